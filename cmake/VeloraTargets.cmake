@@ -1,0 +1,38 @@
+# Helpers that keep adding a folder cheap: libraries take every source below
+# their folder, and each test folder becomes one test executable by itself.
+
+# Warnings are errors for our own code only (Qt and the other libraries are
+# system headers).
+function(velora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# Sources of a layer: every .cpp below the given folders. Files ending in
+# _win.cpp are Windows-only and are skipped elsewhere.
+function(velora_collect_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    list(APPEND files ${found})
+  endforeach()
+  if(NOT WIN32)
+    list(FILTER files EXCLUDE REGEX "_win\\.(cpp|h)$")
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# velora_layer(<target> DIRS <dir>... LIBS <lib>...)
+function(velora_layer target)
+  cmake_parse_arguments(L "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  velora_collect_sources(srcs ${L_DIRS})
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  if(NOT srcs)
+    set(srcs "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/generated")
+  target_link_libraries(${target} PUBLIC ${L_LIBS})
+  velora_warnings(${target})
+endfunction()
