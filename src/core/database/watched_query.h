@@ -136,16 +136,20 @@ private:
             if (!pool) {
                 throw PoolClosedError(0, QStringLiteral("the connection pool is gone"));
             }
-            result.emplace(co_await pool->read(
-                [sql = std::move(sql), args = std::move(args), map = std::move(map)](Connection& connection) {
-                    QSet<QString> tables;
-                    const QByteArray text = sql.toUtf8();
-                    Statement statement =
-                        connection.prepareTracked(std::string_view(text.constData(), text.size()), tables);
-                    statement.bindAll(args);
-                    T value = map(statement);
-                    return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
-                }));
+            // The body and the task are made in statements of their own: GCC 12
+            // destroys temporaries of a co_await expression twice.
+            auto body = [sql = std::move(sql), args = std::move(args), map = std::move(map)](Connection& connection) {
+                QSet<QString> tables;
+                const QByteArray text = sql.toUtf8();
+                Statement statement =
+                    connection.prepareTracked(std::string_view(text.constData(), text.size()), tables);
+                statement.bindAll(args);
+                T value = map(statement);
+                return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
+            };
+            auto task = pool->read(std::move(body));
+            auto outcome = co_await std::move(task);
+            result.emplace(std::move(outcome));
         } catch (...) {
             error = std::current_exception();
         }
