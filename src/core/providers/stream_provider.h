@@ -95,13 +95,13 @@ public:
     // Holds `value` from the start.
     ProviderOverride overrideWithValue(T value) const {
         return this->overrideWith(
-            [value = std::move(value)](Ref&, Emitter<T> emit) { emit(value); });
+            [value = std::move(value)](Ref&, Emitter<T> out) { out(value); });
     }
 
     template <class Arg>
     static Body bind(FamilyBody<Arg> body, Arg arg) {
-        return [body = std::move(body), arg = std::move(arg)](Ref& ref, Emitter<T> emit) {
-            body(ref, std::move(emit), arg);
+        return [body = std::move(body), arg = std::move(arg)](Ref& ref, Emitter<T> out) {
+            body(ref, std::move(out), arg);
         };
     }
 };

@@ -89,16 +89,16 @@ std::shared_ptr<db::WatchedQuery<PermissionSet>> watchGrantedFor(db::ConnectionP
 }
 
 const StreamProvider<PermissionSet> grantedPermissionsProvider{
-    QStringLiteral("grantedPermissionsProvider"), [](Ref& ref, Emitter<PermissionSet> emit) {
+    QStringLiteral("grantedPermissionsProvider"), [](Ref& ref, Emitter<PermissionSet> out) {
         auto database = ref.watch(databaseProvider);
         const auto profile = currentProfile(ref);
         if (!profile) {
-            emit(PermissionSet{});
+            out(PermissionSet{});
             return;
         }
         auto query = watchGrantedFor(*database, profile->pharmacyId, profile->id, profile->role);
-        const int token = query->listen([emit](const PermissionSet& set) { emit(set); },
-                                        [emit](std::exception_ptr e) { emit.error(e); });
+        const int token = query->listen([out](const PermissionSet& set) { out(set); },
+                                        [out](std::exception_ptr e) { out.error(e); });
         ref.onDispose([query, token] { query->unlisten(token); });
     }};
 
@@ -113,15 +113,15 @@ const ProviderFamily<bool, Permission> canProvider{
 
 const StreamProviderFamily<QList<ApproverProfile>, Permission> approversProvider{
     QStringLiteral("approversProvider"),
-    [](Ref& ref, Emitter<QList<ApproverProfile>> emit, const Permission& permission) {
+    [](Ref& ref, Emitter<QList<ApproverProfile>> out, const Permission& permission) {
         auto database = ref.watch(databaseProvider);
         const auto profile = currentProfile(ref);
         if (!profile) {
-            emit(QList<ApproverProfile>{});
+            out(QList<ApproverProfile>{});
             return;
         }
         watchInto<QList<ApproverProfile>>(
-            ref, emit, *database, kApproversSql,
+            ref, out, *database, kApproversSql,
             {profile->pharmacyId, permissions::wire(permission)}, [permission](db::Statement& s) {
                 QList<ApproverProfile> list;
                 while (s.step()) {
@@ -139,14 +139,14 @@ const StreamProviderFamily<QList<ApproverProfile>, Permission> approversProvider
     Lifetime::KeepAlive};
 
 const StreamProvider<int> discountCeilingProvider{
-    QStringLiteral("discountCeilingProvider"), [](Ref& ref, Emitter<int> emit) {
+    QStringLiteral("discountCeilingProvider"), [](Ref& ref, Emitter<int> out) {
         auto database = ref.watch(databaseProvider);
         const auto profile = currentProfile(ref);
         if (!profile) {
-            emit(0);
+            out(0);
             return;
         }
-        watchInto<int>(ref, emit, *database, kCeilingSql, {profile->id}, &readCeiling);
+        watchInto<int>(ref, out, *database, kCeilingSql, {profile->id}, &readCeiling);
     }};
 
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {

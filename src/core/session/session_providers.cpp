@@ -48,11 +48,11 @@ const Provider<Clock*> clockProvider{QStringLiteral("clockProvider"),
                                      [](Ref&) { return &Clock::system(); }};
 
 const StreamProvider<std::optional<Profile>> currentProfileProvider{
-    QStringLiteral("currentProfileProvider"), [](Ref& ref, Emitter<std::optional<Profile>> emit) {
+    QStringLiteral("currentProfileProvider"), [](Ref& ref, Emitter<std::optional<Profile>> out) {
         auto database = ref.watch(databaseProvider);
         const std::optional<QString> userId = ref.watch(backendUserIdProvider);
         watchInto<std::optional<Profile>>(
-            ref, emit, *database,
+            ref, out, *database,
             QStringLiteral(
                 "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id "
                 "= "
@@ -68,10 +68,10 @@ const StreamProvider<std::optional<Profile>> currentProfileProvider{
     }};
 
 const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
-    QStringLiteral("pharmacyProvider"), [](Ref& ref, Emitter<std::optional<Pharmacy>> emit) {
+    QStringLiteral("pharmacyProvider"), [](Ref& ref, Emitter<std::optional<Pharmacy>> out) {
         auto database = ref.watch(databaseProvider);
         watchInto<std::optional<Pharmacy>>(
-            ref, emit, *database,
+            ref, out, *database,
             QStringLiteral(
                 "SELECT id, name, cash_rounding, day_start_time, allow_expired_override, "
                 "default_payment_method, group_thousands FROM pharmacies LIMIT 1"),
@@ -92,10 +92,10 @@ const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
     }};
 
 const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
-    QStringLiteral("activeTerminalProvider"), [](Ref& ref, Emitter<std::optional<Terminal>> emit) {
+    QStringLiteral("activeTerminalProvider"), [](Ref& ref, Emitter<std::optional<Terminal>> out) {
         auto database = ref.watch(databaseProvider);
         watchInto<std::optional<Terminal>>(
-            ref, emit, *database,
+            ref, out, *database,
             QStringLiteral("SELECT id, code, name, default_warehouse_id FROM terminals WHERE id = "
                            "(SELECT value FROM device_state WHERE id = 'terminal_id') AND "
                            "is_active = 1 LIMIT 1"),
@@ -108,15 +108,15 @@ const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
     }};
 
 const StreamProvider<std::optional<Shift>> openShiftProvider{
-    QStringLiteral("openShiftProvider"), [](Ref& ref, Emitter<std::optional<Shift>> emit) {
+    QStringLiteral("openShiftProvider"), [](Ref& ref, Emitter<std::optional<Shift>> out) {
         auto database = ref.watch(databaseProvider);
         const auto terminal = current(ref.watch(activeTerminalProvider));
         if (!terminal) {
-            emit(std::nullopt);
+            out(std::nullopt);
             return;
         }
         watchInto<std::optional<Shift>>(
-            ref, emit, *database,
+            ref, out, *database,
             QStringLiteral("SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
                            "WHERE terminal_id = ? AND status = 'open' LIMIT 1"),
             {terminal->id}, [](db::Statement& s) -> std::optional<Shift> {
@@ -157,9 +157,9 @@ const Provider<QString> businessDateProvider{
 
 const StreamProviderFamily<bool, QString> dayClosedProvider{
     QStringLiteral("dayClosedProvider"),
-    [](Ref& ref, Emitter<bool> emit, const QString& businessDate) {
+    [](Ref& ref, Emitter<bool> out, const QString& businessDate) {
         auto database = ref.watch(databaseProvider);
-        watchInto<bool>(ref, emit, *database,
+        watchInto<bool>(ref, out, *database,
                         QStringLiteral("SELECT 1 FROM day_closures WHERE business_date = ? AND "
                                        "reopened_at IS NULL LIMIT 1"),
                         {businessDate}, [](db::Statement& s) { return s.step(); });
@@ -167,19 +167,18 @@ const StreamProviderFamily<bool, QString> dayClosedProvider{
     Lifetime::KeepAlive};
 
 const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
-    QStringLiteral("activeWarehouseIdProvider"),
-    [](Ref& ref, Emitter<std::optional<QString>> emit) {
+    QStringLiteral("activeWarehouseIdProvider"), [](Ref& ref, Emitter<std::optional<QString>> out) {
         auto database = ref.watch(databaseProvider);
         const auto terminalValue = ref.watch(activeTerminalProvider);
         if (terminalValue.isLoading())
             return;                                    // recomputed once the terminal settles
         const auto terminal = current(terminalValue);  // a failed read counts as none
         if (terminal && terminal->defaultWarehouseId) {
-            emit(terminal->defaultWarehouseId);
+            out(terminal->defaultWarehouseId);
             return;
         }
         watchInto<std::optional<QString>>(
-            ref, emit, *database,
+            ref, out, *database,
             QStringLiteral("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
                            "ORDER BY created_at LIMIT 1"),
             {}, [](db::Statement& s) -> std::optional<QString> {
