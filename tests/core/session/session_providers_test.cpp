@@ -1,7 +1,7 @@
-// Built once the database layer is in the tree. Disabled for now: against
-// the database layer's first cut, the first watched query crashed inside
-// sqlite3_prepare_v2 (heap corruption, not yet traced to its owner); enable
-// them when the layer is on main and the cause is found. The tables are the columns
+// Disabled for now: WatchedQuery::runOnce awaits pool->read() on a lambda
+// temporary inside the co_await expression, which GCC 12 destroys twice
+// (heap-use-after-free under ASan at its first run). Enable these once the
+// read task there is held in a named local before it is awaited. The tables are the columns
 // these providers read, made by hand so that the test does not wait on the
 // whole schema.
 #if __has_include("core/database/connection_pool.h")
