@@ -71,8 +71,8 @@ private:
 // latest event or error. The body subscribes and registers the matching
 // cleanup with ref.onDispose (or connects through ref.lifetime()):
 //   inline const StreamProvider<int> ticksProvider{
-//       "ticksProvider", [](Ref& ref, Emitter<int> emit) {
-//           QObject::connect(&source(), &Source::ticked, ref.lifetime(), emit);
+//       "ticksProvider", [](Ref& ref, Emitter<int> emitter) {
+//           QObject::connect(&source(), &Source::ticked, ref.lifetime(), emitter);
 //       }};
 template <class T>
 class StreamProvider
@@ -95,13 +95,13 @@ public:
     // Holds `value` from the start.
     ProviderOverride overrideWithValue(T value) const {
         return this->overrideWith(
-            [value = std::move(value)](Ref&, Emitter<T> emit) { emit(value); });
+            [value = std::move(value)](Ref&, Emitter<T> emitter) { emitter(value); });
     }
 
     template <class Arg>
     static Body bind(FamilyBody<Arg> body, Arg arg) {
-        return [body = std::move(body), arg = std::move(arg)](Ref& ref, Emitter<T> emit) {
-            body(ref, std::move(emit), arg);
+        return [body = std::move(body), arg = std::move(arg)](Ref& ref, Emitter<T> emitter) {
+            body(ref, std::move(emitter), arg);
         };
     }
 };

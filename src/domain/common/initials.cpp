@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <string>
+
 namespace velora {
 
 namespace {
@@ -54,7 +56,11 @@ QString firstLetter(const QString& word) {
     while (end < points.size() && isOwnMark(points[end])) {
         ++end;
     }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), end - i);
+    std::u32string letter;
+    for (qsizetype k = i; k < end; ++k) {
+        letter.push_back(static_cast<char32_t>(points[k]));
+    }
+    return QString::fromStdU32String(letter);
 }
 
 QString initialsOf(const QString& name) {

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QObject>
+#include <QTimer>
 
 #include <coroutine>
 #include <memory>
@@ -56,6 +58,36 @@ class Cell : public StateHolder<State> {
 public:
     using StateHolder<State>::StateHolder;
     void set(State next) { this->setState(std::move(next)); }
+};
+
+// A live source of events, counting who listens to it.
+class Ticker : public QObject {
+    Q_OBJECT
+
+public:
+    int listeners() const { return receivers(SIGNAL(ticked(int))); }
+
+signals:
+    void ticked(int value);
+};
+
+// Instances alive, for counting what a container releases.
+class CountedTimer : public QTimer {
+    Q_OBJECT
+
+public:
+    explicit CountedTimer(QObject* parent) : QTimer(parent) { ++alive; }
+    ~CountedTimer() override { --alive; }
+    static inline int alive = 0;
+};
+
+class CountedCell : public Cell<int> {
+    Q_OBJECT
+
+public:
+    CountedCell() { ++alive; }
+    ~CountedCell() override { --alive; }
+    static inline int alive = 0;
 };
 
 }  // namespace velora::testing
