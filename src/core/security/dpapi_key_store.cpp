@@ -10,9 +10,9 @@
 
 #include <sodium.h>
 
-namespace velora {
+namespace velora::security {
 
-DpapiKeyStore::DpapiKeyStore(std::shared_ptr<const KeyProtector> protector)
+DpapiKeyStore::DpapiKeyStore(std::shared_ptr<KeyProtector> protector)
     : m_protector(std::move(protector)) {}
 
 QString DpapiKeyStore::keyFile(const QString& folder) {
@@ -57,8 +57,8 @@ QString DpapiKeyStore::obtain(const QString& folder) const {
 
     const QString key = generateKey();
     const QByteArray sealed = m_protector->protect(key.toUtf8());
-    writePrivateFile(path, sealed, ExistingFile::Keep);
+    writeNewPrivateFile(path, sealed);
     return key;
 }
 
-}  // namespace velora
+}  // namespace velora::security

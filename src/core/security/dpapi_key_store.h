@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace velora {
+namespace velora::security {
 
 // The database key, kept in "db.key" sealed by the key protector. States: no
 // key file -> (first obtain) -> key file present, read on every later obtain.
@@ -14,13 +14,14 @@ namespace velora {
 // replaced: it may be the only way into a database holding unsent sales.
 class DpapiKeyStore {
 public:
-    explicit DpapiKeyStore(std::shared_ptr<const KeyProtector> protector);
+    explicit DpapiKeyStore(std::shared_ptr<KeyProtector> protector);
 
     // The key of the key file in `folder` (which must exist), or a new key
     // whose file has been written and flushed before it is returned. Throws
-    // StateError when the file cannot be unsealed (another user or machine, a
-    // damaged file) or is not UTF-8, FileSystemError when it cannot be read or
-    // written; the file is left as it was.
+    // KeyProtectionFailure when the file cannot be unsealed (another user or
+    // machine, a damaged file), StateError when what it holds is not UTF-8,
+    // FileSystemError when it cannot be read or written; the file is left as
+    // it was and no key is returned.
     QString obtain(const QString& folder) const;
 
     static constexpr int kKeyLength = 24;
@@ -29,7 +30,7 @@ private:
     static QString keyFile(const QString& folder);
     static QString generateKey();
 
-    std::shared_ptr<const KeyProtector> m_protector;
+    std::shared_ptr<KeyProtector> m_protector;
 };
 
-}  // namespace velora
+}  // namespace velora::security

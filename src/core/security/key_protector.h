@@ -1,24 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
-#include <memory>
+#include <stdexcept>
 
-namespace velora {
+namespace velora::security {
 
-// Seals small secrets (the database key, the backend session) so that only
-// this user on this machine can open them again. protect and unprotect are
-// inverse; unprotect fails (throws StateError) for bytes sealed by another
-// user or machine, or damaged bytes.
+// Raised when data cannot be sealed or opened: a missing machine identity, a
+// blob sealed on another machine or by another user, or a damaged blob.
+class KeyProtectionFailure : public std::runtime_error {
+public:
+    explicit KeyProtectionFailure(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+};
+
+// Seals small secrets (the database key, the backend session) so that they
+// open only for this user on this machine. The Windows implementation is
+// DPAPI; elsewhere a secretbox under a key derived from the machine and user.
 class KeyProtector {
 public:
     virtual ~KeyProtector() = default;
 
-    virtual QByteArray protect(QByteArray plain) const = 0;
-    virtual QByteArray unprotect(QByteArray sealed) const = 0;
-
-    // DPAPI on Windows, the secretbox stand-in elsewhere.
-    static std::shared_ptr<const KeyProtector> forThisUser();
+    // Both throw KeyProtectionFailure; unprotect never returns partial data.
+    virtual QByteArray protect(const QByteArray& plain) = 0;
+    virtual QByteArray unprotect(const QByteArray& sealed) = 0;
 };
 
-}  // namespace velora
+}  // namespace velora::security

@@ -2,16 +2,17 @@
 
 #include "core/config/app_support.h"
 #include "core/security/dpapi_key_store.h"
+#include "core/security/platform_key_protector.h"
 
-namespace velora {
+namespace velora::security {
 
 QString LocalKeyStore::obtain() {
-    return obtain(KeyProtector::forThisUser());
+    return obtain(platformKeyProtector());
 }
 
-QString LocalKeyStore::obtain(std::shared_ptr<const KeyProtector> protector) {
+QString LocalKeyStore::obtain(std::shared_ptr<KeyProtector> protector) {
     const QString folder = appsupport::ensureFolder();
     return DpapiKeyStore(std::move(protector)).obtain(folder);
 }
 
-}  // namespace velora
+}  // namespace velora::security

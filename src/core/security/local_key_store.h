@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace velora {
+namespace velora::security {
 
 // The database key of this device: DpapiKeyStore on the application-support
 // folder, which is created first when missing.
@@ -15,7 +15,7 @@ public:
     // Synchronous: one tiny file, read once at start-up. Throws as
     // DpapiKeyStore::obtain, or FileSystemError when the folder cannot be made.
     static QString obtain();
-    static QString obtain(std::shared_ptr<const KeyProtector> protector);
+    static QString obtain(std::shared_ptr<KeyProtector> protector);
 };
 
-}  // namespace velora
+}  // namespace velora::security

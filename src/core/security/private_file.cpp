@@ -7,10 +7,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -18,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace velora {
+namespace velora::security {
 
 namespace {
 
@@ -47,7 +43,7 @@ void syncFolder([[maybe_unused]] const QString& folder) {
 
 }  // namespace
 
-void writePrivateFile(const QString& path, const QByteArray& bytes, ExistingFile existing) {
+void writeNewPrivateFile(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     const QString temp = QStringLiteral("%1/.%2.%3.tmp")
@@ -69,33 +65,15 @@ void writePrivateFile(const QString& path, const QByteArray& bytes, ExistingFile
             QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), writeError));
     }
 
-    bool moved = false;
-    QString moveError;
-    if (existing == ExistingFile::Replace) {
-        // QSaveFile-like replace: rename over the old file in one step.
-#ifdef _WIN32
-        QFile::remove(path);
-#endif
-        moved = std::rename(QFile::encodeName(temp).constData(),
-                            QFile::encodeName(path).constData()) == 0;
-        if (!moved) {
-            moveError = QString::fromLocal8Bit(std::strerror(errno));
-        }
-    } else {
-        // QFile::rename refuses an existing target (atomically where the
-        // platform can), so an existing file is never replaced.
-        QFile mover(temp);
-        moved = mover.rename(path);
-        if (!moved) {
-            moveError = mover.errorString();
-        }
-    }
-    if (!moved) {
+    // QFile::rename refuses an existing target (atomically where the platform
+    // can), so an existing file is never replaced.
+    QFile mover(temp);
+    if (!mover.rename(path)) {
+        const QString moveError = mover.errorString();
         QFile::remove(temp);
         throw FileSystemError(QStringLiteral("Cannot move %1 into place: %2")
                                   .arg(QDir::toNativeSeparators(path), moveError));
     }
     syncFolder(folder);
 }
-
-}  // namespace velora
+}  // namespace velora::security

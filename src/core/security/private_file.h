@@ -3,16 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velora {
+namespace velora::security {
 
-enum class ExistingFile { Keep, Replace };
+// Creates `path` with `bytes` as its whole content, readable and writable by
+// the owner only (0600), flushed to disk. The content goes to a temporary file
+// in the same folder that is then renamed into place, and the rename refuses an
+// existing `path`: it is never replaced and never holds half a file. The
+// folder must exist. Throws FileSystemError; the temporary file is removed on
+// failure.
+void writeNewPrivateFile(const QString& path, const QByteArray& bytes);
 
-// Writes `bytes` as the whole content of `path`, readable and writable by the
-// owner only (0600), flushed to disk. The content goes to a temporary file in
-// the same folder first and is then renamed into place, so `path` never holds
-// half a file. With ExistingFile::Keep an existing `path` is never touched and
-// the call fails instead. Throws FileSystemError; the temporary file is removed
-// on failure.
-void writePrivateFile(const QString& path, const QByteArray& bytes, ExistingFile existing);
-
-}  // namespace velora
+}  // namespace velora::security

@@ -1,110 +1,105 @@
 #include "core/security/secretbox_key_protector.h"
 
-#include "core/security/app_entropy.h"
-#include "core/security/dpapi.h"
-#include "core/utils/errors.h"
-
 #include <QFile>
 
 #include <sodium.h>
-
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
-namespace velora {
+namespace velora::security {
 
 namespace {
+const QByteArray kMagic = QByteArrayLiteral("VKP1");
+const QByteArray kContext = QByteArrayLiteral("velora.key-protector.v1");
 
-// The errors DPAPI itself reports for a refused protect and for bytes it
-// cannot unseal; the stand-in reports the same, so logs and the start-up
-// screen read the same on both platforms.
-constexpr unsigned long kErrorInvalidData = 13;
-constexpr unsigned long kErrorOutOfMemory = 14;
-
-void ensureSodium() {
-    if (sodium_init() < 0) {
-        throw StateError(QStringLiteral("libsodium could not be initialised"));
-    }
-}
-
-void appendField(QByteArray& out, const QByteArray& field) {
-    // Length-prefixed, so that ("ab", "c") and ("a", "bc") never derive alike.
-    const quint32 n = static_cast<quint32>(field.size());
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.append(static_cast<char>((n >> shift) & 0xff));
-    }
-    out.append(field);
-}
-
-}  // namespace
-
-SecretboxKeyProtector::SecretboxKeyProtector(QByteArray machineId, QString userId) {
-    ensureSodium();
-    QByteArray material("velora.key-protector.v1");
-    appendField(material, machineId.trimmed());
-    appendField(material, userId.toUtf8());
-    appendField(material, QByteArray(kApplicationEntropy, sizeof(kApplicationEntropy) - 1));
-    m_key.resize(crypto_secretbox_KEYBYTES);
-    crypto_generichash(reinterpret_cast<unsigned char*>(m_key.data()),
-                       static_cast<size_t>(m_key.size()),
-                       reinterpret_cast<const unsigned char*>(material.constData()),
-                       static_cast<unsigned long long>(material.size()), nullptr, 0);
-    sodium_memzero(material.data(), static_cast<size_t>(material.size()));
-}
-
-SecretboxKeyProtector SecretboxKeyProtector::forThisMachine() {
-    QByteArray machineId;
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        QFile file(QString::fromLatin1(path));
-        if (file.open(QIODevice::ReadOnly)) {
-            machineId = file.readAll().trimmed();
-            if (!machineId.isEmpty()) {
-                break;
-            }
+// Wipes the derived key when it goes out of scope.
+struct Wiped {
+    QByteArray bytes;
+    ~Wiped() {
+        if (!bytes.isEmpty()) {
+            sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
         }
     }
-    if (machineId.isEmpty()) {
-        throw StateError(QStringLiteral("No machine id to bind the key file to"));
+};
+
+QByteArray readMachineId(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw KeyProtectionFailure(QStringLiteral("machine id is not readable: ") + path);
     }
-#ifdef _WIN32
-    const QString user = qEnvironmentVariable("USERNAME");
-#else
-    const QString user = QString::number(static_cast<qulonglong>(geteuid()));
-#endif
-    return SecretboxKeyProtector(machineId, user);
+    const QByteArray id = file.readAll().trimmed();
+    if (id.isEmpty()) {
+        throw KeyProtectionFailure(QStringLiteral("machine id is empty: ") + path);
+    }
+    return id;
+}
+}  // namespace
+
+SecretboxKeyProtector::SecretboxKeyProtector() : SecretboxKeyProtector(Options{}) {}
+
+SecretboxKeyProtector::SecretboxKeyProtector(Options options) : m_options(std::move(options)) {
+    if (sodium_init() < 0) {
+        throw KeyProtectionFailure(QStringLiteral("libsodium could not be initialised"));
+    }
 }
 
-QByteArray SecretboxKeyProtector::protect(QByteArray plain) const {
-    QByteArray out(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) +
-                       plain.size(),
-                   Qt::Uninitialized);
-    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                              reinterpret_cast<const unsigned char*>(plain.constData()),
-                              static_cast<unsigned long long>(plain.size()), nonce,
-                              reinterpret_cast<const unsigned char*>(m_key.constData())) != 0) {
-        throw StateError(dpapi::failureMessage("CryptProtectData", kErrorOutOfMemory));
+QString SecretboxKeyProtector::defaultEntropy() {
+    return QStringLiteral("Velora-POS::key-protection::v1!");
+}
+
+QByteArray SecretboxKeyProtector::deriveKey() const {
+    const QByteArray machine = readMachineId(m_options.machineIdPath);
+    const unsigned uid = m_options.userId.value_or(static_cast<unsigned>(::getuid()));
+    // Length-prefixed parts, so that no two inputs run together into one.
+    QByteArray input;
+    for (const QByteArray& part : {kContext, machine, QByteArray::number(uid)}) {
+        input += QByteArray::number(part.size()) + ':' + part;
     }
+    const QByteArray entropy = m_options.entropy.toUtf8();
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    crypto_generichash(
+        reinterpret_cast<unsigned char*>(key.data()), crypto_secretbox_KEYBYTES,
+        reinterpret_cast<const unsigned char*>(input.constData()),
+        static_cast<unsigned long long>(input.size()),
+        reinterpret_cast<const unsigned char*>(entropy.constData()),
+        std::min<size_t>(static_cast<size_t>(entropy.size()), crypto_generichash_KEYBYTES_MAX));
+    return key;
+}
+
+QByteArray SecretboxKeyProtector::protect(const QByteArray& plain) {
+    Wiped key{deriveKey()};
+    QByteArray out = kMagic;
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, Qt::Uninitialized);
+    randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
+    out += nonce;
+    QByteArray box(plain.size() + static_cast<int>(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(box.data()),
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
+                          static_cast<unsigned long long>(plain.size()),
+                          reinterpret_cast<const unsigned char*>(nonce.constData()),
+                          reinterpret_cast<const unsigned char*>(key.bytes.constData()));
+    out += box;
     return out;
 }
 
-QByteArray SecretboxKeyProtector::unprotect(QByteArray sealed) const {
-    constexpr auto overhead =
-        static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
-    if (sealed.size() < overhead) {
-        throw StateError(dpapi::failureMessage("CryptUnprotectData", kErrorInvalidData));
+QByteArray SecretboxKeyProtector::unprotect(const QByteArray& sealed) {
+    const int header = kMagic.size() + static_cast<int>(crypto_secretbox_NONCEBYTES);
+    if (!sealed.startsWith(kMagic) || sealed.size() < header + int(crypto_secretbox_MACBYTES)) {
+        throw KeyProtectionFailure(QStringLiteral("sealed data has an unknown format"));
     }
-    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
-    QByteArray plain(sealed.size() - overhead, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(
-            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-            static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
-            reinterpret_cast<const unsigned char*>(m_key.constData())) != 0) {
-        throw StateError(dpapi::failureMessage("CryptUnprotectData", kErrorInvalidData));
+    Wiped key{deriveKey()};
+    const QByteArray nonce = sealed.mid(kMagic.size(), crypto_secretbox_NONCEBYTES);
+    const QByteArray box = sealed.mid(header);
+    QByteArray plain(box.size() - static_cast<int>(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                   reinterpret_cast<const unsigned char*>(box.constData()),
+                                   static_cast<unsigned long long>(box.size()),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                   reinterpret_cast<const unsigned char*>(key.bytes.constData())) !=
+        0) {
+        throw KeyProtectionFailure(
+            QStringLiteral("sealed data does not open for this user on this machine"));
     }
     return plain;
 }
 
-}  // namespace velora
+}  // namespace velora::security

@@ -2,29 +2,36 @@
 
 #include "core/security/key_protector.h"
 
-#include <QByteArray>
 #include <QString>
 
-namespace velora {
+#include <optional>
 
-// The Linux stand-in for DPAPI: libsodium secretbox (XSalsa20-Poly1305) under a
-// key derived from the machine id, the user id and the application entropy, so
-// that bytes sealed here open only for the same user on the same machine.
-// Sealed form: 24-byte nonce, then the authenticated cipher text.
+namespace velora::security {
+
+// Linux stand-in for DPAPI: libsodium secretbox (XSalsa20-Poly1305) under a
+// key derived with BLAKE2b from the machine id, the user id and the fixed
+// application entropy. A sealed blob is "VKP1" + 24-byte nonce + box.
 class SecretboxKeyProtector : public KeyProtector {
 public:
-    // The binding is given explicitly, so that tests can play another machine.
-    SecretboxKeyProtector(QByteArray machineId, QString userId);
+    struct Options {
+        QString machineIdPath = QStringLiteral("/etc/machine-id");
+        std::optional<unsigned> userId;  // getuid() when absent
+        QString entropy = defaultEntropy();
+    };
 
-    // This machine (/etc/machine-id, else /var/lib/dbus/machine-id) and the
-    // effective user. Throws StateError when no machine id can be read.
-    static SecretboxKeyProtector forThisMachine();
+    SecretboxKeyProtector();
+    explicit SecretboxKeyProtector(Options options);
 
-    QByteArray protect(QByteArray plain) const override;
-    QByteArray unprotect(QByteArray sealed) const override;
+    QByteArray protect(const QByteArray& plain) override;
+    QByteArray unprotect(const QByteArray& sealed) override;
+
+    // The fixed 31-character application entropy.
+    static QString defaultEntropy();
 
 private:
-    QByteArray m_key;
+    QByteArray deriveKey() const;
+
+    Options m_options;
 };
 
-}  // namespace velora
+}  // namespace velora::security

@@ -1,4 +1,6 @@
 #include "core/config/app_support.h"
+#include "core/security/app_entropy.h"
+#include "core/security/dpapi.h"
 #include "core/security/dpapi_key_store.h"
 #include "core/security/local_key_store.h"
 #include "core/security/private_file.h"
@@ -14,16 +16,11 @@
 
 #include <sys/stat.h>
 
-namespace velora {
+namespace velora::security {
 namespace {
 
 const QByteArray kMachineA = "3d1219c7c4c5404aaa1f6d2a48adfda4";
 const QByteArray kMachineB = "0f00c0ffee0000000000000000000001";
-
-const std::string kUnprotectFailure =
-    "DPAPI CryptUnprotectData failed (win32 error 13). If this is CryptUnprotectData, the key "
-    "file was created by a different Windows user or machine and cannot be recovered \xE2\x80\x94 "
-    "the local database must be deleted and re-synced from scratch.";
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -39,13 +36,20 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 
 class KeyStoreTest : public ::testing::Test {
 protected:
-    std::shared_ptr<const KeyProtector> protectorOn(const QByteArray& machine,
-                                                    const QString& user = "1000") {
-        return std::make_shared<SecretboxKeyProtector>(machine, user);
+    // A protector bound to the given machine id and user, as on another
+    // machine or account.
+    std::shared_ptr<KeyProtector> protectorOn(const QByteArray& machine, unsigned user = 1000) {
+        const QString idFile = m_machines.filePath(QString::fromLatin1(machine));
+        writeAll(idFile, machine + "\n");
+        SecretboxKeyProtector::Options options;
+        options.machineIdPath = idFile;
+        options.userId = user;
+        return std::make_shared<SecretboxKeyProtector>(options);
     }
     QString keyPath() const { return m_dir.filePath("db.key"); }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_machines;
 };
 
 TEST_F(KeyStoreTest, FirstObtainCreatesAPrivateKeyFileThatLaterObtainsRead) {
@@ -83,28 +87,23 @@ TEST_F(KeyStoreTest, UnsealableKeyFileFailsAndStaysUntouched) {
     struct Case {
         const char* name;
         QByteArray machine;
-        QString user;
+        unsigned user;
         QByteArray content;
     };
     QByteArray flipped = sealed;
     flipped[flipped.size() - 1] = static_cast<char>(flipped[flipped.size() - 1] ^ 0x01);
     const std::vector<Case> cases = {
-        {"another machine", kMachineB, "1000", sealed},
-        {"another user", kMachineA, "1001", sealed},
-        {"damaged", kMachineA, "1000", flipped},
-        {"truncated", kMachineA, "1000", sealed.left(10)},
-        {"empty", kMachineA, "1000", QByteArray()},
+        {"another machine", kMachineB, 1000, sealed},
+        {"another user", kMachineA, 1001, sealed},
+        {"damaged", kMachineA, 1000, flipped},
+        {"truncated", kMachineA, 1000, sealed.left(10)},
+        {"empty", kMachineA, 1000, QByteArray()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeAll(keyPath(), c.content);
         DpapiKeyStore store(protectorOn(c.machine, c.user));
-        try {
-            store.obtain(m_dir.path());
-            ADD_FAILURE() << "obtain succeeded";
-        } catch (const StateError& error) {
-            EXPECT_EQ(error.what(), kUnprotectFailure);
-        }
+        EXPECT_THROW(store.obtain(m_dir.path()), KeyProtectionFailure);
         EXPECT_EQ(readAll(keyPath()), c.content);
     }
 }
@@ -128,14 +127,24 @@ TEST_F(KeyStoreTest, FailedWriteReturnsNoKey) {
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plain-file"});
 }
 
-TEST_F(KeyStoreTest, KeepNeverReplacesAnExistingFile) {
+// The last guard of "never replace a key file": even a writer that raced
+// past the existence check cannot overwrite one.
+TEST_F(KeyStoreTest, ANewPrivateFileNeverReplacesAnExistingOne) {
     writeAll(keyPath(), "old");
-    EXPECT_THROW(writePrivateFile(keyPath(), "new", ExistingFile::Keep), FileSystemError);
+    EXPECT_THROW(writeNewPrivateFile(keyPath(), "new"), FileSystemError);
     EXPECT_EQ(readAll(keyPath()), "old");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"db.key"});
+}
 
-    writePrivateFile(keyPath(), "new", ExistingFile::Replace);
-    EXPECT_EQ(readAll(keyPath()), "new");
+TEST(KeyProtection, OneApplicationEntropyAndDpapisFailureText) {
+    EXPECT_EQ(SecretboxKeyProtector::defaultEntropy(), QString::fromLatin1(kApplicationEntropy));
+    EXPECT_EQ(SecretboxKeyProtector::defaultEntropy().size(), 31);
+    EXPECT_EQ(dpapi::failureMessage("CryptUnprotectData", 13),
+              "DPAPI CryptUnprotectData failed (win32 error 13). If this is CryptUnprotectData, "
+              "the key file was created by a different Windows user or machine and cannot be "
+              "recovered \u2014 the local database must be deleted and re-synced from scratch.");
+    EXPECT_EQ(dpapi::failureMessage("CryptProtectData", 5).substr(0, 50),
+              "DPAPI CryptProtectData failed (win32 error 5). If ");
 }
 
 TEST_F(KeyStoreTest, LocalKeyStoreCreatesTheSupportFolder) {
@@ -148,4 +157,4 @@ TEST_F(KeyStoreTest, LocalKeyStoreCreatesTheSupportFolder) {
 }
 
 }  // namespace
-}  // namespace velora
+}  // namespace velora::security
