@@ -101,6 +101,7 @@ Connection Connection::open(const OpenOptions& options) {
     // From here the handle is owned, also when the open failed.
     Connection connection(raw, options.path, options.writer);
     if (rc != SQLITE_OK) {
+        if (raw) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         DatabaseError::raise(raw, rc, QStringLiteral("open ") + options.path);
     }
     sqlite3_extended_result_codes(raw, 1);
@@ -125,6 +126,10 @@ Connection Connection::open(const OpenOptions& options) {
         }
         runPragma(raw, "SELECT count(*) FROM sqlite_master");
     } catch (const DatabaseError& error) {
+        // Closing the last connection checkpoints a WAL left behind (after a
+        // crash) into the file, even on a connection whose key does not fit:
+        // a failed open must leave the file and its WAL exactly as they were.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (error.code() == SQLITE_NOTADB && options.key) {
             throw WrongKeyError(error.extendedCode(),
                                 QStringLiteral("the key does not open ") + options.path + QStringLiteral(" (") +

@@ -110,6 +110,8 @@ struct ConnectionPool::Workers {
     int idleReaders = 0;
     int openReaders = 0;
     int running = 0;  // threads started and not yet ended
+    int readersRunning = 0;
+    std::condition_variable readersGone;
     std::thread writer;
     std::vector<std::thread> readerThreads;
 
@@ -126,6 +128,7 @@ struct ConnectionPool::Workers {
         reads.push_back(std::move(job));
         if (static_cast<int>(reads.size()) > idleReaders && static_cast<int>(readerThreads.size()) < maxReaders) {
             ++running;
+            ++readersRunning;
             readerThreads.emplace_back([this] { readerLoop(); });
         } else {
             readerWake.notify_one();
@@ -228,6 +231,12 @@ struct ConnectionPool::Workers {
             job->finish(pool);
             job.reset();
         }
+        // The writer closes last: the last connection to close checkpoints the
+        // WAL into the file and removes it, which a read-only one cannot do.
+        {
+            std::unique_lock lock(mutex);
+            readersGone.wait(lock, [&] { return readersRunning == 0; });
+        }
         connection.reset();
         threadEnded();
     }
@@ -265,6 +274,11 @@ struct ConnectionPool::Workers {
             job.reset();
         }
         connection.reset();
+        {
+            std::lock_guard lock(mutex);
+            --readersRunning;
+        }
+        readersGone.notify_all();
         threadEnded();
     }
 };

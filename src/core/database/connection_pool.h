@@ -208,10 +208,13 @@ private:
         // task, so writes queue in call order.
         auto outcome = std::make_shared<detail::Outcome<R>>();
         auto job = std::make_unique<detail::FnJob<R, F>>(std::move(fn), outcome);
+        // A named awaiter: GCC 12 mishandles temporaries in co_await
+        // expressions.
+        Awaiter<R> awaiter(this, kind, std::move(job), std::move(outcome));
         if constexpr (std::is_void_v<R>) {
-            co_await Awaiter<R>(this, kind, std::move(job), std::move(outcome));
+            co_await std::move(awaiter);
         } else {
-            co_return co_await Awaiter<R>(this, kind, std::move(job), std::move(outcome));
+            co_return co_await std::move(awaiter);
         }
     }
 

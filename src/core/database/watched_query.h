@@ -77,6 +77,8 @@ public:
     const QSet<QString>& tables() const { return m_tables; }
     // Runs ended so far (for tests and measurements).
     int runCount() const { return m_runs; }
+    // True while a run is going or queued.
+    bool isPending() const { return m_running || m_scheduled; }
 
 private:
     friend class ConnectionPool;
@@ -136,16 +138,18 @@ private:
             if (!pool) {
                 throw PoolClosedError(0, QStringLiteral("the connection pool is gone"));
             }
-            result.emplace(co_await pool->read(
-                [sql = std::move(sql), args = std::move(args), map = std::move(map)](Connection& connection) {
-                    QSet<QString> tables;
-                    const QByteArray text = sql.toUtf8();
-                    Statement statement =
-                        connection.prepareTracked(std::string_view(text.constData(), text.size()), tables);
-                    statement.bindAll(args);
-                    T value = map(statement);
-                    return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
-                }));
+            // Named, not temporaries of the co_await expression: GCC 12
+            // destroys such temporaries twice.
+            auto body = [sql, args, map](Connection& connection) {
+                QSet<QString> tables;
+                const QByteArray text = sql.toUtf8();
+                Statement statement = connection.prepareTracked(std::string_view(text.constData(), text.size()), tables);
+                statement.bindAll(args);
+                T value = map(statement);
+                return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
+            };
+            auto task = pool->read(std::move(body));
+            result.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }

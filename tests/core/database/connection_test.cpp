@@ -104,12 +104,17 @@ TEST_F(ConnectionTest, KeyWithQuotesOpensFilesKeyedEitherWay) {
 
 TEST_F(ConnectionTest, WrongKeyIsRefusedAndTheFileIsLeftAlone) {
     {
+        // Left as after a crash: the last commit still only in the WAL.
         Connection c = Connection::open({path(), QStringLiteral("right"), true, false});
         c.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1)");
+        sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
+    const QString wal = path() + QStringLiteral("-wal");
     const QByteArray before = bytesOf(path());
+    const QByteArray walBefore = bytesOf(wal);
     const QDateTime mtime = QFileInfo(path()).lastModified();
     ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(walBefore.isEmpty());
 
     for (const bool writer : {true, false}) {
         SCOPED_TRACE(writer ? "writer" : "reader");
@@ -127,6 +132,7 @@ TEST_F(ConnectionTest, WrongKeyIsRefusedAndTheFileIsLeftAlone) {
     EXPECT_TRUE(QFileInfo::exists(path()));
     EXPECT_EQ(bytesOf(path()), before);
     EXPECT_EQ(QFileInfo(path()).lastModified(), mtime);
+    EXPECT_EQ(bytesOf(wal), walBefore);
     Connection c = Connection::open({path(), QStringLiteral("right"), true, false});
     EXPECT_EQ(intOf(c, "SELECT count(*) FROM t"), 1);
 }

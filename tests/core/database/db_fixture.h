@@ -3,6 +3,7 @@
 #include "core/database/connection_pool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,6 +57,20 @@ T wait(QCoro::Task<T> task) {
         if (!done) loop.exec();
         if (error) std::rethrow_exception(error);
         return std::move(*result);
+    }
+}
+
+// Processes events until `done` holds; fails the test after ten seconds.
+template <class Pred>
+void waitUntil(Pred done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.hasExpired(10000)) {
+            ADD_FAILURE() << "condition not reached";
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 }
 
