@@ -1,11 +1,11 @@
 #include "core/database/connection_pool.h"
 #include "db_fixture.h"
 
-#include <QSignalSpy>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <sqlcipher/sqlite3.h>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +36,8 @@ protected:
         }));
     }
     void TearDown() override {
-        if (pool) closePool(pool);
+        if (pool)
+            closePool(pool);
     }
 
     std::int64_t count(const char* table) {
@@ -121,7 +122,8 @@ TEST_F(PoolTest, ReadsRunInParallelWhileAWriteIsOpen) {
         return std::pair(met, countOf(c, "a"));
     };
     std::vector<QCoro::Task<std::pair<bool, std::int64_t>>> reads;
-    for (int i = 0; i < 3; ++i) reads.push_back(pool->read(meet));
+    for (int i = 0; i < 3; ++i)
+        reads.push_back(pool->read(meet));
     for (auto& read : reads) {
         const auto [met, seen] = wait(std::move(read));
         EXPECT_TRUE(met);
@@ -142,15 +144,18 @@ TEST_F(PoolTest, WritesRunInCallOrder) {
             return c.lastInsertRowId();
         }));
     }
-    for (int i = 0; i < kWrites; ++i) EXPECT_EQ(wait(std::move(writes[i])), i + 1);
+    for (int i = 0; i < kWrites; ++i)
+        EXPECT_EQ(wait(std::move(writes[i])), i + 1);
     const auto order = wait(pool->read([](Connection& c) {
         std::vector<std::int64_t> xs;
         Statement s = c.prepare("SELECT x FROM a ORDER BY rowid");
-        while (s.step()) xs.push_back(s.columnInt(0));
+        while (s.step())
+            xs.push_back(s.columnInt(0));
         return xs;
     }));
     ASSERT_EQ(order.size(), std::size_t{kWrites});
-    for (int i = 0; i < kWrites; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < kWrites; ++i)
+        EXPECT_EQ(order[i], i);
 }
 
 TEST_F(PoolTest, CommitAnnouncesExactlyTheTouchedTablesOnce) {
@@ -195,7 +200,7 @@ TEST_F(PoolTest, WriteRawAnnouncesEachCommitAndNoRollback) {
         c.exec("BEGIN; INSERT INTO a VALUES (1); COMMIT");
         c.exec("BEGIN; INSERT INTO b VALUES (1); ROLLBACK");
         c.exec("BEGIN; INSERT INTO c VALUES (1); COMMIT");
-        c.exec("INSERT INTO b VALUES (2)");  // autocommit: its own transaction
+        c.exec("INSERT INTO b VALUES (2)");         // autocommit: its own transaction
         c.exec("BEGIN; INSERT INTO a VALUES (2)");  // left open: rolled back by the pool
     }));
     ASSERT_EQ(spy.count(), 3);
@@ -220,7 +225,8 @@ TEST_F(PoolTest, NestedWriteFailsAtOnceInsteadOfDeadlocking) {
     EXPECT_FALSE(pool->isWriterThread());
     EXPECT_EQ(count("a"), 0);
     // The body's own connection cannot start a second transaction either.
-    EXPECT_THROW(wait(pool->write([](Connection& c) { c.exec("BEGIN IMMEDIATE"); })), DatabaseError);
+    EXPECT_THROW(wait(pool->write([](Connection& c) { c.exec("BEGIN IMMEDIATE"); })),
+                 DatabaseError);
 }
 
 TEST_F(PoolTest, CloseWaitsForQueuedWorkThenRefusesMore) {
@@ -233,7 +239,8 @@ TEST_F(PoolTest, CloseWaitsForQueuedWorkThenRefusesMore) {
     EXPECT_THROW(wait(pool->read([](Connection&) {})), PoolClosedError);
     wait(std::move(close));
     EXPECT_TRUE(pool->isClosed());
-    for (auto& w : writes) EXPECT_NO_THROW(wait(std::move(w)));
+    for (auto& w : writes)
+        EXPECT_NO_THROW(wait(std::move(w)));
     EXPECT_EQ(wait(std::move(read)), 0);
     EXPECT_THROW(wait(pool->write([](Connection&) {})), PoolClosedError);
     wait(pool->close());  // again: nothing to do

@@ -3,9 +3,9 @@
 #include "core/database/transaction.h"
 #include "db_fixture.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
@@ -17,8 +17,12 @@ using testing::DbFixture;
 
 class ConnectionTest : public DbFixture {};
 
-std::int64_t intOf(Connection& c, const char* sql) { return std::get<std::int64_t>(*c.queryValue(sql)); }
-QString textOf(Connection& c, const char* sql) { return std::get<QString>(*c.queryValue(sql)); }
+std::int64_t intOf(Connection& c, const char* sql) {
+    return std::get<std::int64_t>(*c.queryValue(sql));
+}
+QString textOf(Connection& c, const char* sql) {
+    return std::get<QString>(*c.queryValue(sql));
+}
 
 std::vector<std::string> strings(const std::vector<const char*>& statements) {
     return {statements.begin(), statements.end()};
@@ -30,7 +34,8 @@ sqlite3* openWithKeyPragma(const QString& path, const QString& key) {
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     QString quoted = key;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    const QByteArray sql = (QStringLiteral("PRAGMA key = '") + quoted + QStringLiteral("'")).toUtf8();
+    const QByteArray sql =
+        (QStringLiteral("PRAGMA key = '") + quoted + QStringLiteral("'")).toUtf8();
     EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     return db;
 }
@@ -38,10 +43,11 @@ sqlite3* openWithKeyPragma(const QString& path, const QString& key) {
 TEST_F(ConnectionTest, SetupStatementsFollowTheConnectionsRole) {
     using V = std::vector<std::string>;
     EXPECT_EQ(strings(Connection::setupStatements({path(), QStringLiteral("k"), true, false})),
-              (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_mode = WAL", "PRAGMA journal_size_limit = 6291456",
-                 "PRAGMA synchronous = NORMAL"}));
+              (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_mode = WAL",
+                 "PRAGMA journal_size_limit = 6291456", "PRAGMA synchronous = NORMAL"}));
     EXPECT_EQ(strings(Connection::setupStatements({path(), QStringLiteral("k"), false, false})),
-              (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_size_limit = 6291456", "PRAGMA synchronous = NORMAL"}));
+              (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_size_limit = 6291456",
+                 "PRAGMA synchronous = NORMAL"}));
     EXPECT_EQ(strings(Connection::setupStatements({path(), QStringLiteral("k"), false, true})),
               (V{"PRAGMA busy_timeout = 30000", "PRAGMA synchronous = NORMAL"}));
 }
@@ -50,7 +56,8 @@ class ConnectionPragmaTest : public DbFixture, public ::testing::WithParamInterf
 
 TEST_P(ConnectionPragmaTest, PragmasReadBackOnWriterAndReader) {
     std::optional<QString> key;
-    if (GetParam()) key = QStringLiteral("secret");
+    if (GetParam())
+        key = QStringLiteral("secret");
     Connection writer = Connection::open({path(), key, true, false});
     EXPECT_EQ(textOf(writer, "PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(intOf(writer, "PRAGMA busy_timeout"), 30000);
@@ -77,7 +84,8 @@ TEST_F(ConnectionTest, KeyWithQuotesOpensFilesKeyedEitherWay) {
     // Keyed through the SQL statement, opened through the layer.
     {
         sqlite3* db = openWithKeyPragma(path(QStringLiteral("a.db")), key);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (7)", nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (7)", nullptr, nullptr,
+                               nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
         Connection c = Connection::open({path(QStringLiteral("a.db")), key, true, false});
@@ -98,8 +106,9 @@ TEST_F(ConnectionTest, KeyWithQuotesOpensFilesKeyedEitherWay) {
         sqlite3_close(db);
     }
     // The key really is needed.
-    EXPECT_THROW(Connection::open({path(QStringLiteral("b.db")), QStringLiteral("it's"), true, false}),
-                 WrongKeyError);
+    EXPECT_THROW(
+        Connection::open({path(QStringLiteral("b.db")), QStringLiteral("it's"), true, false}),
+        WrongKeyError);
 }
 
 TEST_F(ConnectionTest, WrongKeyIsRefusedAndTheFileIsLeftAlone) {
@@ -123,7 +132,8 @@ TEST_F(ConnectionTest, WrongKeyIsRefusedAndTheFileIsLeftAlone) {
             FAIL() << "opened with the wrong key";
         } catch (const WrongKeyError& error) {
             EXPECT_EQ(error.code(), SQLITE_NOTADB);
-            EXPECT_FALSE(error.message().contains(QLatin1String("wrong")));  // the key is not repeated
+            EXPECT_FALSE(
+                error.message().contains(QLatin1String("wrong")));  // the key is not repeated
         }
     }
     // Without any key the encrypted file is not a database either.
@@ -141,12 +151,8 @@ TEST_F(ConnectionTest, ValuesRoundTripThroughBindingsAndGetters) {
     Connection c = Connection::open({path(), std::nullopt, true, false});
     c.exec("CREATE TABLE v(id INTEGER PRIMARY KEY, val)");
     const QString hostile = QStringLiteral("x'); DROP TABLE v; -- صيدلية");
-    const std::vector<SqlValue> values{nullptr,
-                                       std::int64_t{-9007199254740993},
-                                       3.25,
-                                       hostile,
-                                       QString(),
-                                       QByteArray("\x00\x01\xff", 3)};
+    const std::vector<SqlValue> values{nullptr,   std::int64_t{-9007199254740993}, 3.25, hostile,
+                                       QString(), QByteArray("\x00\x01\xff", 3)};
     for (const SqlValue& value : values) {
         c.exec("INSERT INTO v(val) VALUES (?)", {value});
         Statement s = c.prepare("SELECT val AS value, typeof(val) FROM v WHERE id = ?");

@@ -2,13 +2,13 @@
 
 #include "core/database/connection_pool.h"
 
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <memory>
@@ -17,7 +17,8 @@
 namespace velora::db::testing {
 
 inline void ensureApp() {
-    if (QCoreApplication::instance()) return;
+    if (QCoreApplication::instance())
+        return;
     static int argc = 1;
     static char name[] = "test_core_database";
     static char* argv[] = {name, nullptr};
@@ -41,11 +42,14 @@ T wait(QCoro::Task<T> task) {
             d = true;
             l.quit();
         }(std::move(task), loop, done, error);
-        if (!done) loop.exec();
-        if (error) std::rethrow_exception(error);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
     } else {
         std::optional<T> result;
-        [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e, std::optional<T>& r) -> QCoro::Task<> {
+        [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e,
+           std::optional<T>& r) -> QCoro::Task<> {
             try {
                 r.emplace(co_await std::move(t));
             } catch (...) {
@@ -54,8 +58,10 @@ T wait(QCoro::Task<T> task) {
             d = true;
             l.quit();
         }(std::move(task), loop, done, error, result);
-        if (!done) loop.exec();
-        if (error) std::rethrow_exception(error);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
         return std::move(*result);
     }
 }
@@ -82,7 +88,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    QString path(const QString& name = QStringLiteral("test.db")) const { return m_dir.filePath(name); }
+    QString path(const QString& name = QStringLiteral("test.db")) const {
+        return m_dir.filePath(name);
+    }
 
     std::shared_ptr<ConnectionPool> openPool(std::optional<QString> key = QStringLiteral("secret"),
                                              const QString& name = QStringLiteral("test.db")) {
@@ -93,7 +101,8 @@ protected:
 
     static QByteArray bytesOf(const QString& file) {
         QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) return {};
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
         return f.readAll();
     }
 

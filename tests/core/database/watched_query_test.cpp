@@ -1,9 +1,9 @@
-#include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
+#include "core/database/connection_pool.h"
 #include "db_fixture.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include <future>
 #include <vector>
@@ -14,16 +14,19 @@ namespace {
 using testing::DbFixture;
 using testing::wait;
 
-std::int64_t firstInt(Statement& s) { return s.step() ? s.columnInt(0) : -1; }
+std::int64_t firstInt(Statement& s) {
+    return s.step() ? s.columnInt(0) : -1;
+}
 
 class WatchTest : public DbFixture {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
         pool = openPool(std::nullopt);
-        write("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER);"
-              "CREATE TABLE other(x);"
-              "CREATE VIEW stocked AS SELECT id FROM items WHERE qty > 0");
+        write(
+            "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, qty INTEGER);"
+            "CREATE TABLE other(x);"
+            "CREATE VIEW stocked AS SELECT id FROM items WHERE qty > 0");
     }
     void TearDown() override { closePool(pool); }
 
@@ -42,8 +45,8 @@ protected:
 };
 
 TEST_F(WatchTest, RunsAtOnceAndAgainOnlyForTablesItReads) {
-    auto query = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items WHERE qty >= ?"),
-                                           {std::int64_t{1}}, firstInt);
+    auto query = pool->watch<std::int64_t>(
+        QStringLiteral("SELECT count(*) FROM items WHERE qty >= ?"), {std::int64_t{1}}, firstInt);
     std::vector<std::int64_t> seen;
     QThread* listenerThread = nullptr;
     query->listen([&](const std::int64_t& v) {
@@ -85,9 +88,11 @@ TEST_F(WatchTest, RunsAtOnceAndAgainOnlyForTablesItReads) {
 }
 
 TEST_F(WatchTest, LearnsTablesThroughViewsAndJoins) {
-    auto view = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM stocked"), {}, firstInt);
+    auto view =
+        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM stocked"), {}, firstInt);
     auto join = pool->watch<std::int64_t>(
-        QStringLiteral("SELECT count(*) FROM items JOIN other ON other.x = items.id"), {}, firstInt);
+        QStringLiteral("SELECT count(*) FROM items JOIN other ON other.x = items.id"), {},
+        firstInt);
     settle(view, join);
     EXPECT_EQ(view->tables(), QSet<QString>{"items"});
     EXPECT_EQ(join->tables(), (QSet<QString>{"items", "other"}));
@@ -100,7 +105,8 @@ TEST_F(WatchTest, LearnsTablesThroughViewsAndJoins) {
 }
 
 TEST_F(WatchTest, BurstOfCommitsCostsOneRerun) {
-    auto query = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto query =
+        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
     settle(query);
     ASSERT_EQ(query->runCount(), 1);
 
@@ -108,12 +114,14 @@ TEST_F(WatchTest, BurstOfCommitsCostsOneRerun) {
     // sees the first of them.
     std::vector<QCoro::Task<>> writes;
     for (int i = 0; i < 10; ++i) {
-        writes.push_back(pool->write([](Connection& c) { c.exec("INSERT INTO items(qty) VALUES (1)"); }));
+        writes.push_back(
+            pool->write([](Connection& c) { c.exec("INSERT INTO items(qty) VALUES (1)"); }));
     }
     std::promise<void> drained;
     auto marker = pool->writeRaw([&](Connection&) { drained.set_value(); });
     drained.get_future().wait();
-    for (auto& w : writes) wait(std::move(w));
+    for (auto& w : writes)
+        wait(std::move(w));
     wait(std::move(marker));
     settle(query);
     EXPECT_EQ(query->runCount(), 2);
@@ -142,10 +150,11 @@ TEST_F(WatchTest, ResultsWithoutEqualityAlwaysDeliver) {
         QString name;
         bool operator==(const Row&) const = default;
     };
-    auto rows = pool->watch<std::vector<Row>>(QStringLiteral("SELECT name FROM items ORDER BY id"), {},
-                                              [](Statement& s) {
+    auto rows = pool->watch<std::vector<Row>>(QStringLiteral("SELECT name FROM items ORDER BY id"),
+                                              {}, [](Statement& s) {
                                                   std::vector<Row> out;
-                                                  while (s.step()) out.push_back({s.columnText(0)});
+                                                  while (s.step())
+                                                      out.push_back({s.columnText(0)});
                                                   return out;
                                               });
     int rowCalls = 0;
@@ -158,26 +167,31 @@ TEST_F(WatchTest, ResultsWithoutEqualityAlwaysDeliver) {
 }
 
 TEST_F(WatchTest, StopsWithItsLastOwnerAndReportsFailures) {
-    auto query = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto query =
+        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
     auto seen = std::make_shared<int>(0);
     query->listen([seen](const std::int64_t&) { ++*seen; });
     query.reset();  // while its first run is in flight
     write("INSERT INTO items(qty) VALUES (1)");
-    for (int i = 0; i < 3; ++i) wait(pool->read([](Connection&) {}));
+    for (int i = 0; i < 3; ++i)
+        wait(pool->read([](Connection&) {}));
     EXPECT_EQ(*seen, 0);
 
-    auto broken = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM missing"), {}, firstInt);
+    auto broken =
+        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM missing"), {}, firstInt);
     int errors = 0;
-    broken->listen([](const std::int64_t&) {}, [&](std::exception_ptr e) {
-        ++errors;
-        EXPECT_THROW(std::rethrow_exception(e), DatabaseError);
-    });
+    broken->listen([](const std::int64_t&) {},
+                   [&](std::exception_ptr e) {
+                       ++errors;
+                       EXPECT_THROW(std::rethrow_exception(e), DatabaseError);
+                   });
     settle(broken);
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(broken->latest().has_value());
 
     // A listener that leaves during delivery is not called again.
-    auto counted = pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto counted =
+        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
     int once = 0;
     int token = 0;
     token = counted->listen([&](const std::int64_t&) {
