@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <exception>
@@ -82,13 +83,27 @@ inline std::vector<db::Migration> migrationsUpTo(int version) {
     return list;
 }
 
+// A file migrated once per test program; each test starts from a copy, which
+// spares it the migration run.
+inline QString migratedTemplate() {
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString path = dir.filePath(QStringLiteral("template.db"));
+        auto pool = openPool(path);
+        migrate(*pool);
+        await(pool->close());
+        return path;
+    }();
+    return file;
+}
+
 class MigratedDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFile::copy(migratedTemplate(), path()));
         m_pool = openPool(path());
-        migrate(*m_pool);
     }
     void TearDown() override {
         if (m_pool)
