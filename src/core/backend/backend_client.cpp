@@ -144,10 +144,13 @@ std::optional<QString> BackendClient::accessToken() const {
 
 // ---- transport -------------------------------------------------------------
 
-QCoro::Task<BackendClient::Answer> BackendClient::send(
-    QByteArray verb, Service service, QString path, QUrlQuery query,
-    std::optional<nlohmann::ordered_json> body,
-    std::vector<std::pair<QByteArray, QByteArray>> headers, std::optional<QString> bearer) {
+QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
+    const QByteArray verb = request.verb;
+    const Service service = request.service;
+    const QString path = request.path;
+    const QUrlQuery query = request.query;
+    const std::optional<nlohmann::ordered_json> body = request.body;
+    const std::optional<QString> bearer = request.bearer;
     const QString fullPath =
         (service == Service::auth ? QStringLiteral("/auth/v1/") : QStringLiteral("/rest/v1/")) +
         path;
@@ -155,21 +158,20 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(
     if (!query.isEmpty()) {
         url.setQuery(query);
     }
-    QNetworkRequest request(url);
-    request.setRawHeader("apikey", m_anonKey.toUtf8());
+    QNetworkRequest http(url);
+    http.setRawHeader("apikey", m_anonKey.toUtf8());
     const QString token = bearer.value_or(m_session ? m_session->accessToken : m_anonKey);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("Accept", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    http.setRawHeader("Accept", "application/json");
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
     QByteArray payload;
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/json"));
+        http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         payload = QByteArray::fromStdString(body->dump());
     }
-    for (const auto& [name, value] : headers) {
-        request.setRawHeader(name, value);
+    for (const auto& [name, value] : request.headers) {
+        http.setRawHeader(name, value);
     }
     // What the log may say about this request: never the query values, the
     // body or any header.
@@ -177,11 +179,12 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QPointer<QNetworkReply> reply = body ? m_network->sendCustomRequest(request, verb, payload)
-                                         : m_network->sendCustomRequest(request, verb);
+    QPointer<QNetworkReply> reply = body ? m_network->sendCustomRequest(http, verb, payload)
+                                         : m_network->sendCustomRequest(http, verb);
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     connect(&deadline, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         reply->abort();
@@ -201,11 +204,12 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(
                            true);
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Errors 201..299 and 401..499 are HTTP refusals that came with a whole
-    // answer; the rest (connection refused, closed mid-answer, ...) are not.
+    // Errors below 100 are the connection's (refused, closed mid-answer,
+    // cancelled); from 200 on Qt names the HTTP status of a whole answer
+    // (400 is ProtocolInvalidOperationError), except a garbled one.
     const int code = reply->error();
-    const bool complete = code == QNetworkReply::NoError || (code >= 201 && code < 300) ||
-                          (code >= 401 && code < 500);
+    const bool complete =
+        code == QNetworkReply::NoError || (code >= 200 && code != QNetworkReply::ProtocolFailure);
     if (!statusAttribute.isValid() || !complete) {
         // No answer, or an answer cut off on the way: the backend is out of reach.
         const QString cause = errorName(reply->error());
@@ -224,12 +228,10 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(
     co_return answer;
 }
 
-QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(
-    QByteArray verb, Service service, QString path, QUrlQuery query,
-    std::optional<nlohmann::ordered_json> body,
-    std::vector<std::pair<QByteArray, QByteArray>> headers, std::optional<QString> bearer) {
-    const Answer answer =
-        co_await send(verb, service, path, query, std::move(body), std::move(headers), bearer);
+QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request) {
+    const Service service = request.service;
+    const QString what = QString::fromLatin1(request.verb) + QLatin1Char(' ') + request.path;
+    const Answer answer = co_await send(std::move(request));
     if (answer.status < 200 || answer.status >= 300) {
         if (service == Service::auth) {
             throw authErrorFrom(answer.status, answer.body);
@@ -238,8 +240,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(
     }
     json parsed = parseBody(answer.body);
     if (parsed.is_discarded()) {
-        throw AnswerShapeError(QString::fromLatin1(verb) + QLatin1Char(' ') + path +
-                               QStringLiteral(" answered a body that is not JSON"));
+        throw AnswerShapeError(what + QStringLiteral(" answered a body that is not JSON"));
     }
     co_return parsed;
 }
@@ -328,9 +329,14 @@ QCoro::Task<AuthResponse> BackendClient::signInWithPassword(QString email, QStri
     json credentials = json::object();
     credentials["email"] = email.toStdString();
     credentials["password"] = password.toStdString();
-    const json answer =
-        co_await sendJson(QByteArrayLiteral("POST"), Service::auth, QStringLiteral("token"), query,
-                          std::move(credentials), {}, m_anonKey);
+    Request request{QByteArrayLiteral("POST"),
+                    Service::auth,
+                    QStringLiteral("token"),
+                    query,
+                    std::move(credentials),
+                    {},
+                    m_anonKey};
+    const json answer = co_await sendJson(std::move(request));
     BackendSession session = BackendSession::fromAnswer(answer, m_clock.now());
     AuthResponse response{session, session.user};
     log().info(QStringLiteral("Signed in ") + session.user.id);
@@ -342,9 +348,14 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password)
     json credentials = json::object();
     credentials["email"] = email.toStdString();
     credentials["password"] = password.toStdString();
-    const json answer =
-        co_await sendJson(QByteArrayLiteral("POST"), Service::auth, QStringLiteral("signup"), {},
-                          std::move(credentials), {}, m_anonKey);
+    Request request{QByteArrayLiteral("POST"),
+                    Service::auth,
+                    QStringLiteral("signup"),
+                    {},
+                    std::move(credentials),
+                    {},
+                    m_anonKey};
+    const json answer = co_await sendJson(std::move(request));
     AuthResponse response;
     if (answer.is_object() && answer.contains("access_token")) {
         BackendSession session = BackendSession::fromAnswer(answer, m_clock.now());
@@ -362,10 +373,15 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password)
 QCoro::Task<> BackendClient::signOut() {
     std::exception_ptr failure;
     if (m_session) {
-        const QString token = m_session->accessToken;
+        Request request{QByteArrayLiteral("POST"),
+                        Service::auth,
+                        QStringLiteral("logout"),
+                        {},
+                        json::object(),
+                        {},
+                        m_session->accessToken};
         try {
-            co_await send(QByteArrayLiteral("POST"), Service::auth, QStringLiteral("logout"), {},
-                          json::object(), {}, token);
+            co_await send(std::move(request));
         } catch (const OfflineError&) {
             failure = std::current_exception();
         }
@@ -377,28 +393,39 @@ QCoro::Task<> BackendClient::signOut() {
 }
 
 QCoro::Task<BackendSession> BackendClient::refreshSession() {
-    if (m_refreshing) {
+    if (m_refresh) {
         // Join the refresh in flight: a refresh token can be used only once.
-        co_await qCoro(this, &BackendClient::refreshSettled);
-        if (m_refreshError) {
-            std::rethrow_exception(m_refreshError);
-        }
-        co_return *m_refreshResult;
+        co_return co_await joinRefresh(m_refresh);
     }
-    m_refreshing = true;
-    m_refreshError = nullptr;
-    m_refreshResult.reset();
+    const auto join = std::make_shared<RefreshJoin>();
+    m_refresh = join;
     try {
-        m_refreshResult = co_await doRefresh();
+        co_await doRefresh();
     } catch (...) {
-        m_refreshError = std::current_exception();
+        join->error = std::current_exception();
     }
-    m_refreshing = false;
+    join->done = true;
+    m_refresh.reset();
     emit refreshSettled();
-    if (m_refreshError) {
-        std::rethrow_exception(m_refreshError);
+    if (join->error) {
+        std::rethrow_exception(join->error);
     }
-    co_return *m_refreshResult;
+    co_return BackendSession(*m_session);
+}
+
+QCoro::Task<BackendSession> BackendClient::joinRefresh(std::shared_ptr<RefreshJoin> join) {
+    while (!join->done) {
+        co_await qCoro(this, &BackendClient::refreshSettled);
+    }
+    if (join->error) {
+        std::rethrow_exception(join->error);
+    }
+    // The refresh adopted its session; that is the answer for every joiner.
+    if (!m_session) {
+        throw AuthError(QStringLiteral("session_not_found"), QStringLiteral("signed out"), 0);
+    }
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return BackendSession(*m_session);
 }
 
 QCoro::Task<BackendSession> BackendClient::doRefresh() {
@@ -413,8 +440,14 @@ QCoro::Task<BackendSession> BackendClient::doRefresh() {
     try {
         json grant = json::object();
         grant["refresh_token"] = refreshToken.toStdString();
-        answer = co_await sendJson(QByteArrayLiteral("POST"), Service::auth,
-                                   QStringLiteral("token"), query, std::move(grant), {}, m_anonKey);
+        Request request{QByteArrayLiteral("POST"),
+                        Service::auth,
+                        QStringLiteral("token"),
+                        query,
+                        std::move(grant),
+                        {},
+                        m_anonKey};
+        answer = co_await sendJson(std::move(request));
     } catch (const AuthError& error) {
         // 5xx is the service's own trouble and may pass; anything else means
         // the refresh token is gone for good.
@@ -432,8 +465,9 @@ QCoro::Task<BackendSession> BackendClient::doRefresh() {
 
 QCoro::Task<BackendUser> BackendClient::fetchUser() {
     co_await ensureFresh();
-    const json answer =
-        co_await sendJson(QByteArrayLiteral("GET"), Service::auth, QStringLiteral("user"), {}, {});
+    Request request{
+        QByteArrayLiteral("GET"), Service::auth, QStringLiteral("user"), {}, {}, {}, {}};
+    const json answer = co_await sendJson(std::move(request));
     co_return BackendUser::fromJson(answer);
 }
 
@@ -458,14 +492,22 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::call(QString name,
                                                         nlohmann::ordered_json params) {
     requireName(name);
     co_await ensureFresh();
-    co_return co_await sendJson(QByteArrayLiteral("POST"), Service::rest,
-                                QStringLiteral("rpc/") + name, {},
-                                params.is_null() ? json::object() : std::move(params));
+    json body = params.is_null() ? json::object() : std::move(params);
+    Request request{QByteArrayLiteral("POST"),
+                    Service::rest,
+                    QStringLiteral("rpc/") + name,
+                    {},
+                    std::move(body),
+                    {},
+                    {}};
+    json answer = co_await sendJson(std::move(request));
+    co_return answer;
 }
 
 QCoro::Task<nlohmann::ordered_json> BackendClient::callObject(QString name,
                                                               nlohmann::ordered_json params) {
-    json answer = co_await call(name, std::move(params));
+    QCoro::Task<nlohmann::ordered_json> pending = call(name, std::move(params));
+    json answer = co_await std::move(pending);
     if (!answer.is_object()) {
         throw AnswerShapeError(name + QStringLiteral(" returned ") + typeName(answer) +
                                QStringLiteral(", expected an object"));
@@ -476,8 +518,8 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::callObject(QString name,
 QCoro::Task<nlohmann::ordered_json> BackendClient::select(QString table, TableQuery query) {
     requireName(table);
     co_await ensureFresh();
-    json rows = co_await sendJson(QByteArrayLiteral("GET"), Service::rest, table,
-                                  query.toUrlQuery(), std::nullopt);
+    Request request{QByteArrayLiteral("GET"), Service::rest, table, query.toUrlQuery(), {}, {}, {}};
+    json rows = co_await sendJson(std::move(request));
     if (!rows.is_array()) {
         throw AnswerShapeError(table + QStringLiteral(" returned ") + typeName(rows) +
                                QStringLiteral(", expected a list"));
@@ -493,8 +535,14 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::insert(QString table, nlohman
     std::vector<std::pair<QByteArray, QByteArray>> headers = {
         {QByteArrayLiteral("Prefer"), QByteArrayLiteral("return=representation")},
         {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/vnd.pgrst.object+json")}};
-    json answer = co_await sendJson(QByteArrayLiteral("POST"), Service::rest, table, query,
-                                    std::move(row), std::move(headers));
+    Request request{QByteArrayLiteral("POST"),
+                    Service::rest,
+                    table,
+                    query,
+                    std::move(row),
+                    std::move(headers),
+                    {}};
+    json answer = co_await sendJson(std::move(request));
     if (answer.is_array() && answer.size() == 1) {
         answer = answer[0];
     }
@@ -512,8 +560,9 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::update(QString table,
     co_await ensureFresh();
     std::vector<std::pair<QByteArray, QByteArray>> headers = {
         {QByteArrayLiteral("Prefer"), QByteArrayLiteral("return=representation")}};
-    json rows = co_await sendJson(QByteArrayLiteral("PATCH"), Service::rest, table,
-                                  filters.toUrlQuery(), std::move(values), std::move(headers));
+    Request request{QByteArrayLiteral("PATCH"), Service::rest,      table, filters.toUrlQuery(),
+                    std::move(values),          std::move(headers), {}};
+    json rows = co_await sendJson(std::move(request));
     if (rows.is_null()) {
         rows = json::array();
     }

@@ -115,15 +115,20 @@ private:
     };
     enum class Service { auth, rest };
 
-    QCoro::Task<Answer> send(QByteArray verb, Service service, QString path, QUrlQuery query,
-                             std::optional<nlohmann::ordered_json> body,
-                             std::vector<std::pair<QByteArray, QByteArray>> headers,
-                             std::optional<QString> bearer = std::nullopt);
-    QCoro::Task<nlohmann::ordered_json> sendJson(
-        QByteArray verb, Service service, QString path, QUrlQuery query,
-        std::optional<nlohmann::ordered_json> body,
-        std::vector<std::pair<QByteArray, QByteArray>> headers = {},
-        std::optional<QString> bearer = std::nullopt);
+    // One request. Call sites build it as a named local: GCC 12 mishandles
+    // temporaries inside co_await operands.
+    struct Request {
+        QByteArray verb;
+        Service service = Service::rest;
+        QString path;
+        QUrlQuery query;
+        std::optional<nlohmann::ordered_json> body;
+        std::vector<std::pair<QByteArray, QByteArray>> headers;
+        std::optional<QString> bearer;  // the session's token, else the anonymous key
+    };
+
+    QCoro::Task<Answer> send(Request request);
+    QCoro::Task<nlohmann::ordered_json> sendJson(Request request);
     QCoro::Task<BackendSession> doRefresh();
     QCoro::Task<> autoRefresh();
     QCoro::Task<> ensureFresh();
@@ -144,9 +149,12 @@ private:
     std::optional<BackendSession> m_session;
     AuthStateEvent m_state;
     std::unique_ptr<ClockTimer> m_refreshTimer;
-    bool m_refreshing = false;
-    std::optional<BackendSession> m_refreshResult;
-    std::exception_ptr m_refreshError;
+    struct RefreshJoin {
+        bool done = false;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<RefreshJoin> m_refresh;  // the refresh in flight, if any
+    QCoro::Task<BackendSession> joinRefresh(std::shared_ptr<RefreshJoin> join);
 };
 
 }  // namespace velora::backend
