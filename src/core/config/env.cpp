@@ -4,11 +4,17 @@
 
 namespace velora {
 
-QString Env::backendUrl() { return QString::fromUtf8(generated::kBackendUrl).trimmed(); }
+QString Env::backendUrl() {
+    return QString::fromUtf8(generated::kBackendUrl).trimmed();
+}
 
-QString Env::backendAnonKey() { return QString::fromUtf8(generated::kBackendAnonKey).trimmed(); }
+QString Env::backendAnonKey() {
+    return QString::fromUtf8(generated::kBackendAnonKey).trimmed();
+}
 
-QString Env::version() { return QString::fromUtf8(generated::kVersion); }
+QString Env::version() {
+    return QString::fromUtf8(generated::kVersion);
+}
 
 int Env::buildOf(const QString& version) {
     const qsizetype plus = version.indexOf(QLatin1Char('+'));
@@ -21,7 +27,9 @@ int Env::buildOf(const QString& version) {
     return ok ? build : 0;
 }
 
-int Env::appBuild() { return buildOf(version()); }
+int Env::appBuild() {
+    return buildOf(version());
+}
 
 QStringList Env::missingSettings(const QString& url, const QString& anonKey) {
     QStringList missing;
@@ -34,6 +42,8 @@ QStringList Env::missingSettings(const QString& url, const QString& anonKey) {
     return missing;
 }
 
-QStringList Env::missingSettings() { return missingSettings(backendUrl(), backendAnonKey()); }
+QStringList Env::missingSettings() {
+    return missingSettings(backendUrl(), backendAnonKey());
+}
 
 }  // namespace velora

@@ -20,6 +20,8 @@ void logUncaught(const std::exception_ptr& error) {
     Logger(QStringLiteral("async")).severe(QStringLiteral("Uncaught asynchronous error"), error);
 }
 
-void runUnawaited(QCoro::Task<> task) { guarded(std::move(task)); }
+void runUnawaited(QCoro::Task<> task) {
+    guarded(std::move(task));
+}
 
 }  // namespace velora

@@ -3,16 +3,22 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
 class QtTimer : public ClockTimer {
 public:
     QtTimer(std::int64_t delayMs, QObject* context, std::function<void()> fn) {
+        // The timer is the context's child, so it dies with it; without a
+        // context it is its own (a null context would refuse the connection
+        // and the timer would never fire).
         m_timer = new QTimer(context);
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, context, [fn = std::move(fn)] { fn(); });
+        QObject::connect(m_timer, &QTimer::timeout, context ? context : m_timer.data(),
+                         [fn = std::move(fn)] { fn(); });
         m_timer->start(static_cast<int>(std::clamp<std::int64_t>(delayMs, 0, INT32_MAX)));
     }
     ~QtTimer() override { cancel(); }
@@ -68,7 +74,9 @@ private:
 
 TestClock::TestClock(QDateTime start) : m_now(std::move(start)) {}
 
-TestClock::~TestClock() { *m_alive = false; }
+TestClock::~TestClock() {
+    *m_alive = false;
+}
 
 std::unique_ptr<ClockTimer> TestClock::callAfter(std::int64_t delayMs, QObject* context,
                                                  std::function<void()> fn) {
@@ -96,6 +104,8 @@ void TestClock::advance(std::int64_t ms) {
     m_monotonic = target;
 }
 
-void TestClock::advanceTo(const QDateTime& when) { advance(std::max<qint64>(0, m_now.msecsTo(when))); }
+void TestClock::advanceTo(const QDateTime& when) {
+    advance(std::max<qint64>(0, m_now.msecsTo(when)));
+}
 
 }  // namespace velora

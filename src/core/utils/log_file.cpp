@@ -56,9 +56,13 @@ std::optional<QString> logFilePath() {
     return slot()->path();
 }
 
-LogFile* instance() { return slot().get(); }
+LogFile* instance() {
+    return slot().get();
+}
 
-void install(std::unique_ptr<LogFile> file) { slot() = std::move(file); }
+void install(std::unique_ptr<LogFile> file) {
+    slot() = std::move(file);
+}
 }  // namespace logfile
 
 }  // namespace velora

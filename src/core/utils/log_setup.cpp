@@ -44,8 +44,8 @@ void qtHandler(QtMsgType type, const QMessageLogContext& context, const QString&
     if (isError) {
         QString where;
         if (context.file) {
-            where = QString::fromUtf8(context.file) + QLatin1Char(':') +
-                    QString::number(context.line);
+            where =
+                QString::fromUtf8(context.file) + QLatin1Char(':') + QString::number(context.line);
         }
         Logger(QStringLiteral("ui.toolkit"))
             .severe(message.section(QLatin1Char('\n'), 0, 0), message,
@@ -79,7 +79,8 @@ void setUpLogging(std::function<void(const QString&)> console) {
     setListener([console = std::move(console)](const LogRecord& record) {
         std::lock_guard lock(g_writeMutex);
         const QString line = formatLine(record);
-        const QString indentedError = record.error ? QStringLiteral("  ") + *record.error : QString();
+        const QString indentedError =
+            record.error ? QStringLiteral("  ") + *record.error : QString();
         console(line);
         if (record.error) {
             console(indentedError);
@@ -105,7 +106,8 @@ bool openLogFile(const QString& folder) {
         if (!QDir().mkpath(folder)) {
             return false;
         }
-        auto file = std::make_unique<LogFile>(QDir(folder).filePath(QStringLiteral("pharmacy.log")));
+        auto file =
+            std::make_unique<LogFile>(QDir(folder).filePath(QStringLiteral("pharmacy.log")));
         logfile::install(std::move(file));
         Logger(QStringLiteral("app"))
             .info(QStringLiteral("─── started ") +

@@ -18,9 +18,10 @@ void setUpLogging(std::function<void(const QString&)> console = {});
 // a log file. Returns whether the file is in place.
 bool openLogFile(const QString& folder);
 
-// Installs the handlers of errors nobody caught: Qt's critical and fatal
-// messages are logged at SEVERE on "ui.toolkit" and passed on to the handler
-// installed before; std::terminate logs what was in flight on "async" first.
+// Installs the last-resort handler of errors nobody caught: std::terminate
+// logs what was in flight at SEVERE on "async" before the process ends. (Qt's
+// critical and fatal messages are already routed by setUpLogging: logged at
+// SEVERE on "ui.toolkit" and passed on to the handler installed before.)
 void catchWhatNobodyCaught();
 
 }  // namespace velora::logging

@@ -1,7 +1,7 @@
 #include "core/utils/logger.h"
 
-#include <atomic>
 #include <cxxabi.h>
+#include <atomic>
 #include <mutex>
 #include <typeinfo>
 
@@ -40,8 +40,8 @@ void Logger::log(LogLevel level, const QString& message, std::optional<QString> 
     if (static_cast<int>(level) < g_rootLevel.load()) {
         return;
     }
-    LogRecord record{QDateTime::currentDateTime(), level,           m_name, message,
-                     std::move(error),             std::move(stackTrace)};
+    LogRecord record{QDateTime::currentDateTime(), level, m_name, message, std::move(error),
+                     std::move(stackTrace)};
     logging::Listener listener;
     {
         std::lock_guard lock(g_listenerMutex);
@@ -54,6 +54,15 @@ void Logger::log(LogLevel level, const QString& message, std::optional<QString> 
     }
 }
 
+void Logger::warning(const QString& message, std::optional<QString> error) const {
+    log(LogLevel::Warning, message, std::move(error));
+}
+
+void Logger::severe(const QString& message, std::optional<QString> error,
+                    std::optional<QString> stackTrace) const {
+    log(LogLevel::Severe, message, std::move(error), std::move(stackTrace));
+}
+
 void Logger::warning(const QString& message, const std::exception_ptr& error) const {
     log(LogLevel::Warning, message, logging::describe(error));
 }
@@ -64,9 +73,13 @@ void Logger::severe(const QString& message, const std::exception_ptr& error) con
 
 namespace logging {
 
-void setRootLevel(LogLevel level) { g_rootLevel.store(static_cast<int>(level)); }
+void setRootLevel(LogLevel level) {
+    g_rootLevel.store(static_cast<int>(level));
+}
 
-LogLevel rootLevel() { return static_cast<LogLevel>(g_rootLevel.load()); }
+LogLevel rootLevel() {
+    return static_cast<LogLevel>(g_rootLevel.load());
+}
 
 void setListener(Listener listener) {
     std::lock_guard lock(g_listenerMutex);

@@ -35,13 +35,11 @@ public:
              std::optional<QString> stackTrace = std::nullopt) const;
     void fine(const QString& message) const { log(LogLevel::Fine, message); }
     void info(const QString& message) const { log(LogLevel::Info, message); }
-    void warning(const QString& message, std::optional<QString> error = std::nullopt) const {
-        log(LogLevel::Warning, message, std::move(error));
-    }
+    // Out of line: moving a defaulted optional parameter inline trips GCC 12's
+    // -Wmaybe-uninitialized in every caller built with -O1 and sanitizers.
+    void warning(const QString& message, std::optional<QString> error = std::nullopt) const;
     void severe(const QString& message, std::optional<QString> error = std::nullopt,
-                std::optional<QString> stackTrace = std::nullopt) const {
-        log(LogLevel::Severe, message, std::move(error), std::move(stackTrace));
-    }
+                std::optional<QString> stackTrace = std::nullopt) const;
     // Logs the exception in flight (type and text) with the message.
     void warning(const QString& message, const std::exception_ptr& error) const;
     void severe(const QString& message, const std::exception_ptr& error) const;

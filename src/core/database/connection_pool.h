@@ -1,0 +1,241 @@
+#pragma once
+
+#include "core/database/connection.h"
+#include "core/database/database_error.h"
+#include "core/database/sql_value.h"
+#include "core/database/statement.h"
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace velora::db {
+
+struct PoolOptions {
+    QString path;
+    // SQLCipher passphrase; none opens the file unencrypted with the same options.
+    std::optional<QString> key;
+    // Read connections, opened on first need (at least 1, at most 5).
+    int readers = 5;
+};
+
+template <class T>
+class WatchedQuery;
+
+namespace detail {
+
+enum class JobKind { Open, Read, Write, WriteRaw };
+
+// What a body produced (or threw), handed from a worker to the awaiter. The
+// hand-over is a queued call, which orders the worker's writes before the
+// awaiter's reads.
+template <class R>
+struct Outcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+
+    template <class F>
+    void run(F& fn, Connection& connection) {
+        value.emplace(fn(connection));
+    }
+    R take() {
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*value);
+    }
+};
+
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+
+    template <class F>
+    void run(F& fn, Connection& connection) {
+        fn(connection);
+    }
+    void take() {
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
+// One unit of work for a worker thread.
+class Job {
+public:
+    virtual ~Job() = default;
+    // Runs the body on `connection`; false when it threw (the error is kept).
+    virtual bool run(Connection& connection) noexcept = 0;
+    // Ends the job with `error` in place of (or over) the body's result.
+    virtual void fail(std::exception_ptr error) noexcept = 0;
+    // What resumes the awaiter; the pool calls it on its own thread. Last
+    // call on the job.
+    virtual std::function<void()> resumer() = 0;
+};
+using JobPtr = std::unique_ptr<Job>;
+
+template <class R, class F>
+class FnJob final : public Job {
+public:
+    FnJob(F fn, std::shared_ptr<Outcome<R>> outcome)
+        : m_fn(std::move(fn)), m_outcome(std::move(outcome)) {}
+
+    bool run(Connection& connection) noexcept override {
+        try {
+            m_outcome->run(m_fn, connection);
+            return true;
+        } catch (...) {
+            m_outcome->error = std::current_exception();
+            return false;
+        }
+    }
+    void fail(std::exception_ptr error) noexcept override { m_outcome->error = std::move(error); }
+    // Takes the job's share of the outcome along, so that the outcome (a
+    // result, an exception) is destroyed on the pool's thread, never on the
+    // worker while the awaiter may still be reading it.
+    std::function<void()> resumer() override {
+        return [outcome = std::move(m_outcome)] { outcome->waiter.resume(); };
+    }
+
+private:
+    F m_fn;
+    std::shared_ptr<Outcome<R>> m_outcome;
+};
+
+}  // namespace detail
+
+// The connection pool of one database file: one write connection on its own
+// thread and up to five read connections on threads of their own. It lives on
+// the thread that opened it (the UI thread); every awaited result resumes
+// there, and the pool must be awaited from that thread only.
+//
+// States: open → (close) → closing (queued work still runs, new work fails
+// with PoolClosedError) → closed (every connection closed, threads ended).
+class ConnectionPool : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens the write connection first (it switches the file to WAL); the read
+    // connections follow lazily, one whenever a read finds every open reader
+    // busy, so start-up pays one key derivation, not six.
+    static QCoro::Task<std::shared_ptr<ConnectionPool>> open(PoolOptions options);
+    ~ConnectionPool() override;
+
+    // fn(Connection&) runs on a read connection (read-only; it sees the last
+    // committed state). The awaited result is fn's result or its exception.
+    template <class F>
+    QCoro::Task<std::invoke_result_t<F, Connection&>> read(F fn) {
+        return runJob<std::invoke_result_t<F, Connection&>>(detail::JobKind::Read, std::move(fn));
+    }
+
+    // fn runs inside BEGIN IMMEDIATE … COMMIT on the write connection, in call
+    // order. An exception rolls back and reaches the awaiter unchanged. After
+    // COMMIT the touched tables are announced through tablesChanged. Called
+    // from inside a write body of this pool it throws NestedWriteError at once
+    // (the inner write could never start).
+    template <class F>
+    QCoro::Task<std::invoke_result_t<F, Connection&>> write(F fn) {
+        refuseNestedWrite();
+        return runJob<std::invoke_result_t<F, Connection&>>(detail::JobKind::Write, std::move(fn));
+    }
+
+    // Like write(), without the surrounding transaction: the body begins and
+    // commits its own. A transaction it leaves open is rolled back. Each of its
+    // commits is announced on its own.
+    template <class F>
+    QCoro::Task<std::invoke_result_t<F, Connection&>> writeRaw(F fn) {
+        refuseNestedWrite();
+        return runJob<std::invoke_result_t<F, Connection&>>(detail::JobKind::WriteRaw,
+                                                            std::move(fn));
+    }
+
+    // Lets queued and running work finish, then closes every connection. Safe
+    // to call more than once.
+    QCoro::Task<> close();
+
+    // A query that runs at once and again after every commit that touched a
+    // table it reads; see WatchedQuery. `map` runs on a reader thread.
+    template <class T>
+    std::shared_ptr<WatchedQuery<T>> watch(QString sql, SqlArgs args,
+                                           std::function<T(Statement&)> map);
+
+    const QString& path() const { return m_options.path; }
+    bool isEncrypted() const { return m_options.key.has_value(); }
+    bool isClosed() const;
+    // Read connections opened so far.
+    int openReaderCount() const;
+    // True on the calling thread while it runs a write body of this pool.
+    bool isWriterThread() const;
+    // True on the calling thread while it runs a write body of any pool.
+    static bool inWriteBody();
+
+signals:
+    // Once per committed write transaction that changed rows, with the tables
+    // it changed. Never for a rollback.
+    void tablesChanged(const QSet<QString>& tables);
+    // The last worker has stopped and every connection is closed.
+    void closed();
+
+private:
+    template <class R>
+    class Awaiter {
+    public:
+        Awaiter(ConnectionPool* pool, detail::JobKind kind, detail::JobPtr job,
+                std::shared_ptr<detail::Outcome<R>> outcome)
+            : m_pool(pool), m_kind(kind), m_job(std::move(job)), m_outcome(std::move(outcome)) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) {
+            // Handed over only now that the waiter is known; the job resumes it
+            // through a queued call, never from inside this function.
+            m_outcome->waiter = waiter;
+            m_pool->submit(m_kind, std::move(m_job));
+        }
+        R await_resume() { return m_outcome->take(); }
+
+    private:
+        ConnectionPool* m_pool;
+        detail::JobKind m_kind;
+        detail::JobPtr m_job;
+        std::shared_ptr<detail::Outcome<R>> m_outcome;
+    };
+
+    explicit ConnectionPool(PoolOptions options);
+
+    template <class R, class F>
+    QCoro::Task<R> runJob(detail::JobKind kind, F fn) {
+        // Tasks start eagerly: the job is queued before the caller gets the
+        // task, so writes queue in call order.
+        auto outcome = std::make_shared<detail::Outcome<R>>();
+        auto job = std::make_unique<detail::FnJob<R, F>>(std::move(fn), outcome);
+        // A named awaiter: GCC 12 mishandles temporaries in co_await
+        // expressions.
+        Awaiter<R> awaiter(this, kind, std::move(job), std::move(outcome));
+        if constexpr (std::is_void_v<R>) {
+            co_await std::move(awaiter);
+        } else {
+            co_return co_await std::move(awaiter);
+        }
+    }
+
+    void submit(detail::JobKind kind, detail::JobPtr job);
+    void refuseNestedWrite() const;
+
+    struct Workers;
+    PoolOptions m_options;
+    std::unique_ptr<Workers> m_workers;
+    bool m_closing = false;
+    bool m_closed = false;
+};
+
+}  // namespace velora::db
+
+#include "core/database/watched_query.h"

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "domain/common/bidi_text.h"
+#include "domain/common/initials.h"
+#include "domain/common/matches_search.h"
+
+namespace velora {
+namespace {
+
+const QChar kFsi(0x2068);
+const QChar kPdi(0x2069);
+
+TEST(Isolate, WrapsNonEmptyTextsOnly) {
+    EXPECT_EQ(isolate(QString()), QString());
+    EXPECT_EQ(isolate(QStringLiteral("ABC-12")), kFsi + QStringLiteral("ABC-12") + kPdi);
+    EXPECT_EQ(joinIsolated({QStringLiteral("Sara"), QStringLiteral("Ali")}),
+              kFsi + QStringLiteral("Sara") + kPdi + QStringLiteral("، ") + kFsi +
+                  QStringLiteral("Ali") + kPdi);
+    EXPECT_EQ(joinIsolated({}), QString());
+}
+
+TEST(Initials, TakesTheFirstLettersOfTheFirstTwoWords) {
+    struct Case {
+        QString name;
+        QString initials;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  Ahmad   Kareem  Ali "), QStringLiteral("AK")},
+        {QStringLiteral("sara ali"), QStringLiteral("sa")},  // case kept
+        {QStringLiteral("Omar"), QStringLiteral("O")},
+        {QStringLiteral("   "), QString()},
+        {QString(), QString()},
+        {QStringLiteral("أحمد\tعلي"), QStringLiteral("أع")},
+        // a tatweel or a stray diacritic before the first real letter
+        {QStringLiteral("ـمحمد ـعلي"), QStringLiteral("مع")},
+        {QStringLiteral("\u064Eعُمر حسن"), QStringLiteral("عُح")},
+        // a word without a letter gives nothing and the next word counts
+        {QStringLiteral("ـ Zaid Noor"), QStringLiteral("ZN")},
+        {QStringLiteral("\u2068Lina\u2069 Haddad"), QStringLiteral("LH")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(initialsOf(c.name), c.initials) << c.name.toStdString();
+    }
+}
+
+TEST(FirstLetter, SkipsWhatIsNotALetterAndKeepsItsOwnMarks) {
+    struct Case {
+        QString word;
+        QString letter;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ـــبَّكر"), QStringLiteral("بَّ")},  // shadda and fatha stay with it
+        {QStringLiteral("\u200F\u061Cسلام"), QStringLiteral("س")},
+        {QStringLiteral("\uFEFF\u00A0x"), QStringLiteral("x")},
+        {QStringLiteral("e\u0301clair"), QStringLiteral("e\u0301")},
+        {QStringLiteral("😀ab"), QStringLiteral("😀")},  // one code point, two UTF-16 units
+        {QStringLiteral("ـ\u064B"), QString()},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firstLetter(c.word), c.letter) << c.word.toStdString();
+    }
+}
+
+TEST(MatchesSearch, FindsTheLowerCaseQueryInAnyPresentField) {
+    EXPECT_TRUE(matchesSearch(QString(), {std::nullopt, std::nullopt}));
+    EXPECT_TRUE(matchesSearch(QString(), {}));
+    EXPECT_TRUE(matchesSearch(QStringLiteral("para"), {QStringLiteral("PARACETAMOL")}));
+    EXPECT_TRUE(
+        matchesSearch(QStringLiteral("0770"), {std::nullopt, QStringLiteral("07701234567")}));
+    EXPECT_TRUE(matchesSearch(QStringLiteral("أحمد"), {QStringLiteral("د. أحمد علي")}));
+    EXPECT_FALSE(matchesSearch(QStringLiteral("x"), {std::nullopt, std::nullopt}));
+    EXPECT_FALSE(matchesSearch(QStringLiteral("x"), {}));
+    EXPECT_FALSE(matchesSearch(QStringLiteral("ibu"), {QStringLiteral("Paracetamol")}));
+    // The query is the caller's to lower-case; an upper-case one finds nothing.
+    EXPECT_FALSE(matchesSearch(QStringLiteral("PARA"), {QStringLiteral("Paracetamol")}));
+}
+
+}  // namespace
+}  // namespace velora
