@@ -46,30 +46,53 @@ void postSale(Connection& c, const QString& invoiceId) {
     }
 }
 
+// Named coroutines, not coroutine lambdas: GCC 12 mishandles by-value
+// parameters of the latter.
+template <class Task>
+QCoro::Task<> settleInto(Task task, std::exception_ptr& error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+QCoro::Task<> settleTo(QCoro::Task<std::shared_ptr<ConnectionPool>> task,
+                       std::shared_ptr<ConnectionPool>& out, std::exception_ptr& error) {
+    try {
+        out = co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
 // Waits without losing a failure (QCoro::waitFor never returns when a task throws).
 template <class Task>
 void settle(Task task) {
     std::exception_ptr error;
-    QCoro::waitFor([](Task t, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), error));
+    QCoro::waitFor(settleInto(std::move(task), error));
     if (error)
         std::rethrow_exception(error);
+}
+
+// The options go in as a named value: GCC 12 destroys a temporary passed by
+// value to a coroutine twice.
+std::shared_ptr<ConnectionPool> openPool(const QString& path) {
+    PoolOptions options{path, QStringLiteral("bench-key"), 1};
+    auto task = ConnectionPool::open(std::move(options));
+    std::shared_ptr<ConnectionPool> pool;
+    std::exception_ptr error;
+    QCoro::waitFor(settleTo(std::move(task), pool, error));
+    if (error)
+        std::rethrow_exception(error);
+    return pool;
 }
 
 struct Db {
     QTemporaryDir dir;
     std::shared_ptr<ConnectionPool> pool;
     Db() {
-        std::shared_ptr<ConnectionPool> opened;
-        QCoro::waitFor([](QString path, std::shared_ptr<ConnectionPool>& out) -> QCoro::Task<> {
-            out = co_await ConnectionPool::open(PoolOptions{path, QStringLiteral("bench-key"), 1});
-        }(dir.filePath("bench.db"), opened));
-        pool = opened;
+        pool = openPool(dir.filePath("bench.db"));
         settle(pool->writeRaw([](Connection& c) { runMigrations(c); }));
     }
     ~Db() { QCoro::waitFor(pool->close()); }
@@ -84,7 +107,7 @@ void BM_SyncedSale(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SyncedSale)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SyncedSale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_ApplySale(benchmark::State& state) {
     Db db;
@@ -95,7 +118,7 @@ void BM_ApplySale(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ApplySale)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

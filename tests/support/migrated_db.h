@@ -65,7 +65,11 @@ inline void await(QCoro::Task<>&& task) {
 
 inline std::shared_ptr<db::ConnectionPool> openPool(
     const QString& path, std::optional<QString> key = QStringLiteral("test-key")) {
-    return await(db::ConnectionPool::open(db::PoolOptions{path, std::move(key), 2}));
+    // A named value, not a temporary: GCC 12 destroys a temporary passed by
+    // value to a coroutine twice.
+    db::PoolOptions options{path, std::move(key), 2};
+    auto task = db::ConnectionPool::open(std::move(options));
+    return await(std::move(task));
 }
 
 // Runs `list` (all versions by default) on the pool's write connection.

@@ -119,7 +119,10 @@ int rebuildForWidenedChecks(Connection& db, int version, const CheckMap& map) {
         const std::string stored = storedCreateSql(db, table);
         if (stored.empty())
             continue;
-        if (stored.find("'" + value + "'") != std::string::npos)
+        // Appended piecewise: GCC 12 at -O3 warns falsely on "'" + value + "'".
+        std::string quoted(1, '\'');
+        quoted.append(value).push_back('\'');
+        if (stored.find(quoted) != std::string::npos)
             continue;
         if (rebuilt == 0)
             dropAllTriggers(db);
@@ -137,7 +140,8 @@ int rebuildForWidenedChecks(Connection& db, int version, const CheckMap& map) {
                     continue;
                 if (!columns.empty())
                     columns += ", ";
-                columns += "\"" + name.toStdString() + "\"";
+                columns.push_back('"');
+                columns.append(name.toStdString()).push_back('"');
             }
         }
         db.exec("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " + old);
