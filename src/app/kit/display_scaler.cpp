@@ -1,0 +1,67 @@
+#include "app/kit/display_scaler.h"
+
+#include <QApplication>
+#include <QLayout>
+
+#include "app/theme/display_scale.h"
+
+namespace velora {
+
+const QEvent::Type DisplayScaler::ScaleChange =
+    static_cast<QEvent::Type>(QEvent::registerEventType());
+
+DisplayScaler::DisplayScaler(int percent, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("displayScaler"));
+    setScale(percent);
+}
+
+void DisplayScaler::setChild(QWidget* child) {
+    if (m_child && m_child != child) {
+        m_child->deleteLater();
+    }
+    m_child = child;
+    if (child) {
+        child->setParent(this);
+        child->setGeometry(rect());
+        child->show();
+    }
+}
+
+int DisplayScaler::scale() const {
+    return DisplayScale::percent();
+}
+
+void DisplayScaler::setScale(int percent) {
+    const int before = DisplayScale::percent();
+    DisplayScale::setPercent(percent);
+    if (DisplayScale::percent() != before) {
+        refreshAll();
+    }
+}
+
+void DisplayScaler::refreshAll() {
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        QEvent event(ScaleChange);
+        QCoreApplication::sendEvent(w, &event);
+        w->updateGeometry();
+        if (QLayout* layout = w->layout()) {
+            layout->invalidate();
+        }
+        w->update();
+    }
+    for (QWidget* w : widgets) {
+        if (QLayout* layout = w->layout(); layout && w->isVisible()) {
+            layout->activate();
+        }
+    }
+}
+
+void DisplayScaler::resizeEvent(QResizeEvent* event) {
+    if (m_child) {
+        m_child->setGeometry(rect());
+    }
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace velora

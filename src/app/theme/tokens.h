@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+namespace velora {
+
+// One blurred shadow: the colour (alpha included), its offset, the blur
+// radius and the spread, all in logical pixels at 100 %.
+struct BoxShadow {
+    QColor color;
+    QPointF offset;
+    qreal blur = 0;
+    qreal spread = 0;
+
+    bool operator==(const BoxShadow&) const = default;
+};
+
+// The kit's palette and its two helpers. Every colour a screen paints comes
+// from here.
+struct T {
+    static inline const QColor ink{0x1A, 0x27, 0x33};
+    static inline const QColor ink2{0x3D, 0x4D, 0x5C};
+    static inline const QColor muted{0x6B, 0x7B, 0x8A};
+    static inline const QColor line{0xE5, 0xEC, 0xF1};
+    static inline const QColor thumbHover{0xC8, 0xD4, 0xDE};
+    static inline const QColor soft{0xF0, 0xF4, 0xF7};
+    static inline const QColor page{0xF6, 0xF8, 0xFA};
+    static inline const QColor brand{0x00, 0x87, 0xB7};
+    static inline const QColor brandDeep{0x00, 0x6B, 0x91};
+    static inline const QColor brandSoft{0xE6, 0xF4, 0xF8};
+    static inline const QColor hoverTint{0xEA, 0xF6, 0xF4};
+    static inline const QColor orange{0xF9, 0x83, 0x30};
+    static inline const QColor orangeDeep{0xD9, 0x69, 0x1B};
+    static inline const QColor orangeSoft{0xFF, 0xF0, 0xE2};
+    static inline const QColor green{0x0D, 0xBD, 0x2B};
+    static inline const QColor greenDeep{0x0A, 0xA1, 0x22};
+    static inline const QColor greenDark{0x0A, 0x9B, 0x22};
+    static inline const QColor greenSoft{0xE6, 0xF8, 0xE9};
+    static inline const QColor error{0xD4, 0x34, 0x2A};
+    static inline const QColor danger{0xC0, 0x39, 0x2B};
+    static inline const QColor dangerDeep{0xB0, 0x2E, 0x1E};
+    static inline const QColor dangerSoft{0xFD, 0xEC, 0xEA};
+    static inline const QColor white{0xFF, 0xFF, 0xFF};
+    // The base of every shadow and of the dimming scrim, always at a low alpha.
+    static inline const QColor shadowBase{0x0F, 0x28, 0x3C};
+    static constexpr int shadowAlphaFaint = 0x08;
+    static constexpr int shadowAlphaLight = 0x0A;
+    static constexpr int shadowAlphaSoft = 0x0F;
+    static constexpr int shadowAlphaStrong = 0x1A;
+    static constexpr int scrimAlpha = 0x57;
+
+    // One shadow: `color` at `alpha` (0..255), offset (0, dy), `blur` radius,
+    // no spread. The lifted look of coloured buttons and active items.
+    static QList<BoxShadow> lift(const QColor& color, qreal blur, int alpha, qreal dy);
+
+    // The colour with alpha 0: the end of animations that fade a tint out.
+    static QColor clearOf(const QColor& color);
+
+    // `color` at `alpha` (0..255).
+    static QColor withAlpha(const QColor& color, int alpha);
+};
+
+}  // namespace velora
