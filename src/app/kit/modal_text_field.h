@@ -13,11 +13,12 @@ namespace velora {
 class TextBlock;
 
 struct ModalTextFieldOptions {
-    std::optional<QString> hint;
+    // Empty: none.
+    QString hint;
     std::optional<PosIcon> icon;
     std::function<void()> onIconTap;
     // A unit shown after the text, such as "د.ع".
-    std::optional<QString> suffix;
+    QString suffix;
     // Figures font; also left to right.
     bool mono = false;
     bool ltr = false;

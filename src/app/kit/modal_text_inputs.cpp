@@ -268,8 +268,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
         connect(m_edit, &QLineEdit::returnPressed, this,
                 [this] { m_options.onSubmitted(m_edit->text()); });
     }
-    if (m_options.hint) {
-        m_hint = new TextBlock(*m_options.hint, AppText::sans(13.5).withColor(T::muted), area);
+    if (!m_options.hint.isEmpty()) {
+        m_hint = new TextBlock(m_options.hint, AppText::sans(13.5).withColor(T::muted), area);
         m_hint->setObjectName(QStringLiteral("modalTextFieldHint"));
         m_hint->setSingleLine(true);
         m_hint->setLtr(ltr);
@@ -280,9 +280,9 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     stack->addWidget(m_edit, 0, 0);
     row->addWidget(area, 1);
 
-    if (m_options.suffix) {
+    if (!m_options.suffix.isEmpty()) {
         auto* suffix =
-            new TextBlock(*m_options.suffix, AppText::sans(11).withWeight(700).withColor(T::muted),
+            new TextBlock(m_options.suffix, AppText::sans(11).withWeight(700).withColor(T::muted),
                           box);
         suffix->setObjectName(QStringLiteral("modalTextFieldSuffix"));
         suffix->setSingleLine(true);

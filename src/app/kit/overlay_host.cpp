@@ -22,6 +22,13 @@ OverlayHost::OverlayHost(QWidget* window) : QWidget(window) {
     hide();
 }
 
+OverlayHost::~OverlayHost() {
+    // Routes go first, while this is still a host they can tell they are
+    // leaving (each answers its caller with none).
+    m_dying = true;
+    qDeleteAll(findChildren<OverlayRoute*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 OverlayHost* OverlayHost::find(const QWidget* widget) {
     if (!widget) {
         return nullptr;
@@ -71,7 +78,7 @@ OverlayRoute* OverlayHost::top() const {
 
 void OverlayHost::removeRoute(OverlayRoute* route) {
     const qsizetype at = m_routes.indexOf(route);
-    if (at < 0) {
+    if (at < 0 || m_dying) {
         return;
     }
     const bool wasTop = at == m_routes.size() - 1;
@@ -91,6 +98,9 @@ void OverlayHost::removeRoute(OverlayRoute* route) {
 }
 
 void OverlayHost::refreshVisibility() {
+    if (m_dying) {
+        return;
+    }
     const bool open = !routes().isEmpty();
     // Routes on their way out take no input, and neither does the host once
     // no route is open: the screen below is live again at once.

@@ -59,6 +59,7 @@ protected:
 
 private:
     explicit OverlayHost(QWidget* window);
+    ~OverlayHost() override;
     friend class OverlayRoute;
     void removeRoute(OverlayRoute* route);
     void readInputMethod();
@@ -68,6 +69,7 @@ private:
     QList<QPointer<QWidget>> m_focusBefore;
     int m_inset = 0;
     bool m_insetFixed = false;
+    bool m_dying = false;
 };
 
 }  // namespace velora

@@ -205,8 +205,8 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children,
     titleText->setLtr(m_options.ltr);
     texts->addWidget(titleText);
     TextBlock* subtitle = nullptr;
-    if (m_options.subtitle) {
-        subtitle = new TextBlock(*m_options.subtitle,
+    if (!m_options.subtitle.isEmpty()) {
+        subtitle = new TextBlock(m_options.subtitle,
                                  AppText::sans(12).withColor(T::muted).withLineHeight(1.4),
                                  m_header);
         subtitle->setObjectName(QStringLiteral("posModalSubtitle"));
@@ -238,6 +238,8 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children,
     m_scroll = new QScrollArea(m_card);
     m_scroll->setObjectName(QStringLiteral("posModalBody"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from field to field, never to the scroll view itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);

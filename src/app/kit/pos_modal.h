@@ -27,7 +27,8 @@ enum class PosModalTone { brand, danger, orange };
 qreal maxWidthOf(PosModalSize size);
 
 struct PosModalOptions {
-    std::optional<QString> subtitle;
+    // Empty: none.
+    QString subtitle;
     PosModalTone tone = PosModalTone::brand;
     PosModalSize size = PosModalSize::md;
     // The title is Latin text (a document number): left to right.

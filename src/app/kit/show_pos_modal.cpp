@@ -61,24 +61,19 @@ PosModalButtonKind kindOf(PosModalTone tone) {
     return PosModalButtonKind::danger;
 }
 
-}  // namespace
-
-OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel,
-                             QString title, PosConfirmOptions options,
-                             std::function<void(std::optional<bool>)> onResult) {
-    return showPosModal<bool>(
-        context,
-        [=](OverlayRoute& route) -> QWidget* {
+ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title,
+                            PosConfirmOptions options) {
+    return [=](OverlayRoute& route) -> QWidget* {
             QPointer<OverlayRoute> r(&route);
             auto* text = new TextBlock(
                 message, AppText::sans(13.5).withColor(T::ink2).withLineHeight(1.65));
             text->setObjectName(QStringLiteral("posConfirmMessage"));
             QList<QWidget*> body{text};
-            if (options.consequence) {
+            if (!options.consequence.isEmpty()) {
                 auto* gap = new QWidget();
                 gap->setFixedHeight(dpi(12));
                 body << gap
-                     << new ModalNote(*options.consequence, ModalNoteTone::danger,
+                     << new ModalNote(options.consequence, ModalNoteTone::danger,
                                       PosIcon::alert);
             }
             auto* cancel = new PosModalButton(
@@ -105,23 +100,26 @@ OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmL
                                                   .tone = options.tone,
                                                   .size = PosModalSize::sm,
                                                   .ltr = false});
-        },
-        std::move(onResult));
+    };
+}
+
+}  // namespace
+
+OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel,
+                             QString title, PosConfirmOptions options,
+                             std::function<void(std::optional<bool>)> onResult) {
+    return showPosModal<bool>(context,
+                              confirmBuilder(std::move(message), std::move(confirmLabel),
+                                             std::move(title), std::move(options)),
+                              std::move(onResult));
 }
 
 QCoro::Task<std::optional<bool>> showPosConfirm(QWidget* context, QString message,
                                                 QString confirmLabel, QString title,
                                                 PosConfirmOptions options) {
-    auto state = std::make_shared<modal_detail::ResultState<bool>>();
-    showPosConfirm(context, std::move(message), std::move(confirmLabel), std::move(title),
-                   std::move(options), [state](std::optional<bool> value) {
-                       state->value = value;
-                       state->done = true;
-                       if (auto waiter = std::exchange(state->waiter, {})) {
-                           waiter.resume();
-                       }
-                   });
-    co_return co_await modal_detail::ResultAwaiter<bool>{state};
+    return showPosModal<bool>(context,
+                              confirmBuilder(std::move(message), std::move(confirmLabel),
+                                             std::move(title), std::move(options)));
 }
 
 }  // namespace velora

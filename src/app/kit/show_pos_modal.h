@@ -62,42 +62,60 @@ struct ResultAwaiter {
     std::optional<T> await_resume() { return std::move(state->value); }
 };
 
-}  // namespace modal_detail
-
-// Opens a dialog and calls `onResult` with the value it is closed with, or
-// with none when it is dismissed (close button, barrier, Esc, sheet drag, or
-// its window going away). No nested event loop: this returns at once, with
-// the route (for tests and callers that close it themselves).
 template <class T>
-OverlayRoute* showPosModal(QWidget* context, ModalBuilder builder,
-                           std::function<void(std::optional<T>)> onResult) {
-    return modal_detail::openModal(context, builder,
-                                   [onResult = std::move(onResult)](std::any result) {
-                                       if (onResult) {
-                                           onResult(modal_detail::take<T>(result));
-                                       }
-                                   });
-}
-
-// The same, awaited: completes with the value the dialog is closed with, or
-// none. The dialog is on screen when this returns its task.
-template <class T>
-QCoro::Task<std::optional<T>> showPosModal(QWidget* context, ModalBuilder builder) {
-    auto state = std::make_shared<modal_detail::ResultState<T>>();
-    showPosModal<T>(context, std::move(builder), [state](std::optional<T> value) {
-        state->value = std::move(value);
+std::function<void(std::any)> completer(std::shared_ptr<ResultState<T>> state) {
+    return [state](std::any result) {
+        state->value = take<T>(result);
         state->done = true;
         if (auto waiter = std::exchange(state->waiter, {})) {
             waiter.resume();
         }
-    });
-    co_return co_await modal_detail::ResultAwaiter<T>{state};
+    };
+}
+
+template <class T>
+QCoro::Task<std::optional<T>> awaitResult(std::shared_ptr<ResultState<T>> state) {
+    ResultAwaiter<T> awaiter{state};
+    co_return co_await awaiter;
+}
+
+}  // namespace modal_detail
+
+// Opens a dialog and calls `onResult` with the value it is closed with, or
+// with none when it is dismissed (close button, barrier, Esc, sheet drag).
+// Like a connection, the callback belongs to `context`: it is dropped when
+// `context` is gone by the time the result arrives (its window torn down).
+// No nested event loop: this returns at once, with the route (for tests and
+// callers that close it themselves).
+template <class T>
+OverlayRoute* showPosModal(QWidget* context, ModalBuilder builder,
+                           std::function<void(std::optional<T>)> onResult) {
+    QPointer<QWidget> alive(context);
+    return modal_detail::openModal(
+        context, builder, [alive, onResult = std::move(onResult)](std::any result) {
+            if (alive && onResult) {
+                onResult(modal_detail::take<T>(result));
+            }
+        });
+}
+
+// The same, awaited: completes with the value the dialog is closed with, or
+// none, also when the window goes away under the dialog (so a coroutine
+// that touches widgets afterwards checks its QPointers). The dialog is on
+// screen when this returns its task.
+template <class T>
+QCoro::Task<std::optional<T>> showPosModal(QWidget* context, ModalBuilder builder) {
+    // The dialog is opened here, outside the coroutine, which only waits.
+    auto state = std::make_shared<modal_detail::ResultState<T>>();
+    modal_detail::openModal(context, builder, modal_detail::completer<T>(state));
+    return modal_detail::awaitResult<T>(std::move(state));
 }
 
 struct PosConfirmOptions {
-    std::optional<QString> subtitle;
-    // A note under the message, in the danger tone.
-    std::optional<QString> consequence;
+    // Empty: none.
+    QString subtitle;
+    // A note under the message, in the danger tone (empty: none).
+    QString consequence;
     PosModalTone tone = PosModalTone::danger;
 };
 
