@@ -278,7 +278,8 @@ int ModalGrid::place(int width, bool apply) const {
                 continue;
             }
             const int cw = alone ? width : static_cast<int>(std::floor(cell));
-            const int h = w->hasHeightForWidth() ? w->heightForWidth(cw) : w->sizeHint().height();
+            const int h = w->hasHeightForWidth() ? w->heightForWidth(cw)
+                                                 : std::max(w->sizeHint().height(), w->minimumHeight());
             rowHeight = std::max(rowHeight, h);
             if (apply) {
                 const int x = alone ? 0 : static_cast<int>(std::round(k * (cell + gap)));

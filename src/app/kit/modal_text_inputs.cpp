@@ -38,7 +38,9 @@ const QColor kRing(0x00, 0x87, 0xB7, 0x1A);
 // the inside of the border, where the box owns its pixels.
 class FieldBox : public QWidget {
 public:
-    explicit FieldBox(QWidget* parent) : QWidget(parent) {
+    // The looks are children, so that snapshots and tests can settle them.
+    explicit FieldBox(QWidget* parent)
+        : QWidget(parent), m_fill(this), m_border(this), m_ring(this) {
         setObjectName(QStringLiteral("modalFieldBox"));
         for (QVariantAnimation* a : {&m_fill, &m_border, &m_ring}) {
             a->setDuration(150);
