@@ -258,7 +258,11 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     if (ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }
-    m_edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Aligned to the start of its direction, also while empty (where the
+    // line edit would otherwise place the caret by the empty text's own
+    // direction).
+    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter);
     m_edit->setInputMethodHints(m_options.keyboardType);
     if (m_options.obscure) {
         m_edit->setEchoMode(QLineEdit::Password);
