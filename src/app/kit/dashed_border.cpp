@@ -1,6 +1,5 @@
 #include "app/kit/dashed_border.h"
 
-#include <QChildEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -70,11 +69,10 @@ void DashedBorder::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void DashedBorder::childEvent(QChildEvent* event) {
-    QWidget::childEvent(event);
-    if (event->type() == QEvent::ChildAdded && m_overlay && event->child() != m_overlay) {
-        m_overlay->raise();
-    }
+void DashedBorder::showEvent(QShowEvent* event) {
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    QWidget::showEvent(event);
 }
 
 }  // namespace velora

@@ -30,7 +30,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void childEvent(QChildEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Overlay;

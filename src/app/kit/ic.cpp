@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "app/theme/ambient_text_color.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 
@@ -252,7 +253,7 @@ QColor Ic::effectiveColor() const {
     if (m_color) {
         return *m_color;
     }
-    return palette().color(QPalette::WindowText);
+    return ambientTextColor(this);
 }
 
 QSize Ic::sizeHint() const {
@@ -264,13 +265,6 @@ void Ic::resize_() {
     if (!parentWidget() || !parentWidget()->layout()) {
         resize(sizeHint());
     }
-}
-
-void Ic::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 void Ic::paintEvent(QPaintEvent*) {

@@ -12,9 +12,9 @@
 namespace velora {
 
 // Draws one PosIcon in a square of `size` logical pixels. Without a colour it
-// takes the ambient text colour (the palette's WindowText, which the
-// application sets to ink and a parent may set to another); strokes are
-// always painted in that colour whatever the drawing says.
+// takes the ambient text colour (ambientTextColor: the nearest text run's
+// colour, else ink); strokes are always painted in that colour whatever the
+// drawing says.
 //
 // Every drawing is a stroke-only SVG body in a 24-unit box, round caps and
 // joins. A drawing's document is built once per (icon, stroke width) and kept
@@ -58,7 +58,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void resize_();

@@ -14,11 +14,16 @@ namespace velora {
 KeyboardInsetGuard::KeyboardInsetGuard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("keyboardInsetGuard"));
     // The connection ends with the guard.
-    connect(qApp, &QApplication::focusChanged, this, [this] { evaluate(); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { evaluate(); });
     if (QInputMethod* im = QGuiApplication::inputMethod()) {
         connect(im, &QInputMethod::keyboardRectangleChanged, this, [this] { readInputMethod(); });
         connect(im, &QInputMethod::visibleChanged, this, [this] { readInputMethod(); });
     }
+}
+
+KeyboardInsetGuard::~KeyboardInsetGuard() {
+    // Focus moves while the children are torn down; stop listening first.
+    disconnect(m_focusConnection);
 }
 
 void KeyboardInsetGuard::setChild(QWidget* child) {

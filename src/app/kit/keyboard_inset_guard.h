@@ -16,6 +16,7 @@ class KeyboardInsetGuard : public QWidget {
     Q_OBJECT
 public:
     explicit KeyboardInsetGuard(QWidget* parent = nullptr);
+    ~KeyboardInsetGuard() override;
 
     void setChild(QWidget* child);
     QWidget* child() const { return m_child; }
@@ -37,6 +38,7 @@ private:
     void place();
     void readInputMethod();
 
+    QMetaObject::Connection m_focusConnection;
     QPointer<QWidget> m_child;
     bool m_textFieldFocused = false;
     bool m_evaluatedOnce = false;

@@ -25,10 +25,8 @@ qreal pointsPerPixel() {
 
 QFont TextStyle::font() const {
     QFont f;
+    // setFamilies alone: setFamily would drop the fallback chain.
     f.setFamilies(families);
-    if (!families.isEmpty()) {
-        f.setFamily(families.first());
-    }
     f.setPointSizeF(dp(size) * pointsPerPixel());
     f.setWeight(static_cast<QFont::Weight>(weight));
     if (letterSpacing) {

@@ -37,6 +37,10 @@ private:
     int m_tooltipDelay;
 };
 
+// The text line inside an input: tall enough for Arabic marks above and
+// below the Latin line of the base font.
+constexpr qreal kFieldLineHeight = 22;
+
 QString px(qreal logical) {
     return QString::number(std::max(1, dpi(logical))) + QStringLiteral("px");
 }
@@ -106,7 +110,7 @@ QString AppTheme::styleSheet() const {
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox {"
                " background: white; color: %1; border: %2 solid %3; border-radius: %4;"
-               " padding: %5 %6; selection-background-color: %7; }"
+               " padding: %5 %6; selection-background-color: %7; min-height: %14; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus {"
                " border: %8 solid %7; }"
                "QLineEdit[invalid=\"true\"] { border: %2 solid %9; }"
@@ -123,7 +127,7 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover));
+        .arg(px(8), px(4), px(32), hex(T::thumbHover), px(kFieldLineHeight));
 }
 
 void AppTheme::install(QApplication& app) const {

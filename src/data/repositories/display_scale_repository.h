@@ -1,0 +1,39 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QVariant>
+
+#include <memory>
+
+#include "core/database/connection_pool.h"
+
+namespace velora {
+
+// The "display_scale" row of `device_state`: the interface scale of this
+// screen in percent. Whatever is stored reads as 100, 110 or 125; a missing
+// row reads as 100. Errors of the database itself reach the caller.
+class DisplayScaleRepository {
+public:
+    static inline const QString kKey = QStringLiteral("display_scale");
+    static inline const QString kSql =
+        QStringLiteral("SELECT value FROM device_state WHERE id = ?");
+
+    explicit DisplayScaleRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+
+    // Read once, for the start-up code.
+    static QCoro::Task<int> read(std::shared_ptr<db::ConnectionPool> db);
+    QCoro::Task<int> read() const { return read(m_db); }
+
+    // The same query, re-run after every write to `device_state`.
+    std::shared_ptr<db::WatchedQuery<int>> watch() const;
+
+    // The stored column as a QVariant (integer, real or text; invalid for
+    // NULL or no row).
+    static QVariant storedValue(db::Statement& row);
+    static int scaleOfRow(db::Statement& statement);
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_db;
+};
+
+}  // namespace velora
