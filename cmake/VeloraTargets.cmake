@@ -4,7 +4,10 @@
 # Warnings are errors for our own code only (Qt and the other libraries are
 # system headers).
 function(velora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  # GCC 12 reports maybe-uninitialized falsely through std::variant and
+  # std::optional moves once the sanitizers are on; it stays a warning.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-error=maybe-uninitialized)
 endfunction()
 
 # Sources of a layer: every .cpp below the given folders. Files ending in

@@ -26,7 +26,8 @@ void runPragma(sqlite3* db, const char* sql, std::optional<QString>* firstValue 
                 *firstValue = QString::fromUtf8(text ? text : "");
             }
         }
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) {
         DatabaseError error = DatabaseError::fromHandle(db, rc, QString::fromUtf8(sql));
@@ -42,14 +43,16 @@ constexpr const char* kWal = "PRAGMA journal_mode = WAL";
 
 std::vector<const char*> Connection::setupStatements(const OpenOptions& options) {
     std::vector<const char*> statements{"PRAGMA busy_timeout = 30000"};
-    if (options.writer) statements.push_back(kWal);
-    if (!options.readOnly) statements.push_back("PRAGMA journal_size_limit = 6291456");
+    if (options.writer)
+        statements.push_back(kWal);
+    if (!options.readOnly)
+        statements.push_back("PRAGMA journal_size_limit = 6291456");
     statements.push_back("PRAGMA synchronous = NORMAL");
     return statements;
 }
 
-int Connection::authorize(void* data, int action, const char* arg1, const char* /*arg2*/, const char* /*db*/,
-                          const char* /*trigger*/) {
+int Connection::authorize(void* data, int action, const char* arg1, const char* /*arg2*/,
+                          const char* /*db*/, const char* /*trigger*/) {
     auto* state = static_cast<AuthState*>(data);
     if (action == SQLITE_READ && state->readSink && arg1) {
         state->readSink->insert(QString::fromUtf8(arg1));
@@ -94,13 +97,16 @@ Connection::~Connection() {
 
 Connection Connection::open(const OpenOptions& options) {
     const QByteArray path = options.path.toUtf8();
-    const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     // From here the handle is owned, also when the open failed.
     Connection connection(raw, options.path, options.writer);
     if (rc != SQLITE_OK) {
+        if (raw)
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         DatabaseError::raise(raw, rc, QStringLiteral("open ") + options.path);
     }
     sqlite3_extended_result_codes(raw, 1);
@@ -113,7 +119,8 @@ Connection Connection::open(const OpenOptions& options) {
             // through SQL text.
             const QByteArray key = options.key->toUtf8();
             const int keyRc = sqlite3_key(raw, key.constData(), static_cast<int>(key.size()));
-            if (keyRc != SQLITE_OK) DatabaseError::raise(raw, keyRc, QStringLiteral("key"));
+            if (keyRc != SQLITE_OK)
+                DatabaseError::raise(raw, keyRc, QStringLiteral("key"));
         }
         for (const char* statement : setupStatements(options)) {
             std::optional<QString> first;
@@ -125,14 +132,19 @@ Connection Connection::open(const OpenOptions& options) {
         }
         runPragma(raw, "SELECT count(*) FROM sqlite_master");
     } catch (const DatabaseError& error) {
+        // Closing the last connection checkpoints a WAL left behind (after a
+        // crash) into the file, even on a connection whose key does not fit:
+        // a failed open must leave the file and its WAL exactly as they were.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (error.code() == SQLITE_NOTADB && options.key) {
-            throw WrongKeyError(error.extendedCode(),
-                                QStringLiteral("the key does not open ") + options.path + QStringLiteral(" (") +
-                                    error.message() + QStringLiteral(")"));
+            throw WrongKeyError(error.extendedCode(), QStringLiteral("the key does not open ") +
+                                                          options.path + QStringLiteral(" (") +
+                                                          error.message() + QStringLiteral(")"));
         }
         throw;
     }
-    if (options.writer) connection.setDeletesRowByRow(true);
+    if (options.writer)
+        connection.setDeletesRowByRow(true);
     return connection;
 }
 
@@ -148,9 +160,12 @@ void Connection::setDeletesRowByRow(bool on) {
 
 Statement Connection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) DatabaseError::raise(m_db, rc);
-    if (!stmt) throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    const int rc =
+        sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        DatabaseError::raise(m_db, rc);
+    if (!stmt)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty statement"));
     return Statement(stmt);
 }
 
@@ -190,14 +205,21 @@ void Connection::exec(std::string_view sql, const SqlArgs& args) {
 std::optional<SqlValue> Connection::queryValue(std::string_view sql, const SqlArgs& args) {
     Statement statement = prepare(sql);
     statement.bindAll(args);
-    if (!statement.step()) return std::nullopt;
+    if (!statement.step())
+        return std::nullopt;
     return statement.columnValue(0);
 }
 
-std::int64_t Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+std::int64_t Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-int Connection::changes() const { return sqlite3_changes(m_db); }
+int Connection::changes() const {
+    return sqlite3_changes(m_db);
+}
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::inTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 }  // namespace velora::db

@@ -49,8 +49,10 @@ public:
 
 private:
     void confirm() {
-        if (!candidate_) return;
-        if (!candidate_->isEmpty()) committed_.push_back(std::move(*candidate_));
+        if (!candidate_)
+            return;
+        if (!candidate_->isEmpty())
+            committed_.push_back(std::move(*candidate_));
         candidate_.reset();
     }
 
@@ -88,8 +90,10 @@ private:
 };
 
 void rollbackLeftOpen(Connection& connection, const char* what) {
-    if (!connection.inTransaction()) return;
-    log().warning(QStringLiteral("A %1 body left a transaction open; rolled back").arg(QLatin1String(what)));
+    if (!connection.inTransaction())
+        return;
+    log().warning(
+        QStringLiteral("A %1 body left a transaction open; rolled back").arg(QLatin1String(what)));
     sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -110,8 +114,44 @@ struct ConnectionPool::Workers {
     int idleReaders = 0;
     int openReaders = 0;
     int running = 0;  // threads started and not yet ended
+    int readersRunning = 0;
+    std::condition_variable readersGone;
     std::thread writer;
     std::vector<std::thread> readerThreads;
+
+    // Hand-over to the pool's thread. Completions queue here under a mutex
+    // and one queued call drains them in order; the mutex (not Qt's event
+    // queue) is what orders a worker's writes before the pool thread's reads,
+    // visibly so to ThreadSanitizer, and a busy pool posts one event for many
+    // completions.
+    std::mutex mailMutex;
+    std::vector<std::function<void()>> mail;
+    bool nudged = false;
+
+    void deliver(std::function<void()> fn) {
+        {
+            std::lock_guard lock(mailMutex);
+            mail.push_back(std::move(fn));
+            if (nudged)
+                return;
+            nudged = true;
+        }
+        QMetaObject::invokeMethod(
+            pool, [this] { drainMail(); }, Qt::QueuedConnection);
+    }
+
+    void drainMail() {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mailMutex);
+            batch.swap(mail);
+            nudged = false;
+        }
+        for (auto& fn : batch)
+            fn();
+    }
+
+    void finish(detail::Job& job) { deliver(job.resumer()); }
 
     void startWriter() {
         std::lock_guard lock(mutex);
@@ -122,10 +162,13 @@ struct ConnectionPool::Workers {
     // Both give the job back when the pool is closing.
     detail::JobPtr submitRead(detail::JobPtr job) {
         std::lock_guard lock(mutex);
-        if (stopping) return job;
+        if (stopping)
+            return job;
         reads.push_back(std::move(job));
-        if (static_cast<int>(reads.size()) > idleReaders && static_cast<int>(readerThreads.size()) < maxReaders) {
+        if (static_cast<int>(reads.size()) > idleReaders &&
+            static_cast<int>(readerThreads.size()) < maxReaders) {
             ++running;
+            ++readersRunning;
             readerThreads.emplace_back([this] { readerLoop(); });
         } else {
             readerWake.notify_one();
@@ -135,7 +178,8 @@ struct ConnectionPool::Workers {
 
     detail::JobPtr submitWrite(detail::JobKind kind, detail::JobPtr job) {
         std::lock_guard lock(mutex);
-        if (stopping) return job;
+        if (stopping)
+            return job;
         writes.emplace_back(kind, std::move(job));
         writerWake.notify_one();
         return nullptr;
@@ -151,9 +195,11 @@ struct ConnectionPool::Workers {
     }
 
     void join() {
-        if (writer.joinable()) writer.join();
+        if (writer.joinable())
+            writer.join();
         for (auto& thread : readerThreads) {
-            if (thread.joinable()) thread.join();
+            if (thread.joinable())
+                thread.join();
         }
     }
 
@@ -163,20 +209,21 @@ struct ConnectionPool::Workers {
             std::lock_guard lock(mutex);
             last = --running == 0 && stopping;
         }
-        if (last) {
-            QMetaObject::invokeMethod(
-                pool, [p = pool] { emit p->closed(); }, Qt::QueuedConnection);
-        }
+        if (last)
+            deliver([p = pool] { emit p->closed(); });
     }
 
-    void announce(std::vector<QSet<QString>> changes) {
-        if (changes.empty()) return;
-        QMetaObject::invokeMethod(
-            pool,
-            [p = pool, changes = std::move(changes)] {
-                for (const auto& tables : changes) emit p->tablesChanged(tables);
-            },
-            Qt::QueuedConnection);
+    // Listeners hear of the commits first, then the writer's awaiter resumes.
+    void finishWrite(detail::Job& job, std::vector<QSet<QString>> changes) {
+        if (changes.empty()) {
+            finish(job);
+            return;
+        }
+        deliver([p = pool, changes = std::move(changes), resume = job.resumer()] {
+            for (const auto& tables : changes)
+                emit p->tablesChanged(tables);
+            resume();
+        });
     }
 
     void writerLoop() {
@@ -188,7 +235,8 @@ struct ConnectionPool::Workers {
             {
                 std::unique_lock lock(mutex);
                 writerWake.wait(lock, [&] { return !writes.empty() || stopping; });
-                if (writes.empty()) break;
+                if (writes.empty())
+                    break;
                 kind = writes.front().first;
                 job = std::move(writes.front().second);
                 writes.pop_front();
@@ -201,20 +249,21 @@ struct ConnectionPool::Workers {
                 } catch (...) {
                     job->fail(std::current_exception());
                 }
-                job->finish(pool);
+                finish(*job);
                 continue;
             }
             if (!connection) {
-                job->fail(std::make_exception_ptr(
-                    DatabaseError(SQLITE_MISUSE, QStringLiteral("the write connection is not open"))));
-                job->finish(pool);
+                job->fail(std::make_exception_ptr(DatabaseError(
+                    SQLITE_MISUSE, QStringLiteral("the write connection is not open"))));
+                finish(*job);
                 continue;
             }
             t_writerOf = pool;
             if (kind == detail::JobKind::Write) {
                 try {
                     Transaction transaction(*connection);
-                    if (job->run(*connection)) transaction.commit();
+                    if (job->run(*connection))
+                        transaction.commit();
                 } catch (...) {
                     job->fail(std::current_exception());
                 }
@@ -223,10 +272,14 @@ struct ConnectionPool::Workers {
                 rollbackLeftOpen(*connection, "writeRaw");
             }
             t_writerOf = nullptr;
-            // Listeners hear of the commit before the writer's awaiter resumes.
-            announce(tracker.takeCommitted());
-            job->finish(pool);
+            finishWrite(*job, tracker.takeCommitted());
             job.reset();
+        }
+        // The writer closes last: the last connection to close checkpoints the
+        // WAL into the file and removes it, which a read-only one cannot do.
+        {
+            std::unique_lock lock(mutex);
+            readersGone.wait(lock, [&] { return readersRunning == 0; });
         }
         connection.reset();
         threadEnded();
@@ -241,7 +294,8 @@ struct ConnectionPool::Workers {
                 ++idleReaders;
                 readerWake.wait(lock, [&] { return !reads.empty() || stopping; });
                 --idleReaders;
-                if (reads.empty()) break;
+                if (reads.empty())
+                    break;
                 job = std::move(reads.front());
                 reads.pop_front();
             }
@@ -253,7 +307,7 @@ struct ConnectionPool::Workers {
                 } catch (...) {
                     // This reader tries again on its next job.
                     job->fail(std::current_exception());
-                    job->finish(pool);
+                    finish(*job);
                     continue;
                 }
             }
@@ -261,10 +315,15 @@ struct ConnectionPool::Workers {
             // A read transaction left open would pin the WAL and hide later
             // commits from this reader.
             rollbackLeftOpen(*connection, "read");
-            job->finish(pool);
+            finish(*job);
             job.reset();
         }
         connection.reset();
+        {
+            std::lock_guard lock(mutex);
+            --readersRunning;
+        }
+        readersGone.notify_all();
         threadEnded();
     }
 };
@@ -292,7 +351,8 @@ QCoro::Task<std::shared_ptr<ConnectionPool>> ConnectionPool::open(PoolOptions op
 }
 
 QCoro::Task<> ConnectionPool::close() {
-    if (m_closed) co_return;
+    if (m_closed)
+        co_return;
     if (!m_closing) {
         m_closing = true;
         if (m_workers->stop()) {
@@ -307,34 +367,43 @@ QCoro::Task<> ConnectionPool::close() {
     co_await qCoro(this, &ConnectionPool::closed);
 }
 
-bool ConnectionPool::isClosed() const { return m_closed; }
+bool ConnectionPool::isClosed() const {
+    return m_closed;
+}
 
 int ConnectionPool::openReaderCount() const {
     std::lock_guard lock(m_workers->mutex);
     return m_workers->openReaders;
 }
 
-bool ConnectionPool::isWriterThread() const { return t_writerOf == this; }
+bool ConnectionPool::isWriterThread() const {
+    return t_writerOf == this;
+}
 
-bool ConnectionPool::inWriteBody() { return t_writerOf != nullptr; }
+bool ConnectionPool::inWriteBody() {
+    return t_writerOf != nullptr;
+}
 
 void ConnectionPool::refuseNestedWrite() const {
     if (t_writerOf == this) {
-        throw NestedWriteError(SQLITE_MISUSE,
-                               QStringLiteral("write() called inside a write on the same pool; use the "
-                                              "connection the body was given"));
+        throw NestedWriteError(
+            SQLITE_MISUSE, QStringLiteral("write() called inside a write on the same pool; use the "
+                                          "connection the body was given"));
     }
 }
 
 void ConnectionPool::submit(detail::JobKind kind, detail::JobPtr job) {
     // May be called from any thread (a body can queue more work), hence the
     // check under the workers' lock rather than on m_closing.
-    detail::JobPtr refused = kind == detail::JobKind::Read ? m_workers->submitRead(std::move(job))
-                                                           : m_workers->submitWrite(kind, std::move(job));
-    if (!refused) return;
-    refused->fail(std::make_exception_ptr(PoolClosedError(
-        SQLITE_MISUSE, QStringLiteral("the connection pool of ") + m_options.path + QStringLiteral(" is closed"))));
-    refused->finish(this);
+    detail::JobPtr refused = kind == detail::JobKind::Read
+                                 ? m_workers->submitRead(std::move(job))
+                                 : m_workers->submitWrite(kind, std::move(job));
+    if (!refused)
+        return;
+    refused->fail(std::make_exception_ptr(
+        PoolClosedError(SQLITE_MISUSE, QStringLiteral("the connection pool of ") + m_options.path +
+                                           QStringLiteral(" is closed"))));
+    m_workers->finish(*refused);
 }
 
 }  // namespace velora::db

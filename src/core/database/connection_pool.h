@@ -5,10 +5,10 @@
 #include "core/database/sql_value.h"
 #include "core/database/statement.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <coroutine>
 #include <exception>
@@ -48,7 +48,8 @@ struct Outcome {
         value.emplace(fn(connection));
     }
     R take() {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
         return std::move(*value);
     }
 };
@@ -63,7 +64,8 @@ struct Outcome<void> {
         fn(connection);
     }
     void take() {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     }
 };
 
@@ -75,15 +77,17 @@ public:
     virtual bool run(Connection& connection) noexcept = 0;
     // Ends the job with `error` in place of (or over) the body's result.
     virtual void fail(std::exception_ptr error) noexcept = 0;
-    // Resumes the awaiter on `home`'s thread. Last call on the job.
-    virtual void finish(QObject* home) noexcept = 0;
+    // What resumes the awaiter; the pool calls it on its own thread. Last
+    // call on the job.
+    virtual std::function<void()> resumer() = 0;
 };
 using JobPtr = std::unique_ptr<Job>;
 
 template <class R, class F>
 class FnJob final : public Job {
 public:
-    FnJob(F fn, std::shared_ptr<Outcome<R>> outcome) : m_fn(std::move(fn)), m_outcome(std::move(outcome)) {}
+    FnJob(F fn, std::shared_ptr<Outcome<R>> outcome)
+        : m_fn(std::move(fn)), m_outcome(std::move(outcome)) {}
 
     bool run(Connection& connection) noexcept override {
         try {
@@ -95,9 +99,11 @@ public:
         }
     }
     void fail(std::exception_ptr error) noexcept override { m_outcome->error = std::move(error); }
-    void finish(QObject* home) noexcept override {
-        QMetaObject::invokeMethod(
-            home, [outcome = m_outcome] { outcome->waiter.resume(); }, Qt::QueuedConnection);
+    // Takes the job's share of the outcome along, so that the outcome (a
+    // result, an exception) is destroyed on the pool's thread, never on the
+    // worker while the awaiter may still be reading it.
+    std::function<void()> resumer() override {
+        return [outcome = std::move(m_outcome)] { outcome->waiter.resume(); };
     }
 
 private:
@@ -148,7 +154,8 @@ public:
     template <class F>
     QCoro::Task<std::invoke_result_t<F, Connection&>> writeRaw(F fn) {
         refuseNestedWrite();
-        return runJob<std::invoke_result_t<F, Connection&>>(detail::JobKind::WriteRaw, std::move(fn));
+        return runJob<std::invoke_result_t<F, Connection&>>(detail::JobKind::WriteRaw,
+                                                            std::move(fn));
     }
 
     // Lets queued and running work finish, then closes every connection. Safe
@@ -158,7 +165,8 @@ public:
     // A query that runs at once and again after every commit that touched a
     // table it reads; see WatchedQuery. `map` runs on a reader thread.
     template <class T>
-    std::shared_ptr<WatchedQuery<T>> watch(QString sql, SqlArgs args, std::function<T(Statement&)> map);
+    std::shared_ptr<WatchedQuery<T>> watch(QString sql, SqlArgs args,
+                                           std::function<T(Statement&)> map);
 
     const QString& path() const { return m_options.path; }
     bool isEncrypted() const { return m_options.key.has_value(); }
@@ -208,10 +216,13 @@ private:
         // task, so writes queue in call order.
         auto outcome = std::make_shared<detail::Outcome<R>>();
         auto job = std::make_unique<detail::FnJob<R, F>>(std::move(fn), outcome);
+        // A named awaiter: GCC 12 mishandles temporaries in co_await
+        // expressions.
+        Awaiter<R> awaiter(this, kind, std::move(job), std::move(outcome));
         if constexpr (std::is_void_v<R>) {
-            co_await Awaiter<R>(this, kind, std::move(job), std::move(outcome));
+            co_await std::move(awaiter);
         } else {
-            co_return co_await Awaiter<R>(this, kind, std::move(job), std::move(outcome));
+            co_return co_await std::move(awaiter);
         }
     }
 

@@ -21,7 +21,8 @@ DatabaseError DatabaseError::fromHandle(sqlite3* db, int rc, const QString& cont
     const int code = (extended & 0xff) == (rc & 0xff) ? extended : rc;
     QString text = db && code == extended ? QString::fromUtf8(sqlite3_errmsg(db))
                                           : QString::fromUtf8(sqlite3_errstr(rc));
-    if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
     return DatabaseError(code, text);
 }
 

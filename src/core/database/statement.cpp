@@ -15,10 +15,13 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 void Statement::check(int rc, const char* what) const {
-    if (rc != SQLITE_OK) DatabaseError::raise(sqlite3_db_handle(m_stmt), rc, QString::fromUtf8(what));
+    if (rc != SQLITE_OK)
+        DatabaseError::raise(sqlite3_db_handle(m_stmt), rc, QString::fromUtf8(what));
 }
 
 Statement& Statement::bind(int index1, std::nullptr_t) {
@@ -38,14 +41,16 @@ Statement& Statement::bind(int index1, double value) {
 
 Statement& Statement::bind(int index1, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    check(sqlite3_bind_text64(m_stmt, index1, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                              SQLITE_TRANSIENT, SQLITE_UTF8),
+    check(sqlite3_bind_text64(m_stmt, index1, utf8.constData(),
+                              static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8),
           "bind");
     return *this;
 }
 
 Statement& Statement::bind(int index1, const char* utf8Text) {
-    if (!utf8Text) return bind(index1, nullptr);
+    if (!utf8Text)
+        return bind(index1, nullptr);
     check(sqlite3_bind_text(m_stmt, index1, utf8Text, -1, SQLITE_TRANSIENT), "bind");
     return *this;
 }
@@ -67,18 +72,21 @@ Statement& Statement::bind(int index1, const SqlValue& value) {
 Statement& Statement::bindAll(const SqlArgs& args) {
     const int expected = sqlite3_bind_parameter_count(m_stmt);
     if (static_cast<int>(args.size()) != expected) {
-        throw DatabaseError(SQLITE_RANGE, QStringLiteral("statement takes %1 values, %2 given")
-                                              .arg(expected)
-                                              .arg(args.size()));
+        throw DatabaseError(
+            SQLITE_RANGE,
+            QStringLiteral("statement takes %1 values, %2 given").arg(expected).arg(args.size()));
     }
-    for (std::size_t i = 0; i < args.size(); ++i) bind(static_cast<int>(i) + 1, args[i]);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        bind(static_cast<int>(i) + 1, args[i]);
     return *this;
 }
 
 bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     DatabaseError::raise(sqlite3_db_handle(m_stmt), rc);
 }
 
@@ -88,7 +96,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 QString Statement::columnName(int index) const {
     const char* name = sqlite3_column_name(m_stmt, index);
@@ -99,16 +109,24 @@ int Statement::columnIndex(const char* name) const {
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
         const char* column = sqlite3_column_name(m_stmt, i);
-        if (column && sqlite3_stricmp(column, name) == 0) return i;
+        if (column && sqlite3_stricmp(column, name) == 0)
+            return i;
     }
-    throw DatabaseError(SQLITE_RANGE, QStringLiteral("no result column named ") + QString::fromUtf8(name));
+    throw DatabaseError(SQLITE_RANGE,
+                        QStringLiteral("no result column named ") + QString::fromUtf8(name));
 }
 
-bool Statement::isNull(int index) const { return sqlite3_column_type(m_stmt, index) == SQLITE_NULL; }
+bool Statement::isNull(int index) const {
+    return sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+}
 
-std::int64_t Statement::columnInt(int index) const { return sqlite3_column_int64(m_stmt, index); }
+std::int64_t Statement::columnInt(int index) const {
+    return sqlite3_column_int64(m_stmt, index);
+}
 
-double Statement::columnDouble(int index) const { return sqlite3_column_double(m_stmt, index); }
+double Statement::columnDouble(int index) const {
+    return sqlite3_column_double(m_stmt, index);
+}
 
 QString Statement::columnText(int index) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
@@ -124,21 +142,28 @@ QByteArray Statement::columnBlob(int index) const {
 
 SqlValue Statement::columnValue(int index) const {
     switch (sqlite3_column_type(m_stmt, index)) {
-    case SQLITE_INTEGER: return columnInt(index);
-    case SQLITE_FLOAT: return columnDouble(index);
-    case SQLITE_TEXT: return columnText(index);
-    case SQLITE_BLOB: return columnBlob(index);
-    default: return nullptr;
+        case SQLITE_INTEGER:
+            return columnInt(index);
+        case SQLITE_FLOAT:
+            return columnDouble(index);
+        case SQLITE_TEXT:
+            return columnText(index);
+        case SQLITE_BLOB:
+            return columnBlob(index);
+        default:
+            return nullptr;
     }
 }
 
 std::optional<QString> Statement::columnTextOrNull(int index) const {
-    if (isNull(index)) return std::nullopt;
+    if (isNull(index))
+        return std::nullopt;
     return columnText(index);
 }
 
 std::optional<std::int64_t> Statement::columnIntOrNull(int index) const {
-    if (isNull(index)) return std::nullopt;
+    if (isNull(index))
+        return std::nullopt;
     return columnInt(index);
 }
 

@@ -25,7 +25,9 @@ public:
 
     Statement& bind(int index1, std::nullptr_t);
     Statement& bind(int index1, std::int64_t value);
-    Statement& bind(int index1, int value) { return bind(index1, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index1, int value) {
+        return bind(index1, static_cast<std::int64_t>(value));
+    }
     Statement& bind(int index1, double value);
     Statement& bind(int index1, const QString& text);
     Statement& bind(int index1, const char* utf8Text);

@@ -25,15 +25,16 @@ namespace detail {
 // by their element, because their operator== exists for every element type
 // and would fail only when used.
 template <class U>
-struct Equatable : std::bool_constant<requires(const U& a, const U& b) {
+    struct Equatable : std::bool_constant < requires(const U& a, const U& b) {
     { a == b } -> std::convertible_to<bool>;
-}> {};
+} > {};
 template <class U, class A>
 struct Equatable<std::vector<U, A>> : Equatable<U> {};
 template <class U>
 struct Equatable<std::optional<U>> : Equatable<U> {};
 template <class U, class V>
-struct Equatable<std::pair<U, V>> : std::bool_constant<Equatable<U>::value && Equatable<V>::value> {};
+struct Equatable<std::pair<U, V>> : std::bool_constant<Equatable<U>::value && Equatable<V>::value> {
+};
 
 }  // namespace detail
 
@@ -77,6 +78,8 @@ public:
     const QSet<QString>& tables() const { return m_tables; }
     // Runs ended so far (for tests and measurements).
     int runCount() const { return m_runs; }
+    // True while a run is going or queued.
+    bool isPending() const { return m_running || m_scheduled; }
 
 private:
     friend class ConnectionPool;
@@ -90,7 +93,8 @@ private:
         std::weak_ptr<WatchedQuery> weak = this->weak_from_this();
         m_subscription = QObject::connect(m_pool, &ConnectionPool::tablesChanged, m_pool,
                                           [weak](const QSet<QString>& changed) {
-                                              if (auto self = weak.lock()) self->onTablesChanged(changed);
+                                              if (auto self = weak.lock())
+                                                  self->onTablesChanged(changed);
                                           });
         launch();
     }
@@ -98,7 +102,8 @@ private:
     void onTablesChanged(const QSet<QString>& changed) {
         // Before the first run has ended the tables are not known yet: any
         // change may matter.
-        if (m_known && !m_tables.intersects(changed)) return;
+        if (m_known && !m_tables.intersects(changed))
+            return;
         if (m_running) {
             m_dirty = true;
             return;
@@ -108,7 +113,8 @@ private:
 
     // Several announcements queued behind each other lead to one run.
     void schedule() {
-        if (m_scheduled || !m_pool) return;
+        if (m_scheduled || !m_pool)
+            return;
         m_scheduled = true;
         std::weak_ptr<WatchedQuery> weak = this->weak_from_this();
         QMetaObject::invokeMethod(
@@ -116,7 +122,8 @@ private:
             [weak] {
                 if (auto self = weak.lock()) {
                     self->m_scheduled = false;
-                    if (!self->m_running) self->launch();
+                    if (!self->m_running)
+                        self->launch();
                 }
             },
             Qt::QueuedConnection);
@@ -128,29 +135,33 @@ private:
         runOnce(this->weak_from_this(), m_pool, m_sql, m_args, m_map);
     }
 
-    static QCoro::Task<> runOnce(std::weak_ptr<WatchedQuery> weak, QPointer<ConnectionPool> pool, QString sql,
-                                 SqlArgs args, Map map) {
+    static QCoro::Task<> runOnce(std::weak_ptr<WatchedQuery> weak, QPointer<ConnectionPool> pool,
+                                 QString sql, SqlArgs args, Map map) {
         std::optional<std::pair<T, QSet<QString>>> result;
         std::exception_ptr error;
         try {
             if (!pool) {
                 throw PoolClosedError(0, QStringLiteral("the connection pool is gone"));
             }
-            result.emplace(co_await pool->read(
-                [sql = std::move(sql), args = std::move(args), map = std::move(map)](Connection& connection) {
-                    QSet<QString> tables;
-                    const QByteArray text = sql.toUtf8();
-                    Statement statement =
-                        connection.prepareTracked(std::string_view(text.constData(), text.size()), tables);
-                    statement.bindAll(args);
-                    T value = map(statement);
-                    return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
-                }));
+            // Named, not temporaries of the co_await expression: GCC 12
+            // destroys such temporaries twice.
+            auto body = [sql, args, map](Connection& connection) {
+                QSet<QString> tables;
+                const QByteArray text = sql.toUtf8();
+                Statement statement = connection.prepareTracked(
+                    std::string_view(text.constData(), text.size()), tables);
+                statement.bindAll(args);
+                T value = map(statement);
+                return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
+            };
+            auto task = pool->read(std::move(body));
+            result.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }
         auto self = weak.lock();
-        if (!self) co_return;
+        if (!self)
+            co_return;
         self->m_running = false;
         ++self->m_runs;
         if (result) {
@@ -160,17 +171,20 @@ private:
         } else {
             self->fail(error);
         }
-        if (self->m_dirty) self->schedule();
+        if (self->m_dirty)
+            self->schedule();
     }
 
     void deliver(T value) {
         if constexpr (detail::Equatable<T>::value) {
-            if (m_latest && *m_latest == value) return;
+            if (m_latest && *m_latest == value)
+                return;
         }
         m_latest = std::move(value);
         // A listener may unlisten (itself or others) while being called.
         std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners) tokens.push_back(token);
+        for (const auto& [token, listener] : m_listeners)
+            tokens.push_back(token);
         for (int token : tokens) {
             auto it = m_listeners.find(token);
             if (it != m_listeners.end() && it->second.onValue) {
@@ -183,7 +197,8 @@ private:
     void fail(const std::exception_ptr& error) {
         bool heard = false;
         std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners) tokens.push_back(token);
+        for (const auto& [token, listener] : m_listeners)
+            tokens.push_back(token);
         for (int token : tokens) {
             auto it = m_listeners.find(token);
             if (it != m_listeners.end() && it->second.onError) {
@@ -192,7 +207,8 @@ private:
                 onError(error);
             }
         }
-        if (!heard) Logger(QStringLiteral("db")).warning(QStringLiteral("Watched query failed"), error);
+        if (!heard)
+            Logger(QStringLiteral("db")).warning(QStringLiteral("Watched query failed"), error);
     }
 
     QPointer<ConnectionPool> m_pool;
@@ -212,8 +228,10 @@ private:
 };
 
 template <class T>
-std::shared_ptr<WatchedQuery<T>> ConnectionPool::watch(QString sql, SqlArgs args, std::function<T(Statement&)> map) {
-    auto query = std::make_shared<WatchedQuery<T>>(this, std::move(sql), std::move(args), std::move(map));
+std::shared_ptr<WatchedQuery<T>> ConnectionPool::watch(QString sql, SqlArgs args,
+                                                       std::function<T(Statement&)> map) {
+    auto query =
+        std::make_shared<WatchedQuery<T>>(this, std::move(sql), std::move(args), std::move(map));
     query->start();
     return query;
 }

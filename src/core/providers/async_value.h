@@ -87,9 +87,8 @@ public:
     }
 
     // Two errors are equal only when they are the same exception object.
-    friend bool operator==(const AsyncValue& a, const AsyncValue& b)
-        requires std::equality_comparable<T>
-    {
+    friend bool operator==(const AsyncValue& a,
+                           const AsyncValue& b) requires std::equality_comparable<T> {
         return a.m_loading == b.m_loading && a.m_value == b.m_value && a.m_error == b.m_error;
     }
 

@@ -75,15 +75,13 @@ public:
 
     FutureProvider(QString name, Body body, Lifetime lifetime = Lifetime::KeepAlive)
         : Base(std::move(name), std::move(body), lifetime) {}
-    FutureProvider(QString name, RequiredOverride required,
-                   Lifetime lifetime = Lifetime::KeepAlive)
+    FutureProvider(QString name, RequiredOverride required, Lifetime lifetime = Lifetime::KeepAlive)
         : Base(std::move(name), std::move(required), lifetime) {}
 
     // Settles at once with `value`.
     ProviderOverride overrideWithValue(T value) const {
-        return this->overrideWith([value = std::move(value)](Ref&) -> QCoro::Task<T> {
-            co_return value;
-        });
+        return this->overrideWith(
+            [value = std::move(value)](Ref&) -> QCoro::Task<T> { co_return value; });
     }
 
     template <class Arg>

@@ -26,7 +26,9 @@ QString missingOverrideMessage(const ProviderBase& provider) {
 
 // ---- NodeBase ---------------------------------------------------------------
 
-void detail::NodeBase::changed() { m_container->nodeChanged(*this); }
+void detail::NodeBase::changed() {
+    m_container->nodeChanged(*this);
+}
 
 void detail::NodeBase::removeDependent(NodeBase* node) {
     auto it = std::find(m_dependents.begin(), m_dependents.end(), node);
@@ -45,11 +47,17 @@ detail::NodeBase& Ref::self() const {
     return *m_run->node;
 }
 
-ProviderContainer& Ref::container() const { return self().container(); }
+ProviderContainer& Ref::container() const {
+    return self().container();
+}
 
-bool Ref::mounted() const { return m_run && m_run->current(); }
+bool Ref::mounted() const {
+    return m_run && m_run->current();
+}
 
-void Ref::invalidate(const ProviderBase& provider) const { container().invalidate(provider); }
+void Ref::invalidate(const ProviderBase& provider) const {
+    container().invalidate(provider);
+}
 
 void Ref::invalidateSelf() const {
     if (mounted()) {
@@ -82,7 +90,9 @@ void ProviderSubscription::close() {
     m_container = nullptr;
 }
 
-bool ProviderSubscription::active() const { return m_container && m_container->hasListener(m_id); }
+bool ProviderSubscription::active() const {
+    return m_container && m_container->hasListener(m_id);
+}
 
 // ---- ProviderContainer ------------------------------------------------------
 
@@ -137,8 +147,7 @@ ProviderContainer::NodePtr ProviderContainer::nodeFor(const ProviderBase& provid
     if (auto o = m_overrides.find(&provider); o != m_overrides.end()) {
         node = o->second.m_makeNode(*this);
     } else if (provider.requiresOverride()) {
-        throw ProviderError(ProviderError::Code::MissingOverride,
-                            missingOverrideMessage(provider));
+        throw ProviderError(ProviderError::Code::MissingOverride, missingOverrideMessage(provider));
     } else {
         node = provider.createNode(*this);
     }
@@ -479,8 +488,8 @@ void ProviderContainer::sweep() {
     while (!m_disposalCandidates.empty()) {
         auto node = m_disposalCandidates.back().lock();
         m_disposalCandidates.pop_back();
-        if (node && !node->m_disposed && node->m_listeners.empty() &&
-            node->m_dependents.empty() && !node->m_computing) {
+        if (node && !node->m_disposed && node->m_listeners.empty() && node->m_dependents.empty() &&
+            !node->m_computing) {
             disposeNode(*node);
         }
     }

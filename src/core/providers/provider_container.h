@@ -44,8 +44,8 @@ public:
     // every change, as long as the subscription lives.
     template <class P, class F>
     ProviderSubscription listen(const P& provider, F&& callback, ListenOptions options = {}) {
-        return ProviderSubscription(this, addListener(provider, std::forward<F>(callback),
-                                                      options, nullptr));
+        return ProviderSubscription(
+            this, addListener(provider, std::forward<F>(callback), options, nullptr));
     }
     // The same, for as long as `owner` lives (a widget, a state holder).
     template <class P, class F>

@@ -29,9 +29,13 @@ struct ArgumentHash {
 // The argument's text in a member's name: "pinLockoutProvider(<id>)".
 template <class Arg>
 QString argumentText(const Arg& arg) {
-    if constexpr (requires { { arg.toString() } -> std::convertible_to<QString>; }) {
+    if constexpr (requires {
+                      { arg.toString() } -> std::convertible_to<QString>;
+                  }) {
         return arg.toString();
-    } else if constexpr (requires { { toString(arg) } -> std::convertible_to<QString>; }) {
+    } else if constexpr (requires {
+                             { toString(arg) } -> std::convertible_to<QString>;
+                         }) {
         return toString(arg);
     } else if constexpr (std::is_convertible_v<const Arg&, QString>) {
         return QString(arg);
@@ -72,9 +76,9 @@ public:
         if (it == m_members.end()) {
             auto name = QStringLiteral("%1(%2)").arg(m_name, detail::argumentText(arg));
             it = m_members
-                     .emplace(arg, std::make_unique<P>(std::move(name),
-                                                       P::template bind<Arg>(m_body, arg),
-                                                       m_lifetime))
+                     .emplace(arg,
+                              std::make_unique<P>(std::move(name),
+                                                  P::template bind<Arg>(m_body, arg), m_lifetime))
                      .first;
         }
         return *it->second;

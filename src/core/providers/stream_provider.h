@@ -88,8 +88,7 @@ public:
 
     StreamProvider(QString name, Body body, Lifetime lifetime = Lifetime::KeepAlive)
         : Base(std::move(name), std::move(body), lifetime) {}
-    StreamProvider(QString name, RequiredOverride required,
-                   Lifetime lifetime = Lifetime::KeepAlive)
+    StreamProvider(QString name, RequiredOverride required, Lifetime lifetime = Lifetime::KeepAlive)
         : Base(std::move(name), std::move(required), lifetime) {}
 
     // Holds `value` from the start.

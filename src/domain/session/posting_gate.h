@@ -46,8 +46,15 @@ struct PostingContext {
 
 // Whether a document may be posted now. The cases are tested in this order;
 // the first that applies wins.
-using PostingGate =
-    std::variant<SessionLoading, NoTerminal, DayClosed, NoOpenShift, PostingContext>;
+//
+// A variant with its equality deleted: PostingContext has none, and a
+// container that compares values must see the gate as always changed rather
+// than fail to compile on the variant's unconstrained operator==.
+struct PostingGate
+    : std::variant<SessionLoading, NoTerminal, DayClosed, NoOpenShift, PostingContext> {
+    using variant::variant;
+    friend bool operator==(const PostingGate&, const PostingGate&) = delete;
+};
 
 // Who settles where and when, for drawer and day settlement; available
 // whenever the terminal is set up, sealed day or not.

@@ -63,25 +63,25 @@ const Provider<QString> labelProvider{"labelProvider", [](Ref& ref) {
 struct NoEquality {
     int parity = 0;
 };
-const Provider<NoEquality> noEqualityProvider{"noEqualityProvider", [](Ref& ref) {
-                                                  ++counts.noEquality;
-                                                  return NoEquality{ref.watch(sourceProvider).state() % 2};
-                                              }};
+const Provider<NoEquality> noEqualityProvider{
+    "noEqualityProvider", [](Ref& ref) {
+        ++counts.noEquality;
+        return NoEquality{ref.watch(sourceProvider).state() % 2};
+    }};
 const Provider<int> afterNoEqualityProvider{"afterNoEqualityProvider", [](Ref& ref) {
                                                 ++counts.afterNoEquality;
                                                 return ref.watch(noEqualityProvider).parity;
                                             }};
 
-const ProviderFamily<int, QString> lengthFamily{"lengthFamily",
-                                                [](Ref&, const QString& text) {
+const ProviderFamily<int, QString> lengthFamily{"lengthFamily", [](Ref&, const QString& text) {
                                                     ++counts.family;
                                                     return static_cast<int>(text.size());
                                                 }};
-const ProviderFamily<int, int> keptFamily{
-    "keptFamily", [](Ref&, const int& n) { return n * n; }, Lifetime::KeepAlive};
+const ProviderFamily<int, int> keptFamily{"keptFamily", [](Ref&, const int& n) { return n * n; },
+                                          Lifetime::KeepAlive};
 
-const Provider<int> requiredProvider{
-    "requiredProvider", RequiredOverride{"AppDatabase.open() has not completed yet."}};
+const Provider<int> requiredProvider{"requiredProvider",
+                                     RequiredOverride{"AppDatabase.open() has not completed yet."}};
 const Provider<int> usesRequiredProvider{"usesRequiredProvider",
                                          [](Ref& ref) { return ref.watch(requiredProvider) * 10; }};
 const Provider<int> requiredWithoutMessageProvider{"requiredWithoutMessageProvider",
@@ -177,11 +177,9 @@ TEST_F(ProviderContainerTest, notifiesDependentsOnlyWhenTheValueDiffers) {
     // the parity changes. The same parity without operator== (NoEquality)
     // always counts as changed, so what watches it is rebuilt every time.
     const std::vector<Step> steps = {
-        {1, 2, 2, 1, 2, 2},
-        {3, 3, 2, 1, 3, 3},
+        {1, 2, 2, 1, 2, 2}, {3, 3, 2, 1, 3, 3},
         {3, 3, 2, 1, 3, 3},  // an equal state notifies nobody at all
-        {4, 4, 3, 2, 4, 4},
-        {6, 5, 3, 2, 5, 5},
+        {4, 4, 3, 2, 4, 4}, {6, 5, 3, 2, 5, 5},
     };
     ProviderContainer container;
     QStringList heard;
@@ -276,9 +274,9 @@ TEST_F(ProviderContainerTest, aRequiredOverrideMissingFailsWithItsOwnMessage) {
 }
 
 TEST_F(ProviderContainerTest, aProviderOverriddenTwiceIsRefused) {
-    EXPECT_THROW(ProviderContainer({lazyProvider.overrideWithValue(1),
-                                    lazyProvider.overrideWithValue(2)}),
-                 ProviderError);
+    EXPECT_THROW(
+        ProviderContainer({lazyProvider.overrideWithValue(1), lazyProvider.overrideWithValue(2)}),
+        ProviderError);
 }
 
 TEST_F(ProviderContainerTest, aCycleFailsNamingTheProviders) {

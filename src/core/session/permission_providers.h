@@ -1,0 +1,45 @@
+#pragma once
+
+#if __has_include("core/providers/stream_provider.h") &&              \
+                  __has_include("core/database/connection_pool.h") && \
+                                __has_include("domain/common/business_date.h")
+
+#include "core/database/connection_pool.h"
+#include "core/providers/provider.h"
+#include "core/providers/provider_family.h"
+#include "core/providers/stream_provider.h"
+#include "domain/staff/approver_profile.h"
+#include "domain/staff/permission.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+
+#include <memory>
+
+namespace velora {
+
+// The live granted set of one person: a person row decides, else the role
+// row; with neither the permission is not granted (no fall-back to the role
+// ceiling). Unknown wire names are skipped; the viewAuditLog rule is applied.
+std::shared_ptr<db::WatchedQuery<PermissionSet>> watchGrantedFor(db::ConnectionPool& database,
+                                                                 QString pharmacyId,
+                                                                 QString profileId, QString role);
+
+// The unlocked person's permissions; the empty set without a profile.
+extern const StreamProvider<PermissionSet> grantedPermissionsProvider;
+// Whether the unlocked person holds a permission; false until the set is read
+// and after a failed read.
+extern const ProviderFamily<bool, Permission> canProvider;
+// The active people of the pharmacy who effectively hold a permission, by
+// name. Falls back to the role ceiling when no row decides; not filtered by
+// who asks.
+extern const StreamProviderFamily<QList<ApproverProfile>, Permission> approversProvider;
+// The unlocked person's discount ceiling in whole percent; 0 without one.
+extern const StreamProvider<int> discountCeilingProvider;
+
+// One person's discount ceiling, read once.
+QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId);
+
+}  // namespace velora
+
+#endif

@@ -1,0 +1,273 @@
+#include "core/session/session_providers.h"
+
+#if __has_include("core/providers/stream_provider.h") &&              \
+                  __has_include("core/database/connection_pool.h") && \
+                                __has_include("domain/common/business_date.h")
+
+#include "core/session/watch_into.h"
+#include "domain/common/business_date.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPromise>
+
+namespace velora {
+
+namespace {
+
+QString textOr(db::Statement& s, int column, const QString& fallback) {
+    return s.isNull(column) ? fallback : s.columnText(column);
+}
+
+bool flagIsOne(db::Statement& s, int column) {
+    return !s.isNull(column) && s.columnInt(column) == 1;
+}
+
+// The current value of a live provider; not arrived yet or failed reads as none.
+template <class T>
+std::optional<T> current(const AsyncValue<std::optional<T>>& value) {
+    const auto* held = value.valueOrNull();
+    return held ? *held : std::nullopt;
+}
+
+template <class T>
+bool firstLoad(const AsyncValue<T>& value) {
+    return value.isLoading() && !value.hasValue();
+}
+
+}  // namespace
+
+const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider{
+    QStringLiteral("databaseProvider"),
+    RequiredOverride{QStringLiteral("AppDatabase.open() has not completed yet.")}};
+
+const Provider<std::optional<QString>> backendUserIdProvider{
+    QStringLiteral("backendUserIdProvider"), [](Ref&) { return std::optional<QString>(); }};
+
+const Provider<Clock*> clockProvider{QStringLiteral("clockProvider"),
+                                     [](Ref&) { return &Clock::system(); }};
+
+const StreamProvider<std::optional<Profile>> currentProfileProvider{
+    QStringLiteral("currentProfileProvider"), [](Ref& ref, Emitter<std::optional<Profile>> out) {
+        auto database = ref.watch(databaseProvider);
+        const std::optional<QString> userId = ref.watch(backendUserIdProvider);
+        watchInto<std::optional<Profile>>(
+            ref, out, *database,
+            QStringLiteral(
+                "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id "
+                "= "
+                "COALESCE((SELECT NULLIF(value, '') FROM device_state WHERE id = 'profile_id'), ?) "
+                "LIMIT 1"),
+            {userId ? db::SqlValue(*userId) : db::SqlValue(nullptr)},
+            [](db::Statement& s) -> std::optional<Profile> {
+                if (!s.step())
+                    return std::nullopt;
+                return Profile{s.columnText(0), s.columnText(1), textOr(s, 2, QString()),
+                               textOr(s, 3, QStringLiteral("cashier"))};
+            });
+    }};
+
+const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
+    QStringLiteral("pharmacyProvider"), [](Ref& ref, Emitter<std::optional<Pharmacy>> out) {
+        auto database = ref.watch(databaseProvider);
+        watchInto<std::optional<Pharmacy>>(
+            ref, out, *database,
+            QStringLiteral(
+                "SELECT id, name, cash_rounding, day_start_time, allow_expired_override, "
+                "default_payment_method, group_thousands FROM pharmacies LIMIT 1"),
+            {}, [](db::Statement& s) -> std::optional<Pharmacy> {
+                if (!s.step())
+                    return std::nullopt;
+                Pharmacy p;
+                p.id = s.columnText(0);
+                p.name = textOr(s, 1, QString());
+                if (!s.isNull(2))
+                    p.cashRounding = s.columnInt(2);
+                p.dayStartTime = textOr(s, 3, p.dayStartTime);
+                p.allowExpiredOverride = flagIsOne(s, 4);
+                p.defaultPaymentMethod = textOr(s, 5, p.defaultPaymentMethod);
+                p.groupThousands = s.isNull(6) || s.columnInt(6) == 1;
+                return p;
+            });
+    }};
+
+const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
+    QStringLiteral("activeTerminalProvider"), [](Ref& ref, Emitter<std::optional<Terminal>> out) {
+        auto database = ref.watch(databaseProvider);
+        watchInto<std::optional<Terminal>>(
+            ref, out, *database,
+            QStringLiteral("SELECT id, code, name, default_warehouse_id FROM terminals WHERE id = "
+                           "(SELECT value FROM device_state WHERE id = 'terminal_id') AND "
+                           "is_active = 1 LIMIT 1"),
+            {}, [](db::Statement& s) -> std::optional<Terminal> {
+                if (!s.step())
+                    return std::nullopt;
+                return Terminal{s.columnText(0), textOr(s, 1, QString()), textOr(s, 2, QString()),
+                                s.columnTextOrNull(3)};
+            });
+    }};
+
+const StreamProvider<std::optional<Shift>> openShiftProvider{
+    QStringLiteral("openShiftProvider"), [](Ref& ref, Emitter<std::optional<Shift>> out) {
+        auto database = ref.watch(databaseProvider);
+        const auto terminal = current(ref.watch(activeTerminalProvider));
+        if (!terminal) {
+            out(std::nullopt);
+            return;
+        }
+        watchInto<std::optional<Shift>>(
+            ref, out, *database,
+            QStringLiteral("SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
+                           "WHERE terminal_id = ? AND status = 'open' LIMIT 1"),
+            {terminal->id}, [](db::Statement& s) -> std::optional<Shift> {
+                if (!s.step())
+                    return std::nullopt;
+                const QString openedText = s.columnText(3);
+                QDateTime openedAt = QDateTime::fromString(openedText, Qt::ISODateWithMs);
+                if (!openedAt.isValid())
+                    openedAt = QDateTime::fromString(openedText, Qt::ISODate);
+                // The gate reads a failed shift query as no open shift.
+                if (!openedAt.isValid()) {
+                    throw std::runtime_error("shifts.opened_at is not an ISO-8601 instant: " +
+                                             openedText.toStdString());
+                }
+                return Shift{s.columnText(0), textOr(s, 1, QString()), s.columnText(2),
+                             openedAt.toUTC(), textOr(s, 4, QString())};
+            });
+    }};
+
+// Re-evaluates one second after each day start: a timer per boundary, not a
+// poll. Each run cancels the previous run's timer, so at most one is pending.
+const Provider<QString> businessDateProvider{
+    QStringLiteral("businessDateProvider"), [](Ref& ref) {
+        const auto pharmacy = current(ref.watch(pharmacyProvider));
+        const QString dayStart = pharmacy ? pharmacy->dayStartTime : QStringLiteral("00:00");
+        Clock* clock = ref.watch(clockProvider);
+        const QDateTime now = clock->now();
+        const QDate date = BusinessDate::resolve(now, dayStart);
+        const QDateTime boundary = BusinessDate::nextBoundary(now, dayStart);
+        std::shared_ptr<ClockTimer> timer = clock->callAfter(
+            now.msecsTo(boundary) + 1000, ref.lifetime(), [ref] { ref.invalidateSelf(); });
+        ref.onDispose([timer] { timer->cancel(); });
+        return QStringLiteral("%1-%2-%3")
+            .arg(date.year(), 4, 10, QLatin1Char('0'))
+            .arg(date.month(), 2, 10, QLatin1Char('0'))
+            .arg(date.day(), 2, 10, QLatin1Char('0'));
+    }};
+
+const StreamProviderFamily<bool, QString> dayClosedProvider{
+    QStringLiteral("dayClosedProvider"),
+    [](Ref& ref, Emitter<bool> out, const QString& businessDate) {
+        auto database = ref.watch(databaseProvider);
+        watchInto<bool>(ref, out, *database,
+                        QStringLiteral("SELECT 1 FROM day_closures WHERE business_date = ? AND "
+                                       "reopened_at IS NULL LIMIT 1"),
+                        {businessDate}, [](db::Statement& s) { return s.step(); });
+    },
+    Lifetime::KeepAlive};
+
+const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
+    QStringLiteral("activeWarehouseIdProvider"), [](Ref& ref, Emitter<std::optional<QString>> out) {
+        auto database = ref.watch(databaseProvider);
+        const auto terminalValue = ref.watch(activeTerminalProvider);
+        if (terminalValue.isLoading())
+            return;                                    // recomputed once the terminal settles
+        const auto terminal = current(terminalValue);  // a failed read counts as none
+        if (terminal && terminal->defaultWarehouseId) {
+            out(terminal->defaultWarehouseId);
+            return;
+        }
+        watchInto<std::optional<QString>>(
+            ref, out, *database,
+            QStringLiteral("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
+                           "ORDER BY created_at LIMIT 1"),
+            {}, [](db::Statement& s) -> std::optional<QString> {
+                if (!s.step())
+                    return std::nullopt;
+                return s.columnText(0);
+            });
+    }};
+
+// The cases are tested in their order and only as far as needed, so a gate
+// that stops early does not depend on what it did not reach.
+const Provider<PostingGate> postingGateProvider{
+    QStringLiteral("postingGateProvider"), [](Ref& ref) -> PostingGate {
+        const auto profile = current(ref.watch(currentProfileProvider));
+        const auto pharmacy = current(ref.watch(pharmacyProvider));
+        const auto terminalValue = ref.watch(activeTerminalProvider);
+        const auto warehouseValue = ref.watch(activeWarehouseIdProvider);
+        if (!profile || !pharmacy)
+            return SessionLoading{};
+        if (firstLoad(terminalValue))
+            return SessionLoading{};
+        if (firstLoad(warehouseValue))
+            return SessionLoading{};
+        const auto terminal = current(terminalValue);
+        const auto warehouseId = current(warehouseValue);
+        if (!terminal || !warehouseId)
+            return NoTerminal{};
+        const QString businessDate = ref.watch(businessDateProvider);
+        const auto closed = ref.watch(dayClosedProvider(businessDate));
+        if (closed.hasValue() && closed.value())
+            return DayClosed{businessDate};
+        const auto shift = current(ref.watch(openShiftProvider));
+        if (!shift)
+            return NoOpenShift{};
+        return PostingContext{pharmacy->id,
+                              profile->id,
+                              terminal->id,
+                              terminal->code,
+                              *warehouseId,
+                              shift->id,
+                              businessDate,
+                              pharmacy->cashRounding,
+                              pharmacy->allowExpiredOverride};
+    }};
+
+const Provider<std::optional<SettlementContext>> settlementContextProvider{
+    QStringLiteral("settlementContextProvider"), [](Ref& ref) -> std::optional<SettlementContext> {
+        const PostingGate gate = ref.watch(postingGateProvider);
+        if (std::holds_alternative<SessionLoading>(gate) ||
+            std::holds_alternative<NoTerminal>(gate))
+            return std::nullopt;
+        const auto profile = current(ref.watch(currentProfileProvider));
+        const auto pharmacy = current(ref.watch(pharmacyProvider));
+        const auto terminal = current(ref.watch(activeTerminalProvider));
+        if (!profile || !pharmacy || !terminal)
+            return std::nullopt;
+        return SettlementContext{pharmacy->id, profile->id, terminal->code,
+                                 ref.watch(businessDateProvider)};
+    }};
+
+const Provider<std::optional<Shift>> staleDrawerProvider{
+    QStringLiteral("staleDrawerProvider"),
+    [](Ref& ref) -> std::optional<Shift> {
+        const auto shift = current(ref.watch(openShiftProvider));
+        if (!shift)
+            return std::nullopt;
+        if (shift->businessDate < ref.watch(businessDateProvider))
+            return shift;
+        return std::nullopt;
+    },
+    Lifetime::AutoDispose};
+
+QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref) {
+    const auto value = ref.watch(activeWarehouseIdProvider);
+    if (!value.isLoading())
+        co_return current(value);
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> future = promise->future();
+    ref.listen(activeWarehouseIdProvider,
+               [promise](const AsyncValue<std::optional<QString>>& next) {
+                   if (next.isLoading() || promise->future().isFinished())
+                       return;
+                   promise->addResult(current(next));
+                   promise->finish();
+               });
+    co_return co_await future;
+}
+
+}  // namespace velora
+
+#endif

@@ -1,0 +1,67 @@
+#pragma once
+
+// The session values stand on the provider container and the database layer;
+// they are built once both are in the tree.
+#if __has_include("core/providers/stream_provider.h") &&              \
+                  __has_include("core/database/connection_pool.h") && \
+                                __has_include("domain/common/business_date.h")
+
+#include "core/database/connection_pool.h"
+#include "core/providers/provider.h"
+#include "core/providers/provider_family.h"
+#include "core/providers/stream_provider.h"
+#include "core/utils/clock.h"
+#include "domain/session/pharmacy.h"
+#include "domain/session/posting_gate.h"
+#include "domain/session/profile.h"
+#include "domain/session/shift.h"
+#include "domain/session/terminal.h"
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// The open database of the container. The root screen fixes it with an
+// override when it builds the container of an open database.
+extern const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider;
+
+// The user id of the backend client's current session, or none. Read once per
+// build of the profile; the root screen overrides it from the backend client.
+extern const Provider<std::optional<QString>> backendUserIdProvider;
+
+// The clock of the session values (the business-date timer); tests override it.
+extern const Provider<Clock*> clockProvider;
+
+// The unlocked staff member: the active profile named by device_state
+// "profile_id", else by the backend user id.
+extern const StreamProvider<std::optional<Profile>> currentProfileProvider;
+// The one pharmacies row of the database.
+extern const StreamProvider<std::optional<Pharmacy>> pharmacyProvider;
+// The active terminals row named by device_state "terminal_id".
+extern const StreamProvider<std::optional<Terminal>> activeTerminalProvider;
+// The open shift of that terminal.
+extern const StreamProvider<std::optional<Shift>> openShiftProvider;
+// Today's business date (YYYY-MM-DD); turns one second after each day start.
+extern const Provider<QString> businessDateProvider;
+// Whether a business date is sealed (a closure that has not been reopened).
+extern const StreamProviderFamily<bool, QString> dayClosedProvider;
+// The terminal's default warehouse, else the oldest active main warehouse.
+extern const StreamProvider<std::optional<QString>> activeWarehouseIdProvider;
+// Whether a document may be posted now, and the stamp to post with.
+extern const Provider<PostingGate> postingGateProvider;
+// Who settles where and when; none until the terminal is set up.
+extern const Provider<std::optional<SettlementContext>> settlementContextProvider;
+// The open shift when it was opened on an earlier business date.
+extern const Provider<std::optional<Shift>> staleDrawerProvider;
+
+// The first settled value of activeWarehouseIdProvider (a failed read counts
+// as none). Watches it, so the caller is recomputed when it changes.
+QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref);
+
+}  // namespace velora
+
+#endif

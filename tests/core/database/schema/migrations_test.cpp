@@ -1,0 +1,343 @@
+#include "core/database/schema/migrations.h"
+#include "core/database/schema/capture_triggers.h"
+#include "core/database/schema/schema_catalog.h"
+#include "core/database/synced_transaction.h"
+#include "core/utils/logger.h"
+#include "support/migrated_db.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+#include <QFile>
+#include <QStringList>
+
+#include <cstring>
+#include <mutex>
+
+namespace velora::db {
+namespace {
+
+using ::testing::HasSubstr;
+using velora::testing::await;
+using velora::testing::migrate;
+using velora::testing::migrationsUpTo;
+
+// Collects the "Local schema" lines of logger "db".
+class LogCapture {
+public:
+    LogCapture() {
+        logging::setListener([this](const LogRecord& r) {
+            if (r.logger != QLatin1String("db") || !r.message.startsWith("Local schema"))
+                return;
+            std::lock_guard lock(m_mutex);
+            m_lines << r.message;
+        });
+    }
+    ~LogCapture() { logging::setListener({}); }
+    QStringList lines() {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+class MigrationsTest : public velora::testing::MigratedDbTest {
+protected:
+    void SetUp() override {
+        velora::testing::ensureCoreApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_pool = velora::testing::openPool(path());
+    }
+    QStringList columns(const std::string& table) {
+        return await(pool().read([table](Connection& c) {
+            const auto set = columnsOf(c, table);
+            return QStringList(set.begin(), set.end());
+        }));
+    }
+    int schemaVersion() {
+        return await(pool().read([](Connection& c) { return db::schemaVersion(c); }));
+    }
+};
+
+TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 32);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 32);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
+        102);
+    EXPECT_EQ(
+        count(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'readonly_*'"),
+        15);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
+        15);
+    EXPECT_EQ(
+        count(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
+        1);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name GLOB '*_old'"), 0);
+    for (const auto& t : syncedTables()) {
+        EXPECT_EQ(
+            count("SELECT count(*) FROM pragma_table_info(?)", {QString::fromStdString(t.name)}),
+            static_cast<std::int64_t>(t.columns.size()))
+            << t.name;
+    }
+    for (const char* local : {"outbox", "sync_context", "sync_cursor", "sync_failures",
+                              "device_state", "doc_counters", "parked_bills"}) {
+        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                        {QString::fromLatin1(local)}),
+                  1)
+            << local;
+    }
+    EXPECT_TRUE(columns("sync_cursor").contains("pushed_at"));
+    EXPECT_TRUE(columns("sync_failures").contains("resolved_at"));
+    EXPECT_TRUE(columns("sync_failures").contains("resolution"));
+    EXPECT_EQ(
+        count(
+            "SELECT count(*) FROM sync_context WHERE id = 1 AND txn_id IS NULL AND mode = 'local'"),
+        1);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_cursor WHERE id = 1 AND cursor_xid IS NULL AND "
+                    "cursor_seq IS NULL "
+                    "AND watermark IS NULL AND pulled_at IS NULL AND pushed_at IS NULL"),
+              1);
+
+    // Every later version finds its work done on a new file.
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 15 indexes"));
+    EXPECT_TRUE(lines.contains(
+        "Local schema v5: 0 column(s) added for migration 0029, 238 capture statements replayed"));
+    EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
+    EXPECT_TRUE(lines.contains("Local schema v16: no single pharmacy row, left unstamped"));
+    EXPECT_TRUE(lines.contains(
+        "Local schema v27: 0 table(s) rebuilt for the lotion and lozenge dosage forms of 0075"));
+    EXPECT_TRUE(
+        lines.contains("Local schema v32: 0 table(s) rebuilt for the void permissions; "
+                       "return_reason present, reverses_entry_id present"));
+    EXPECT_EQ(lines.size(), 31);  // every version but 22 logs once
+
+    // The file is encrypted: no plain SQLite header.
+    await(pool().close());
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
+    m_pool = velora::testing::openPool(path());
+}
+
+TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
+    migrate(pool());
+    LogCapture log;
+    migrate(pool());
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 32);
+}
+
+TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
+    EXPECT_EQ(schemaVersion(), 0);
+    await(pool().writeRaw([](Connection& c) {
+        c.exec("CREATE TABLE _migrations (id INTEGER PRIMARY KEY, down_migrations TEXT)");
+    }));
+    EXPECT_EQ(schemaVersion(), 0);
+}
+
+TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
+    migrate(pool());
+    await(
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (33)"); }));
+    try {
+        migrate(pool());
+        FAIL() << "a newer file must be refused";
+    } catch (const MigrationError& e) {
+        EXPECT_STREQ(e.what(), "No down migration found from 33 to 32");
+    }
+    EXPECT_EQ(schemaVersion(), 33);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
+}
+
+TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
+    migrate(pool(), migrationsUpTo(15));
+    // A file of that time had no kits yet.
+    await(pool().writeRaw([](Connection& c) {
+        c.setDeletesRowByRow(false);  // or DROP TABLE is skipped
+        c.exec("DROP TABLE kits");
+        c.exec("DROP TABLE kit_items");
+        c.setDeletesRowByRow(true);
+    }));
+
+    auto list = migrations();
+    auto original = list[19].step;
+    ASSERT_EQ(list[19].version, 20);
+    list[19].step = [original](Connection& c) {
+        original(c);
+        throw std::runtime_error("disk trouble");
+    };
+    EXPECT_THROW(migrate(pool(), list), std::runtime_error);
+
+    EXPECT_EQ(schemaVersion(), 15);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 15);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM sync_context WHERE txn_id IS NULL AND mode = 'local'"),
+              1);
+
+    // The same file migrates once the fault is gone, and gets its kits.
+    migrate(pool());
+    EXPECT_EQ(schemaVersion(), 32);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+}
+
+TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
+    migrate(pool(), migrationsUpTo(26));
+    // Recreate products as a file of version 26 had it: no lotion, lozenge or
+    // gummy in the dosage-form list, and (to see defaults fill a new column)
+    // no expiry_alert_days.
+    std::string narrow = definitionOf("products");
+    for (const char* gone : {", 'lotion'", ", 'lozenge'", ", 'gummy'"}) {
+        narrow.erase(narrow.find(gone), std::strlen(gone));
+    }
+    const std::string expiry = "  expiry_alert_days INTEGER NOT NULL DEFAULT 30,\n";
+    narrow.erase(narrow.find(expiry), expiry.size());
+    ASSERT_EQ(narrow.find("'lotion'"), std::string::npos);
+    await(applyTransaction(pool(), [narrow](Connection& c) {
+        c.setDeletesRowByRow(false);  // or DROP TABLE is skipped
+        c.exec("DROP TABLE products");
+        c.setDeletesRowByRow(true);
+        c.exec(narrow);
+        for (int i = 1; i <= 3; ++i) {
+            c.exec(
+                "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, updated_at, "
+                "default_price_iqd, sync_seq) VALUES (?, 'ph', ?, 'tablet', 't', 't', ?, ?)",
+                {QString("p%1").arg(i), QString("Product %1").arg(i), std::int64_t{1000 * i},
+                 std::int64_t{i}});
+        }
+    }));
+    ASSERT_THROW(
+        await(applyTransaction(
+            pool(),
+            [](Connection& c) {
+                c.exec(
+                    "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, "
+                    "updated_at) VALUES ('x', 'ph', 'X', 'lotion', 't', 't')");
+            })),
+        DatabaseError);
+
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_TRUE(log.lines().contains(
+        "Local schema v27: 1 table(s) rebuilt for the lotion and lozenge dosage forms of 0075"));
+    EXPECT_TRUE(log.lines().contains(
+        "Local schema v28: 0 table(s) rebuilt for the gummy dosage form of 0077"));
+    EXPECT_EQ(count("SELECT count(*) FROM products"), 3);
+    EXPECT_EQ(count("SELECT sum(default_price_iqd) FROM products"), 6000);
+    EXPECT_EQ(count("SELECT sum(sync_seq) FROM products"), 6);
+    EXPECT_EQ(count("SELECT count(*) FROM products WHERE expiry_alert_days = 30"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
+        15);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
+    await(applyTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, updated_at) "
+            "VALUES ('l', 'ph', 'L', 'lotion', 't', 't')");
+    }));
+    // Capture is back on the rebuilt table.
+    await(syncedTransaction(pool(), [](Connection& c) {
+        c.exec("UPDATE products SET name = 'Renamed' WHERE id = 'p1'");
+    }));
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE table_name = 'products' AND pk = 'p1'"), 1);
+}
+
+TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
+    struct Case {
+        std::vector<const char*> pharmacies;
+        const char* stamped;   // before the run, or nullptr
+        const char* expected;  // after, or nullptr
+    };
+    const Case cases[] = {
+        {{"ph-1"}, nullptr, "ph-1"},
+        {{"ph-1", "ph-2"}, nullptr, nullptr},
+        {{"ph-1"}, "ph-9", "ph-9"},
+        {{}, nullptr, nullptr},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        auto pool = velora::testing::openPool(path(QString("tenant%1.db").arg(i++)));
+        migrate(*pool, migrationsUpTo(15));
+        await(applyTransaction(*pool, [&c](Connection& db) {
+            for (const char* id : c.pharmacies) {
+                db.exec(
+                    "INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES (?, 'P', "
+                    "'t', 't')",
+                    {QString::fromLatin1(id)});
+            }
+            if (c.stamped) {
+                db.exec("INSERT INTO device_state (id, value) VALUES ('pharmacy_id', ?)",
+                        {QString::fromLatin1(c.stamped)});
+            }
+        }));
+        LogCapture log;
+        migrate(*pool);
+        const auto stamp = await(pool->read([](Connection& db) {
+            return db.queryValue("SELECT value FROM device_state WHERE id = 'pharmacy_id'");
+        }));
+        if (c.expected) {
+            ASSERT_TRUE(stamp.has_value());
+            EXPECT_EQ(std::get<QString>(*stamp), QString::fromLatin1(c.expected));
+            EXPECT_TRUE(log.lines().contains(
+                QString("Local schema v16: this database belongs to pharmacy ") + c.expected));
+        } else {
+            EXPECT_FALSE(stamp.has_value());
+            EXPECT_TRUE(
+                log.lines().contains("Local schema v16: no single pharmacy row, left unstamped"));
+        }
+        await(pool->close());
+    }
+}
+
+TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
+    EXPECT_EQ(widestPayloadArguments(), 82);  // day_closures: 41 captured columns
+    await(pool().writeRaw(
+        [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 40); }));
+    try {
+        migrate(pool());
+        FAIL() << "the run must refuse a SQLite build too narrow for the triggers";
+    } catch (const MigrationError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("the capture triggers need 82"));
+    }
+    EXPECT_EQ(schemaVersion(), 0);
+    await(pool().writeRaw(
+        [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
+    migrate(pool());
+    EXPECT_EQ(schemaVersion(), 32);
+}
+
+TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
+    EXPECT_EQ(tableDefinitions().size(), 39u);
+    EXPECT_EQ(indexStatements().size(), 15u);
+    EXPECT_EQ(localStatements().size(), 6u);
+    EXPECT_EQ(captureStatements().size(), 238u);
+    const auto names = triggerNamesIn(captureStatements());
+    EXPECT_EQ(names.size(), 117u);
+    EXPECT_EQ(names.front(), "outbox_pharmacies_ins");
+    EXPECT_EQ(names.back(), "readonly_sync_quarantine_del");
+    EXPECT_EQ(triggerNamesIn({"create trigger if not exists a_b AFTER", "CREATE TRIGGER a_b x",
+                              "-- CREATE  TRIGGER\tc BEFORE"}),
+              (std::vector<std::string>{"a_b", "c"}));
+    EXPECT_THROW(definitionOf("no_such_table"), std::logic_error);
+    EXPECT_THAT(definitionOf("products"), HasSubstr("CREATE TABLE IF NOT EXISTS products ("));
+}
+
+}  // namespace
+}  // namespace velora::db

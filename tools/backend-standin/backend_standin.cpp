@@ -1,0 +1,311 @@
+#include "backend_standin.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace velora::standin {
+
+namespace {
+void answerJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void restError(httplib::Response& res, const PgError& error) {
+    answerJson(res, error.status,
+               {{"code", error.code},
+                {"details", error.details.empty() ? json() : json(error.details)},
+                {"hint", error.hint.empty() ? json() : json(error.hint)},
+                {"message", error.message}});
+}
+
+void authError(httplib::Response& res, const AuthRefusal& error) {
+    answerJson(res, error.status,
+               {{"code", error.status}, {"error_code", error.code}, {"msg", error.message}});
+}
+
+// Sends the status line and headers of a longer answer, then closes the
+// connection: the client sees an answer cut off on the way.
+void cutOff(httplib::Response& res) {
+    res.status = 200;
+    res.set_content_provider(
+        256, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; }, nullptr);
+}
+
+std::string bearerOf(const httplib::Request& req) {
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+}
+
+json bodyOf(const httplib::Request& req) {
+    if (req.body.empty()) {
+        return json::object();
+    }
+    return json::parse(req.body, nullptr, false);
+}
+
+enum class Service { auth, rest };
+}  // namespace
+
+BackendStandin::BackendStandin() : BackendStandin(Options{}) {}
+
+BackendStandin::BackendStandin(Options options)
+    : m_options(std::move(options)),
+      m_store(m_options.store),
+      m_server(std::make_unique<httplib::Server>()) {
+    routes();
+}
+
+BackendStandin::~BackendStandin() {
+    stop();
+}
+
+std::string BackendStandin::url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+int BackendStandin::start(int port) {
+    if (m_thread.joinable()) {
+        return m_port;
+    }
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (m_port <= 0) {
+        throw std::runtime_error("backend stand-in could not listen on 127.0.0.1:" +
+                                 std::to_string(port));
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return m_port;
+}
+
+void BackendStandin::stop() {
+    {
+        std::lock_guard lock(m_faultMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+void BackendStandin::refuseNext(const std::string& name, const std::string& code,
+                                const std::string& message, int httpStatus) {
+    std::lock_guard lock(m_faultMutex);
+    m_faults[name].push_back(Fault{Fault::refuse, code, message, httpStatus});
+}
+
+void BackendStandin::dropNext(const std::string& name) {
+    std::lock_guard lock(m_faultMutex);
+    m_faults[name].push_back(Fault{Fault::drop, "", "", 0});
+}
+
+void BackendStandin::delayNext(const std::string& name, int ms) {
+    std::lock_guard lock(m_faultMutex);
+    m_faults[name].push_back(Fault{Fault::delay, "", "", ms});
+}
+
+void BackendStandin::loseNextAnswer(const std::string& name) {
+    std::lock_guard lock(m_faultMutex);
+    m_faults[name].push_back(Fault{Fault::lose, "", "", 0});
+}
+
+int BackendStandin::requestCount(const std::string& name) const {
+    std::lock_guard lock(m_faultMutex);
+    const auto it = m_counts.find(name);
+    return it == m_counts.end() ? 0 : it->second;
+}
+
+std::optional<BackendStandin::Fault> BackendStandin::takeFault(const std::string& name) {
+    std::lock_guard lock(m_faultMutex);
+    ++m_counts[name];
+    auto it = m_faults.find(name);
+    if (it == m_faults.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    Fault fault = it->second.front();
+    it->second.pop_front();
+    return fault;
+}
+
+void BackendStandin::sleepFor(int ms) {
+    std::unique_lock lock(m_faultMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+void BackendStandin::routes() {
+    // Every request: the API key first, then the scripted fault of its name,
+    // then the work. Nothing here logs bodies or tokens.
+    auto serve = [this](Service service, const std::string& name, const httplib::Request& req,
+                        httplib::Response& res, const std::function<void()>& work) {
+        const std::string apikey = req.get_header_value("apikey");
+        if (apikey.empty() || (!m_options.anonKey.empty() && apikey != m_options.anonKey)) {
+            answerJson(
+                res, 401,
+                {{"message", apikey.empty() ? "No API key found in request" : "Invalid API key"},
+                 {"hint", "Double check your anon key."}});
+            return;
+        }
+        const auto fault = takeFault(name);
+        if (fault && fault->kind == Fault::refuse) {
+            if (service == Service::auth) {
+                authError(res, AuthRefusal{fault->value, fault->code, fault->message});
+            } else {
+                restError(res, PgError{fault->value, fault->code, fault->message, "", ""});
+            }
+            return;
+        }
+        if (fault && fault->kind == Fault::drop) {
+            cutOff(res);
+            return;
+        }
+        if (fault && fault->kind == Fault::delay) {
+            sleepFor(fault->value);
+        }
+        try {
+            work();
+        } catch (const PgError& error) {
+            restError(res, error);
+        } catch (const AuthRefusal& error) {
+            authError(res, error);
+        } catch (const std::exception& error) {
+            restError(res, PgError{500, "XX000", error.what(), "", ""});
+        }
+        if (fault && fault->kind == Fault::lose) {
+            cutOff(res);
+        }
+    };
+
+    m_server->Post(
+        "/auth/v1/signup", [this, serve](const httplib::Request& req, httplib::Response& res) {
+            serve(Service::auth, "signup", req, res, [&] {
+                const json body = bodyOf(req);
+                if (!body.is_object()) {
+                    throw AuthRefusal{400, "bad_json", "Could not parse request body as JSON"};
+                }
+                answerJson(res, 200,
+                           m_store.signUp(body.value("email", ""), body.value("password", "")));
+            });
+        });
+
+    m_server->Post(
+        "/auth/v1/token", [this, serve](const httplib::Request& req, httplib::Response& res) {
+            const std::string grant = req.get_param_value("grant_type");
+            serve(Service::auth, "token:" + grant, req, res, [&] {
+                const json body = bodyOf(req);
+                if (!body.is_object()) {
+                    throw AuthRefusal{400, "bad_json", "Could not parse request body as JSON"};
+                }
+                if (grant == "password") {
+                    answerJson(res, 200,
+                               m_store.signInWithPassword(body.value("email", ""),
+                                                          body.value("password", "")));
+                } else if (grant == "refresh_token") {
+                    answerJson(res, 200, m_store.refresh(body.value("refresh_token", "")));
+                } else {
+                    throw AuthRefusal{400, "validation_failed", "unsupported_grant_type"};
+                }
+            });
+        });
+
+    m_server->Post("/auth/v1/logout",
+                   [this, serve](const httplib::Request& req, httplib::Response& res) {
+                       serve(Service::auth, "logout", req, res, [&] {
+                           m_store.logout(m_store.authCallerFor(bearerOf(req)));
+                           res.status = 204;
+                       });
+                   });
+
+    m_server->Get("/auth/v1/user",
+                  [this, serve](const httplib::Request& req, httplib::Response& res) {
+                      serve(Service::auth, "user", req, res, [&] {
+                          answerJson(res, 200, m_store.user(m_store.authCallerFor(bearerOf(req))));
+                      });
+                  });
+
+    auto callerOf = [this](const httplib::Request& req) {
+        const std::string bearer = bearerOf(req);
+        const std::string apikey = req.get_header_value("apikey");
+        return m_store.callerFor(bearer, bearer.empty() || bearer == apikey);
+    };
+
+    m_server->Post(R"(/rest/v1/rpc/([a-z_][a-z0-9_]*))",
+                   [this, serve, callerOf](const httplib::Request& req, httplib::Response& res) {
+                       const std::string name = req.matches[1];
+                       serve(Service::rest, name, req, res, [&] {
+                           const Caller caller = callerOf(req);
+                           const json params = bodyOf(req);
+                           if (!params.is_object()) {
+                               throw PgError{400, "PGRST102", "Empty or invalid json", "", ""};
+                           }
+                           const auto answer = m_store.callFunction(name, params, caller);
+                           if (!answer) {
+                               res.status = 204;
+                               return;
+                           }
+                           answerJson(res, 200, *answer);
+                       });
+                   });
+
+    // Table answers as the REST interface shapes them: a list, or one object
+    // when the client asks for one; nothing unless a representation is wanted.
+    auto shaped = [](const httplib::Request& req, httplib::Response& res, const json& rows,
+                     int status) {
+        const bool wantsObject = req.get_header_value("Accept").find(
+                                     "application/vnd.pgrst.object+json") != std::string::npos;
+        if (wantsObject) {
+            if (rows.size() != 1) {
+                throw PgError{406, "PGRST116",
+                              "JSON object requested, multiple (or no) rows returned",
+                              "The result contains " + std::to_string(rows.size()) + " rows", ""};
+            }
+            answerJson(res, status, rows[0]);
+            return;
+        }
+        answerJson(res, status, rows);
+    };
+    auto wantsRepresentation = [](const httplib::Request& req) {
+        return req.get_header_value("Prefer").find("return=representation") != std::string::npos;
+    };
+
+    const std::string table = R"(/rest/v1/([a-z_][a-z0-9_]*))";
+    m_server->Get(table, [this, serve, callerOf, shaped](const httplib::Request& req,
+                                                         httplib::Response& res) {
+        const std::string name = req.matches[1];
+        serve(Service::rest, name, req, res,
+              [&] { shaped(req, res, m_store.select(name, req.params, callerOf(req)), 200); });
+    });
+    m_server->Post(table, [this, serve, callerOf, shaped, wantsRepresentation](
+                              const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        serve(Service::rest, name, req, res, [&] {
+            const json row = m_store.insert(name, bodyOf(req), req.params, callerOf(req));
+            if (!wantsRepresentation(req)) {
+                res.status = 201;
+                return;
+            }
+            shaped(req, res, row, 201);
+        });
+    });
+    m_server->Patch(table, [this, serve, callerOf, shaped, wantsRepresentation](
+                               const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        serve(Service::rest, name, req, res, [&] {
+            const json rows = m_store.update(name, bodyOf(req), req.params, callerOf(req));
+            if (!wantsRepresentation(req)) {
+                res.status = 204;
+                return;
+            }
+            shaped(req, res, rows, 200);
+        });
+    });
+}
+
+}  // namespace velora::standin
