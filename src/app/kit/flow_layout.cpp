@@ -81,8 +81,8 @@ int FlowLayout::place(const QRect& rect, bool apply, int* runsOut) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int hs = dpi(m_h);
     const int vs = dpi(m_v);
-    const Qt::LayoutDirection dir = parentWidget() ? parentWidget()->layoutDirection()
-                                                   : Qt::LeftToRight;
+    const Qt::LayoutDirection dir =
+        parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     struct Run {
         QList<QPair<QLayoutItem*, QSize>> items;
         int height = 0;

@@ -39,13 +39,14 @@ public:
 
     ModalChips(QList<Item> items, QSet<T> selected, std::function<void(T)> onToggle,
                QWidget* parent = nullptr)
-        : ModalChipsBase(labelsOf(items), onOf(items, selected),
-                         [items, onToggle](int i) {
-                             if (onToggle && i >= 0 && i < items.size()) {
-                                 onToggle(items[i].value);
-                             }
-                         },
-                         parent),
+        : ModalChipsBase(
+              labelsOf(items), onOf(items, selected),
+              [items, onToggle](int i) {
+                  if (onToggle && i >= 0 && i < items.size()) {
+                      onToggle(items[i].value);
+                  }
+              },
+              parent),
           m_items(items) {}
 
     void setSelected(const QSet<T>& selected) { setOn(onOf(m_items, selected)); }

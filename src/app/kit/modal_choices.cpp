@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QGuiApplication>
 #include <QPainterPath>
 #include <QStyle>
 
@@ -30,10 +30,9 @@ namespace {
 constexpr int kChoiceMs = 140;
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t,
-                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 void animateTo(QVariantAnimation* a, qreal to) {
@@ -101,8 +100,7 @@ ModalSegmentedBase::ModalSegmentedBase(QList<Segment> segments, int selected,
         connect(mark, &QVariantAnimation::valueChanged, button, [button] { button->update(); });
         const QFontMetricsF metrics(choiceStyle().font());
         onDisplayScale(button, [button, seg, metrics] {
-            const qreal w = metrics.horizontalAdvance(seg.label) + dp(20) +
-                            (seg.icon ? dp(21) : 0);
+            const qreal w = metrics.horizontalAdvance(seg.label) + dp(20) + (seg.icon ? dp(21) : 0);
             button->setMinimumWidth(std::min<int>(static_cast<int>(w), dpi(60)));
             button->setFixedHeight(
                 static_cast<int>(std::ceil(QFontMetricsF(choiceStyle().font()).height() + dp(16))));
@@ -169,8 +167,9 @@ ModalChipsBase::ModalChipsBase(QStringList labels, QList<bool> on,
         connect(mark, &QVariantAnimation::valueChanged, chip, [chip] { chip->update(); });
         onDisplayScale(chip, [chip, label] {
             const QFontMetricsF metrics(choiceStyle().font());
-            chip->setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(label) + dp(26))),
-                               static_cast<int>(std::ceil(metrics.height() + dp(14))));
+            chip->setFixedSize(
+                static_cast<int>(std::ceil(metrics.horizontalAdvance(label) + dp(26))),
+                static_cast<int>(std::ceil(metrics.height() + dp(14))));
         });
         chip->setProperty("velora_mark", QVariant::fromValue(static_cast<QObject*>(mark)));
         m_chips.append(chip);
@@ -193,7 +192,8 @@ void ModalChipsBase::setOn(QList<bool> on) {
     }
 }
 
-ModalGrid::ModalGrid(QList<Item> items, QWidget* parent) : QWidget(parent), m_items(std::move(items)) {
+ModalGrid::ModalGrid(QList<Item> items, QWidget* parent)
+    : QWidget(parent), m_items(std::move(items)) {
     setObjectName(QStringLiteral("modalGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -278,8 +278,9 @@ int ModalGrid::place(int width, bool apply) const {
                 continue;
             }
             const int cw = alone ? width : static_cast<int>(std::floor(cell));
-            const int h = w->hasHeightForWidth() ? w->heightForWidth(cw)
-                                                 : std::max(w->sizeHint().height(), w->minimumHeight());
+            const int h = w->hasHeightForWidth()
+                              ? w->heightForWidth(cw)
+                              : std::max(w->sizeHint().height(), w->minimumHeight());
             rowHeight = std::max(rowHeight, h);
             if (apply) {
                 const int x = alone ? 0 : static_cast<int>(std::round(k * (cell + gap)));

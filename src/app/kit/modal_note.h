@@ -13,8 +13,8 @@ enum class ModalNoteTone { info, warn, danger };
 class ModalNote : public QWidget {
     Q_OBJECT
 public:
-    ModalNote(QString text, ModalNoteTone tone = ModalNoteTone::info,
-              PosIcon icon = PosIcon::alert, QWidget* parent = nullptr);
+    ModalNote(QString text, ModalNoteTone tone = ModalNoteTone::info, PosIcon icon = PosIcon::alert,
+              QWidget* parent = nullptr);
 
     ModalNoteTone tone() const { return m_tone; }
     static QColor background(ModalNoteTone tone);

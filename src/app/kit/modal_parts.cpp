@@ -81,9 +81,9 @@ ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* pa
     auto* row = new QHBoxLayout(this);
     auto* ic = new Ic(icon, 17, foreground(tone), this);
     row->addWidget(ic, 0, Qt::AlignTop);
-    auto* body = new TextBlock(
-        std::move(text), AppText::sans(12.5).withLineHeight(1.55).withColor(foreground(tone)),
-        this);
+    auto* body =
+        new TextBlock(std::move(text),
+                      AppText::sans(12.5).withLineHeight(1.55).withColor(foreground(tone)), this);
     body->setObjectName(QStringLiteral("modalNoteText"));
     row->addWidget(body, 1);
     onDisplayScale(this, [row] {
@@ -227,8 +227,8 @@ ModalListRow::ModalListRow(QString title, QString subtitle, QString value, QWidg
     texts->addWidget(between);
     texts->addWidget(s);
     row->addLayout(texts, 1);
-    auto* v = new TextBlock(std::move(value), AppText::mono(13).withWeight(800).withColor(valueColor),
-                            this);
+    auto* v = new TextBlock(std::move(value),
+                            AppText::mono(13).withWeight(800).withColor(valueColor), this);
     v->setObjectName(QStringLiteral("modalListRowValue"));
     v->setSingleLine(true);
     v->setLtr(true);

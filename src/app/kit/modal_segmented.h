@@ -53,13 +53,14 @@ public:
 
     ModalSegmented(T value, QList<Option> options, std::function<void(T)> onChanged,
                    QWidget* parent = nullptr)
-        : ModalSegmentedBase(segmentsOf(options), indexOf(options, value),
-                             [options, onChanged](int i) {
-                                 if (onChanged && i >= 0 && i < options.size()) {
-                                     onChanged(options[i].value);
-                                 }
-                             },
-                             parent),
+        : ModalSegmentedBase(
+              segmentsOf(options), indexOf(options, value),
+              [options, onChanged](int i) {
+                  if (onChanged && i >= 0 && i < options.size()) {
+                      onChanged(options[i].value);
+                  }
+              },
+              parent),
           m_options(options) {}
 
     void setValue(const T& value) { setSelectedIndex(indexOf(m_options, value)); }

@@ -3,12 +3,12 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <optional>
@@ -55,9 +55,7 @@ public:
         onDisplayScale(this, [this] { setMinimumHeight(dpi(40)); });
     }
 
-    void watch(QWidget* editor) {
-        editor->installEventFilter(this);
-    }
+    void watch(QWidget* editor) { editor->installEventFilter(this); }
     void setError(bool error) {
         m_error = error;
         restyle();
@@ -207,9 +205,10 @@ private:
 };
 
 QString editSheet(const QString& name) {
-    return QStringLiteral("#%1 { background: transparent; border: none; padding: 0; margin: 0;"
-                          " color: #1A2733; selection-background-color: #E6F4F8;"
-                          " selection-color: #1A2733; }")
+    return QStringLiteral(
+               "#%1 { background: transparent; border: none; padding: 0; margin: 0;"
+               " color: #1A2733; selection-background-color: #E6F4F8;"
+               " selection-color: #1A2733; }")
         .arg(name);
 }
 
@@ -233,8 +232,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
             button->setPainter([icon](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
                 const qreal side = dp(15);
                 const QColor c = l.hovered ? T::brand : T::muted;
-                Ic::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side,
-                                    side),
+                Ic::paint(p,
+                          QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
                           icon, c);
             });
             onDisplayScale(button, [button] { button->setFixedSize(dpSize(15, 15)); });
@@ -287,9 +286,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     row->addWidget(area, 1);
 
     if (!m_options.suffix.isEmpty()) {
-        auto* suffix =
-            new TextBlock(m_options.suffix, AppText::sans(11).withWeight(700).withColor(T::muted),
-                          box);
+        auto* suffix = new TextBlock(m_options.suffix,
+                                     AppText::sans(11).withWeight(700).withColor(T::muted), box);
         suffix->setObjectName(QStringLiteral("modalTextFieldSuffix"));
         suffix->setSingleLine(true);
         suffix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -166,15 +166,16 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
             case QEvent::Resize:
                 setGeometry(parentWidget()->rect());
-                for (OverlayRoute* route : findChildren<OverlayRoute*>(
-                         QString(), Qt::FindDirectChildrenOnly)) {
+                for (OverlayRoute* route :
+                     findChildren<OverlayRoute*>(QString(), Qt::FindDirectChildrenOnly)) {
                     route->setGeometry(rect());
                 }
                 break;
             case QEvent::ChildAdded:
                 if (isVisible()) {
                     // A part added to the window later must not cover us.
-                    QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { raise(); }, Qt::QueuedConnection);
                 }
                 break;
             default:

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -64,12 +64,8 @@ bool isFocusable(const QWidget* w, const QWidget* root) {
 
 }  // namespace
 
-OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done,
-                           OverlayHost* host)
-    : QWidget(host),
-      m_options(std::move(options)),
-      m_done(std::move(done)),
-      m_host(host) {
+OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done, OverlayHost* host)
+    : QWidget(host), m_options(std::move(options)), m_done(std::move(done)), m_host(host) {
     setObjectName(QStringLiteral("overlayRoute"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(m_options.barrierLabel);
@@ -131,9 +127,8 @@ qreal OverlayRoute::progress() const {
 
 void OverlayRoute::settle() {
     if (m_transition.state() == QAbstractAnimation::Running) {
-        m_transition.setCurrentTime(m_transition.direction() == QAbstractAnimation::Forward
-                                        ? m_transition.duration()
-                                        : 0);
+        m_transition.setCurrentTime(
+            m_transition.direction() == QAbstractAnimation::Forward ? m_transition.duration() : 0);
         if (m_transition.state() == QAbstractAnimation::Running) {
             m_transition.stop();
             if (m_closing) {
@@ -224,9 +219,8 @@ void OverlayRoute::deliver(std::any result) {
     }
     // From the event loop, never from inside the handler that closed the
     // route: the caller may open the next dialog or tear down the screen.
-    QTimer::singleShot(0, qApp, [done = std::move(m_done), result = std::move(result)]() {
-        done(result);
-    });
+    QTimer::singleShot(0, qApp,
+                       [done = std::move(m_done), result = std::move(result)]() { done(result); });
 }
 
 void OverlayRoute::resizeEvent(QResizeEvent*) {
@@ -309,11 +303,10 @@ QList<QWidget*> OverlayRoute::focusOrder() const {
             bottom = std::max(bottom, placed[j].rect.bottom());
             ++j;
         }
-        std::stable_sort(placed.begin() + i, placed.begin() + j,
-                         [rtl](const Placed& a, const Placed& b) {
-                             return rtl ? a.rect.right() > b.rect.right()
-                                        : a.rect.left() < b.rect.left();
-                         });
+        std::stable_sort(
+            placed.begin() + i, placed.begin() + j, [rtl](const Placed& a, const Placed& b) {
+                return rtl ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+            });
         i = j;
     }
     for (const Placed& p : placed) {

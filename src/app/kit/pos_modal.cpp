@@ -94,8 +94,7 @@ protected:
         path.addRoundedRect(QRectF(rect()), dp(13), dp(13));
         painter.fillPath(path, PosModal::tileColor(m_tone));
         const qreal side = dp(19);
-        Ic::paint(painter,
-                  QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_icon,
+        Ic::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_icon,
                   PosModal::iconColor(m_tone));
     }
 
@@ -174,8 +173,8 @@ QColor PosModal::iconColor(PosModalTone tone) {
     return T::brand;
 }
 
-PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children,
-                   PosModalFooter* footer, Options options, QWidget* parent)
+PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosModalFooter* footer,
+                   Options options, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_options(std::move(options)), m_footer(footer) {
     setObjectName(QStringLiteral("posModal"));
     setAccessibleName(m_title);
@@ -199,16 +198,16 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children,
     row->addWidget(new IconTile(icon, m_options.tone, m_header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    auto* titleText = new TextBlock(m_title, AppText::sans(16).withWeight(800).withLineHeight(1.3),
-                                    m_header);
+    auto* titleText =
+        new TextBlock(m_title, AppText::sans(16).withWeight(800).withLineHeight(1.3), m_header);
     titleText->setObjectName(QStringLiteral("posModalTitle"));
     titleText->setLtr(m_options.ltr);
     texts->addWidget(titleText);
     TextBlock* subtitle = nullptr;
     if (!m_options.subtitle.isEmpty()) {
-        subtitle = new TextBlock(m_options.subtitle,
-                                 AppText::sans(12).withColor(T::muted).withLineHeight(1.4),
-                                 m_header);
+        subtitle =
+            new TextBlock(m_options.subtitle,
+                          AppText::sans(12).withColor(T::muted).withLineHeight(1.4), m_header);
         subtitle->setObjectName(QStringLiteral("posModalSubtitle"));
         texts->addWidget(subtitle);
     }
@@ -293,8 +292,8 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children,
         relayout();
     });
 
-    for (QWidget* w : {static_cast<QWidget*>(m_bodyContent), m_dragArea,
-                       static_cast<QWidget*>(m_footer)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_bodyContent), m_dragArea, static_cast<QWidget*>(m_footer)}) {
         if (w) {
             w->installEventFilter(this);
         }
@@ -362,8 +361,7 @@ QRect PosModal::cardRect() const {
         return QRect(0, static_cast<int>(area.bottom() - h), w, h);
     }
     area.adjust(dp(24), dp(24), -dp(24), -(dp(24) + k));
-    const int w =
-        static_cast<int>(std::min(area.width(), dp(maxWidthOf(m_options.size))));
+    const int w = static_cast<int>(std::min(area.width(), dp(maxWidthOf(m_options.size))));
     const int maxH = static_cast<int>(height() - k - dp(48));
     const int h = std::max(0, std::min(naturalCardHeight(w), maxH));
     return QRect(static_cast<int>(area.center().x() - w / 2.0),
@@ -405,7 +403,8 @@ bool PosModal::event(QEvent* event) {
 bool PosModal::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A part of the card changed size: the card follows its content.
-        QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { relayout(); }, Qt::QueuedConnection);
     }
     return false;
 }

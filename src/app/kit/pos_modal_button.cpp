@@ -27,17 +27,15 @@ TextStyle labelStyle() {
 }
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t,
-                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 }  // namespace
 
-PosModalButton::PosModalButton(QString label, std::function<void()> onTap,
-                               PosModalButtonKind kind, std::optional<PosIcon> icon, bool busy,
-                               QWidget* parent)
+PosModalButton::PosModalButton(QString label, std::function<void()> onTap, PosModalButtonKind kind,
+                               std::optional<PosIcon> icon, bool busy, QWidget* parent)
     : HoverButton(parent),
       m_label(std::move(label)),
       m_action(std::move(onTap)),

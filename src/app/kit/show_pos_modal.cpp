@@ -64,49 +64,48 @@ PosModalButtonKind kindOf(PosModalTone tone) {
 ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title,
                             PosConfirmOptions options) {
     return [=](OverlayRoute& route) -> QWidget* {
-            QPointer<OverlayRoute> r(&route);
-            auto* text = new TextBlock(
-                message, AppText::sans(13.5).withColor(T::ink2).withLineHeight(1.65));
-            text->setObjectName(QStringLiteral("posConfirmMessage"));
-            QList<QWidget*> body{text};
-            if (!options.consequence.isEmpty()) {
-                auto* gap = new QWidget();
-                gap->setFixedHeight(dpi(12));
-                body << gap
-                     << new ModalNote(options.consequence, ModalNoteTone::danger,
-                                      PosIcon::alert);
-            }
-            auto* cancel = new PosModalButton(
-                QStringLiteral("إلغاء"),
-                [r] {
-                    if (r) {
-                        r->dismiss();
-                    }
-                },
-                PosModalButtonKind::ghost);
-            cancel->setObjectName(QStringLiteral("posConfirmCancel"));
-            auto* confirm = new PosModalButton(
-                confirmLabel,
-                [r] {
-                    if (r) {
-                        r->closeWith(true);
-                    }
-                },
-                kindOf(options.tone));
-            confirm->setObjectName(QStringLiteral("posConfirmOk"));
-            auto* footer = new PosModalFooter({cancel, confirm});
-            return new PosModal(title, PosIcon::alert, body, footer,
-                                PosModalOptions{.subtitle = options.subtitle,
-                                                  .tone = options.tone,
-                                                  .size = PosModalSize::sm,
-                                                  .ltr = false});
+        QPointer<OverlayRoute> r(&route);
+        auto* text =
+            new TextBlock(message, AppText::sans(13.5).withColor(T::ink2).withLineHeight(1.65));
+        text->setObjectName(QStringLiteral("posConfirmMessage"));
+        QList<QWidget*> body{text};
+        if (!options.consequence.isEmpty()) {
+            auto* gap = new QWidget();
+            gap->setFixedHeight(dpi(12));
+            body << gap
+                 << new ModalNote(options.consequence, ModalNoteTone::danger, PosIcon::alert);
+        }
+        auto* cancel = new PosModalButton(
+            QStringLiteral("إلغاء"),
+            [r] {
+                if (r) {
+                    r->dismiss();
+                }
+            },
+            PosModalButtonKind::ghost);
+        cancel->setObjectName(QStringLiteral("posConfirmCancel"));
+        auto* confirm = new PosModalButton(
+            confirmLabel,
+            [r] {
+                if (r) {
+                    r->closeWith(true);
+                }
+            },
+            kindOf(options.tone));
+        confirm->setObjectName(QStringLiteral("posConfirmOk"));
+        auto* footer = new PosModalFooter({cancel, confirm});
+        return new PosModal(title, PosIcon::alert, body, footer,
+                            PosModalOptions{.subtitle = options.subtitle,
+                                            .tone = options.tone,
+                                            .size = PosModalSize::sm,
+                                            .ltr = false});
     };
 }
 
 }  // namespace
 
-OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel,
-                             QString title, PosConfirmOptions options,
+OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel, QString title,
+                             PosConfirmOptions options,
                              std::function<void(std::optional<bool>)> onResult) {
     return showPosModal<bool>(context,
                               confirmBuilder(std::move(message), std::move(confirmLabel),
@@ -117,9 +116,8 @@ OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmL
 QCoro::Task<std::optional<bool>> showPosConfirm(QWidget* context, QString message,
                                                 QString confirmLabel, QString title,
                                                 PosConfirmOptions options) {
-    return showPosModal<bool>(context,
-                              confirmBuilder(std::move(message), std::move(confirmLabel),
-                                             std::move(title), std::move(options)));
+    return showPosModal<bool>(context, confirmBuilder(std::move(message), std::move(confirmLabel),
+                                                      std::move(title), std::move(options)));
 }
 
 }  // namespace velora

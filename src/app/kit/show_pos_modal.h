@@ -91,12 +91,12 @@ template <class T>
 OverlayRoute* showPosModal(QWidget* context, ModalBuilder builder,
                            std::function<void(std::optional<T>)> onResult) {
     QPointer<QWidget> alive(context);
-    return modal_detail::openModal(
-        context, builder, [alive, onResult = std::move(onResult)](std::any result) {
-            if (alive && onResult) {
-                onResult(modal_detail::take<T>(result));
-            }
-        });
+    return modal_detail::openModal(context, builder,
+                                   [alive, onResult = std::move(onResult)](std::any result) {
+                                       if (alive && onResult) {
+                                           onResult(modal_detail::take<T>(result));
+                                       }
+                                   });
 }
 
 // The same, awaited: completes with the value the dialog is closed with, or
@@ -122,8 +122,8 @@ struct PosConfirmOptions {
 // The standard yes/no confirmation: `message`, a "إلغاء" button that
 // dismisses and a `confirmLabel` button in the tone's kind that closes with
 // true. Every other way of closing yields none.
-OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel,
-                             QString title, PosConfirmOptions options,
+OverlayRoute* showPosConfirm(QWidget* context, QString message, QString confirmLabel, QString title,
+                             PosConfirmOptions options,
                              std::function<void(std::optional<bool>)> onResult);
 QCoro::Task<std::optional<bool>> showPosConfirm(QWidget* context, QString message,
                                                 QString confirmLabel, QString title,

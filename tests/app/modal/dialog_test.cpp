@@ -82,9 +82,8 @@ ModalBuilder formBuilder(Form& f) {
 }
 
 OverlayRoute* openForm(QWidget* window, Form& f) {
-    f.route = showPosModal<QString>(window, formBuilder(f), [&f](std::optional<QString> v) {
-        f.result = v;
-    });
+    f.route = showPosModal<QString>(window, formBuilder(f),
+                                    [&f](std::optional<QString> v) { f.result = v; });
     modal_test::settle(f.route);
     return f.route;
 }
@@ -216,7 +215,8 @@ TEST(Dialog, FormFollowsTheWindowWidth) {
         if (c.sheet) {
             EXPECT_EQ(card.width(), c.width);
             EXPECT_EQ(card.bottom(), f.modal->height() - 1);
-            EXPECT_TRUE(f.modal->findChild<QWidget*>(QStringLiteral("posModalHandle"))->isVisible());
+            EXPECT_TRUE(
+                f.modal->findChild<QWidget*>(QStringLiteral("posModalHandle"))->isVisible());
         } else {
             EXPECT_LE(card.width(), 640);
             EXPECT_EQ(card.width(), std::min(640, c.width - 48));
@@ -313,8 +313,8 @@ struct Confirm {
 };
 
 OverlayRoute* openConfirm(QWidget* window, Confirm& c, PosConfirmOptions options = {}) {
-    c.route = showPosConfirm(window, QStringLiteral("سيُحذف المنتج نهائياً."),
-                             QStringLiteral("حذف"), QStringLiteral("حذف المنتج؟"), options,
+    c.route = showPosConfirm(window, QStringLiteral("سيُحذف المنتج نهائياً."), QStringLiteral("حذف"),
+                             QStringLiteral("حذف المنتج؟"), options,
                              [&c](std::optional<bool> v) { c.result = v; });
     modal_test::settle(c.route);
     return c.route;
@@ -377,8 +377,8 @@ TEST(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
 
 TEST(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
     int taps = 0;
-    PosModalButton busy(QStringLiteral("حفظ"), [&] { ++taps; }, PosModalButtonKind::brand,
-                        PosIcon::check, true);
+    PosModalButton busy(
+        QStringLiteral("حفظ"), [&] { ++taps; }, PosModalButtonKind::brand, PosIcon::check, true);
     busy.resize(busy.sizeHint());
     busy.show();
     QTest::mouseClick(&busy, Qt::LeftButton);

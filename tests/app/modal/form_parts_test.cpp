@@ -41,9 +41,9 @@ TEST(ModalGridColumns, CountFollowsWidthAndLayout) {
         qreal layout;
         int columns;
     };
-    for (const Case c : {Case{600, 640, 1}, Case{900, 640, 1}, Case{392, 641, 1},
-                         Case{393, 641, 2}, Case{595, 1280, 2}, Case{596, 1280, 3},
-                         Case{799, 1280, 4}, Case{2000, 1280, 4}, Case{100, 1280, 1}}) {
+    for (const Case c : {Case{600, 640, 1}, Case{900, 640, 1}, Case{392, 641, 1}, Case{393, 641, 2},
+                         Case{595, 1280, 2}, Case{596, 1280, 3}, Case{799, 1280, 4},
+                         Case{2000, 1280, 4}, Case{100, 1280, 1}}) {
         EXPECT_EQ(ModalGrid::columnsFor(c.width, c.layout), c.columns)
             << c.width << " on " << c.layout;
     }
@@ -211,10 +211,10 @@ TEST(ModalChoices, SegmentsAndChipsReportTapsAndLeaveTheValueToTheOwner) {
     EXPECT_EQ(seg.selectedIndex(), 0);
 
     QList<QString> toggled;
-    ModalChips<QString> chips({{QStringLiteral("a"), QStringLiteral("أقراص")},
-                               {QStringLiteral("b"), QStringLiteral("شراب")}},
-                              {QStringLiteral("b")}, [&](QString v) { toggled << v; },
-                              window->centralWidget());
+    ModalChips<QString> chips(
+        {{QStringLiteral("a"), QStringLiteral("أقراص")},
+         {QStringLiteral("b"), QStringLiteral("شراب")}},
+        {QStringLiteral("b")}, [&](QString v) { toggled << v; }, window->centralWidget());
     chips.setGeometry(10, 80, 300, chips.heightForWidth(300));
     chips.show();
     EXPECT_FALSE(chips.isOn(0));

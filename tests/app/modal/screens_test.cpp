@@ -58,24 +58,24 @@ QWidget* formPage(OverlayRoute& route) {
         {false, new ModalField(barcodeField, QStringLiteral("الباركود"))},
         {false, new ModalField(priceField, QStringLiteral("سعر البيع"), true,
                                QStringLiteral("أقل من الكلفة: راجع السعر"))},
-        {true, new ModalField(new ModalSegmented<int>(
-                                  1,
-                                  {{1, QStringLiteral("علبة"), PosIcon::box},
-                                   {2, QStringLiteral("شريط"), std::nullopt},
-                                   {3, QStringLiteral("حبة"), std::nullopt}},
-                                  [](int) {}),
+        {true, new ModalField(new ModalSegmented<int>(1,
+                                                      {{1, QStringLiteral("علبة"), PosIcon::box},
+                                                       {2, QStringLiteral("شريط"), std::nullopt},
+                                                       {3, QStringLiteral("حبة"), std::nullopt}},
+                                                      [](int) {}),
                               QStringLiteral("وحدة البيع"))},
         {true, new ModalField(new ModalTextArea(QStringLiteral("ملاحظات للصيدلي"), 3),
                               QStringLiteral("ملاحظات"))},
     });
     QPointer<OverlayRoute> r(&route);
     auto* footer = new PosModalFooter(
-        {new PosModalButton(QStringLiteral("حفظ المنتج"), [r] { r->closeWith(1); },
-                            PosModalButtonKind::brand, PosIcon::check),
-         new PosModalButton(QStringLiteral("إلغاء"), [r] { r->dismiss(); },
-                            PosModalButtonKind::ghost),
-         new PosModalButton(QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonKind::brand,
-                            std::nullopt, true)});
+        {new PosModalButton(
+             QStringLiteral("حفظ المنتج"), [r] { r->closeWith(1); }, PosModalButtonKind::brand,
+             PosIcon::check),
+         new PosModalButton(
+             QStringLiteral("إلغاء"), [r] { r->dismiss(); }, PosModalButtonKind::ghost),
+         new PosModalButton(
+             QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonKind::brand, std::nullopt, true)});
     PosModalOptions options;
     options.subtitle = QStringLiteral("يُضاف إلى الكتالوج ويظهر في البيع فوراً");
     return new PosModal(QStringLiteral("منتج جديد"), PosIcon::plus,
@@ -120,18 +120,16 @@ TEST(Screens, Sheet) {
             QPointer<OverlayRoute> r(&route);
             return new PosModal(
                 QStringLiteral("تفاصيل الوردية"), PosIcon::clock,
-                {new ModalList({new ModalListRow(QStringLiteral("نقدي"),
-                                                 QStringLiteral("٤٢ فاتورة"),
-                                                 QStringLiteral("1,250,000"), leading,
-                                                 T::greenDark, true),
-                                new ModalListRow(QStringLiteral("مرتجعات"),
-                                                 QStringLiteral("٣ فواتير"),
-                                                 QStringLiteral("-45,000"), nullptr, T::danger)}),
+                {new ModalList(
+                     {new ModalListRow(QStringLiteral("نقدي"), QStringLiteral("٤٢ فاتورة"),
+                                       QStringLiteral("1,250,000"), leading, T::greenDark, true),
+                      new ModalListRow(QStringLiteral("مرتجعات"), QStringLiteral("٣ فواتير"),
+                                       QStringLiteral("-45,000"), nullptr, T::danger)}),
                  new ModalNote(QStringLiteral("الفرق في الدرج يُسجل عند الإغلاق."),
                                ModalNoteTone::warn, PosIcon::warn)},
-                new PosModalFooter({new PosModalButton(QStringLiteral("إغلاق الوردية"),
-                                                       [r] { r->closeWith(1); },
-                                                       PosModalButtonKind::orange)}),
+                new PosModalFooter({new PosModalButton(
+                    QStringLiteral("إغلاق الوردية"), [r] { r->closeWith(1); },
+                    PosModalButtonKind::orange)}),
                 PosModalOptions{QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"), PosModalTone::orange,
                                 PosModalSize::md, false});
         },
