@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <memory>
+
+#include "app/kit/overlay_host.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/pos_modal.h"
+
+namespace velora::modal_test {
+
+// A main window of a given size with a plain screen in it, shown on the
+// offscreen platform.
+inline std::unique_ptr<QMainWindow> window(int width, int height) {
+    auto w = std::make_unique<QMainWindow>();
+    auto* screen = new QWidget();
+    screen->setObjectName(QStringLiteral("screenBelow"));
+    w->setCentralWidget(screen);
+    w->resize(width, height);
+    w->show();
+    w->activateWindow();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+// Runs what the event loop has queued (results are delivered from there).
+inline void drain() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// The open route's page laid out and its transition at rest.
+inline void settle(OverlayRoute* route) {
+    if (route) {
+        route->settle();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace velora::modal_test
