@@ -167,14 +167,16 @@ TEST_F(LoginEventLogTest, AFailedTransactionIsAWarningNotAFailure) {
     EXPECT_EQ(count("SELECT count(*) FROM login_events"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM outbox"), 0);
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].startsWith("WARNING Could not record  for u1")) << log.lines[0];
+    EXPECT_TRUE(log.lines[0].startsWith("WARNING Could not record  for u1"))
+        << log.lines[0].toStdString();
 
     // A closed database is no failure of the caller either.
     log.lines.clear();
     await(pool().close());
     EXPECT_NO_THROW(record(LoginEventKind::lock, QStringLiteral("u1")));
     ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].startsWith("WARNING Could not record lock for u1")) << log.lines[0];
+    EXPECT_TRUE(log.lines[0].startsWith("WARNING Could not record lock for u1"))
+        << log.lines[0].toStdString();
     m_pool.reset();
 }
 

@@ -105,7 +105,11 @@ protected:
 
 TEST_F(SessionProvidersTest, GateMovesThroughItsCasesInOrder) {
     auto keep = m_container->listen(postingGateProvider, [](const PostingGate&) {});
-    settle([] { return false; });
+    // Empty tables: no profile and no pharmacy, once both have been read.
+    settle([&] {
+        return m_container->read(currentProfileProvider).hasValue() &&
+               m_container->read(pharmacyProvider).hasValue();
+    });
     EXPECT_TRUE(gateIs<SessionLoading>());
 
     seedReadyTill();
@@ -117,7 +121,11 @@ TEST_F(SessionProvidersTest, GateMovesThroughItsCasesInOrder) {
         {"INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
          "('t1', 'ph', 'T1', 'Till', '2026-01-01', '2026-01-01')",
          "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')"});
-    settle([] { return false; });
+    settle([&] {
+        const auto terminal = m_container->read(activeTerminalProvider);
+        const auto warehouse = m_container->read(activeWarehouseIdProvider);
+        return terminal.hasValue() && terminal.value().has_value() && !warehouse.isLoading();
+    });
     EXPECT_TRUE(gateIs<NoTerminal>());  // no warehouse to sell from
 
     sql({warehouse("w2", "2026-02-01T00:00:00.000Z"), warehouse("w1", "2026-01-01T00:00:00.000Z")});
@@ -190,15 +198,20 @@ TEST_F(SessionProvidersTest, GrantedSetApproversAndCeiling) {
     settle([&] { return m_container->read(canProvider(Permission::sell)); });
     EXPECT_EQ(*m_container->read(grantedPermissionsProvider).valueOrNull(),
               (PermissionSet{Permission::sell, Permission::applyDiscount, Permission::countStock}));
-    settle([&] { return m_container->read(discountCeilingProvider).hasValue(); });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 15);
+    // Until the profile arrives the ceiling reads 0, so wait for the figure itself.
+    const auto ceiling = [&] {
+        const auto value = m_container->read(discountCeilingProvider);
+        return value.hasValue() ? value.value() : -1;
+    };
+    settle([&] { return ceiling() == 15; });
+    EXPECT_EQ(ceiling(), 15);
 
     sql({personPermission("p6", "u1", "apply_discount", 1, "40")});
-    settle([&] { return m_container->read(discountCeilingProvider).value() == 40; });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 40);
+    settle([&] { return ceiling() == 40; });
+    EXPECT_EQ(ceiling(), 40);
     sql({"UPDATE profile_permissions SET ceiling_pct = 150 WHERE id = 'p6'"});
-    settle([&] { return m_container->read(discountCeilingProvider).value() == 100; });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 100);
+    settle([&] { return ceiling() == 100; });
+    EXPECT_EQ(ceiling(), 100);
 
     auto keep3 =
         m_container->listen(approversProvider(Permission::approveWaste), [](const auto&) {});

@@ -143,7 +143,8 @@ TEST_F(RepositoryTest, ShiftSummaryTotalsItsMovements) {
          ledger("c2", "sale_cash_in", 2500, "2026-03-10"),
          ledger("c3", "expense_out", -750, "2026-03-10"),
          ledger("c4", "sale_cash_in", 99, "2026-03-10", "s2")});
-    const auto value = nextValue(summary, std::optional<std::optional<ShiftSummary>>(std::nullopt));
+    const auto value =
+        nextValue(summary, std::optional<std::optional<ShiftSummary>>(std::in_place, std::nullopt));
     EXPECT_EQ(value, (ShiftSummary{"s1", "SHF-1", "open", 1000, 3, 3500, 750, 2750}));
 }
 

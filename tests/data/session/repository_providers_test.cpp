@@ -65,8 +65,8 @@ TEST_F(RepositoryProvidersTest, DrawerBalanceTurnsWithTheBusinessDate) {
          "('c2', 'ph', 's1', 't1', 'opening_float', 250, 'x', '2026-03-11', 'x', 'u1')"});
     auto keep = m_container->listen(drawerBalanceProvider, [](const auto&) {});
     const auto balance = [&] {
-        const auto* held = m_container->read(drawerBalanceProvider).valueOrNull();
-        return held ? *held : -1;
+        const auto value = m_container->read(drawerBalanceProvider);
+        return value.hasValue() ? value.value() : -1;
     };
     settle([&] { return balance() == 4000; });
     EXPECT_EQ(balance(), 4000);
