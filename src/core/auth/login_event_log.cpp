@@ -1,7 +1,5 @@
 #include "core/auth/login_event_log.h"
 
-#if __has_include("core/database/synced_transaction.h") && __has_include("domain/common/new_id.h")
-
 #include "core/database/synced_transaction.h"
 #include "core/utils/logger.h"
 #include "domain/common/new_id.h"
@@ -43,35 +41,25 @@ QCoro::Task<> LoginEventLog::record(LoginEventKind kind, QString profileId,
     const QString wire = loginEventWire(kind);
     const QString now = isoUtc(m_clock->now());
     const QString id = newId();
-    db::SqlValue lockedText = nullptr;
-    if (lockedUntil)
-        lockedText = isoUtc(*lockedUntil);
-    db::SqlValue attemptValue = nullptr;
-    if (attempt)
-        attemptValue = *attempt;
+    const db::SqlValue attemptValue = attempt ? db::SqlValue(*attempt) : db::SqlValue(nullptr);
+    const db::SqlValue lockedText =
+        lockedUntil ? db::SqlValue(isoUtc(*lockedUntil)) : db::SqlValue(nullptr);
+    const db::SqlValue approval = std::int64_t(forApproval ? 1 : 0);
     try {
-        auto task = db::syncedTransaction(*m_database, [=](db::Connection& c) -> bool {
-            const auto pharmacyId =
-                c.queryValue("SELECT pharmacy_id FROM profiles WHERE id = ?", {profileId});
-            if (!pharmacyId)
-                return false;
-            const auto terminalId = c.queryValue(
-                "SELECT t.id FROM terminals t JOIN device_state d ON d.id = 'terminal_id' "
-                "AND t.id = d.value",
-                {});
-            // Assigned, not value_or(SqlValue(nullptr)): GCC 12 reports the
-            // temporary variant as maybe-uninitialized under -O1 with ASan.
-            db::SqlValue terminalValue = nullptr;
-            if (terminalId)
-                terminalValue = *terminalId;
+        // The profile's row (active or not) gives the pharmacy; without it
+        // nothing is inserted. The terminal is the row that device_state
+        // "terminal_id" names, NULL when there is none.
+        auto body = [=](db::Connection& c) -> bool {
             c.exec(
                 "INSERT INTO login_events (id, pharmacy_id, profile_id, terminal_id, kind, "
                 "attempt, locked_until, for_approval, occurred_at, created_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {id, *pharmacyId, profileId, terminalValue, wire, attemptValue, lockedText,
-                 std::int64_t(forApproval ? 1 : 0), now, now});
-            return true;
-        });
+                "SELECT ?, p.pharmacy_id, p.id, "
+                "(SELECT t.id FROM terminals t JOIN device_state d ON d.id = 'terminal_id' "
+                "AND t.id = d.value), ?, ?, ?, ?, ?, ? FROM profiles p WHERE p.id = ?",
+                {id, wire, attemptValue, lockedText, approval, now, now, profileId});
+            return c.changes() == 1;
+        };
+        auto task = db::syncedTransaction(*m_database, std::move(body));
         const bool written = co_await task;
         if (!written) {
             kLog.info(QStringLiteral("No local profile ") + profileId + QStringLiteral(" yet; ") +
@@ -85,5 +73,3 @@ QCoro::Task<> LoginEventLog::record(LoginEventKind kind, QString profileId,
 }
 
 }  // namespace velora
-
-#endif

@@ -1,8 +1,5 @@
 #pragma once
 
-// Built once the database layer, the schema and the id helper are in the tree.
-#if __has_include("core/database/synced_transaction.h") && __has_include("domain/common/new_id.h")
-
 #include "core/database/connection_pool.h"
 #include "core/utils/clock.h"
 
@@ -42,5 +39,3 @@ private:
 };
 
 }  // namespace velora
-
-#endif

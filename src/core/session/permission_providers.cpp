@@ -1,11 +1,7 @@
 #include "core/session/permission_providers.h"
 
-#if __has_include("core/providers/stream_provider.h") &&              \
-                  __has_include("core/database/connection_pool.h") && \
-                                __has_include("domain/common/business_date.h")
-
+#include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
-#include "core/session/watch_into.h"
 #include "domain/staff/discount_ceiling.h"
 #include "domain/staff/staff_roles.h"
 
@@ -96,10 +92,10 @@ const StreamProvider<PermissionSet> grantedPermissionsProvider{
             out(PermissionSet{});
             return;
         }
-        auto query = watchGrantedFor(*database, profile->pharmacyId, profile->id, profile->role);
-        const int token = query->listen([out](const PermissionSet& set) { out(set); },
-                                        [out](std::exception_ptr e) { out.error(e); });
-        ref.onDispose([query, token] { query->unlisten(token); });
+        auto watchGranted = fromWatchedQuery([database, person = *profile](Ref&) {
+            return watchGrantedFor(*database, person.pharmacyId, person.id, person.role);
+        });
+        watchGranted(ref, out);
     }};
 
 const ProviderFamily<bool, Permission> canProvider{
@@ -120,21 +116,24 @@ const StreamProviderFamily<QList<ApproverProfile>, Permission> approversProvider
             out(QList<ApproverProfile>{});
             return;
         }
-        watchInto<QList<ApproverProfile>>(
-            ref, out, *database, kApproversSql,
-            {profile->pharmacyId, permissions::wire(permission)}, [permission](db::Statement& s) {
-                QList<ApproverProfile> list;
-                while (s.step()) {
-                    const QString role = s.isNull(2) ? QString() : s.columnText(2);
-                    if (!effectivelyHolds(s.columnIntOrNull(4), role, permission))
-                        continue;
-                    const QString pinHash = s.isNull(3) ? QString() : s.columnText(3);
-                    list.append(ApproverProfile{s.columnText(0),
-                                                s.isNull(1) ? QString() : s.columnText(1),
-                                                roles::label(role), !pinHash.isEmpty()});
-                }
-                return list;
-            });
+        const db::SqlArgs args{profile->pharmacyId, permissions::wire(permission)};
+        auto watchApprovers = fromWatchedQuery([database, args, permission](Ref&) {
+            return database->watch<QList<ApproverProfile>>(
+                kApproversSql, args, [permission](db::Statement& s) {
+                    QList<ApproverProfile> list;
+                    while (s.step()) {
+                        const QString role = s.isNull(2) ? QString() : s.columnText(2);
+                        if (!effectivelyHolds(s.columnIntOrNull(4), role, permission))
+                            continue;
+                        const QString pinHash = s.isNull(3) ? QString() : s.columnText(3);
+                        list.append(ApproverProfile{s.columnText(0),
+                                                    s.isNull(1) ? QString() : s.columnText(1),
+                                                    roles::label(role), !pinHash.isEmpty()});
+                    }
+                    return list;
+                });
+        });
+        watchApprovers(ref, out);
     },
     Lifetime::KeepAlive};
 
@@ -146,7 +145,11 @@ const StreamProvider<int> discountCeilingProvider{
             out(0);
             return;
         }
-        watchInto<int>(ref, out, *database, kCeilingSql, {profile->id}, &readCeiling);
+        const QString profileId = profile->id;
+        auto watchCeiling = fromWatchedQuery([database, profileId](Ref&) {
+            return database->watch<int>(kCeilingSql, {profileId}, &readCeiling);
+        });
+        watchCeiling(ref, out);
     }};
 
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {
@@ -161,5 +164,3 @@ QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {
 }
 
 }  // namespace velora
-
-#endif

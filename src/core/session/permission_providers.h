@@ -1,9 +1,5 @@
 #pragma once
 
-#if __has_include("core/providers/stream_provider.h") &&              \
-                  __has_include("core/database/connection_pool.h") && \
-                                __has_include("domain/common/business_date.h")
-
 #include "core/database/connection_pool.h"
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
@@ -41,5 +37,3 @@ extern const StreamProvider<int> discountCeilingProvider;
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId);
 
 }  // namespace velora
-
-#endif

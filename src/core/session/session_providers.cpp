@@ -1,10 +1,6 @@
 #include "core/session/session_providers.h"
 
-#if __has_include("core/providers/stream_provider.h") &&              \
-                  __has_include("core/database/connection_pool.h") && \
-                                __has_include("domain/common/business_date.h")
-
-#include "core/session/watch_into.h"
+#include "core/providers/from_watched_query.h"
 #include "domain/common/business_date.h"
 
 #include <qcoro/qcorofuture.h>
@@ -48,11 +44,10 @@ const Provider<Clock*> clockProvider{QStringLiteral("clockProvider"),
                                      [](Ref&) { return &Clock::system(); }};
 
 const StreamProvider<std::optional<Profile>> currentProfileProvider{
-    QStringLiteral("currentProfileProvider"), [](Ref& ref, Emitter<std::optional<Profile>> out) {
+    QStringLiteral("currentProfileProvider"), fromWatchedQuery([](Ref& ref) {
         auto database = ref.watch(databaseProvider);
         const std::optional<QString> userId = ref.watch(backendUserIdProvider);
-        watchInto<std::optional<Profile>>(
-            ref, out, *database,
+        return database->watch<std::optional<Profile>>(
             QStringLiteral(
                 "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id "
                 "= "
@@ -65,13 +60,12 @@ const StreamProvider<std::optional<Profile>> currentProfileProvider{
                 return Profile{s.columnText(0), s.columnText(1), textOr(s, 2, QString()),
                                textOr(s, 3, QStringLiteral("cashier"))};
             });
-    }};
+    })};
 
 const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
-    QStringLiteral("pharmacyProvider"), [](Ref& ref, Emitter<std::optional<Pharmacy>> out) {
+    QStringLiteral("pharmacyProvider"), fromWatchedQuery([](Ref& ref) {
         auto database = ref.watch(databaseProvider);
-        watchInto<std::optional<Pharmacy>>(
-            ref, out, *database,
+        return database->watch<std::optional<Pharmacy>>(
             QStringLiteral(
                 "SELECT id, name, cash_rounding, day_start_time, allow_expired_override, "
                 "default_payment_method, group_thousands FROM pharmacies LIMIT 1"),
@@ -89,13 +83,12 @@ const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
                 p.groupThousands = s.isNull(6) || s.columnInt(6) == 1;
                 return p;
             });
-    }};
+    })};
 
 const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
-    QStringLiteral("activeTerminalProvider"), [](Ref& ref, Emitter<std::optional<Terminal>> out) {
+    QStringLiteral("activeTerminalProvider"), fromWatchedQuery([](Ref& ref) {
         auto database = ref.watch(databaseProvider);
-        watchInto<std::optional<Terminal>>(
-            ref, out, *database,
+        return database->watch<std::optional<Terminal>>(
             QStringLiteral("SELECT id, code, name, default_warehouse_id FROM terminals WHERE id = "
                            "(SELECT value FROM device_state WHERE id = 'terminal_id') AND "
                            "is_active = 1 LIMIT 1"),
@@ -105,7 +98,7 @@ const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
                 return Terminal{s.columnText(0), textOr(s, 1, QString()), textOr(s, 2, QString()),
                                 s.columnTextOrNull(3)};
             });
-    }};
+    })};
 
 const StreamProvider<std::optional<Shift>> openShiftProvider{
     QStringLiteral("openShiftProvider"), [](Ref& ref, Emitter<std::optional<Shift>> out) {
@@ -115,25 +108,29 @@ const StreamProvider<std::optional<Shift>> openShiftProvider{
             out(std::nullopt);
             return;
         }
-        watchInto<std::optional<Shift>>(
-            ref, out, *database,
-            QStringLiteral("SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
-                           "WHERE terminal_id = ? AND status = 'open' LIMIT 1"),
-            {terminal->id}, [](db::Statement& s) -> std::optional<Shift> {
-                if (!s.step())
-                    return std::nullopt;
-                const QString openedText = s.columnText(3);
-                QDateTime openedAt = QDateTime::fromString(openedText, Qt::ISODateWithMs);
-                if (!openedAt.isValid())
-                    openedAt = QDateTime::fromString(openedText, Qt::ISODate);
-                // The gate reads a failed shift query as no open shift.
-                if (!openedAt.isValid()) {
-                    throw std::runtime_error("shifts.opened_at is not an ISO-8601 instant: " +
-                                             openedText.toStdString());
-                }
-                return Shift{s.columnText(0), textOr(s, 1, QString()), s.columnText(2),
-                             openedAt.toUTC(), textOr(s, 4, QString())};
-            });
+        const QString terminalId = terminal->id;
+        auto watchShift = fromWatchedQuery([database, terminalId](Ref&) {
+            return database->watch<std::optional<Shift>>(
+                QStringLiteral(
+                    "SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
+                    "WHERE terminal_id = ? AND status = 'open' LIMIT 1"),
+                {terminalId}, [](db::Statement& s) -> std::optional<Shift> {
+                    if (!s.step())
+                        return std::nullopt;
+                    const QString openedText = s.columnText(3);
+                    QDateTime openedAt = QDateTime::fromString(openedText, Qt::ISODateWithMs);
+                    if (!openedAt.isValid())
+                        openedAt = QDateTime::fromString(openedText, Qt::ISODate);
+                    // The gate reads a failed shift query as no open shift.
+                    if (!openedAt.isValid()) {
+                        throw std::runtime_error("shifts.opened_at is not an ISO-8601 instant: " +
+                                                 openedText.toStdString());
+                    }
+                    return Shift{s.columnText(0), textOr(s, 1, QString()), s.columnText(2),
+                                 openedAt.toUTC(), textOr(s, 4, QString())};
+                });
+        });
+        watchShift(ref, out);
     }};
 
 // Re-evaluates one second after each day start: a timer per boundary, not a
@@ -156,14 +153,12 @@ const Provider<QString> businessDateProvider{
     }};
 
 const StreamProviderFamily<bool, QString> dayClosedProvider{
-    QStringLiteral("dayClosedProvider"),
-    [](Ref& ref, Emitter<bool> out, const QString& businessDate) {
-        auto database = ref.watch(databaseProvider);
-        watchInto<bool>(ref, out, *database,
-                        QStringLiteral("SELECT 1 FROM day_closures WHERE business_date = ? AND "
-                                       "reopened_at IS NULL LIMIT 1"),
-                        {businessDate}, [](db::Statement& s) { return s.step(); });
-    },
+    QStringLiteral("dayClosedProvider"), fromWatchedQuery([](Ref& ref, const QString& date) {
+        return ref.watch(databaseProvider)
+            ->watch<bool>(QStringLiteral("SELECT 1 FROM day_closures WHERE business_date = ? AND "
+                                         "reopened_at IS NULL LIMIT 1"),
+                          {date}, [](db::Statement& s) { return s.step(); });
+    }),
     Lifetime::KeepAlive};
 
 const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
@@ -177,15 +172,17 @@ const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
             out(terminal->defaultWarehouseId);
             return;
         }
-        watchInto<std::optional<QString>>(
-            ref, out, *database,
-            QStringLiteral("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
-                           "ORDER BY created_at LIMIT 1"),
-            {}, [](db::Statement& s) -> std::optional<QString> {
-                if (!s.step())
-                    return std::nullopt;
-                return s.columnText(0);
-            });
+        auto watchMain = fromWatchedQuery([database](Ref&) {
+            return database->watch<std::optional<QString>>(
+                QStringLiteral("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
+                               "ORDER BY created_at LIMIT 1"),
+                {}, [](db::Statement& s) -> std::optional<QString> {
+                    if (!s.step())
+                        return std::nullopt;
+                    return s.columnText(0);
+                });
+        });
+        watchMain(ref, out);
     }};
 
 // The cases are tested in their order and only as far as needed, so a gate
@@ -269,5 +266,3 @@ QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref) {
 }
 
 }  // namespace velora
-
-#endif

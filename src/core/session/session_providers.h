@@ -1,11 +1,5 @@
 #pragma once
 
-// The session values stand on the provider container and the database layer;
-// they are built once both are in the tree.
-#if __has_include("core/providers/stream_provider.h") &&              \
-                  __has_include("core/database/connection_pool.h") && \
-                                __has_include("domain/common/business_date.h")
-
 #include "core/database/connection_pool.h"
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
@@ -63,5 +57,3 @@ extern const Provider<std::optional<Shift>> staleDrawerProvider;
 QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref);
 
 }  // namespace velora
-
-#endif

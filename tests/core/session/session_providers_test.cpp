@@ -1,70 +1,40 @@
-// Disabled for now: WatchedQuery::runOnce awaits pool->read() on a lambda
-// temporary inside the co_await expression, which GCC 12 destroys twice
-// (heap-use-after-free under ASan at its first run). Enable these once the
-// read task there is held in a named local before it is awaited. The tables are the columns
-// these providers read, made by hand so that the test does not wait on the
-// whole schema.
-#if __has_include("core/database/connection_pool.h")
+// The session and permission providers over a migrated encrypted database.
+// Rows are seeded with capture off, as pulled data arrives.
 
 #include "core/session/session_providers.h"
+#include "core/database/synced_transaction.h"
 #include "core/session/permission_providers.h"
 #include "core/utils/clock.h"
+#include "support/migrated_db.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace velora {
 namespace {
 
-const char* kTables[] = {
-    "CREATE TABLE device_state (id TEXT PRIMARY KEY, value TEXT, updated_at TEXT)",
-    "CREATE TABLE profiles (id TEXT PRIMARY KEY, pharmacy_id TEXT NOT NULL, full_name TEXT, "
-    "role TEXT, pin_hash TEXT, is_active INTEGER NOT NULL DEFAULT 1)",
-    "CREATE TABLE pharmacies (id TEXT PRIMARY KEY, name TEXT, cash_rounding INTEGER, "
-    "day_start_time TEXT, allow_expired_override INTEGER, default_payment_method TEXT, "
-    "group_thousands INTEGER)",
-    "CREATE TABLE terminals (id TEXT PRIMARY KEY, code TEXT, name TEXT, "
-    "default_warehouse_id TEXT, is_active INTEGER NOT NULL DEFAULT 1)",
-    "CREATE TABLE warehouses (id TEXT PRIMARY KEY, kind TEXT, is_active INTEGER, created_at TEXT)",
-    "CREATE TABLE shifts (id TEXT PRIMARY KEY, terminal_id TEXT, status TEXT, shift_no TEXT, "
-    "opened_by TEXT, opened_at TEXT, business_date TEXT)",
-    "CREATE TABLE day_closures (id TEXT PRIMARY KEY, business_date TEXT, reopened_at TEXT)",
-    "CREATE TABLE role_permissions (id TEXT PRIMARY KEY, pharmacy_id TEXT, role TEXT, "
-    "permission TEXT, allowed INTEGER, ceiling_pct REAL)",
-    "CREATE TABLE profile_permissions (id TEXT PRIMARY KEY, pharmacy_id TEXT, profile_id TEXT, "
-    "permission TEXT, allowed INTEGER, ceiling_pct REAL)",
-};
+using testing::await;
 
-class SessionProvidersTest : public ::testing::Test {
+class SessionProvidersTest : public testing::MigratedDbTest {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_core_session";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_pool = QCoro::waitFor(db::ConnectionPool::open(
-            db::PoolOptions{m_dir.filePath("t.db"), QStringLiteral("k"), 2}));
-        sql({kTables, kTables + std::size(kTables)});
+        MigratedDbTest::SetUp();
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock)});
     }
     void TearDown() override {
         m_container.reset();
-        QCoro::waitFor(m_pool->close());
+        MigratedDbTest::TearDown();
     }
 
-    void sql(std::vector<const char*> statements) {
-        QCoro::waitFor(m_pool->write([statements](db::Connection& c) {
-            for (const char* s : statements)
+    void sql(std::vector<std::string> statements) {
+        await(db::applyTransaction(pool(), [statements](db::Connection& c) {
+            for (const auto& s : statements)
                 c.exec(s);
         }));
     }
@@ -85,22 +55,61 @@ protected:
         return std::holds_alternative<Case>(m_container->read(postingGateProvider));
     }
 
+    static std::string pharmacy(const char* dayStart) {
+        return std::string(
+                   "INSERT INTO pharmacies (id, name, day_start_time, created_at, "
+                   "updated_at) VALUES ('ph', 'P', '") +
+               dayStart + "', '2026-01-01', '2026-01-01')";
+    }
+    static std::string profile(const char* id, const char* name, const char* role,
+                               const char* pinHash = "NULL", int active = 1) {
+        return std::string(
+                   "INSERT INTO profiles (id, pharmacy_id, full_name, role, pin_hash, "
+                   "is_active, created_at, updated_at) VALUES ('") +
+               id + "', 'ph', '" + name + "', '" + role + "', " + pinHash + ", " +
+               std::to_string(active) + ", '2026-01-01', '2026-01-01')";
+    }
+    static std::string rolePermission(const char* id, const char* role, const char* permission,
+                                      int allowed, const char* ceiling = "NULL") {
+        return std::string(
+                   "INSERT INTO role_permissions (id, pharmacy_id, role, permission, "
+                   "allowed, ceiling_pct, updated_at) VALUES ('") +
+               id + "', 'ph', '" + role + "', '" + permission + "', " + std::to_string(allowed) +
+               ", " + ceiling + ", '2026-01-01')";
+    }
+    static std::string personPermission(const char* id, const char* profileId,
+                                        const char* permission, int allowed,
+                                        const char* ceiling = "NULL") {
+        return std::string(
+                   "INSERT INTO profile_permissions (id, pharmacy_id, profile_id, "
+                   "permission, allowed, ceiling_pct, updated_at) VALUES ('") +
+               id + "', 'ph', '" + profileId + "', '" + permission + "', " +
+               std::to_string(allowed) + ", " + ceiling + ", '2026-01-01')";
+    }
+    static std::string warehouse(const char* id, const char* createdAt) {
+        return std::string(
+                   "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, "
+                   "created_at, updated_at) VALUES ('") +
+               id + "', 'ph', 'W', 'main', 1, '" + createdAt + "', '" + createdAt + "')";
+    }
+
+    // A pharmacy whose business day starts at 06:00 and an unlocked cashier.
     void seedReadyTill() {
-        sql({"INSERT INTO pharmacies (id, name) VALUES ('ph', 'P')",
-             "INSERT INTO profiles (id, pharmacy_id, full_name, role) VALUES ('u1', 'ph', 'A', "
-             "'cashier')",
+        sql({pharmacy("06:00"), profile("u1", "A", "cashier"),
              "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')"});
     }
 
-    QTemporaryDir m_dir;
     TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(5, 59, 30))};
-    std::shared_ptr<db::ConnectionPool> m_pool;
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-TEST_F(SessionProvidersTest, DISABLED_GateMovesThroughItsCasesInOrder) {
+TEST_F(SessionProvidersTest, GateMovesThroughItsCasesInOrder) {
     auto keep = m_container->listen(postingGateProvider, [](const PostingGate&) {});
-    settle([] { return false; });
+    // Empty tables: no profile and no pharmacy, once both have been read.
+    settle([&] {
+        return m_container->read(currentProfileProvider).hasValue() &&
+               m_container->read(pharmacyProvider).hasValue();
+    });
     EXPECT_TRUE(gateIs<SessionLoading>());
 
     seedReadyTill();
@@ -108,13 +117,18 @@ TEST_F(SessionProvidersTest, DISABLED_GateMovesThroughItsCasesInOrder) {
     EXPECT_TRUE(gateIs<NoTerminal>());  // no terminal_id row
     EXPECT_EQ(m_container->read(settlementContextProvider), std::nullopt);
 
-    sql({"INSERT INTO terminals (id, code, name) VALUES ('t1', 'T1', 'Till')",
+    sql(
+        {"INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+         "('t1', 'ph', 'T1', 'Till', '2026-01-01', '2026-01-01')",
          "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')"});
-    settle([] { return false; });
+    settle([&] {
+        const auto terminal = m_container->read(activeTerminalProvider);
+        const auto warehouse = m_container->read(activeWarehouseIdProvider);
+        return terminal.hasValue() && terminal.value().has_value() && !warehouse.isLoading();
+    });
     EXPECT_TRUE(gateIs<NoTerminal>());  // no warehouse to sell from
 
-    sql({"INSERT INTO warehouses VALUES ('w2', 'main', 1, '2026-02-01T00:00:00.000Z')",
-         "INSERT INTO warehouses VALUES ('w1', 'main', 1, '2026-01-01T00:00:00.000Z')"});
+    sql({warehouse("w2", "2026-02-01T00:00:00.000Z"), warehouse("w1", "2026-01-01T00:00:00.000Z")});
     settle([&] { return gateIs<NoOpenShift>(); });
     ASSERT_TRUE(gateIs<NoOpenShift>());
     const auto settlement = m_container->read(settlementContextProvider);
@@ -122,8 +136,9 @@ TEST_F(SessionProvidersTest, DISABLED_GateMovesThroughItsCasesInOrder) {
     EXPECT_EQ(*settlement, (SettlementContext{"ph", "u1", "T1", "2026-03-09"}));
 
     sql(
-        {"INSERT INTO shifts VALUES ('s1', 't1', 'open', 'SHF-1', 'u1', "
-         "'2026-03-09T20:00:00.000Z', '2026-03-09')"});
+        {"INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, "
+         "opened_at, business_date, created_at, updated_at) VALUES ('s1', 'ph', 't1', 'SHF-1', "
+         "'open', 'u1', '2026-03-09T20:00:00.000Z', '2026-03-09', '2026-03-09', '2026-03-09')"});
     settle([&] { return gateIs<PostingContext>(); });
     ASSERT_TRUE(gateIs<PostingContext>());
     auto context = std::get<PostingContext>(m_container->read(postingGateProvider));
@@ -133,7 +148,9 @@ TEST_F(SessionProvidersTest, DISABLED_GateMovesThroughItsCasesInOrder) {
     EXPECT_EQ(context.businessDate, "2026-03-09");
 
     // Sealing the day wins over the open shift.
-    sql({"INSERT INTO day_closures VALUES ('d1', '2026-03-09', NULL)"});
+    sql(
+        {"INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+         "created_at) VALUES ('d1', 'ph', '2026-03-09', '2026-03-10', 'u1', '2026-03-10')"});
     settle([&] { return gateIs<DayClosed>(); });
     ASSERT_TRUE(gateIs<DayClosed>());
     EXPECT_EQ(std::get<DayClosed>(m_container->read(postingGateProvider)).businessDate,
@@ -146,10 +163,13 @@ TEST_F(SessionProvidersTest, DISABLED_GateMovesThroughItsCasesInOrder) {
     EXPECT_TRUE(gateIs<NoTerminal>());
 }
 
-TEST_F(SessionProvidersTest, DISABLED_BusinessDateTurnsOneSecondAfterTheDayStart) {
-    sql({"INSERT INTO pharmacies (id, name, day_start_time) VALUES ('ph', 'P', '06:00')"});
+TEST_F(SessionProvidersTest, BusinessDateTurnsOneSecondAfterTheDayStart) {
     auto keep = m_container->listen(businessDateProvider, [](const QString&) {});
     settle([&] { return m_container->read(pharmacyProvider).hasValue(); });
+    // No pharmacy row yet: the day starts at midnight.
+    EXPECT_EQ(m_container->read(businessDateProvider), "2026-03-10");
+    sql({pharmacy("06:00")});
+    settle([&] { return m_container->read(businessDateProvider) == "2026-03-09"; });
     EXPECT_EQ(m_container->read(businessDateProvider), "2026-03-09");
     m_clock.advance(30'000);  // 06:00:00: the boundary itself
     EXPECT_EQ(m_container->read(businessDateProvider), "2026-03-09");
@@ -160,37 +180,38 @@ TEST_F(SessionProvidersTest, DISABLED_BusinessDateTurnsOneSecondAfterTheDayStart
     EXPECT_EQ(m_clock.pendingTimers(), 1);  // the next boundary's, and only that
 }
 
-TEST_F(SessionProvidersTest, DISABLED_GrantedSetApproversAndCeiling) {
+TEST_F(SessionProvidersTest, GrantedSetApproversAndCeiling) {
     EXPECT_FALSE(m_container->read(canProvider(Permission::sell)));  // before any profile
-    sql({"INSERT INTO pharmacies (id, name) VALUES ('ph', 'P')",
-         "INSERT INTO profiles VALUES ('u1', 'ph', 'Basma', 'pharmacist', '', 1)",
-         "INSERT INTO profiles VALUES ('u2', 'ph', 'Ali', 'cashier', 'argon2id$x', 1)",
-         "INSERT INTO profiles VALUES ('u3', 'ph', 'Zaid', 'owner', NULL, 1)",
+    sql({pharmacy("00:00"), profile("u1", "Basma", "pharmacist", "''"),
+         profile("u2", "Ali", "cashier", "'argon2id$x'"), profile("u3", "Zaid", "owner"),
+         profile("u4", "Huda", "owner", "NULL", 0),  // inactive: never an approver
          "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-         "INSERT INTO role_permissions VALUES ('r1', 'ph', 'pharmacist', 'sell', 0, NULL)",
-         "INSERT INTO role_permissions VALUES ('r2', 'ph', 'pharmacist', 'return_sale', 1, NULL)",
-         "INSERT INTO role_permissions VALUES ('r3', 'ph', 'pharmacist', 'view_audit_log', 1, "
-         "NULL)",
-         "INSERT INTO role_permissions VALUES ('r4', 'ph', 'pharmacist', 'apply_discount', 1, 15)",
-         "INSERT INTO profile_permissions VALUES ('p1', 'ph', 'u1', 'sell', 1, NULL)",
-         "INSERT INTO profile_permissions VALUES ('p2', 'ph', 'u1', 'return_sale', 0, NULL)",
-         "INSERT INTO profile_permissions VALUES ('p3', 'ph', 'u1', 'count_stock', 1, NULL)",
-         "INSERT INTO profile_permissions VALUES ('p4', 'ph', 'u1', 'fly', 1, NULL)",
-         "INSERT INTO profile_permissions VALUES ('p5', 'ph', 'u2', 'approve_waste', 1, NULL)"});
+         rolePermission("r1", "pharmacist", "sell", 0),
+         rolePermission("r2", "pharmacist", "return_sale", 1),
+         rolePermission("r3", "pharmacist", "view_audit_log", 1),
+         rolePermission("r4", "pharmacist", "apply_discount", 1, "15"),
+         personPermission("p1", "u1", "sell", 1), personPermission("p2", "u1", "return_sale", 0),
+         personPermission("p3", "u1", "count_stock", 1),
+         personPermission("p5", "u2", "approve_waste", 1)});
     auto keep = m_container->listen(grantedPermissionsProvider, [](const auto&) {});
     auto keep2 = m_container->listen(discountCeilingProvider, [](const auto&) {});
     settle([&] { return m_container->read(canProvider(Permission::sell)); });
     EXPECT_EQ(*m_container->read(grantedPermissionsProvider).valueOrNull(),
               (PermissionSet{Permission::sell, Permission::applyDiscount, Permission::countStock}));
-    settle([&] { return m_container->read(discountCeilingProvider).hasValue(); });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 15);
+    // Until the profile arrives the ceiling reads 0, so wait for the figure itself.
+    const auto ceiling = [&] {
+        const auto value = m_container->read(discountCeilingProvider);
+        return value.hasValue() ? value.value() : -1;
+    };
+    settle([&] { return ceiling() == 15; });
+    EXPECT_EQ(ceiling(), 15);
 
-    sql({"INSERT INTO profile_permissions VALUES ('p6', 'ph', 'u1', 'apply_discount', 1, 40)"});
-    settle([&] { return m_container->read(discountCeilingProvider).value() == 40; });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 40);
+    sql({personPermission("p6", "u1", "apply_discount", 1, "40")});
+    settle([&] { return ceiling() == 40; });
+    EXPECT_EQ(ceiling(), 40);
     sql({"UPDATE profile_permissions SET ceiling_pct = 150 WHERE id = 'p6'"});
-    settle([&] { return m_container->read(discountCeilingProvider).value() == 100; });
-    EXPECT_EQ(m_container->read(discountCeilingProvider).value(), 100);
+    settle([&] { return ceiling() == 100; });
+    EXPECT_EQ(ceiling(), 100);
 
     auto keep3 =
         m_container->listen(approversProvider(Permission::approveWaste), [](const auto&) {});
@@ -205,5 +226,3 @@ TEST_F(SessionProvidersTest, DISABLED_GrantedSetApproversAndCeiling) {
 
 }  // namespace
 }  // namespace velora
-
-#endif

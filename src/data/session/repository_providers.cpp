@@ -1,0 +1,81 @@
+#include "data/session/repository_providers.h"
+
+#include "core/providers/from_watched_query.h"
+#include "core/session/session_providers.h"
+
+namespace velora {
+
+namespace {
+constexpr InventoryRepository kInventory;
+}  // namespace
+
+const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider{
+    QStringLiteral("catalogueRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<CatalogueRepository>(ref.watch(databaseProvider)); }};
+
+// Waits for the first settled warehouse as settledWarehouseId does, without a
+// coroutine: while the warehouse is (re)loading the body subscribes to
+// nothing and is run again when it settles; a failed read counts as none.
+const StreamProvider<QList<CatalogueItem>> catalogueProvider{
+    QStringLiteral("catalogueProvider"), [](Ref& ref, Emitter<QList<CatalogueItem>> out) {
+        auto repository = ref.watch(catalogueRepositoryProvider);
+        const auto warehouse = ref.watch(activeWarehouseIdProvider);
+        if (warehouse.isLoading())
+            return;
+        const auto* held = warehouse.valueOrNull();
+        if (held == nullptr || !held->has_value()) {
+            out(QList<CatalogueItem>{});
+            return;
+        }
+        const QString warehouseId = **held;
+        const QDate today = ref.read(clockProvider)->now().date();
+        auto watchCatalogue = fromWatchedQuery([repository, warehouseId, today](Ref&) {
+            return repository->watchCatalogue(warehouseId, today);
+        });
+        watchCatalogue(ref, out);
+    }};
+
+const Provider<const InventoryRepository*> inventoryRepositoryProvider{
+    QStringLiteral("inventoryRepositoryProvider"), [](Ref&) { return &kInventory; }};
+
+const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider{
+    QStringLiteral("shiftRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<ShiftRepository>(ref.watch(databaseProvider)); }};
+
+const StreamProvider<std::int64_t> drawerBalanceProvider{
+    QStringLiteral("drawerBalanceProvider"), fromWatchedQuery([](Ref& ref) {
+        auto repository = ref.watch(shiftRepositoryProvider);
+        return repository->watchDrawerBalance(ref.watch(businessDateProvider));
+    }),
+    Lifetime::AutoDispose};
+
+const FutureProvider<DrawerOpening> drawerOpeningProvider{
+    QStringLiteral("drawerOpeningProvider"),
+    [](Ref ref) -> QCoro::Task<DrawerOpening> {
+        auto repository = ref.watch(shiftRepositoryProvider);
+        const QString businessDate = ref.watch(businessDateProvider);
+        auto task = repository->drawerOpening(businessDate);
+        const DrawerOpening opening = co_await std::move(task);
+        co_return opening;
+    },
+    Lifetime::AutoDispose};
+
+const StreamProvider<std::optional<ShiftSummary>> openShiftSummaryProvider{
+    QStringLiteral("openShiftSummaryProvider"),
+    [](Ref& ref, Emitter<std::optional<ShiftSummary>> out) {
+        auto repository = ref.watch(shiftRepositoryProvider);
+        const auto shiftValue = ref.watch(openShiftProvider);
+        if (shiftValue.isLoading() && !shiftValue.hasValue())
+            return;  // run again once the shift is first read
+        const auto* held = shiftValue.valueOrNull();
+        if (held == nullptr || !held->has_value()) {
+            out(std::nullopt);
+            return;
+        }
+        const QString shiftId = (*held)->id;
+        auto watchSummary = fromWatchedQuery(
+            [repository, shiftId](Ref&) { return repository->watchSummary(shiftId); });
+        watchSummary(ref, out);
+    }};
+
+}  // namespace velora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/providers/future_provider.h"
+#include "core/providers/provider.h"
+#include "core/providers/stream_provider.h"
+#include "data/repositories/catalogue_repository.h"
+#include "data/repositories/inventory_repository.h"
+#include "data/repositories/shift_repository.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// The repositories of the catalogue, the point of sale and the shifts over the
+// open database, and the drawer values built on the session values.
+
+extern const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider;
+// The active warehouse's catalogue; empty without a warehouse.
+extern const StreamProvider<QList<CatalogueItem>> catalogueProvider;
+// The one stateless instance.
+extern const Provider<const InventoryRepository*> inventoryRepositoryProvider;
+extern const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider;
+// The cash of the current business date (disposed with its last reader).
+extern const StreamProvider<std::int64_t> drawerBalanceProvider;
+// The drawer opening of the current business date, read once (disposed with
+// its last reader).
+extern const FutureProvider<DrawerOpening> drawerOpeningProvider;
+// The open shift's summary; none without an open shift.
+extern const StreamProvider<std::optional<ShiftSummary>> openShiftSummaryProvider;
+
+}  // namespace velora
