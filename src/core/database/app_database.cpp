@@ -1,0 +1,133 @@
+#include "core/database/app_database.h"
+
+#include "core/config/app_support.h"
+#include "core/database/database_index_store.h"
+#include "core/database/device_state.h"
+#include "core/database/outbox_stats.h"
+#include "core/database/schema/migrations.h"
+#include "core/utils/errors.h"
+#include "core/utils/logger.h"
+
+#include <QDir>
+
+namespace velora {
+
+namespace {
+
+const Logger kLog("db");
+
+std::shared_ptr<AppDatabase>& current() {
+    static std::shared_ptr<AppDatabase> instance;
+    return instance;
+}
+
+struct Tenant {
+    std::optional<QString> id;
+    std::optional<QString> name;
+};
+
+Tenant readTenant(db::Connection& connection) {
+    Tenant tenant;
+    tenant.id = db::DeviceStateStore::get(connection, QStringLiteral("pharmacy_id"));
+    if (tenant.id) {
+        const auto name =
+            connection.queryValue("SELECT name FROM pharmacies WHERE id = ?", {*tenant.id});
+        if (name && std::holds_alternative<QString>(*name)) {
+            tenant.name = std::get<QString>(*name);
+        }
+    }
+    return tenant;
+}
+
+}  // namespace
+
+AppDatabase::AppDatabase(std::shared_ptr<db::ConnectionPool> pool, QString fileName,
+                         std::optional<QString> pharmacyId)
+    : m_pool(std::move(pool)),
+      m_fileName(std::move(fileName)),
+      m_pharmacyId(std::move(pharmacyId)) {}
+
+QString AppDatabase::resolve(const DatabaseIndex& index, const std::optional<QString>& pharmacyId) {
+    if (pharmacyId) {
+        if (const auto entry = index.forPharmacy(pharmacyId)) {
+            return entry->file();
+        }
+        return DatabaseIndexStore::fileNameFor(*pharmacyId);
+    }
+    if (const auto file = index.defaultFile()) {
+        return *file;
+    }
+    if (index.entries().empty()) {
+        return QString::fromLatin1(DatabaseIndexStore::kFirstDatabase);
+    }
+    throw StateError(QStringLiteral("this device holds %1 pharmacies and none is marked active; "
+                                    "open() needs a pharmacyId")
+                         .arg(index.entries().size()));
+}
+
+QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QString> key,
+                                                            std::optional<QString> pharmacyId) {
+    if (current()) {
+        co_return current();
+    }
+    const QString folder = appsupport::ensureFolder();
+    const DatabaseIndexStore store(folder);
+    const DatabaseIndex index = store.adopt();
+    const QString fileName = resolve(index, pharmacyId);
+    const QString path = QDir(folder).filePath(fileName);
+    kLog.info(QStringLiteral("Opening local database at %1 (encrypted: %2)")
+                  .arg(QDir::toNativeSeparators(path),
+                       key ? QStringLiteral("true") : QStringLiteral("false")));
+
+    std::shared_ptr<db::ConnectionPool> pool =
+        co_await db::ConnectionPool::open(db::PoolOptions{path, std::move(key), 5});
+    std::exception_ptr failure;
+    try {
+        co_await pool->writeRaw([](db::Connection& connection) { db::runMigrations(connection); });
+        const Tenant tenant = co_await pool->read(&readTenant);
+        if (tenant.id) {
+            store.assign(fileName, *tenant.id, tenant.name);
+        }
+        if (!current()) {
+            current() = std::make_shared<AppDatabase>(pool, fileName, tenant.id);
+            co_return current();
+        }
+        // Another open finished while this one ran: it stays, this pool goes.
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // No half-open database stays behind: the pool's connections and threads
+    // go, and the next open starts afresh.
+    co_await pool->close();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return current();
+}
+
+std::shared_ptr<AppDatabase> AppDatabase::instance() {
+    if (!current()) {
+        throw StateError(QString::fromLatin1(kNotOpen));
+    }
+    return current();
+}
+
+bool AppDatabase::isOpen() {
+    return current() != nullptr;
+}
+
+QCoro::Task<> AppDatabase::close() {
+    // Hold the pool across the await even if the instance lets go of us.
+    const std::shared_ptr<db::ConnectionPool> pool = m_pool;
+    co_await pool->close();
+    if (current().get() == this) {
+        current().reset();
+    }
+}
+
+QCoro::Task<std::int64_t> AppDatabase::pendingOperationCount() const {
+    co_return co_await m_pool->read(
+        [](db::Connection& connection) { return db::pendingOperationCount(connection); });
+}
+
+}  // namespace velora
