@@ -59,12 +59,15 @@ QCoro::Task<> LoginEventLog::record(LoginEventKind kind, QString profileId,
                 "SELECT t.id FROM terminals t JOIN device_state d ON d.id = 'terminal_id' "
                 "AND t.id = d.value",
                 {});
+            db::SqlValue terminal(nullptr);
+            if (terminalId)
+                terminal = *terminalId;
             c.exec(
                 "INSERT INTO login_events (id, pharmacy_id, profile_id, terminal_id, kind, "
                 "attempt, locked_until, for_approval, occurred_at, created_at) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {id, *pharmacyId, profileId, terminalId.value_or(db::SqlValue(nullptr)), wire,
-                 attemptValue, lockedText, std::int64_t(forApproval ? 1 : 0), now, now});
+                {id, *pharmacyId, profileId, terminal, wire, attemptValue, lockedText,
+                 std::int64_t(forApproval ? 1 : 0), now, now});
             return true;
         });
         const bool written = co_await task;

@@ -68,7 +68,10 @@ QString AppDatabase::resolve(const DatabaseIndex& index, const std::optional<QSt
 QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QString> key,
                                                             std::optional<QString> pharmacyId) {
     if (current()) {
-        co_return current();
+        {
+            std::shared_ptr<AppDatabase> copy = current();
+            co_return copy;
+        }
     }
     const QString folder = appsupport::ensureFolder();
     const DatabaseIndexStore store(folder);
@@ -79,18 +82,25 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
                   .arg(QDir::toNativeSeparators(path),
                        key ? QStringLiteral("true") : QStringLiteral("false")));
 
-    std::shared_ptr<db::ConnectionPool> pool =
-        co_await db::ConnectionPool::open(db::PoolOptions{path, std::move(key), 5});
+    db::PoolOptions options{path, std::move(key), 5};
+    auto opening = db::ConnectionPool::open(std::move(options));
+    std::shared_ptr<db::ConnectionPool> pool = co_await std::move(opening);
     std::exception_ptr failure;
     try {
-        co_await pool->writeRaw([](db::Connection& connection) { db::runMigrations(connection); });
-        const Tenant tenant = co_await pool->read(&readTenant);
+        auto migrate =
+            pool->writeRaw([](db::Connection& connection) { db::runMigrations(connection); });
+        co_await std::move(migrate);
+        auto reading = pool->read(&readTenant);
+        const Tenant tenant = co_await std::move(reading);
         if (tenant.id) {
             store.assign(fileName, *tenant.id, tenant.name);
         }
         if (!current()) {
             current() = std::make_shared<AppDatabase>(pool, fileName, tenant.id);
-            co_return current();
+            {
+                std::shared_ptr<AppDatabase> copy = current();
+                co_return copy;
+            }
         }
         // Another open finished while this one ran: it stays, this pool goes.
     } catch (...) {
@@ -98,11 +108,15 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     }
     // No half-open database stays behind: the pool's connections and threads
     // go, and the next open starts afresh.
-    co_await pool->close();
+    auto closing = pool->close();
+    co_await std::move(closing);
     if (failure) {
         std::rethrow_exception(failure);
     }
-    co_return current();
+    {
+        std::shared_ptr<AppDatabase> copy = current();
+        co_return copy;
+    }
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::instance() {
@@ -119,7 +133,8 @@ bool AppDatabase::isOpen() {
 QCoro::Task<> AppDatabase::close() {
     // Hold the pool across the await even if the instance lets go of us.
     const std::shared_ptr<db::ConnectionPool> pool = m_pool;
-    co_await pool->close();
+    auto closing = pool->close();
+    co_await std::move(closing);
     if (current().get() == this) {
         current().reset();
     }
