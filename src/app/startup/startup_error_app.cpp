@@ -80,7 +80,7 @@ public:
         for (int i = 0; i < lines.size(); ++i) {
             QTextBlockFormat block;
             block.setAlignment(Qt::AlignHCenter);
-            block.setLineHeight(170, QTextBlockFormat::ProportionalHeight);
+            block.setLineHeight(dp(13.5 * 1.7), QTextBlockFormat::FixedHeight);
             block.setLayoutDirection(hasArabicLetter(lines[i]) || lines[i].isEmpty()
                                          ? Qt::RightToLeft
                                          : Qt::LeftToRight);
