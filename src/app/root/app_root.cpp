@@ -1,4 +1,5 @@
 #include "app/root/app_root.h"
+#include "data/boot/boot_providers.h"
 
 #include "app/startup/pharmacy_app.h"
 #include "app/startup/shut_down.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/boot/boot_database.h"
+#include "data/boot/boot_database.h"
 #include "core/database/database_index.h"
 #include "core/database/database_index_store.h"
 

@@ -4,8 +4,9 @@
 #include "app/kit/keyboard_inset_guard.h"
 #include "app/theme/app_text.h"
 #include "app/theme/tokens.h"
-#include "core/boot/boot_database.h"
 #include "core/providers/provider_container.h"
+#include "data/boot/boot_providers.h"
+#include "data/repositories/display_scale_providers.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -5,7 +5,6 @@
 #include "app/startup/startup_messages.h"
 #include "app/theme/app_theme.h"
 #include "core/backend/backend_client.h"
-#include "core/boot/boot_database.h"
 #include "core/config/app_support.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
@@ -15,6 +14,7 @@
 #include "core/utils/async.h"
 #include "core/utils/log_setup.h"
 #include "core/utils/logger.h"
+#include "data/boot/boot_database.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

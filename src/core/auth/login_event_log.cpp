@@ -59,14 +59,16 @@ QCoro::Task<> LoginEventLog::record(LoginEventKind kind, QString profileId,
                 "SELECT t.id FROM terminals t JOIN device_state d ON d.id = 'terminal_id' "
                 "AND t.id = d.value",
                 {});
-            db::SqlValue terminal(nullptr);
+            // Assigned, not value_or(SqlValue(nullptr)): GCC 12 reports the
+            // temporary variant as maybe-uninitialized under -O1 with ASan.
+            db::SqlValue terminalValue = nullptr;
             if (terminalId)
-                terminal = *terminalId;
+                terminalValue = *terminalId;
             c.exec(
                 "INSERT INTO login_events (id, pharmacy_id, profile_id, terminal_id, kind, "
                 "attempt, locked_until, for_approval, occurred_at, created_at) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {id, *pharmacyId, profileId, terminal, wire, attemptValue, lockedText,
+                {id, *pharmacyId, profileId, terminalValue, wire, attemptValue, lockedText,
                  std::int64_t(forApproval ? 1 : 0), now, now});
             return true;
         });

@@ -68,10 +68,10 @@ QString AppDatabase::resolve(const DatabaseIndex& index, const std::optional<QSt
 QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QString> key,
                                                             std::optional<QString> pharmacyId) {
     if (current()) {
-        {
-            std::shared_ptr<AppDatabase> copy = current();
-            co_return copy;
-        }
+        // A copy: GCC 12 moves from an lvalue given to co_return, which
+        // would empty the instance.
+        std::shared_ptr<AppDatabase> open = current();
+        co_return open;
     }
     const QString folder = appsupport::ensureFolder();
     const DatabaseIndexStore store(folder);
@@ -82,14 +82,16 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
                   .arg(QDir::toNativeSeparators(path),
                        key ? QStringLiteral("true") : QStringLiteral("false")));
 
+    // Every co_await operand below is a named local: GCC 12 destroys a
+    // temporary inside the operand twice (the pool options' path among them).
     db::PoolOptions options{path, std::move(key), 5};
     auto opening = db::ConnectionPool::open(std::move(options));
     std::shared_ptr<db::ConnectionPool> pool = co_await std::move(opening);
     std::exception_ptr failure;
     try {
-        auto migrate =
-            pool->writeRaw([](db::Connection& connection) { db::runMigrations(connection); });
-        co_await std::move(migrate);
+        auto migrate = [](db::Connection& connection) { db::runMigrations(connection); };
+        auto migrating = pool->writeRaw(std::move(migrate));
+        co_await std::move(migrating);
         auto reading = pool->read(&readTenant);
         const Tenant tenant = co_await std::move(reading);
         if (tenant.id) {
@@ -97,10 +99,8 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
         }
         if (!current()) {
             current() = std::make_shared<AppDatabase>(pool, fileName, tenant.id);
-            {
-                std::shared_ptr<AppDatabase> copy = current();
-                co_return copy;
-            }
+            std::shared_ptr<AppDatabase> opened = current();
+            co_return opened;
         }
         // Another open finished while this one ran: it stays, this pool goes.
     } catch (...) {
@@ -113,10 +113,8 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     if (failure) {
         std::rethrow_exception(failure);
     }
-    {
-        std::shared_ptr<AppDatabase> copy = current();
-        co_return copy;
-    }
+    std::shared_ptr<AppDatabase> other = current();
+    co_return other;
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::instance() {
@@ -141,8 +139,10 @@ QCoro::Task<> AppDatabase::close() {
 }
 
 QCoro::Task<std::int64_t> AppDatabase::pendingOperationCount() const {
-    co_return co_await m_pool->read(
-        [](db::Connection& connection) { return db::pendingOperationCount(connection); });
+    auto count = [](db::Connection& connection) { return db::pendingOperationCount(connection); };
+    auto reading = m_pool->read(std::move(count));
+    const std::int64_t pending = co_await std::move(reading);
+    co_return pending;
 }
 
 }  // namespace velora

@@ -1,5 +1,6 @@
 #include "data/repositories/display_scale_repository.h"
 
+#include "core/database/device_state.h"
 #include "core/display/display_preferences.h"
 
 namespace velora {
@@ -26,11 +27,24 @@ int DisplayScaleRepository::scaleOfRow(db::Statement& statement) {
 }
 
 QCoro::Task<int> DisplayScaleRepository::read(std::shared_ptr<db::ConnectionPool> db) {
-    co_return co_await db->read([](db::Connection& connection) {
+    auto readRow = [](db::Connection& connection) {
         db::Statement statement = connection.prepare(kSql.toStdString());
         statement.bind(1, kKey);
         return scaleOfRow(statement);
-    });
+    };
+    auto reading = db->read(std::move(readRow));
+    const int scale = co_await std::move(reading);
+    co_return scale;
+}
+
+QCoro::Task<> DisplayScaleRepository::save(int percent) const {
+    const QString stored = QString::number(normaliseDisplayScale(QVariant(percent)));
+    auto writeRow = [stored](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored);
+    };
+    const std::shared_ptr<db::ConnectionPool> pool = m_db;
+    auto writing = pool->write(std::move(writeRow));
+    co_await std::move(writing);
 }
 
 std::shared_ptr<db::WatchedQuery<int>> DisplayScaleRepository::watch() const {

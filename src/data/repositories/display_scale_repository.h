@@ -24,6 +24,12 @@ public:
     static QCoro::Task<int> read(std::shared_ptr<db::ConnectionPool> db);
     QCoro::Task<int> read() const { return read(m_db); }
 
+    // Stores normaliseDisplayScale(percent) as decimal text with the current
+    // time (a value not allowed is stored as "100"). A plain write:
+    // device_state is per device and never synchronised. A failure reaches
+    // the caller.
+    QCoro::Task<> save(int percent) const;
+
     // The same query, re-run after every write to `device_state`.
     std::shared_ptr<db::WatchedQuery<int>> watch() const;
 

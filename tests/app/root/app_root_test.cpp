@@ -6,6 +6,7 @@
 #include "core/providers/provider_error.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "data/boot/boot_providers.h"
 #include "root_fixture.h"
 
 #include <QDir>

@@ -1,9 +1,13 @@
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "data/repositories/display_scale_providers.h"
 #include "data/repositories/display_scale_repository.h"
 
 namespace velora {
@@ -55,6 +59,16 @@ protected:
         }));
     }
 
+    // Runs the event loop until `done` holds (a reader's first keyed open
+    // takes a while under the sanitizers); gives up after ten seconds.
+    template <class Pred>
+    static void settleUntil(Pred done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && !timer.hasExpired(10000))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
     QTemporaryDir m_dir;
     std::shared_ptr<db::ConnectionPool> m_pool;
 };
@@ -80,28 +94,60 @@ TEST_F(DisplayScaleRepositoryTest, NormalisesWhateverIsStored) {
     }
 }
 
-// Disabled: under ASan, db::WatchedQuery::runOnce frees its bound arguments
-// twice (the lambda that captures the moved coroutine parameters), in the
-// database layer, not here. Enable once that is mended.
-TEST_F(DisplayScaleRepositoryTest, DISABLED_AWatchSeesEveryWrite) {
+TEST_F(DisplayScaleRepositoryTest, AWatchSeesEveryWrite) {
     const DisplayScaleRepository repository(m_pool);
     auto watched = repository.watch();
     std::vector<int> seen;
     watched->listen([&](const int& v) { seen.push_back(v); });
-    auto settle = [] {
-        for (int i = 0; i < 50; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    };
-    settle();
+    settleUntil([&] { return watched->latest().has_value(); });
     ASSERT_TRUE(watched->latest());
     EXPECT_EQ(*watched->latest(), 100);
     store(QStringLiteral("125"));
-    settle();
+    settleUntil([&] { return *watched->latest() == 125; });
     EXPECT_EQ(*watched->latest(), 125);
     store(QStringLiteral("bad"));
-    settle();
+    settleUntil([&] { return *watched->latest() == 100; });
     EXPECT_EQ(*watched->latest(), 100);
+}
+
+TEST_F(DisplayScaleRepositoryTest, SaveStoresTheNormalisedScaleAsText) {
+    const DisplayScaleRepository repository(m_pool);
+    const struct {
+        int saved;
+        const char* stored;
+    } cases[] = {{125, "125"}, {150, "100"}, {110, "110"}, {0, "100"}};
+    for (const auto& c : cases) {
+        QCoro::waitFor(repository.save(c.saved));
+        const auto row = QCoro::waitFor(m_pool->read([](db::Connection& conn) {
+            return conn.queryValue(
+                "SELECT value || '|' || updated_at FROM device_state WHERE id = ?",
+                {QStringLiteral("display_scale")});
+        }));
+        ASSERT_TRUE(row && std::holds_alternative<QString>(*row)) << c.saved;
+        const QStringList parts = std::get<QString>(*row).split('|');
+        EXPECT_EQ(parts[0], c.stored) << c.saved;
+        EXPECT_TRUE(parts[1].endsWith('Z')) << parts[1].toStdString();
+        EXPECT_EQ(QCoro::waitFor(repository.read()), QString(c.stored).toInt());
+    }
+}
+
+// A scale saved on the settings page reaches the live provider without a
+// restart.
+TEST_F(DisplayScaleRepositoryTest, TheLiveProviderFollowsASave) {
+    ProviderContainer container({databaseProvider.overrideWithValue(m_pool)});
+    std::vector<int> seen;
+    auto keep = container.listen(displayScaleProvider, [&](const AsyncValue<int>& value) {
+        if (value.hasValue())
+            seen.push_back(value.value());
+    });
+    auto reached = [&](int wanted) { return !seen.empty() && seen.back() == wanted; };
+    settleUntil([&] { return reached(100); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);
+    QCoro::waitFor(container.read(displayScaleRepositoryProvider).save(125));
+    settleUntil([&] { return reached(125); });
+    EXPECT_EQ(seen.back(), 125);
+    EXPECT_EQ(container.read(displayScaleProvider).value(), 125);
 }
 
 }  // namespace
