@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/boot/boot_database.h"
 #include "core/database/database_index.h"
 #include "core/database/database_index_store.h"
+#include "data/boot/boot_database.h"
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>
