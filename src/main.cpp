@@ -1,14 +1,12 @@
-#include <QApplication>
-#include <QLabel>
-
-#include "core/utils/log_setup.h"
+#include "app/startup/startup.h"
+#include "core/utils/async.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    velora::logging::setUpLogging();
-    velora::logging::catchWhatNobodyCaught();
-    QLabel label(QStringLiteral("Velora"));
-    label.show();
+    velora::startup::PharmacyApplication app(argc, argv);
+    velora::startup::prepare();
+    velora::startup::Running running;
+    auto launch = velora::startup::launch(&running);
+    velora::runUnawaited(std::move(launch));
+    // `running` goes before `app`: the window and the client end first.
     return QApplication::exec();
 }

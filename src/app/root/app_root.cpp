@@ -1,0 +1,317 @@
+#include "app/root/app_root.h"
+#include "data/boot/boot_providers.h"
+
+#include "app/startup/pharmacy_app.h"
+#include "app/startup/shut_down.h"
+#include "app/startup/startup_messages.h"
+#include "app/theme/app_text.h"
+#include "app/theme/tokens.h"
+#include "core/backend/backend_client.h"
+#include "core/config/app_support.h"
+#include "core/database/connection.h"
+#include "core/database/utc_now.h"
+#include "core/providers/account_pharmacy_request.h"
+#include "core/providers/provider_container.h"
+#include "core/session/root_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "core/utils/logger.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace velora {
+
+namespace {
+
+const Logger kLog("boot");
+
+// The database is still the process's open one and its pool still works. A
+// switch that failed after closing it leaves it closed behind the picker.
+bool stillOpen(const std::shared_ptr<AppDatabase>& database) {
+    return database && AppDatabase::isOpen() && AppDatabase::instance() == database &&
+           !database->pool().isClosed();
+}
+
+QLabel* label(const QString& text, const TextStyle& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setFont(style.font());
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    l->setPalette(palette);
+    return l;
+}
+
+}  // namespace
+
+AppRoot::AppRoot(BootedApp booted, DatabaseIndex index, std::optional<QString> key,
+                 backend::BackendClient* client, QWidget* parent)
+    : QWidget(parent), m_key(std::move(key)), m_client(client) {
+    setWindowTitle(PharmacyApp::title());
+    setLayoutDirection(Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_state.booted = std::move(booted);
+    m_state.choosing = index.entries().size() >= 2;
+    m_state.index = std::move(index);
+    connect(&accountPharmacyRequest(), &StateHolderBase::changed, this,
+            &AppRoot::onSignedInElsewhere);
+    render();
+}
+
+AppRoot::~AppRoot() {
+    // Widgets listening to the container go before the container.
+    delete m_content;
+    m_container.reset();
+}
+
+void AppRoot::closeEvent(QCloseEvent* event) {
+    if (m_flushed || !shutdown::hasFlush()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!m_flushing) {
+        m_flushing = true;
+        runUnawaited(flushThenClose());
+    }
+}
+
+QCoro::Task<> AppRoot::flushThenClose() {
+    QPointer<AppRoot> self(this);
+    auto flush = shutdown::runFlush();
+    co_await std::move(flush);
+    if (self) {
+        self->m_flushed = true;
+        self->close();
+    }
+}
+
+void AppRoot::setState(RootState state) {
+    m_state = std::move(state);
+    render();
+    emit stateChanged();
+}
+
+void AppRoot::showContent(QWidget* widget) {
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        delete m_content;
+    }
+    m_content = widget;
+    if (widget) {
+        layout()->addWidget(widget);
+        widget->show();
+    }
+}
+
+void AppRoot::render() {
+    if (m_state.switching || m_state.choosing) {
+        showContent(nullptr);
+        m_container.reset();
+        m_containerKey.clear();
+        showContent(m_state.switching ? buildSwitching() : buildPicker());
+        return;
+    }
+    const auto& database = m_state.booted.database;
+    const QString key = database ? database->fileName() : QString();
+    if (m_container && key == m_containerKey) {
+        return;
+    }
+    showContent(nullptr);
+    m_container.reset();
+    if (!database) {
+        return;
+    }
+
+    std::vector<ProviderOverride> overrides{
+        databaseProvider.overrideWithValue(database->sharedPool()),
+        bootDisplayScaleProvider.overrideWithValue(m_state.booted.displayScale),
+        bootRailKeysProvider.overrideWithValue(m_state.booted.railKeys),
+        bootHomeSkipProvider.overrideWithValue(m_state.booted.homeSkip),
+        multiPharmacyDeviceProvider.overrideWithValue(m_state.index.entries().size() >= 2),
+    };
+    if (m_client) {
+        overrides.push_back(supabaseProvider.overrideWithValue(m_client.data()));
+        QPointer<backend::BackendClient> client = m_client;
+        overrides.push_back(backendUserIdProvider.overrideWith(
+            [client](Ref&) { return client ? client->userId() : std::nullopt; }));
+    }
+    m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+    m_containerKey = key;
+    showContent(new PharmacyApp(*m_container, database->fileName(), database->pharmacyId()));
+}
+
+QWidget* AppRoot::buildPicker() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pharmacyPickerPlaceholder"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(
+        label(QStringLiteral("اختر الصيدلية"), AppText::sans(19).withWeight(800), page));
+    const std::optional<QString> openId =
+        stillOpen(m_state.booted.database) ? m_state.booted.database->pharmacyId() : std::nullopt;
+    for (const KnownDatabase& entry : m_state.index.entries()) {
+        QString text = entry.name().value_or(entry.pharmacyId());
+        if (openId == entry.pharmacyId()) {
+            text += QStringLiteral(" — مفتوحة الآن");
+        }
+        auto* button = new QPushButton(text, page);
+        button->setObjectName(pickerButtonName(entry.pharmacyId()));
+        const QString id = entry.pharmacyId();
+        QPointer<AppRoot> self(this);
+        connect(button, &QPushButton::clicked, this, [self, id] {
+            if (self && !self->m_state.switching) {
+                runUnawaited(self->_switchTo(id, std::nullopt));
+            }
+        });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    if (m_state.error) {
+        auto* error = label(*m_state.error, AppText::sans(13).withColor(T::danger), page);
+        error->setObjectName(QStringLiteral("pharmacyPickerError"));
+        layout->addWidget(error);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* AppRoot::buildSwitching() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pharmacySwitchingPlaceholder"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(
+        label(QStringLiteral("جارٍ فتح بيانات الصيدلية…"), AppText::sans(16).withWeight(700), page));
+    layout->addStretch(1);
+    return page;
+}
+
+void AppRoot::onSignedInElsewhere() {
+    const std::optional<AccountPharmacyRequest> request = accountPharmacyRequest().value();
+    if (!request) {
+        return;
+    }
+    accountPharmacyRequest().setValue(std::nullopt);
+    if (m_state.switching) {
+        kLog.info(QStringLiteral("Dropped ") + request->toString() +
+                  QStringLiteral(": a switch is running"));
+        return;
+    }
+    runUnawaited(_switchTo(request->pharmacyId, request->profileId));
+}
+
+QCoro::Task<> AppRoot::_switchTo(QString pharmacyId, std::optional<QString> signedInAs) {
+    QPointer<AppRoot> self(this);
+    const std::shared_ptr<AppDatabase> open = m_state.booted.database;
+    const bool openStill = stillOpen(open);
+    // Only a database that is still open may be shown again as it is; one
+    // closed by a failed switch is opened afresh below.
+    if (openStill && open->pharmacyId() == pharmacyId) {
+        RootState next = m_state;
+        next.choosing = false;
+        next.error.reset();
+        setState(std::move(next));
+        emit switchSettled();
+        co_return;
+    }
+    {
+        RootState next = m_state;
+        next.switching = true;
+        next.error.reset();
+        next.choosing = false;
+        setState(std::move(next));
+    }
+    const std::optional<QString> key = m_key;
+    try {
+        const DatabaseIndexStore store(appsupport::folder());
+        if (openStill) {
+            auto record = _recordTenant(store, open);
+            co_await std::move(record);
+            auto closing = open->close();
+            co_await std::move(closing);
+        }
+        auto boot = bootDatabase(key, pharmacyId);
+        BootedApp booted = co_await std::move(boot);
+        if (signedInAs) {
+            store.assign(booted.database->fileName(), pharmacyId);
+            const QString profile = *signedInAs;
+            auto write = booted.database->pool().write([profile](db::Connection& c) {
+                c.exec(
+                    "INSERT INTO device_state (id, value, updated_at) VALUES ('profile_id', ?, "
+                    "?) ON CONFLICT(id) DO UPDATE SET value = excluded.value, updated_at = "
+                    "excluded.updated_at",
+                    {profile, db::utcNowIso()});
+            });
+            co_await std::move(write);
+        } else {
+            auto write = booted.database->pool().write([](db::Connection& c) {
+                c.exec("DELETE FROM device_state WHERE id = 'profile_id'");
+            });
+            co_await std::move(write);
+        }
+        DatabaseIndex index = store.read();
+        if (self) {
+            RootState next = self->m_state;
+            next.booted = std::move(booted);
+            next.index = std::move(index);
+            next.switching = false;
+            self->setState(std::move(next));
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        kLog.severe(
+            QStringLiteral("Switching to pharmacy ") + pharmacyId + QStringLiteral(" failed"),
+            error);
+        if (self) {
+            RootState next = self->m_state;
+            next.switching = false;
+            next.choosing = true;
+            next.error = startup::errorText(error);
+            self->setState(std::move(next));
+        }
+    }
+    if (self) {
+        emit self->switchSettled();
+    }
+}
+
+QCoro::Task<> AppRoot::_recordTenant(DatabaseIndexStore store,
+                                     std::shared_ptr<AppDatabase> database) {
+    const QString fileName = database->fileName();
+    try {
+        auto read = database->pool().read([](db::Connection& c) {
+            std::pair<std::optional<QString>, std::optional<QString>> tenant;
+            const auto id = c.queryValue("SELECT value FROM device_state WHERE id = ?",
+                                         {QStringLiteral("pharmacy_id")});
+            if (!id || !std::holds_alternative<QString>(*id)) {
+                return tenant;
+            }
+            tenant.first = std::get<QString>(*id);
+            const auto name =
+                c.queryValue("SELECT name FROM pharmacies WHERE id = ?", {*tenant.first});
+            if (name && std::holds_alternative<QString>(*name)) {
+                tenant.second = std::get<QString>(*name);
+            }
+            return tenant;
+        });
+        const auto tenant = co_await std::move(read);
+        if (tenant.first) {
+            store.assign(fileName, *tenant.first, tenant.second);
+        }
+    } catch (...) {
+        kLog.warning(QStringLiteral("Could not record ") + fileName +
+                     QStringLiteral(" before closing: ") +
+                     startup::errorText(std::current_exception()));
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,187 @@
+#include "app/startup/startup_error_app.h"
+
+#include "app/kit/ic.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/shadow_painter.h"
+#include "app/theme/tokens.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kCardMaxWidth = 480;
+constexpr qreal kOuterMargin = 24;
+constexpr qreal kCardPadding = 28;
+constexpr qreal kCardRadius = 18;
+constexpr qreal kBadgeSide = 56;
+constexpr qreal kBadgeRadius = 14;
+constexpr qreal kGearSize = 28;
+
+QList<BoxShadow> cardShadow() {
+    return T::lift(T::shadowBase, 28, T::shadowAlphaSoft, 8);
+}
+
+bool hasArabicLetter(const QString& line) {
+    for (const QChar c : line) {
+        if (c.isLetter() && (c.script() == QChar::Script_Arabic)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pale orange square with the gear.
+class GearBadge : public QWidget {
+public:
+    explicit GearBadge(QWidget* parent) : QWidget(parent) {
+        setFixedSize(dpSize(kBadgeSide, kBadgeSide));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(T::orangeSoft);
+        p.drawRoundedRect(QRectF(rect()), dp(kBadgeRadius), dp(kBadgeRadius));
+        const qreal side = dp(kGearSize);
+        const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
+        Ic::paint(p, icon, PosIcon::settings, T::orange);
+    }
+};
+
+// The message: one centred paragraph per line, line height 1.7, long paths
+// broken anywhere rather than overflowing the card.
+class MessageText : public QWidget {
+public:
+    MessageText(const QString& message, QWidget* parent) : QWidget(parent) {
+        m_doc.setDocumentMargin(0);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::RightToLeft);
+        m_doc.setDefaultTextOption(option);
+        const TextStyle style = AppText::sans(13.5).withColor(T::ink2);
+        m_doc.setDefaultFont(style.font());
+        QTextCursor cursor(&m_doc);
+        QTextCharFormat chars;
+        chars.setForeground(style.color);
+        const QStringList lines = message.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            QTextBlockFormat block;
+            block.setAlignment(Qt::AlignHCenter);
+            block.setLineHeight(dp(13.5 * 1.7), QTextBlockFormat::FixedHeight);
+            block.setLayoutDirection(hasArabicLetter(lines[i]) || lines[i].isEmpty()
+                                         ? Qt::RightToLeft
+                                         : Qt::LeftToRight);
+            if (i == 0) {
+                cursor.setBlockFormat(block);
+            } else {
+                cursor.insertBlock(block);
+            }
+            cursor.insertText(lines[i], chars);
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        m_doc.setTextWidth(width);
+        return qCeil(m_doc.size().height());
+    }
+    QSize sizeHint() const override {
+        const int w = dpi(kCardMaxWidth - 2 * kCardPadding);
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {dpi(120), heightForWidth(dpi(120))}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        m_doc.setTextWidth(width());
+        m_doc.drawContents(&p);
+    }
+
+private:
+    mutable QTextDocument m_doc;
+};
+
+}  // namespace
+
+QString StartupErrorApp::title() {
+    return QStringLiteral("تعذّر تشغيل النظام");
+}
+
+StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
+    : QWidget(parent), m_message(std::move(message)) {
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(QStringLiteral("Velora"));
+
+    m_card = new QWidget(this);
+    m_card->setMaximumWidth(dpi(kCardMaxWidth));
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* inner = new QVBoxLayout(m_card);
+    inner->setContentsMargins(dpMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding));
+    inner->setSpacing(0);
+
+    auto* badge = new GearBadge(m_card);
+    inner->addWidget(badge, 0, Qt::AlignHCenter);
+    inner->addSpacing(dpi(18));
+
+    auto* titleLabel = new QLabel(title(), m_card);
+    titleLabel->setObjectName(QStringLiteral("startupErrorTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setFont(AppText::sans(19).withWeight(800).font());
+    QPalette palette = titleLabel->palette();
+    palette.setColor(QPalette::WindowText, T::ink);
+    titleLabel->setPalette(palette);
+    inner->addWidget(titleLabel);
+    inner->addSpacing(dpi(12));
+
+    inner->addWidget(new MessageText(m_message, m_card));
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(m_card, 100);
+    row->addStretch(1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(dpMargins(kOuterMargin, kOuterMargin, kOuterMargin, kOuterMargin));
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+
+    resize(dpSize(960, 680));
+}
+
+QRect StartupErrorApp::cardRect() const {
+    return m_card->geometry();
+}
+
+void StartupErrorApp::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), T::soft);
+    const QRectF card = QRectF(m_card->geometry());
+    const qreal radius = dp(kCardRadius);
+    paintShadows(p, card, radius, cardShadow());
+    QPainterPath path;
+    path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(path, T::white);
+    p.setPen(QPen(T::line, 1));
+    p.drawPath(path);
+}
+
+}  // namespace velora

@@ -1,0 +1,70 @@
+#include "app/root/app_root.h"
+#include "app/startup/startup.h"
+#include "app/startup/startup_error_app.h"
+#include "app/startup/startup_messages.h"
+#include "core/backend/backend_client.h"
+#include "core/config/env.h"
+#include "root_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velora {
+namespace {
+
+using root_test::await;
+
+void save(QWidget& widget, const QString& name) {
+    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/root");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
+}
+
+using StartupScreens = root_test::RootTest;
+
+// The real start-up path after the application object: logging, the log file
+// in the (temporary) application-support folder, the key, a new database and
+// the root screen.
+TEST_F(StartupScreens, TheFirstScreenIsTheRootOfANewDatabase) {
+    startup::prepare();
+    startup::Running running;
+    await(startup::launch(
+        &running, {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon.key.for-tests")}));
+    ASSERT_NE(running.window, nullptr);
+    auto* root = qobject_cast<AppRoot*>(running.window.get());
+    ASSERT_NE(root, nullptr) << "a complete configuration reaches the root";
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("Velora"));
+    EXPECT_NE(root->container(), nullptr);
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("dispentra.db")));
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("db.key")));
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("pharmacy.log")));
+    save(*running.window, QStringLiteral("first-screen.png"));
+}
+
+TEST_F(StartupScreens, MissingSettingsShowTheConfigurationErrorScreen) {
+    startup::Running running;
+    await(startup::launch(&running, {QString(), QString()}));
+    auto* screen = qobject_cast<StartupErrorApp*>(running.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->message(),
+              startup::configurationMessage({"SUPABASE_URL", "SUPABASE_ANON_KEY"}));
+    EXPECT_EQ(running.backend, nullptr) << "nothing else starts";
+    EXPECT_FALSE(AppDatabase::isOpen());
+    save(*screen, QStringLiteral("startup-error.png"));
+}
+
+TEST_F(StartupScreens, TheDatabaseErrorScreenKeepsPathsAsTyped) {
+    const QString message = startup::databaseMessage(
+        QStringLiteral("/home/pharmacist/.local/share/Velora/Velora/dispentra.db"),
+        QStringLiteral("file is not a database (SQLITE_NOTADB)"));
+    StartupErrorApp screen(message);
+    screen.resize(900, 760);
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(screen.cardRect().width(), 480);
+    EXPECT_GE(screen.cardRect().left(), 24);
+    save(screen, QStringLiteral("startup-error-database.png"));
+}
+
+}  // namespace
+}  // namespace velora

@@ -1,0 +1,75 @@
+#include "app/startup/startup_messages.h"
+#include "core/config/env.h"
+#include "core/database/database_error.h"
+#include "core/database/database_index_store.h"
+#include "root_fixture.h"
+
+#include <QDir>
+
+namespace velora {
+namespace {
+
+using root_test::await;
+using root_test::RootTest;
+
+TEST(StartupMessages, ConfigurationMessageNamesWhatIsMissingAndTheCommand) {
+    const QString expected = QStringLiteral(
+        "إعدادات الاتصال غير مكتملة.\n\n"
+        "القيم الناقصة: SUPABASE_URL، SUPABASE_ANON_KEY\n\n"
+        "شغّل التطبيق مع:\nscripts/run\n\n"
+        "ملاحظة: هذه قيم تُدمج وقت البناء. تشغيل ملف exe مبني بدون هذا الخيار يعطي الرسالة "
+        "نفسها حتى لو كان env.json صحيحاً.\n\n"
+        "انسخ env.example.json إلى env.json وعبّئ القيم.");
+    EXPECT_EQ(startup::configurationMessage(Env::missingSettings(QString(), QString())), expected);
+    EXPECT_TRUE(startup::configurationMessage(Env::missingSettings(QString(), QStringLiteral("k")))
+                    .contains(QStringLiteral("القيم الناقصة: SUPABASE_URL\n")));
+}
+
+TEST(StartupMessages, DatabasePathFollowsTheIndex) {
+    const QString folder = QStringLiteral("/data/velora");
+    const DatabaseIndex unassigned({}, QStringLiteral("dispentra.db"), std::nullopt);
+    const DatabaseIndex one({KnownDatabase(QStringLiteral("p1"), QStringLiteral("dispentra.p1.db"),
+                                           std::nullopt, std::nullopt)},
+                            std::nullopt, std::nullopt);
+    struct Case {
+        std::optional<QString> folder;
+        std::optional<DatabaseIndex> index;
+        QString path;
+    };
+    const std::vector<Case> cases{
+        {folder, DatabaseIndex(), QDir::toNativeSeparators(folder + "/dispentra.db")},
+        {folder, unassigned, QDir::toNativeSeparators(folder + "/dispentra.db")},
+        {folder, one, QDir::toNativeSeparators(folder + "/dispentra.p1.db")},
+        {std::nullopt, one, QStringLiteral("dispentra.db")},
+        {folder, std::nullopt, QStringLiteral("dispentra.db")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(startup::databasePathFor(c.folder, c.index), c.path);
+    }
+}
+
+using DatabaseMessage = RootTest;
+
+TEST_F(DatabaseMessage, AKeyThatDoesNotFitNamesTheFileAndTheError) {
+    auto first = await(AppDatabase::open(QStringLiteral("the right key")));
+    await(first->close());
+
+    std::exception_ptr failure;
+    try {
+        await(AppDatabase::open(QStringLiteral("another key")));
+    } catch (const db::WrongKeyError&) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "the open must fail with WrongKeyError";
+    const QString message = startup::databaseFailureMessage(failure);
+    const QString path = QDir::toNativeSeparators(QDir(folder()).filePath("dispentra.db"));
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("تعذّر فتح قاعدة البيانات المحلية على هذا الجهاز.\n\n")));
+    EXPECT_TRUE(message.contains(QStringLiteral("\n\nالملف:\n") + path + QStringLiteral("\n\n")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + startup::errorText(failure)));
+    EXPECT_FALSE(startup::errorText(failure).isEmpty());
+    EXPECT_TRUE(QFile::exists(path)) << "the file is never removed";
+}
+
+}  // namespace
+}  // namespace velora
