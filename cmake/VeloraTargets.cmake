@@ -5,9 +5,10 @@
 # system headers).
 function(velora_warnings target)
   # GCC 12 reports maybe-uninitialized falsely through std::variant and
-  # std::optional moves once the sanitizers are on; it stays a warning.
+  # std::optional moves once the sanitizers are on, and restrict falsely on
+  # std::string concatenation at -O2 and above; both stay warnings.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=maybe-uninitialized)
+    -Wno-error=maybe-uninitialized -Wno-error=restrict)
 endfunction()
 
 # Sources of a layer: every .cpp below the given folders. Files ending in
