@@ -7,45 +7,23 @@
 
 #include <algorithm>
 
+#include "domain/staff/permission.h"
+
 namespace velora::standin {
 
 namespace {
-const std::vector<std::string> kPermissions = {"sell",
-                                               "apply_discount",
-                                               "return_sale",
-                                               "reprint_receipt",
-                                               "open_shift",
-                                               "close_own_shift",
-                                               "close_any_shift",
-                                               "close_day",
-                                               "reopen_day",
-                                               "print_z",
-                                               "approve_negative_stock",
-                                               "approve_credit_limit",
-                                               "approve_expired_dispense",
-                                               "approve_batch_substitution",
-                                               "receive_stock",
-                                               "transfer_stock",
-                                               "count_stock",
-                                               "report_waste",
-                                               "approve_waste",
-                                               "manage_products",
-                                               "manage_parties",
-                                               "manage_warehouses",
-                                               "manage_terminals",
-                                               "view_reports",
-                                               "view_ledger",
-                                               "manage_staff",
-                                               "manage_settings",
-                                               "resolve_quarantine",
-                                               "approve_below_cost",
-                                               "approve_discount",
-                                               "write_off_rep_bonus",
-                                               "move_cash",
-                                               "manage_kits",
-                                               "view_audit_log",
-                                               "void_voucher",
-                                               "void_purchase_return"};
+// The permission wire names come from the one list the program itself uses.
+const std::vector<std::string>& permissionWireNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (Permission p : permissions::all()) {
+            out.push_back(permissions::wire(p).toStdString());
+        }
+        return out;
+    }();
+    return names;
+}
+const std::vector<std::string>& kPermissions = permissionWireNames();
 const std::set<std::string> kRoleDecided = {"manage_staff", "manage_settings", "manage_terminals",
                                             "view_audit_log"};
 const std::vector<std::string> kRoles = {"owner", "manager", "pharmacist", "cashier"};
