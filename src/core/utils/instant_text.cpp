@@ -1,7 +1,6 @@
 #include "core/utils/instant_text.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace velora {
 
@@ -43,7 +42,7 @@ std::optional<QDateTime> parseInstant(const QString& text) {
             offsetSeconds = -offsetSeconds;
         }
     }
-    const QDateTime local(date, time, QTimeZone::fromSecondsAheadOfUtc(offsetSeconds));
+    const QDateTime local(date, time, Qt::OffsetFromUTC, offsetSeconds);
     if (!local.isValid()) {
         return std::nullopt;
     }

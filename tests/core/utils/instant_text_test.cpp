@@ -1,5 +1,7 @@
 #include "core/utils/instant_text.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 namespace velora {
