@@ -1,8 +1,9 @@
 #include "app/startup/startup.h"
+#include "app/kit/kit_tool_tip.h"
 
 #include "app/root/app_root.h"
+#include "app/root/startup_messages.h"
 #include "app/startup/startup_error_app.h"
-#include "app/startup/startup_messages.h"
 #include "app/theme/app_theme.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
@@ -71,6 +72,7 @@ void prepare() {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installToolkitTranslations();
     AppTheme::light().install(*qApp);
+    KitToolTip::install(*qApp);
 }
 
 BackendSettings BackendSettings::fromBuild() {

@@ -4,7 +4,6 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
-#include "app/kit/kit_tool_tip.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -141,7 +140,6 @@ void AppTheme::install(QApplication& app) const {
     };
     apply();
     QObject::connect(&DisplayScale::instance(), &DisplayScale::changed, &app, apply);
-    KitToolTip::install(app);
 }
 
 }  // namespace velora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/row.h"
 #include "core/database/sql_value.h"
 #include "core/database/statement.h"
 
@@ -71,6 +72,35 @@ public:
     // The first column of the first row; nullopt when there is no row (a NULL
     // in that cell is a SqlValue holding nullptr).
     std::optional<SqlValue> queryValue(std::string_view sql, const SqlArgs& args = {});
+
+    // The first column of the first row as T; none when there is no row or the
+    // cell is NULL:
+    //   c.queryOne<QString>("SELECT value FROM device_state WHERE id = ?", {key})
+    template <ColumnType T>
+    requires(!detail::IsOptional<T>::value) std::optional<T> queryOne(std::string_view sql,
+                                                                      const SqlArgs& args = {}) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        if (!statement.step())
+            return std::nullopt;
+        return Row(statement).get<std::optional<T>>(0);
+    }
+    // The first row through map(const Row&); none when there is no row.
+    template <class Map>
+    requires std::invocable<Map&, const Row&>
+    auto queryOne(std::string_view sql, const SqlArgs& args, Map map) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        return mapOne(statement, map);
+    }
+    // Every row through map(const Row&).
+    template <class Map>
+    requires std::invocable<Map&, const Row&>
+    auto queryAll(std::string_view sql, const SqlArgs& args, Map map) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        return mapAll(statement, map);
+    }
 
     std::int64_t lastInsertRowId() const;
     int changes() const;

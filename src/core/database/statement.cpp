@@ -85,7 +85,7 @@ Statement& Statement::bind(int index1, const QByteArray& blob) {
 }
 
 Statement& Statement::bind(int index1, const SqlValue& value) {
-    std::visit([&](const auto& v) { bind(index1, v); }, value);
+    std::visit([&](const auto& v) { bind(index1, v); }, static_cast<const SqlVariant&>(value));
     return *this;
 }
 

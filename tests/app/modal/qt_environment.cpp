@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
+#include "app/kit/kit_tool_tip.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ public:
         m_app = std::make_unique<QApplication>(argc, argv);
         QApplication::setLayoutDirection(Qt::RightToLeft);
         velora::AppTheme::light().install(*m_app);
+        velora::KitToolTip::install(*m_app);
     }
     void TearDown() override { m_app.reset(); }
 

@@ -1,3 +1,4 @@
+#include "app/kit/kit_tool_tip.h"
 #include "app/startup/startup.h"
 #include "app/theme/app_theme.h"
 
@@ -18,6 +19,7 @@ public:
         QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Iraq));
         QApplication::setLayoutDirection(Qt::RightToLeft);
         velora::AppTheme::light().install(*m_app);
+        velora::KitToolTip::install(*m_app);
     }
     void TearDown() override { m_app.reset(); }
 
