@@ -313,7 +313,9 @@ TEST(ProviderFamilyMembers, membersNobodyUsesAreForgottenAndOverriddenOnesKept) 
     {
         ProviderContainer container({dayFamily(QStringLiteral("pinned")).overrideWithValue(-1)});
         for (int day = 1; day <= 50; ++day)
-            EXPECT_EQ(container.read(dayFamily(QStringLiteral("2026-01-%1").arg(day))), 10);
+            EXPECT_EQ(container.read(dayFamily(
+                          QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0')))),
+                      10);
         EXPECT_EQ(container.read(dayFamily(QStringLiteral("pinned"))), -1);
         auto watched = container.listen(dayFamily(QStringLiteral("today")), [](int) {});
         const auto* member = &dayFamily(QStringLiteral("today"));
