@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/display/rail_keys.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -16,7 +16,7 @@ namespace velora {
 struct BootedApp {
     std::shared_ptr<AppDatabase> database;
     int displayScale = 100;  // interface scale in percent
-    QStringList railKeys;    // destination names of the navigation rail, in order
+    RailList railKeys = destinations::railItems();  // the navigation rail, in order
     bool homeSkip = false;   // whether the launcher is skipped at start
 };
 
