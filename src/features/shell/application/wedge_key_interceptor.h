@@ -3,6 +3,7 @@
 #include "domain/scanner/wedge_keys.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 
