@@ -15,9 +15,9 @@ namespace velora {
 // start-up preferences as they were read at boot.
 struct BootedApp {
     std::shared_ptr<AppDatabase> database;
-    int displayScale = 100;  // interface scale in percent
+    int displayScale = 100;                         // interface scale in percent
     RailList railKeys = destinations::railItems();  // the navigation rail, in order
-    bool homeSkip = false;   // whether the launcher is skipped at start
+    bool homeSkip = false;                          // whether the launcher is skipped at start
 };
 
 // Opens the database (AppDatabase::open with the key and the pharmacy; an

@@ -10,8 +10,7 @@ const Provider<PharmacyLogoRepository> pharmacyLogoRepositoryProvider{
     [](Ref& ref) { return PharmacyLogoRepository(ref.watch(databaseProvider)); }};
 
 const StreamProvider<std::optional<QByteArray>> pharmacyLogoProvider{
-    QStringLiteral("pharmacyLogoProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(pharmacyLogoRepositoryProvider).watch();
-    })};
+    QStringLiteral("pharmacyLogoProvider"),
+    fromWatchedQuery([](Ref& ref) { return ref.watch(pharmacyLogoRepositoryProvider).watch(); })};
 
 }  // namespace velora

@@ -4,13 +4,13 @@
 #include "core/database/synced_transaction.h"
 #include "data/repositories/display_scale_repository.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QBuffer>
 #include <QFuture>
 #include <QImage>
 #include <QImageReader>
 #include <QPromise>
 #include <QThreadPool>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -74,8 +74,7 @@ QByteArray shrinkNow(const QByteArray& bytes) {
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
     if (!image.save(&out, "PNG") || png.isEmpty()) {
-        throw LogoFailure(QStringLiteral("logo_encode_failed"),
-                          QStringLiteral("تعذّر حفظ الصورة."),
+        throw LogoFailure(QStringLiteral("logo_encode_failed"), QStringLiteral("تعذّر حفظ الصورة."),
                           QStringLiteral("PNG encoding returned nothing"));
     }
     return png;
@@ -113,10 +112,9 @@ QCoro::Task<QByteArray> PharmacyLogoRepository::shrinkLogo(QByteArray image) {
     co_return png;
 }
 
-std::shared_ptr<db::WatchedQuery<std::optional<QByteArray>>> PharmacyLogoRepository::watch()
-    const {
-    return m_db->watch<std::optional<QByteArray>>(DisplayScaleRepository::kSql,
-                                                  db::SqlArgs{kKey}, &logoOfRow);
+std::shared_ptr<db::WatchedQuery<std::optional<QByteArray>>> PharmacyLogoRepository::watch() const {
+    return m_db->watch<std::optional<QByteArray>>(DisplayScaleRepository::kSql, db::SqlArgs{kKey},
+                                                  &logoOfRow);
 }
 
 QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {

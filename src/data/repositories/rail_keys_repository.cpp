@@ -30,17 +30,15 @@ QCoro::Task<RailList> RailKeysRepository::read(std::shared_ptr<db::ConnectionPoo
 }
 
 std::shared_ptr<db::WatchedQuery<RailList>> RailKeysRepository::watch() const {
-    return m_db->watch<RailList>(DisplayScaleRepository::kSql, db::SqlArgs{m_key},
-                                 [](db::Statement& statement) {
-                                     return savedOfRow(statement).value_or(
-                                         destinations::railItems());
-                                 });
+    return m_db->watch<RailList>(
+        DisplayScaleRepository::kSql, db::SqlArgs{m_key}, [](db::Statement& statement) {
+            return savedOfRow(statement).value_or(destinations::railItems());
+        });
 }
 
-std::shared_ptr<db::WatchedQuery<std::optional<RailList>>> RailKeysRepository::watchSaved()
-    const {
-    return m_db->watch<std::optional<RailList>>(DisplayScaleRepository::kSql,
-                                                db::SqlArgs{m_key}, &savedOfRow);
+std::shared_ptr<db::WatchedQuery<std::optional<RailList>>> RailKeysRepository::watchSaved() const {
+    return m_db->watch<std::optional<RailList>>(DisplayScaleRepository::kSql, db::SqlArgs{m_key},
+                                                &savedOfRow);
 }
 
 QCoro::Task<> RailKeysRepository::save(RailList list) const {

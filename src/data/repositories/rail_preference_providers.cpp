@@ -13,8 +13,7 @@ const Provider<RailKeysRepository> railKeysRepositoryProvider{
 
 const Provider<RailKeysRepository> phoneRailKeysRepositoryProvider{
     QStringLiteral("phoneRailKeysRepositoryProvider"), [](Ref& ref) {
-        return RailKeysRepository(ref.watch(databaseProvider),
-                                  RailKeysRepository::kPhoneRailKeys);
+        return RailKeysRepository(ref.watch(databaseProvider), RailKeysRepository::kPhoneRailKeys);
     }};
 
 const StreamProvider<RailList> railKeysProvider{

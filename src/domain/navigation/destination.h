@@ -54,13 +54,13 @@ inline constexpr std::size_t kDestinationCount = 31;
 // The constant texts and flags of one destination. The icon is the screens'
 // business (destinationIcon in the shell).
 struct DestinationInfo {
-    const char* name;       // the value's name, as stored
-    QString title;          // short label under the rail icon
-    QString subtitle;       // one-line description
-    QString group;          // the lists page's group
-    QString pageTitle;      // the full title (launcher, lists page, denied page)
-    bool inRail;            // part of the default rail
-    QString railGroup;      // the rail editor's section; empty for none
+    const char* name;   // the value's name, as stored
+    QString title;      // short label under the rail icon
+    QString subtitle;   // one-line description
+    QString group;      // the lists page's group
+    QString pageTitle;  // the full title (launcher, lists page, denied page)
+    bool inRail;        // part of the default rail
+    QString railGroup;  // the rail editor's section; empty for none
     std::optional<Permission> requiredPermission;
 };
 

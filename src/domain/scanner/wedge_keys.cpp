@@ -1,7 +1,7 @@
 #include "domain/scanner/wedge_keys.h"
 
-#include <QtGlobal>
 #include <qnamespace.h>
+#include <QtGlobal>
 
 #include <array>
 

@@ -13,10 +13,10 @@ enum class WedgeKeyKind { down, repeat, up };
 
 struct WedgeKeyEvent {
     WedgeKeyKind kind = WedgeKeyKind::down;
-    int logicalKey = 0;         // a Qt::Key
+    int logicalKey = 0;          // a Qt::Key
     std::uint16_t physical = 0;  // USB HID usage of the keyboard page; 0 when unknown
-    QString text;               // what the key types under the current layout
-    bool control = false;       // a Control key is held
+    QString text;                // what the key types under the current layout
+    bool control = false;        // a Control key is held
 };
 
 // Keys to characters for the wedge. Letters and digits come from the physical

@@ -1,5 +1,5 @@
-#include "core/display/attention_destinations.h"
 #include "core/display/rail_keys.h"
+#include "core/display/attention_destinations.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,8 @@ TEST(RailKeys, EncodingStoresTheSanitisedList) {
           D::bestsellers, D::busyHours, D::shortage, D::bonus, D::sessions},
          R"(["sell","buy","customers","materials","movement","receipts","damaged","lists"])"},
         {"nine with sell gain buy and lists",
-         {D::expiry, D::sell, D::vouchers, D::profits, D::stockValue, D::bestsellers,
-          D::busyHours, D::shortage, D::bonus},
+         {D::expiry, D::sell, D::vouchers, D::profits, D::stockValue, D::bestsellers, D::busyHours,
+          D::shortage, D::bonus},
          R"(["expiry","sell","vouchers","profits","stockValue","bestsellers","busyHours",)"
          R"("shortage","bonus","buy","lists"])"},
         {"nine without the fixed three are the default rail",

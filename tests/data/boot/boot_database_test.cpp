@@ -72,7 +72,8 @@ TEST_F(BootDatabaseTest, StoredPreferencesAreReadNormalised) {
     });
     const BootedApp booted = await(bootDatabase(kKey));
     EXPECT_EQ(booted.displayScale, 110);
-    EXPECT_EQ(booted.railKeys, (RailList{Destination::buy, Destination::stockValue, Destination::sell, Destination::lists}));
+    EXPECT_EQ(booted.railKeys, (RailList{Destination::buy, Destination::stockValue,
+                                         Destination::sell, Destination::lists}));
     EXPECT_TRUE(booted.homeSkip);
     EXPECT_TRUE(m_lines.empty());
 }

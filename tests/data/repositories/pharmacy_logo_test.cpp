@@ -42,8 +42,8 @@ TEST(ShrinkLogo, TargetSizes) {
                  {{64, 64}, {64, 64}},      {{256, 100}, {256, 100}}, {{257, 255}, {256, 254}},
                  {{10, 5000}, {1, 256}},    {{1000, 3}, {256, 1}},    {{1000, 2}, {256, 1}}};
     for (const auto& c : cases)
-        EXPECT_EQ(PharmacyLogoRepository::targetSize(c.from), c.to) << c.from.width() << "x"
-                                                                     << c.from.height();
+        EXPECT_EQ(PharmacyLogoRepository::targetSize(c.from), c.to)
+            << c.from.width() << "x" << c.from.height();
 }
 
 TEST(ShrinkLogo, AnyPictureBecomesASmallPng) {
@@ -102,11 +102,11 @@ protected:
 TEST_F(PharmacyLogoTest, SaveClearAndWatch) {
     ProviderContainer container({databaseProvider.overrideWithValue(m_pool)});
     std::vector<std::optional<QByteArray>> seen;
-    auto keep = container.listen(pharmacyLogoProvider,
-                                 [&](const AsyncValue<std::optional<QByteArray>>& v) {
-                                     if (v.hasValue())
-                                         seen.push_back(v.value());
-                                 });
+    auto keep =
+        container.listen(pharmacyLogoProvider, [&](const AsyncValue<std::optional<QByteArray>>& v) {
+            if (v.hasValue())
+                seen.push_back(v.value());
+        });
     settleUntil([&] { return !seen.empty(); });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::nullopt);

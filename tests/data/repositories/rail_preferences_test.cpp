@@ -95,11 +95,11 @@ TEST_F(RailPreferencesTest, TheLiveProvidersFollowSaves) {
         if (v.hasValue())
             rail = v.value();
     });
-    auto p = container.listen(phoneRailKeysProvider,
-                              [&](const AsyncValue<std::optional<RailList>>& v) {
-                                  if (v.hasValue())
-                                      phone = v.value();
-                              });
+    auto p =
+        container.listen(phoneRailKeysProvider, [&](const AsyncValue<std::optional<RailList>>& v) {
+            if (v.hasValue())
+                phone = v.value();
+        });
     auto s = container.listen(homeSkipProvider, [&](const AsyncValue<bool>& v) {
         if (v.hasValue())
             skip = v.value();

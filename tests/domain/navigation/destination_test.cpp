@@ -28,8 +28,9 @@ TEST(Destinations, NamesRoundTripInTheirFixedOrder) {
 }
 
 TEST(Destinations, TheDefaultRailAndTheCandidates) {
-    EXPECT_EQ(destinations::railItems(), (QList<D>{D::sell, D::buy, D::customers, D::materials,
-                                                   D::movement, D::receipts, D::damaged, D::lists}));
+    EXPECT_EQ(destinations::railItems(),
+              (QList<D>{D::sell, D::buy, D::customers, D::materials, D::movement, D::receipts,
+                        D::damaged, D::lists}));
     const QList<D>& candidates = destinations::railCandidates();
     EXPECT_EQ(candidates.size(), 30);
     EXPECT_FALSE(candidates.contains(D::settings));
@@ -50,7 +51,8 @@ TEST(Destinations, OnlyTheGatedPagesNeedAPermission) {
         const auto found = gated.find(d);
         const std::optional<Permission> expected =
             found == gated.end() ? std::nullopt : std::optional(found->second);
-        EXPECT_EQ(destinations::requiredPermission(d), expected) << destinations::name(d).toStdString();
+        EXPECT_EQ(destinations::requiredPermission(d), expected)
+            << destinations::name(d).toStdString();
     }
 }
 

@@ -1,5 +1,5 @@
-#include "app/kit/type_ahead_guard.h"
 #include "features/shell/application/barcode_wedge_listener.h"
+#include "app/kit/type_ahead_guard.h"
 #include "key_events.h"
 
 #include <QLineEdit>
@@ -60,7 +60,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
 
         m_listener = std::make_unique<BarcodeWedgeListener>(
-            [this](const QString& code, WedgeDuration d) { m_scans.push_back({code, d}); },
+            [this](const QString& code, WedgeDuration d) {
+                m_scans.push_back({code, d});
+            },
             [this](const WedgeProbe& probe) { m_probes.push_back(probe); });
         m_listener->setClock([this] { return m_now; });
         m_keys.window = &m_window;
@@ -252,17 +254,17 @@ TEST_F(WedgeListenerTest, PhysicalKeysUnderAnArabicLayout) {
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
         bool repeat = false;
     } presses[] = {
-        {0x634, u"ش", 0x1E},                               // A
-        {0x644, u"لا", 0x30},                              // B: two code units
-        {Qt::Key_Shift, u"", 0x2A, Qt::ShiftModifier},     // Shift alone
-        {0x661, u"١", 0x02},                               // 1
-        {Qt::Key_Space, u" ", 0x39},                       // space
-        {0x662, u"٢", 0x03, Qt::NoModifier, true},         // a repeat of 2
-        {0x6F3, u"۳", 0x04},                               // 3 (extended Arabic-Indic)
+        {0x634, u"ش", 0x1E},                                         // A
+        {0x644, u"لا", 0x30},                                        // B: two code units
+        {Qt::Key_Shift, u"", 0x2A, Qt::ShiftModifier},               // Shift alone
+        {0x661, u"١", 0x02},                                         // 1
+        {Qt::Key_Space, u" ", 0x39},                                 // space
+        {0x662, u"٢", 0x03, Qt::NoModifier, true},                   // a repeat of 2
+        {0x6F3, u"۳", 0x04},                                         // 3 (extended Arabic-Indic)
         {Qt::Key_BracketRight, u"\x1d", 0x1B, Qt::ControlModifier},  // Ctrl+]
-        {Qt::Key_BracketRight, u"د", 0x1B},                // ] alone
-        {0x648, u"و", 0x52},                               // keypad 0
-        {Qt::Key_Minus, u"", 0x4A},                        // keypad minus, no text
+        {Qt::Key_BracketRight, u"د", 0x1B},                          // ] alone
+        {0x648, u"و", 0x52},                                         // keypad 0
+        {Qt::Key_Minus, u"", 0x4A},                                  // keypad minus, no text
     };
     for (const auto& p : presses) {
         wait(10);

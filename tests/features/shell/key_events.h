@@ -40,7 +40,8 @@ inline quint32 set1Of(QChar c) {
 }
 
 inline int qtKeyOf(QChar c) {
-    return c.isLetterOrNumber() && c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+    return c.isLetterOrNumber() && c.unicode() < 128 ? int(c.toUpper().unicode())
+                                                     : int(Qt::Key_unknown);
 }
 
 struct KeyDriver {

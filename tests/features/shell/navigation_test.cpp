@@ -151,9 +151,9 @@ TEST(PageDenied, NamesThePageAndTheMissingPermission) {
         return block ? block->text() : QString();
     };
     EXPECT_EQ(text("pageDeniedTitle"), "الأرباح");
-    EXPECT_EQ(text("pageDeniedMessage"),
-              "هذه الشاشة تحتاج صلاحية «" + permissions::label(Permission::viewLedger) +
-                  "»، وهي غير ممنوحة لك.");
+    EXPECT_EQ(text("pageDeniedMessage"), "هذه الشاشة تحتاج صلاحية «" +
+                                             permissions::label(Permission::viewLedger) +
+                                             "»، وهي غير ممنوحة لك.");
     EXPECT_EQ(text("pageDeniedHint"), "يمنحها صاحب الصيدلية من صفحة المستخدمون.");
     const QWidget* column = page->findChild<QWidget*>(QStringLiteral("pageDeniedColumn"));
     ASSERT_NE(column, nullptr);

@@ -18,8 +18,8 @@ void Cart::add(const CartLine& line) {
 const StateHolderProvider<Cart> cartProvider{QStringLiteral("cartProvider"),
                                              [](Ref&) { return std::make_unique<Cart>(); }};
 
-const Provider<CartTotals> cartTotalsProvider{
-    QStringLiteral("cartTotalsProvider"),
-    [](Ref& ref) { return totalsOf(ref.watch(cartProvider).state()); }};
+const Provider<CartTotals> cartTotalsProvider{QStringLiteral("cartTotalsProvider"), [](Ref& ref) {
+                                                  return totalsOf(ref.watch(cartProvider).state());
+                                              }};
 
 }  // namespace velora

@@ -25,7 +25,8 @@ const StateHolderProvider<ActiveDestination> activeDestinationProvider{
     [](Ref& ref) { return std::make_unique<ActiveDestination>(ref.read(atHomeProvider)); }};
 
 const StateHolderProvider<CartSheetOpen> cartSheetOpenProvider{
-    QStringLiteral("cartSheetOpenProvider"), [](Ref&) { return std::make_unique<CartSheetOpen>(); }};
+    QStringLiteral("cartSheetOpenProvider"),
+    [](Ref&) { return std::make_unique<CartSheetOpen>(); }};
 
 const StateHolderProvider<ProductViewMode> productViewModeProvider{
     QStringLiteral("productViewModeProvider"),

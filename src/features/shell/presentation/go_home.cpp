@@ -43,12 +43,12 @@ ModalBuilder leaveBuilder(const CartState& cart) {
             PosModalButtonKind::brand);
         leave->setObjectName(QStringLiteral("leaveToHomeLeave"));
         auto* footer = new PosModalFooter({stay, leave});
-        auto* modal = new PosModal(QStringLiteral("الفاتورة غير مكتملة"), PosIcon::cart, {note},
-                                   footer,
-                                   PosModalOptions{.subtitle = subtitle,
-                                                   .tone = PosModalTone::brand,
-                                                   .size = PosModalSize::sm,
-                                                   .ltr = false});
+        auto* modal =
+            new PosModal(QStringLiteral("الفاتورة غير مكتملة"), PosIcon::cart, {note}, footer,
+                         PosModalOptions{.subtitle = subtitle,
+                                         .tone = PosModalTone::brand,
+                                         .size = PosModalSize::sm,
+                                         .ltr = false});
         modal->setObjectName(QStringLiteral("leaveToHome"));
         return modal;
     };

@@ -80,13 +80,13 @@ PageDenied::PageDenied(Destination destination, Permission missing, QWidget* par
     layout->addWidget(new LockTile, 0, Qt::AlignHCenter);
     layout->addWidget(gap(18));
     layout->addWidget(centred(destinations::info(destination).pageTitle,
-                              AppText::sans(17).withWeight(800).withLineHeight(1.6), "pageDeniedTitle"));
+                              AppText::sans(17).withWeight(800).withLineHeight(1.6),
+                              "pageDeniedTitle"));
     layout->addWidget(gap(8));
-    layout->addWidget(centred(QStringLiteral("هذه الشاشة تحتاج صلاحية «") +
-                                  permissions::label(missing) +
-                                  QStringLiteral("»، وهي غير ممنوحة لك."),
-                              AppText::sans(13).withColor(T::ink2).withLineHeight(1.6),
-                              "pageDeniedMessage"));
+    layout->addWidget(
+        centred(QStringLiteral("هذه الشاشة تحتاج صلاحية «") + permissions::label(missing) +
+                    QStringLiteral("»، وهي غير ممنوحة لك."),
+                AppText::sans(13).withColor(T::ink2).withLineHeight(1.6), "pageDeniedMessage"));
     layout->addWidget(gap(6));
     layout->addWidget(centred(QStringLiteral("يمنحها صاحب الصيدلية من صفحة المستخدمون."),
                               AppText::sans(12.5).withColor(T::muted).withLineHeight(1.6),
