@@ -33,7 +33,7 @@ struct Scan {
 };
 
 // A window with a search field that already holds a word, a second field, a
-// password field, a field flagged secret and a button; the listener's clock
+// password field, a PIN field marked sensitive and a button; the listener's clock
 // moves only when a test types.
 class WedgeListenerTest : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ protected:
         m_search->setObjectName("search");
         m_other->setObjectName("other");
         m_password->setEchoMode(QLineEdit::Password);
-        m_pin->setProperty(wedge_focus::kSecretProperty, true);
+        m_pin->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhDigitsOnly);
         m_button = new QPushButton(QStringLiteral("زر"), &m_window);
         layout->addWidget(m_button);
         m_search->setText(QStringLiteral("word"));

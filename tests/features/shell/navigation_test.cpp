@@ -3,9 +3,11 @@
 #include "app/kit/pos_modal.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/text_block.h"
+#include "core/scanner/scan_capture_providers.h"
 #include "data/boot/boot_providers.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/shell/application/navigation_providers.h"
+#include "features/shell/presentation/destination_icon.h"
 #include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/page_denied.h"
 
@@ -55,6 +57,30 @@ TEST(NavigationState, StartsFromTheBootedLauncherPreference) {
         EXPECT_EQ(container.read(productViewModeProvider).state(), ProductView::grid);
     }
     EXPECT_EQ(toString(ProductView::list), "ProductView.list");
+}
+
+TEST(NavigationState, IconsFollowTheDestinations) {
+    EXPECT_EQ(destinationIcon(D::sell), PosIcon::sell);
+    EXPECT_EQ(destinationIcon(D::lists), PosIcon::menu);
+    EXPECT_EQ(destinationIcon(D::stockValue), PosIcon::wallet);
+    EXPECT_EQ(destinationIcon(D::stocktake), PosIcon::list);
+    EXPECT_EQ(destinationIcon(D::quarantine), PosIcon::warn);
+    EXPECT_EQ(destinationIcon(D::settings), PosIcon::settings);
+}
+
+// The capture flag and the latest probe start empty with each container and
+// keep what they were last given.
+TEST(ScanCaptureState, StartsEmptyAndKeepsTheLatest) {
+    ProviderContainer container;
+    EXPECT_FALSE(container.read(scanCaptureProvider).state());
+    EXPECT_EQ(container.read(lastWedgeProbeProvider).state(), std::nullopt);
+    const WedgeProbe probe{"629", false, {}, WedgeVerdict::buffering, 3};
+    container.read(lastWedgeProbeProvider).set(probe);
+    container.read(scanCaptureProvider).set(true);
+    EXPECT_EQ(container.read(lastWedgeProbeProvider).state(), probe);
+    EXPECT_TRUE(container.read(scanCaptureProvider).state());
+    ProviderContainer next;
+    EXPECT_EQ(next.read(lastWedgeProbeProvider).state(), std::nullopt);
 }
 
 TEST(NavigationState, SelectingLeavesTheLauncherEvenForTheActivePage) {

@@ -26,16 +26,6 @@ QWidget* firstEditableBelow(const QObject* parent) {
     return nullptr;
 }
 
-bool flaggedSecret(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        const QVariant flag = w->property(kSecretProperty);
-        if (flag.isValid() && flag.toBool()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString plainTextOf(QWidget* editable) {
     if (auto* line = qobject_cast<QLineEdit*>(editable)) {
         return line->text();
@@ -77,6 +67,10 @@ void setValue(QWidget* editable, const QString& text, int cursor, int anchor) {
 
 }  // namespace
 
+bool isSecret(const QWidget* widget) {
+    return (widget->inputMethodHints() & (Qt::ImhHiddenText | Qt::ImhSensitiveData)) != 0;
+}
+
 bool isEditable(const QWidget* widget) {
     if (!widget->isEnabled()) {
         return false;
@@ -110,8 +104,7 @@ WedgeFocusState inspect(QWidget* focus) {
     if (const auto* line = qobject_cast<const QLineEdit*>(state.editable)) {
         state.secret = line->echoMode() != QLineEdit::Normal;
     }
-    state.secret = state.secret || flaggedSecret(focus) ||
-                   (state.editable && state.editable != focus && flaggedSecret(state.editable));
+    state.secret = state.secret || isSecret(focus) || (state.editable && isSecret(state.editable));
     return state;
 }
 

@@ -29,9 +29,10 @@ struct WedgeFocusState {
 
 namespace wedge_focus {
 
-// The dynamic property that marks a widget (and everything inside it) as
-// secret, for PIN pads and code fields that do not echo as passwords.
-inline constexpr const char* kSecretProperty = "secret";
+// A widget is secret when its input method hints say its text is hidden or
+// sensitive: password-echo line edits set both themselves; PIN pads and code
+// fields that do not echo as passwords set Qt::ImhSensitiveData.
+bool isSecret(const QWidget* widget);
 
 // The focused editable is the nearest enclosing editable of the focus widget,
 // else the first one found depth-first below it.
