@@ -9,6 +9,7 @@
 #include "app/theme/tokens.h"
 
 #include <QPainter>
+
 #include <QVBoxLayout>
 
 namespace velora {

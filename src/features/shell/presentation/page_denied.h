@@ -3,9 +3,12 @@
 #include "domain/navigation/destination.h"
 #include "domain/staff/permission.h"
 
+#include <QList>
 #include <QScrollArea>
 
 namespace velora {
+
+class TextBlock;
 
 // Shown in place of a destination the person may not open: a lock, the
 // page's title and which permission is missing. It offers no action; the
@@ -27,6 +30,7 @@ private:
     Destination m_destination;
     Permission m_missing;
     QWidget* m_content = nullptr;
+    QList<TextBlock*> m_texts;
 };
 
 }  // namespace velora
