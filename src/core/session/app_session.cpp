@@ -4,9 +4,9 @@ namespace velora {
 
 QString appSessionName(const AppSession& session) {
     static const char* const names[] = {
-        "SessionStarting", "SessionNeedsSignIn",   "SessionHookMissing",
-        "SessionNeedsPharmacy", "SessionSyncing", "SessionLocked",
-        "SessionNeedsTerminal", "SessionNeedsPin", "SessionReady"};
+        "SessionStarting",      "SessionNeedsSignIn", "SessionHookMissing",
+        "SessionNeedsPharmacy", "SessionSyncing",     "SessionLocked",
+        "SessionNeedsTerminal", "SessionNeedsPin",    "SessionReady"};
     return QString::fromLatin1(names[session.index()]);
 }
 

@@ -63,10 +63,9 @@ struct SessionReady {
     bool operator==(const SessionReady&) const = default;
 };
 
-using AppSession =
-    std::variant<SessionStarting, SessionNeedsSignIn, SessionHookMissing, SessionNeedsPharmacy,
-                 SessionSyncing, SessionLocked, SessionNeedsTerminal, SessionNeedsPin,
-                 SessionReady>;
+using AppSession = std::variant<SessionStarting, SessionNeedsSignIn, SessionHookMissing,
+                                SessionNeedsPharmacy, SessionSyncing, SessionLocked,
+                                SessionNeedsTerminal, SessionNeedsPin, SessionReady>;
 
 // The state's name ("SessionLocked"), for logs and test output.
 QString appSessionName(const AppSession& session);

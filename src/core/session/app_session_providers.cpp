@@ -64,7 +64,8 @@ public:
         m_running = true;
         m_dirty = false;
         m_lastStart = m_clock->monotonicMs();
-        run(shared_from_this());
+        std::shared_ptr<CountsThrottle> self = shared_from_this();
+        run(std::move(self));
     }
 
 private:
@@ -130,13 +131,12 @@ const Provider<std::optional<QString>> cloudUserIdProvider{
             }
         };
         QObject::connect(identity.get(), &CloudIdentity::changed, ref.lifetime(), reread);
-        QObject::connect(identity.get(), &CloudIdentity::failed, ref.lifetime(),
-                         [reread](const QString& error) {
-                             gateLog().info(
-                                 QStringLiteral("Auth state error, re-reading the session: ") +
-                                 error);
-                             reread();
-                         });
+        QObject::connect(
+            identity.get(), &CloudIdentity::failed, ref.lifetime(), [reread](const QString& error) {
+                gateLog().info(QStringLiteral("Auth state error, re-reading the session: ") +
+                               error);
+                reread();
+            });
         return seen;
     }};
 
@@ -222,8 +222,7 @@ const StreamProvider<std::optional<SessionAccount>> sessionAccountProvider{
     }};
 
 const StreamProvider<PermissionSet> sessionAccountPermissionsProvider{
-    QStringLiteral("sessionAccountPermissionsProvider"),
-    [](Ref& ref, Emitter<PermissionSet> out) {
+    QStringLiteral("sessionAccountPermissionsProvider"), [](Ref& ref, Emitter<PermissionSet> out) {
         const std::optional<QString> userId = ref.watch(cloudUserIdProvider);
         const auto* held = ref.watch(sessionAccountProvider).valueOrNull();
         const std::optional<SessionAccount> account = held ? *held : std::nullopt;

@@ -137,10 +137,10 @@ struct Refusal {
 
 QString authFailureName(AuthFailure failure) {
     static const char* const names[] = {
-        "badPhone",     "wrongCredentials", "signInLimited",  "offline",
-        "needsVerification", "phoneTaken",  "signupDisabled", "weakPassword",
-        "pharmacyExists", "badCode",        "notPermitted",   "pinLocked",
-        "wrongPin",     "weakPin",          "unknown",        "localError"};
+        "badPhone",          "wrongCredentials", "signInLimited",  "offline",
+        "needsVerification", "phoneTaken",       "signupDisabled", "weakPassword",
+        "pharmacyExists",    "badCode",          "notPermitted",   "pinLocked",
+        "wrongPin",          "weakPin",          "unknown",        "localError"};
     return QString::fromLatin1(names[static_cast<int>(failure)]);
 }
 
@@ -162,8 +162,8 @@ std::optional<QString> AuthRepository::signedInAccountId() const {
 // ---- device_state ----------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> AuthRepository::state(QString key) {
-    auto read = m_database->read(
-        [key](db::Connection& c) { return db::DeviceStateStore::get(c, key); });
+    auto read =
+        m_database->read([key](db::Connection& c) { return db::DeviceStateStore::get(c, key); });
     co_return co_await std::move(read);
 }
 
@@ -199,8 +199,7 @@ QCoro::Task<> AuthRepository::recordOnboarded() {
 
 // ---- sign-in ---------------------------------------------------------------
 
-QCoro::Task<AuthRepository::Lookup> AuthRepository::pharmaciesFor(QString phone,
-                                                                  QString password) {
+QCoro::Task<AuthRepository::Lookup> AuthRepository::pharmaciesFor(QString phone, QString password) {
     Lookup lookup;
     json answer;
     std::optional<QString> failed;
@@ -442,8 +441,7 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
 
 std::optional<QString> AuthRepository::normaliseClaimCode(const std::optional<QString>& code) {
     static const QRegularExpression whitespace(QStringLiteral("\\s"));
-    static const QRegularExpression shape(
-        QStringLiteral("^[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{8}$"));
+    static const QRegularExpression shape(QStringLiteral("^[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{8}$"));
     QString text = code.value_or(QString()).trimmed().toUpper();
     text.remove(whitespace);
     if (!shape.match(text).hasMatch()) {
@@ -466,8 +464,8 @@ QCoro::Task<json> AuthRepository::claim(QString code) {
         codeless = true;
     }
     (void)codeless;
-    log().info(QStringLiteral(
-        "Server has no fn_claim_staff_invite(p_code); using the code-less form"));
+    log().info(
+        QStringLiteral("Server has no fn_claim_staff_invite(p_code); using the code-less form"));
     auto call = m_backend->call(QStringLiteral("fn_claim_staff_invite"));
     json answer = co_await std::move(call);
     co_return answer;
@@ -770,8 +768,7 @@ QCoro::Task<> AuthRepository::writePin(QString profileId, QString hash) {
     co_await std::move(write);
 }
 
-QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
-                                                 bool forApproval) {
+QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId, bool forApproval) {
     auto lockTask = lockedUntil(profileId);
     const auto running = co_await std::move(lockTask);
     if (running) {
@@ -817,7 +814,8 @@ QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
                                : QStringLiteral("Wrong PIN for ")) +
                   profileId + QStringLiteral(" (attempt ") + QString::number(attempt) +
                   QStringLiteral(")"));
-    auto record = events().record(LoginEventKind::pinFailed, profileId, attempt, forApproval, until);
+    auto record =
+        events().record(LoginEventKind::pinFailed, profileId, attempt, forApproval, until);
     co_await std::move(record);
     if (until) {
         AuthResult locked = AuthResult::fail(AuthFailure::pinLocked);

@@ -7,12 +7,12 @@
 #include "core/utils/clock.h"
 #include "data/repositories/auth_result.h"
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>

@@ -101,9 +101,8 @@ AppSession computeSession(Ref& ref) {
 
 const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
     QStringLiteral("authRepositoryProvider"), [](Ref& ref) {
-        return std::make_shared<AuthRepository>(ref.watch(databaseProvider),
-                                                ref.watch(supabaseProvider),
-                                                *ref.watch(clockProvider));
+        return std::make_shared<AuthRepository>(
+            ref.watch(databaseProvider), ref.watch(supabaseProvider), *ref.watch(clockProvider));
     }};
 
 const StreamProvider<QList<StaffMember>> localStaffProvider{
@@ -112,11 +111,11 @@ const StreamProvider<QList<StaffMember>> localStaffProvider{
 
 const FutureProviderFamily<std::optional<QDateTime>, QString> pinLockoutProvider{
     QStringLiteral("pinLockoutProvider"), [](Ref& ref, const QString& profileId) {
-        return lockoutOf(ref.watch(authRepositoryProvider), profileId);
+        std::shared_ptr<AuthRepository> repository = ref.watch(authRepositoryProvider);
+        return lockoutOf(std::move(repository), profileId);
     }};
 
-const Provider<AppSession> appSessionProvider{QStringLiteral("appSessionProvider"),
-                                              computeSession};
+const Provider<AppSession> appSessionProvider{QStringLiteral("appSessionProvider"), computeSession};
 
 const StateHolderProvider<SessionActions> sessionActionsProvider{
     QStringLiteral("sessionActionsProvider"),
@@ -124,7 +123,10 @@ const StateHolderProvider<SessionActions> sessionActionsProvider{
 
 const FutureProvider<std::optional<QDateTime>> pendingPharmacyDeletionProvider{
     QStringLiteral("pendingPharmacyDeletionProvider"),
-    [](Ref& ref) { return pendingDeletionOf(ref.read(authRepositoryProvider)); },
+    [](Ref& ref) {
+        std::shared_ptr<AuthRepository> repository = ref.read(authRepositoryProvider);
+        return pendingDeletionOf(std::move(repository));
+    },
     Lifetime::AutoDispose};
 
 }  // namespace velora

@@ -8,6 +8,7 @@
 #include "core/session/session_sync.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "data/repositories/auth_repository.h"
 #include "data/session/auth_providers.h"
 
 #include <qcoro/qcorofuture.h>
@@ -75,6 +76,13 @@ QCoro::Task<> discardPull(SessionPull pull) {
     co_await std::move(task);
 }
 
+// Keeps the repository alive while the lock event is written in the
+// background.
+QCoro::Task<> recordLockOf(std::shared_ptr<AuthRepository> repository) {
+    auto record = repository->recordLock();
+    co_await std::move(record);
+}
+
 bool isLocalError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -115,14 +123,17 @@ AuthResult SessionActions::failLocally(const QString& what, const std::exception
 }
 
 void SessionActions::pullInBackground() {
-    runUnawaited(discardPull(m_container->read(sessionPullProvider)));
+    SessionPull pull = m_container->read(sessionPullProvider);
+    runUnawaited(discardPull(std::move(pull)));
 }
 
 QCoro::Task<AuthResult> SessionActions::signIn(std::optional<QString> email, QString password,
                                                QString phone) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->signIn(phone, password, email));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signIn(phone, password, email);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -146,7 +157,9 @@ QCoro::Task<AuthResult> SessionActions::signUp(std::optional<QString> code, QStr
                                                std::optional<QString> pharmacyId, QString phone) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->signUp(phone, password, code, pharmacyId));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signUp(phone, password, code, pharmacyId);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -167,7 +180,9 @@ QCoro::Task<AuthResult> SessionActions::signUp(std::optional<QString> code, QStr
 QCoro::Task<AuthResult> SessionActions::unlock(QString pin, QString profileId) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->unlock(pin, profileId));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->unlock(pin, profileId);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -188,7 +203,9 @@ QCoro::Task<AuthResult> SessionActions::unlock(QString pin, QString profileId) {
 QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->setPin(pin, profileId));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->setPin(pin, profileId);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -207,14 +224,17 @@ QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
 }
 
 void SessionActions::lock() {
-    runUnawaited(repository()->recordLock());
+    std::shared_ptr<AuthRepository> repo = repository();
+    runUnawaited(recordLockOf(std::move(repo)));
     unlocked().lock();
     setState(ActionIdle{});
 }
 
 QCoro::Task<> SessionActions::returnToPin(QStringList profileIds) {
     QPointer<SessionActions> self(this);
-    auto task = caughtVoid(repository()->returnToPin(profileIds));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->returnToPin(profileIds);
+    auto task = caughtVoid(std::move(started));
     const std::exception_ptr error = (co_await std::move(task)).error;
     if (error) {
         log().severe(QStringLiteral("Choosing whom the lock screen shows failed"), error);
@@ -229,7 +249,8 @@ QCoro::Task<> SessionActions::returnToPin(QStringList profileIds) {
 QCoro::Task<> SessionActions::signOut() {
     QPointer<SessionActions> self(this);
     const SessionPushSignOut push = m_container->read(sessionPushSignOutProvider);
-    auto unregister = caughtVoid(push());
+    auto pushing = push();
+    auto unregister = caughtVoid(std::move(pushing));
     const std::exception_ptr pushError = (co_await std::move(unregister)).error;
     if (pushError) {
         log().warning(QStringLiteral("Push sign-out step failed"), pushError);
@@ -237,7 +258,9 @@ QCoro::Task<> SessionActions::signOut() {
     if (!self) {
         co_return;
     }
-    auto task = caughtVoid(repository()->signOut());
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signOut();
+    auto task = caughtVoid(std::move(started));
     const std::exception_ptr error = (co_await std::move(task)).error;
     if (error) {
         log().severe(QStringLiteral("Signing out failed on this device"), error);
@@ -256,8 +279,10 @@ QCoro::Task<AuthResult> SessionActions::createPharmacy(std::int64_t cashRounding
                                                        QString name, QString ownerName) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{1});
-    auto task = caught(repository()->createPharmacy(name, ownerName, licenseNo, city,
-                                                    dayStartTime, cashRounding));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started =
+        repo->createPharmacy(name, ownerName, licenseNo, city, dayStartTime, cashRounding);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -282,7 +307,9 @@ QCoro::Task<AuthResult> SessionActions::createPharmacy(std::int64_t cashRounding
 QCoro::Task<AuthResult> SessionActions::claimInvitation(std::optional<QString> code) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->claimInvitation(code));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->claimInvitation(code);
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
@@ -311,7 +338,8 @@ QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
         Clock* clock = m_container->read(clockProvider);
         std::int64_t wait = kRefreshFirstWaitMs;
         for (;;) {
-            auto refresh = repository()->refreshClaims();
+            const std::shared_ptr<AuthRepository> repo = repository();
+            auto refresh = repo->refreshClaims();
             const ClaimsRefresh refreshed = co_await std::move(refresh);
             if (!self) {
                 co_return;
@@ -351,7 +379,8 @@ QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
 }
 
 QCoro::Task<CodeLookup> SessionActions::invitationForCode(QString code) {
-    auto task = repository()->invitationForCode(code);
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto task = repo->invitationForCode(code);
     co_return co_await std::move(task);
 }
 
@@ -367,11 +396,11 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
     const QString terminalName = name.trimmed().isEmpty() ? normalised : name.trimmed();
     auto seeder = std::make_shared<Seeder>(m_container->read(databaseProvider),
                                            *m_container->read(clockProvider));
-    auto task = caught(seeder->provision(pharmacyId, profileId, normalised, terminalName));
+    auto started = seeder->provision(pharmacyId, profileId, normalised, terminalName);
+    auto task = caught(std::move(started));
     Caught<QString> outcome = co_await std::move(task);
     if (!self) {
-        co_return outcome.value ? AuthResult::success()
-                                : AuthResult::fail(AuthFailure::localError);
+        co_return outcome.value ? AuthResult::success() : AuthResult::fail(AuthFailure::localError);
     }
     if (outcome.error) {
         std::optional<ProvisioningRefused> refused;
@@ -402,16 +431,17 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
 QCoro::Task<DeletionOutcome> SessionActions::deleteAccount(QString password) {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->deleteAccount(password));
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->deleteAccount(password);
+    auto task = caught(std::move(started));
     Caught<DeletionOutcome> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(
             DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::localError)});
     }
     if (outcome.error) {
-        const AuthResult failed =
-            failLocally(QStringLiteral("Deleting the account failed on this device"),
-                        outcome.error);
+        const AuthResult failed = failLocally(
+            QStringLiteral("Deleting the account failed on this device"), outcome.error);
         co_return DeletionOutcome{std::nullopt, failed};
     }
     const DeletionOutcome result = *outcome.value;
@@ -430,7 +460,9 @@ QCoro::Task<DeletionOutcome> SessionActions::deleteAccount(QString password) {
 QCoro::Task<AuthResult> SessionActions::cancelPharmacyDeletion() {
     QPointer<SessionActions> self(this);
     setState(ActionBusy{0});
-    auto task = caught(repository()->cancelPharmacyDeletion());
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->cancelPharmacyDeletion();
+    auto task = caught(std::move(started));
     Caught<AuthResult> outcome = co_await std::move(task);
     if (!self) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));

@@ -56,6 +56,9 @@ protected:
         logging::setRootLevel(LogLevel::Fine);
         logging::setListener([this](const LogRecord& record) {
             std::lock_guard lock(m_logMutex);
+            if (qEnvironmentVariableIsSet("VELORA_TEST_LOG")) {
+                fprintf(stderr, "%s\n", qPrintable(logging::formatLine(record)));
+            }
             m_log.push_back(record);
         });
     }
@@ -97,9 +100,9 @@ protected:
     }
     void seedProfile(const QString& id, const char* role, const std::optional<QString>& pinHash,
                      int active = 1, const char* name = "أمل") {
-        const std::string hash =
-            pinHash ? "'" + pinHash->toStdString() + "'" : std::string("NULL");
-        sql({"INSERT INTO profiles (id, pharmacy_id, full_name, role, pin_hash, is_active, "
+        const std::string hash = pinHash ? "'" + pinHash->toStdString() + "'" : std::string("NULL");
+        sql(
+            {"INSERT INTO profiles (id, pharmacy_id, full_name, role, pin_hash, is_active, "
              "created_at, updated_at) VALUES ('" +
              id.toStdString() + "', 'ph', '" + name + "', '" + role + "', " + hash + ", " +
              std::to_string(active) + ", '2026-01-01', '2026-01-01')"});

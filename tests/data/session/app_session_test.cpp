@@ -36,8 +36,8 @@ struct Case {
 
 const StaffMember amal{QStringLiteral("amal"), QStringLiteral("أمل"), QStringLiteral("owner"),
                        false};
-const StaffMember basim{QStringLiteral("basim"), QStringLiteral("باسم"),
-                        QStringLiteral("cashier"), true};
+const StaffMember basim{QStringLiteral("basim"), QStringLiteral("باسم"), QStringLiteral("cashier"),
+                        true};
 const StaffMember amalWithPin{QStringLiteral("amal"), QStringLiteral("أمل"),
                               QStringLiteral("owner"), true};
 
@@ -71,7 +71,9 @@ SessionSyncState sync(bool reached, bool pulled, bool noTenant) {
 }
 
 std::vector<Case> cases() {
-    const auto id = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
+    const auto id = [](const char* text) {
+        return std::optional<QString>(QString::fromUtf8(text));
+    };
     std::vector<Case> list;
     auto add = [&list](Case c) { list.push_back(std::move(c)); };
     Case c;

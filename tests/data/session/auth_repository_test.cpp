@@ -22,15 +22,17 @@ class AuthRepositoryTest : public AccountFixture {};
 
 TEST_F(AuthRepositoryTest, LockoutLadderIsSharedByApprovalsAndRunsOnTheClock) {
     seedPharmacy();
-    seedProfile(QStringLiteral("p1"), "cashier", await(PinHash::hash(QStringLiteral("1357"))));
+    // An unreadable hash matches nothing and costs no derivation: every try
+    // is a wrong PIN until the real hash is stored below.
+    seedProfile(QStringLiteral("p1"), "cashier", QStringLiteral("unreadable"));
     AuthRepository& repo = repository();
     const QString wrong = QStringLiteral("2468");
     const QString id = QStringLiteral("p1");
 
     // Wrong PINs 1 to 4, the third one as an approval: no lockout.
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        const AuthResult r = attempt == 3 ? await(repo.verifyPin(wrong, id))
-                                          : await(repo.unlock(wrong, id));
+        const AuthResult r =
+            attempt == 3 ? await(repo.verifyPin(wrong, id)) : await(repo.unlock(wrong, id));
         EXPECT_EQ(r.failure, AuthFailure::wrongPin) << attempt;
     }
     struct Step {
@@ -38,7 +40,7 @@ TEST_F(AuthRepositoryTest, LockoutLadderIsSharedByApprovalsAndRunsOnTheClock) {
         std::int64_t seconds;
         bool approval;
     };
-    const std::vector<Step> ladder = {{5, 60, false}, {6, 60, true},   {7, 60, false},
+    const std::vector<Step> ladder = {{5, 60, false},  {6, 60, true},   {7, 60, false},
                                       {8, 300, false}, {9, 300, false}, {10, 900, true},
                                       {11, 900, false}};
     for (const Step& step : ladder) {
@@ -62,6 +64,8 @@ TEST_F(AuthRepositoryTest, LockoutLadderIsSharedByApprovalsAndRunsOnTheClock) {
     }
 
     // The right PIN clears both rows: the next wrong one counts as the first.
+    const QString hash = await(PinHash::hash(QStringLiteral("1357")));
+    sql({"UPDATE profiles SET pin_hash = '" + hash.toStdString() + "' WHERE id = 'p1'"});
     EXPECT_TRUE(await(repo.unlock(QStringLiteral("1357"), id)).ok());
     EXPECT_EQ(stateOf(QStringLiteral("profile_id")), id);
     EXPECT_FALSE(stateOf(QStringLiteral("pin_attempts:p1")));
@@ -73,8 +77,7 @@ TEST_F(AuthRepositoryTest, LockoutLadderIsSharedByApprovalsAndRunsOnTheClock) {
 TEST_F(AuthRepositoryTest, NoPinOrInactiveProfileIsAWrongPinAndCounts) {
     seedPharmacy();
     seedProfile(QStringLiteral("nopin"), "cashier", std::nullopt);
-    seedProfile(QStringLiteral("gone"), "cashier", await(PinHash::hash(QStringLiteral("1357"))),
-                0);
+    seedProfile(QStringLiteral("gone"), "cashier", await(PinHash::hash(QStringLiteral("1357"))), 0);
     for (const QString& id : {QStringLiteral("nopin"), QStringLiteral("gone")}) {
         EXPECT_EQ(await(repository().unlock(QStringLiteral("1357"), id)).failure,
                   AuthFailure::wrongPin);
@@ -86,7 +89,8 @@ TEST_F(AuthRepositoryTest, NoPinOrInactiveProfileIsAWrongPinAndCounts) {
 TEST_F(AuthRepositoryTest, SetPinRefusesWeakPinsAndClearsALockout) {
     seedPharmacy();
     seedProfile(QStringLiteral("p1"), "cashier", std::nullopt);
-    const AuthResult weak = await(repository().setPin(QStringLiteral("1234"), QStringLiteral("p1")));
+    const AuthResult weak =
+        await(repository().setPin(QStringLiteral("1234"), QStringLiteral("p1")));
     EXPECT_EQ(weak.failure, AuthFailure::weakPin);
     EXPECT_EQ(weak.detail, QStringLiteral("guessable"));
     for (int i = 0; i < 5; ++i) {
@@ -124,8 +128,9 @@ TEST_F(AuthRepositoryTest, CandidatesComeInOrderWithoutRepeats) {
     // The open database belongs to a pharmacy: its labelled login is tried
     // before the plain one, which is the account here.
     await(pool().write([](db::Connection& c) {
-        c.exec("INSERT INTO device_state (id, value, updated_at) VALUES ('pharmacy_id', "
-               "'0b9e6a1c-1111-4222-8333-444455556666', '2026-01-01')");
+        c.exec(
+            "INSERT INTO device_state (id, value, updated_at) VALUES ('pharmacy_id', "
+            "'0b9e6a1c-1111-4222-8333-444455556666', '2026-01-01')");
     }));
     const int before = m_standin->requestCount("token:password");
     EXPECT_TRUE(await(repository().signIn(kPhone, kPassword)).ok());
@@ -134,8 +139,8 @@ TEST_F(AuthRepositoryTest, CandidatesComeInOrderWithoutRepeats) {
 
     // A picked e-mail is the only candidate and skips the lookup.
     const int lookups = m_standin->requestCount("fn_pharmacies_for_sign_in");
-    const AuthResult picked = await(repository().signIn(
-        kPhone, QStringLiteral("wrong"), *PhoneNumber::toLoginEmail(kPhone)));
+    const AuthResult picked = await(
+        repository().signIn(kPhone, QStringLiteral("wrong"), *PhoneNumber::toLoginEmail(kPhone)));
     EXPECT_EQ(picked.failure, AuthFailure::wrongCredentials);
     EXPECT_EQ(m_standin->requestCount("fn_pharmacies_for_sign_in"), lookups);
 }
@@ -227,7 +232,8 @@ TEST_F(AuthRepositoryTest, SignUpRefusalsMapToTheirKinds) {
 }
 
 TEST_F(AuthRepositoryTest, SignUpKeepsOnlyAValidInvitationCode) {
-    EXPECT_TRUE(await(repository().signUp(kPhone, kPassword, QStringLiteral(" ab cd ef gh "))).ok());
+    EXPECT_TRUE(
+        await(repository().signUp(kPhone, kPassword, QStringLiteral(" ab cd ef gh "))).ok());
     EXPECT_EQ(stateOf(QStringLiteral("pending_claim_code")), QStringLiteral("ABCDEFGH"));
     EXPECT_EQ(stateOf(QStringLiteral("profile_id")), m_client->userId());
     await(m_client->signOut());
@@ -289,18 +295,18 @@ TEST_F(AuthRepositoryTest, CreatedPharmacyIsInTheClaimsAndASecondTryAfterItIsNot
 
     // The backend answers P0001 now; after a creation recorded on this device
     // that means "refresh and download", not "exists".
-    const AuthResult again = await(repository().createPharmacy(
-        QStringLiteral("صيدلية النور"), QStringLiteral("أمل"), {}, {}, QStringLiteral("06:00"), 250));
+    const AuthResult again =
+        await(repository().createPharmacy(QStringLiteral("صيدلية النور"), QStringLiteral("أمل"), {},
+                                          {}, QStringLiteral("06:00"), 250));
     EXPECT_TRUE(again.ok());
     // Another device of the same account has no such record.
-    await(pool().write([](db::Connection& c) {
-        c.exec("DELETE FROM device_state WHERE id LIKE 'onboarded:%'");
-    }));
-    EXPECT_EQ(await(repository().createPharmacy(QStringLiteral("صيدلية النور"),
-                                                QStringLiteral("أمل"), {}, {},
-                                                QStringLiteral("06:00"), 250))
-                  .failure,
-              AuthFailure::pharmacyExists);
+    await(pool().write(
+        [](db::Connection& c) { c.exec("DELETE FROM device_state WHERE id LIKE 'onboarded:%'"); }));
+    EXPECT_EQ(
+        await(repository().createPharmacy(QStringLiteral("صيدلية النور"), QStringLiteral("أمل"), {},
+                                          {}, QStringLiteral("06:00"), 250))
+            .failure,
+        AuthFailure::pharmacyExists);
 }
 
 TEST_F(AuthRepositoryTest, ARefreshThatFailsAfterCreationMarksTheClaimsStale) {
@@ -318,8 +324,9 @@ TEST_F(AuthRepositoryTest, ClaimInvitationCodesAndRefusals) {
     EXPECT_EQ(await(repository().claimInvitation()).failure, AuthFailure::badCode)
         << "no code and nothing pending";
     await(pool().write([](db::Connection& c) {
-        c.exec("INSERT INTO device_state (id, value, updated_at) VALUES ('pending_claim_code', "
-               "'ABCDEFGH', '2026-01-01')");
+        c.exec(
+            "INSERT INTO device_state (id, value, updated_at) VALUES ('pending_claim_code', "
+            "'ABCDEFGH', '2026-01-01')");
     }));
     EXPECT_EQ(await(repository().claimInvitation(QStringLiteral("1O"))).failure,
               AuthFailure::badCode);
