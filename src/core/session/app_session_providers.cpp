@@ -224,7 +224,9 @@ const StreamProvider<std::optional<SessionAccount>> sessionAccountProvider{
 const StreamProvider<PermissionSet> sessionAccountPermissionsProvider{
     QStringLiteral("sessionAccountPermissionsProvider"), [](Ref& ref, Emitter<PermissionSet> out) {
         const std::optional<QString> userId = ref.watch(cloudUserIdProvider);
-        const auto* held = ref.watch(sessionAccountProvider).valueOrNull();
+        const AsyncValue<std::optional<SessionAccount>> accountValue =
+            ref.watch(sessionAccountProvider);
+        const auto* held = accountValue.valueOrNull();
         const std::optional<SessionAccount> account = held ? *held : std::nullopt;
         if (!userId || !account) {
             out(PermissionSet{});
@@ -242,7 +244,8 @@ const StreamProvider<PermissionSet> sessionAccountPermissionsProvider{
 const ProviderFamily<bool, Permission> sessionAccountCanProvider{
     QStringLiteral("sessionAccountCanProvider"),
     [](Ref& ref, const Permission& permission) {
-        const auto* granted = ref.watch(sessionAccountPermissionsProvider).valueOrNull();
+        const AsyncValue<PermissionSet> value = ref.watch(sessionAccountPermissionsProvider);
+        const auto* granted = value.valueOrNull();
         return granted && granted->contains(permission);
     },
     Lifetime::KeepAlive};
