@@ -12,6 +12,7 @@
 #include "core/database/utc_now.h"
 #include "core/providers/account_pharmacy_request.h"
 #include "core/providers/provider_container.h"
+#include "core/session/app_session_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
@@ -141,9 +142,10 @@ void AppRoot::render() {
     };
     if (m_client) {
         overrides.push_back(supabaseProvider.overrideWithValue(m_client.data()));
-        QPointer<backend::BackendClient> client = m_client;
-        overrides.push_back(backendUserIdProvider.overrideWith(
-            [client](Ref&) { return client ? client->userId() : std::nullopt; }));
+    } else {
+        // No backend at all: the session sees nobody signed in.
+        overrides.push_back(
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>()));
     }
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     m_containerKey = key;
