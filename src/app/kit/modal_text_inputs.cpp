@@ -18,6 +18,7 @@
 #include "app/kit/modal_text_area.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/scale_hook.h"
+#include "app/kit/shaped_text.h"
 #include "app/kit/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
@@ -204,12 +205,15 @@ private:
     std::optional<TextEditValue> m_last;
 };
 
-QString editSheet(const QString& name) {
+// The bare editor inside the field box: no frame or fill of its own, and a
+// line tall enough for Arabic (the application's sheet would give inputs a
+// shorter one).
+QString editSheet(const QString& name, int minHeight) {
     return QStringLiteral(
                "#%1 { background: transparent; border: none; padding: 0; margin: 0;"
-               " color: #1A2733; selection-background-color: #E6F4F8;"
-               " selection-color: #1A2733; }")
-        .arg(name);
+               " color: %2; selection-background-color: %3;"
+               " selection-color: %2; min-height: %4px; }")
+        .arg(name, T::ink.name(), T::brandSoft.name(), QString::number(minHeight));
 }
 
 }  // namespace
@@ -251,7 +255,6 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     auto* edit = new FormattedLineEdit(m_options.grouped, area);
     m_edit = edit;
     m_edit->setObjectName(QStringLiteral("modalTextFieldEdit"));
-    m_edit->setStyleSheet(editSheet(m_edit->objectName()));
     m_edit->setFrame(false);
     const bool ltr = m_options.mono || m_options.ltr;
     if (ltr) {
@@ -303,7 +306,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
                                     .withWeight(600)
                                     .withColor(T::ink);
         m_edit->setFont(style.font());
-        m_edit->setMinimumHeight(dpi(38));
+        const int line = static_cast<int>(ShapedText::centredLineBox(style));
+        m_edit->setStyleSheet(editSheet(m_edit->objectName(), std::max(dpi(38), line)));
     });
 }
 
@@ -334,7 +338,7 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     auto* stack = new QGridLayout(box);
     m_edit = new QPlainTextEdit(box);
     m_edit->setObjectName(QStringLiteral("modalTextAreaEdit"));
-    m_edit->setStyleSheet(editSheet(m_edit->objectName()));
+    m_edit->setStyleSheet(editSheet(m_edit->objectName(), 0));
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setTabChangesFocus(true);
     m_edit->document()->setDocumentMargin(0);

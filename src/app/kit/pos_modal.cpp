@@ -193,8 +193,9 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     dragLayout->addWidget(m_handle);
 
     m_header = new ModalHeader(m_dragArea);
+    // The row fills the header: the header grows with a title of several
+    // lines, and the parts keep to its top.
     auto* row = new QHBoxLayout(m_header);
-    row->setAlignment(Qt::AlignTop);
     row->addWidget(new IconTile(icon, m_options.tone, m_header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
@@ -211,6 +212,7 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
         subtitle->setObjectName(QStringLiteral("posModalSubtitle"));
         texts->addWidget(subtitle);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     m_close = new HoverButton(m_header);
@@ -376,6 +378,16 @@ void PosModal::relayout() {
     followHost();
     applyForm();
     QRect r = cardRect();
+    // The fixed parts keep their full height for the card's width (a title of
+    // several lines included); only the body gives way and scrolls.
+    for (QWidget* fixed : {m_dragArea, static_cast<QWidget*>(m_footer)}) {
+        if (fixed) {
+            const int h = heightOf(fixed, r.width());
+            if (fixed->minimumHeight() != h) {
+                fixed->setMinimumHeight(h);
+            }
+        }
+    }
     r.translate(0, static_cast<int>(std::lround(dp(m_drag->offset()))));
     if (m_card->geometry() != r) {
         m_card->setGeometry(r);

@@ -176,6 +176,18 @@ qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
     return measure(text, style.font(), Qt::RightToLeft, styleLineHeight(style)).pitch + 2 * kClear;
 }
 
+qreal ShapedText::centredLineBox(const TextStyle& style) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const Extent extent = extentOf(font);
+    // QLineEdit centres a box of the first family's height (or of the text's
+    // bounding box, when taller) and puts the baseline at its ascent.
+    const qreal box = std::max(metrics.height(), extent.ascent + extent.descent);
+    const qreal forAbove = box + 2 * (extent.ascent + kClear - metrics.ascent());
+    const qreal forBelow = 2 * (metrics.ascent() + extent.descent + kClear) - box;
+    return std::ceil(std::max({forAbove, forBelow, box + 2 * kClear})) + 1;
+}
+
 ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
                              const ShapedTextOptions& options) {
     ShapedText out;

@@ -68,6 +68,11 @@ public:
     // metrics when the text is given).
     static qreal lineHeight(const TextStyle& style, const QString& sample = {});
 
+    // The height a box needs for one line of the style when the line is
+    // centred by the first family's metrics (as QLineEdit places its text)
+    // and the style's tallest and deepest glyphs must keep the clear margin.
+    static qreal centredLineBox(const TextStyle& style);
+
     const QList<Line>& lines() const { return m_lines; }
     bool isElided() const { return m_elided; }
     // The box holding every line and its ink, with the clear margin.

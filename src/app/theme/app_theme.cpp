@@ -4,7 +4,10 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <cmath>
+
 #include "app/kit/kit_tool_tip.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -38,8 +41,11 @@ private:
 };
 
 // The text line inside an input: tall enough for Arabic marks above and
-// below the Latin line of the base font.
-constexpr qreal kFieldLineHeight = 22;
+// below the Latin line of the base font, which the input centres.
+QString fieldLineHeight(const TextStyle& base) {
+    const qreal h = std::max<qreal>(dp(22), ShapedText::centredLineBox(base));
+    return QString::number(static_cast<int>(std::ceil(h))) + QStringLiteral("px");
+}
 
 QString px(qreal logical) {
     return QString::number(std::max(1, dpi(logical))) + QStringLiteral("px");
@@ -127,7 +133,7 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover), px(kFieldLineHeight));
+        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge));
 }
 
 void AppTheme::install(QApplication& app) const {
