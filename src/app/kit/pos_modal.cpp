@@ -121,12 +121,6 @@ protected:
     }
 };
 
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t);
-}
-
 int heightOf(const QWidget* w, int width) {
     if (!w || w->isHidden()) {
         return 0;
@@ -227,10 +221,10 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     m_close->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         QPainterPath path;
         path.addRoundedRect(r, dp(11), dp(11));
-        p.fillPath(path, mix(T::page, T::soft, look.hover));
+        p.fillPath(path, T::mix(T::page, T::soft, look.hover));
         const qreal side = dp(17);
         Ic::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
-                  PosIcon::close, mix(T::ink2, T::ink, look.hover));
+                  PosIcon::close, T::mix(T::ink2, T::ink, look.hover));
     });
     row->addWidget(m_close, 0, Qt::AlignTop);
     dragLayout->addWidget(m_header);

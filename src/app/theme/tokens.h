@@ -60,6 +60,10 @@ struct T {
 
     // `color` at `alpha` (0..255).
     static QColor withAlpha(const QColor& color, int alpha);
+
+    // The colour a share `t` (0..1) of the way from `a` to `b`, alpha
+    // included: the in-between looks of the kit's tweens.
+    static QColor mix(const QColor& a, const QColor& b, qreal t);
 };
 
 }  // namespace velora
