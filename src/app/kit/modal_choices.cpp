@@ -58,6 +58,7 @@ ModalSegmentedBase::ModalSegmentedBase(QList<Segment> segments, int selected,
         m_marks.append(mark);
         auto* button = new HoverButton([onChangedIndex, i] { onChangedIndex(i); }, this);
         button->setObjectName(QStringLiteral("modalSegment"));
+        button->setFocusRadius(9);
         button->setAccessibleName(seg.label);
         button->setPainter([seg, mark, button](QPainter& p, const QRectF& r,
                                                const HoverButton::Look&) {
@@ -130,6 +131,7 @@ ModalChipsBase::ModalChipsBase(QStringList labels, QList<bool> on,
         mark->setEndValue(start);
         auto* chip = new HoverButton([onToggleIndex, i] { onToggleIndex(i); }, this);
         chip->setObjectName(QStringLiteral("modalChip"));
+        chip->setFocusRadius(999);
         chip->setAccessibleName(label);
         chip->setProperty("velora_on", isOn(i));
         chip->setPainter(

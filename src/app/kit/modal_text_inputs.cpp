@@ -142,11 +142,21 @@ public:
     FormattedLineEdit(bool grouped, QWidget* parent) : QLineEdit(parent), m_grouped(grouped) {
         connect(this, &QLineEdit::textEdited, this, [this] { format(); });
     }
+    // A field with its own Enter behaviour keeps the key from the dialog.
+    void setTakesEnter(bool takes) { m_takesEnter = takes; }
 
 protected:
     bool event(QEvent* event) override {
         switch (event->type()) {
-            case QEvent::KeyPress:
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (m_takesEnter && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                    QLineEdit::event(event);
+                    event->accept();
+                    return true;
+                }
+                [[fallthrough]];
+            }
             case QEvent::InputMethod:
             case QEvent::ContextMenu:
             case QEvent::Drop:
@@ -200,6 +210,7 @@ private:
     }
 
     bool m_grouped;
+    bool m_takesEnter = false;
     bool m_formatting = false;
     std::optional<TextEditValue> m_before;
     std::optional<TextEditValue> m_last;
@@ -273,6 +284,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
         m_edit->setProperty("velora_autofocus", true);
     }
     if (m_options.onSubmitted) {
+        edit->setTakesEnter(true);
         connect(m_edit, &QLineEdit::returnPressed, this,
                 [this] { m_options.onSubmitted(m_edit->text()); });
     }

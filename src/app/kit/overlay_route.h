@@ -11,6 +11,8 @@
 
 namespace velora {
 
+class HoverButton;
+
 class OverlayHost;
 
 // How a route enters and leaves.
@@ -77,9 +79,12 @@ public:
     // Jumps a running transition to its end (screen tests and snapshots).
     void settle();
 
-    // Moves the focus into the page: the first focusable field in visual
-    // order, else the route itself.
+    // Moves the focus into the page: the part marked autofocus, else the
+    // first field in visual order, else the default button, else the route.
     void focusFirst();
+    // The page's button marked default (enabled and shown), pressed by an
+    // Enter that the focused part does not take.
+    HoverButton* defaultButton() const;
     // The page's focusable parts in visual order: top to bottom, and along a
     // row from the start edge of the reading direction.
     QList<QWidget*> focusOrder() const;

@@ -212,6 +212,7 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     m_close = new HoverButton(m_header);
     m_close->setObjectName(QStringLiteral("posModalClose"));
     m_close->setTip(QStringLiteral("إغلاق"));
+    m_close->setFocusRadius(11);
     m_close->setAccessibleName(QStringLiteral("إغلاق"));
     m_close->setOnTap([this] {
         if (OverlayRoute* route = OverlayRoute::of(this)) {

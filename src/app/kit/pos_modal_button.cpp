@@ -40,6 +40,7 @@ PosModalButton::PosModalButton(QString label, std::function<void()> onTap, PosMo
     setObjectName(QStringLiteral("posModalButton"));
     setAccessibleName(m_label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusRadius(12);
     m_spinner = new PosSpinner(T::muted, 2, kSpinner, this);
     m_spinner->setObjectName(QStringLiteral("posModalButtonSpinner"));
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
