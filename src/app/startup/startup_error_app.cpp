@@ -108,7 +108,9 @@ public:
         const int w = dpi(kCardMaxWidth - 2 * kCardPadding);
         return {w, heightForWidth(w)};
     }
-    QSize minimumSizeHint() const override { return {dpi(120), heightForWidth(dpi(120))}; }
+    // Its height follows its width (heightForWidth); measured at its
+    // narrowest it would make the scrolled page needlessly tall.
+    QSize minimumSizeHint() const override { return {dpi(120), 0}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
