@@ -29,10 +29,6 @@ namespace velora {
 
 namespace {
 
-const QColor kErrorFill(0xFE, 0xF6, 0xF6);
-const QColor kErrorBorder(0xF0, 0xB4, 0xB4);
-const QColor kRing(0x00, 0x87, 0xB7, 0x1A);
-
 // The box of both inputs: fill and border by state (error over focus over
 // rest), corner radius 12, at least 40 high, a focus ring while focused and
 // not in error; every change of look takes 150 ms. The ring is drawn along
@@ -84,7 +80,7 @@ protected:
         path.addRoundedRect(box, r, r);
         painter.fillPath(path, fill());
         if (const qreal ringAlpha = ring(); ringAlpha > 0) {
-            QColor c = kRing;
+            QColor c = T::fieldFocusRing;
             c.setAlphaF(c.alphaF() * ringAlpha);
             painter.setPen(QPen(c, dp(4)));
             QPainterPath inner;
@@ -105,7 +101,7 @@ private:
     };
     Look target() const {
         if (m_error) {
-            return {kErrorFill, kErrorBorder, 0};
+            return {T::fieldErrorFill, T::fieldErrorBorder, 0};
         }
         if (m_focused) {
             return {T::white, T::brand, 1};

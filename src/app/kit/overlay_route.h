@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/theme/tokens.h"
+
 namespace velora {
 
 class HoverButton;
@@ -25,7 +27,7 @@ enum class OverlayTransition {
 
 struct OverlayRouteOptions {
     // The layer between the page and the screen below; transparent for none.
-    QColor barrier = QColor(0x10, 0x26, 0x32, 0x6B);
+    QColor barrier = T::modalBarrier;
     // A tap on the barrier asks the route to close.
     bool dismissible = true;
     QString barrierLabel = QStringLiteral("إغلاق");

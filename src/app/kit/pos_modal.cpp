@@ -30,7 +30,7 @@ namespace {
 constexpr qreal kCardRadius = 20;
 
 const BoxShadow& cardShadow() {
-    static const BoxShadow shadow{QColor(0x0B, 0x2A, 0x38, 0x47), QPointF(0, 28), 70, 0};
+    static const BoxShadow shadow{T::modalShadow, QPointF(0, 28), 70, 0};
     return shadow;
 }
 
@@ -148,7 +148,7 @@ QColor PosModal::tileColor(PosModalTone tone) {
         case PosModalTone::brand:
             return T::brandSoft;
         case PosModalTone::danger:
-            return QColor(0xFD, 0xEC, 0xEC);
+            return T::noteDangerFill;
         case PosModalTone::orange:
             return T::orangeSoft;
     }

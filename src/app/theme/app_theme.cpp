@@ -60,11 +60,11 @@ QString hex(const QColor& c) {
 AppTheme AppTheme::light() {
     AppTheme t;
     const QColor white = T::white;
-    t.scheme = ColorScheme{
-        T::brand,      white,   T::brandSoft, T::brandDeep, T::orange,    white,
-        T::orangeSoft, T::ink,  T::green,     white,        T::greenSoft, T::ink,
-        T::error,      white,   white,        T::ink,       white,        QColor(0xFCFDFE),
-        T::page,       T::ink2, T::line,      T::soft,      white,        QColor(Qt::black)};
+    t.scheme =
+        ColorScheme{T::brand,      white,   T::brandSoft, T::brandDeep, T::orange,    white,
+                    T::orangeSoft, T::ink,  T::green,     white,        T::greenSoft, T::ink,
+                    T::error,      white,   white,        T::ink,       white,        T::surfaceLow,
+                    T::page,       T::ink2, T::line,      T::soft,      white,        T::black};
     t.text = TextTheme{
         AppText::sans(14),
         AppText::sans(13.5),
@@ -115,7 +115,7 @@ QString AppTheme::styleSheet() const {
     // border. Scroll bars: 8 thick, thumb radius 4, no track.
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox {"
-               " background: white; color: %1; border: %2 solid %3; border-radius: %4;"
+               " background: %15; color: %1; border: %2 solid %3; border-radius: %4;"
                " padding: %5 %6; selection-background-color: %7; min-height: %14; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus {"
                " border: %8 solid %7; }"
@@ -133,7 +133,8 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge));
+        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge))
+        .arg(hex(T::white));
 }
 
 void AppTheme::install(QApplication& app) const {
