@@ -146,15 +146,15 @@ protected:
 
     // One captured transaction writing a category row; returns its txn id.
     QString postCategory(const QString& id, const QString& name) {
-        auto task = db::syncedTransaction(*m_pool, [id, name](db::Connection& c,
-                                                             const QString& txn) {
-            c.exec(
-                "INSERT INTO categories (id, pharmacy_id, name, created_at, updated_at) VALUES "
-                "(?, ?, ?, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z') ON CONFLICT "
-                "(id) DO UPDATE SET name = excluded.name",
-                {id, kPharmacy, name});
-            return txn;
-        });
+        auto task =
+            db::syncedTransaction(*m_pool, [id, name](db::Connection& c, const QString& txn) {
+                c.exec(
+                    "INSERT INTO categories (id, pharmacy_id, name, created_at, updated_at) VALUES "
+                    "(?, ?, ?, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z') ON CONFLICT "
+                    "(id) DO UPDATE SET name = excluded.name",
+                    {id, kPharmacy, name});
+                return txn;
+            });
         return await(std::move(task));
     }
     // Outbox rows written directly: `n` transactions of one row each.

@@ -37,8 +37,12 @@ TEST_F(UploaderTest, SendsTransactionsOldestFirstAndAcknowledgesThem) {
     const QString b = postCategory(QStringLiteral("c2"), QStringLiteral("two"));
     const QString c = postCategory(QStringLiteral("c3"), QStringLiteral("three"));
     m_push->script = {ScriptedPush::applied(),
-                      [](const json&) { return json{{"status", "already_applied"}}; },
-                      [](const json&) { return json{{"status", "applied"}, {"ops", 5}}; }};
+                      [](const json&) {
+                          return json{{"status", "already_applied"}};
+                      },
+                      [](const json&) {
+                          return json{{"status", "applied"}, {"ops", 5}};
+                      }};
     const DrainReport report = drain();
     EXPECT_EQ(report.status, DrainStatus::drained);
     EXPECT_EQ(m_push->calls, (std::vector<QString>{a, b, c}));
@@ -47,8 +51,8 @@ TEST_F(UploaderTest, SendsTransactionsOldestFirstAndAcknowledgesThem) {
     EXPECT_EQ(report.alreadyApplied, 1);
     EXPECT_EQ(outbox(), 0);
     EXPECT_FALSE(state(QStringLiteral("sync_last_error")));
-    EXPECT_TRUE(std::holds_alternative<QString>(
-        value("SELECT pushed_at FROM sync_cursor WHERE id = 1")));
+    EXPECT_TRUE(
+        std::holds_alternative<QString>(value("SELECT pushed_at FROM sync_cursor WHERE id = 1")));
 }
 
 TEST_F(UploaderTest, FatalRefusalQuarantinesAtOnceAndGoesOn) {
