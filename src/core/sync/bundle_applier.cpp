@@ -319,6 +319,16 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
     for (const auto& entry : bundle.tables) {
         names.push_back(entry.first);
     }
+    // Tombstones name tables too; a table missing locally leaves them unmatched.
+    for (const json& stone : bundle.tombstones()) {
+        const auto table = stone.find("table_name");
+        if (table != stone.end() && table->is_string()) {
+            const QString name = QString::fromStdString(table->get<std::string>());
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
     auto loading = loadShapes(names);
     co_await std::move(loading);
 

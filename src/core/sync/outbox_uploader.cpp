@@ -88,7 +88,8 @@ QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::head() {
         }
         return txn;
     });
-    co_return co_await std::move(task);
+    auto awaited = co_await std::move(task);
+    co_return awaited;
 }
 
 QCoro::Task<DrainReport> OutboxUploader::drain() {
@@ -306,7 +307,8 @@ QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId) {
         }
         return n;
     });
-    co_return co_await std::move(write);
+    auto awaited = co_await std::move(write);
+    co_return awaited;
 }
 
 QCoro::Task<> OutboxUploader::clearFailures(QString txnId) {

@@ -64,7 +64,8 @@ void PullScheduler::dispose() {
 QCoro::Task<PullReport> PullScheduler::pullNow() {
     SharedTask<PullReport> running = isPulling() ? m_running : runNow();
     auto waiting = running.wait();
-    co_return co_await std::move(waiting);
+    auto awaited = co_await std::move(waiting);
+    co_return awaited;
 }
 
 SharedTask<PullReport> PullScheduler::runNow() {

@@ -136,7 +136,8 @@ QCoro::Task<PullCursor> Puller::cursor() {
         }
         return PullCursor{s.columnText(0), s.columnIntOrNull(1).value_or(0)};
     });
-    co_return co_await std::move(read);
+    auto awaited = co_await std::move(read);
+    co_return awaited;
 }
 
 QCoro::Task<std::optional<std::int64_t>> Puller::seenWatermark() {
@@ -147,7 +148,8 @@ QCoro::Task<std::optional<std::int64_t>> Puller::seenWatermark() {
         }
         return s.columnIntOrNull(0);
     });
-    co_return co_await std::move(read);
+    auto awaited = co_await std::move(read);
+    co_return awaited;
 }
 
 QCoro::Task<PullReport> Puller::runInner() {
@@ -161,7 +163,7 @@ QCoro::Task<PullReport> Puller::runInner() {
     report.cursor = current;
     std::int64_t rejected = 0;
 
-    const auto fail = [&](const QString& reason) -> QCoro::Task<PullReport> {
+    const auto fail = [&](QString reason) -> QCoro::Task<PullReport> {
         log().warning(QStringLiteral("Pull stopped: ") + reason);
         auto recording = recordError(reason);
         co_await std::move(recording);
@@ -214,20 +216,23 @@ QCoro::Task<PullReport> Puller::runInner() {
         }
         if (failure) {
             auto failing = fail(*failure);
-            co_return co_await std::move(failing);
+            auto awaited = co_await std::move(failing);
+            co_return awaited;
         }
         const int order = bundle->cursor.compareTo(current);
         if (order < 0) {
             auto failing = fail(QStringLiteral("server cursor ") + bundle->cursor.toString() +
                                 QStringLiteral(" is behind the local cursor ") +
                                 current.toString() + QStringLiteral(" — refusing to rewind"));
-            co_return co_await std::move(failing);
+            auto awaited = co_await std::move(failing);
+            co_return awaited;
         }
         if (order == 0 && !bundle->complete) {
             auto failing =
                 fail(QStringLiteral("incomplete bundle did not advance the cursor past ") +
                      current.toString());
-            co_return co_await std::move(failing);
+            auto awaited = co_await std::move(failing);
+            co_return awaited;
         }
         const bool complete = bundle->complete;
         const PullCursor next = bundle->cursor;
@@ -251,14 +256,16 @@ QCoro::Task<PullReport> Puller::runInner() {
                            QStringLiteral(" page(s) → ") + current.toString());
             }
             auto settling = settle(PullStatus::synced);
-            co_return co_await std::move(settling);
+            auto awaited = co_await std::move(settling);
+            co_return awaited;
         }
     }
     log().info(QStringLiteral("Pull paused after ") + QString::number(kMaxPages) +
                QStringLiteral(" pages at ") + current.toString() +
                QStringLiteral("; more to come"));
     auto settling = settle(PullStatus::incomplete);
-    co_return co_await std::move(settling);
+    auto awaited = co_await std::move(settling);
+    co_return awaited;
 }
 
 QCoro::Task<> Puller::recordError(QString text) {

@@ -12,7 +12,8 @@ std::int64_t QuarantineRepository::openCount(db::Connection& c) {
 
 QCoro::Task<std::int64_t> QuarantineRepository::openCount() {
     auto read = m_pool->read([](db::Connection& c) { return openCount(c); });
-    co_return co_await std::move(read);
+    auto awaited = co_await std::move(read);
+    co_return awaited;
 }
 
 }  // namespace velora::sync

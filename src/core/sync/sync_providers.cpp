@@ -172,7 +172,8 @@ const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
                 co_return 0;
             }
             auto read = pool->read([](db::Connection& c) { return db::pendingOperationCount(c); });
-            co_return co_await std::move(read);
+            auto awaited = co_await std::move(read);
+            co_return awaited;
         };
         auto scheduler = std::make_shared<UploadScheduler>(drain, count, *clock);
         ref.onDispose([scheduler, alive] {
@@ -215,7 +216,8 @@ const Provider<std::shared_ptr<SyncPositionReporter>> syncPositionReporterProvid
                 }
                 return SyncPosition{s.columnText(0), s.columnInt(1)};
             });
-            co_return co_await std::move(read);
+            auto awaited = co_await std::move(read);
+            co_return awaited;
         };
         return std::make_shared<SyncPositionReporter>(
             std::make_shared<SupabaseSyncPositionSink>(client), position, *clock, terminalId,
@@ -241,7 +243,8 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
                 co_return std::nullopt;
             }
             auto read = p->seenWatermark();
-            co_return co_await std::move(read);
+            auto awaited = co_await std::move(read);
+            co_return awaited;
         };
         source.serverWatermark = [weak]() -> QCoro::Task<std::optional<std::int64_t>> {
             auto p = weak.lock();
@@ -250,7 +253,8 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
             }
             auto transport = p->transport();
             auto read = transport->watermark();
-            co_return co_await std::move(read);
+            auto awaited = co_await std::move(read);
+            co_return awaited;
         };
         source.pull = [weak]() -> QCoro::Task<PullReport> {
             auto p = weak.lock();
@@ -259,7 +263,8 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
                                      std::nullopt,          std::nullopt};
             }
             auto run = p->run();
-            co_return co_await std::move(run);
+            auto awaited = co_await std::move(run);
+            co_return awaited;
         };
         auto scheduler = std::make_shared<PullScheduler>(source, *clock);
         // After a synced pull: the position report, and, one event at a time,

@@ -51,7 +51,8 @@ void UploadScheduler::stop() {
 QCoro::Task<DrainReport> UploadScheduler::kick() {
     SharedTask<DrainReport> running = isDraining() ? m_running : runNow();
     auto waiting = running.wait();
-    co_return co_await std::move(waiting);
+    auto awaited = co_await std::move(waiting);
+    co_return awaited;
 }
 
 SharedTask<DrainReport> UploadScheduler::runNow() {
