@@ -313,53 +313,67 @@ json StandinStore::snapshot() const {
 }
 
 void StandinStore::restore(const json& state) {
+    // Every part as a named value: a range over a temporary's items() dangles.
+    const auto part = [&state](const char* key, json fallback) {
+        return state.contains(key) ? state[key] : fallback;
+    };
+    const json accounts = part("accounts", json::array());
+    const json refreshTokens = part("refresh_tokens", json::object());
+    const json revoked = part("revoked_sessions", json::array());
+    const json refused = part("refused_sign_ins", json::object());
+    const json tables = part("tables", json::object());
+    const json stones = part("tombstones", json::array());
+    const json invites = part("invites", json::array());
+    const json deletions = part("pending_deletions", json::object());
+    const json appliedTxns = part("applied_txns", json::array());
+    const json positions = part("positions", json::object());
     if (const auto secret = TokenSigner::fromBase64Url(state.value("secret", std::string()));
         secret && !secret->empty()) {
         m_signer.setSecret(*secret);
     }
     m_timeOffset = state.value("time_offset", std::int64_t{0});
-    for (const json& a : state.value("accounts", json::array())) {
+    for (const json& a : accounts) {
         Account account{a.value("id", std::string()), a.value("email", std::string()),
                         a.value("password_hash", std::string()), a.value("deleted", false)};
         m_accountByEmail[account.email] = account.id;
         m_accounts[account.id] = std::move(account);
     }
-    for (const auto& [token, entry] : state.value("refresh_tokens", json::object()).items()) {
+    for (const auto& [token, entry] : refreshTokens.items()) {
         m_refreshTokens[token] =
             RefreshToken{entry.value("user_id", std::string()),
                          entry.value("session_id", std::string()), entry.value("used", false)};
     }
-    for (const json& id : state.value("revoked_sessions", json::array())) {
+    for (const json& id : revoked) {
         m_revokedSessions.insert(id.get<std::string>());
     }
-    for (const auto& [phone, n] : state.value("refused_sign_ins", json::object()).items()) {
+    for (const auto& [phone, n] : refused.items()) {
         m_refusedSignIns[phone] = n.get<int>();
     }
-    for (const auto& [table, rows] : state.value("tables", json::object()).items()) {
+    for (const auto& [table, rows] : tables.items()) {
         for (const json& row : rows) {
             m_tables[table][textOf(row, "id")] = row;
         }
     }
-    for (const json& s : state.value("tombstones", json::array())) {
+    for (const json& s : stones) {
         m_tombstones.push_back(
             Tombstone{s[0].get<std::string>(), s[1].get<std::string>(), s[2].get<std::string>(),
                       std::stoull(s[3].get<std::string>()), s[4].get<std::int64_t>()});
     }
-    for (const json& invite : state.value("invites", json::array())) {
+    for (const json& invite : invites) {
         m_invites.push_back(invite);
     }
-    for (const auto& [pharmacy, at] : state.value("pending_deletions", json::object()).items()) {
+    for (const auto& [pharmacy, at] : deletions.items()) {
         m_pendingDeletions[pharmacy] =
             QDateTime::fromString(QString::fromStdString(at.get<std::string>()), Qt::ISODateWithMs);
     }
     m_xid = std::stoull(state.value("xid", std::to_string(m_xid)));
     m_seq = state.value("seq", std::int64_t{0});
     m_watermarkBump = state.value("watermark_bump", std::int64_t{0});
-    for (const json& txn : state.value("applied_txns", json::array())) {
+    for (const json& txn : appliedTxns) {
         m_appliedTxns.push_back(txn.get<std::string>());
         m_appliedTxnIds.insert(txn.get<std::string>());
     }
-    for (const auto& [terminal, position] : state.value("positions", json::object()).items()) {
+    for (const auto& [terminal, position] : positions.items()) {
         m_positions[terminal] = position;
     }
 }
