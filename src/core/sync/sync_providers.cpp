@@ -334,7 +334,8 @@ const Provider<SyncState> syncStateProvider{
     QStringLiteral("syncStateProvider"), [](Ref& ref) {
         const SyncCursor cursor = ref.watch(syncCursorProvider).valueOr(SyncCursor{});
         auto uploads = ref.watch(uploadSchedulerProvider);
-        const auto activity = ref.watch(pullActivityProvider).valueOrNull();
+        const AsyncValue<PullActivity> pullValue = ref.watch(pullActivityProvider);
+        const PullActivity* activity = pullValue.valueOrNull();
         const std::int64_t pending = ref.watch(pendingUploadsProvider).valueOr(0);
         const std::int64_t held = ref.watch(quarantinedOpsProvider).valueOr(0);
         ref.watch(syncLastErrorProvider);
