@@ -15,6 +15,7 @@
 #include "core/session/app_session_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
 
@@ -149,6 +150,12 @@ void AppRoot::render() {
     }
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     m_containerKey = key;
+    if (m_client) {
+        // Closing the window first gives queued uploads their six seconds.
+        QPointer<AppRoot> self(this);
+        shutdown::setFlush(
+            [self] { return flushUploadsBeforeExit(self ? self->container() : nullptr); });
+    }
     showContent(new PharmacyApp(*m_container, database->fileName(), database->pharmacyId()));
 }
 
