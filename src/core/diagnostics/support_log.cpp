@@ -167,7 +167,8 @@ QString SupportLog::compose(const SupportFacts& facts, const QDateTime& time,
     }
     if (logs.empty()) {
         line(QString());
-        line(QStringLiteral("(no log file on this device)"));
+        // The last line: lines are separated, not ended, by a line break.
+        out += QStringLiteral("(no log file on this device)");
     }
     for (const SupportLogFile& log : logs) {
         line(QString());
