@@ -285,13 +285,21 @@ struct ConnectionPool::Workers {
         threadEnded();
     }
 
+    void markIdle() {
+        std::lock_guard lock(mutex);
+        ++idleReaders;
+    }
+
     void readerLoop() {
         std::optional<Connection> connection;
+        {
+            std::lock_guard lock(mutex);
+            ++idleReaders;
+        }
         for (;;) {
             detail::JobPtr job;
             {
                 std::unique_lock lock(mutex);
-                ++idleReaders;
                 readerWake.wait(lock, [&] { return !reads.empty() || stopping; });
                 --idleReaders;
                 if (reads.empty())
@@ -307,6 +315,7 @@ struct ConnectionPool::Workers {
                 } catch (...) {
                     // This reader tries again on its next job.
                     job->fail(std::current_exception());
+                    markIdle();
                     finish(*job);
                     continue;
                 }
@@ -315,6 +324,10 @@ struct ConnectionPool::Workers {
             // A read transaction left open would pin the WAL and hide later
             // commits from this reader.
             rollbackLeftOpen(*connection, "read");
+            // Idle before the awaiter hears of the result: a read it sends
+            // next finds this reader rather than opening another (each open
+            // costs a key derivation).
+            markIdle();
             finish(*job);
             job.reset();
         }
