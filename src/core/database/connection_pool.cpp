@@ -1,6 +1,7 @@
 #include "core/database/connection_pool.h"
 
 #include "core/database/transaction.h"
+#include "core/database/wal_guard.h"
 #include "core/utils/logger.h"
 
 #include <qcoro/qcorosignal.h>
@@ -243,7 +244,11 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
+                    // A damaged log is copied before the open can replay
+                    // part of it and a later close delete the rest.
+                    WalGuard walGuard(writerOptions.path);
                     connection.emplace(Connection::open(writerOptions));
+                    walGuard.settle();
                     tracker.install(connection->handle());
                     job->run(*connection);
                 } catch (...) {
