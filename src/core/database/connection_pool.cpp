@@ -1,6 +1,7 @@
 #include "core/database/connection_pool.h"
 
 #include "core/database/transaction.h"
+#include "core/database/wal_guard.h"
 #include "core/utils/logger.h"
 
 #include <qcoro/qcorosignal.h>
@@ -243,7 +244,11 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
+                    // A damaged log is copied before the open can replay
+                    // part of it and a later close delete the rest.
+                    WalGuard walGuard(writerOptions.path);
                     connection.emplace(Connection::open(writerOptions));
+                    walGuard.settle();
                     tracker.install(connection->handle());
                     job->run(*connection);
                 } catch (...) {
@@ -285,13 +290,21 @@ struct ConnectionPool::Workers {
         threadEnded();
     }
 
+    void markIdle() {
+        std::lock_guard lock(mutex);
+        ++idleReaders;
+    }
+
     void readerLoop() {
         std::optional<Connection> connection;
+        {
+            std::lock_guard lock(mutex);
+            ++idleReaders;
+        }
         for (;;) {
             detail::JobPtr job;
             {
                 std::unique_lock lock(mutex);
-                ++idleReaders;
                 readerWake.wait(lock, [&] { return !reads.empty() || stopping; });
                 --idleReaders;
                 if (reads.empty())
@@ -307,6 +320,7 @@ struct ConnectionPool::Workers {
                 } catch (...) {
                     // This reader tries again on its next job.
                     job->fail(std::current_exception());
+                    markIdle();
                     finish(*job);
                     continue;
                 }
@@ -315,6 +329,10 @@ struct ConnectionPool::Workers {
             // A read transaction left open would pin the WAL and hide later
             // commits from this reader.
             rollbackLeftOpen(*connection, "read");
+            // Idle before the awaiter hears of the result: a read it sends
+            // next finds this reader rather than opening another (each open
+            // costs a key derivation).
+            markIdle();
             finish(*job);
             job.reset();
         }
