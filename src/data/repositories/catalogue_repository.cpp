@@ -11,16 +11,6 @@ namespace velora {
 
 namespace {
 
-bool allDigits(const QString& code) {
-    if (code.isEmpty())
-        return false;
-    for (QChar c : code) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 QString placeholders(qsizetype n) {
     QString text;
     for (qsizetype i = 0; i < n; ++i)
@@ -68,7 +58,7 @@ QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, Q
     const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
     // A number is the same code under each of its GTIN spellings; any other
     // text is compared as it stands.
-    const QStringList forms = allDigits(code) ? gtinSpellings(code) : QStringList{code};
+    const QStringList forms = barcodeMatchForms(code);
     auto body = [code, forms, pharmacyId, productId, now](db::Connection& c) -> BarcodeLinkOutcome {
         const QByteArray sql =
             (QStringLiteral("SELECT b.id, b.product_id, p.name FROM product_barcodes b "

@@ -18,7 +18,7 @@ constexpr qsizetype kMostRowsMerged = 2000;
 
 const QChar kUnitSeparator(0x1F);
 
-// The whole query with four optional limits: each %n is replaced by nothing
+// The whole query with optional limits: each %n is replaced by nothing
 // or by a condition on the products whose rowids ?3 lists.
 //
 // A batch holds its latest snapshot in the warehouse (ties on the snapshot
@@ -41,6 +41,12 @@ QString catalogueSql(bool partial) {
         partial ? QStringLiteral(" AND b.product_id IN ") + products : QString();
     const QString onProduct =
         partial ? QStringLiteral(" AND p.rowid IN (SELECT value FROM json_each(?3))") : QString();
+    const QString onAlias = partial
+                                ? QStringLiteral(
+                                      " WHERE velora_key_of(generic_name) IN (SELECT "
+                                      "velora_key_of(generic_name) FROM products WHERE rowid IN "
+                                      "(SELECT value FROM json_each(?3)))")
+                                : QString();
     return QStringLiteral(
                "WITH snap AS ("
                " SELECT batch_id, qty_base_units, as_of FROM ("
@@ -75,7 +81,10 @@ QString catalogueSql(bool partial) {
                " galias AS ("
                " SELECT velora_key_of(generic_name) AS k,"
                "  group_concat(alias, char(31)) AS aliases"
-               " FROM generic_aliases GROUP BY velora_key_of(generic_name))"
+               " FROM generic_aliases") +
+           onAlias +
+           QStringLiteral(
+               " GROUP BY velora_key_of(generic_name))"
                " SELECT p.rowid AS product_rowid, p.id, p.name, p.name_ar, p.generic_name,"
                " p.strength, p.notes, p.search_aliases, galias.aliases AS generic_aliases,"
                " p.dosage_form, p.created_at, p.default_price_iqd, p.low_stock_units,"
@@ -129,16 +138,16 @@ QString jsonArray(const std::vector<std::int64_t>& rows) {
 }
 
 // The product rows that inserted stock rows belong to (through their batch).
+// Nested IN lists keep the lookups going from the few new rows outwards.
 QString productOfSql(const QString& table) {
-    if (table == QLatin1String("batches")) {
-        return QStringLiteral(
-            "SELECT p.rowid FROM batches b JOIN products p ON p.id = b.product_id"
-            " WHERE b.rowid IN (SELECT value FROM json_each(?1))");
-    }
-    return QStringLiteral("SELECT p.rowid FROM ") + table +
-           QStringLiteral(
-               " x JOIN batches b ON b.id = x.batch_id JOIN products p ON p.id = b.product_id"
-               " WHERE x.rowid IN (SELECT value FROM json_each(?1))");
+    const QString rows = QStringLiteral("(SELECT value FROM json_each(?1))");
+    const QString batches =
+        table == QLatin1String("batches")
+            ? QStringLiteral("SELECT product_id FROM batches WHERE rowid IN ") + rows
+            : QStringLiteral("SELECT product_id FROM batches WHERE id IN (SELECT batch_id FROM ") +
+                  table + QStringLiteral(" WHERE rowid IN ") + rows + QStringLiteral(")");
+    return QStringLiteral("SELECT rowid FROM products WHERE id IN (") + batches +
+           QStringLiteral(")");
 }
 
 }  // namespace

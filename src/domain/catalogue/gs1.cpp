@@ -219,6 +219,13 @@ QStringList gtinSpellings(const QString& code) {
     return forms;
 }
 
+QStringList barcodeMatchForms(const QString& code) {
+    const QString trimmed = code.trimmed();
+    if (!trimmed.isEmpty() && allDigits(trimmed))
+        return gtinSpellings(trimmed);
+    return {code};
+}
+
 bool gtinCheckDigitOk(const QString& code) {
     if (code.size() < 8 || !allDigits(code))
         return false;

@@ -35,6 +35,10 @@ QString normaliseGtin(const QString& code);
 // trimmed code, without leading zeros, then padded to 8, 12, 13 and 14.
 QStringList gtinSpellings(const QString& code);
 
+// The texts under which a code counts as already stored: every GTIN spelling
+// of an all-digit code, otherwise the code exactly as given.
+QStringList barcodeMatchForms(const QString& code);
+
 // At least 8 ASCII digits whose last is the GS1 mod-10 check digit.
 bool gtinCheckDigitOk(const QString& code);
 

@@ -92,6 +92,8 @@ TEST(Gtin, SpellingsInOrder) {
     EXPECT_EQ(normaliseGtin(QStringLiteral("0000")), QStringLiteral("0000"));
     EXPECT_EQ(gtinSpellings(QStringLiteral("0000")),
               (QStringList{"0000", "00000000", "000000000000", "0000000000000", "00000000000000"}));
+    EXPECT_EQ(barcodeMatchForms(QStringLiteral("012345670")).size(), 5);
+    EXPECT_EQ(barcodeMatchForms(QStringLiteral("0AB")), QStringList{"0AB"});
     EXPECT_TRUE(gtinCheckDigitOk(QStringLiteral("4006381333931")));
     EXPECT_FALSE(gtinCheckDigitOk(QStringLiteral("4006381333932")));
     EXPECT_FALSE(gtinCheckDigitOk(QStringLiteral("0123456")));
