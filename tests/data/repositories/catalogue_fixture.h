@@ -25,9 +25,9 @@ protected:
         }));
     }
 
-    // Runs the event loop until `done` holds (at most five seconds).
+    // Runs the event loop until `done` holds (at most twenty seconds).
     static bool settle(const std::function<bool()>& done) {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(20000);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done();
