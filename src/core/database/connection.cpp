@@ -1,5 +1,6 @@
 #include "core/database/connection.h"
 
+#include "core/database/app_functions.h"
 #include "core/database/database_error.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -123,6 +124,7 @@ Connection Connection::open(const OpenOptions& options) {
     sqlite3_extended_result_codes(raw, 1);
 
     try {
+        installAppFunctions(raw);
         if (options.key) {
             // sqlite3_key takes the passphrase as given; "PRAGMA key = '...'"
             // with doubled quotes hands SQLCipher the very same bytes, so files

@@ -47,9 +47,12 @@ public:
         lastTable_.clear();
         return std::exchange(committed_, {});
     }
+    // The rows of the same commits, one entry per set of takeCommitted().
+    std::vector<RowChangesPtr> takeCommittedRows() { return rows_.take(); }
 
 private:
     void confirm() {
+        rows_.confirm();
         if (!candidate_)
             return;
         if (!candidate_->isEmpty())
@@ -57,8 +60,9 @@ private:
         candidate_.reset();
     }
 
-    static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64) {
+    static void onUpdate(void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
         auto* tracker = static_cast<ChangeTracker*>(self);
+        tracker->rows_.record(op, table, rowid);
         // Rows of one table usually come in runs; skip the set for repeats.
         if (tracker->lastTable_ != table) {
             tracker->lastTable_ = table;
@@ -68,6 +72,7 @@ private:
     static int onCommit(void* self) {
         auto* tracker = static_cast<ChangeTracker*>(self);
         tracker->confirm();
+        tracker->rows_.commit();
         tracker->candidate_ = std::move(tracker->pending_);
         tracker->pending_ = {};
         tracker->lastTable_.clear();
@@ -75,6 +80,7 @@ private:
     }
     static void onRollback(void* self) {
         auto* tracker = static_cast<ChangeTracker*>(self);
+        tracker->rows_.rollback();
         tracker->candidate_.reset();
         tracker->pending_.clear();
         tracker->lastTable_.clear();
@@ -88,6 +94,7 @@ private:
     std::string lastTable_;
     std::optional<QSet<QString>> candidate_;
     std::vector<QSet<QString>> committed_;
+    RowChangeLog rows_;
 };
 
 void rollbackLeftOpen(Connection& connection, const char* what) {
@@ -215,14 +222,19 @@ struct ConnectionPool::Workers {
     }
 
     // Listeners hear of the commits first, then the writer's awaiter resumes.
-    void finishWrite(detail::Job& job, std::vector<QSet<QString>> changes) {
+    void finishWrite(detail::Job& job, std::vector<QSet<QString>> changes,
+                     std::vector<RowChangesPtr> rows) {
         if (changes.empty()) {
             finish(job);
             return;
         }
-        deliver([p = pool, changes = std::move(changes), resume = job.resumer()] {
-            for (const auto& tables : changes)
-                emit p->tablesChanged(tables);
+        deliver([p = pool, changes = std::move(changes), rows = std::move(rows),
+                 resume = job.resumer()] {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                if (i < rows.size())
+                    emit p->rowsChanged(rows[i]);
+                emit p->tablesChanged(changes[i]);
+            }
             resume();
         });
     }
@@ -277,7 +289,8 @@ struct ConnectionPool::Workers {
                 rollbackLeftOpen(*connection, "writeRaw");
             }
             t_writerOf = nullptr;
-            finishWrite(*job, tracker.takeCommitted());
+            auto tables = tracker.takeCommitted();
+            finishWrite(*job, std::move(tables), tracker.takeCommittedRows());
             job.reset();
         }
         // The writer closes last: the last connection to close checkpoints the
