@@ -1,6 +1,8 @@
 #include "data/printing/network_printer_transport.h"
 
 #include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcorosignal.h>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <memory>
@@ -34,10 +36,17 @@ NetworkPrinterTransport::NetworkPrinterTransport(QString host, int port,
 NetworkPrinterTransport::ConnectStep NetworkPrinterTransport::defaultConnect() {
     return [](QTcpSocket* socket, QString host, int port,
               std::chrono::milliseconds timeout) -> QCoro::Task<bool> {
+        // Waits for the state to settle: connected, or back to unconnected
+        // after an error (a refusal comes at once, not after the timeout).
+        QDeadlineTimer deadline(timeout);
         socket->connectToHost(host, static_cast<quint16>(port));
-        auto waiting = qCoro(socket).waitForConnected(timeout);
-        const bool connected = co_await std::move(waiting);
-        co_return connected;
+        while (socket->state() != QAbstractSocket::ConnectedState &&
+               socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+            auto changed = qCoro(socket, &QAbstractSocket::stateChanged,
+                                 std::chrono::milliseconds(deadline.remainingTime()));
+            co_await std::move(changed);
+        }
+        co_return socket->state() == QAbstractSocket::ConnectedState;
     };
 }
 
