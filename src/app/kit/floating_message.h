@@ -44,6 +44,7 @@ public:
     // The text as shown (cut with "…" when it is longer than its lines).
     QString shownText() const;
     bool staysUntilActedOn() const { return !m_options.actionLabel.isEmpty(); }
+    bool isDismissed() const { return m_dismissed; }
 
     // Closes it now (the close button, Esc, the action).
     void dismiss();
@@ -91,7 +92,9 @@ public:
     // Removes every message now.
     void clear();
     // The message showing, or null.
-    FloatingMessage* current() const { return m_current; }
+    FloatingMessage* current() const {
+        return m_current && !m_current->isDismissed() ? m_current.data() : nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,6 +21,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "data/printing/windows_raw_printer_transport.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "features/printing/application/printer_providers.h"
 #include "features/printing/presentation/print_button.h"
@@ -30,7 +31,8 @@ namespace velora {
 namespace {
 
 TextBlock* sectionTitle(const QString& text) {
-    auto* t = new TextBlock(text, AppText::sans(12.5).withColor(T::brand).withWeight(800));
+    auto* t = new TextBlock(
+        text, AppText::sans(12.5).withColor(T::brand).withWeight(800).withLineHeight(1.6));
     t->setObjectName(QStringLiteral("hardwareSectionTitle"));
     return t;
 }
@@ -138,9 +140,11 @@ QWidget* toggleRow(const QString& name, const QString& title, const QString& sub
     layout->setSpacing(dpi(12));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(dpi(2));
-    texts->addWidget(new TextBlock(title, AppText::sans(13.5).withColor(T::ink).withWeight(700)));
+    texts->addWidget(new TextBlock(
+        title, AppText::sans(13.5).withColor(T::ink).withWeight(700).withLineHeight(1.6)));
     if (!sub.isEmpty()) {
-        texts->addWidget(new TextBlock(sub, AppText::sans(12).withColor(T::muted)));
+        texts->addWidget(
+            new TextBlock(sub, AppText::sans(12).withColor(T::muted).withLineHeight(1.6)));
     }
     layout->addLayout(texts, 1);
     auto* sw = new Switch(std::move(flip));
@@ -265,7 +269,8 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     auto* field = new QVBoxLayout(m_fieldBox);
     field->setContentsMargins(0, 0, 0, 0);
     field->setSpacing(dpi(6));
-    m_fieldLabel = new TextBlock(QString(), AppText::sans(12.5).withColor(T::ink2).withWeight(700));
+    m_fieldLabel = new TextBlock(
+        QString(), AppText::sans(12.5).withColor(T::ink2).withWeight(700).withLineHeight(1.6));
     field->addWidget(m_fieldLabel);
     m_target = new QLineEdit;
     m_target->setObjectName(QStringLiteral("hardwareTarget"));
@@ -386,9 +391,11 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     probe->addWidget(m_probeIcon, 0, Qt::AlignTop);
     auto* probeTexts = new QVBoxLayout;
     probeTexts->setSpacing(dpi(4));
-    m_probeTitle = new TextBlock(QString(), AppText::sans(14).withColor(T::ink).withWeight(800));
+    m_probeTitle = new TextBlock(
+        QString(), AppText::sans(14).withColor(T::ink).withWeight(800).withLineHeight(1.6));
     m_probeTitle->setObjectName(QStringLiteral("hardwareProbeTitle"));
-    m_probeCode = new TextBlock(QString(), AppText::mono(20).withColor(T::ink).withWeight(800));
+    m_probeCode = new TextBlock(
+        QString(), AppText::mono(20).withColor(T::ink).withWeight(800).withLineHeight(1.4));
     m_probeCode->setObjectName(QStringLiteral("hardwareProbeCode"));
     m_probeCode->setLtr(true);
     m_probeNote =
@@ -431,6 +438,9 @@ PrinterConfig HardwareSettingsCard::changed(const PrinterConfig::Changes& change
 }
 
 void HardwareSettingsCard::save(const PrinterConfig& next) {
+    // The next change builds on this one even before the stored value comes
+    // back (a committed address followed at once by a paper chip).
+    m_config = next;
     Printing& printing = m_container.read(printingProvider);
     runUnawaited(printing.save(next));
 }
@@ -445,7 +455,13 @@ void HardwareSettingsCard::commitTarget() {
 }
 
 bool HardwareSettingsCard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && m_target->hasFocus()) {
+    // The pointer going down outside the field while it has the focus
+    // commits it: a press on a part that takes the focus arrives here as the
+    // field's loss of focus, a press on any other part as the press itself.
+    if (watched == m_target && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+        commitTarget();
+    } else if (event->type() == QEvent::MouseButtonPress && m_target->hasFocus()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget != m_target && !m_target->isAncestorOf(widget) &&
             widget->window() == window()) {
