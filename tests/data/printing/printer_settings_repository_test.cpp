@@ -15,10 +15,11 @@ class PrinterSettingsRepositoryTest : public velora::testing::MigratedDbTest {
 protected:
     void store(const QString& key, const QString& value) {
         await(pool().write([key, value](db::Connection& c) {
-            c.exec("INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, "
-                   "'2026-01-01T00:00:00.000Z') ON CONFLICT (id) DO UPDATE SET value = "
-                   "excluded.value",
-                   {key, value});
+            c.exec(
+                "INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, "
+                "'2026-01-01T00:00:00.000Z') ON CONFLICT (id) DO UPDATE SET value = "
+                "excluded.value",
+                {key, value});
         }));
     }
     template <class Pred>
@@ -58,7 +59,8 @@ TEST(PrinterSettingsReadBackTest, StoredTextsReadLeniently) {
         std::function<bool(const PrinterConfig&)> check;
     };
     const Case cases[] = {
-        {"printer_kind", QStringLiteral("usb"), [](auto& c) { return c.kind == PrinterKind::none; }},
+        {"printer_kind", QStringLiteral("usb"),
+         [](auto& c) { return c.kind == PrinterKind::none; }},
         {"printer_kind", QStringLiteral("windows"),
          [](auto& c) { return c.kind == PrinterKind::windows; }},
         {"printer_paper", QStringLiteral("57mm"),
