@@ -16,7 +16,6 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "features/printing/application/printer_providers.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -148,9 +147,6 @@ void AppRoot::render() {
     }
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     m_containerKey = key;
-    // The printer settings are read from the start, so that the first
-    // receipt of a session already finds them.
-    m_container->read(printerConfigProvider);
     showContent(new PharmacyApp(*m_container, database->fileName(), database->pharmacyId()));
 }
 

@@ -7,7 +7,6 @@
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "data/boot/boot_providers.h"
-#include "features/printing/application/printer_providers.h"
 #include "root_fixture.h"
 
 #include <QDir>
@@ -84,16 +83,6 @@ TEST_F(AppRootTest, OneDatabaseShowsItsContainerWithTheFiveOverrides) {
     EXPECT_EQ(container.read(bootHomeSkipProvider), state.booted.homeSkip);
     EXPECT_FALSE(container.read(multiPharmacyDeviceProvider));
     EXPECT_THROW(container.read(supabaseProvider), ProviderError) << "no client was given";
-}
-
-TEST_F(AppRootTest, PrinterSettingsAreReadFromTheStart) {
-    auto root = makeRoot(bootPharmacyA());
-    ASSERT_NE(root->container(), nullptr);
-    // Nothing has asked for them yet: the root started them with the
-    // container, so the first receipt finds the stored settings.
-    EXPECT_TRUE(root->container()->contains(printerConfigProvider));
-    waitUntil([&] { return root->container()->read(printerConfigProvider).hasValue(); });
-    EXPECT_TRUE(root->container()->read(printerConfigProvider).hasValue());
 }
 
 TEST_F(AppRootTest, ASignInElsewhereOpensTheOtherPharmacyInAFreshContainer) {

@@ -17,9 +17,8 @@ namespace velora {
 extern const Provider<PrinterService> printerServiceProvider;
 // The settings of this device on the open database.
 extern const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvider;
-// The live printer configuration; no value until the first reading. The root
-// starts it with the container, so the first receipt of a session already
-// finds the stored settings.
+// The live printer configuration; no value until the first reading, which
+// starts with its first reader.
 extern const StreamProvider<PrinterConfig> printerConfigProvider;
 // The state holder every print goes through.
 extern const StateHolderProvider<Printing> printingProvider;
