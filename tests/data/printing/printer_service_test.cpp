@@ -10,7 +10,7 @@
 #include "data/printing/printer_service.h"
 #include "data/printing/printer_test_page.h"
 #include "esc_pos_decoder.h"
-#include "loopback_printer.h"
+#include "support/loopback_printer.h"
 #include "support/migrated_db.h"
 
 namespace velora {

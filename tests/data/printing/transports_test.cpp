@@ -14,7 +14,7 @@
 #include "data/printing/printer_config.h"
 #include "data/printing/raw_spooler.h"
 #include "data/printing/windows_raw_printer_transport.h"
-#include "loopback_printer.h"
+#include "support/loopback_printer.h"
 #include "support/migrated_db.h"
 
 namespace velora {

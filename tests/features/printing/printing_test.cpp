@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/printing/printer_test_page.h"
-#include "loopback_printer.h"
 #include "printing_fixture.h"
+#include "support/loopback_printer.h"
 
 namespace velora {
 namespace {
