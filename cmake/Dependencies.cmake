@@ -6,6 +6,10 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 find_package(Threads REQUIRED)
+# The system print queue off Windows (libcups2-dev).
+if(NOT WIN32)
+  find_package(Cups REQUIRED)
+endif()
 
 # SQLCipher 4.6 from bookworm-backports: header <sqlcipher/sqlite3.h>, library libsqlcipher.
 find_path(SQLCIPHER_INCLUDE_DIR sqlcipher/sqlite3.h REQUIRED)

@@ -12,7 +12,9 @@ function(velora_warnings target)
 endfunction()
 
 # Sources of a layer: every .cpp below the given folders. Files ending in
-# _win.cpp are Windows-only and are skipped elsewhere.
+# _win.cpp are Windows-only and are skipped elsewhere; files ending in
+# _cups.cpp use the print system of the other platforms and are skipped on
+# Windows.
 function(velora_collect_sources out)
   set(files)
   foreach(dir IN LISTS ARGN)
@@ -21,6 +23,8 @@ function(velora_collect_sources out)
   endforeach()
   if(NOT WIN32)
     list(FILTER files EXCLUDE REGEX "_win\\.(cpp|h)$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_cups\\.(cpp|h)$")
   endif()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()

@@ -27,8 +27,12 @@ void authError(httplib::Response& res, const AuthRefusal& error) {
 }
 
 // Sends the status line and headers of a longer answer, then closes the
-// connection: the client sees an answer cut off on the way.
+// connection: the client sees an answer cut off on the way. Whatever the work
+// answered is dropped first: the server writes a body in place of a content
+// provider, which would let the whole answer through.
 void cutOff(httplib::Response& res) {
+    res.body.clear();
+    res.headers.clear();
     res.status = 200;
     res.set_content_provider(
         256, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; }, nullptr);
@@ -48,6 +52,72 @@ json bodyOf(const httplib::Request& req) {
 }
 
 enum class Service { auth, rest };
+
+// The answer faults of a pull: a rewound or stuck cursor, or rows no
+// terminal may take.
+void reshapePull(const BackendStandin::Fault& fault, const httplib::Request& req,
+                 httplib::Response& res) {
+    using Fault = BackendStandin::Fault;
+    if (fault.kind != Fault::rewind && fault.kind != Fault::noAdvance &&
+        fault.kind != Fault::foreignRows && fault.kind != Fault::unknownTable &&
+        fault.kind != Fault::unknownColumn) {
+        return;
+    }
+    json answer = json::parse(res.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("tables")) {
+        return;
+    }
+    const json params = json::parse(req.body, nullptr, false);
+    const json asked = {{"xid", params.is_object() ? params.value("p_cursor_xid", "0") : "0"},
+                        {"seq", params.is_object() ? params.value("p_cursor_seq", 0) : 0}};
+    json& tables = answer["tables"];
+    switch (fault.kind) {
+        case Fault::rewind:
+            answer["cursor"] = {{"xid", "0"}, {"seq", 0}};
+            answer["complete"] = false;
+            break;
+        case Fault::noAdvance:
+            answer["cursor"] = asked;
+            answer["complete"] = false;
+            tables = json::object();
+            break;
+        case Fault::foreignRows:
+            tables["categories"].push_back({{"id", "00000000-0000-7000-8000-0000000000f0"},
+                                            {"pharmacy_id", "00000000-0000-7000-8000-00000000000f"},
+                                            {"name", "foreign"}});
+            break;
+        case Fault::unknownTable: {
+            std::string pharmacy;
+            for (const auto& [name, rows] : tables.items()) {
+                for (const json& row : rows) {
+                    if (row.contains("pharmacy_id") && row["pharmacy_id"].is_string()) {
+                        pharmacy = row["pharmacy_id"].get<std::string>();
+                    }
+                }
+            }
+            json row = {{"id", "00000000-0000-7000-8000-0000000000e1"},
+                        {"note", "from a later schema"}};
+            if (!pharmacy.empty()) {
+                row["pharmacy_id"] = pharmacy;
+            }
+            tables["future_table"].push_back(row);
+            break;
+        }
+        case Fault::unknownColumn:
+            for (auto& [name, rows] : tables.items()) {
+                if (name == "sync_tombstones") {
+                    continue;
+                }
+                for (json& row : rows) {
+                    row["future_column"] = 1;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    answerJson(res, 200, answer);
+}
 }  // namespace
 
 BackendStandin::BackendStandin() : BackendStandin(Options{}) {}
@@ -117,6 +187,40 @@ void BackendStandin::loseNextAnswer(const std::string& name) {
     m_faults[name].push_back(Fault{Fault::lose, "", "", 0});
 }
 
+void BackendStandin::injectNext(const std::string& name, Fault fault) {
+    std::lock_guard lock(m_faultMutex);
+    m_faults[name].push_back(std::move(fault));
+}
+
+int BackendStandin::pendingFaults() const {
+    std::lock_guard lock(m_faultMutex);
+    int n = 0;
+    for (const auto& [name, faults] : m_faults) {
+        n += static_cast<int>(faults.size());
+    }
+    return n;
+}
+
+std::optional<BackendStandin::Fault::Kind> BackendStandin::faultKindNamed(const std::string& name) {
+    static const std::map<std::string, Fault::Kind> kinds = {
+        {"refuse", Fault::refuse},
+        {"drop", Fault::drop},
+        {"delay", Fault::delay},
+        {"lose", Fault::lose},
+        {"non_object", Fault::nonObject},
+        {"unknown_status", Fault::unknownStatus},
+        {"rewind", Fault::rewind},
+        {"no_advance", Fault::noAdvance},
+        {"foreign_rows", Fault::foreignRows},
+        {"unknown_table", Fault::unknownTable},
+        {"unknown_column", Fault::unknownColumn}};
+    const auto it = kinds.find(name);
+    if (it == kinds.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 int BackendStandin::requestCount(const std::string& name) const {
     std::lock_guard lock(m_faultMutex);
     const auto it = m_counts.find(name);
@@ -138,6 +242,45 @@ std::optional<BackendStandin::Fault> BackendStandin::takeFault(const std::string
 void BackendStandin::sleepFor(int ms) {
     std::unique_lock lock(m_faultMutex);
     m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+void BackendStandin::controlRoutes() {
+    const auto authorised = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string apikey = req.get_header_value("apikey");
+        if (apikey.empty() || (!m_options.anonKey.empty() && apikey != m_options.anonKey)) {
+            answerJson(res, 401, {{"message", "Invalid API key"}});
+            return false;
+        }
+        return true;
+    };
+    m_server->Post("/standin/v1/faults", [this, authorised](const httplib::Request& req,
+                                                            httplib::Response& res) {
+        if (!authorised(req, res)) {
+            return;
+        }
+        const json body = bodyOf(req);
+        const std::string name =
+            body.is_object() ? body.value("name", std::string()) : std::string();
+        const auto kind =
+            faultKindNamed(body.is_object() ? body.value("kind", std::string()) : std::string());
+        if (name.empty() || !kind) {
+            answerJson(res, 400, {{"message", "a fault needs a name and a known kind"}});
+            return;
+        }
+        Fault fault{*kind, body.value("code", std::string("P0001")),
+                    body.value("message", std::string("refused by the stand-in")),
+                    *kind == Fault::delay ? body.value("ms", 0) : body.value("status", 400)};
+        injectNext(name, std::move(fault));
+        answerJson(res, 200, {{"pending", pendingFaults()}});
+    });
+    m_server->Post("/standin/v1/watermark_bump",
+                   [this, authorised](const httplib::Request& req, httplib::Response& res) {
+                       if (!authorised(req, res)) {
+                           return;
+                       }
+                       m_store.bumpWatermark();
+                       answerJson(res, 200, json::object());
+                   });
 }
 
 void BackendStandin::routes() {
@@ -166,6 +309,14 @@ void BackendStandin::routes() {
             cutOff(res);
             return;
         }
+        if (fault && fault->kind == Fault::nonObject) {
+            answerJson(res, 200, json::array());
+            return;
+        }
+        if (fault && fault->kind == Fault::unknownStatus) {
+            answerJson(res, 200, {{"status", "queued"}});
+            return;
+        }
         if (fault && fault->kind == Fault::delay) {
             sleepFor(fault->value);
         }
@@ -180,8 +331,16 @@ void BackendStandin::routes() {
         }
         if (fault && fault->kind == Fault::lose) {
             cutOff(res);
+            return;
+        }
+        if (fault && res.status == 200) {
+            reshapePull(*fault, req, res);
         }
     };
+
+    if (m_options.controlEndpoint) {
+        controlRoutes();
+    }
 
     m_server->Post(
         "/auth/v1/signup", [this, serve](const httplib::Request& req, httplib::Response& res) {

@@ -24,14 +24,38 @@ namespace velora::standin {
 // Faults are scripted per name and used up by the next request of that name:
 // a function ("fn_create_pharmacy"), a table ("staff_invites") or an account
 // endpoint ("signup", "token:password", "token:refresh_token", "logout",
-// "user").
+// "user"). With `controlEndpoint` they can also be scripted from outside the
+// process: POST /standin/v1/faults {"name", "kind", "code", "message",
+// "status", "ms"} and POST /standin/v1/watermark_bump, with the API key.
 class BackendStandin {
 public:
     struct Options {
         StandinStore::Options store;
         // The anonymous key requests must carry; any non-empty key when empty.
         std::string anonKey;
+        bool controlEndpoint = false;
     };
+
+    struct Fault {
+        enum Kind {
+            refuse,         // answered with the code and message, not carried out
+            drop,           // not carried out; the connection closes without an answer
+            delay,          // carried out after `value` ms
+            lose,           // carried out; the answer is cut off on the way
+            nonObject,      // not carried out; answered with a JSON array
+            unknownStatus,  // not carried out; answered {"status": "queued"}
+            rewind,         // a pull answers a cursor before the one asked for
+            noAdvance,      // a pull answers an incomplete, empty page at the same cursor
+            foreignRows,    // a pull carries a row of another pharmacy
+            unknownTable,   // a pull carries a table no terminal knows
+            unknownColumn,  // a pull's rows carry a column no terminal knows
+        } kind;
+        std::string code;
+        std::string message;
+        int value = 0;  // HTTP status of a refusal, or the delay in ms
+    };
+    // The wire names of the kinds ("refuse", "non_object", "unknown_column", ...).
+    static std::optional<Fault::Kind> faultKindNamed(const std::string& name);
 
     BackendStandin();
     explicit BackendStandin(Options options);
@@ -58,20 +82,18 @@ public:
     void delayNext(const std::string& name, int ms);
     // The next request of `name` is carried out, but its answer is lost.
     void loseNextAnswer(const std::string& name);
+    // Any fault for the next request of `name`.
+    void injectNext(const std::string& name, Fault fault);
+    // Faults still waiting for their request.
+    int pendingFaults() const;
     // Requests served so far for `name` (faulted ones included).
     int requestCount(const std::string& name) const;
 
 private:
-    struct Fault {
-        enum Kind { refuse, drop, delay, lose } kind;
-        std::string code;
-        std::string message;
-        int value = 0;
-    };
-
     std::optional<Fault> takeFault(const std::string& name);
     void sleepFor(int ms);
     void routes();
+    void controlRoutes();
 
     Options m_options;
     StandinStore m_store;

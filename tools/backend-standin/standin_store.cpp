@@ -100,16 +100,6 @@ std::string claimCode() {
     return code;
 }
 
-// Decimal strings of any length, compared as numbers.
-int compareDecimal(std::string a, std::string b) {
-    a.erase(0, std::min(a.find_first_not_of('0'), a.size()));
-    b.erase(0, std::min(b.find_first_not_of('0'), b.size()));
-    if (a.size() != b.size()) {
-        return a.size() < b.size() ? -1 : 1;
-    }
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
 // One PostgREST-style condition ("eq.x", "is.null", "gt.x", ...) on a value.
 bool matches(const json& value, const std::string& condition, const std::string& column) {
     const auto dot = condition.find('.');
@@ -257,7 +247,13 @@ const std::vector<std::string> kInviteColumns = {
     "claim_code", "invited_at",  "expires_at", "claimed_at", "revoked_at", "claimed_by"};
 }  // namespace
 
-StandinStore::StandinStore(Options options) : m_options(options) {}
+StandinStore::StandinStore(Options options) : m_options(options), m_xid(options.firstXid) {
+    // The one registration point of the backend functions: each group lives
+    // in a file of its own and adds its functions here.
+    registerAccountFunctions();
+    registerSyncFunctions();
+    open();
+}
 
 QDateTime StandinStore::now() const {
     return QDateTime::currentDateTimeUtc().addSecs(m_timeOffset);
@@ -373,6 +369,7 @@ json StandinStore::sessionFor(const Account& account, const std::string& session
 
 json StandinStore::signUp(const std::string& email, const std::string& password) {
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     if (!m_options.signupsEnabled) {
         throw AuthRefusal{422, "signup_disabled", "Signups not allowed for this instance"};
     }
@@ -397,6 +394,7 @@ json StandinStore::signUp(const std::string& email, const std::string& password)
 
 json StandinStore::signInWithPassword(const std::string& email, const std::string& password) {
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     const auto found = m_accountByEmail.find(email);
     if (found == m_accountByEmail.end() || m_accounts[found->second].deleted ||
         !passwordMatches(m_accounts[found->second], password)) {
@@ -410,6 +408,7 @@ json StandinStore::signInWithPassword(const std::string& email, const std::strin
 
 json StandinStore::refresh(const std::string& refreshToken) {
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     const auto it = m_refreshTokens.find(refreshToken);
     if (it == m_refreshTokens.end() || m_revokedSessions.contains(it->second.sessionId)) {
         throw AuthRefusal{400, "refresh_token_not_found",
@@ -428,6 +427,7 @@ json StandinStore::refresh(const std::string& refreshToken) {
 
 void StandinStore::logout(const Caller& caller) {
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     m_revokedSessions.insert(text(caller.claims, "session_id"));
 }
 
@@ -509,7 +509,7 @@ std::int64_t StandinStore::watermarkOf(const std::string& pharmacyId) const {
             mark = std::max(mark, stone.seq);
         }
     }
-    return mark;
+    return mark + m_watermarkBump;
 }
 
 bool StandinStore::holds(const json& profile, const std::string& permission) const {
@@ -549,39 +549,79 @@ void StandinStore::requireStaffManager(const Caller& caller, const json*& profil
 
 // ---- functions -------------------------------------------------------------
 
+void StandinStore::addFunction(const std::string& name, std::set<std::string> params,
+                               Handler handler) {
+    m_functions.push_back(Function{name, std::move(params), std::move(handler)});
+}
+
+// The account, pharmacy and staff functions of this file.
+void StandinStore::registerAccountFunctions() {
+    addFunction("fn_pharmacies_for_sign_in", {"p_phone", "p_password"},
+                [this](const json& params, const Caller&) -> std::optional<json> {
+                    return pharmaciesForSignIn(params);
+                });
+    addFunction(
+        "fn_create_pharmacy",
+        {"p_name", "p_owner_name", "p_license_no", "p_city", "p_day_start_time", "p_cash_rounding"},
+        [this](const json& params, const Caller& caller) -> std::optional<json> {
+            return createPharmacy(params, caller);
+        });
+    if (m_options.claimTakesCode) {
+        addFunction("fn_claim_staff_invite", {"p_code"},
+                    [this](const json& params, const Caller& caller) -> std::optional<json> {
+                        return claimInvite(params["p_code"].is_string()
+                                               ? params["p_code"].get<std::string>()
+                                               : std::string(),
+                                           caller);
+                    });
+    }
+    addFunction("fn_claim_staff_invite", {},
+                [this](const json&, const Caller& caller) -> std::optional<json> {
+                    return claimInvite(std::nullopt, caller);
+                });
+    addFunction("fn_invitation_for_claim_code", {"p_code"},
+                [this](const json& params, const Caller&) -> std::optional<json> {
+                    return invitationForCode(params);
+                });
+    addFunction("fn_delete_my_account", {},
+                [this](const json&, const Caller& caller) -> std::optional<json> {
+                    return deleteMyAccount(caller);
+                });
+    addFunction("fn_pending_pharmacy_deletion", {},
+                [this](const json&, const Caller& caller) -> std::optional<json> {
+                    return pendingDeletion(caller);
+                });
+    addFunction("fn_cancel_pharmacy_deletion", {},
+                [this](const json&, const Caller& caller) -> std::optional<json> {
+                    cancelDeletion(caller);
+                    return std::nullopt;
+                });
+    addFunction("fn_set_role_permission", {"p_role", "p_permission", "p_allowed"},
+                [this](const json& params, const Caller& caller) -> std::optional<json> {
+                    return setRolePermission(params, caller);
+                });
+    addFunction("fn_set_profile_permission", {"p_profile", "p_permission", "p_allowed"},
+                [this](const json& params, const Caller& caller) -> std::optional<json> {
+                    return setProfilePermission(params, caller);
+                });
+    addFunction("fn_set_discount_ceiling", {"p_role", "p_profile", "p_pct"},
+                [this](const json& params, const Caller& caller) -> std::optional<json> {
+                    return setDiscountCeiling(params, caller);
+                });
+}
+
 std::optional<json> StandinStore::callFunction(const std::string& name, const json& params,
                                                const Caller& caller) {
-    struct Signature {
-        std::string name;
-        std::set<std::string> params;
-    };
-    static const std::vector<Signature> signatures = {
-        {"fn_pharmacies_for_sign_in", {"p_phone", "p_password"}},
-        {"fn_create_pharmacy",
-         {"p_name", "p_owner_name", "p_license_no", "p_city", "p_day_start_time",
-          "p_cash_rounding"}},
-        {"fn_claim_staff_invite", {"p_code"}},
-        {"fn_claim_staff_invite", {}},
-        {"fn_invitation_for_claim_code", {"p_code"}},
-        {"fn_delete_my_account", {}},
-        {"fn_pending_pharmacy_deletion", {}},
-        {"fn_cancel_pharmacy_deletion", {}},
-        {"fn_set_role_permission", {"p_role", "p_permission", "p_allowed"}},
-        {"fn_set_profile_permission", {"p_profile", "p_permission", "p_allowed"}},
-        {"fn_set_discount_ceiling", {"p_role", "p_profile", "p_pct"}},
-        {"fn_sync_pull", {"p_cursor_xid", "p_cursor_seq", "p_limit"}},
-    };
     std::set<std::string> given;
     if (params.is_object()) {
         for (const auto& [key, value] : params.items()) {
             given.insert(key);
         }
     }
-    bool found = false;
-    for (const Signature& signature : signatures) {
-        if (signature.name == name && signature.params == given &&
-            !(name == "fn_claim_staff_invite" && !given.empty() && !m_options.claimTakesCode)) {
-            found = true;
+    const Function* found = nullptr;
+    for (const Function& function : m_functions) {
+        if (function.name == name && function.params == given) {
+            found = &function;
         }
     }
     if (!found) {
@@ -597,44 +637,9 @@ std::optional<json> StandinStore::callFunction(const std::string& name, const js
                 "cache.",
             ""};
     }
-
     std::lock_guard lock(m_mutex);
-    if (name == "fn_pharmacies_for_sign_in") {
-        return pharmaciesForSignIn(params);
-    }
-    if (name == "fn_create_pharmacy") {
-        return createPharmacy(params, caller);
-    }
-    if (name == "fn_claim_staff_invite") {
-        std::optional<std::string> code;
-        if (params.contains("p_code")) {
-            code = params["p_code"].is_string() ? params["p_code"].get<std::string>() : "";
-        }
-        return claimInvite(code, caller);
-    }
-    if (name == "fn_invitation_for_claim_code") {
-        return invitationForCode(params);
-    }
-    if (name == "fn_delete_my_account") {
-        return deleteMyAccount(caller);
-    }
-    if (name == "fn_pending_pharmacy_deletion") {
-        return pendingDeletion(caller);
-    }
-    if (name == "fn_cancel_pharmacy_deletion") {
-        cancelDeletion(caller);
-        return std::nullopt;
-    }
-    if (name == "fn_set_role_permission") {
-        return setRolePermission(params, caller);
-    }
-    if (name == "fn_set_profile_permission") {
-        return setProfilePermission(params, caller);
-    }
-    if (name == "fn_set_discount_ceiling") {
-        return setDiscountCeiling(params, caller);
-    }
-    return syncPull(params, caller);
+    const Persist persist(*this);
+    return found->handler(params, caller);
 }
 
 json StandinStore::pharmaciesForSignIn(const json& params) {
@@ -1059,78 +1064,6 @@ json StandinStore::setDiscountCeiling(const json& params, const Caller& caller) 
     return {{"profile", targetId}, {"pct", pct}};
 }
 
-json StandinStore::syncPull(const json& params, const Caller& caller) {
-    const json meta = caller.claims.value("app_metadata", json::object());
-    if (!caller.userId || !meta.is_object() || !meta.contains("pharmacy_id") ||
-        !meta["pharmacy_id"].is_string()) {
-        throw PgError{403, "42501", "access token names no pharmacy", "", ""};
-    }
-    const std::string pharmacyId = meta["pharmacy_id"].get<std::string>();
-    const std::string cursorXid = text(params, "p_cursor_xid");
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(QString::fromStdString(cursorXid)).hasMatch() ||
-        !params["p_cursor_seq"].is_number_integer() || !params["p_limit"].is_number_integer()) {
-        throw PgError{400, "22P02", "invalid cursor", "", ""};
-    }
-    const std::int64_t cursorSeq = params["p_cursor_seq"].get<std::int64_t>();
-    const std::int64_t limit =
-        std::clamp<std::int64_t>(params["p_limit"].get<std::int64_t>(), 1, 10000);
-    struct Change {
-        std::string xid;
-        std::int64_t seq;
-        std::string table;
-        json row;
-    };
-    const auto after = [&](const std::string& xid, std::int64_t seq) {
-        const int order = compareDecimal(xid, cursorXid);
-        return order > 0 || (order == 0 && seq > cursorSeq);
-    };
-    std::vector<Change> changes;
-    for (const auto& [table, rows] : m_tables) {
-        for (const auto& [id, row] : rows) {
-            const std::string owner =
-                table == "pharmacies" ? id : row.value("pharmacy_id", std::string());
-            const std::string xid = text(row, "sync_xid");
-            const std::int64_t seq = row.value("sync_seq", std::int64_t{0});
-            if (owner == pharmacyId && after(xid, seq)) {
-                changes.push_back({xid, seq, table, row});
-            }
-        }
-    }
-    for (const Tombstone& stone : m_tombstones) {
-        const std::string xid = std::to_string(stone.xid);
-        if (stone.pharmacyId == pharmacyId && after(xid, stone.seq)) {
-            changes.push_back(
-                {xid,
-                 stone.seq,
-                 "sync_tombstones",
-                 {{"table_name", stone.table}, {"row_id", stone.rowId}, {"sync_seq", stone.seq}}});
-        }
-    }
-    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
-        const int order = compareDecimal(a.xid, b.xid);
-        return order != 0 ? order < 0 : a.seq < b.seq;
-    });
-    const bool complete = static_cast<std::int64_t>(changes.size()) <= limit;
-    if (!complete) {
-        changes.resize(static_cast<std::size_t>(limit));
-    }
-    json tables = json::object();
-    json cursor = {{"xid", cursorXid}, {"seq", cursorSeq}};
-    for (Change& change : changes) {
-        if (!tables.contains(change.table)) {
-            tables[change.table] = json::array();
-        }
-        tables[change.table].push_back(std::move(change.row));
-        cursor = {{"xid", change.xid}, {"seq", change.seq}};
-    }
-    return {{"cursor", cursor},
-            {"complete", complete},
-            {"tables", tables},
-            {"watermark", watermarkOf(pharmacyId)},
-            {"server_time", nowText()}};
-}
-
 // ---- tables ----------------------------------------------------------------
 
 json StandinStore::select(const std::string& table, const Params& params, const Caller& caller) {
@@ -1171,6 +1104,7 @@ json StandinStore::insert(const std::string& table, const json& row, const Param
                       ""};
     }
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     if (!row.is_object()) {
         throw PgError{400, "PGRST102", "Empty or invalid json", "", ""};
     }
@@ -1251,6 +1185,7 @@ json StandinStore::update(const std::string& table, const json& values, const Pa
                       ""};
     }
     std::lock_guard lock(m_mutex);
+    const Persist persist(*this);
     if (!values.is_object()) {
         throw PgError{400, "PGRST102", "Empty or invalid json", "", ""};
     }

@@ -2,12 +2,16 @@
 
 #include "standin_token.h"
 
+#include "core/database/connection.h"
+
 #include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -56,7 +60,14 @@ public:
         // Argon2id at the minimum costs (tests) instead of the interactive ones.
         bool fastPasswordHashing = true;
         int accessTokenLifetimeSeconds = 3600;
+        // The first backend transaction id; 2^63 + 700 tries the client's
+        // handling of ids beyond 64-bit signed integers.
+        std::uint64_t firstXid = 700;
+        // A SQLite file that keeps everything (rows, accounts, refresh tokens,
+        // the signing secret) across restarts; in memory when empty.
+        std::string dataPath = {};
     };
+    static constexpr std::uint64_t kHighXidStart = (std::uint64_t{1} << 63) + 700;
 
     explicit StandinStore(Options options);
 
@@ -71,6 +82,13 @@ public:
     // The same for the account service, which answers in its own form.
     Caller authCallerFor(const std::string& bearer) const;
 
+    // A backend function: answers the parameters of one call (null for a
+    // function that answers nothing). Handlers run under the store's lock.
+    using Handler = std::function<std::optional<json>(const json& params, const Caller& caller)>;
+    // Registers `name` with exactly these parameter names; a call with
+    // other names is refused as the REST interface does (PGRST202).
+    void addFunction(const std::string& name, std::set<std::string> params, Handler handler);
+
     // Null for a function that answers nothing.
     std::optional<json> callFunction(const std::string& name, const json& params,
                                      const Caller& caller);
@@ -82,6 +100,12 @@ public:
 
     // Test helpers.
     json rows(const std::string& table) const;
+    // Transactions taken by fn_sync_push, in the order they were applied.
+    std::vector<std::string> appliedTransactions() const;
+    // The last position reported per terminal id.
+    json positions() const;
+    // Moves the watermark without any new data.
+    void bumpWatermark();
     void advanceTime(std::int64_t seconds);
     QDateTime now() const;
 
@@ -104,6 +128,28 @@ private:
         std::uint64_t xid;
         std::int64_t seq;
     };
+
+    // Writes the data file when a changing operation ends, however it ends.
+    struct Persist {
+        explicit Persist(StandinStore& store) : m_store(store) {}
+        ~Persist() { m_store.persist(); }
+        StandinStore& m_store;
+    };
+    struct Function {
+        std::string name;
+        std::set<std::string> params;
+        Handler handler;
+    };
+
+    // Each group of functions registers itself from the constructor.
+    void registerAccountFunctions();
+    void registerSyncFunctions();
+
+    // The data file: read once at construction, written after each change.
+    void open();
+    void persist();
+    json snapshot() const;
+    void restore(const json& state);
 
     json sessionFor(const Account& account, const std::string& sessionId);
     json userJson(const Account& account) const;
@@ -132,6 +178,9 @@ private:
     json setProfilePermission(const json& params, const Caller& caller);
     json setDiscountCeiling(const json& params, const Caller& caller);
     json syncPull(const json& params, const Caller& caller);
+    json syncPush(const json& params, const Caller& caller);
+    json reportSyncPosition(const json& params, const Caller& caller);
+    std::string tenantOf(const Caller& caller) const;
 
     Options m_options;
     TokenSigner m_signer;
@@ -147,8 +196,14 @@ private:
     std::vector<Tombstone> m_tombstones;
     std::vector<json> m_invites;
     std::map<std::string, QDateTime> m_pendingDeletions;  // by pharmacy id
+    std::vector<Function> m_functions;
     std::uint64_t m_xid = 700;
     std::int64_t m_seq = 0;
+    std::int64_t m_watermarkBump = 0;
+    std::set<std::string> m_appliedTxnIds;
+    std::vector<std::string> m_appliedTxns;
+    std::map<std::string, json> m_positions;  // by terminal id
+    std::unique_ptr<db::Connection> m_file;
 };
 
 }  // namespace velora::standin

@@ -22,6 +22,10 @@ public:
     static std::optional<std::string> fromBase64Url(const std::string& text);
     static std::string randomToken(std::size_t bytes = 24);
 
+    // The signing secret, for a stand-in that keeps its data across restarts.
+    const std::string& secret() const { return m_secret; }
+    void setSecret(std::string secret) { m_secret = std::move(secret); }
+
 private:
     std::string mac(const std::string& data) const;
 

@@ -1,8 +1,11 @@
 #include "app/kit/fit_text.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+
+#include <cmath>
+
+#include "app/kit/shaped_text.h"
 
 namespace velora {
 
@@ -25,35 +28,44 @@ void FitText::setStyle(const TextStyle& style) {
 }
 
 QSizeF FitText::naturalSize() const {
-    const QFontMetricsF fm(m_style.font());
-    return {fm.horizontalAdvance(m_text), m_style.lineHeightPx()};
+    ShapedTextOptions options;
+    options.singleLine = true;
+    options.direction = layoutDirection();
+    const qreal clear = 2 * ShapedText::kClear;
+    return ShapedText::shape(m_text, m_style, options).size() - QSizeF(clear, clear);
 }
 
 qreal FitText::scaleFor(const QSizeF& slot) const {
+    // The line and its ink fit inside the slot's clear margin.
     const QSizeF natural = naturalSize();
+    const QSizeF room = slot - QSizeF(2 * ShapedText::kClear, 2 * ShapedText::kClear);
     qreal s = 1.0;
-    if (natural.width() > slot.width() && natural.width() > 0) {
-        s = std::min(s, slot.width() / natural.width());
+    if (natural.width() > room.width() && natural.width() > 0) {
+        s = std::min(s, room.width() / natural.width());
     }
-    if (natural.height() > slot.height() && natural.height() > 0) {
-        s = std::min(s, slot.height() / natural.height());
+    if (natural.height() > room.height() && natural.height() > 0) {
+        s = std::min(s, room.height() / natural.height());
     }
     return std::max(0.0, s);
 }
 
 QRectF FitText::lineRect(const QRectF& slot, Qt::LayoutDirection direction) const {
     const qreal s = scaleFor(slot.size());
-    const QSizeF size = naturalSize() * s;
+    const qreal clear = 2 * ShapedText::kClear;
+    const QSizeF size = naturalSize() * s + QSizeF(clear, clear);
     const bool centre = m_align && (*m_align & Qt::AlignHCenter);
-    const Qt::Alignment a = centre ? Qt::AlignCenter : (Qt::AlignLeading | Qt::AlignVCenter);
-    return QStyle::alignedRect(direction, a, size.toSize(), slot.toAlignedRect())
-        .toRectF()
-        .adjusted(0, 0, size.width() - std::round(size.width()),
-                  size.height() - std::round(size.height()));
+    qreal x = slot.center().x() - size.width() / 2;
+    if (!centre) {
+        x = direction == Qt::RightToLeft ? slot.right() - size.width() : slot.left();
+    }
+    return {x, slot.center().y() - size.height() / 2, size.width(), size.height()};
 }
 
 QSize FitText::sizeHint() const {
-    return naturalSize().toSize().grownBy({0, 0, 1, 0});
+    const QSizeF natural = naturalSize();
+    const qreal clear = 2 * ShapedText::kClear;
+    return {static_cast<int>(std::ceil(natural.width() + clear)),
+            static_cast<int>(std::ceil(natural.height() + clear))};
 }
 
 QSize FitText::minimumSizeHint() const {
@@ -63,17 +75,17 @@ QSize FitText::minimumSizeHint() const {
 void FitText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
+    ShapedTextOptions options;
+    options.singleLine = true;
+    options.direction = layoutDirection();
+    const ShapedText shaped = ShapedText::shape(m_text, m_style, options);
     const QRectF line = lineRect(QRectF(rect()), layoutDirection());
     const qreal s = scaleFor(QSizeF(size()));
-    p.translate(line.topLeft());
+    const qreal clear = ShapedText::kClear;
+    // Only the line is scaled, not its clear margin.
+    p.translate(line.topLeft() + QPointF(clear, clear));
     p.scale(s, s);
-    p.setFont(m_style.font());
-    p.setPen(m_style.color);
-    const QSizeF natural = naturalSize();
-    QTextOption option(Qt::AlignCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(layoutDirection());
-    p.drawText(QRectF(QPointF(0, 0), natural + QSizeF(1, 0)), m_text, option);
+    shaped.draw(p, QRectF(QPointF(-clear, -clear), shaped.size()), Qt::AlignHCenter);
 }
 
 }  // namespace velora

@@ -1,8 +1,12 @@
 #include "app/kit/hover_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
 
 namespace velora {
 
@@ -55,6 +59,49 @@ void HoverButton::setHoverCursor(Qt::CursorShape shape) {
 void HoverButton::refreshEnabled() {
     setCursor(isActive() ? m_cursor : Qt::ArrowCursor);
     setToolTip(isActive() ? m_tip : QString());
+    // Tab only: a click never moves the focus here.
+    setFocusPolicy(isActive() ? Qt::TabFocus : Qt::NoFocus);
+    if (!isActive() && hasFocus()) {
+        clearFocus();
+    }
+}
+
+void HoverButton::setFocusRadius(qreal radius) {
+    m_focusRadius = radius;
+    update();
+}
+
+void HoverButton::activate() {
+    if (!isActive()) {
+        return;
+    }
+    QPointer<HoverButton> self(this);
+    auto action = m_onTap;  // the action may replace or delete the button
+    action();
+    if (self) {
+        emit self->tapped();
+    }
+}
+
+void HoverButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (isActive() && !event->isAutoRepeat() &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HoverButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void HoverButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 HoverButton::Look HoverButton::look() const {
@@ -135,6 +182,14 @@ void HoverButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     m_painting = true;
     paintButton(painter, look());
+    if (showsFocusRing()) {
+        // Inside the surface, where it owns its pixels.
+        const qreal w = std::max<qreal>(2, dp(2));
+        const QRectF ring = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        painter.setPen(QPen(T::brand, w));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, dp(m_focusRadius), dp(m_focusRadius));
+    }
     m_painting = false;
 }
 
@@ -183,12 +238,7 @@ void HoverButton::mouseReleaseEvent(QMouseEvent* event) {
     set(inside, false);
     event->accept();
     if (fire) {
-        QPointer<HoverButton> self(this);
-        auto action = m_onTap;  // the action may replace or delete the button
-        action();
-        if (self) {
-            emit self->tapped();
-        }
+        activate();
     }
 }
 

@@ -21,6 +21,12 @@ namespace velora {
 // release runs nothing. Leaving clears both flags. A change of flags asked for
 // while the surface is painting is applied after that paint, and not at all
 // if the surface is gone by then.
+//
+// Keyboard: an enabled surface takes the focus by Tab only (never by a click,
+// so a click on a pad key or an eye button leaves the focus where it is),
+// shows a brand focus ring while it has it, and runs its action on Space,
+// Enter and Return. A surface marked default is the one its dialog presses on
+// Enter when the focused part does not take the key itself.
 class HoverButton : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +57,15 @@ public:
     // set otherwise).
     void setHoverCursor(Qt::CursorShape shape);
 
+    // Runs the action as a tap does (nothing when inert).
+    void activate();
+    void setDefault(bool isDefault) { m_default = isDefault; }
+    bool isDefault() const { return m_default; }
+    // The corner radius of the focus ring (logical pixels).
+    void setFocusRadius(qreal radius);
+    // Whether the focus ring shows now.
+    bool showsFocusRing() const { return hasFocus() && isActive(); }
+
     bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }
     Look look() const;
@@ -72,6 +87,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void set(std::optional<bool> hovered, std::optional<bool> pressed);
@@ -87,6 +105,8 @@ private:
     bool m_pressed = false;
     bool m_cancelled = false;
     bool m_painting = false;
+    bool m_default = false;
+    qreal m_focusRadius = 10;
     QVariantAnimation m_hoverTween;
     QVariantAnimation m_pressTween;
 };

@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "app/kit/pos_spinner.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -28,23 +31,29 @@ LoadingPane::LoadingPane(qreal inset, QWidget* parent)
     place();
 }
 
+ShapedText LoadingPane::shapedText() const {
+    ShapedTextOptions options;
+    options.singleLine = true;
+    options.direction = layoutDirection();
+    return ShapedText::shape(kText, paneText(), options);
+}
+
 QSize LoadingPane::sizeHint() const {
-    const QFontMetricsF fm(paneText().font());
-    const qreal w = std::max(dp(kSpinnerBox), fm.horizontalAdvance(kText));
-    const qreal h = dp(m_inset) * 2 + dp(kSpinnerBox) + dp(kGap) + fm.height();
-    return QSizeF(w, h).toSize().grownBy({0, 0, 1, 1});
+    const QSizeF text = shapedText().size();
+    const qreal w = std::max(dp(kSpinnerBox), text.width());
+    const qreal h = dp(m_inset) * 2 + dp(kSpinnerBox) + dp(kGap) + text.height();
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
 QRectF LoadingPane::textRect() const {
-    const QFontMetricsF fm(paneText().font());
-    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + fm.height();
+    const qreal textH = shapedText().height();
+    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + textH;
     const qreal top = (height() - blockH) / 2 + dp(kSpinnerBox) + dp(kGap);
-    return {0, top, static_cast<qreal>(width()), fm.height()};
+    return {0, top, static_cast<qreal>(width()), textH};
 }
 
 void LoadingPane::place() {
-    const QFontMetricsF fm(paneText().font());
-    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + fm.height();
+    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + shapedText().height();
     const int side = dpi(kSpinnerBox);
     m_spinner->setGeometry((width() - side) / 2,
                            static_cast<int>(std::lround((height() - blockH) / 2)), side, side);
@@ -58,10 +67,8 @@ void LoadingPane::resizeEvent(QResizeEvent* event) {
 void LoadingPane::paintEvent(QPaintEvent*) {
     place();  // follows a change of display scale without a resize
     QPainter p(this);
-    const TextStyle style = paneText();
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(textRect(), Qt::AlignHCenter | Qt::AlignVCenter, kText);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    shapedText().draw(p, textRect(), Qt::AlignHCenter);
 }
 
 }  // namespace velora

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "app/kit/shaped_text.h"
+
 namespace velora {
 
 class PosSpinner;
@@ -26,6 +28,7 @@ protected:
 
 private:
     QRectF textRect() const;
+    ShapedText shapedText() const;
     void place();
 
     qreal m_inset;

@@ -13,6 +13,7 @@
 #include "app/kit/display_scaler.h"
 #include "app/kit/flow_layout.h"
 #include "app/kit/ic.h"
+#include "app/kit/icon_label_row.h"
 #include "app/kit/modal_chips.h"
 #include "app/kit/modal_grid.h"
 #include "app/kit/modal_segmented.h"
@@ -28,12 +29,6 @@ namespace velora {
 namespace {
 
 constexpr int kChoiceMs = 140;
-
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
 
 void animateTo(QVariantAnimation* a, qreal to) {
     const QVariant from = a->currentValue().isValid() ? a->currentValue() : QVariant(to);
@@ -63,8 +58,10 @@ ModalSegmentedBase::ModalSegmentedBase(QList<Segment> segments, int selected,
         m_marks.append(mark);
         auto* button = new HoverButton([onChangedIndex, i] { onChangedIndex(i); }, this);
         button->setObjectName(QStringLiteral("modalSegment"));
+        button->setFocusRadius(9);
         button->setAccessibleName(seg.label);
-        button->setPainter([seg, mark](QPainter& p, const QRectF& r, const HoverButton::Look&) {
+        button->setPainter([seg, mark, button](QPainter& p, const QRectF& r,
+                                               const HoverButton::Look&) {
             const qreal on = mark->currentValue().toReal();
             if (on > 0) {
                 QPainterPath path;
@@ -77,33 +74,18 @@ ModalSegmentedBase::ModalSegmentedBase(QList<Segment> segments, int selected,
                 p.fillPath(path, T::white);
                 p.restore();
             }
-            const QColor fg = mix(T::muted, T::brand, on);
-            const QFont font = choiceStyle().font();
-            const QFontMetricsF metrics(font);
-            const qreal iconW = seg.icon ? dp(15) + dp(6) : 0;
-            const qreal room = std::max<qreal>(r.width() - dp(20) - iconW, 0);
-            const QString text = metrics.elidedText(seg.label, Qt::ElideRight, room);
-            const qreal w = iconW + metrics.horizontalAdvance(text);
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-            const qreal start = r.center().x() + (rtl ? w / 2 : -w / 2);
-            if (seg.icon) {
-                const qreal side = dp(15);
-                const qreal x = rtl ? start - side : start;
-                Ic::paint(p, QRectF(x, r.center().y() - side / 2, side, side), *seg.icon, fg);
-            }
-            p.setFont(font);
-            p.setPen(fg);
-            const qreal tw = metrics.horizontalAdvance(text);
-            const qreal tx = rtl ? start - iconW - tw : start + iconW;
-            p.drawText(QRectF(tx, r.top(), tw + 1, r.height()), Qt::AlignCenter, text);
+            const QColor fg = T::mix(T::muted, T::brand, on);
+            const IconLabelRow row(seg.icon, seg.icon ? dp(15) : 0, dp(6), seg.label,
+                                   choiceStyle().withColor(fg), r.width() - dp(20),
+                                   button->layoutDirection());
+            row.paint(p, r, fg);
         });
         connect(mark, &QVariantAnimation::valueChanged, button, [button] { button->update(); });
-        const QFontMetricsF metrics(choiceStyle().font());
-        onDisplayScale(button, [button, seg, metrics] {
-            const qreal w = metrics.horizontalAdvance(seg.label) + dp(20) + (seg.icon ? dp(21) : 0);
-            button->setMinimumWidth(std::min<int>(static_cast<int>(w), dpi(60)));
-            button->setFixedHeight(
-                static_cast<int>(std::ceil(QFontMetricsF(choiceStyle().font()).height() + dp(16))));
+        onDisplayScale(button, [button, seg] {
+            const IconLabelRow row(seg.icon, seg.icon ? dp(15) : 0, dp(6), seg.label, choiceStyle(),
+                                   0, button->layoutDirection());
+            button->setMinimumWidth(std::min<int>(static_cast<int>(row.width() + dp(20)), dpi(60)));
+            button->setFixedHeight(static_cast<int>(std::ceil(row.label().height() + dp(16))));
         });
         m_buttons.append(button);
         row->addWidget(button, 1);
@@ -149,27 +131,34 @@ ModalChipsBase::ModalChipsBase(QStringList labels, QList<bool> on,
         mark->setEndValue(start);
         auto* chip = new HoverButton([onToggleIndex, i] { onToggleIndex(i); }, this);
         chip->setObjectName(QStringLiteral("modalChip"));
+        chip->setFocusRadius(999);
         chip->setAccessibleName(label);
         chip->setProperty("velora_on", isOn(i));
-        chip->setPainter([label, mark](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-            const qreal on = mark->currentValue().toReal();
-            const qreal b = dp(1.5);
-            const QRectF box = r.adjusted(b / 2, b / 2, -b / 2, -b / 2);
-            QPainterPath path;
-            path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-            p.fillPath(path, T::withAlpha(T::brandSoft, static_cast<int>(255 * on)));
-            p.setPen(QPen(mix(T::line, T::brand, std::max(on, l.hover)), b));
-            p.drawPath(path);
-            p.setFont(choiceStyle().font());
-            p.setPen(mix(T::ink2, T::brandDeep, on));
-            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, label);
-        });
+        chip->setPainter(
+            [label, mark, chip](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
+                const qreal on = mark->currentValue().toReal();
+                const qreal b = dp(1.5);
+                const QRectF box = r.adjusted(b / 2, b / 2, -b / 2, -b / 2);
+                QPainterPath path;
+                path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+                p.fillPath(path, T::withAlpha(T::brandSoft, static_cast<int>(255 * on)));
+                p.setPen(QPen(T::mix(T::line, T::brand, std::max(on, l.hover)), b));
+                p.drawPath(path);
+                ShapedTextOptions options;
+                options.singleLine = true;
+                options.direction = chip->layoutDirection();
+                ShapedText::shape(label, choiceStyle().withColor(T::mix(T::ink2, T::brandDeep, on)),
+                                  options)
+                    .draw(p, r, Qt::AlignHCenter | Qt::AlignVCenter);
+            });
         connect(mark, &QVariantAnimation::valueChanged, chip, [chip] { chip->update(); });
         onDisplayScale(chip, [chip, label] {
-            const QFontMetricsF metrics(choiceStyle().font());
-            chip->setFixedSize(
-                static_cast<int>(std::ceil(metrics.horizontalAdvance(label) + dp(26))),
-                static_cast<int>(std::ceil(metrics.height() + dp(14))));
+            ShapedTextOptions options;
+            options.singleLine = true;
+            options.direction = chip->layoutDirection();
+            const ShapedText shaped = ShapedText::shape(label, choiceStyle(), options);
+            chip->setFixedSize(static_cast<int>(std::ceil(shaped.width() + dp(26))),
+                               static_cast<int>(std::ceil(shaped.height() + dp(14))));
         });
         chip->setProperty("velora_mark", QVariant::fromValue(static_cast<QObject*>(mark)));
         m_chips.append(chip);

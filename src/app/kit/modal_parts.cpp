@@ -24,8 +24,6 @@ namespace velora {
 
 namespace {
 
-const QColor kHairline(0xF0, 0xF4, 0xF7);
-
 QWidget* gap(qreal height, QWidget* parent) {
     auto* w = new QWidget(parent);
     onDisplayScale(w, [w, height] { w->setFixedHeight(dpi(height)); });
@@ -99,7 +97,7 @@ QColor ModalNote::background(ModalNoteTone tone) {
         case ModalNoteTone::warn:
             return T::orangeSoft;
         case ModalNoteTone::danger:
-            return QColor(0xFD, 0xEC, 0xEC);
+            return T::noteDangerFill;
     }
     return T::hoverTint;
 }
@@ -109,9 +107,9 @@ QColor ModalNote::foreground(ModalNoteTone tone) {
         case ModalNoteTone::info:
             return T::brandDeep;
         case ModalNoteTone::warn:
-            return QColor(0xB8, 0x5C, 0x12);
+            return T::noteWarnInk;
         case ModalNoteTone::danger:
-            return QColor(0xB0, 0x39, 0x2B);
+            return T::noteDangerInk;
     }
     return T::brandDeep;
 }
@@ -178,7 +176,7 @@ void ModalKeyValue::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - 1, width(), 1), kHairline);
+    painter.fillRect(QRectF(0, height() - 1, width(), 1), T::soft);
 }
 
 ModalList::ModalList(QList<QWidget*> rows, QWidget* parent) : QWidget(parent) {
@@ -245,7 +243,7 @@ void ModalListRow::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, width(), 1), kHairline);
+    painter.fillRect(QRectF(0, 0, width(), 1), T::soft);
 }
 
 }  // namespace velora

@@ -18,6 +18,7 @@
 #include "app/kit/modal_text_area.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/scale_hook.h"
+#include "app/kit/shaped_text.h"
 #include "app/kit/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
@@ -27,10 +28,6 @@
 namespace velora {
 
 namespace {
-
-const QColor kErrorFill(0xFE, 0xF6, 0xF6);
-const QColor kErrorBorder(0xF0, 0xB4, 0xB4);
-const QColor kRing(0x00, 0x87, 0xB7, 0x1A);
 
 // The box of both inputs: fill and border by state (error over focus over
 // rest), corner radius 12, at least 40 high, a focus ring while focused and
@@ -83,7 +80,7 @@ protected:
         path.addRoundedRect(box, r, r);
         painter.fillPath(path, fill());
         if (const qreal ringAlpha = ring(); ringAlpha > 0) {
-            QColor c = kRing;
+            QColor c = T::fieldFocusRing;
             c.setAlphaF(c.alphaF() * ringAlpha);
             painter.setPen(QPen(c, dp(4)));
             QPainterPath inner;
@@ -104,7 +101,7 @@ private:
     };
     Look target() const {
         if (m_error) {
-            return {kErrorFill, kErrorBorder, 0};
+            return {T::fieldErrorFill, T::fieldErrorBorder, 0};
         }
         if (m_focused) {
             return {T::white, T::brand, 1};
@@ -141,11 +138,21 @@ public:
     FormattedLineEdit(bool grouped, QWidget* parent) : QLineEdit(parent), m_grouped(grouped) {
         connect(this, &QLineEdit::textEdited, this, [this] { format(); });
     }
+    // A field with its own Enter behaviour keeps the key from the dialog.
+    void setTakesEnter(bool takes) { m_takesEnter = takes; }
 
 protected:
     bool event(QEvent* event) override {
         switch (event->type()) {
-            case QEvent::KeyPress:
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (m_takesEnter && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                    QLineEdit::event(event);
+                    event->accept();
+                    return true;
+                }
+                [[fallthrough]];
+            }
             case QEvent::InputMethod:
             case QEvent::ContextMenu:
             case QEvent::Drop:
@@ -199,17 +206,21 @@ private:
     }
 
     bool m_grouped;
+    bool m_takesEnter = false;
     bool m_formatting = false;
     std::optional<TextEditValue> m_before;
     std::optional<TextEditValue> m_last;
 };
 
-QString editSheet(const QString& name) {
+// The bare editor inside the field box: no frame or fill of its own, and a
+// line tall enough for Arabic (the application's sheet would give inputs a
+// shorter one).
+QString editSheet(const QString& name, int minHeight) {
     return QStringLiteral(
                "#%1 { background: transparent; border: none; padding: 0; margin: 0;"
-               " color: #1A2733; selection-background-color: #E6F4F8;"
-               " selection-color: #1A2733; }")
-        .arg(name);
+               " color: %2; selection-background-color: %3;"
+               " selection-color: %2; min-height: %4px; }")
+        .arg(name, T::ink.name(), T::brandSoft.name(), QString::number(minHeight));
 }
 
 }  // namespace
@@ -251,7 +262,6 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     auto* edit = new FormattedLineEdit(m_options.grouped, area);
     m_edit = edit;
     m_edit->setObjectName(QStringLiteral("modalTextFieldEdit"));
-    m_edit->setStyleSheet(editSheet(m_edit->objectName()));
     m_edit->setFrame(false);
     const bool ltr = m_options.mono || m_options.ltr;
     if (ltr) {
@@ -270,6 +280,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
         m_edit->setProperty("velora_autofocus", true);
     }
     if (m_options.onSubmitted) {
+        edit->setTakesEnter(true);
         connect(m_edit, &QLineEdit::returnPressed, this,
                 [this] { m_options.onSubmitted(m_edit->text()); });
     }
@@ -303,7 +314,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
                                     .withWeight(600)
                                     .withColor(T::ink);
         m_edit->setFont(style.font());
-        m_edit->setMinimumHeight(dpi(38));
+        const int line = static_cast<int>(ShapedText::centredLineBox(style));
+        m_edit->setStyleSheet(editSheet(m_edit->objectName(), std::max(dpi(38), line)));
     });
 }
 
@@ -334,7 +346,7 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     auto* stack = new QGridLayout(box);
     m_edit = new QPlainTextEdit(box);
     m_edit->setObjectName(QStringLiteral("modalTextAreaEdit"));
-    m_edit->setStyleSheet(editSheet(m_edit->objectName()));
+    m_edit->setStyleSheet(editSheet(m_edit->objectName(), 0));
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setTabChangesFocus(true);
     m_edit->document()->setDocumentMargin(0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/kit/hover_button.h"
 #include "app/kit/overlay_host.h"
 
 namespace velora {
@@ -258,10 +259,28 @@ void OverlayRoute::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+HoverButton* OverlayRoute::defaultButton() const {
+    if (!m_page) {
+        return nullptr;
+    }
+    for (HoverButton* b : m_page->findChildren<HoverButton*>()) {
+        if (b->isDefault() && b->isActive() && b->isVisibleTo(m_page)) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !m_closing) {
         if (m_options.dismissible) {
             requestClose();
+        }
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_closing &&
+               !event->isAutoRepeat()) {
+        // Enter that the focused part did not take presses the default button.
+        if (HoverButton* b = defaultButton()) {
+            b->activate();
         }
     }
     // Keys the page did not take stop here: the screen below is covered.
@@ -323,8 +342,16 @@ void OverlayRoute::focusFirst() {
             return;
         }
     }
-    if (!order.isEmpty()) {
-        order.first()->setFocus(Qt::TabFocusReason);
+    // The first field; without one the default button, so that Enter and
+    // Space answer a confirmation at once; else the route itself.
+    for (QWidget* w : order) {
+        if (!qobject_cast<HoverButton*>(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (HoverButton* b = defaultButton()) {
+        b->setFocus(Qt::TabFocusReason);
         return;
     }
     setFocus(Qt::OtherFocusReason);

@@ -9,7 +9,11 @@
 #include <functional>
 #include <optional>
 
+#include "app/theme/tokens.h"
+
 namespace velora {
+
+class HoverButton;
 
 class OverlayHost;
 
@@ -23,7 +27,7 @@ enum class OverlayTransition {
 
 struct OverlayRouteOptions {
     // The layer between the page and the screen below; transparent for none.
-    QColor barrier = QColor(0x10, 0x26, 0x32, 0x6B);
+    QColor barrier = T::modalBarrier;
     // A tap on the barrier asks the route to close.
     bool dismissible = true;
     QString barrierLabel = QStringLiteral("إغلاق");
@@ -77,9 +81,12 @@ public:
     // Jumps a running transition to its end (screen tests and snapshots).
     void settle();
 
-    // Moves the focus into the page: the first focusable field in visual
-    // order, else the route itself.
+    // Moves the focus into the page: the part marked autofocus, else the
+    // first field in visual order, else the default button, else the route.
     void focusFirst();
+    // The page's button marked default (enabled and shown), pressed by an
+    // Enter that the focused part does not take.
+    HoverButton* defaultButton() const;
     // The page's focusable parts in visual order: top to bottom, and along a
     // row from the start edge of the reading direction.
     QList<QWidget*> focusOrder() const;

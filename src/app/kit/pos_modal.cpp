@@ -30,7 +30,7 @@ namespace {
 constexpr qreal kCardRadius = 20;
 
 const BoxShadow& cardShadow() {
-    static const BoxShadow shadow{QColor(0x0B, 0x2A, 0x38, 0x47), QPointF(0, 28), 70, 0};
+    static const BoxShadow shadow{T::modalShadow, QPointF(0, 28), 70, 0};
     return shadow;
 }
 
@@ -121,12 +121,6 @@ protected:
     }
 };
 
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t);
-}
-
 int heightOf(const QWidget* w, int width) {
     if (!w || w->isHidden()) {
         return 0;
@@ -154,7 +148,7 @@ QColor PosModal::tileColor(PosModalTone tone) {
         case PosModalTone::brand:
             return T::brandSoft;
         case PosModalTone::danger:
-            return QColor(0xFD, 0xEC, 0xEC);
+            return T::noteDangerFill;
         case PosModalTone::orange:
             return T::orangeSoft;
     }
@@ -193,8 +187,9 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     dragLayout->addWidget(m_handle);
 
     m_header = new ModalHeader(m_dragArea);
+    // The row fills the header: the header grows with a title of several
+    // lines, and the parts keep to its top.
     auto* row = new QHBoxLayout(m_header);
-    row->setAlignment(Qt::AlignTop);
     row->addWidget(new IconTile(icon, m_options.tone, m_header), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
@@ -211,11 +206,13 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
         subtitle->setObjectName(QStringLiteral("posModalSubtitle"));
         texts->addWidget(subtitle);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     m_close = new HoverButton(m_header);
     m_close->setObjectName(QStringLiteral("posModalClose"));
     m_close->setTip(QStringLiteral("إغلاق"));
+    m_close->setFocusRadius(11);
     m_close->setAccessibleName(QStringLiteral("إغلاق"));
     m_close->setOnTap([this] {
         if (OverlayRoute* route = OverlayRoute::of(this)) {
@@ -225,10 +222,10 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     m_close->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         QPainterPath path;
         path.addRoundedRect(r, dp(11), dp(11));
-        p.fillPath(path, mix(T::page, T::soft, look.hover));
+        p.fillPath(path, T::mix(T::page, T::soft, look.hover));
         const qreal side = dp(17);
         Ic::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
-                  PosIcon::close, mix(T::ink2, T::ink, look.hover));
+                  PosIcon::close, T::mix(T::ink2, T::ink, look.hover));
     });
     row->addWidget(m_close, 0, Qt::AlignTop);
     dragLayout->addWidget(m_header);
@@ -376,6 +373,16 @@ void PosModal::relayout() {
     followHost();
     applyForm();
     QRect r = cardRect();
+    // The fixed parts keep their full height for the card's width (a title of
+    // several lines included); only the body gives way and scrolls.
+    for (QWidget* fixed : {m_dragArea, static_cast<QWidget*>(m_footer)}) {
+        if (fixed) {
+            const int h = heightOf(fixed, r.width());
+            if (fixed->minimumHeight() != h) {
+                fixed->setMinimumHeight(h);
+            }
+        }
+    }
     r.translate(0, static_cast<int>(std::lround(dp(m_drag->offset()))));
     if (m_card->geometry() != r) {
         m_card->setGeometry(r);

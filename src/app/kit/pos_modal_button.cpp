@@ -8,6 +8,7 @@
 
 #include "app/kit/display_scaler.h"
 #include "app/kit/ic.h"
+#include "app/kit/icon_label_row.h"
 #include "app/kit/pos_spinner.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
@@ -26,12 +27,6 @@ TextStyle labelStyle() {
     return AppText::sans(13.5).withWeight(700);
 }
 
-QColor mix(const QColor& a, const QColor& b, qreal t) {
-    return QColor::fromRgbF(
-        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 }  // namespace
 
 PosModalButton::PosModalButton(QString label, std::function<void()> onTap, PosModalButtonKind kind,
@@ -45,6 +40,7 @@ PosModalButton::PosModalButton(QString label, std::function<void()> onTap, PosMo
     setObjectName(QStringLiteral("posModalButton"));
     setAccessibleName(m_label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusRadius(12);
     m_spinner = new PosSpinner(T::muted, 2, kSpinner, this);
     m_spinner->setObjectName(QStringLiteral("posModalButtonSpinner"));
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -120,7 +116,7 @@ QColor PosModalButton::foreground() const {
         return T::muted;
     }
     if (m_kind == PosModalButtonKind::ghost) {
-        return mix(T::ink2, T::brand, look().hover);
+        return T::mix(T::ink2, T::brand, look().hover);
     }
     return T::white;
 }
@@ -132,51 +128,39 @@ QList<BoxShadow> PosModalButton::shadows() const {
     return T::lift(accent(), 16, static_cast<int>(std::lround(0.22 * 255)), 6);
 }
 
-qreal PosModalButton::leadWidth() const {
+qreal PosModalButton::leadSide() const {
     if (m_busy) {
-        return dp(kSpinner) + dp(kGap);
+        return dp(kSpinner);
     }
-    if (m_icon) {
-        return dp(kIcon) + dp(kGap);
-    }
-    return 0;
+    return m_icon ? dp(kIcon) : 0;
+}
+
+IconLabelRow PosModalButton::row(qreal room, const QColor& color) const {
+    // The spinner takes the icon's place: the label never moves.
+    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(kGap), m_label,
+                        labelStyle().withColor(color), room, layoutDirection());
 }
 
 QSize PosModalButton::sizeHint() const {
-    const QFontMetricsF metrics(labelStyle().font());
-    const qreal w = dp(kPad) * 2 + leadWidth() + metrics.horizontalAdvance(m_label);
-    return {static_cast<int>(std::ceil(w)) + 1, dpi(kHeight)};
+    const qreal w = dp(kPad) * 2 + row(0, T::ink).width();
+    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
 }
 
 QSize PosModalButton::minimumSizeHint() const {
-    return {static_cast<int>(dp(kPad) * 2 + leadWidth() + dp(24)), dpi(kHeight)};
-}
-
-QString PosModalButton::shownLabel() const {
-    const QFontMetricsF metrics(labelStyle().font());
-    const qreal room = width() - dp(kPad) * 2 - leadWidth();
-    return metrics.elidedText(m_label, Qt::ElideRight, std::max<qreal>(room, 0));
+    const qreal lead = leadSide() > 0 ? leadSide() + dp(kGap) : 0;
+    return {static_cast<int>(dp(kPad) * 2 + lead + dp(24)), dpi(kHeight)};
 }
 
 bool PosModalButton::isLabelElided() const {
-    return shownLabel() != m_label;
-}
-
-QRectF PosModalButton::contentRect() const {
-    const QFontMetricsF metrics(labelStyle().font());
-    const qreal text = metrics.horizontalAdvance(shownLabel());
-    const qreal w = std::min<qreal>(leadWidth() + text, width() - dp(kPad) * 2);
-    return {(width() - w) / 2, 0, w, qreal(height())};
+    return row(width() - dp(kPad) * 2, T::ink).label().isElided();
 }
 
 void PosModalButton::resizeEvent(QResizeEvent*) {
-    const QRectF content = contentRect();
-    const int side = dpi(kSpinner);
     // The spinner leads the label: at the start edge of the content.
-    const int x = layoutDirection() == Qt::RightToLeft ? static_cast<int>(content.right()) - side
-                                                       : static_cast<int>(content.left());
-    const QRect start(x, (height() - side) / 2, side, side);
-    m_spinner->setGeometry(start);
+    const QRectF lead = row(width() - dp(kPad) * 2, T::ink).leadRect(QRectF(rect()));
+    const int side = dpi(kSpinner);
+    m_spinner->setGeometry(static_cast<int>(std::lround(lead.center().x() - side / 2.0)),
+                           (height() - side) / 2, side, side);
 }
 
 bool PosModalButton::event(QEvent* event) {
@@ -196,28 +180,12 @@ void PosModalButton::paintButton(QPainter& painter, const Look& look) {
     path.addRoundedRect(box, radius, radius);
     painter.fillPath(path, background());
     if (m_kind == PosModalButtonKind::ghost) {
-        painter.setPen(QPen(isEnabledButton() ? mix(T::line, T::brand, look.hover) : T::line, 1));
+        painter.setPen(
+            QPen(isEnabledButton() ? T::mix(T::line, T::brand, look.hover) : T::line, 1));
         painter.drawPath(path);
     }
     const QColor fg = foreground();
-    const QRectF content = contentRect();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    qreal textStart = content.left();
-    qreal textEnd = content.right();
-    if (!m_busy && m_icon) {
-        const qreal side = dp(kIcon);
-        const qreal x = rtl ? content.right() - side : content.left();
-        Ic::paint(painter, QRectF(x, (height() - side) / 2, side, side), *m_icon, fg);
-    }
-    if (rtl) {
-        textEnd -= leadWidth();
-    } else {
-        textStart += leadWidth();
-    }
-    painter.setFont(labelStyle().font());
-    painter.setPen(fg);
-    painter.drawText(QRectF(textStart, 0, std::max<qreal>(textEnd - textStart, 0), height()),
-                     Qt::AlignCenter | Qt::TextSingleLine, shownLabel());
+    row(width() - dp(kPad) * 2, fg).paint(painter, QRectF(rect()), fg);
 }
 
 }  // namespace velora

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/kit/hover_button.h"
+#include "app/kit/icon_label_row.h"
 #include "app/kit/pos_icon.h"
 #include "app/theme/tokens.h"
 
@@ -64,9 +65,8 @@ protected:
 
 private:
     void refresh();
-    QRectF contentRect() const;
-    QString shownLabel() const;
-    qreal leadWidth() const;
+    qreal leadSide() const;
+    IconLabelRow row(qreal room, const QColor& color) const;
 
     QString m_label;
     std::function<void()> m_action;

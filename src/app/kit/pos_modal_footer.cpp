@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "app/kit/flow_layout.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/scale_hook.h"
@@ -26,6 +28,22 @@ PosModalFooter::PosModalFooter(QList<QWidget*> buttons, QWidget* trailing, QWidg
         if (auto* button = qobject_cast<PosModalButton*>(b)) {
             connect(button, &HoverButton::flagsChanged, this, [this] { update(); });
             connect(button, &PosModalButton::lookChanged, this, [this] { update(); });
+        }
+    }
+    // Enter presses the button marked default; without one, the first brand
+    // or orange button (never a danger one, which must be chosen).
+    const bool anyDefault = std::any_of(m_buttons.cbegin(), m_buttons.cend(), [](QWidget* w) {
+        auto* b = qobject_cast<HoverButton*>(w);
+        return b && b->isDefault();
+    });
+    if (!anyDefault) {
+        for (QWidget* w : std::as_const(m_buttons)) {
+            auto* b = qobject_cast<PosModalButton*>(w);
+            if (b && (b->kind() == PosModalButtonKind::brand ||
+                      b->kind() == PosModalButtonKind::orange)) {
+                b->setDefault(true);
+                break;
+            }
         }
     }
     QSizePolicy wrapPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -93,6 +93,8 @@ ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title
             },
             kindOf(options.tone));
         confirm->setObjectName(QStringLiteral("posConfirmOk"));
+        // Enter answers with the safe choice when confirming is dangerous.
+        (options.tone == PosModalTone::danger ? cancel : confirm)->setDefault(true);
         auto* footer = new PosModalFooter({cancel, confirm});
         return new PosModal(title, PosIcon::alert, body, footer,
                             PosModalOptions{.subtitle = options.subtitle,

@@ -26,20 +26,17 @@ void TextBlock::setText(const QString& text) {
         return;
     }
     m_text = text;
-    updateGeometry();
-    update();
+    forget();
 }
 
 void TextBlock::setStyle(const TextStyle& style) {
     m_style = style;
-    updateGeometry();
-    update();
+    forget();
 }
 
 void TextBlock::setMaxLines(int lines) {
     m_maxLines = std::max(0, lines);
-    updateGeometry();
-    update();
+    forget();
 }
 
 void TextBlock::setSingleLine(bool single) {
@@ -47,8 +44,7 @@ void TextBlock::setSingleLine(bool single) {
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(!single);
     setSizePolicy(policy);
-    updateGeometry();
-    update();
+    forget();
 }
 
 void TextBlock::setAlign(Align align) {
@@ -58,6 +54,12 @@ void TextBlock::setAlign(Align align) {
 
 void TextBlock::setLtr(bool ltr) {
     m_ltr = ltr;
+    forget();
+}
+
+void TextBlock::forget() {
+    m_shaped.clear();
+    updateGeometry();
     update();
 }
 
@@ -65,91 +67,59 @@ Qt::LayoutDirection TextBlock::direction() const {
     return m_ltr ? Qt::LeftToRight : layoutDirection();
 }
 
-TextBlock::Laid TextBlock::layoutFor(qreal width) const {
-    Laid out;
-    const QFont font = m_style.font();
-    const QFontMetricsF metrics(font);
-    width = std::max<qreal>(width, 1);
-    if (m_text.isEmpty()) {
-        return out;
-    }
-    if (m_singleLine) {
-        const QString flat = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString cut = metrics.elidedText(flat, Qt::ElideRight, width);
-        out.lines << cut;
-        out.elided = cut != flat;
-        return out;
-    }
-    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
-    for (int p = 0; p < paragraphs.size(); ++p) {
-        const QString& para = paragraphs[p];
-        QTextLayout layout(para, font);
-        QTextOption option;
-        option.setTextDirection(direction());
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QList<QPair<int, int>> spans;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            spans.append({line.textStart(), line.textLength()});
-        }
-        layout.endLayout();
-        if (spans.isEmpty()) {
-            spans.append({0, 0});
-        }
-        for (int i = 0; i < spans.size(); ++i) {
-            if (m_maxLines > 0 && out.lines.size() == m_maxLines - 1) {
-                const bool more = i < spans.size() - 1 || p < paragraphs.size() - 1;
-                QString rest = para.mid(spans[i].first).trimmed();
-                if (more) {
-                    QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
-                    // A line that fits while later paragraphs are left out
-                    // still ends in an ellipsis.
-                    rest = cut == rest ? rest + QChar(0x2026) : cut;
-                }
-                out.lines << rest;
-                out.elided = more;
-                return out;
-            }
-            out.lines << para.mid(spans[i].first, spans[i].second).trimmed();
+const ShapedText& TextBlock::shapedFor(qreal width) const {
+    const qreal factor = DisplayScale::factor();
+    for (const Shaped& s : m_shaped) {
+        if (s.width == width && s.factor == factor) {
+            return s.text;
         }
     }
-    return out;
+    if (m_shaped.size() >= 4) {
+        m_shaped.removeFirst();
+    }
+    ShapedTextOptions options;
+    options.width = width;
+    options.maxLines = m_maxLines;
+    options.singleLine = m_singleLine;
+    options.direction = direction();
+    m_shaped.append({width, factor, ShapedText::shape(m_text, m_style, options)});
+    return m_shaped.last().text;
 }
 
 bool TextBlock::isElided() const {
-    return layoutFor(width()).elided;
+    return shapedFor(width()).isElided();
 }
 
 int TextBlock::lineCountFor(int w) const {
-    return static_cast<int>(layoutFor(w).lines.size());
+    return static_cast<int>(shapedFor(w).lines().size());
 }
 
 QSize TextBlock::sizeHint() const {
-    const QFontMetricsF metrics(m_style.font());
-    qreal widest = 0;
-    for (const QString& para : m_text.split(QLatin1Char('\n'))) {
-        widest = std::max(widest, metrics.horizontalAdvance(para));
+    // Unbounded: each paragraph on one line, measured as it will be wrapped.
+    const ShapedText& natural = shapedFor(0);
+    qreal height = natural.height();
+    if (m_maxLines > 0 && natural.lines().size() > m_maxLines) {
+        height = 2 * ShapedText::kClear;
+        for (int i = 0; i < m_maxLines; ++i) {
+            height += natural.lines()[i].pitch;
+        }
     }
-    const int lines = m_text.isEmpty() ? 1 : std::max<int>(1, m_text.count(QLatin1Char('\n')) + 1);
-    const int shown = m_singleLine ? 1 : (m_maxLines > 0 ? std::min(lines, m_maxLines) : lines);
-    return {static_cast<int>(std::ceil(widest)) + 1,
-            static_cast<int>(std::ceil(m_style.lineHeightPx() * shown))};
+    return {static_cast<int>(std::ceil(natural.width())), static_cast<int>(std::ceil(height))};
 }
 
 QSize TextBlock::minimumSizeHint() const {
     return {std::min(sizeHint().width(), dpi(24)),
-            static_cast<int>(std::ceil(m_style.lineHeightPx()))};
+            static_cast<int>(std::ceil(ShapedText::lineHeight(m_style, m_text.left(64))))};
 }
 
 int TextBlock::heightForWidth(int w) const {
-    const int lines = std::max<int>(1, static_cast<int>(layoutFor(w).lines.size()));
-    return static_cast<int>(std::ceil(m_style.lineHeightPx() * lines));
+    return static_cast<int>(std::ceil(shapedFor(std::max(w, 1)).height()));
 }
 
 bool TextBlock::event(QEvent* event) {
-    if (event->type() == DisplayScaler::ScaleChange) {
+    if (event->type() == DisplayScaler::ScaleChange ||
+        event->type() == QEvent::LayoutDirectionChange) {
+        m_shaped.clear();
         updateGeometry();
     }
     return QWidget::event(event);
@@ -158,43 +128,16 @@ bool TextBlock::event(QEvent* event) {
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = m_style.font();
-    painter.setFont(font);
-    painter.setPen(m_style.color);
-    const QFontMetricsF metrics(font);
-    const qreal lineHeight = m_style.lineHeightPx();
-    const Laid laid = layoutFor(width());
-    // With a line height larger than the font's, the extra space is shared
-    // above and below each line.
-    const qreal lead = (lineHeight - metrics.height()) / 2;
-    Qt::Alignment horizontal = Qt::AlignLeading;
+    Qt::Alignment align = Qt::AlignLeading;
     if (m_align == Align::end) {
-        horizontal = Qt::AlignTrailing;
+        align = Qt::AlignTrailing;
     } else if (m_align == Align::center) {
-        horizontal = Qt::AlignHCenter;
+        align = Qt::AlignHCenter;
     }
-    const Qt::Alignment visual = QStyle::visualAlignment(direction(), horizontal);
-    qreal y = 0;
     if (m_singleLine) {
-        y = (height() - lineHeight) / 2;
+        align |= Qt::AlignVCenter;
     }
-    for (const QString& line : laid.lines) {
-        QTextLayout layout(line, font);
-        QTextOption option;
-        option.setTextDirection(direction());
-        option.setAlignment(visual | Qt::AlignAbsolute);
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine tl = layout.createLine();
-        if (tl.isValid()) {
-            tl.setLineWidth(width());
-            tl.setPosition(QPointF(0, 0));
-        }
-        layout.endLayout();
-        layout.draw(&painter, QPointF(0, y + lead));
-        y += lineHeight;
-    }
+    shapedFor(width()).draw(painter, QRectF(rect()), align);
 }
 
 }  // namespace velora

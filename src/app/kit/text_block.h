@@ -4,16 +4,18 @@
 
 #include <optional>
 
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 
 namespace velora {
 
 // A block of text in one TextStyle, wrapped to its width with the style's
-// line height, at most `maxLines` lines (0: no limit) with an ellipsis on the
-// last one when the text goes on. Aligned to the start of its direction (the
-// right in the right-to-left interface) unless told otherwise; a left-to-right
-// block (Latin codes, document numbers) starts at the left. With
-// `singleLine` it never wraps and is cut with an ellipsis instead.
+// line height (or the taller lines its fonts and glyphs need: it is measured
+// and drawn through ShapedText, so no glyph is ever cut), at most `maxLines` lines (0: no limit)
+// with an ellipsis on the last one when the text goes on. Aligned to the start of its direction
+// (the right in the right-to-left interface) unless told otherwise; a left-to-right block (Latin
+// codes, document numbers) starts at the left. With `singleLine` it never wraps and is cut with an
+// ellipsis instead.
 class TextBlock : public QWidget {
     Q_OBJECT
 public:
@@ -47,12 +49,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Laid {
-        QStringList lines;
-        bool elided = false;
-    };
-    Laid layoutFor(qreal width) const;
+    // The text shaped for `width` (0: unbounded); the last few are kept
+    // while text, style and scale stay the same.
+    const ShapedText& shapedFor(qreal width) const;
+    void forget();
     Qt::LayoutDirection direction() const;
+
+    struct Shaped {
+        qreal width;
+        qreal factor;
+        ShapedText text;
+    };
+    mutable QList<Shaped> m_shaped;
 
     QString m_text;
     TextStyle m_style;

@@ -11,8 +11,10 @@
 #include "core/config/app_support.h"
 #include "core/providers/account_pharmacy_request.h"
 #include "core/providers/provider_container.h"
+#include "core/session/app_session_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
 
@@ -140,12 +142,19 @@ void AppRoot::render() {
     };
     if (m_client) {
         overrides.push_back(supabaseProvider.overrideWithValue(m_client.data()));
-        QPointer<backend::BackendClient> client = m_client;
-        overrides.push_back(backendUserIdProvider.overrideWith(
-            [client](Ref&) { return client ? client->userId() : std::nullopt; }));
+    } else {
+        // No backend at all: the session sees nobody signed in.
+        overrides.push_back(
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>()));
     }
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     m_containerKey = key;
+    if (m_client) {
+        // Closing the window first gives queued uploads their six seconds.
+        QPointer<AppRoot> self(this);
+        shutdown::setFlush(
+            [self] { return flushUploadsBeforeExit(self ? self->container() : nullptr); });
+    }
     showContent(new PharmacyApp(*m_container, database->fileName(), database->pharmacyId()));
 }
 

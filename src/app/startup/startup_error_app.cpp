@@ -1,16 +1,19 @@
 #include "app/startup/startup_error_app.h"
 
 #include "app/kit/ic.h"
+#include "app/kit/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -105,7 +108,9 @@ public:
         const int w = dpi(kCardMaxWidth - 2 * kCardPadding);
         return {w, heightForWidth(w)};
     }
-    QSize minimumSizeHint() const override { return {dpi(120), heightForWidth(dpi(120))}; }
+    // Its height follows its width (heightForWidth); measured at its
+    // narrowest it would make the scrolled page needlessly tall.
+    QSize minimumSizeHint() const override { return {dpi(120), 0}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -116,6 +121,33 @@ protected:
 
 private:
     mutable QTextDocument m_doc;
+};
+
+// The scrolled page: the card, centred while it fits, with its shadow.
+class CardPage : public QWidget {
+public:
+    explicit CardPage(QWidget* parent) : QWidget(parent) {}
+    void setCard(QWidget* card) { m_card = card; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_card) {
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(m_card->geometry());
+        const qreal radius = dp(kCardRadius);
+        paintShadows(p, card, radius, cardShadow());
+        QPainterPath path;
+        path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.fillPath(path, T::white);
+        p.setPen(QPen(T::line, 1));
+        p.drawPath(path);
+    }
+
+private:
+    QWidget* m_card = nullptr;
 };
 
 }  // namespace
@@ -129,7 +161,21 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(QStringLiteral("Velora"));
 
-    m_card = new QWidget(this);
+    // The card lives on a page that scrolls inside the window when a long
+    // message does not fit the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("startupErrorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* page = new CardPage(scroll);
+    page->setObjectName(QStringLiteral("startupErrorPage"));
+    page->setAutoFillBackground(false);
+
+    m_card = new QWidget(page);
+    page->setCard(m_card);
     m_card->setMaximumWidth(dpi(kCardMaxWidth));
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* inner = new QVBoxLayout(m_card);
@@ -140,14 +186,10 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
     inner->addWidget(badge, 0, Qt::AlignHCenter);
     inner->addSpacing(dpi(18));
 
-    auto* titleLabel = new QLabel(title(), m_card);
-    titleLabel->setObjectName(QStringLiteral("startupErrorTitle"));
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setFont(AppText::sans(19).withWeight(800).font());
-    QPalette palette = titleLabel->palette();
-    palette.setColor(QPalette::WindowText, T::ink);
-    titleLabel->setPalette(palette);
-    inner->addWidget(titleLabel);
+    auto* titleText = new TextBlock(title(), AppText::sans(19).withWeight(800), m_card);
+    titleText->setObjectName(QStringLiteral("startupErrorTitle"));
+    titleText->setAlign(TextBlock::Align::center);
+    inner->addWidget(titleText);
     inner->addSpacing(dpi(12));
 
     inner->addWidget(new MessageText(m_message, m_card));
@@ -157,31 +199,33 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
     row->addStretch(1);
     row->addWidget(m_card, 100);
     row->addStretch(1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(dpMargins(kOuterMargin, kOuterMargin, kOuterMargin, kOuterMargin));
-    outer->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(dpMargins(kOuterMargin, kOuterMargin, kOuterMargin, kOuterMargin));
+    column->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+    scroll->setWidget(page);
 
-    resize(dpSize(960, 680));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    // 960 x 680, but never larger than the screen's free area less room for
+    // the window frame (1366 x 768 with a task bar leaves about 1366 x 728).
+    QSize size = dpSize(960, 680);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    }
+    resize(size);
 }
 
 QRect StartupErrorApp::cardRect() const {
-    return m_card->geometry();
+    return {m_card->mapTo(this, QPoint(0, 0)), m_card->size()};
 }
 
 void StartupErrorApp::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), T::soft);
-    const QRectF card = QRectF(m_card->geometry());
-    const qreal radius = dp(kCardRadius);
-    paintShadows(p, card, radius, cardShadow());
-    QPainterPath path;
-    path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(path, T::white);
-    p.setPen(QPen(T::line, 1));
-    p.drawPath(path);
 }
 
 }  // namespace velora

@@ -4,6 +4,8 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <cmath>
+
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -37,8 +39,11 @@ private:
 };
 
 // The text line inside an input: tall enough for Arabic marks above and
-// below the Latin line of the base font.
-constexpr qreal kFieldLineHeight = 22;
+// below the Latin line of the base font, which the input centres.
+QString fieldLineHeight(const TextStyle& base, qreal (*lineBox)(const TextStyle&)) {
+    const qreal h = std::max<qreal>(dp(22), lineBox ? lineBox(base) : 0);
+    return QString::number(static_cast<int>(std::ceil(h))) + QStringLiteral("px");
+}
 
 QString px(qreal logical) {
     return QString::number(std::max(1, dpi(logical))) + QStringLiteral("px");
@@ -53,11 +58,11 @@ QString hex(const QColor& c) {
 AppTheme AppTheme::light() {
     AppTheme t;
     const QColor white = T::white;
-    t.scheme = ColorScheme{
-        T::brand,      white,   T::brandSoft, T::brandDeep, T::orange,    white,
-        T::orangeSoft, T::ink,  T::green,     white,        T::greenSoft, T::ink,
-        T::error,      white,   white,        T::ink,       white,        QColor(0xFCFDFE),
-        T::page,       T::ink2, T::line,      T::soft,      white,        QColor(Qt::black)};
+    t.scheme =
+        ColorScheme{T::brand,      white,   T::brandSoft, T::brandDeep, T::orange,    white,
+                    T::orangeSoft, T::ink,  T::green,     white,        T::greenSoft, T::ink,
+                    T::error,      white,   white,        T::ink,       white,        T::surfaceLow,
+                    T::page,       T::ink2, T::line,      T::soft,      white,        T::black};
     t.text = TextTheme{
         AppText::sans(14),
         AppText::sans(13.5),
@@ -108,7 +113,7 @@ QString AppTheme::styleSheet() const {
     // border. Scroll bars: 8 thick, thumb radius 4, no track.
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox {"
-               " background: white; color: %1; border: %2 solid %3; border-radius: %4;"
+               " background: %15; color: %1; border: %2 solid %3; border-radius: %4;"
                " padding: %5 %6; selection-background-color: %7; min-height: %14; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus {"
                " border: %8 solid %7; }"
@@ -126,7 +131,8 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover), px(kFieldLineHeight));
+        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge, fieldLineBox))
+        .arg(hex(T::white));
 }
 
 void AppTheme::install(QApplication& app) const {

@@ -1,5 +1,7 @@
 #include "app/theme/shadow_painter.h"
 
+#include "app/theme/tokens.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QPixmap>
@@ -103,7 +105,7 @@ QPixmap shadowPixmap(const QSizeF& size, qreal radius, const BoxShadow& shadow, 
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(margin, margin), size + QSizeF(2 * spread, 2 * spread)),
                             radius + spread, radius + spread);
-        p.fillPath(path, Qt::white);
+        p.fillPath(path, T::white);
     }
     boxBlurAlpha(image, sigmaOf(blur) * dpr);
     {

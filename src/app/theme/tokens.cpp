@@ -16,4 +16,10 @@ QColor T::withAlpha(const QColor& color, int alpha) {
     return c;
 }
 
+QColor T::mix(const QColor& a, const QColor& b, qreal t) {
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
 }  // namespace velora

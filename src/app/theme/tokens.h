@@ -43,6 +43,22 @@ struct T {
     static inline const QColor dangerDeep{0xB0, 0x2E, 0x1E};
     static inline const QColor dangerSoft{0xFD, 0xEC, 0xEA};
     static inline const QColor white{0xFF, 0xFF, 0xFF};
+    static inline const QColor black{0x00, 0x00, 0x00};
+    // The lowest tinted surface of the theme's scheme.
+    static inline const QColor surfaceLow{0xFC, 0xFD, 0xFE};
+
+    // Shades of the dialog and form parts that are theirs alone.
+    // The dialog card's shadow and the barrier behind a dialog.
+    static inline const QColor modalShadow{0x0B, 0x2A, 0x38, 0x47};
+    static inline const QColor modalBarrier{0x10, 0x26, 0x32, 0x6B};
+    // The icon tile of a danger dialog and the danger note's fill and ink.
+    static inline const QColor noteDangerFill{0xFD, 0xEC, 0xEC};
+    static inline const QColor noteDangerInk{0xB0, 0x39, 0x2B};
+    static inline const QColor noteWarnInk{0xB8, 0x5C, 0x12};
+    // The text inputs' box in error, and their focus ring.
+    static inline const QColor fieldErrorFill{0xFE, 0xF6, 0xF6};
+    static inline const QColor fieldErrorBorder{0xF0, 0xB4, 0xB4};
+    static inline const QColor fieldFocusRing{0x00, 0x87, 0xB7, 0x1A};
     // The base of every shadow and of the dimming scrim, always at a low alpha.
     static inline const QColor shadowBase{0x0F, 0x28, 0x3C};
     static constexpr int shadowAlphaFaint = 0x08;
@@ -60,6 +76,10 @@ struct T {
 
     // `color` at `alpha` (0..255).
     static QColor withAlpha(const QColor& color, int alpha);
+
+    // The colour a share `t` (0..1) of the way from `a` to `b`, alpha
+    // included: the in-between looks of the kit's tweens.
+    static QColor mix(const QColor& a, const QColor& b, qreal t);
 };
 
 }  // namespace velora

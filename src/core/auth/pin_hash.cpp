@@ -101,10 +101,18 @@ std::optional<Parsed> parse(const QString& stored) {
                   *hash};
 }
 
+// Stored texts arrive with synced profiles rows: costs above these caps are
+// never derived, so one hostile or corrupt row cannot make every till's unlock
+// run out of memory or spin for hours. Both lie far above the current cost.
+constexpr std::int64_t kMaxMemoryKiB = 256 * 1024;
+constexpr std::int64_t kMaxIterations = 10;
+
 // libsodium's Argon2id runs with one lane only and within fixed bounds; a
-// stored text outside them can never be verified here.
+// stored text outside them, or above the caps, can never be verified here.
 bool computable(const PinCost& cost, const QByteArray& salt) {
     if (cost.p != 1)
+        return false;
+    if (cost.m > kMaxMemoryKiB || cost.t > kMaxIterations)
         return false;
     if (salt.size() != static_cast<qsizetype>(crypto_pwhash_argon2id_SALTBYTES))
         return false;

@@ -36,26 +36,95 @@ void requireName(const QString& name) {
     }
 }
 
+// Answers nest a few levels at most. A deeper one is hostile or broken, and
+// refusing it while parsing keeps every later copy, dump and destruction of
+// the value (all recursive) far from the end of the stack.
+constexpr int kMaxAnswerDepth = 64;
+// Every answer but a page of the pull, while it is read.
+constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
+// A page of the pull: 2000 rows of the widest table stay far below this.
+constexpr qint64 kMaxPageBytes = 32 * 1024 * 1024;
+// Mostly ten seconds of refresh margin; a token that lives shorter than the
+// margin is refreshed halfway through its life, never sooner than this.
+constexpr qint64 kMinRefreshDelayMs = 10000;
+
+struct ParseTimedOut {};
+
+// A text member; a value of another kind is named by its type, never
+// serialised (the body comes from outside).
 QString textOf(const json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) {
         return {};
     }
-    return it->is_string() ? QString::fromStdString(it->get<std::string>())
-                           : QString::fromStdString(it->dump());
+    if (it->is_string()) {
+        return QString::fromStdString(it->get<std::string>());
+    }
+    return it->is_structured() ? QString::fromLatin1(it->type_name())
+                               : QString::fromStdString(it->dump());
 }
 
-json parseBody(const QByteArray& body) {
+// The deepest nesting of arrays and objects in a JSON text, read without
+// parsing it; stops counting once `limit` is passed.
+int nestingDepth(const QByteArray& text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) {
+                break;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Parses an answer; discarded when it is not JSON. Throws AnswerShapeError
+// for one nested deeper than kMaxAnswerDepth (checked before the parse
+// builds anything), and ParseTimedOut when `started` shows more than
+// `budgetMs` once it is read: the request's time-out covers the parse too.
+json parseBody(const QByteArray& body, const QElapsedTimer* started = nullptr,
+               qint64 budgetMs = 0) {
     if (body.trimmed().isEmpty()) {
         return json();
     }
-    return json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (nestingDepth(body, kMaxAnswerDepth) > kMaxAnswerDepth) {
+        throw AnswerShapeError(
+            QStringLiteral("answer nested deeper than %1 levels").arg(kMaxAnswerDepth));
+    }
+    json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (started && started->elapsed() > budgetMs) {
+        throw ParseTimedOut{};
+    }
+    return parsed;
+}
+
+// The body of a refusal: what cannot be read gives the generic message.
+json refusalBody(const QByteArray& raw) {
+    try {
+        return parseBody(raw);
+    } catch (const AnswerShapeError&) {
+        return json();
+    }
 }
 
 // The account service answers refusals as {code, error_code, msg} or, in its
 // older form, {error, error_description}.
 AuthError authErrorFrom(int status, const QByteArray& raw) {
-    const json body = parseBody(raw);
+    const json body = refusalBody(raw);
     QString code;
     QString message;
     if (body.is_object()) {
@@ -78,7 +147,7 @@ AuthError authErrorFrom(int status, const QByteArray& raw) {
 }
 
 RestError restErrorFrom(int status, const QByteArray& raw) {
-    const json body = parseBody(raw);
+    const json body = refusalBody(raw);
     QString code;
     QString message;
     QString details;
@@ -144,7 +213,7 @@ std::optional<QString> BackendClient::accessToken() const {
 
 // ---- transport -------------------------------------------------------------
 
-QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
+QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 maxBytes) {
     const QByteArray verb = request.verb;
     const Service service = request.service;
     const QString path = request.path;
@@ -181,6 +250,26 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
     elapsed.start();
     QPointer<QNetworkReply> reply = body ? m_network->sendCustomRequest(http, verb, payload)
                                          : m_network->sendCustomRequest(http, verb);
+    const qint64 limitBytes = maxBytes > 0 ? maxBytes : kMaxAnswerBytes;
+    bool tooLarge = false;
+    // Read no further than the limit: an endless or huge answer ends here, as
+    // early as its announced length or its first bytes beyond the limit.
+    const auto limit = [&tooLarge, reply, limitBytes](qint64 size) {
+        if (size > limitBytes && !tooLarge) {
+            tooLarge = true;
+            // Queued: aborting inside the reply's own signal upsets it.
+            QMetaObject::invokeMethod(
+                reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            limit(length.toLongLong());
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [limit](qint64 received, qint64) { limit(received); });
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -196,6 +285,13 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
 
     const qint64 ms = elapsed.elapsed();
+    if (tooLarge) {
+        log().warning(what + QStringLiteral(" answered more than ") + QString::number(limitBytes) +
+                      QStringLiteral(" bytes; refused after ") + QString::number(ms) +
+                      QStringLiteral(" ms"));
+        throw AnswerShapeError(what + QStringLiteral(" answered more than ") +
+                               QString::number(limitBytes) + QStringLiteral(" bytes"));
+    }
     if (timedOut) {
         log().info(what + QStringLiteral(" timed out after ") + QString::number(ms) +
                    QStringLiteral(" ms"));
@@ -217,7 +313,7 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
                    QString::number(ms) + QStringLiteral(" ms"));
         throw OfflineError(what + QStringLiteral(" failed: ") + cause);
     }
-    Answer answer{statusAttribute.toInt(), reply->readAll()};
+    Answer answer{statusAttribute.toInt(), reply->readAll(), elapsed};
     const QString line = what + QLatin1Char(' ') + QString::number(answer.status) +
                          QLatin1Char(' ') + QString::number(ms) + QStringLiteral(" ms");
     if (answer.status >= 200 && answer.status < 300) {
@@ -228,17 +324,27 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request) {
     co_return answer;
 }
 
-QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request) {
+QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request, qint64 maxBytes) {
     const Service service = request.service;
     const QString what = QString::fromLatin1(request.verb) + QLatin1Char(' ') + request.path;
-    const Answer answer = co_await send(std::move(request));
+    const Answer answer = co_await send(std::move(request), maxBytes);
     if (answer.status < 200 || answer.status >= 300) {
         if (service == Service::auth) {
             throw authErrorFrom(answer.status, answer.body);
         }
         throw restErrorFrom(answer.status, answer.body);
     }
-    json parsed = parseBody(answer.body);
+    json parsed;
+    try {
+        parsed = parseBody(answer.body, &answer.started, m_options.timeoutMs);
+    } catch (const ParseTimedOut&) {
+        log().info(what + QStringLiteral(" timed out while its answer was read"));
+        throw OfflineError(what + QStringLiteral(" timed out after ") +
+                               QString::number(m_options.timeoutMs) + QStringLiteral(" ms"),
+                           true);
+    } catch (const AnswerShapeError& error) {
+        throw AnswerShapeError(what + QStringLiteral(": ") + error.message());
+    }
     if (parsed.is_discarded()) {
         throw AnswerShapeError(what + QStringLiteral(" answered a body that is not JSON"));
     }
@@ -266,7 +372,13 @@ void BackendClient::adoptSession(BackendSession session, AuthChange change, bool
         }
     }
     const qint64 untilExpiry = m_clock.now().toUTC().msecsTo(m_session->expiresAt);
-    scheduleRefresh(std::max<qint64>(0, untilExpiry - m_options.refreshMarginMs));
+    qint64 delay = untilExpiry - m_options.refreshMarginMs;
+    if (change != AuthChange::initialSession) {
+        // A token just issued: one that lives no longer than the margin must
+        // not be refreshed at once, again and again.
+        delay = std::max(delay, std::max(untilExpiry / 2, kMinRefreshDelayMs));
+    }
+    scheduleRefresh(std::max<qint64>(0, delay));
     emitChange(change);
 }
 
@@ -519,7 +631,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::select(QString table, TableQu
     requireName(table);
     co_await ensureFresh();
     Request request{QByteArrayLiteral("GET"), Service::rest, table, query.toUrlQuery(), {}, {}, {}};
-    json rows = co_await sendJson(std::move(request));
+    json rows = co_await sendJson(std::move(request), kMaxPageBytes);
     if (!rows.is_array()) {
         throw AnswerShapeError(table + QStringLiteral(" returned ") + typeName(rows) +
                                QStringLiteral(", expected a list"));

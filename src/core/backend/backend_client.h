@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrlQuery>
@@ -37,9 +38,11 @@ namespace velora::backend {
 // network keeps the session and tries again after `refreshRetryMs`.
 //
 // Every request carries "apikey" and a bearer (the access token when signed
-// in, else the anonymous key) and has a time-out. Failures are the
-// BackendError family. The log gets method, path, status and duration only.
-// The session is kept across restarts in a file sealed by a KeyProtector.
+// in, else the anonymous key) and has a time-out that covers reading and
+// parsing its answer. An answer is read up to 4 MiB (a page of select() up to
+// 32 MiB) and parsed up to 64 levels deep; anything beyond is an
+// AnswerShapeError. Failures are the BackendError family. The log gets method, path, status and
+// duration only. The session is kept across restarts in a file sealed by a KeyProtector.
 //
 // Calls must have finished before the client is destroyed.
 struct BackendClientOptions {
@@ -112,6 +115,7 @@ private:
     struct Answer {
         int status = 0;
         QByteArray body;
+        QElapsedTimer started;  // when the request was sent
     };
     enum class Service { auth, rest };
 
@@ -127,8 +131,9 @@ private:
         std::optional<QString> bearer;  // the session's token, else the anonymous key
     };
 
-    QCoro::Task<Answer> send(Request request);
-    QCoro::Task<nlohmann::ordered_json> sendJson(Request request);
+    // `maxBytes`: the answer's limit; 0 for the usual one.
+    QCoro::Task<Answer> send(Request request, qint64 maxBytes = 0);
+    QCoro::Task<nlohmann::ordered_json> sendJson(Request request, qint64 maxBytes = 0);
     QCoro::Task<BackendSession> doRefresh();
     QCoro::Task<> autoRefresh();
     QCoro::Task<> ensureFresh();

@@ -2,9 +2,13 @@
 
 #include "core/backend/backend_error.h"
 
+#include <algorithm>
+
 namespace velora::backend {
 
 namespace {
+constexpr std::int64_t kMaxLifetimeSeconds = 24 * 3600;
+
 QString requiredText(const nlohmann::ordered_json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string() || it->get<std::string>().empty()) {
@@ -22,9 +26,12 @@ BackendSession BackendSession::fromAnswer(const nlohmann::ordered_json& answer,
     BackendSession session;
     session.accessToken = requiredText(answer, "access_token");
     session.refreshToken = requiredText(answer, "refresh_token");
+    // Read as a number of any size and clamped: a lifetime beyond a day only
+    // means an earlier refresh, and no value can overflow the expiry.
     std::int64_t lifetime = 3600;
     if (const auto it = answer.find("expires_in"); it != answer.end() && it->is_number()) {
-        lifetime = std::max<std::int64_t>(0, it->get<std::int64_t>());
+        lifetime = static_cast<std::int64_t>(
+            std::clamp(it->get<double>(), 0.0, static_cast<double>(kMaxLifetimeSeconds)));
     }
     session.expiresAt = now.toUTC().addSecs(lifetime);
     const auto user = answer.find("user");

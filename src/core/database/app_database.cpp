@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 
 #include "core/config/app_support.h"
+#include "core/database/database_error.h"
 #include "core/database/database_index_store.h"
 #include "core/database/device_state.h"
 #include "core/database/outbox_stats.h"
@@ -9,6 +10,9 @@
 #include "core/utils/logger.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace velora {
 
@@ -37,6 +41,30 @@ Tenant readTenant(db::Connection& connection) {
         }
     }
     return tenant;
+}
+
+// A database the index names for a pharmacy has been written before: empty
+// (and without a log that could still hold its pages) it is damaged, not new,
+// and opening it would silently make a new empty database of it.
+void refuseEmptyKnownFile(const DatabaseIndex& index, const QString& fileName,
+                          const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists() || file.size() != 0) {
+        return;
+    }
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 0) {
+        return;
+    }
+    for (const KnownDatabase& entry : index.entries()) {
+        if (entry.file() == fileName) {
+            throw db::DatabaseError(
+                SQLITE_CORRUPT,
+                QStringLiteral("%1 is empty, but it is the database of pharmacy %2; it is left "
+                               "as it is")
+                    .arg(QDir::toNativeSeparators(path), entry.pharmacyId()));
+        }
+    }
 }
 
 }  // namespace
@@ -81,6 +109,7 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     kLog.info(QStringLiteral("Opening local database at %1 (encrypted: %2)")
                   .arg(QDir::toNativeSeparators(path),
                        key ? QStringLiteral("true") : QStringLiteral("false")));
+    refuseEmptyKnownFile(index, fileName, path);
 
     // Every co_await operand below is a named local: GCC 12 destroys a
     // temporary inside the operand twice (the pool options' path among them).

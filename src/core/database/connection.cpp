@@ -1,5 +1,6 @@
 #include "core/database/connection.h"
 
+#include "core/database/app_functions.h"
 #include "core/database/database_error.h"
 #include "core/database/statement_cache.h"
 
@@ -7,12 +8,16 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace velora::db {
 
 struct Connection::AuthState {
     bool deletesRowByRow = false;
+    // The table a DROP TABLE being prepared names: SQLite checks that drop
+    // against a DELETE of the table too, which must stay OK.
+    std::string dropping;
     QSet<QString>* readSink = nullptr;
 };
 
@@ -88,17 +93,23 @@ std::vector<const char*> Connection::setupStatements(const OpenOptions& options)
         statements.push_back(kWal);
     if (!options.readOnly)
         statements.push_back("PRAGMA journal_size_limit = 6291456");
-    statements.push_back("PRAGMA synchronous = NORMAL");
+    // The writer syncs every commit to disk: a sale handed to a customer must
+    // survive a power cut at the counter. Readers never commit.
+    statements.push_back(options.writer ? "PRAGMA synchronous = FULL"
+                                        : "PRAGMA synchronous = NORMAL");
     return statements;
 }
 
 int Connection::authorize(void* data, int action, const char* arg1, const char* /*arg2*/,
                           const char* /*db*/, const char* /*trigger*/) {
     auto* state = static_cast<AuthState*>(data);
+    const std::string dropping = std::exchange(state->dropping, {});
     if (action == SQLITE_READ && state->readSink && arg1) {
         state->readSink->insert(QString::fromUtf8(arg1));
+    } else if ((action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) && arg1) {
+        state->dropping = arg1;
     } else if (action == SQLITE_DELETE && state->deletesRowByRow && arg1 &&
-               std::strncmp(arg1, "sqlite_", 7) != 0) {
+               std::strncmp(arg1, "sqlite_", 7) != 0 && dropping != arg1) {
         // IGNORE on a user table's DELETE only turns off the truncate shortcut;
         // the rows are still deleted. The schema tables must stay OK, or
         // DROP statements would silently do nothing.
@@ -164,6 +175,7 @@ Connection Connection::open(const OpenOptions& options) {
     sqlite3_extended_result_codes(raw, 1);
 
     try {
+        installAppFunctions(raw);
         if (options.key) {
             // sqlite3_key takes the passphrase as given; "PRAGMA key = '...'"
             // with doubled quotes hands SQLCipher the very same bytes, so files

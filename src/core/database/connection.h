@@ -40,7 +40,8 @@ class Connection {
 public:
     // Opens the file and runs, in order: the key, "PRAGMA busy_timeout = 30000",
     // "PRAGMA journal_mode = WAL" (writer), "PRAGMA journal_size_limit = 6291456"
-    // (unless read-only), "PRAGMA synchronous = NORMAL", then one read of the
+    // (unless read-only), "PRAGMA synchronous = FULL" (writer; NORMAL on the
+    // others), then one read of the
     // schema so that a key that does not fit fails here with WrongKeyError
     // rather than on some later query. The file is never altered by a failed
     // open.

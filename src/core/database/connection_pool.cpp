@@ -1,6 +1,7 @@
 #include "core/database/connection_pool.h"
 
 #include "core/database/transaction.h"
+#include "core/database/wal_guard.h"
 #include "core/utils/logger.h"
 
 #include <qcoro/qcorosignal.h>
@@ -46,9 +47,12 @@ public:
         lastTable_.clear();
         return std::exchange(committed_, {});
     }
+    // The rows of the same commits, one entry per set of takeCommitted().
+    std::vector<RowChangesPtr> takeCommittedRows() { return rows_.take(); }
 
 private:
     void confirm() {
+        rows_.confirm();
         if (!candidate_)
             return;
         if (!candidate_->isEmpty())
@@ -56,8 +60,9 @@ private:
         candidate_.reset();
     }
 
-    static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64) {
+    static void onUpdate(void* self, int op, const char*, const char* table, sqlite3_int64 rowid) {
         auto* tracker = static_cast<ChangeTracker*>(self);
+        tracker->rows_.record(op, table, rowid);
         // Rows of one table usually come in runs; skip the set for repeats.
         if (tracker->lastTable_ != table) {
             tracker->lastTable_ = table;
@@ -67,6 +72,7 @@ private:
     static int onCommit(void* self) {
         auto* tracker = static_cast<ChangeTracker*>(self);
         tracker->confirm();
+        tracker->rows_.commit();
         tracker->candidate_ = std::move(tracker->pending_);
         tracker->pending_ = {};
         tracker->lastTable_.clear();
@@ -74,6 +80,7 @@ private:
     }
     static void onRollback(void* self) {
         auto* tracker = static_cast<ChangeTracker*>(self);
+        tracker->rows_.rollback();
         tracker->candidate_.reset();
         tracker->pending_.clear();
         tracker->lastTable_.clear();
@@ -87,6 +94,7 @@ private:
     std::string lastTable_;
     std::optional<QSet<QString>> candidate_;
     std::vector<QSet<QString>> committed_;
+    RowChangeLog rows_;
 };
 
 void rollbackLeftOpen(Connection& connection, const char* what) {
@@ -214,14 +222,19 @@ struct ConnectionPool::Workers {
     }
 
     // Listeners hear of the commits first, then the writer's awaiter resumes.
-    void finishWrite(detail::Job& job, std::vector<QSet<QString>> changes) {
+    void finishWrite(detail::Job& job, std::vector<QSet<QString>> changes,
+                     std::vector<RowChangesPtr> rows) {
         if (changes.empty()) {
             finish(job);
             return;
         }
-        deliver([p = pool, changes = std::move(changes), resume = job.resumer()] {
-            for (const auto& tables : changes)
-                emit p->tablesChanged(tables);
+        deliver([p = pool, changes = std::move(changes), rows = std::move(rows),
+                 resume = job.resumer()] {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                if (i < rows.size())
+                    emit p->rowsChanged(rows[i]);
+                emit p->tablesChanged(changes[i]);
+            }
             resume();
         });
     }
@@ -243,7 +256,11 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
+                    // A damaged log is copied before the open can replay
+                    // part of it and a later close delete the rest.
+                    WalGuard walGuard(writerOptions.path);
                     connection.emplace(Connection::open(writerOptions));
+                    walGuard.settle();
                     tracker.install(connection->handle());
                     job->run(*connection);
                 } catch (...) {
@@ -272,7 +289,8 @@ struct ConnectionPool::Workers {
                 rollbackLeftOpen(*connection, "writeRaw");
             }
             t_writerOf = nullptr;
-            finishWrite(*job, tracker.takeCommitted());
+            auto tables = tracker.takeCommitted();
+            finishWrite(*job, std::move(tables), tracker.takeCommittedRows());
             job.reset();
         }
         // The writer closes last: the last connection to close checkpoints the
@@ -285,13 +303,21 @@ struct ConnectionPool::Workers {
         threadEnded();
     }
 
+    void markIdle() {
+        std::lock_guard lock(mutex);
+        ++idleReaders;
+    }
+
     void readerLoop() {
         std::optional<Connection> connection;
+        {
+            std::lock_guard lock(mutex);
+            ++idleReaders;
+        }
         for (;;) {
             detail::JobPtr job;
             {
                 std::unique_lock lock(mutex);
-                ++idleReaders;
                 readerWake.wait(lock, [&] { return !reads.empty() || stopping; });
                 --idleReaders;
                 if (reads.empty())
@@ -307,6 +333,7 @@ struct ConnectionPool::Workers {
                 } catch (...) {
                     // This reader tries again on its next job.
                     job->fail(std::current_exception());
+                    markIdle();
                     finish(*job);
                     continue;
                 }
@@ -315,6 +342,10 @@ struct ConnectionPool::Workers {
             // A read transaction left open would pin the WAL and hide later
             // commits from this reader.
             rollbackLeftOpen(*connection, "read");
+            // Idle before the awaiter hears of the result: a read it sends
+            // next finds this reader rather than opening another (each open
+            // costs a key derivation).
+            markIdle();
             finish(*job);
             job.reset();
         }

@@ -2,6 +2,7 @@
 
 #include "core/database/connection.h"
 #include "core/database/database_error.h"
+#include "core/database/row_changes.h"
 #include "core/database/sql_value.h"
 #include "core/database/statement.h"
 
@@ -197,6 +198,8 @@ signals:
     // Once per committed write transaction that changed rows, with the tables
     // it changed. Never for a rollback.
     void tablesChanged(const QSet<QString>& tables);
+    // Just before each tablesChanged: the rows that transaction changed.
+    void rowsChanged(const velora::db::RowChangesPtr& rows);
     // The last worker has stopped and every connection is closed.
     void closed();
 

@@ -2,13 +2,13 @@
 #include "core/database/database_index_store.h"
 #include "core/database/known_database.h"
 
+#include "core/utils/atomic_file.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -57,9 +57,11 @@ bool isSafeFileName(const QString& name) {
     return !isReservedDeviceName(name);
 }
 
+// Absent is none; any other value but a string, null included, makes the
+// whole index unreadable (the writer never writes null).
 std::optional<QString> optionalString(const ordered_json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
+    if (it == object.end()) {
         return std::nullopt;
     }
     if (!it->is_string()) {
@@ -258,19 +260,8 @@ DatabaseIndex DatabaseIndexStore::read() const {
 }
 
 void DatabaseIndexStore::write(const DatabaseIndex& index) const {
-    const QString path = indexFile();
     const std::string text = index.toJson().dump(2);
-    QSaveFile file(path);
-    // commit() flushes the temporary file to disk before renaming it into place.
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
-    }
+    writeFileAtomically(indexFile(), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 DatabaseIndex DatabaseIndexStore::adopt() const {

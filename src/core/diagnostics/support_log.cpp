@@ -1,6 +1,7 @@
 #include "core/diagnostics/support_log.h"
 
 #include "core/config/env.h"
+#include "core/database/wal_guard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,12 @@ const std::vector<std::pair<QString, FactReader>>& factReaders() {
          [](db::Connection& c) {
              return textOrNone(c.queryValue("SELECT pushed_at FROM sync_cursor WHERE id = 1"))
                  .value_or(QStringLiteral("never"));
+         }},
+        // Copies of damaged write-ahead logs kept beside the database.
+        {QStringLiteral("wal copies"),
+         [](db::Connection& c) {
+             const QStringList copies = db::WalGuard::keptCopies(c.path());
+             return copies.isEmpty() ? QStringLiteral("none") : copies.join(QStringLiteral(", "));
          }},
     };
     return readers;
@@ -167,7 +174,8 @@ QString SupportLog::compose(const SupportFacts& facts, const QDateTime& time,
     }
     if (logs.empty()) {
         line(QString());
-        line(QStringLiteral("(no log file on this device)"));
+        // The last line: lines are separated, not ended, by a line break.
+        out += QStringLiteral("(no log file on this device)");
     }
     for (const SupportLogFile& log : logs) {
         line(QString());

@@ -27,7 +27,8 @@ struct SupportLogFile {
 // anywhere by this class.
 class SupportLog {
 public:
-    // divergence, outbox, quarantine, pulled, pushed. Never fails: a fact
+    // divergence, outbox, quarantine, pulled, pushed, and the copies of
+    // damaged write-ahead logs kept beside the database. Never fails: a fact
     // whose read fails reads "unreadable (" + the error's text + ")".
     static QCoro::Task<SupportFacts> readFacts(std::shared_ptr<db::ConnectionPool> pool);
 

@@ -5,64 +5,52 @@
 
 namespace velora {
 
-namespace {
-
-// Repeats dropped (the first keeps its place); empty gives the default rail;
-// the fixed three appended when missing; too long gives the default rail.
-QStringList sanitize(const QStringList& list) {
-    QStringList kept;
-    for (const QString& name : list) {
-        if (!kept.contains(name)) {
-            kept.append(name);
+RailList sanitizeRailKeys(const RailList& list) {
+    RailList kept;
+    kept.reserve(list.size() + 3);
+    for (const Destination destination : list) {
+        if (!kept.contains(destination)) {
+            kept.append(destination);
         }
     }
     if (kept.isEmpty()) {
-        return defaultRailKeys();
+        return destinations::railItems();
     }
-    for (const char* fixed : {"sell", "buy", "lists"}) {
-        const QString name = QString::fromLatin1(fixed);
-        if (!kept.contains(name)) {
-            kept.append(name);
+    for (const Destination fixed : {Destination::sell, Destination::buy, Destination::lists}) {
+        if (!kept.contains(fixed)) {
+            kept.append(fixed);
         }
     }
-    return kept.size() > kMaxRailKeys ? defaultRailKeys() : kept;
+    return kept.size() > kMaxRailKeys ? destinations::railItems() : kept;
 }
 
-}  // namespace
-
-const QStringList& destinationNames() {
-    static const QStringList names{
-        "sell",       "buy",         "customers",       "materials",  "movement",    "receipts",
-        "damaged",    "lists",       "expiry",          "vouchers",   "salesReport", "profits",
-        "stockValue", "bestsellers", "busyHours",       "shortage",   "bonus",       "sessions",
-        "users",      "permissions", "categories",      "warehouses", "endOfDay",    "transfers",
-        "stocktake",  "kits",        "purchaseReturns", "expenses",   "quarantine",  "audit",
-        "settings"};
-    return names;
-}
-
-const QStringList& defaultRailKeys() {
-    static const QStringList rail{"sell",     "buy",      "customers", "materials",
-                                  "movement", "receipts", "damaged",   "lists"};
-    return rail;
-}
-
-QStringList normaliseRailKeys(const QVariant& stored) {
+RailList normaliseRailKeys(const QVariant& stored) {
     if (stored.typeId() != QMetaType::QString || stored.toString().isEmpty()) {
-        return defaultRailKeys();
+        return destinations::railItems();
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(stored.toString().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        return defaultRailKeys();
+        return destinations::railItems();
     }
-    QStringList known;
+    RailList known;
     for (const QJsonValue& element : document.array()) {
-        if (element.isString() && destinationNames().contains(element.toString())) {
-            known.append(element.toString());
+        if (!element.isString()) {
+            continue;
+        }
+        if (const auto destination = destinations::fromName(element.toString())) {
+            known.append(*destination);
         }
     }
-    return sanitize(known);
+    return sanitizeRailKeys(known);
+}
+
+QString encodeRailKeys(const RailList& list) {
+    QJsonArray names;
+    for (const Destination destination : sanitizeRailKeys(list)) {
+        names.append(destinations::name(destination));
+    }
+    return QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace velora

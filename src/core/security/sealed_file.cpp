@@ -1,9 +1,11 @@
 #include "core/security/sealed_file.h"
 
+#include "core/utils/atomic_file.h"
+#include "core/utils/errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velora::security {
 
@@ -14,19 +16,12 @@ constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 void SealedFile::write(const QString& path, const QByteArray& plain, KeyProtector& protector) {
     const QByteArray sealed = protector.protect(plain);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    try {
+        writeFileAtomically(path, sealed, ExistingFile::Replace, kOwnerOnly);
+    } catch (const FileSystemError& error) {
         throw KeyProtectionFailure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
-                                   file.errorString());
+                                   QString::fromUtf8(error.what()));
     }
-    // The temporary file gets the owner-only mode before any byte is in it.
-    file.setPermissions(kOwnerOnly);
-    file.write(sealed);
-    if (!file.commit()) {
-        throw KeyProtectionFailure(QStringLiteral("cannot write ") + path + QStringLiteral(": ") +
-                                   file.errorString());
-    }
-    QFile::setPermissions(path, kOwnerOnly);
 }
 
 std::optional<QByteArray> SealedFile::read(const QString& path, KeyProtector& protector) {

@@ -1,6 +1,7 @@
 #include "core/session/session_providers.h"
 
 #include "core/providers/from_watched_query.h"
+#include "core/session/app_session_providers.h"
 #include "domain/common/business_date.h"
 
 #include <qcoro/qcorofuture.h>
@@ -37,16 +38,13 @@ const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider{
     QStringLiteral("databaseProvider"),
     RequiredOverride{QStringLiteral("AppDatabase.open() has not completed yet.")}};
 
-const Provider<std::optional<QString>> backendUserIdProvider{
-    QStringLiteral("backendUserIdProvider"), [](Ref&) { return std::optional<QString>(); }};
-
 const Provider<Clock*> clockProvider{QStringLiteral("clockProvider"),
                                      [](Ref&) { return &Clock::system(); }};
 
 const StreamProvider<std::optional<Profile>> currentProfileProvider{
     QStringLiteral("currentProfileProvider"), fromWatchedQuery([](Ref& ref) {
         auto database = ref.watch(databaseProvider);
-        const std::optional<QString> userId = ref.watch(backendUserIdProvider);
+        const std::optional<QString> userId = ref.watch(cloudUserIdProvider);
         return database->watch<std::optional<Profile>>(
             QStringLiteral(
                 "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id "

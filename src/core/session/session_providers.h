@@ -23,15 +23,11 @@ namespace velora {
 // override when it builds the container of an open database.
 extern const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider;
 
-// The user id of the backend client's current session, or none. Read once per
-// build of the profile; the root screen overrides it from the backend client.
-extern const Provider<std::optional<QString>> backendUserIdProvider;
-
 // The clock of the session values (the business-date timer); tests override it.
 extern const Provider<Clock*> clockProvider;
 
 // The unlocked staff member: the active profile named by device_state
-// "profile_id", else by the backend user id.
+// "profile_id", else by the backend user id (cloudUserIdProvider).
 extern const StreamProvider<std::optional<Profile>> currentProfileProvider;
 // The one pharmacies row of the database.
 extern const StreamProvider<std::optional<Pharmacy>> pharmacyProvider;

@@ -36,7 +36,9 @@ void LogFile::write(const QString& line) {
         return;
     }
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size()) {
+    // write() only fills Qt's buffer; a full disk shows at the flush, which
+    // hands the line to the system (no sync to disk is asked for).
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         m_disabled = true;
     }
 }

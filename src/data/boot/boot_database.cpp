@@ -33,13 +33,13 @@ QCoro::Task<BootedApp> bootDatabase(std::optional<QString> key, std::optional<QS
         booted.displayScale = kDefaultDisplayScale;
     }
 
-    booted.railKeys = defaultRailKeys();
+    booted.railKeys = destinations::railItems();
     try {
         auto reading = RailKeysRepository::read(pool, RailKeysRepository::kRailKeys);
         booted.railKeys = co_await std::move(reading);
     } catch (...) {
         kLog.warning(QStringLiteral("Rail keys unreadable"), std::current_exception());
-        booted.railKeys = defaultRailKeys();
+        booted.railKeys = destinations::railItems();
     }
 
     try {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/database/app_database.h"
+#include "core/display/rail_keys.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -15,9 +15,9 @@ namespace velora {
 // start-up preferences as they were read at boot.
 struct BootedApp {
     std::shared_ptr<AppDatabase> database;
-    int displayScale = 100;  // interface scale in percent
-    QStringList railKeys;    // destination names of the navigation rail, in order
-    bool homeSkip = false;   // whether the launcher is skipped at start
+    int displayScale = 100;                         // interface scale in percent
+    RailList railKeys = destinations::railItems();  // the navigation rail, in order
+    bool homeSkip = false;                          // whether the launcher is skipped at start
 };
 
 // Opens the database (AppDatabase::open with the key and the pharmacy; an

@@ -7,12 +7,10 @@ namespace velora {
 const Provider<int> bootDisplayScaleProvider{QStringLiteral("bootDisplayScaleProvider"),
                                              [](Ref&) { return kDefaultDisplayScale; }};
 
-const Provider<QStringList> bootRailKeysProvider{
-    QStringLiteral("bootRailKeysProvider"),
-    RequiredOverride{QStringLiteral("bootRailKeysProvider needs the booted rail keys.")}};
+const Provider<RailList> bootRailKeysProvider{QStringLiteral("bootRailKeysProvider"),
+                                              [](Ref&) { return destinations::railItems(); }};
 
-const Provider<bool> bootHomeSkipProvider{
-    QStringLiteral("bootHomeSkipProvider"),
-    RequiredOverride{QStringLiteral("bootHomeSkipProvider needs the booted home preference.")}};
+const Provider<bool> bootHomeSkipProvider{QStringLiteral("bootHomeSkipProvider"),
+                                          [](Ref&) { return false; }};
 
 }  // namespace velora

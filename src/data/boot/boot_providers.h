@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/display/rail_keys.h"
 #include "core/providers/provider.h"
-
-#include <QStringList>
 
 namespace velora {
 
@@ -11,10 +10,9 @@ namespace velora {
 // it builds the container of an open database. Screens show them until the
 // live values have arrived.
 
-// 100 unless overridden.
+// 100, the default rail and false unless overridden.
 extern const Provider<int> bootDisplayScaleProvider;
-// Required overrides: reading them without one is a mistake of the container.
-extern const Provider<QStringList> bootRailKeysProvider;
+extern const Provider<RailList> bootRailKeysProvider;
 extern const Provider<bool> bootHomeSkipProvider;
 
 }  // namespace velora

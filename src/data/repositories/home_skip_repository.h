@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "core/database/watched_query.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -16,8 +17,20 @@ class HomeSkipRepository {
 public:
     static inline const QString kKey = QStringLiteral("home_skip");
 
+    explicit HomeSkipRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+
     // Read once, for the start-up code.
     static QCoro::Task<bool> read(std::shared_ptr<db::ConnectionPool> db);
+    QCoro::Task<bool> read() const { return read(m_db); }
+
+    // The row re-read after every write to `device_state`.
+    std::shared_ptr<db::WatchedQuery<bool>> watch() const;
+
+    // Stores "1" or "0" with the current time.
+    QCoro::Task<> save(bool skip) const;
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_db;
 };
 
 }  // namespace velora

@@ -11,8 +11,10 @@ constexpr InventoryRepository kInventory;
 }  // namespace
 
 const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider{
-    QStringLiteral("catalogueRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<CatalogueRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("catalogueRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<CatalogueRepository>(ref.watch(databaseProvider),
+                                                     *ref.watch(clockProvider));
+    }};
 
 // Waits for the first settled warehouse as settledWarehouseId does, without a
 // coroutine: while the warehouse is (re)loading the body subscribes to
@@ -29,10 +31,8 @@ const StreamProvider<QList<CatalogueItem>> catalogueProvider{
             return;
         }
         const QString warehouseId = *held;
-        const QDate today = ref.read(clockProvider)->now().date();
-        auto watchCatalogue = fromWatchedQuery([repository, warehouseId, today](Ref&) {
-            return repository->watchCatalogue(warehouseId, today);
-        });
+        auto watchCatalogue = fromWatchedQuery(
+            [repository, warehouseId](Ref&) { return repository->watchCatalogue(warehouseId); });
         watchCatalogue(ref, out);
     }};
 

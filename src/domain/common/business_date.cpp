@@ -1,32 +1,34 @@
 #include "domain/common/business_date.h"
 
-#include <QStringList>
+#include <QRegularExpression>
 #include <QTime>
+#include <QtGlobal>
 
 namespace velora {
 
 namespace {
-// Minutes after midnight of a day start "HH:MM": the hours, plus the minutes
-// when there are readable ones; unreadable hours count as 0.
+// Minutes after midnight of a day start: "H" or "H:MM", with a trailing ":SS"
+// as a time column sends it (seconds do not count). Anything else, an hour
+// outside 0-23 or a minute outside 0-59 included, is midnight with a warning:
+// the text comes from synchronised data, and a boundary outside the day would
+// put the next business-day change in the past.
 int parseTime(const QString& dayStart) {
-    const QStringList parts = dayStart.split(QLatin1Char(':'));
-    bool ok = false;
-    int hours = parts.value(0).trimmed().toInt(&ok);
-    if (!ok) {
-        hours = 0;
-    }
-    int minutes = hours * 60;
-    if (parts.size() > 1) {
-        const int extra = parts[1].trimmed().toInt(&ok);
-        if (ok) {
-            minutes += extra;
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{1,2})(?::([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    const QRegularExpressionMatch m = form.match(dayStart.trimmed());
+    if (m.hasMatch()) {
+        const int hours = m.captured(1).toInt();
+        const int minutes = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        const int seconds = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+        if (hours <= 23 && minutes <= 59 && seconds <= 59) {
+            return hours * 60 + minutes;
         }
     }
-    return minutes;
-}
-
-int floorDiv(int a, int b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+    if (!dayStart.isEmpty()) {
+        qWarning("Day start \"%s\" is not a time of day; the business day starts at 00:00",
+                 qUtf8Printable(dayStart.left(40)));
+    }
+    return 0;
 }
 }  // namespace
 
@@ -39,13 +41,9 @@ QDate BusinessDate::resolve(const QDateTime& instant, const QString& dayStart) {
 
 QDateTime BusinessDate::nextBoundary(const QDateTime& instant, const QString& dayStart) {
     const int start = parseTime(dayStart);
-    // A day start beyond 24 hours (or below 0) lands on a later (or earlier)
-    // day; calendar days keep the wall-clock time across a daylight-saving
-    // change, where adding 24 hours would not.
-    const int days = floorDiv(start, 24 * 60);
-    const int inDay = start - days * 24 * 60;
-    const QDateTime candidate(instant.date().addDays(days), QTime(inDay / 60, inDay % 60),
-                              Qt::LocalTime);
+    // Calendar days keep the wall-clock time across a daylight-saving change,
+    // where adding 24 hours would not.
+    const QDateTime candidate(instant.date(), QTime(start / 60, start % 60), Qt::LocalTime);
     return candidate > instant ? candidate : candidate.addDays(1);
 }
 

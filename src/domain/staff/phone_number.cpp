@@ -28,20 +28,15 @@ std::optional<QString> PhoneNumber::normalise(const QString& typed) {
     const QString digits = asciiDigits(typed);
     if (digits.isEmpty())
         return std::nullopt;
-    if (digits.startsWith(QLatin1String("964"))) {
-        // A national part that begins with "0" is taken as it is. The second
-        // path below turns "00" and 8 to 10 digits into exactly such a form
-        // ("007701234567" -> "96407701234567"), and a normalised phone must
-        // come back unchanged when it passes through here again (stored
-        // phones, logins, the sign-in lookup); refusing it would lock that
-        // account out of its own identity.
-        const QString rest = digits.mid(3);
-        if (!nationalLength(rest.size()))
-            return std::nullopt;
-        return digits;
-    }
-    const QString rest = digits.startsWith(QLatin1Char('0')) ? digits.mid(1) : digits;
-    if (!nationalLength(rest.size()))
+    // A national part never begins with "0", on either path: "96407701234567"
+    // and "007701234567" would otherwise give a second identity to the
+    // subscriber of "07701234567", and the second path's result would be a
+    // form the first refuses.
+    const bool international = digits.startsWith(QLatin1String("964"));
+    const QString rest = international
+                             ? digits.mid(3)
+                             : (digits.startsWith(QLatin1Char('0')) ? digits.mid(1) : digits);
+    if (rest.startsWith(QLatin1Char('0')) || !nationalLength(rest.size()))
         return std::nullopt;
     return QStringLiteral("964") + rest;
 }

@@ -21,6 +21,7 @@
 #include "app/kit/loading_pane.h"
 #include "app/kit/pos_layout_scope.h"
 #include "app/kit/pos_spinner.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/display_scale.h"
 #include "kit_test_support.h"
 
@@ -138,10 +139,12 @@ TEST(FitText, ShrinksAsAWholeAndSitsAtTheStartEdge) {
     for (const FitCase& c : cases) {
         FitText text(QStringLiteral("اليوم السابق"), AppText::sans(14).withWeight(700), c.align);
         const QSizeF natural = text.naturalSize();
-        const QRectF slot(0, 0, natural.width() * c.slotFactor, natural.height() * 1.5);
+        // The slot keeps a clear pixel around the ink on each side.
+        const qreal clear = 2 * ShapedText::kClear;
+        const QRectF slot(0, 0, natural.width() * c.slotFactor + clear, natural.height() * 1.5);
         EXPECT_NEAR(text.scaleFor(slot.size()), c.scale, 1e-9) << c.where;
         const QRectF line = text.lineRect(slot, c.direction);
-        EXPECT_NEAR(line.width(), natural.width() * c.scale, 1.0);
+        EXPECT_NEAR(line.width(), natural.width() * c.scale + clear, 1.0);
         EXPECT_NEAR(line.center().y(), slot.center().y(), 1.0);
         const std::string where = c.where;
         if (where == "right") {

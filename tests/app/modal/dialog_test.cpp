@@ -126,13 +126,16 @@ TEST(Dialog, TabFollowsTheVisualOrderRightToLeftAndStaysInside) {
     const QPoint nameAt = f.name->mapTo(window.get(), QPoint(0, 0));
     const QPoint phoneAt = f.phone->mapTo(window.get(), QPoint(0, 0));
     EXPECT_GT(nameAt.x(), phoneAt.x());
-    EXPECT_EQ(QApplication::focusWidget(), f.name->edit());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.phone->edit());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.name->edit()) << "never into the screen below";
+    // Top to bottom: the header's close button, the fields' row from the
+    // right, the footer; then round again, never into the screen below.
+    const QList<QWidget*> order{f.name->edit(), f.phone->edit(), f.save, f.modal->closeButton()};
+    EXPECT_EQ(QApplication::focusWidget(), order[0]);
+    for (int i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "tab " << i;
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), f.phone->edit());
+    EXPECT_EQ(QApplication::focusWidget(), f.modal->closeButton());
 }
 
 enum class Way { esc, barrier, closeButton };

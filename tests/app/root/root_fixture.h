@@ -39,7 +39,8 @@ protected:
             if (done())
                 loop.quit();
         });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        // Keyed opens take seconds each under the sanitizers on a loaded machine.
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         poll.start(5);
         if (!done())
             loop.exec();

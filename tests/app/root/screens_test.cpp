@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace velora {
 namespace {
@@ -64,6 +68,28 @@ TEST_F(StartupScreens, TheDatabaseErrorScreenKeepsPathsAsTyped) {
     EXPECT_LE(screen.cardRect().width(), 480);
     EXPECT_GE(screen.cardRect().left(), 24);
     save(screen, QStringLiteral("startup-error-database.png"));
+}
+
+TEST_F(StartupScreens, TheErrorWindowFitsTheScreenAndScrollsALongMessage) {
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        lines << QStringLiteral("سطر %1 من رسالة طويلة عن سبب تعذّر التشغيل").arg(i + 1);
+    }
+    StartupErrorApp screen(lines.join(QLatin1Char('\n')));
+    // Never larger than the free area of the screen (1366 x 768 less its task
+    // bar on the smallest counter screens; the test platform's own here).
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(screen.width(), free.width());
+    EXPECT_LE(screen.height(), free.height());
+    screen.show();
+    QCoreApplication::processEvents();
+    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("startupErrorScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // The whole card is reachable: the page scrolls by what does not fit.
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->widget()->height(), screen.cardRect().height());
+    EXPECT_LE(screen.cardRect().width(), 480);
+    save(screen, QStringLiteral("startup-error-long.png"));
 }
 
 }  // namespace

@@ -115,6 +115,19 @@ TEST_F(PinHashTest, OtherCostsStillVerifyButAskForRehash) {
     EXPECT_TRUE(PinHash::needsRehash(text));
 }
 
+TEST_F(PinHashTest, CostsAboveTheCapsAreNoMatchWithoutDeriving) {
+    // Real hashes of the PIN at those costs: only the caps make them no match.
+    const QString cheapManyPasses = foreignText(QStringLiteral("4826"), "m=8,t=11,p=1", 32, 11, 8);
+    const QString overMemory =
+        foreignText(QStringLiteral("4826"), "m=262145,t=1,p=1", 32, 1, 262145);
+    EXPECT_FALSE(verify(QStringLiteral("4826"), cheapManyPasses));
+    EXPECT_FALSE(verify(QStringLiteral("4826"), overMemory));
+    EXPECT_TRUE(PinHash::needsRehash(cheapManyPasses));
+    // At the caps a text still verifies.
+    EXPECT_TRUE(verify(QStringLiteral("4826"),
+                       foreignText(QStringLiteral("4826"), "m=8,t=10,p=1", 32, 10, 8)));
+}
+
 TEST_F(PinHashTest, TextsLibsodiumCannotComputeAreNoMatch) {
     const QString good = hash(QStringLiteral("1357"));
     QStringList f = good.split('$');

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -148,6 +149,35 @@ TEST_F(AppDatabaseTest, AStampWithoutAPharmacyRowIsRecordedWithoutAName) {
     open();
     EXPECT_EQ(store().read().entries(),
               (std::vector<KnownDatabase>{KnownDatabase("p1", "dispentra.db")}));
+}
+
+TEST_F(AppDatabaseTest, AnEmptyFileTheIndexNamesIsRefusedAndKeptAsItIs) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    store().write(DatabaseIndex({KnownDatabase("p1", "dispentra.p1.db", QString("N"))},
+                                std::nullopt, QString("p1")));
+    { QFile(path("dispentra.p1.db")).open(QIODevice::WriteOnly); }
+    for (const std::optional<QString>& pharmacy :
+         {std::optional<QString>("p1"), std::optional<QString>()}) {
+        try {
+            open(kKey, pharmacy);
+            ADD_FAILURE() << "an empty database of a pharmacy opened";
+        } catch (const db::DatabaseError& error) {
+            EXPECT_NE(QString::fromUtf8(error.what()).indexOf("p1"), -1) << error.what();
+        }
+        EXPECT_FALSE(AppDatabase::isOpen());
+    }
+    EXPECT_EQ(QFileInfo(path("dispentra.p1.db")).size(), 0);
+    EXPECT_FALSE(QFile::exists(path("dispentra.p1.db-wal")));
+    EXPECT_EQ(store().read().entries().size(), 1u);
+}
+
+TEST_F(AppDatabaseTest, AnEmptyFileNoIndexNamesIsCreatedAfresh) {
+    // A crash during the very first open leaves an empty file and no entry.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    { QFile(path("dispentra.db")).open(QIODevice::WriteOnly); }
+    EXPECT_EQ(open()->fileName(), "dispentra.db");
+    EXPECT_GT(QFileInfo(path("dispentra.db")).size() + QFileInfo(path("dispentra.db-wal")).size(),
+              0);
 }
 
 TEST_F(AppDatabaseTest, OpeningAnUnknownPharmacyCreatesItsOwnFile) {

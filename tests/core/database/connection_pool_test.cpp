@@ -100,6 +100,33 @@ TEST_F(PoolTest, ReadersOpenOnFirstNeed) {
     EXPECT_EQ(pool->openReaderCount(), 1);  // the idle reader was reused
 }
 
+// A reader counts itself idle before its awaiter resumes, so a read sent right
+// after another never opens a second reader (each keyed open costs a key
+// derivation). The race shows within a few hundred reads when it is there.
+TEST_F(PoolTest, AReadAwaitedAfterAnotherReusesTheReader) {
+    auto reads = [](std::shared_ptr<ConnectionPool> p) -> QCoro::Task<> {
+        for (int i = 0; i < 500; ++i) {
+            auto reading = p->read([](Connection& c) { return countOf(c, "a"); });
+            co_await std::move(reading);
+        }
+    }(pool);
+    wait(std::move(reads));
+    EXPECT_EQ(pool->openReaderCount(), 1);
+}
+
+TEST_F(PoolTest, DropTableThroughAWriteDropsIt) {
+    wait(pool->write([](Connection& c) { c.exec("INSERT INTO a VALUES (1); DROP TABLE a"); }));
+    const auto exists = [](Connection& c) {
+        return c.queryValue("SELECT 1 FROM sqlite_master WHERE name = 'a'").has_value();
+    };
+    EXPECT_FALSE(wait(pool->read(exists)));
+    // A DELETE without WHERE still goes row by row, so its change is announced.
+    QSignalSpy changed(pool.get(), &ConnectionPool::tablesChanged);
+    wait(pool->write([](Connection& c) { c.exec("INSERT INTO b VALUES (1); DELETE FROM b"); }));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QSet<QString>>(), QSet<QString>{QStringLiteral("b")});
+}
+
 TEST_F(PoolTest, ReadsRunInParallelWhileAWriteIsOpen) {
     std::promise<void> writeStarted;
     std::promise<void> releaseWrite;

@@ -44,7 +44,7 @@ TEST_F(ConnectionTest, SetupStatementsFollowTheConnectionsRole) {
     using V = std::vector<std::string>;
     EXPECT_EQ(strings(Connection::setupStatements({path(), QStringLiteral("k"), true, false})),
               (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_mode = WAL",
-                 "PRAGMA journal_size_limit = 6291456", "PRAGMA synchronous = NORMAL"}));
+                 "PRAGMA journal_size_limit = 6291456", "PRAGMA synchronous = FULL"}));
     EXPECT_EQ(strings(Connection::setupStatements({path(), QStringLiteral("k"), false, false})),
               (V{"PRAGMA busy_timeout = 30000", "PRAGMA journal_size_limit = 6291456",
                  "PRAGMA synchronous = NORMAL"}));
@@ -62,13 +62,14 @@ TEST_P(ConnectionPragmaTest, PragmasReadBackOnWriterAndReader) {
     EXPECT_EQ(textOf(writer, "PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(intOf(writer, "PRAGMA busy_timeout"), 30000);
     EXPECT_EQ(intOf(writer, "PRAGMA journal_size_limit"), 6291456);
-    EXPECT_EQ(intOf(writer, "PRAGMA synchronous"), 1);  // NORMAL
+    // FULL: a commit is on disk when the posting returns.
+    EXPECT_EQ(intOf(writer, "PRAGMA synchronous"), 2);
 
     Connection reader = Connection::open({path(), key, false, true});
     EXPECT_EQ(textOf(reader, "PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(intOf(reader, "PRAGMA busy_timeout"), 30000);
     EXPECT_EQ(intOf(reader, "PRAGMA journal_size_limit"), -1);  // never writes, left at the default
-    EXPECT_EQ(intOf(reader, "PRAGMA synchronous"), 1);
+    EXPECT_EQ(intOf(reader, "PRAGMA synchronous"), 1);          // NORMAL
     EXPECT_THROW(reader.exec("CREATE TABLE t(x)"), DatabaseError);
 
     // Encrypted or not is visible in the file itself.

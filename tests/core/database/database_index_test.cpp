@@ -1,4 +1,6 @@
 #include "core/database/database_index_store.h"
+#include "core/file_size_limit.h"
+#include "core/utils/errors.h"
 #include "core/utils/logger.h"
 
 #include <QDir>
@@ -129,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"not_utf8", "{\"last_active\":\"\xff\"}", 0, false, true},
         ReadCase{"name_number", R"({"databases":[{"pharmacy_id":"a","file":"a.db","name":5}]})", 0,
                  false, true},
+        // null is not a string either; the writer never writes it
+        ReadCase{"name_null", R"({"databases":[{"pharmacy_id":"a","file":"a.db","name":null}]})", 0,
+                 false, true},
+        ReadCase{"last_sync_null",
+                 R"({"databases":[{"pharmacy_id":"a","file":"a.db","last_sync_at":null}]})", 0,
+                 false, true},
+        ReadCase{"last_active_null", "{" + kTwo + R"(,"last_active":null})", 0, false, true},
         ReadCase{"last_sync_number",
                  R"({"databases":[{"pharmacy_id":"a","file":"a.db","last_sync_at":1}]})", 0, false,
                  true},
@@ -172,6 +181,21 @@ TEST_F(DatabaseIndexTest, FieldsRoundTripAndAnInvalidInstantReadsAsNone) {
     EXPECT_TRUE(text.contains("\"name\": \"صيدلية الشفاء\""));
     EXPECT_TRUE(text.contains("\"last_sync_at\": \"2026-03-01T08:30:00.000Z\""));
     EXPECT_FALSE(text.contains("\"name\": null"));
+}
+
+TEST_F(DatabaseIndexTest, AFullDiskLeavesTheOldIndexInPlace) {
+    putIndex(
+        {{"version", 1}, {"databases", ordered_json::array()}, {"unassigned", "dispentra.db"}});
+    const QByteArray before = get("databases.json");
+    const DatabaseIndex bigger({KnownDatabase("a", "a.db", QString(300, QChar(u'x')))},
+                               std::nullopt, QString("a"));
+    {
+        const testing::FileSizeLimit full(64);
+        EXPECT_THROW(store().write(bigger), FileSystemError);
+    }
+    EXPECT_EQ(get("databases.json"), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"databases.json"});
 }
 
 TEST_F(DatabaseIndexTest, WriteFailsWhenTheFolderIsMissing) {

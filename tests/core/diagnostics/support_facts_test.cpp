@@ -33,7 +33,8 @@ TEST_F(SupportFactsTest, AFreshDatabase) {
                                      {"outbox", "0 transaction(s), 0 row(s) waiting"},
                                      {"quarantine", "0 open"},
                                      {"pulled", "never"},
-                                     {"pushed", "never"}}));
+                                     {"pushed", "never"},
+                                     {"wal copies", "none"}}));
 }
 
 TEST_F(SupportFactsTest, StoredValuesAndCounts) {
@@ -70,7 +71,7 @@ TEST_F(SupportFactsTest, AFactThatCannotBeReadDoesNotSpoilTheOthers) {
     }));
     const SupportFacts read = await(SupportLog::readFacts(bare));
     await(bare->close());
-    ASSERT_EQ(read.size(), 5u);
+    ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read[0].second, "never checked");
     EXPECT_EQ(read[1].second, "1 transaction(s), 2 row(s) waiting");
     EXPECT_TRUE(read[2].second.startsWith("unreadable (")) << read[2].second.toStdString();
@@ -82,7 +83,7 @@ TEST_F(SupportFactsTest, AFactThatCannotBeReadDoesNotSpoilTheOthers) {
 TEST_F(SupportFactsTest, AClosedPoolMakesEveryFactUnreadable) {
     await(pool().close());
     const SupportFacts read = facts();
-    ASSERT_EQ(read.size(), 5u);
+    ASSERT_EQ(read.size(), 6u);
     for (const auto& [label, value] : read) {
         EXPECT_TRUE(value.startsWith("unreadable (")) << label.toStdString();
     }

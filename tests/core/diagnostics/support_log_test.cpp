@@ -40,7 +40,7 @@ TEST(SupportLogCompose, WithoutLogFilesOrTerminal) {
               "pulled:    never\n"
               "pushed:    never\n"
               "\n"
-              "(no log file on this device)\n");
+              "(no log file on this device)");
 }
 
 TEST(SupportLogCompose, LogFilesFollowInOrderEachEndingInOneLineBreak) {

@@ -1,9 +1,11 @@
 #include "core/config/app_support.h"
+#include "core/file_size_limit.h"
 #include "core/security/app_entropy.h"
 #include "core/security/dpapi.h"
 #include "core/security/dpapi_key_store.h"
 #include "core/security/local_key_store.h"
 #include "core/security/private_file.h"
+#include "core/security/sealed_file.h"
 #include "core/security/secretbox_key_protector.h"
 #include "core/utils/errors.h"
 
@@ -125,6 +127,37 @@ TEST_F(KeyStoreTest, FailedWriteReturnsNoKey) {
     writeAll(notAFolder, "x");
     EXPECT_THROW(DpapiKeyStore(protectorOn(kMachineA)).obtain(notAFolder), FileSystemError);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plain-file"});
+}
+
+// A key file must never land where a link points, nor be readable by others
+// for a moment.
+TEST_F(KeyStoreTest, AKeyFileIsNeverWrittenThroughASymbolicLink) {
+    const QString elsewhere = m_machines.filePath("elsewhere.key");
+    ASSERT_TRUE(QFile::link(elsewhere, keyPath()));  // dangling
+    EXPECT_THROW(DpapiKeyStore(protectorOn(kMachineA)).obtain(m_dir.path()), FileSystemError);
+    EXPECT_FALSE(QFile::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(keyPath()).isSymLink());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"db.key"});
+}
+
+TEST_F(KeyStoreTest, AFullDiskNeverLeavesAnEmptySealedFile) {
+    const QString path = m_dir.filePath("session.sealed");
+    auto protector = protectorOn(kMachineA);
+    SealedFile::write(path, "first", *protector);
+    const QByteArray before = readAll(path);
+    {
+        const testing::FileSizeLimit full(16);
+        EXPECT_THROW(SealedFile::write(path, QByteArray(4096, 'x'), *protector),
+                     KeyProtectionFailure);
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(SealedFile::read(path, *protector), QByteArray("first"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"session.sealed"});
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // The last guard of "never replace a key file": even a writer that raced

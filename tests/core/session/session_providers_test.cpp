@@ -3,6 +3,7 @@
 
 #include "core/session/session_providers.h"
 #include "core/database/synced_transaction.h"
+#include "core/session/app_session_providers.h"
 #include "core/session/permission_providers.h"
 #include "core/utils/clock.h"
 #include "support/migrated_db.h"
@@ -25,7 +26,8 @@ protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock)});
+            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
     }
     void TearDown() override {
         m_container.reset();

@@ -1,5 +1,7 @@
 #include "core/utils/log_file.h"
 
+#include "core/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -102,6 +104,18 @@ TEST_F(LogFileTest, FirstFailedWriteDisablesForGood) {
     log.write(QStringLiteral("never written"));
     EXPECT_TRUE(log.disabled());
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(LogFileTest, AFullDiskDisablesTheFile) {
+    fill(path(), 100);
+    LogFile log(path());
+    {
+        const testing::FileSizeLimit full(110);
+        log.write(QString(40, QChar(u'x')));
+    }
+    EXPECT_TRUE(log.disabled());
+    log.write(QStringLiteral("never written"));
+    EXPECT_FALSE(read(path()).contains("never written"));
 }
 
 TEST_F(LogFileTest, ProcessWideFileAndPath) {

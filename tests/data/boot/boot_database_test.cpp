@@ -54,7 +54,7 @@ TEST_F(BootDatabaseTest, AFreshDatabaseBootsWithTheDefaults) {
     const BootedApp booted = await(bootDatabase(kKey));
     EXPECT_EQ(booted.database, AppDatabase::instance());
     EXPECT_EQ(booted.displayScale, 100);
-    EXPECT_EQ(booted.railKeys, defaultRailKeys());
+    EXPECT_EQ(booted.railKeys, destinations::railItems());
     EXPECT_FALSE(booted.homeSkip);
     EXPECT_TRUE(m_lines.empty());
 }
@@ -72,7 +72,8 @@ TEST_F(BootDatabaseTest, StoredPreferencesAreReadNormalised) {
     });
     const BootedApp booted = await(bootDatabase(kKey));
     EXPECT_EQ(booted.displayScale, 110);
-    EXPECT_EQ(booted.railKeys, (QStringList{"buy", "stockValue", "sell", "lists"}));
+    EXPECT_EQ(booted.railKeys, (RailList{Destination::buy, Destination::stockValue,
+                                         Destination::sell, Destination::lists}));
     EXPECT_TRUE(booted.homeSkip);
     EXPECT_TRUE(m_lines.empty());
 }
@@ -83,7 +84,7 @@ TEST_F(BootDatabaseTest, ThreeUnreadablePreferencesBootWithDefaultsAndThreeWarni
     prepare([](db::Connection& c) { c.exec("ALTER TABLE device_state RENAME TO device_state_x"); });
     const BootedApp booted = await(bootDatabase(kKey));
     EXPECT_EQ(booted.displayScale, 100);
-    EXPECT_EQ(booted.railKeys, defaultRailKeys());
+    EXPECT_EQ(booted.railKeys, destinations::railItems());
     EXPECT_FALSE(booted.homeSkip);
     ASSERT_EQ(m_lines.size(), 3u);
     const char* expected[] = {"Display scale unreadable", "Rail keys unreadable",
@@ -107,14 +108,14 @@ TEST(BootProviders, OverridesFixTheBootedValues) {
     testing::ensureCoreApp();
     ProviderContainer plain;
     EXPECT_EQ(plain.read(bootDisplayScaleProvider), 100);
-    EXPECT_THROW(plain.read(bootRailKeysProvider), ProviderError);
-    EXPECT_THROW(plain.read(bootHomeSkipProvider), ProviderError);
+    EXPECT_EQ(plain.read(bootRailKeysProvider), destinations::railItems());
+    EXPECT_FALSE(plain.read(bootHomeSkipProvider));
 
     ProviderContainer booted({bootDisplayScaleProvider.overrideWithValue(125),
-                              bootRailKeysProvider.overrideWithValue(QStringList{"sell", "buy"}),
+                              bootRailKeysProvider.overrideWithValue(RailList{Destination::buy}),
                               bootHomeSkipProvider.overrideWithValue(true)});
     EXPECT_EQ(booted.read(bootDisplayScaleProvider), 125);
-    EXPECT_EQ(booted.read(bootRailKeysProvider), (QStringList{"sell", "buy"}));
+    EXPECT_EQ(booted.read(bootRailKeysProvider), RailList{Destination::buy});
     EXPECT_TRUE(booted.read(bootHomeSkipProvider));
 }
 

@@ -28,10 +28,11 @@ TEST(BusinessDate, ResolvesAroundTheDayStart) {
         {"6", local(2026, 3, 10, 6, 0), QDate(2026, 3, 10)},
         {"00:00", local(2026, 3, 10, 0, 0), QDate(2026, 3, 10)},
         {"", local(2026, 3, 10, 0, 0), QDate(2026, 3, 10)},
-        {"xx:30", local(2026, 3, 10, 0, 15), QDate(2026, 3, 9)},  // unreadable hours: 0 + 30
-        {"ab", local(2026, 3, 10, 0, 0), QDate(2026, 3, 10)},     // unreadable: midnight
-        {"04:yy", local(2026, 3, 10, 3, 59), QDate(2026, 3, 9)},  // unreadable minutes: 04:00
-        {"04:yy", local(2026, 3, 10, 4, 0), QDate(2026, 3, 10)},
+        {"04:30:00", local(2026, 3, 10, 4, 29), QDate(2026, 3, 9)},  // as a time column sends it
+        {"04:30:00", local(2026, 3, 10, 4, 30), QDate(2026, 3, 10)},
+        {"ab", local(2026, 3, 10, 0, 0), QDate(2026, 3, 10)},  // unreadable: midnight
+        {"xx:30", local(2026, 3, 10, 0, 15), QDate(2026, 3, 10)},
+        {"04:yy", local(2026, 3, 10, 3, 59), QDate(2026, 3, 10)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BusinessDate::resolve(c.instant, QString::fromLatin1(c.dayStart)), c.date)
@@ -58,6 +59,21 @@ TEST(BusinessDate, NextBoundaryIsTheFirstDayStartStrictlyAfter) {
         EXPECT_EQ(BusinessDate::nextBoundary(c.instant, QString::fromLatin1(c.dayStart)),
                   c.boundary)
             << c.dayStart << " at " << c.instant.toString(Qt::ISODate).toStdString();
+    }
+}
+
+// Day starts come from synchronised data: every text outside a time of day is
+// midnight, so the next boundary always lies within a day after the instant.
+TEST(BusinessDate, DayStartsOutsideTheDayCountAsMidnight) {
+    const char* hostile[] = {"-23:59",  "-1",          "24:00",      "25",           "12:60",
+                             "4:30:60", "99999999:00", "2147483647", "0:2147483647", "4:30:00:00",
+                             "4.5",     "+4:30",       "04:30 pm"};
+    const QDateTime instant = local(2026, 3, 10, 15, 20);
+    for (const char* text : hostile) {
+        const QString dayStart = QString::fromLatin1(text);
+        EXPECT_EQ(BusinessDate::nextBoundary(instant, dayStart), local(2026, 3, 11, 0, 0)) << text;
+        EXPECT_EQ(BusinessDate::resolve(local(2026, 3, 10, 0, 0), dayStart), QDate(2026, 3, 10))
+            << text;
     }
 }
 

@@ -25,29 +25,29 @@ TEST_P(PhoneNormalise, GivesTheCanonicalDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PhoneNormalise,
-    ::testing::Values(NormaliseCase{"07701234567", "9647701234567"},
-                      NormaliseCase{"0770 123 4567", "9647701234567"},
-                      NormaliseCase{"+964 770 123 4567", "9647701234567"},
-                      NormaliseCase{"770-123-4567", "9647701234567"},
-                      NormaliseCase{"(0770)1234567", "9647701234567"},
-                      NormaliseCase{"9647701234567", "9647701234567"},
-                      // "00" + country code: one "0" dropped leaves 14 digits
-                      NormaliseCase{"00964 770 123 4567", nullptr},
-                      // the path without "964" drops one "0" and checks only the length
-                      NormaliseCase{"007701234567", "96407701234567"},
-                      // ... and what it makes is taken back unchanged
-                      NormaliseCase{"96407701234567", "96407701234567"},
-                      NormaliseCase{"964 0770 1234567", "96407701234567"},
-                      NormaliseCase{"12345678", nullptr}, NormaliseCase{"0123456789012", nullptr},
-                      NormaliseCase{"96412345678", nullptr},      // 8 after 964
-                      NormaliseCase{"964123456789012", nullptr},  // 12 after 964
-                      NormaliseCase{"964123456789", "964123456789"},
-                      NormaliseCase{"٠٧٧٠١٢٣٤٥٦٧", nullptr}, NormaliseCase{"", nullptr},
-                      NormaliseCase{"abc", nullptr}));
+    ::testing::Values(
+        NormaliseCase{"07701234567", "9647701234567"},
+        NormaliseCase{"0770 123 4567", "9647701234567"},
+        NormaliseCase{"+964 770 123 4567", "9647701234567"},
+        NormaliseCase{"770-123-4567", "9647701234567"},
+        NormaliseCase{"(0770)1234567", "9647701234567"},
+        NormaliseCase{"9647701234567", "9647701234567"},
+        // "00" + country code: one "0" dropped leaves 14 digits
+        NormaliseCase{"00964 770 123 4567", nullptr},
+        // a national part that begins with "0" is refused on both paths,
+        // so one subscriber has one identity
+        NormaliseCase{"007701234567", nullptr}, NormaliseCase{"96407701234567", nullptr},
+        NormaliseCase{"964 0770 1234567", nullptr}, NormaliseCase{"+964 0770 123 4567", nullptr},
+        NormaliseCase{"000770123456", nullptr}, NormaliseCase{"12345678", nullptr},
+        NormaliseCase{"0123456789012", nullptr},
+        NormaliseCase{"96412345678", nullptr},      // 8 after 964
+        NormaliseCase{"964123456789012", nullptr},  // 12 after 964
+        NormaliseCase{"964123456789", "964123456789"}, NormaliseCase{"٠٧٧٠١٢٣٤٥٦٧", nullptr},
+        NormaliseCase{"", nullptr}, NormaliseCase{"abc", nullptr}));
 
 TEST(PhoneNumber, NormaliseIsIdempotentOnWhatItProduces) {
-    const char* inputs[] = {"07701234567",  "007701234567",    "000770123456",  "770123456",
-                            "096412345678", "+964 7801234567", "0 7512 34567 8"};
+    const char* inputs[] = {"07701234567", "770123456", "096412345678", "+964 7801234567",
+                            "0 7512 34567 8"};
     for (const char* in : inputs) {
         const auto once = PhoneNumber::normalise(QString::fromUtf8(in));
         ASSERT_TRUE(once.has_value()) << in;
@@ -55,6 +55,18 @@ TEST(PhoneNumber, NormaliseIsIdempotentOnWhatItProduces) {
         // Login e-mails built from a normalised phone name the same account.
         EXPECT_EQ(PhoneNumber::toLoginEmail(*once),
                   PhoneNumber::toLoginEmail(QString::fromUtf8(in)));
+    }
+}
+
+TEST(PhoneNumber, EverySpellingOfOneNumberGivesOneIdentity) {
+    const char* spellings[] = {"07701234567",     "+9647701234567",     "007701234567",
+                               "96407701234567",  "+964 0770 123 4567", "00964 770 123 4567",
+                               "(0770) 123-4567", "0 0770 123 4567"};
+    for (const char* typed : spellings) {
+        const auto phone = PhoneNumber::normalise(QString::fromUtf8(typed));
+        if (phone) {
+            EXPECT_EQ(*phone, QStringLiteral("9647701234567")) << typed;
+        }
     }
 }
 

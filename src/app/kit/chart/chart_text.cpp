@@ -68,4 +68,21 @@ void paintLineIn(QPainter& painter, const QString& text, const TextStyle& style,
     painter.restore();
 }
 
+void drawCached(QWidget& widget, QPixmap& cache, bool& dirty, int& paints,
+                const std::function<void(QPainter&, qreal, qreal)>& paint) {
+    const qreal dpr = widget.devicePixelRatioF();
+    const QSize px = (QSizeF(widget.size()) * dpr).toSize();
+    if (dirty || cache.size() != px) {
+        cache = QPixmap(px);
+        cache.setDevicePixelRatio(dpr);
+        cache.fill(Qt::transparent);
+        QPainter canvas(&cache);
+        paint(canvas, widget.width(), widget.height());
+        dirty = false;
+        ++paints;
+    }
+    QPainter p(&widget);
+    p.drawPixmap(0, 0, cache);
+}
+
 }  // namespace velora::chart::detail

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 #include "app/theme/app_text.h"
 
@@ -27,5 +31,11 @@ QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl = false);
 // Paints one line centred in `box`, clipped to it.
 void paintLineIn(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box,
                  bool rtl);
+
+// Draws a canvas chart from its kept picture, painting it anew through
+// `paint(painter, width, height)` only when `dirty` or the size changed.
+// Counts the new paintings in `paints`.
+void drawCached(QWidget& widget, QPixmap& cache, bool& dirty, int& paints,
+                const std::function<void(QPainter&, qreal, qreal)>& paint);
 
 }  // namespace velora::chart::detail

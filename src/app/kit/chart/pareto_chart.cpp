@@ -65,18 +65,9 @@ void ParetoChart::paintEvent(QPaintEvent*) {
                   QRectF(rect()).center(), false, true);
         return;
     }
-    const qreal dpr = devicePixelRatioF();
-    const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (m_dirty || m_cache.size() != px) {
-        m_cache = QPixmap(px);
-        m_cache.setDevicePixelRatio(dpr);
-        m_cache.fill(Qt::transparent);
-        QPainter c(&m_cache);
-        paintCanvas(c, width(), height());
-        m_dirty = false;
-        ++m_paints;
-    }
-    p.drawPixmap(0, 0, m_cache);
+    p.end();
+    chart::detail::drawCached(*this, m_cache, m_dirty, m_paints,
+                              [this](QPainter& c, qreal w, qreal h) { paintCanvas(c, w, h); });
 }
 
 void ParetoChart::paintCanvas(QPainter& p, qreal w, qreal h) const {

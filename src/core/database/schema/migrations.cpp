@@ -64,8 +64,17 @@ void runCapture(Connection& db) {
             db.exec(statements[head + 6 * t + k]);
     }
 }
+// Runs the index statements. Like the triggers, the index of a table that a
+// later version creates is left out (its CREATE INDEX would fail with "no such
+// table" on an old file); the version that creates the table adds it.
 void runIndexes(Connection& db) {
-    runAll(db, indexStatements());
+    for (const auto& sql : indexStatements()) {
+        const auto on = sql.find(" ON ");
+        const auto open = on == std::string::npos ? on : sql.find(" (", on);
+        if (open != std::string::npos && !tableExists(db, sql.substr(on + 4, open - on - 4)))
+            continue;
+        db.exec(sql);
+    }
 }
 
 // Runs the statements of `list` that contain `needle`.

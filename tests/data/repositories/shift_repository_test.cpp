@@ -1,8 +1,7 @@
-// The catalogue and shift readers over a migrated database.
+// The shift readers over a migrated database.
 
-#include "core/database/synced_transaction.h"
-#include "data/repositories/catalogue_repository.h"
 #include "data/repositories/shift_repository.h"
+#include "core/database/synced_transaction.h"
 #include "support/migrated_db.h"
 
 #include <QCoreApplication>
@@ -146,36 +145,6 @@ TEST_F(RepositoryTest, ShiftSummaryTotalsItsMovements) {
     const auto value =
         nextValue(summary, std::optional<std::optional<ShiftSummary>>(std::in_place, std::nullopt));
     EXPECT_EQ(value, (ShiftSummary{"s1", "SHF-1", "open", 1000, 3, 3500, 750, 2750}));
-}
-
-TEST_F(RepositoryTest, CatalogueCountsWhatTheWarehouseHolds) {
-    sql({product("p1", "Amox"), product("p2", "Bruf"), product("p3", "Gone", 0),
-         batch("b1", "p1", "2026-05-01"), batch("b2", "p1", "2026-02-15"),
-         batch("b3", "p1", "2026-03-20", 1), batch("b4", "p1", "2026-03-05"),
-         batch("b5", "p2", "2026-04-01"),
-         // b1: the later snapshot counts, with the movements after it only.
-         snapshot("n1", "b1", "p1", 100, "2026-02-01T00:00:00Z"),
-         snapshot("n2", "b1", "p1", 10, "2026-03-01T00:00:00Z"),
-         movement("m1", "w1", "b1", "p1", -3, "2026-02-20T00:00:00Z"),
-         movement("m2", "w1", "b1", "p1", -2, "2026-03-02T00:00:00Z"),
-         // b2: no snapshot, holds stock but expired before this month.
-         movement("m3", "w1", "b2", "p1", 5, "2026-01-01T00:00:00Z"),
-         // b3: quarantined, b4: empty; neither gives the nearest expiry.
-         movement("m4", "w1", "b3", "p1", 7, "2026-01-01T00:00:00Z"),
-         movement("m5", "w1", "b4", "p1", 4, "2026-01-01T00:00:00Z"),
-         movement("m6", "w1", "b4", "p1", -4, "2026-01-02T00:00:00Z"),
-         // b5 is held in another warehouse only.
-         movement("m7", "w2", "b5", "p2", 9, "2026-01-01T00:00:00Z")});
-    CatalogueRepository catalogue(m_pool);
-    auto items = catalogue.watchCatalogue(QStringLiteral("w1"), QDate(2026, 3, 10));
-    const auto first = nextValue(items);
-    EXPECT_EQ(first, (QList<CatalogueItem>{{"p1", "Amox", 13, QStringLiteral("2026-05-01")},
-                                           {"p2", "Bruf", 0, std::nullopt}}));
-
-    sql({movement("m8", "w1", "b4", "p1", 1, "2026-03-03T00:00:00Z")});
-    EXPECT_EQ(nextValue(items, std::optional<QList<CatalogueItem>>(first)),
-              (QList<CatalogueItem>{{"p1", "Amox", 14, QStringLiteral("2026-03-05")},
-                                    {"p2", "Bruf", 0, std::nullopt}}));
 }
 
 }  // namespace

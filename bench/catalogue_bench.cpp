@@ -1,0 +1,269 @@
+// The catalogue at pharmacy scale (50,000 products, 80,000 barcodes, 60,000
+// batches, 200,000 movements, 30,000 snapshots), each step beside a bare
+// baseline in the same run:
+//   refresh    one whole read of the live catalogue on a reader, mapped,
+//              against the same statement stepped bare and a bare product scan
+//   search     searchCatalogue over the loaded list against a bare substring
+//              loop over the names
+//   resolve    resolveBarcode through the pool against the bare statement on
+//              a connection of its own
+//   sale       a synchronised one-movement write until the catalogue listener
+//              hears the new list, against the same write awaited alone
+#include "core/database/connection_pool.h"
+#include "core/database/schema/migrations.h"
+#include "core/database/synced_transaction.h"
+#include "data/repositories/catalogue_repository.h"
+#include "domain/catalogue/catalogue_search.h"
+#include "domain/catalogue/gs1.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace velora;
+
+namespace {
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
+        r.emplace(co_await std::move(t));
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done, result);
+    if (!done)
+        loop.exec();
+    return std::move(*result);
+}
+
+void run(QCoro::Task<> task) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done);
+    if (!done)
+        loop.exec();
+}
+
+const char* const kData[] = {
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+    "INSERT INTO products (id, pharmacy_id, name, generic_name, search_aliases, dosage_form, "
+    "default_price_iqd, low_stock_units, units_per_pack, units_per_strip, created_at, updated_at) "
+    "SELECT printf('p%06d', i), 'ph', printf('Product %05d %s', (i * 7919) % 50000, "
+    "CASE i % 5 WHEN 0 THEN 'amox' WHEN 1 THEN 'para' WHEN 2 THEN 'ibu' WHEN 3 THEN 'cef' "
+    "ELSE 'vit' END), printf('Generic %d', i % 2000), "
+    "CASE WHEN i % 10 = 0 THEN printf('al%d، x%d', i, i) END, 'tablet', 1000, 10, 30, 10, "
+    "'2026-01-01T00:00:00.000Z', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000) "
+    "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, created_at) "
+    "SELECT printf('c%06d', i), 'ph', printf('p%06d', (i - 1) % 50000 + 1), "
+    "printf('%013d', i * 7), 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+    "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, received_at, "
+    "created_at, updated_at) SELECT printf('b%06d', i), 'ph', printf('p%06d', (i - 1) % 50000 + "
+    "1), 'L', date('2026-01-01', '+' || (i % 700) || ' days'), 'x', 'x', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+    "INSERT INTO stock_snapshots (id, pharmacy_id, warehouse_id, batch_id, product_id, as_of, "
+    "qty_base_units, created_at) SELECT printf('s%06d', i), 'ph', 'w1', printf('b%06d', i), "
+    "printf('p%06d', (i - 1) % 50000 + 1), '2026-02-01T00:00:00.000Z', 40, 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+    "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+    "movement_type, qty_delta, occurred_at, business_date, created_at) "
+    "SELECT printf('m%07d', i), 'ph', CASE WHEN i % 10 = 0 THEN 'w2' ELSE 'w1' END, "
+    "printf('b%06d', (i - 1) % 60000 + 1), printf('p%06d', ((i - 1) % 60000) % 50000 + 1), "
+    "CASE WHEN i % 3 = 0 THEN 'sale_out' ELSE 'purchase_in' END, "
+    "CASE WHEN i % 3 = 0 THEN -2 ELSE 5 END, "
+    "printf('2026-%02d-%02dT10:00:00.000Z', 1 + i % 3, 1 + i % 28), 'x', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    "INSERT INTO generic_aliases (id, pharmacy_id, generic_name, alias, created_at, updated_at) "
+    "SELECT printf('g%05d', i), 'ph', printf('generic %d', i % 2000), printf('g%d', i), 'x', 'x' "
+    "FROM n",
+};
+
+struct Data {
+    QTemporaryDir dir;
+    std::shared_ptr<db::ConnectionPool> pool;
+    std::optional<db::Connection> bare;
+    QList<CatalogueItem> items;
+
+    Data() {
+        const QString path = dir.filePath(QStringLiteral("bench.db"));
+        pool = run(db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 5}));
+        run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        run(db::applyTransaction(*pool, [](db::Connection& c) {
+            for (const char* sql : kData)
+                c.exec(sql);
+        }));
+        bare.emplace(
+            db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
+        auto live = CatalogueRepository(pool).watchCatalogue(QStringLiteral("w1"));
+        while (!live->latest())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        items = *live->latest();
+    }
+};
+
+Data& data() {
+    static Data d;
+    return d;
+}
+
+QString today() {
+    return QStringLiteral("2026-03-10");
+}
+
+void BM_BareProductScan(benchmark::State& state) {
+    auto& c = *data().bare;
+    for (auto _ : state) {
+        db::Statement s =
+            c.prepare("SELECT id, name FROM products WHERE is_active = 1 ORDER BY name, id");
+        int rows = 0;
+        while (s.step())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareProductScan)->Unit(benchmark::kMillisecond);
+
+void BM_BareCatalogueStatement(benchmark::State& state) {
+    auto& c = *data().bare;
+    const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
+    for (auto _ : state) {
+        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
+        s.bind(1, QStringLiteral("w1")).bind(2, today());
+        int rows = 0;
+        while (s.step())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareCatalogueStatement)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogueRefresh(benchmark::State& state) {
+    auto& pool = *data().pool;
+    for (auto _ : state) {
+        auto items = run(pool.read([](db::Connection& c) {
+            const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
+            db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
+            s.bind(1, QStringLiteral("w1")).bind(2, today());
+            return LiveCatalogue::readRows(s).items.size();
+        }));
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_CatalogueRefresh)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareNameLoop(benchmark::State& state) {
+    const auto& items = data().items;
+    const QString query = QStringLiteral("amox");
+    for (auto _ : state) {
+        int hits = 0;
+        for (const auto& item : items)
+            hits += item.name.contains(query) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_BareNameLoop)->Unit(benchmark::kMillisecond);
+
+void BM_SearchCatalogue(benchmark::State& state) {
+    const auto& items = data().items;
+    const QString query = state.range(0) == 0 ? QStringLiteral("amox") : QStringLiteral("g12");
+    for (auto _ : state) {
+        auto found = searchCatalogue(items, query);
+        benchmark::DoNotOptimize(found.size());
+    }
+}
+BENCHMARK(BM_SearchCatalogue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BareBarcodeLookup(benchmark::State& state) {
+    auto& c = *data().bare;
+    const QStringList forms = gtinSpellings(QStringLiteral("0000000350000"));
+    for (auto _ : state) {
+        db::Statement s = c.prepare(
+            "SELECT product_id, units_per_scan FROM product_barcodes  WHERE barcode IN "
+            "(?,?,?,?,?)  ORDER BY product_id");
+        for (int i = 0; i < 5; ++i)
+            s.bind(i + 1, forms.value(i));
+        int rows = 0;
+        while (s.step())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareBarcodeLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_ResolveBarcode(benchmark::State& state) {
+    CatalogueRepository repository(data().pool);
+    for (auto _ : state) {
+        auto found = run(repository.resolveBarcode(QStringLiteral("0000000350000")));
+        benchmark::DoNotOptimize(found.size());
+    }
+}
+BENCHMARK(BM_ResolveBarcode)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+QCoro::Task<> sale(db::ConnectionPool& pool, int i) {
+    const QString id = QStringLiteral("bench-%1").arg(i);
+    return db::syncedTransaction(pool, [id, i](db::Connection& c) {
+        c.exec(
+            "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) VALUES (?, 'ph', "
+            "'w1', ?, ?, 'sale_out', -1, '2026-03-10T10:00:00.000Z', '2026-03-10', 'x')",
+            {id, QStringLiteral("b%1").arg(1 + i % 50000, 6, 10, QLatin1Char('0')),
+             QStringLiteral("p%1").arg(1 + i % 50000, 6, 10, QLatin1Char('0'))});
+    });
+}
+
+int g_sale = 0;
+
+void BM_BareSaleWrite(benchmark::State& state) {
+    auto& pool = *data().pool;
+    for (auto _ : state)
+        run(sale(pool, g_sale++));
+}
+BENCHMARK(BM_BareSaleWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaleReachesTheCatalogue(benchmark::State& state) {
+    auto& pool = *data().pool;
+    auto live = CatalogueRepository(data().pool).watchCatalogue(QStringLiteral("w1"));
+    while (!live->latest() || live->isPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    int heard = 0;
+    live->listen([&heard](const QList<CatalogueItem>&) { ++heard; });
+    for (auto _ : state) {
+        const int before = heard;
+        QElapsedTimer timer;
+        timer.start();
+        auto write = sale(pool, g_sale++);
+        while (heard == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        run(std::move(write));
+    }
+    state.counters["full_reads"] = live->fullRunCount();
+}
+BENCHMARK(BM_SaleReachesTheCatalogue)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    data();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,267 @@
+#include "app/kit/floating_message.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/kit/hover_button.h"
+#include "app/kit/ic.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/shadow_painter.h"
+#include "app/theme/tokens.h"
+#include "core/utils/clock.h"
+#include "data/printing/doc_rasteriser.h"
+#include "data/printing/paragraph.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kPadH = 16;
+constexpr qreal kPadV = 13;
+constexpr qreal kGap = 10;
+constexpr qreal kClose = 24;
+constexpr qreal kBottom = 24;
+constexpr qreal kRadius = 10;
+
+Clock* g_clock = nullptr;
+
+Clock& clock() {
+    return g_clock ? *g_clock : Clock::system();
+}
+
+TextStyle textStyle() {
+    return AppText::sans(13.5).withColor(T::white).withWeight(600);
+}
+
+TextStyle actionStyle() {
+    return AppText::sans(13.5).withColor(T::white).withWeight(800);
+}
+
+Paragraph paragraphOf(const FloatingMessageOptions& options, qreal width) {
+    ParagraphStyle style;
+    style.font = textStyle().font();
+    style.rightToLeft =
+        DocRasteriser::directionOf(options.text) == DocRasteriser::Direction::rightToLeft ||
+        options.text.isEmpty();
+    style.lineHeight = 1.5;
+    style.maxLines = options.maxLines;
+    return Paragraph(options.text, style, width);
+}
+
+}  // namespace
+
+FloatingMessage::FloatingMessage(FloatingMessageOptions options, QWidget* window)
+    : QWidget(window), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("floatingMessage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (!m_options.actionLabel.isEmpty()) {
+        m_action = new HoverButton([this] { act(); }, this);
+        m_action->setObjectName(QStringLiteral("floatingMessageAction"));
+        m_action->setPainter([this](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+            if (look.hover > 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(T::withAlpha(T::white, static_cast<int>(40 * look.hover)));
+                p.drawRoundedRect(r, dp(7), dp(7));
+            }
+            p.setFont(actionStyle().font());
+            p.setPen(T::white);
+            p.drawText(r, Qt::AlignCenter, m_options.actionLabel);
+        });
+    }
+    m_close = new HoverButton([this] { dismiss(); }, this);
+    m_close->setObjectName(QStringLiteral("floatingMessageClose"));
+    m_close->setTip(QStringLiteral("إغلاق"));
+    m_close->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+        const qreal side = dp(16);
+        const QRectF icon(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        Ic::paint(p, icon, PosIcon::close, T::withAlpha(T::white, look.hovered ? 255 : 190));
+    });
+}
+
+FloatingMessage::~FloatingMessage() = default;
+
+qreal FloatingMessage::textWidth() const {
+    qreal w = dp(m_options.width) - 2 * dp(kPadH) - dp(kClose) - dp(kGap);
+    if (m_action) {
+        w -= QFontMetricsF(actionStyle().font()).horizontalAdvance(m_options.actionLabel) + dp(16) +
+             dp(kGap);
+    }
+    return std::max<qreal>(w, dp(40));
+}
+
+QString FloatingMessage::shownText() const {
+    return paragraphOf(m_options, textWidth()).text();
+}
+
+QSize FloatingMessage::sizeHint() const {
+    const Paragraph text = paragraphOf(m_options, textWidth());
+    const qreal h = std::max<qreal>(text.height(), dp(kClose)) + 2 * dp(kPadV);
+    return QSize(dpi(m_options.width), static_cast<int>(std::ceil(h)));
+}
+
+void FloatingMessage::layoutParts() {
+    const QRect r = rect();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Reading order: text, then the action, then the close button at the
+    // trailing end.
+    const int close = dpi(kClose);
+    const int pad = dpi(kPadH);
+    const int y = (r.height() - close) / 2;
+    m_close->setGeometry(rtl ? pad : r.width() - pad - close, y, close, close);
+    if (m_action) {
+        const int w = static_cast<int>(std::ceil(
+            QFontMetricsF(actionStyle().font()).horizontalAdvance(m_options.actionLabel) + dp(16)));
+        const int h = dpi(30);
+        const int x = rtl ? pad + close + dpi(kGap) : r.width() - pad - close - dpi(kGap) - w;
+        m_action->setGeometry(x, (r.height() - h) / 2, w, h);
+    }
+}
+
+void FloatingMessage::place() {
+    QWidget* window = parentWidget();
+    if (!window) {
+        return;
+    }
+    const QSize size = sizeHint();
+    const int width = std::min(size.width(), window->width() - dpi(16));
+    setGeometry((window->width() - width) / 2, window->height() - size.height() - dpi(kBottom),
+                width, size.height());
+    layoutParts();
+    raise();
+}
+
+void FloatingMessage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void FloatingMessage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_options.warning ? T::orange : T::ink);
+    p.drawRoundedRect(card, dp(kRadius), dp(kRadius));
+
+    const Paragraph text = paragraphOf(m_options, textWidth());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal x = rtl ? card.width() - dp(kPadH) - textWidth() : dp(kPadH);
+    const qreal y = (card.height() - text.height()) / 2;
+    p.setPen(T::white);
+    text.draw(p, QPointF(x, y));
+}
+
+void FloatingMessage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FloatingMessage::startTimer(Clock& c) {
+    if (staysUntilActedOn()) {
+        return;
+    }
+    m_timer = c.callAfter(m_options.durationMs, this, [this] { dismiss(); });
+}
+
+void FloatingMessage::dismiss() {
+    if (m_dismissed) {
+        return;
+    }
+    m_dismissed = true;
+    m_timer.reset();
+    hide();
+    emit dismissed();
+    deleteLater();
+}
+
+void FloatingMessage::act() {
+    if (m_dismissed) {
+        return;
+    }
+    const auto action = m_options.action;
+    dismiss();
+    if (action) {
+        action();
+    }
+}
+
+FloatingMessenger::FloatingMessenger(QWidget* window) : QObject(window), m_window(window) {
+    setObjectName(QStringLiteral("floatingMessenger"));
+    window->installEventFilter(this);
+}
+
+FloatingMessenger* FloatingMessenger::of(QWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    QWidget* window = widget->window();
+    if (auto* found =
+            window->findChild<FloatingMessenger*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return found;
+    }
+    return new FloatingMessenger(window);
+}
+
+void FloatingMessenger::setClock(Clock* c) {
+    g_clock = c;
+}
+
+FloatingMessage* FloatingMessenger::show(FloatingMessageOptions options) {
+    clear();
+    if (!m_window) {
+        return nullptr;
+    }
+    auto* message = new FloatingMessage(std::move(options), m_window);
+    m_current = message;
+    message->place();
+    message->QWidget::show();
+    message->raise();
+    // Once more after the overlay host has raised itself for this new child.
+    QPointer<FloatingMessage> shown = message;
+    QMetaObject::invokeMethod(
+        this,
+        [shown] {
+            if (shown) {
+                shown->raise();
+            }
+        },
+        Qt::QueuedConnection);
+    message->startTimer(clock());
+    return message;
+}
+
+void FloatingMessenger::clear() {
+    if (m_current) {
+        m_current->dismiss();
+    }
+    m_current = nullptr;
+}
+
+bool FloatingMessenger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && m_current) {
+        if (event->type() == QEvent::Resize) {
+            m_current->place();
+        } else if (event->type() == QEvent::ChildAdded) {
+            // Dialogs opened later (the overlay host) must not cover it.
+            QPointer<FloatingMessage> current = m_current;
+            QMetaObject::invokeMethod(
+                this,
+                [current] {
+                    if (current) {
+                        current->raise();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace velora

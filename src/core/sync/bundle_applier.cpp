@@ -1,0 +1,564 @@
+#include "core/sync/bundle_applier.h"
+
+#include "core/database/connection_pool.h"
+#include "core/database/database_error.h"
+#include "core/database/device_state.h"
+#include "core/database/synced_transaction.h"
+#include "core/sync/pull_holds.h"
+#include "core/utils/instant_text.h"
+#include "core/utils/logger.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace velora::sync {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+const Logger& log() {
+    static const Logger logger(QStringLiteral("sync.apply"));
+    return logger;
+}
+
+QString joined(const std::vector<QString>& items) {
+    QString out = QStringLiteral("[");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += (i ? QStringLiteral(", ") : QString()) + items[i];
+    }
+    return out + QLatin1Char(']');
+}
+
+bool isCanonicalInstant(const std::string& text) {
+    // "2026-01-01T12:00:00.000Z"
+    return text.size() == 24 && text[4] == '-' && text[10] == 'T' && text[19] == '.' &&
+           text[23] == 'Z';
+}
+
+bool isInstantColumn(const std::string& column) {
+    return column.size() > 3 && column.compare(column.size() - 3, 3, "_at") == 0;
+}
+
+// One bundle value bound as SQLite stores it.
+void bindValue(db::Statement& statement, int index, const json& value, bool instant) {
+    switch (value.type()) {
+        case json::value_t::null:
+        case json::value_t::discarded:
+            statement.bind(index, nullptr);
+            break;
+        case json::value_t::boolean:
+            statement.bind(index, std::int64_t{value.get<bool>() ? 1 : 0});
+            break;
+        case json::value_t::number_integer:
+            statement.bind(index, value.get<std::int64_t>());
+            break;
+        case json::value_t::number_unsigned: {
+            const auto n = value.get<std::uint64_t>();
+            if (n <= static_cast<std::uint64_t>(INT64_MAX)) {
+                statement.bind(index, static_cast<std::int64_t>(n));
+            } else {
+                statement.bind(index, static_cast<double>(n));
+            }
+            break;
+        }
+        case json::value_t::number_float:
+            statement.bind(index, value.get<double>());
+            break;
+        case json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (instant && !isCanonicalInstant(text)) {
+                if (const auto canonical = canonicalInstantFrom(QString::fromStdString(text))) {
+                    statement.bind(index, *canonical);
+                    break;
+                }
+            }
+            statement.bind(index, text.c_str());
+            break;
+        }
+        default:
+            statement.bind(index, value.dump().c_str());
+            break;
+    }
+}
+
+struct KeyHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& key) const {
+        return std::hash<std::string>()(key.first) ^ (std::hash<std::string>()(key.second) << 1);
+    }
+};
+
+std::string idOf(const json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void guardTenant(db::Connection& c, const SyncBundle& bundle, const QString& now) {
+    std::set<QString> ids;
+    for (const auto& [table, rows] : bundle.tables) {
+        if (table == QLatin1String("sync_tombstones")) {
+            continue;
+        }
+        const char* key = table == QLatin1String("pharmacies") ? "id" : "pharmacy_id";
+        for (const json& row : rows) {
+            const auto it = row.find(key);
+            if (it != row.end() && it->is_string()) {
+                ids.insert(QString::fromStdString(it->get<std::string>()));
+            }
+        }
+    }
+    if (ids.empty()) {
+        return;
+    }
+    const auto stored = db::DeviceStateStore::get(c, QStringLiteral("pharmacy_id"));
+    if (!stored) {
+        if (ids.size() == 1) {
+            c.exec(
+                "INSERT INTO device_state (id, value, updated_at) VALUES ('pharmacy_id', ?, ?) "
+                "ON CONFLICT (id) DO UPDATE SET value = excluded.value, updated_at = "
+                "excluded.updated_at",
+                {*ids.begin(), now});
+            log().info(QStringLiteral("This database now belongs to pharmacy ") + *ids.begin());
+            return;
+        }
+        throw PullFailure(QStringLiteral("TENANT_MISMATCH"),
+                          QStringLiteral("a single bundle carried ") + QString::number(ids.size()) +
+                              QStringLiteral(" pharmacies"));
+    }
+    std::vector<QString> others;
+    for (const QString& id : ids) {
+        if (id != *stored) {
+            others.push_back(id);
+        }
+    }
+    if (others.empty()) {
+        return;
+    }
+    QString list;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        list += (i ? QStringLiteral(", ") : QString()) + others[i];
+    }
+    throw PullFailure(QStringLiteral("TENANT_MISMATCH"),
+                      QStringLiteral("this database belongs to pharmacy ") + *stored +
+                          QStringLiteral(" and the bundle carries ") + list);
+}
+
+std::int64_t countOfIds(db::Connection& c, const QString& table,
+                        const std::vector<std::string>& ids) {
+    std::int64_t total = 0;
+    for (std::size_t start = 0; start < ids.size(); start += 400) {
+        const std::size_t end = std::min(ids.size(), start + 400);
+        std::string sql = "SELECT count(*) AS n FROM " + table.toStdString() + " WHERE id IN (";
+        for (std::size_t i = start; i < end; ++i) {
+            sql += i == start ? "?" : ", ?";
+        }
+        sql += ")";
+        auto statement = c.prepare(sql);
+        for (std::size_t i = start; i < end; ++i) {
+            statement.bind(static_cast<int>(i - start + 1), ids[i].c_str());
+        }
+        if (statement.step()) {
+            total += statement.columnIntOrNull(0).value_or(0);
+        }
+    }
+    return total;
+}
+
+struct Reject {
+    QString table;
+    QString id;
+    QString error;
+};
+
+void recordRejects(db::Connection& c, const std::vector<Reject>& rejects, const QString& now) {
+    if (rejects.empty()) {
+        return;
+    }
+    const QString key = QStringLiteral("sync_pull_rejects");
+    json list = json::array();
+    if (const auto stored = db::DeviceStateStore::get(c, key)) {
+        json parsed = json::parse(stored->toStdString(), nullptr, false);
+        if (parsed.is_array()) {
+            list = std::move(parsed);
+        }
+    }
+    for (const Reject& reject : rejects) {
+        list.push_back({{"table", reject.table.toStdString()},
+                        {"id", reject.id.toStdString()},
+                        {"error", reject.error.toStdString()},
+                        {"at", now.toStdString()}});
+    }
+    while (list.size() > static_cast<std::size_t>(BundleApplier::kRejectLimit)) {
+        list.erase(list.begin());
+    }
+    c.exec(
+        "INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, ?) ON CONFLICT (id) DO "
+        "UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+        {key, QString::fromStdString(list.dump()), now});
+}
+}  // namespace
+
+QString ApplyReport::toString() const {
+    QString text = QStringLiteral("ApplyReport(rows: ") + QString::number(rows) +
+                   QStringLiteral(", tombstones: ") + QString::number(tombstones);
+    if (unmatched >= 1) {
+        text += QStringLiteral(" (") + QString::number(unmatched) + QStringLiteral(" unmatched)");
+    }
+    if (sawDrift()) {
+        std::vector<QString> columnTables;
+        for (const auto& entry : unknownColumns) {
+            columnTables.push_back(entry.first);
+        }
+        text += QStringLiteral(", drift: ") + joined(unknownTables) + joined(columnTables);
+    }
+    return text + QLatin1Char(')');
+}
+
+const std::vector<QString>& BundleApplier::allowedTables() {
+    static const std::vector<QString> tables = [] {
+        std::vector<QString> out;
+        for (const char* name : {"pharmacies",
+                                 "profiles",
+                                 "terminals",
+                                 "warehouses",
+                                 "role_permissions",
+                                 "profile_permissions",
+                                 "categories",
+                                 "dosage_forms",
+                                 "products",
+                                 "product_barcodes",
+                                 "generic_aliases",
+                                 "kits",
+                                 "kit_items",
+                                 "suppliers",
+                                 "customers",
+                                 "expense_categories",
+                                 "reps",
+                                 "rep_bonus_commitments",
+                                 "rep_bonus_entries",
+                                 "batches",
+                                 "stock_movements",
+                                 "stock_snapshots",
+                                 "invoices",
+                                 "invoice_items",
+                                 "invoice_tenders",
+                                 "party_ledger",
+                                 "waste_records",
+                                 "stock_transfers",
+                                 "stock_counts",
+                                 "stock_count_lines",
+                                 "document_overrides",
+                                 "shifts",
+                                 "cash_ledger",
+                                 "day_closures",
+                                 "price_changes",
+                                 "document_edits",
+                                 "login_events",
+                                 "pack_corrections",
+                                 "sync_quarantine"}) {
+            out.push_back(QString::fromLatin1(name));
+        }
+        return out;
+    }();
+    return tables;
+}
+
+bool BundleApplier::isAllowed(const QString& table) {
+    const auto& tables = allowedTables();
+    return std::find(tables.begin(), tables.end(), table) != tables.end();
+}
+
+BundleApplier::BundleApplier(std::shared_ptr<db::ConnectionPool> pool, Clock& clock)
+    : m_pool(std::move(pool)), m_clock(clock) {}
+
+QCoro::Task<> BundleApplier::loadShapes(std::vector<QString> names) {
+    std::vector<QString> wanted;
+    for (const QString& name : names) {
+        if (name != QLatin1String("sync_tombstones") && !m_shapes.contains(name) &&
+            isAllowed(name)) {
+            wanted.push_back(name);
+        }
+    }
+    if (wanted.empty()) {
+        co_return;
+    }
+    auto read = m_pool->read([wanted](db::Connection& c) {
+        std::vector<LocalTable> shapes;
+        for (const QString& name : wanted) {
+            // The name is one of the fixed allowed tables, never input.
+            auto info = c.prepare("PRAGMA table_info(" + name.toStdString() + ")");
+            LocalTable shape{name, {}, {}};
+            std::vector<std::pair<std::int64_t, std::string>> keys;
+            while (info.step()) {
+                const std::string column = info.columnText("name").toStdString();
+                shape.columns.insert(column);
+                const std::int64_t pk = info.columnInt("pk");
+                if (pk > 0) {
+                    keys.emplace_back(pk, column);
+                }
+            }
+            if (shape.columns.empty()) {
+                continue;
+            }
+            std::sort(keys.begin(), keys.end());
+            for (auto& key : keys) {
+                shape.primaryKey.push_back(key.second);
+            }
+            shapes.push_back(std::move(shape));
+        }
+        return shapes;
+    });
+    for (LocalTable& shape : co_await std::move(read)) {
+        m_shapes[shape.name] = std::move(shape);
+    }
+}
+
+QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) {
+    std::vector<QString> names;
+    for (const auto& entry : bundle.tables) {
+        names.push_back(entry.first);
+    }
+    // Tombstones name tables too; a table missing locally leaves them unmatched.
+    for (const json& stone : bundle.tombstones()) {
+        const auto table = stone.find("table_name");
+        if (table != stone.end() && table->is_string()) {
+            const QString name = QString::fromStdString(table->get<std::string>());
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
+    auto loading = loadShapes(names);
+    co_await std::move(loading);
+
+    auto shared = std::make_shared<const SyncBundle>(std::move(bundle));
+    auto shapes = std::make_shared<const std::map<QString, LocalTable>>(m_shapes);
+    const QString now = canonicalInstantText(m_clock.now());
+
+    auto body = [shared, shapes, complete, now](db::Connection& c) {
+        const SyncBundle& b = *shared;
+        ApplyReport report;
+        guardTenant(c, b, now);
+
+        // Rows with local changes still waiting: one query for the page.
+        std::unordered_set<std::pair<std::string, std::string>, KeyHash> pending;
+        {
+            json ids = json::array();
+            for (const auto& [table, rows] : b.tables) {
+                const bool stones = table == QLatin1String("sync_tombstones");
+                for (const json& row : rows) {
+                    const std::string id = idOf(row, stones ? "row_id" : "id");
+                    if (!id.empty()) {
+                        ids.push_back(id);
+                    }
+                }
+            }
+            if (!ids.empty()) {
+                auto query = c.prepare(
+                    "SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT value FROM "
+                    "json_each(?))");
+                const std::string text = ids.dump();
+                query.bind(1, text.c_str());
+                while (query.step()) {
+                    pending.insert(
+                        {query.columnText(0).toStdString(), query.columnText(1).toStdString()});
+                }
+            }
+        }
+        std::vector<PullHolds::Key> held;
+        std::vector<PullHolds::Key> written;
+        std::vector<Reject> rejects;
+
+        for (const auto& [table, rows] : b.tables) {
+            if (table == QLatin1String("sync_tombstones")) {
+                continue;
+            }
+            const auto found = shapes->find(table);
+            if (found == shapes->end()) {
+                report.unknownTables.push_back(table);
+                continue;
+            }
+            const LocalTable& shape = found->second;
+            std::vector<std::string> known;
+            std::vector<QString> unknown;
+            QStringList allKeys;
+            for (const auto& item : rows.front().items()) {
+                allKeys << QString::fromStdString(item.key());
+                if (shape.columns.contains(item.key())) {
+                    known.push_back(item.key());
+                } else {
+                    unknown.push_back(QString::fromStdString(item.key()));
+                }
+            }
+            if (known.empty()) {
+                throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
+                                  QStringLiteral("no column of ") + table +
+                                      QStringLiteral(" in the bundle exists locally (got ") +
+                                      allKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            }
+            for (const std::string& key : shape.primaryKey) {
+                if (std::find(known.begin(), known.end(), key) == known.end()) {
+                    throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
+                                      table + QStringLiteral(" bundle rows have no ") +
+                                          QString::fromStdString(key) +
+                                          QStringLiteral(" to upsert on"));
+                }
+            }
+            std::string columns, marks, updates, keys;
+            for (const std::string& column : known) {
+                columns += (columns.empty() ? "" : ", ") + column;
+                marks += marks.empty() ? "?" : ", ?";
+                if (std::find(shape.primaryKey.begin(), shape.primaryKey.end(), column) ==
+                    shape.primaryKey.end()) {
+                    updates += (updates.empty() ? "" : ", ") + column + " = excluded." + column;
+                }
+            }
+            for (const std::string& key : shape.primaryKey) {
+                keys += (keys.empty() ? "" : ", ") + key;
+            }
+            // Identifiers come from the local shape only (PRAGMA table_info of
+            // an allowed table), never from the bundle's own text.
+            const std::string sql = "INSERT INTO " + table.toStdString() + " (" + columns +
+                                    ") VALUES (" + marks + ") ON CONFLICT (" + keys + ") DO " +
+                                    (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
+            auto statement = c.prepare(sql);
+            std::vector<bool> instant;
+            for (const std::string& column : known) {
+                instant.push_back(isInstantColumn(column));
+            }
+            const std::string tableName = table.toStdString();
+            for (const json& row : rows) {
+                const std::string id = idOf(row, "id");
+                if (!id.empty() && pending.contains({tableName, id})) {
+                    held.push_back({table, QString::fromStdString(id)});
+                    ++report.heldBack;
+                    continue;
+                }
+                for (std::size_t i = 0; i < known.size(); ++i) {
+                    const auto value = row.find(known[i]);
+                    if (value == row.end()) {
+                        statement.bind(static_cast<int>(i + 1), nullptr);
+                    } else {
+                        bindValue(statement, static_cast<int>(i + 1), *value, instant[i]);
+                    }
+                }
+                try {
+                    while (statement.step()) {
+                    }
+                    if (!id.empty()) {
+                        written.push_back({table, QString::fromStdString(id)});
+                    }
+                } catch (const db::DatabaseError& error) {
+                    // Only the row's own constraint: I/O, a full disk or a busy
+                    // file fail the whole page.
+                    if (error.code() != SQLITE_CONSTRAINT || !c.inTransaction()) {
+                        throw;
+                    }
+                    statement.reset();
+                    rejects.push_back({table, QString::fromStdString(id), error.message()});
+                    ++report.rejected;
+                    log().severe(QStringLiteral("Pulled row ") + table + QLatin1Char(' ') +
+                                     QString::fromStdString(id) +
+                                     QStringLiteral(" refused by the local schema; skipped"),
+                                 error.message());
+                    continue;
+                }
+                statement.reset();
+            }
+            report.rows += static_cast<std::int64_t>(rows.size());
+            if (!unknown.empty()) {
+                report.unknownColumns.emplace_back(table, std::move(unknown));
+            }
+        }
+
+        // Tombstones, grouped by table in order of first appearance.
+        std::vector<
+            std::pair<QString, std::vector<std::pair<std::string, std::optional<std::int64_t>>>>>
+            groups;
+        for (const json& stone : b.tombstones()) {
+            const auto table = stone.find("table_name");
+            const auto rowId = stone.find("row_id");
+            if (table == stone.end() || !table->is_string() || rowId == stone.end() ||
+                !rowId->is_string()) {
+                log().warning(QStringLiteral("Skipping malformed tombstone: ") +
+                              QString::fromStdString(stone.dump()));
+                ++report.unmatched;
+                continue;
+            }
+            const QString name = QString::fromStdString(table->get<std::string>());
+            if (!isAllowed(name) || !shapes->contains(name)) {
+                ++report.unmatched;
+                continue;
+            }
+            std::optional<std::int64_t> seq;
+            const auto seqValue = stone.find("sync_seq");
+            if (seqValue != stone.end() && seqValue->is_number()) {
+                seq = seqValue->is_number_float()
+                          ? static_cast<std::int64_t>(seqValue->get<double>())
+                          : seqValue->get<std::int64_t>();
+            }
+            const std::string id = rowId->get<std::string>();
+            if (pending.contains({name.toStdString(), id})) {
+                held.push_back({name, QString::fromStdString(id)});
+                ++report.heldBack;
+                continue;
+            }
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& g) { return g.first == name; });
+            if (group == groups.end()) {
+                groups.push_back({name, {}});
+                group = groups.end() - 1;
+            }
+            group->second.emplace_back(id, seq);
+        }
+        for (const auto& [table, stones] : groups) {
+            std::vector<std::string> ids;
+            for (const auto& stone : stones) {
+                ids.push_back(stone.first);
+            }
+            const std::int64_t before = countOfIds(c, table, ids);
+            auto statement = c.prepare("DELETE FROM " + table.toStdString() +
+                                       " WHERE id = ? AND (sync_seq IS NULL OR ? IS NULL OR "
+                                       "sync_seq < ?)");
+            for (const auto& [id, seq] : stones) {
+                statement.bind(1, id.c_str());
+                if (seq) {
+                    statement.bind(2, *seq);
+                    statement.bind(3, *seq);
+                } else {
+                    statement.bind(2, nullptr);
+                    statement.bind(3, nullptr);
+                }
+                while (statement.step()) {
+                }
+                statement.reset();
+                written.push_back({table, QString::fromStdString(id)});
+            }
+            const std::int64_t after = countOfIds(c, table, ids);
+            report.tombstones += before - after;
+            report.unmatched += static_cast<std::int64_t>(stones.size()) - (before - after);
+        }
+
+        PullHolds::forget(c, written);
+        PullHolds::hold(c, held);
+        recordRejects(c, rejects, now);
+
+        c.exec(
+            "UPDATE sync_cursor SET cursor_xid = ?, cursor_seq = ?, watermark = CASE WHEN ? THEN "
+            "COALESCE(?, watermark) ELSE watermark END, pulled_at = CASE WHEN ? THEN ? ELSE "
+            "pulled_at END WHERE id = 1",
+            {b.cursor.xid, b.cursor.seq, std::int64_t{complete ? 1 : 0},
+             b.watermark ? db::SqlValue(*b.watermark) : db::SqlValue(nullptr),
+             std::int64_t{complete ? 1 : 0}, now});
+        return report;
+    };
+    auto write = db::applyTransaction(*m_pool, std::move(body));
+    ApplyReport report = co_await std::move(write);
+    if (report.sawDrift()) {
+        log().warning(QStringLiteral("Bundle carried unknown schema: ") + report.toString());
+    }
+    co_return report;
+}
+
+}  // namespace velora::sync

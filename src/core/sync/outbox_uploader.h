@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/sync/drain_report.h"
+#include "core/sync/push_transport.h"
+#include "core/utils/clock.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velora::db {
+class ConnectionPool;
+class Connection;
+}  // namespace velora::db
+
+namespace velora::sync {
+
+// One captured transaction as it will be sent: its outbox rows in seq order
+// as {seq, table, op, pk, payload}.
+struct OutboxTransaction {
+    QString txnId;
+    std::int64_t firstSeq = 0;
+    nlohmann::ordered_json ops = nlohmann::ordered_json::array();
+};
+
+// Carries the outbox to the backend one whole transaction at a time, oldest
+// first. A pass stops at the first transaction that must wait; what lasts is
+// in the database only (outbox, sync_failures, sync_cursor.pushed_at and the
+// device_state rows "upload_failures", "upload_failures_since" and
+// "sync_last_error"), so a pass may end anywhere without losing anything.
+class OutboxUploader {
+public:
+    struct Options {
+        std::optional<QString> terminalId;
+        // The pharmacy named by the current access token, read at each pass.
+        std::function<std::optional<QString>()> sessionPharmacyId;
+        int maxAttempts = 12;
+        // How old the first counted failure must be before a refusal that is
+        // retryable by its code may quarantine.
+        std::int64_t retryableHoldMs = 24LL * 60 * 60 * 1000;
+    };
+
+    OutboxUploader(std::shared_ptr<db::ConnectionPool> pool,
+                   std::shared_ptr<PushTransport> transport, Clock& clock, Options options);
+
+    QCoro::Task<DrainReport> drain();
+    QCoro::Task<std::optional<OutboxTransaction>> head();
+
+    const std::optional<QString>& terminalId() const { return m_options.terminalId; }
+
+    // The quarantine row's payload text: {"txn_id", "first_seq", "ops"}.
+    static QString quarantinePayload(const OutboxTransaction& txn);
+
+private:
+    struct Count {
+        int count = 1;
+        QString firstAt;
+    };
+
+    QCoro::Task<> ack(QString txnId);
+    QCoro::Task<> quarantine(OutboxTransaction txn, PushRejected rejection);
+    QCoro::Task<Count> countFailure(QString txnId);
+    QCoro::Task<> clearFailures(QString txnId);
+    QCoro::Task<> recordError(QString text);
+    QString nowText() const;
+
+    std::shared_ptr<db::ConnectionPool> m_pool;
+    std::shared_ptr<PushTransport> m_transport;
+    Clock& m_clock;
+    Options m_options;
+};
+
+}  // namespace velora::sync

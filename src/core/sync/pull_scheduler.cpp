@@ -1,0 +1,207 @@
+#include "core/sync/pull_scheduler.h"
+
+#include "core/utils/logger.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace velora::sync {
+
+namespace {
+const Logger& log() {
+    static const Logger logger(QStringLiteral("sync.pull.scheduler"));
+    return logger;
+}
+
+QString textOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PullFailure& failure) {
+        return failure.toString();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+QString orNone(const std::optional<std::int64_t>& value) {
+    return value ? QString::number(*value) : QStringLiteral("none");
+}
+}  // namespace
+
+PullScheduler::PullScheduler(PullerSource source, Clock& clock, std::optional<std::uint64_t> seed,
+                             QObject* parent)
+    : QObject(parent),
+      m_source(std::move(source)),
+      m_clock(clock),
+      m_backoff(seed ? SyncBackoff(3000, 60000, *seed) : SyncBackoff(3000, 60000)) {}
+
+PullScheduler::~PullScheduler() {
+    dispose();
+}
+
+void PullScheduler::start() {
+    m_stopped = false;
+    m_idleCount = 0;
+    schedule(0);
+}
+
+void PullScheduler::stop() {
+    m_stopped = true;
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+}
+
+void PullScheduler::dispose() {
+    stop();
+    m_disposed = true;
+}
+
+QCoro::Task<PullReport> PullScheduler::pullNow() {
+    SharedTask<PullReport> running = isPulling() ? m_running : runNow();
+    auto waiting = running.wait();
+    auto awaited = co_await std::move(waiting);
+    co_return awaited;
+}
+
+SharedTask<PullReport> PullScheduler::runNow() {
+    m_idleCount = 0;
+    auto task = pullOnce();
+    m_running = SharedTask<PullReport>::start(std::move(task));
+    return m_running;
+}
+
+QCoro::Task<PullReport> PullScheduler::pullOnce() {
+    QPointer<PullScheduler> self(this);
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+    emitActivity(true);
+    auto pull = m_source.pull;  // kept alive for the whole pull
+    PullReport report;
+    std::exception_ptr failure;
+    try {
+        auto task = pull();
+        report = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        log().severe(QStringLiteral("Pull threw"), failure);
+        report = PullReport{};
+        report.status = PullStatus::retryLater;
+        report.error = textOf(failure);
+    }
+    if (!self) {
+        co_return report;
+    }
+    m_lastReport = report;
+    if (report.answeredByServer()) {
+        m_lastAnsweredMs = m_clock.monotonicMs();
+    }
+    if (report.status != PullStatus::retryLater) {
+        m_backoff.reset();
+    }
+    emitActivity(false);
+    if (!m_stopped) {
+        switch (report.status) {
+            case PullStatus::incomplete:
+                schedule(kContinueMs);
+                break;
+            case PullStatus::retryLater:
+                schedule(m_backoff.next());
+                break;
+            default:
+                schedule(kIdleBaseMs);
+                break;
+        }
+    }
+    co_return report;
+}
+
+QCoro::Task<> PullScheduler::pollOnce() {
+    if (m_stopped || isPulling()) {
+        co_return;
+    }
+    QPointer<PullScheduler> self(this);
+    if (!m_source.hasSession()) {
+        m_backoff.reset();
+        schedule(kIdleBaseMs);
+        co_return;
+    }
+    if (m_lastAnsweredMs && m_clock.monotonicMs() - *m_lastAnsweredMs < kAnswerWindowMs) {
+        std::optional<std::int64_t> server;
+        std::optional<QString> failure;
+        auto readServer = m_source.serverWatermark;
+        try {
+            auto task = readServer();
+            server = co_await std::move(task);
+        } catch (...) {
+            failure = textOf(std::current_exception());
+        }
+        if (!self || m_stopped || isPulling()) {
+            co_return;
+        }
+        if (failure) {
+            const std::int64_t delay = m_backoff.next();
+            log().fine(QStringLiteral("Watermark check failed, retrying in ") +
+                       QString::number(delay / 1000) + QStringLiteral("s: ") + *failure);
+            schedule(delay);
+            co_return;
+        }
+        m_backoff.reset();
+        auto readSeen = m_source.seenWatermark;
+        auto seenTask = readSeen();
+        const std::optional<std::int64_t> seen = co_await std::move(seenTask);
+        if (!self || m_stopped || isPulling()) {
+            co_return;
+        }
+        if (seen == server) {
+            schedule(idleDelay());
+            co_return;
+        }
+        log().fine(QStringLiteral("Watermark moved (") + orNone(seen) + QStringLiteral(" → ") +
+                   orNone(server) + QStringLiteral("); pulling"));
+    }
+    SharedTask<PullReport> running = runNow();
+    auto waiting = running.wait();
+    co_await std::move(waiting);
+}
+
+std::int64_t PullScheduler::idleDelay() {
+    const int k = m_idleCount++;
+    const std::int64_t factor = std::int64_t{1} << std::min(k, 6);
+    return std::min(kIdleBaseMs * factor, kIdleCapMs);
+}
+
+void PullScheduler::schedule(std::int64_t delayMs) {
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+    if (m_stopped) {
+        return;
+    }
+    m_timer = m_clock.callAfter(delayMs, this, [this] {
+        m_timer.reset();
+        if (!isPulling()) {
+            runUnawaited(pollOnce());
+        }
+    });
+}
+
+void PullScheduler::emitActivity(bool running) {
+    if (m_disposed) {
+        return;
+    }
+    PullActivity event{running, m_lastReport};
+    m_latest = event;
+    emit activity(event);
+}
+
+}  // namespace velora::sync

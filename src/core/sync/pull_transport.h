@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/sync/sync_bundle.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace velora::backend {
+class BackendClient;
+}
+
+namespace velora::sync {
+
+// The pull calls as the puller and the pull scheduler see them.
+class PullTransport {
+public:
+    virtual ~PullTransport() = default;
+    virtual bool hasSession() const = 0;
+    // "fn_sync_pull": the decoded answer, unchecked.
+    virtual QCoro::Task<nlohmann::ordered_json> pull(PullCursor cursor, int limit) = 0;
+    // "version" of "sync_watermark", or none.
+    virtual QCoro::Task<std::optional<std::int64_t>> watermark() = 0;
+};
+
+// Over the backend client: a REST refusal becomes PullFailure(code, message),
+// an account-service refusal PullFailure("401", message); anything else (the
+// network) passes unchanged.
+class SupabasePullTransport : public PullTransport {
+public:
+    explicit SupabasePullTransport(backend::BackendClient* client) : m_client(client) {}
+    bool hasSession() const override;
+    QCoro::Task<nlohmann::ordered_json> pull(PullCursor cursor, int limit) override;
+    QCoro::Task<std::optional<std::int64_t>> watermark() override;
+
+private:
+    backend::BackendClient* m_client;
+};
+
+}  // namespace velora::sync

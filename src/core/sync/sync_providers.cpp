@@ -1,0 +1,368 @@
+#include "core/sync/sync_providers.h"
+
+#include "core/auth/access_claims.h"
+#include "core/config/env.h"
+#include "core/database/connection_pool.h"
+#include "core/database/outbox_stats.h"
+#include "core/providers/from_watched_query.h"
+#include "core/providers/provider_container.h"
+#include "core/session/root_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/instant_text.h"
+#include "core/utils/logger.h"
+
+#include <QPointer>
+
+namespace velora {
+
+using namespace sync;
+
+namespace {
+std::optional<QString> firstText(db::Statement& s) {
+    return s.step() ? s.columnTextOrNull(0) : std::nullopt;
+}
+
+std::int64_t firstCount(db::Statement& s) {
+    return s.step() ? s.columnIntOrNull(0).value_or(0) : 0;
+}
+
+std::optional<QDateTime> instantOf(const std::optional<QString>& text) {
+    return text ? parseInstant(*text) : std::nullopt;
+}
+
+const Logger& quarantineLog() {
+    static const Logger logger(QStringLiteral("sync.quarantine"));
+    return logger;
+}
+
+// Set false when the container disposes the scheduler, so that a drain still
+// in flight reads nothing from a container that is gone.
+struct Alive {
+    bool alive = true;
+};
+}  // namespace
+
+namespace sync {
+QCoro::Task<> runQuarantineReporter() {
+    co_return;
+}
+QCoro::Task<int> reconcileQuarantine() {
+    co_return 0;
+}
+QCoro::Task<std::vector<QString>> autoHealQuarantine() {
+    co_return std::vector<QString>{};
+}
+}  // namespace sync
+
+const StreamProvider<std::optional<QString>> terminalIdProvider{
+    QStringLiteral("terminalIdProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<QString>>(
+                QStringLiteral("SELECT value FROM device_state WHERE id = 'terminal_id'"), {},
+                firstText);
+    })};
+
+const StreamProvider<std::optional<QString>> terminalCodeProvider{
+    QStringLiteral("terminalCodeProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<QString>>(
+                QStringLiteral("SELECT t.code FROM terminals t JOIN device_state d ON d.id = "
+                               "'terminal_id' AND d.value = t.id WHERE t.is_active = 1"),
+                {}, [](db::Statement& s) -> std::optional<QString> {
+                    auto code = firstText(s);
+                    return code && !code->isEmpty() ? code : std::nullopt;
+                });
+    })};
+
+const StreamProvider<std::optional<QString>> syncLastErrorProvider{
+    QStringLiteral("syncLastErrorProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<QString>>(
+                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_last_error'"), {},
+                firstText);
+    })};
+
+const StreamProvider<std::optional<QString>> pullLastErrorProvider{
+    QStringLiteral("pullLastErrorProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<QString>>(
+                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_pull_error'"), {},
+                firstText);
+    })};
+
+const StreamProvider<std::int64_t> pendingUploadsProvider{
+    QStringLiteral("pendingUploadsProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::int64_t>(QStringLiteral("SELECT count(DISTINCT txn_id) AS n FROM outbox"),
+                                  {}, firstCount);
+    })};
+
+const StreamProvider<std::int64_t> quarantinedOpsProvider{
+    QStringLiteral("quarantinedOpsProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::int64_t>(QString::fromLatin1(QuarantineRepository::kOpenCountSql), {},
+                                  firstCount);
+    })};
+
+const StreamProvider<SyncCursor> syncCursorProvider{
+    QStringLiteral("syncCursorProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<SyncCursor>(
+                QStringLiteral("SELECT cursor_xid, cursor_seq, watermark, pulled_at, pushed_at "
+                               "FROM sync_cursor WHERE id = 1"),
+                {}, [](db::Statement& s) {
+                    SyncCursor cursor;
+                    if (!s.step()) {
+                        return cursor;
+                    }
+                    cursor.cursorXid = s.columnTextOrNull(0);
+                    cursor.cursorSeq = s.columnIntOrNull(1);
+                    cursor.watermark = s.columnIntOrNull(2);
+                    cursor.pulledAt = instantOf(s.columnTextOrNull(3));
+                    cursor.pushedAt = instantOf(s.columnTextOrNull(4));
+                    return cursor;
+                });
+    })};
+
+const Provider<std::shared_ptr<OutboxUploader>> outboxUploaderProvider{
+    QStringLiteral("outboxUploaderProvider"), [](Ref& ref) {
+        backend::BackendClient* client = ref.watch(supabaseProvider);
+        auto pool = ref.watch(databaseProvider);
+        const auto terminalId = ref.watch(terminalIdProvider).valueOr(std::nullopt);
+        Clock* clock = ref.watch(clockProvider);
+        OutboxUploader::Options options;
+        options.terminalId = terminalId;
+        QPointer<backend::BackendClient> guarded(client);
+        options.sessionPharmacyId = [guarded]() -> std::optional<QString> {
+            if (!guarded) {
+                return std::nullopt;
+            }
+            return AccessClaims::read(guarded->accessToken()).pharmacyId;
+        };
+        return std::make_shared<OutboxUploader>(
+            pool, std::make_shared<SupabasePushTransport>(client), *clock, options);
+    }};
+
+const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
+    QStringLiteral("uploadSchedulerProvider"), [](Ref& ref) {
+        ProviderContainer* container = &ref.container();
+        auto alive = std::make_shared<Alive>();
+        auto pool = ref.read(databaseProvider);
+        Clock* clock = ref.read(clockProvider);
+        auto drain = [container, alive]() -> QCoro::Task<DrainReport> {
+            if (!alive->alive) {
+                co_return DrainReport{DrainStatus::noSession, 0,           0, 0, 0,
+                                      std::nullopt,           std::nullopt};
+            }
+            auto uploader = container->read(outboxUploaderProvider);
+            auto draining = uploader->drain();
+            DrainReport report = co_await std::move(draining);
+            try {
+                auto mirror = runQuarantineReporter();
+                co_await std::move(mirror);
+            } catch (...) {
+                quarantineLog().warning(QStringLiteral("Mirror failed"), std::current_exception());
+            }
+            co_return report;
+        };
+        std::weak_ptr<db::ConnectionPool> weakPool = pool;
+        auto count = [weakPool]() -> QCoro::Task<std::int64_t> {
+            auto pool = weakPool.lock();
+            if (!pool) {
+                co_return 0;
+            }
+            auto read = pool->read([](db::Connection& c) { return db::pendingOperationCount(c); });
+            auto awaited = co_await std::move(read);
+            co_return awaited;
+        };
+        auto scheduler = std::make_shared<UploadScheduler>(drain, count, *clock);
+        ref.onDispose([scheduler, alive] {
+            alive->alive = false;
+            scheduler->stop();
+        });
+        scheduler->start();
+        return scheduler;
+    }};
+
+const Provider<std::shared_ptr<QuarantineRepository>> quarantineRepositoryProvider{
+    QStringLiteral("quarantineRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<QuarantineRepository>(ref.watch(databaseProvider)); }};
+
+const Provider<std::shared_ptr<Puller>> pullerProvider{
+    QStringLiteral("pullerProvider"), [](Ref& ref) {
+        auto pool = ref.watch(databaseProvider);
+        backend::BackendClient* client = ref.watch(supabaseProvider);
+        Clock* clock = ref.watch(clockProvider);
+        return std::make_shared<Puller>(pool, std::make_shared<SupabasePullTransport>(client),
+                                        *clock);
+    }};
+
+const Provider<std::shared_ptr<SyncPositionReporter>> syncPositionReporterProvider{
+    QStringLiteral("syncPositionReporterProvider"), [](Ref& ref) {
+        auto pool = ref.watch(databaseProvider);
+        backend::BackendClient* client = ref.watch(supabaseProvider);
+        const auto terminalId = ref.watch(terminalIdProvider).valueOr(std::nullopt);
+        Clock* clock = ref.watch(clockProvider);
+        std::weak_ptr<db::ConnectionPool> weakPool = pool;
+        auto position = [weakPool]() -> QCoro::Task<std::optional<SyncPosition>> {
+            auto pool = weakPool.lock();
+            if (!pool) {
+                co_return std::nullopt;
+            }
+            auto read = pool->read([](db::Connection& c) -> std::optional<SyncPosition> {
+                auto s = c.prepare("SELECT cursor_xid, cursor_seq FROM sync_cursor WHERE id = 1");
+                if (!s.step() || s.isNull(0) || s.isNull(1)) {
+                    return std::nullopt;
+                }
+                return SyncPosition{s.columnText(0), s.columnInt(1)};
+            });
+            auto awaited = co_await std::move(read);
+            co_return awaited;
+        };
+        return std::make_shared<SyncPositionReporter>(
+            std::make_shared<SupabaseSyncPositionSink>(client), position, *clock, terminalId,
+            Env::version());
+    }};
+
+const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
+    QStringLiteral("pullSchedulerProvider"), [](Ref& ref) {
+        auto puller = ref.watch(pullerProvider);
+        ref.watch(supabaseProvider);
+        Clock* clock = ref.read(clockProvider);
+        ProviderContainer* container = &ref.container();
+        auto alive = std::make_shared<Alive>();
+        std::weak_ptr<Puller> weak = puller;
+        PullerSource source;
+        source.hasSession = [weak] {
+            auto p = weak.lock();
+            return p && p->transport()->hasSession();
+        };
+        source.seenWatermark = [weak]() -> QCoro::Task<std::optional<std::int64_t>> {
+            auto p = weak.lock();
+            if (!p) {
+                co_return std::nullopt;
+            }
+            auto read = p->seenWatermark();
+            auto awaited = co_await std::move(read);
+            co_return awaited;
+        };
+        source.serverWatermark = [weak]() -> QCoro::Task<std::optional<std::int64_t>> {
+            auto p = weak.lock();
+            if (!p) {
+                co_return std::nullopt;
+            }
+            auto transport = p->transport();
+            auto read = transport->watermark();
+            auto awaited = co_await std::move(read);
+            co_return awaited;
+        };
+        source.pull = [weak]() -> QCoro::Task<PullReport> {
+            auto p = weak.lock();
+            if (!p) {
+                co_return PullReport{PullStatus::noSession, 0,           0, 0, std::nullopt,
+                                     std::nullopt,          std::nullopt};
+            }
+            auto run = p->run();
+            auto awaited = co_await std::move(run);
+            co_return awaited;
+        };
+        auto scheduler = std::make_shared<PullScheduler>(source, *clock);
+        // After a synced pull: the position report, and, one event at a time,
+        // reconcile and heal (kicking the upload when anything was requeued).
+        auto hookBusy = std::make_shared<bool>(false);
+        auto hookQueued = std::make_shared<int>(0);
+        QObject::connect(
+            scheduler.get(), &PullScheduler::activity, scheduler.get(),
+            [container, alive, hookBusy, hookQueued](const PullActivity& event) {
+                if (!alive->alive || event.running || !event.report ||
+                    event.report->status != PullStatus::synced) {
+                    return;
+                }
+                auto reporter = container->read(syncPositionReporterProvider);
+                runUnawaited([](std::shared_ptr<SyncPositionReporter> r) -> QCoro::Task<> {
+                    auto task = r->maybeReport();
+                    co_await std::move(task);
+                }(reporter));
+                ++*hookQueued;
+                if (*hookBusy) {
+                    return;
+                }
+                *hookBusy = true;
+                auto hook = [](ProviderContainer* c, std::shared_ptr<Alive> a,
+                               std::shared_ptr<bool> busy,
+                               std::shared_ptr<int> queued) -> QCoro::Task<> {
+                    while (*queued > 0 && a->alive) {
+                        --*queued;
+                        try {
+                            auto reconcile = reconcileQuarantine();
+                            co_await std::move(reconcile);
+                            auto heal = autoHealQuarantine();
+                            const auto requeued = co_await std::move(heal);
+                            if (!requeued.empty() && a->alive) {
+                                auto scheduler = c->read(uploadSchedulerProvider);
+                                auto kick = scheduler->kick();
+                                co_await std::move(kick);
+                            }
+                        } catch (...) {
+                            quarantineLog().warning(QStringLiteral("Auto-heal failed"),
+                                                    std::current_exception());
+                        }
+                    }
+                    *busy = false;
+                };
+                runUnawaited(hook(container, alive, hookBusy, hookQueued));
+            });
+        ref.onDispose([scheduler, alive] {
+            alive->alive = false;
+            scheduler->dispose();
+        });
+        scheduler->start();
+        return scheduler;
+    }};
+
+const StreamProvider<PullActivity> pullActivityProvider{
+    QStringLiteral("pullActivityProvider"), [](Ref& ref, Emitter<PullActivity> emitter) {
+        auto scheduler = ref.watch(pullSchedulerProvider);
+        if (const auto& latest = scheduler->latestActivity()) {
+            emitter(*latest);
+        }
+        QObject::connect(scheduler.get(), &PullScheduler::activity, ref.lifetime(),
+                         [emitter](const PullActivity& event) { emitter(event); });
+    }};
+
+const Provider<SyncState> syncStateProvider{
+    QStringLiteral("syncStateProvider"), [](Ref& ref) {
+        const SyncCursor cursor = ref.watch(syncCursorProvider).valueOr(SyncCursor{});
+        auto uploads = ref.watch(uploadSchedulerProvider);
+        const AsyncValue<PullActivity> pullValue = ref.watch(pullActivityProvider);
+        const PullActivity* activity = pullValue.valueOrNull();
+        const std::int64_t pending = ref.watch(pendingUploadsProvider).valueOr(0);
+        const std::int64_t held = ref.watch(quarantinedOpsProvider).valueOr(0);
+        ref.watch(syncLastErrorProvider);
+        ref.watch(pullLastErrorProvider);
+        // A finished drain may change nothing the queries see (an idle pass),
+        // yet it changes whether the server was reached.
+        QObject::connect(uploads.get(), &UploadScheduler::activityChanged, ref.lifetime(),
+                         [ref] { ref.invalidateSelf(); });
+        return SyncState::derive(uploads->lastReport(),
+                                 activity ? std::optional<PullActivity>(*activity) : std::nullopt,
+                                 cursor, pending, held);
+    }};
+
+QCoro::Task<> flushUploadsBeforeExit(ProviderContainer* container) {
+    if (!container) {
+        co_return;
+    }
+    std::shared_ptr<UploadScheduler> scheduler;
+    try {
+        scheduler = container->read(uploadSchedulerProvider);
+    } catch (...) {
+        Logger(QStringLiteral("sync.scheduler"))
+            .warning(QStringLiteral("No upload scheduler to flush"), std::current_exception());
+        co_return;
+    }
+    auto flush = scheduler->flush(6000);
+    co_await std::move(flush);
+}
+
+}  // namespace velora

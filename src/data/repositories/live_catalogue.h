@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+#include "core/database/row_changes.h"
+#include "core/utils/clock.h"
+#include "domain/catalogue/catalogue_item.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velora {
+
+// The live catalogue of one warehouse: every active product with its stock,
+// nearest expiry and alias keys, ordered by stored trade name (then id).
+//
+// It reads the whole list once, then follows the pool's row-level change feed:
+// a commit that only adds stock rows (movements, snapshots, batches) or writes
+// product rows re-reads just the products those rows belong to and merges
+// them into the list; anything it cannot place that way (a deleted or
+// rewritten stock row, an alias change, an overflowing feed, the start of a
+// new day) re-reads everything. Every read and merge runs on a reader thread;
+// commits that arrive while a read runs are gathered into one next read.
+//
+// States: idle → scheduled (a read is queued for the next turn) → running →
+// idle, or → scheduled again when changes came in meanwhile. It stops with its
+// last shared_ptr; the pool's thread is the only one that touches it, apart
+// from the read bodies.
+class LiveCatalogue : public QObject, public std::enable_shared_from_this<LiveCatalogue> {
+    Q_OBJECT
+
+public:
+    using Items = QList<CatalogueItem>;
+    using OnValue = std::function<void(const Items&)>;
+    using OnError = std::function<void(std::exception_ptr)>;
+
+    // The sort key and row of each item, aligned with the items.
+    struct Key {
+        QByteArray name;
+        QByteArray id;
+        std::int64_t rowid = 0;
+        friend bool operator<(const Key& a, const Key& b) {
+            return a.name != b.name ? a.name < b.name : a.id < b.id;
+        }
+    };
+    struct Snapshot {
+        Items items;
+        std::vector<Key> keys;
+    };
+
+    // Made by CatalogueRepository::watchCatalogue; call start() once owned.
+    LiveCatalogue(std::shared_ptr<db::ConnectionPool> pool, QString warehouseId, Clock& clock);
+    ~LiveCatalogue() override;
+    void start();
+
+    const std::optional<Items>& latest() const { return m_latest; }
+    int listen(OnValue onValue, OnError onError = {});
+    void unlisten(int token) { m_listeners.erase(token); }
+
+    // The date bound as "today" for the current list.
+    QDate today() const { return m_today; }
+    // Reads ended so far, whole and partial (for tests and measurements).
+    int runCount() const { return m_runs; }
+    int fullRunCount() const { return m_fullRuns; }
+    bool isPending() const { return m_running || m_scheduled; }
+
+    // The whole query, and the same query limited to the products whose rowids
+    // are bound as a JSON array to ?3. ?1 is the warehouse, ?2 today.
+    static const QString& fullSql();
+    static const QString& partialSql();
+    // Reads the query's rows into a snapshot.
+    static Snapshot readRows(db::Statement& statement);
+
+private:
+    struct Work {
+        bool full = false;
+        QSet<std::int64_t> productRows;
+        // Inserted rows whose products are still to be found, by table.
+        std::map<QString, std::vector<std::int64_t>> stockRows;
+        bool empty() const { return !full && productRows.isEmpty() && stockRows.empty(); }
+    };
+
+    void onRowsChanged(const db::RowChangesPtr& rows);
+    void armDayTimer();
+    void onDayTimer();
+    void schedule();
+    void launch();
+    static QCoro::Task<> runOnce(std::weak_ptr<LiveCatalogue> weak,
+                                 std::shared_ptr<db::ConnectionPool> pool, QString warehouseId,
+                                 QString today, std::shared_ptr<const Snapshot> base, Work work);
+    void finished(std::shared_ptr<const Snapshot> snapshot, bool full, std::exception_ptr error);
+
+    std::weak_ptr<db::ConnectionPool> m_pool;
+    QString m_warehouseId;
+    Clock& m_clock;
+    QDate m_today;
+    std::unique_ptr<ClockTimer> m_dayTimer;
+    QMetaObject::Connection m_subscription;
+
+    std::shared_ptr<const Snapshot> m_snapshot;
+    std::optional<Items> m_latest;
+    Work m_pending;
+    bool m_running = false;
+    bool m_scheduled = false;
+    int m_runs = 0;
+    int m_fullRuns = 0;
+
+    struct Listener {
+        OnValue onValue;
+        OnError onError;
+    };
+    std::map<int, Listener> m_listeners;
+    int m_lastToken = 0;
+};
+
+}  // namespace velora

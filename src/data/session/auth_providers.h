@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/providers/future_provider.h"
+#include "core/providers/provider.h"
+#include "core/providers/provider_family.h"
+#include "core/providers/state_holder_provider.h"
+#include "core/providers/stream_provider.h"
+#include "core/session/app_session.h"
+#include "data/repositories/auth_repository.h"
+#include "data/session/session_actions.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// The account repository over the open database and the backend client.
+extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+// The active staff for the lock screen, by full name.
+extern const StreamProvider<QList<StaffMember>> localStaffProvider;
+// The end of the running PIN lockout of a profile, read once per member.
+extern const FutureProviderFamily<std::optional<QDateTime>, QString> pinLockoutProvider;
+// Where the device stands between launch and a working till.
+extern const Provider<AppSession> appSessionProvider;
+// The session actions and their progress.
+extern const StateHolderProvider<SessionActions> sessionActionsProvider;
+// When a pharmacy whose deletion was asked for will be purged (local time).
+extern const FutureProvider<std::optional<QDateTime>> pendingPharmacyDeletionProvider;
+
+}  // namespace velora

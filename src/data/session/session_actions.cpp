@@ -1,0 +1,485 @@
+#include "data/session/session_actions.h"
+
+#include "core/database/database_error.h"
+#include "core/database/seeder.h"
+#include "core/providers/provider_container.h"
+#include "core/session/app_session_providers.h"
+#include "core/session/session_providers.h"
+#include "core/session/session_sync.h"
+#include "core/utils/async.h"
+#include "core/utils/logger.h"
+#include "data/repositories/auth_repository.h"
+#include "data/session/auth_providers.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace velora {
+
+namespace {
+
+const Logger& log() {
+    static const Logger logger(QStringLiteral("auth"));
+    return logger;
+}
+
+// A task's value or what it threw, so that the caller may await after a
+// failure (nothing may be awaited inside a catch block).
+template <class T>
+struct Caught {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <class T>
+QCoro::Task<Caught<T>> caught(QCoro::Task<T> task) {
+    Caught<T> out;
+    try {
+        out.value.emplace(co_await std::move(task));
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+struct Escaped {
+    std::exception_ptr error;
+};
+
+QCoro::Task<Escaped> caughtVoid(QCoro::Task<> task) {
+    Escaped out;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+// Waits `ms` of the clock's time (a test clock's time passes when a test
+// moves it).
+QCoro::Task<> clockDelay(Clock* clock, std::int64_t ms, QObject* context) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    auto timer = clock->callAfter(ms, context, [promise] { promise->finish(); });
+    co_await future;
+}
+
+QCoro::Task<> discardPull(SessionPull pull) {
+    auto task = pull();
+    co_await std::move(task);
+}
+
+// Keeps the repository alive while the lock event is written in the
+// background.
+QCoro::Task<> recordLockOf(std::shared_ptr<AuthRepository> repository) {
+    auto record = repository->recordLock();
+    co_await std::move(record);
+}
+
+bool isLocalError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DatabaseError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString textOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+SessionActions::SessionActions(ProviderContainer& container)
+    : StateHolder<ActionState>(ActionIdle{}), m_container(&container) {}
+
+std::shared_ptr<AuthRepository> SessionActions::repository() {
+    return m_container->read(authRepositoryProvider);
+}
+
+SessionUnlocked& SessionActions::unlocked() {
+    return m_container->read(sessionUnlockedProvider);
+}
+
+AuthResult SessionActions::failLocally(const QString& what, const std::exception_ptr& error) {
+    log().severe(what, error);
+    setState(ActionFailed{});
+    return AuthResult::fail(AuthFailure::localError);
+}
+
+void SessionActions::pullInBackground() {
+    SessionPull pull = m_container->read(sessionPullProvider);
+    runUnawaited(discardPull(std::move(pull)));
+}
+
+QCoro::Task<AuthResult> SessionActions::signIn(std::optional<QString> email, QString password,
+                                               QString phone) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signIn(phone, password, email);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Sign-in failed on this device"), outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        unlocked().unlock();
+        setState(ActionDone{});
+    } else if (!result.choices.isEmpty()) {
+        setState(ActionIdle{});
+    } else {
+        setState(ActionFailed{});
+    }
+    co_return result;
+}
+
+QCoro::Task<AuthResult> SessionActions::signUp(std::optional<QString> code, QString password,
+                                               std::optional<QString> pharmacyId, QString phone) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signUp(phone, password, code, pharmacyId);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Sign-up failed on this device"), outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        unlocked().unlock();
+        setState(ActionDone{});
+    } else {
+        setState(ActionFailed{});
+    }
+    co_return result;
+}
+
+QCoro::Task<AuthResult> SessionActions::unlock(QString pin, QString profileId) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->unlock(pin, profileId);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Unlocking failed on this device"), outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        unlocked().unlock();
+        setState(ActionDone{});
+    } else {
+        setState(ActionFailed{});
+    }
+    co_return result;
+}
+
+QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->setPin(pin, profileId);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        if (isLocalError(outcome.error)) {
+            co_return failLocally(QStringLiteral("Setting a PIN failed"), outcome.error);
+        }
+        log().severe(QStringLiteral("Setting a PIN failed"), outcome.error);
+        setState(ActionFailed{});
+        co_return AuthResult::fail(AuthFailure::unknown, textOf(outcome.error));
+    }
+    const AuthResult result = *outcome.value;
+    setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
+    co_return result;
+}
+
+void SessionActions::lock() {
+    std::shared_ptr<AuthRepository> repo = repository();
+    runUnawaited(recordLockOf(std::move(repo)));
+    unlocked().lock();
+    setState(ActionIdle{});
+}
+
+QCoro::Task<> SessionActions::returnToPin(QStringList profileIds) {
+    QPointer<SessionActions> self(this);
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->returnToPin(profileIds);
+    auto task = caughtVoid(std::move(started));
+    const std::exception_ptr error = (co_await std::move(task)).error;
+    if (error) {
+        log().severe(QStringLiteral("Choosing whom the lock screen shows failed"), error);
+    }
+    if (!self) {
+        co_return;
+    }
+    unlocked().lock();
+    setState(ActionIdle{});
+}
+
+QCoro::Task<> SessionActions::signOut() {
+    QPointer<SessionActions> self(this);
+    const SessionPushSignOut push = m_container->read(sessionPushSignOutProvider);
+    auto pushing = push();
+    auto unregister = caughtVoid(std::move(pushing));
+    const std::exception_ptr pushError = (co_await std::move(unregister)).error;
+    if (pushError) {
+        log().warning(QStringLiteral("Push sign-out step failed"), pushError);
+    }
+    if (!self) {
+        co_return;
+    }
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->signOut();
+    auto task = caughtVoid(std::move(started));
+    const std::exception_ptr error = (co_await std::move(task)).error;
+    if (error) {
+        log().severe(QStringLiteral("Signing out failed on this device"), error);
+    }
+    if (!self) {
+        co_return;
+    }
+    unlocked().lock();
+    setState(ActionIdle{});
+}
+
+QCoro::Task<AuthResult> SessionActions::createPharmacy(std::int64_t cashRounding,
+                                                       std::optional<QString> city,
+                                                       QString dayStartTime,
+                                                       std::optional<QString> licenseNo,
+                                                       QString name, QString ownerName) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{1});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started =
+        repo->createPharmacy(name, ownerName, licenseNo, city, dayStartTime, cashRounding);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Creating a pharmacy failed on this device"),
+                              outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        setState(ActionBusy{2});
+        auto download = downloadTheNewTenant(result.claimsStale);
+        co_await std::move(download);
+        if (!self) {
+            co_return result;
+        }
+    }
+    setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
+    co_return result;
+}
+
+QCoro::Task<AuthResult> SessionActions::claimInvitation(std::optional<QString> code) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->claimInvitation(code);
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Claiming an invitation failed on this device"),
+                              outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        auto download = downloadTheNewTenant(result.claimsStale);
+        co_await std::move(download);
+        if (!self) {
+            co_return result;
+        }
+    }
+    setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
+    co_return result;
+}
+
+QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
+    QPointer<SessionActions> self(this);
+    if (claimsStale) {
+        // The backend has the pharmacy; only the token does not say so yet.
+        // Going back to onboarding would only meet "exists" or a spent code.
+        Clock* clock = m_container->read(clockProvider);
+        std::int64_t wait = kRefreshFirstWaitMs;
+        for (;;) {
+            const std::shared_ptr<AuthRepository> repo = repository();
+            auto refresh = repo->refreshClaims();
+            const ClaimsRefresh refreshed = co_await std::move(refresh);
+            if (!self) {
+                co_return;
+            }
+            if (refreshed == ClaimsRefresh::refreshed) {
+                log().info(QStringLiteral("Refreshed the claims after onboarding"));
+                break;
+            }
+            if (refreshed != ClaimsRefresh::offline) {
+                log().warning(QStringLiteral(
+                    "The claims could not be refreshed after onboarding; the backend session "
+                    "has ended"));
+                co_return;
+            }
+            auto delay = clockDelay(clock, wait, this);
+            co_await std::move(delay);
+            if (!self) {
+                co_return;
+            }
+            wait = std::min(wait * 2, kRefreshLongestWaitMs);
+        }
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const SessionPull pull = m_container->read(sessionPullProvider);
+        auto task = pull();
+        const SessionPullStatus status = co_await std::move(task);
+        if (!self) {
+            co_return;
+        }
+        if (status != SessionPullStatus::noTenant) {
+            co_return;
+        }
+    }
+    log().warning(
+        QStringLiteral("Onboarded, but the server still reports no tenant. The claims were "
+                       "probably not reissued — a restart re-reads them."));
+}
+
+QCoro::Task<CodeLookup> SessionActions::invitationForCode(QString code) {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto task = repo->invitationForCode(code);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString name,
+                                                          QString pharmacyId, QString profileId) {
+    static const QRegularExpression shape(QStringLiteral("^[A-Z0-9]{2,6}$"));
+    const QString normalised = code.trimmed().toUpper();
+    if (!shape.match(normalised).hasMatch()) {
+        co_return AuthResult::fail(AuthFailure::unknown, QStringLiteral("code_format"));
+    }
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const QString terminalName = name.trimmed().isEmpty() ? normalised : name.trimmed();
+    auto seeder = std::make_shared<Seeder>(m_container->read(databaseProvider),
+                                           *m_container->read(clockProvider));
+    auto started = seeder->provision(pharmacyId, profileId, normalised, terminalName);
+    auto task = caught(std::move(started));
+    Caught<QString> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value ? AuthResult::success() : AuthResult::fail(AuthFailure::localError);
+    }
+    if (outcome.error) {
+        std::optional<ProvisioningRefused> refused;
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const ProvisioningRefused& e) {
+            refused = e;
+        } catch (...) {
+        }
+        if (refused) {
+            log().warning(QStringLiteral("Provisioning refused: ") + refused->toString());
+            setState(ActionFailed{});
+            co_return AuthResult::fail(AuthFailure::notPermitted, refused->role());
+        }
+        if (isLocalError(outcome.error)) {
+            co_return failLocally(QStringLiteral("Provisioning failed"), outcome.error);
+        }
+        log().severe(QStringLiteral("Provisioning failed"), outcome.error);
+        setState(ActionFailed{});
+        co_return AuthResult::fail(AuthFailure::unknown, textOf(outcome.error));
+    }
+    log().info(QStringLiteral("Provisioned terminal ") + normalised + QStringLiteral(" (") +
+               *outcome.value + QStringLiteral(")"));
+    setState(ActionDone{});
+    co_return AuthResult::success();
+}
+
+QCoro::Task<DeletionOutcome> SessionActions::deleteAccount(QString password) {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->deleteAccount(password);
+    auto task = caught(std::move(started));
+    Caught<DeletionOutcome> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(
+            DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::localError)});
+    }
+    if (outcome.error) {
+        const AuthResult failed = failLocally(
+            QStringLiteral("Deleting the account failed on this device"), outcome.error);
+        co_return DeletionOutcome{std::nullopt, failed};
+    }
+    const DeletionOutcome result = *outcome.value;
+    if (result.result.ok() && result.deletion) {
+        if (result.deletion->kind == AccountDeletionKind::pharmacy) {
+            m_container->invalidate(pendingPharmacyDeletionProvider);
+            pullInBackground();
+        } else {
+            unlocked().lock();
+        }
+    }
+    setState(result.result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
+    co_return result;
+}
+
+QCoro::Task<AuthResult> SessionActions::cancelPharmacyDeletion() {
+    QPointer<SessionActions> self(this);
+    setState(ActionBusy{0});
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = repo->cancelPharmacyDeletion();
+    auto task = caught(std::move(started));
+    Caught<AuthResult> outcome = co_await std::move(task);
+    if (!self) {
+        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    }
+    if (outcome.error) {
+        co_return failLocally(QStringLiteral("Cancelling the deletion failed on this device"),
+                              outcome.error);
+    }
+    const AuthResult result = *outcome.value;
+    if (result.ok()) {
+        m_container->invalidate(pendingPharmacyDeletionProvider);
+        pullInBackground();
+        setState(ActionDone{});
+    } else {
+        setState(ActionFailed{});
+    }
+    co_return result;
+}
+
+}  // namespace velora

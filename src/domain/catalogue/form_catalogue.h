@@ -1,0 +1,51 @@
+#pragma once
+
+#include "domain/catalogue/dosage_form.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velora {
+
+// One row of a pharmacy's dosage-form list.
+struct FormEntry {
+    DosageForm form = DosageForm::tablet;
+    // The pharmacy's own name for the form.
+    std::optional<QString> name;
+    // Offered in pickers.
+    bool active = true;
+
+    // The name without surrounding blanks, or the built-in label when blank.
+    QString label() const;
+    FormEntry copyWith(std::optional<bool> newActive,
+                       std::optional<std::optional<QString>> newName = std::nullopt) const;
+
+    friend bool operator==(const FormEntry&, const FormEntry&) = default;
+};
+
+// Which forms the pharmacy offers, in which order, under which names. The
+// list may miss forms.
+class FormCatalogue {
+public:
+    explicit FormCatalogue(QList<FormEntry> entries) : m_entries(std::move(entries)) {}
+
+    // One entry per form in enumeration order, without names; all active but
+    // suppository, sachet, patch and device.
+    static const FormCatalogue& builtIn();
+
+    const QList<FormEntry>& entries() const { return m_entries; }
+    // The first entry of the form; a form the list does not name is offered
+    // under its built-in label.
+    FormEntry entryOf(DosageForm form) const;
+    // The forms of the active entries, in list order.
+    QList<DosageForm> offered() const;
+
+    friend bool operator==(const FormCatalogue&, const FormCatalogue&) = default;
+
+private:
+    QList<FormEntry> m_entries;
+};
+
+}  // namespace velora

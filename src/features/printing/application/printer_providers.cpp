@@ -1,0 +1,24 @@
+#include "features/printing/application/printer_providers.h"
+
+#include "core/providers/from_watched_query.h"
+#include "core/session/session_providers.h"
+
+namespace velora {
+
+const Provider<PrinterService> printerServiceProvider{QStringLiteral("printerServiceProvider"),
+                                                      [](Ref&) { return PrinterService(); }};
+
+const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvider{
+    QStringLiteral("printerSettingsRepositoryProvider"),
+    [](Ref& ref) { return PrinterSettingsRepository(ref.watch(databaseProvider)); }};
+
+const StreamProvider<PrinterConfig> printerConfigProvider{
+    QStringLiteral("printerConfigProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(printerSettingsRepositoryProvider).watch();
+    })};
+
+const StateHolderProvider<Printing> printingProvider{
+    QStringLiteral("printingProvider"),
+    [](Ref& ref) { return std::make_unique<Printing>(ref.container()); }};
+
+}  // namespace velora

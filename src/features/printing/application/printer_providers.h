@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/providers/provider.h"
+#include "core/providers/state_holder_provider.h"
+#include "core/providers/stream_provider.h"
+#include "data/printing/printer_config.h"
+#include "data/printing/printer_service.h"
+#include "data/printing/printer_settings_repository.h"
+#include "features/printing/application/printing.h"
+
+namespace velora {
+
+// The printing providers. All of them live as long as the container; the
+// repository is made again when databaseProvider changes.
+
+// One PrinterService over the document rasteriser.
+extern const Provider<PrinterService> printerServiceProvider;
+// The settings of this device on the open database.
+extern const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvider;
+// The live printer configuration; no value until the first reading, which
+// starts with its first reader.
+extern const StreamProvider<PrinterConfig> printerConfigProvider;
+// The state holder every print goes through.
+extern const StateHolderProvider<Printing> printingProvider;
+
+}  // namespace velora

@@ -1,0 +1,69 @@
+#include "features/printing/application/printing.h"
+
+#include <QPointer>
+
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/clock.h"
+#include "core/utils/logger.h"
+#include "data/printing/printer_test_page.h"
+#include "features/printing/application/printer_providers.h"
+
+namespace velora {
+
+namespace {
+const Logger& log() {
+    static const Logger logger(QStringLiteral("printer"));
+    return logger;
+}
+}  // namespace
+
+Printing::Printing(ProviderContainer& container, QObject* parent)
+    : StateHolder<PrintState>(PrintIdle{}, parent), m_container(container) {}
+
+PrinterConfig Printing::currentConfig() const {
+    return m_container.read(printerConfigProvider).valueOr(PrinterConfig{});
+}
+
+QCoro::Task<PrintResult> Printing::send(QString label, PrintDoc doc, bool openDrawer) {
+    const PrinterConfig config = currentConfig();
+    const PrinterService service = m_container.read(printerServiceProvider);
+    setState(PrintSending{});
+    QPointer<Printing> self(this);
+    auto printing = service.print(doc, config, openDrawer);
+    const PrintResult result = co_await std::move(printing);
+    if (!result.ok) {
+        log().warning(label + QStringLiteral(": ") + result.error.value_or(QString()));
+    }
+    if (self) {
+        self->setState(PrintDone{label, result});
+    }
+    co_return result;
+}
+
+QCoro::Task<PrintResult> Printing::testPage() {
+    Clock* clock = m_container.read(clockProvider);
+    const QTime at = (clock ? clock->now() : QDateTime::currentDateTime()).toLocalTime().time();
+    auto sending = send(kTestLabel, printerTestPage(at), false);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<PrintResult> Printing::kickDrawer() {
+    const PrinterConfig config = currentConfig();
+    const PrinterService service = m_container.read(printerServiceProvider);
+    auto kicking = service.kickDrawer(config);
+    const PrintResult result = co_await std::move(kicking);
+    if (!result.ok) {
+        log().warning(QStringLiteral("drawer: ") + result.error.value_or(QString()));
+    }
+    co_return result;
+}
+
+QCoro::Task<> Printing::save(PrinterConfig config) {
+    const PrinterSettingsRepository repository =
+        m_container.read(printerSettingsRepositoryProvider);
+    auto saving = repository.save(config);
+    co_await std::move(saving);
+}
+
+}  // namespace velora

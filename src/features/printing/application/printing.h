@@ -1,0 +1,65 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include <variant>
+
+#include "core/providers/state_holder.h"
+#include "data/printing/print_doc.h"
+#include "data/printing/print_result.h"
+#include "data/printing/printer_config.h"
+
+namespace velora {
+
+class ProviderContainer;
+
+// Nothing printed yet since the holder was made.
+struct PrintIdle {
+    bool operator==(const PrintIdle&) const = default;
+};
+// A job is with the printer service.
+struct PrintSending {
+    bool operator==(const PrintSending&) const = default;
+};
+// The last job finished, with its label and result.
+struct PrintDone {
+    QString label;
+    PrintResult result;
+    bool operator==(const PrintDone&) const = default;
+};
+using PrintState = std::variant<PrintIdle, PrintSending, PrintDone>;
+
+// Every paper print passes through here. States: PrintIdle → (a job starts)
+// PrintSending → (it ends) PrintDone, which stays until the next job. Jobs are
+// neither queued nor serialised: two at once both run, and the state shows
+// whichever moved last. No operation fails because a print failed; each gives
+// the PrintResult to its caller.
+class Printing : public StateHolder<PrintState> {
+    Q_OBJECT
+public:
+    static inline const QString kTestLabel = QStringLiteral("اختبار");
+
+    explicit Printing(ProviderContainer& container, QObject* parent = nullptr);
+
+    // The printer test page at the local time of the clock, without the
+    // drawer.
+    QCoro::Task<PrintResult> testPage();
+    // Opens the cash drawer without a receipt: for a cash sale when no
+    // automatic receipt goes out (never both, so the drawer is pulsed once).
+    QCoro::Task<PrintResult> kickDrawer();
+    // Stores the configuration; the live one follows through
+    // printerConfigProvider. A failed save reaches the caller.
+    QCoro::Task<> save(PrinterConfig config);
+
+    // The configuration a job would use now: the live one, else the default
+    // (kind none).
+    PrinterConfig currentConfig() const;
+
+private:
+    QCoro::Task<PrintResult> send(QString label, PrintDoc doc, bool openDrawer);
+
+    ProviderContainer& m_container;
+};
+
+}  // namespace velora

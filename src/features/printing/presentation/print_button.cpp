@@ -1,0 +1,163 @@
+#include "features/printing/presentation/print_button.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include "app/kit/floating_message.h"
+#include "app/kit/ic.h"
+#include "app/kit/pos_spinner.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/async.h"
+#include "data/printing/printer_service.h"
+#include "features/printing/application/printer_providers.h"
+
+namespace velora {
+
+namespace {
+constexpr qreal kIcon = 16;
+constexpr qreal kSpinner = 15;
+constexpr qreal kGap = 9;
+constexpr qreal kPadH = 18;
+constexpr qreal kHeight = 42;
+constexpr qreal kRadius = 12;
+
+TextStyle labelStyle(const QColor& color) {
+    return AppText::sans(14).withColor(color).withWeight(800);
+}
+}  // namespace
+
+PrintButton::PrintButton(ProviderContainer& container, QString label, Action action, bool primary,
+                         QWidget* parent)
+    : HoverButton(parent),
+      m_label(std::move(label)),
+      m_action(std::move(action)),
+      m_primary(primary) {
+    setObjectName(QStringLiteral("printButton"));
+    setOnTap([this] { run(); });
+    setFocusPolicy(Qt::StrongFocus);
+    m_spinner = new PosSpinner(primary ? T::white : T::brand, 2.2, kSpinner, this);
+    m_spinner->hide();
+    container.listen(printerConfigProvider, this,
+                     [this](const AsyncValue<PrinterConfig>& config) {
+                         const PrinterConfig* c = config.valueOrNull();
+                         m_hasPrinter = c && c->isConfigured();
+                         setTip(m_hasPrinter ? QString() : PrinterService::kNotConfigured);
+                     },
+                     {.fireImmediately = true});
+}
+
+QString PrintButton::successText(int dotRows) {
+    return QStringLiteral("تمت الطباعة · %1 سطر نقطي").arg(dotRows);
+}
+
+void PrintButton::run() {
+    if (m_busy || !m_action) {
+        return;
+    }
+    runUnawaited(runTask(QPointer<PrintButton>(this), m_action));
+}
+
+QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
+    self->setBusy(true);
+    // Taken before the wait, so that the message can still be shown when
+    // the result comes.
+    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
+    PrintResult result;
+    try {
+        auto printing = action();
+        result = co_await std::move(printing);
+    } catch (...) {
+        if (self) {
+            self->setBusy(false);
+        }
+        throw;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (messenger) {
+        FloatingMessageOptions options;
+        options.width = 360;
+        if (result.ok) {
+            options.text = successText(result.dotRows);
+            options.durationMs = FloatingMessageOptions::kShortMs;
+        } else {
+            options.text = result.error.value_or(QString::fromUtf8(kFailedFallback));
+            options.warning = true;
+            options.durationMs = FloatingMessageOptions::kLongMs;
+        }
+        messenger->clear();
+        messenger->show(options);
+    }
+    self->setBusy(false);
+    emit self->finished(result);
+}
+
+void PrintButton::setBusy(bool busy) {
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    placeSpinner();
+    update();
+}
+
+QSize PrintButton::sizeHint() const {
+    const qreal text = QFontMetricsF(labelStyle(T::ink).font()).horizontalAdvance(m_label);
+    return QSize(static_cast<int>(std::ceil(text + dp(kIcon) + dp(kGap) + 2 * dp(kPadH))),
+                 dpi(kHeight));
+}
+
+void PrintButton::resizeEvent(QResizeEvent* event) {
+    HoverButton::resizeEvent(event);
+    placeSpinner();
+}
+
+void PrintButton::placeSpinner() {
+    const qreal text = QFontMetricsF(labelStyle(T::ink).font()).horizontalAdvance(m_label);
+    const qreal content = dp(kIcon) + dp(kGap) + text;
+    const qreal start = (width() - content) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
+    const int side = dpi(kSpinner);
+    m_spinner->setGeometry(static_cast<int>(iconX + (dp(kIcon) - side) / 2), (height() - side) / 2,
+                           side, side);
+}
+
+void PrintButton::paintButton(QPainter& p, const Look& look) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill;
+    QColor border;
+    QColor ink;
+    if (m_primary) {
+        fill = look.hover > 0.5 ? T::brandDeep : T::brand;
+        border = fill;
+        ink = T::white;
+    } else {
+        fill = T::white;
+        border = look.hover > 0.5 ? T::brand : T::line;
+        ink = T::ink;
+    }
+    p.setPen(QPen(border, dp(1)));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, dp(kRadius), dp(kRadius));
+
+    const QFont font = labelStyle(ink).font();
+    const qreal text = QFontMetricsF(font).horizontalAdvance(m_label);
+    const qreal content = dp(kIcon) + dp(kGap) + text;
+    const qreal start = (width() - content) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
+    const qreal textX = rtl ? start : start + dp(kIcon) + dp(kGap);
+    if (!m_busy) {
+        Ic::paint(p, QRectF(iconX, (height() - dp(kIcon)) / 2, dp(kIcon), dp(kIcon)),
+                  PosIcon::print, ink);
+    }
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(textX, 0, text + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+}  // namespace velora

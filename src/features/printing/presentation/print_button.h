@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include <functional>
+
+#include "app/kit/hover_button.h"
+#include "data/printing/print_result.h"
+
+namespace velora {
+
+class PosSpinner;
+class ProviderContainer;
+
+// The one control that starts a print by hand and tells how it went. States:
+// idle → (press) busy, spinner in place of the icon, further presses ignored
+// → (result in, or the action threw) idle. The outcome is a floating message
+// of the window: "تمت الطباعة · N سطر نقطي" for 1.8 s, or the failure on
+// orange for 4.2 s. A button gone from the screen before the result shows
+// nothing.
+class PrintButton : public HoverButton {
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<PrintResult>()>;
+
+    PrintButton(ProviderContainer& container, QString label, Action action, bool primary,
+                QWidget* parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    bool hasPrinter() const { return m_hasPrinter; }
+    const QString& label() const { return m_label; }
+
+    // What a press does.
+    void run();
+
+    QSize sizeHint() const override;
+
+    static QString successText(int dotRows);
+    static constexpr const char* kFailedFallback = "تعذّرت الطباعة";
+
+signals:
+    // The print ended (result shown or not).
+    void finished(const PrintResult& result);
+
+protected:
+    void paintButton(QPainter& painter, const Look& look) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static QCoro::Task<> runTask(QPointer<PrintButton> self, Action action);
+    void setBusy(bool busy);
+    void placeSpinner();
+
+    QString m_label;
+    Action m_action;
+    bool m_primary;
+    bool m_busy = false;
+    bool m_hasPrinter = false;
+    PosSpinner* m_spinner = nullptr;
+};
+
+}  // namespace velora

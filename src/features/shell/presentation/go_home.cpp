@@ -1,0 +1,86 @@
+#include "features/shell/presentation/go_home.h"
+
+#include "app/kit/modal_note.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/pos_modal_footer.h"
+#include "app/kit/show_pos_modal.h"
+#include "domain/common/iqd.h"
+#include "features/sell/application/cart_providers.h"
+#include "features/shell/application/navigation_providers.h"
+
+#include <QPointer>
+
+namespace velora {
+
+namespace {
+
+ModalBuilder leaveBuilder(const CartState& cart) {
+    const QString subtitle = Iqd::format(cart.units()) + QStringLiteral(" وحدة · ") +
+                             Iqd::format(cart.lineCount()) + QStringLiteral(" مادة في السلة");
+    return [subtitle](OverlayRoute& route) -> QWidget* {
+        QPointer<OverlayRoute> r(&route);
+        auto* note = new ModalNote(
+            QStringLiteral("الرجوع إلى الرئيسية يترك السلة كما هي ولا يحذفها — الفاتورة تنتظرك "
+                           "على شاشة البيع."),
+            ModalNoteTone::info, PosIcon::check);
+        auto* stay = new PosModalButton(
+            QStringLiteral("البقاء هنا"),
+            [r] {
+                if (r) {
+                    r->closeWith(false);
+                }
+            },
+            PosModalButtonKind::ghost);
+        stay->setObjectName(QStringLiteral("leaveToHomeStay"));
+        auto* leave = new PosModalButton(
+            QStringLiteral("رجوع إلى الرئيسية"),
+            [r] {
+                if (r) {
+                    r->closeWith(true);
+                }
+            },
+            PosModalButtonKind::brand);
+        leave->setObjectName(QStringLiteral("leaveToHomeLeave"));
+        auto* footer = new PosModalFooter({stay, leave});
+        auto* modal =
+            new PosModal(QStringLiteral("الفاتورة غير مكتملة"), PosIcon::cart, {note}, footer,
+                         PosModalOptions{.subtitle = subtitle,
+                                         .tone = PosModalTone::brand,
+                                         .size = PosModalSize::sm,
+                                         .ltr = false});
+        modal->setObjectName(QStringLiteral("leaveToHome"));
+        return modal;
+    };
+}
+
+QCoro::Task<bool> orFalse(QCoro::Task<std::optional<bool>> asking) {
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer.value_or(false);
+}
+
+}  // namespace
+
+QCoro::Task<bool> confirmLeaveToHome(QWidget* context, CartState cart) {
+    // Opened here, outside any coroutine, which only waits.
+    auto asking = showPosModal<bool>(context, leaveBuilder(cart));
+    return orFalse(std::move(asking));
+}
+
+QCoro::Task<> goHome(QWidget* context, ProviderContainer* container) {
+    const QPointer<AtHome> atHome(&container->read(atHomeProvider));
+    const Destination active = container->read(activeDestinationProvider).state();
+    const CartState cart = container->read(cartProvider).state();
+    if (active == Destination::sell && !cart.isEmpty()) {
+        auto asking = confirmLeaveToHome(context, cart);
+        const bool leave = co_await std::move(asking);
+        if (!leave) {
+            co_return;
+        }
+    }
+    if (atHome) {
+        atHome->enterLauncher();
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,247 @@
+#include "core/sync/bundle_applier.h"
+#include "core/sync/outbox_uploader.h"
+#include "core/sync/pull_holds.h"
+#include "core/sync/puller.h"
+#include "sync_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace velora::sync::testing {
+namespace {
+
+TEST(SyncBundleParse, RefusesMalformedAnswers) {
+    struct Case {
+        const char* answer;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([])", "BUNDLE_SHAPE", "fn_sync_pull returned array, expected an object"},
+        {R"({"complete":true,"tables":{}})", "BUNDLE_CURSOR", "bundle has no cursor object"},
+        {R"({"cursor":{"xid":"","seq":0}})", "BUNDLE_CURSOR", "cursor.xid is string \"\""},
+        {R"({"cursor":{"xid":123,"seq":0}})", "BUNDLE_CURSOR", "cursor.xid is number \"123\""},
+        {R"({"cursor":{"xid":"12a","seq":0}})", "BUNDLE_CURSOR", "\"12a\", expected a decimal"},
+        {R"({"cursor":{"xid":"1","seq":-1}})", "BUNDLE_CURSOR", "cursor.seq is \"-1\""},
+        {R"({"cursor":{"xid":"1","seq":2.5}})", "BUNDLE_CURSOR", "cursor.seq is \"2.5\""},
+        {R"({"cursor":{"xid":"1","seq":"7"}})", "BUNDLE_CURSOR", "cursor.seq is \"7\""},
+        {R"({"cursor":{"xid":"1","seq":1},"complete":"true","tables":{}})", "BUNDLE_SHAPE",
+         "bundle.complete is string, expected a boolean"},
+        {R"({"cursor":{"xid":"1","seq":1},"complete":true,"tables":[]})", "BUNDLE_SHAPE",
+         "bundle.tables is array"},
+        {R"({"cursor":{"xid":"1","seq":1},"complete":true,"tables":{"products":[1]}})",
+         "BUNDLE_SHAPE", "bundle.tables[\"products\"] contains number, expected objects"},
+    };
+    for (const Case& c : cases) {
+        try {
+            SyncBundle::parse(json::parse(c.answer));
+            ADD_FAILURE() << c.answer;
+        } catch (const PullFailure& failure) {
+            EXPECT_EQ(failure.code(), QString::fromLatin1(c.code)) << c.answer;
+            EXPECT_TRUE(failure.message().contains(QString::fromUtf8(c.message)))
+                << c.answer << " -> " << failure.message().toStdString();
+        }
+    }
+}
+
+TEST(SyncBundleParse, ReadsTheContract) {
+    const auto b = SyncBundle::parse(json::parse(
+        R"({"cursor":{"xid":"9223372036854775808123","seq":7.0},"complete":false,
+            "tables":{"products":[],"sync_tombstones":[{"table_name":"x","row_id":"y"}]},
+            "watermark":12.9,"server_time":"x"})"));
+    EXPECT_EQ(b.cursor.seq, 7);
+    EXPECT_EQ(b.watermark, 12);
+    EXPECT_TRUE(b.rowTables().empty());
+    EXPECT_EQ(b.tombstones().size(), 1u);
+    EXPECT_EQ(b.rowCount(), 1);
+    // A 25-digit xid orders after a 19-digit one; "007" equals "7" in order only.
+    EXPECT_GT(b.cursor.compareTo(PullCursor{QStringLiteral("9223372036854775807"), 99}), 0);
+    EXPECT_EQ((PullCursor{QStringLiteral("007"), 1}).compareTo(PullCursor{QStringLiteral("7"), 1}),
+              0);
+    EXPECT_FALSE((PullCursor{QStringLiteral("007"), 1}) == (PullCursor{QStringLiteral("7"), 1}));
+    EXPECT_FALSE(SyncBundle::parse(json::parse(
+                                       R"({"cursor":{"xid":"1","seq":1},"complete":true,
+                                           "tables":{},"watermark":"12"})"))
+                     .watermark);
+}
+
+class PullTest : public SyncDbTest {
+protected:
+    void SetUp() override {
+        SyncDbTest::SetUp();
+        m_puller = std::make_unique<Puller>(sharedPool(), m_pull, m_clock);
+    }
+    PullReport run() { return await(m_puller->run()); }
+    void page(json answer) {
+        m_pull->pages.push_back([answer](const PullCursor&) { return answer; });
+    }
+    void setCursor(const QString& xid, std::int64_t seq) {
+        await(m_pool->write([xid, seq](db::Connection& c) {
+            c.exec("UPDATE sync_cursor SET cursor_xid = ?, cursor_seq = ? WHERE id = 1",
+                   {xid, seq});
+        }));
+    }
+    QString text(const std::string& sql, db::SqlArgs args = {}) {
+        const auto v = value(sql, std::move(args));
+        return std::holds_alternative<QString>(v) ? std::get<QString>(v) : QStringLiteral("<null>");
+    }
+
+    std::shared_ptr<ScriptedPull> m_pull = std::make_shared<ScriptedPull>();
+    std::unique_ptr<Puller> m_puller;
+};
+
+TEST_F(PullTest, FirstPullAppliesRowsInCanonicalFormAndBindsThePharmacy) {
+    page(bundle("900", 2, true,
+                {{"categories", {category("c1", "one", 1), category("c2", "two", 2)}}}, 42));
+    const PullReport report = run();
+    EXPECT_EQ(report.status, PullStatus::synced);
+    EXPECT_EQ(report.rows, 2);
+    ASSERT_EQ(m_pull->asked.size(), 1u);
+    EXPECT_EQ(m_pull->asked[0], PullCursor::start());
+    EXPECT_EQ(state(QStringLiteral("pharmacy_id")), kPharmacy);
+    // "+00:00" and microseconds arrive; the one canonical form is stored.
+    EXPECT_EQ(text("SELECT created_at FROM categories WHERE id = 'c1'"),
+              "2026-03-01T10:00:00.123Z");
+    EXPECT_EQ(text("SELECT updated_at FROM categories WHERE id = 'c1'"),
+              "2026-03-01T10:00:00.000Z");
+    EXPECT_EQ(count("SELECT sync_seq FROM categories WHERE id = 'c2'"), 2);
+    EXPECT_EQ(count("SELECT watermark FROM sync_cursor"), 42);
+    EXPECT_EQ(text("SELECT cursor_xid FROM sync_cursor"), "900");
+    EXPECT_NE(text("SELECT pulled_at FROM sync_cursor"), "<null>");
+}
+
+TEST_F(PullTest, RefusesARewindAndAStuckPage) {
+    setCursor(QStringLiteral("900"), 5);
+    page(bundle("899", 9, true, {{"categories", {category("c1", "one", 1)}}}));
+    const PullReport rewound = run();
+    EXPECT_EQ(rewound.status, PullStatus::retryLater);
+    EXPECT_EQ(rewound.error, QStringLiteral("server cursor (899, 9) is behind the local cursor "
+                                            "(900, 5) — refusing to rewind"));
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 0);
+    EXPECT_EQ(state(QStringLiteral("sync_pull_error")), rewound.error);
+
+    page(bundle("900", 5, false, json::object()));
+    EXPECT_EQ(run().error,
+              QStringLiteral("incomplete bundle did not advance the cursor past (900, 5)"));
+    // Equal and complete is an empty last page: synced, and the error goes.
+    page(bundle("900", 5, true, json::object()));
+    EXPECT_EQ(run().status, PullStatus::synced);
+    EXPECT_FALSE(state(QStringLiteral("sync_pull_error")));
+}
+
+TEST_F(PullTest, StopsAfterFiftyPagesAndReportsNoTenant) {
+    for (int i = 1; i <= 50; ++i) {
+        page(
+            bundle("900", i, false, {{"categories", {category("c" + std::to_string(i), "n", i)}}}));
+    }
+    const PullReport report = run();
+    EXPECT_EQ(report.status, PullStatus::incomplete);
+    EXPECT_EQ(report.pages, 50);
+    EXPECT_EQ(report.cursor, (PullCursor{QStringLiteral("900"), 50}));
+
+    m_pull->pages.push_back([](const PullCursor&) -> json {
+        throw PullFailure(QStringLiteral("42501"), QStringLiteral("no tenant in the access token"));
+    });
+    EXPECT_EQ(run().status, PullStatus::noTenant);
+    m_pull->session = false;
+    EXPECT_EQ(run().status, PullStatus::noSession);
+}
+
+TEST_F(PullTest, TenantMismatchWritesNothing) {
+    setState(QStringLiteral("pharmacy_id"), kPharmacy);
+    page(bundle("900", 3, true,
+                {{"categories",
+                  {category("c1", "a", 1), category("c2", "c", 2, "ccc"),
+                   category("c3", "b", 3, "bbb")}}}));
+    try {
+        run();
+        ADD_FAILURE() << "no failure";
+    } catch (const PullFailure& failure) {
+        EXPECT_EQ(failure.code(), QStringLiteral("TENANT_MISMATCH"));
+        EXPECT_TRUE(failure.message().endsWith(QStringLiteral("carries bbb, ccc")));
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 0);
+    EXPECT_EQ(text("SELECT coalesce(cursor_xid, '<null>') FROM sync_cursor"), "<null>");
+}
+
+// One row the local schema refuses used to roll back its whole page, and the
+// page was asked again for ever.
+TEST_F(PullTest, ARowRefusedByAConstraintIsSkippedAndRecorded) {
+    json bad = category("c2", "two", 2);
+    bad["name"] = nullptr;  // NOT NULL locally
+    page(bundle("900", 3, true,
+                {{"categories", {category("c1", "one", 1), bad, category("c3", "three", 3)}}}));
+    const PullReport report = run();
+    EXPECT_EQ(report.status, PullStatus::synced);
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 2);
+    EXPECT_EQ(count("SELECT cursor_seq FROM sync_cursor"), 3);
+    const json rejects = json::parse(state(QStringLiteral("sync_pull_rejects"))->toStdString());
+    ASSERT_EQ(rejects.size(), 1u);
+    EXPECT_EQ(rejects[0]["table"], "categories");
+    EXPECT_EQ(rejects[0]["id"], "c2");
+    EXPECT_TRUE(state(QStringLiteral("sync_pull_error")));
+    EXPECT_EQ(count("SELECT count(*) FROM sync_failures"), 0);
+}
+
+// A pulled row must not overwrite a local change still waiting to be pushed.
+TEST_F(PullTest, RowsWithPendingLocalChangesAreHeldBack) {
+    LogCapture logs;
+    postCategory(QStringLiteral("c1"), QStringLiteral("local"));
+    json stone = {{"table_name", "categories"}, {"row_id", "c1"}, {"sync_seq", 99}};
+    page(bundle("900", 2, true,
+                {{"categories", {category("c1", "backend", 1), category("c2", "other", 2)}},
+                 {"sync_tombstones", {stone}}}));
+    run();
+    EXPECT_EQ(text("SELECT name FROM categories WHERE id = 'c1'"), "local");
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 2);
+    // The local transaction is then refused for good: the held row is named.
+    auto push = std::make_shared<ScriptedPush>();
+    push->script = {ScriptedPush::refuse(QStringLiteral("23514"))};
+    OutboxUploader uploader(sharedPool(), push, m_clock, OutboxUploader::Options{});
+    await(uploader.drain());
+    EXPECT_TRUE(logs.contains(QStringLiteral("Pulled row categories c1 was held back")));
+    EXPECT_FALSE(state(QStringLiteral("sync_pull_held")));
+}
+
+TEST_F(PullTest, TombstonesDeleteOnlyOlderRows) {
+    json any = category("any", "c", 0);
+    any["sync_seq"] = nullptr;  // written here, not yet back from the backend
+    page(bundle("900", 4, true,
+                {{"categories", {category("old", "a", 9), category("new", "b", 12), any}}}));
+    run();
+    const json stones =
+        json::array({{{"table_name", "categories"}, {"row_id", "old"}, {"sync_seq", 10}},
+                     {{"table_name", "categories"}, {"row_id", "new"}, {"sync_seq", 10}},
+                     {{"table_name", "categories"}, {"row_id", "any"}, {"sync_seq", 10}},
+                     {{"table_name", "categories"}, {"row_id", "old"}, {"sync_seq", 10}},
+                     {{"table_name", "categories"}, {"row_id", 7}},
+                     {{"table_name", "nope"}, {"row_id", "x"}}});
+    ApplyReport applied;
+    BundleApplier applier(sharedPool(), m_clock);
+    auto b = SyncBundle::parse(bundle("900", 5, true, {{"sync_tombstones", stones}}));
+    applied = await(applier.apply(b, true));
+    EXPECT_EQ(applied.tombstones, 2);  // old (9 < 10) and any (no sequence)
+    EXPECT_EQ(applied.unmatched, 4);   // new (12), old again, malformed, not allowed
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 1);
+}
+
+TEST_F(PullTest, UnknownTablesAndColumnsAreDriftNotFailure) {
+    LogCapture logs;
+    json row = category("c1", "one", 1);
+    row["future_column"] = 3;
+    json later = {{"id", "f1"}, {"pharmacy_id", kPharmacy.toStdString()}};
+    BundleApplier applier(sharedPool(), m_clock);
+    auto b = SyncBundle::parse(
+        bundle("900", 2, false, {{"future_table", {later}}, {"categories", {row}}}));
+    const ApplyReport report = await(applier.apply(b, false));
+    EXPECT_EQ(report.toString(),
+              "ApplyReport(rows: 1, tombstones: 0, drift: [future_table][categories])");
+    EXPECT_TRUE(logs.contains(QStringLiteral("Bundle carried unknown schema")));
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 1);
+    EXPECT_EQ(text("SELECT coalesce(pulled_at, '<null>') FROM sync_cursor"), "<null>");
+
+    auto keyless = SyncBundle::parse(bundle("900", 3, true, {{"categories", {{{"name", "x"}}}}}));
+    EXPECT_THROW(await(applier.apply(keyless, true)), PullFailure);
+}
+
+}  // namespace
+}  // namespace velora::sync::testing

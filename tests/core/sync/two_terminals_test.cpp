@@ -1,0 +1,268 @@
+// Two terminals of one pharmacy against the stand-in on loopback, with lost
+// answers, drops, delays past the time-out, refusals and rewinds injected from
+// fixed seeds. After the faults stop and both settle, nothing is lost or
+// doubled.
+#include "backend_standin.h"
+#include "core/backend/backend_client.h"
+#include "core/security/secretbox_key_protector.h"
+#include "core/sync/outbox_uploader.h"
+#include "core/sync/puller.h"
+#include "sync_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace velora::sync::testing {
+namespace {
+
+struct Terminal {
+    std::shared_ptr<db::ConnectionPool> pool;
+    std::unique_ptr<backend::BackendClient> client;
+    std::unique_ptr<OutboxUploader> uploader;
+    std::unique_ptr<Puller> puller;
+};
+
+class TwoTerminalsTest : public SyncDbTest {
+protected:
+    void SetUp() override {
+        SyncDbTest::SetUp();
+        standin::BackendStandin::Options options;
+        options.anonKey = "anon";
+        m_standin = std::make_unique<standin::BackendStandin>(options);
+        m_standin->start();
+        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write("0123456789abcdef0123456789abcdef\n");
+        id.close();
+        ASSERT_TRUE(QFile::copy(velora::testing::migratedTemplate(), path(QStringLiteral("b.db"))));
+
+        const QString email = QStringLiteral("9647701234567@login.velora.invalid");
+        const QString password = QStringLiteral("owner-secret-1");
+        auto first = makeClient(QStringLiteral("a"));
+        await(first->signUp(email, password));
+        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
+                       {"p_license_no", nullptr},     {"p_city", "Baghdad"},
+                       {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
+        await(first->call(QStringLiteral("fn_create_pharmacy"), params));
+        await(first->refreshSession());
+        auto second = makeClient(QStringLiteral("b"));
+        await(second->signInWithPassword(email, password));
+        m_terminals[0] = terminal(sharedPool(), std::move(first), QStringLiteral("t-1"));
+        m_terminals[1] = terminal(velora::testing::openPool(path(QStringLiteral("b.db"))),
+                                  std::move(second), QStringLiteral("t-2"));
+        m_pharmacyId = AccessClaimsPharmacy();
+    }
+    void TearDown() override {
+        m_terminals[1].puller.reset();
+        m_terminals[1].uploader.reset();
+        if (m_terminals[1].pool) {
+            await(m_terminals[1].pool->close());
+        }
+        m_standin->stop();
+        SyncDbTest::TearDown();
+    }
+
+    QString AccessClaimsPharmacy() {
+        const json rows = m_standin->store().rows("pharmacies");
+        return QString::fromStdString(rows.at(0)["id"].get<std::string>());
+    }
+
+    std::unique_ptr<backend::BackendClient> makeClient(const QString& folder) {
+        auto seal = std::make_shared<security::SecretboxKeyProtector>(
+            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
+                                                     4242u});
+        auto client = std::make_unique<backend::BackendClient>(
+            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
+            m_dir.filePath(folder), seal, m_clock);
+        client->setTimeoutMs(400);
+        return client;
+    }
+
+    Terminal terminal(std::shared_ptr<db::ConnectionPool> pool,
+                      std::unique_ptr<backend::BackendClient> client, const QString& id) {
+        Terminal t;
+        t.pool = pool;
+        OutboxUploader::Options options;
+        options.terminalId = id;
+        t.uploader = std::make_unique<OutboxUploader>(
+            pool, std::make_shared<SupabasePushTransport>(client.get()), m_clock, options);
+        t.puller = std::make_unique<Puller>(
+            pool, std::make_shared<SupabasePullTransport>(client.get()), m_clock);
+        t.client = std::move(client);
+        return t;
+    }
+
+    QString post(Terminal& t, const QString& rowId, const QString& name) {
+        auto task = db::syncedTransaction(
+            *t.pool, [rowId, name, pharmacy = m_pharmacyId](db::Connection& c, const QString& txn) {
+                c.exec(
+                    "INSERT INTO categories (id, pharmacy_id, name, created_at, updated_at) VALUES "
+                    "(?, ?, ?, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z') ON "
+                    "CONFLICT (id) DO UPDATE SET name = excluded.name",
+                    {rowId, pharmacy, name});
+                return txn;
+            });
+        return await(std::move(task));
+    }
+
+    void step(Terminal& t) {
+        try {
+            await(t.uploader->drain());
+        } catch (...) {
+        }
+        try {
+            await(t.puller->run());
+        } catch (...) {
+        }
+    }
+
+    std::int64_t countIn(Terminal& t, const std::string& sql) {
+        return await(t.pool->read([sql](db::Connection& c) {
+            const auto v = c.queryValue(sql);
+            return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : -1;
+        }));
+    }
+
+    std::set<QString> quarantined(Terminal& t, std::set<QString>* rows = nullptr) {
+        auto list = await(t.pool->read([](db::Connection& c) {
+            std::vector<QString> payloads;
+            auto s = c.prepare("SELECT payload FROM sync_failures");
+            while (s.step()) {
+                payloads.push_back(s.columnText(0));
+            }
+            return payloads;
+        }));
+        std::set<QString> ids;
+        for (const QString& payload : list) {
+            const json parsed = json::parse(payload.toStdString());
+            ids.insert(QString::fromStdString(parsed["txn_id"].get<std::string>()));
+            if (rows) {
+                for (const json& op : parsed["ops"]) {
+                    rows->insert(QString::fromStdString(op["pk"].get<std::string>()));
+                }
+            }
+        }
+        return ids;
+    }
+
+    std::map<QString, std::int64_t> sequences(Terminal& t) {
+        return await(t.pool->read([](db::Connection& c) {
+            std::map<QString, std::int64_t> out;
+            auto s = c.prepare("SELECT id, sync_seq FROM categories");
+            while (s.step()) {
+                out[s.columnText(0)] = s.columnIntOrNull(1).value_or(-1);
+            }
+            return out;
+        }));
+    }
+
+    std::unique_ptr<standin::BackendStandin> m_standin;
+    Terminal m_terminals[2];
+    QString m_pharmacyId;
+};
+
+TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
+    using Fault = standin::BackendStandin::Fault;
+    std::vector<QString> posted;
+    std::set<QString> fatal;
+    std::set<QString> refusedForGood;
+    constexpr int kSeeds = 20;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        std::mt19937 random(static_cast<unsigned>(seed));
+        for (int round = 0; round < 6; ++round) {
+            const int which = static_cast<int>(random() % 2);
+            Terminal& t = m_terminals[which];
+            const QString rowId = QStringLiteral("row-%1").arg(random() % 8);
+            posted.push_back(post(t, rowId, QStringLiteral("s%1r%2").arg(seed).arg(round)));
+            switch (random() % 9) {
+                case 0:
+                    m_standin->loseNextAnswer("fn_sync_push");
+                    break;
+                case 1:
+                    m_standin->dropNext("fn_sync_push");
+                    break;
+                case 2:
+                    if (seed % 5 == 0) {  // a wait past the client's time-out costs real time
+                        m_standin->delayNext("fn_sync_push", 700);
+                    }
+                    break;
+                case 3:
+                    m_standin->refuseNext("fn_sync_push", "23514", "check constraint refused", 400);
+                    fatal.insert(posted.back());
+                    break;
+                case 4:
+                    m_standin->refuseNext("fn_sync_push", "40001", "serialization failure", 500);
+                    break;
+                case 5:
+                    m_standin->injectNext("fn_sync_pull", Fault{Fault::rewind, "", "", 0});
+                    break;
+                case 6:
+                    m_standin->injectNext("fn_sync_pull", Fault{Fault::noAdvance, "", "", 0});
+                    break;
+                case 7:
+                    m_standin->loseNextAnswer("fn_sync_pull");
+                    break;
+                default:
+                    break;
+            }
+            step(t);
+        }
+    }
+    // The faults stop; both terminals settle.
+    for (int i = 0; i < 40; ++i) {
+        step(m_terminals[0]);
+        step(m_terminals[1]);
+        if (m_standin->pendingFaults() == 0 &&
+            countIn(m_terminals[0], "SELECT count(*) FROM outbox") == 0 &&
+            countIn(m_terminals[1], "SELECT count(*) FROM outbox") == 0) {
+            break;
+        }
+    }
+    step(m_terminals[0]);
+    step(m_terminals[1]);
+
+    std::set<QString> heldRows;
+    std::set<QString> held = quarantined(m_terminals[0], &heldRows);
+    for (const QString& id : quarantined(m_terminals[1], &heldRows)) {
+        held.insert(id);
+    }
+    std::map<QString, int> applied;
+    for (const std::string& id : m_standin->store().appliedTransactions()) {
+        ++applied[QString::fromStdString(id)];
+    }
+    for (const QString& txn : posted) {
+        const int onBackend = applied.contains(txn) ? applied[txn] : 0;
+        EXPECT_LE(onBackend, 1) << txn.toStdString();
+        EXPECT_NE(onBackend == 1, held.contains(txn)) << txn.toStdString();
+    }
+    // The fatal refusal was aimed at the next push, which may have been
+    // another terminal's: each one left exactly one transaction held.
+    EXPECT_EQ(held.size(), fatal.size());
+    EXPECT_FALSE(fatal.empty());
+    EXPECT_GT(applied.size(), posted.size() / 2);
+    EXPECT_EQ(countIn(m_terminals[0], "SELECT count(*) FROM outbox"), 0);
+    EXPECT_EQ(countIn(m_terminals[1], "SELECT count(*) FROM outbox"), 0);
+
+    std::map<QString, std::int64_t> backend;
+    for (const json& row : m_standin->store().rows("categories")) {
+        backend[QString::fromStdString(row["id"].get<std::string>())] =
+            row["sync_seq"].get<std::int64_t>();
+    }
+    const auto a = sequences(m_terminals[0]);
+    const auto b = sequences(m_terminals[1]);
+    for (const auto& [id, seq] : backend) {
+        if (heldRows.contains(id)) {
+            continue;
+        }
+        EXPECT_EQ(a.contains(id) ? a.at(id) : -2, seq) << id.toStdString();
+        EXPECT_EQ(b.contains(id) ? b.at(id) : -2, seq) << id.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace velora::sync::testing

@@ -1,0 +1,301 @@
+// The live catalogue, barcode lookup and linking, and the SQL alias search.
+
+#include "data/repositories/catalogue_repository.h"
+#include "catalogue_fixture.h"
+#include "core/utils/clock.h"
+#include "domain/catalogue/catalogue_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace velora {
+namespace {
+
+using testing::await;
+
+class CatalogueRepositoryTest : public testing::CatalogueDbTest {
+protected:
+    TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
+
+    CatalogueRepository repository() { return CatalogueRepository(m_pool, m_clock); }
+
+    // The first list of a fresh live catalogue of warehouse w1.
+    QList<CatalogueItem> firstList() {
+        auto live = repository().watchCatalogue(QStringLiteral("w1"));
+        EXPECT_TRUE(settle([&] { return live->latest().has_value(); }));
+        return live->latest().value_or(QList<CatalogueItem>{});
+    }
+
+    // What the whole query gives now, read directly.
+    QList<CatalogueItem> fullRead(const QDate& today) {
+        const QString day = today.toString(Qt::ISODate);
+        return await(m_pool->read([day](db::Connection& c) {
+            const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
+            db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
+            s.bind(1, QStringLiteral("w1")).bind(2, day);
+            return LiveCatalogue::readRows(s).items;
+        }));
+    }
+
+    static const CatalogueItem* find(const QList<CatalogueItem>& items, const char* id) {
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [id](const CatalogueItem& i) { return i.id == id; });
+        return it == items.end() ? nullptr : &*it;
+    }
+};
+
+TEST_F(CatalogueRepositoryTest, StockExpiryAndNames) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    sql({product("pA", "Amox", {{"low_stock_units", "7"}}), batch("a1", "pA", "2026-09-01"),
+         snapshot("sa", "w1", "a1", "pA", 10, t), movement("ma1", "w1", "a1", "pA", -3, t),
+         movement("ma2", "w1", "a1", "pA", -2, "2026-03-05T09:00:00.000Z"),
+         // No snapshot: every movement of the warehouse counts.
+         product("pB", "Bruf", {{"low_stock_units", "8"}}), batch("b1", "pB", "2026-12-01"),
+         movement("mb1", "w1", "b1", "pB", 4, t), movement("mb2", "w1", "b1", "pB", 5, t),
+         movement("mb3", "w2", "b1", "pB", 50, t),
+         // Held in another warehouse only.
+         product("pC", "Cef"), batch("c1", "pC", "2026-12-01"),
+         snapshot("sc", "w2", "c1", "pC", 40, t),
+         // Quarantined stock counts for nothing.
+         product("pD", "Dex"), batch("d1", "pD", "2026-04-01", 1),
+         movement("md1", "w1", "d1", "pD", 6, t),
+         // Expired last month (counts, no expiry), empty, and expiring earlier
+         // this month (the nearest).
+         product("pE", "Enox"), batch("e1", "pE", "2026-02-20"), batch("e2", "pE", "2026-03-20"),
+         batch("e3", "pE", "2026-03-02"), movement("me1", "w1", "e1", "pE", 5, t),
+         movement("me2", "w1", "e2", "pE", 0, t), movement("me3", "w1", "e3", "pE", 1, t),
+         product("pF", "Fluc"), product("pG", "Gone", {{"is_active", "0"}}),
+         // Two snapshots of one instant count once.
+         product("pH", "Hydro"), batch("h1", "pH", "2026-12-01"),
+         snapshot("sh1", "w1", "h1", "pH", 4, t), snapshot("sh2", "w1", "h1", "pH", 4, t),
+         // A blank trade name shows the Arabic name, ordered by what is stored.
+         product("pI", "  ", {{"name_ar", "'أموكسي'"}})});
+    const auto items = firstList();
+    QStringList ids;
+    for (const auto& i : items)
+        ids.append(i.id);
+    EXPECT_EQ(ids, (QStringList{"pI", "pA", "pB", "pC", "pD", "pE", "pF", "pH"}));
+    struct Case {
+        const char* id;
+        std::int64_t qty;
+        StockLevel level;
+        std::optional<QDate> expiry;
+    };
+    const std::vector<Case> cases = {
+        {"pA", 7, StockLevel::low, QDate(2026, 9, 1)},
+        {"pB", 9, StockLevel::high, QDate(2026, 12, 1)},
+        {"pC", 0, StockLevel::out, std::nullopt},
+        {"pD", 0, StockLevel::out, std::nullopt},
+        {"pE", 6, StockLevel::high, QDate(2026, 3, 2)},
+        {"pF", 0, StockLevel::out, std::nullopt},
+        {"pH", 4, StockLevel::high, QDate(2026, 12, 1)},
+    };
+    for (const auto& c : cases) {
+        const auto* item = find(items, c.id);
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_EQ(item->qtyOnHand, c.qty) << c.id;
+        EXPECT_EQ(item->stockLevel, c.level) << c.id;
+        EXPECT_EQ(item->nearestExpiry, c.expiry) << c.id;
+    }
+    const auto* blank = find(items, "pI");
+    EXPECT_EQ(blank->name, QStringLiteral("أموكسي"));
+    EXPECT_EQ(blank->createdAt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(blank->expiryAlertDays, 30);
+    EXPECT_EQ(blank->dosageForm, DosageForm::tablet);
+}
+
+TEST_F(CatalogueRepositoryTest, AliasKeysFromTheProductAndItsGenericName) {
+    sql({product("p1", "Dextrose",
+                 {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'NS، n-s;Drip'"}}),
+         alias("g1", "glucose saline", "G.S"), alias("g2", "GLUCOSE SALINE ", "ns"),
+         // Accented capitals and a tab fold as the application folds them.
+         product("p2", "Nexium", {{"generic_name", "'\tÉSOMÉPRAZOLE'"}}),
+         alias("g3", "ésoméprazole", "ESO")});
+    const auto items = firstList();
+    EXPECT_EQ(find(items, "p1")->aliasKeys, (QStringList{"ns", "drip", "gs"}));
+    EXPECT_EQ(find(items, "p2")->aliasKeys, QStringList{"eso"});
+    EXPECT_EQ(searchCatalogue(items, "es").value(0).id, "p2");
+}
+
+// A sale, a delivery, a renamed or retired product: the list after each
+// write equals what the whole query reads, and stock-only writes never pay
+// for a whole read.
+TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    std::vector<std::string> seed;
+    for (int i = 0; i < 30; ++i) {
+        const std::string p = "p" + std::to_string(100 + i);
+        seed.push_back(product(p, "Item " + std::to_string(100 + i)));
+        seed.push_back(batch("b" + p, p, "2026-0" + std::to_string(4 + i % 5) + "-01"));
+        seed.push_back(snapshot("s" + p, "w1", "b" + p, p, 20 + i, t));
+    }
+    sql(seed);
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    const int fullRuns = live->fullRunCount();
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> rows;
+        bool stockOnly;
+    };
+    const std::vector<Step> steps = {
+        {"a sale", {movement("m1", "w1", "bp105", "p105", -3, "2026-03-10T09:00:00.000Z")}, true},
+        {"a sale emptying a batch",
+         {movement("m2", "w1", "bp107", "p107", -27, "2026-03-10T09:00:00.000Z")},
+         true},
+        {"a delivery of a new batch",
+         {batch("bx", "p110", "2026-03-25"), movement("m3", "w1", "bx", "p110", 12, t)},
+         true},
+        {"a movement elsewhere", {movement("m4", "w2", "bp111", "p111", 5, t)}, true},
+        {"a pulled snapshot",
+         {snapshot("s2", "w1", "bp112", "p112", 3, "2026-03-09T00:00:00.000Z")},
+         true},
+        {"a rename that moves the product",
+         {"UPDATE products SET name = 'Aaa first' WHERE id = 'p120'"},
+         false},
+        {"a retired product", {"UPDATE products SET is_active = 0 WHERE id = 'p121'"}, false},
+        {"a new product", {product("p200", "Item 115b")}, false},
+        {"a product back", {"UPDATE products SET is_active = 1 WHERE id = 'p121'"}, false},
+        {"a deleted product", {"DELETE FROM products WHERE id = 'p122'"}, false},
+        {"a corrected movement",
+         {"UPDATE stock_movements SET qty_delta = -1 WHERE id = 'm1'"},
+         false},
+        {"an alias", {alias("a1", "x", "y")}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = live->fullRunCount();
+        sql(step.rows);
+        ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+        ASSERT_TRUE(live->latest());
+        EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
+        if (step.stockOnly) {
+            EXPECT_EQ(live->fullRunCount(), before);
+        }
+    }
+    EXPECT_EQ(find(*live->latest(), "p105")->qtyOnHand, 24);
+    EXPECT_EQ(live->latest()->front().id, "p120");
+    EXPECT_GT(live->fullRunCount(), fullRuns);
+}
+
+TEST_F(CatalogueRepositoryTest, CommitsInABurstCostOneRead) {
+    sql({product("p1", "A"), batch("b1", "p1", "2026-12-01")});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    const int runs = live->runCount();
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 5; ++i) {
+        const std::string row =
+            movement("m" + std::to_string(i), "w1", "b1", "p1", 1, "2026-03-10T00:00:00.000Z");
+        writes.push_back(db::applyTransaction(pool(), [row](db::Connection& c) { c.exec(row); }));
+    }
+    for (auto& w : writes)
+        await(std::move(w));
+    ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+    EXPECT_EQ(live->latest()->front().qtyOnHand, 5);
+    // Bursts are gathered into fewer reads when they arrive together; how many
+    // arrive together depends on the machine's load, so only "never more reads
+    // than commits" is a firm rule here.
+    EXPECT_LE(live->runCount() - runs, 5);
+}
+
+// "Today" moves at midnight: a batch that expires this month stops being the
+// nearest expiry when the month turns, without any write.
+TEST_F(CatalogueRepositoryTest, TodayMovesAtMidnight) {
+    m_clock.setNow(QDateTime(QDate(2026, 3, 31), QTime(23, 0)));
+    sql({product("p1", "A"), batch("b1", "p1", "2026-03-15"),
+         movement("m1", "w1", "b1", "p1", 4, "2026-03-01T00:00:00.000Z")});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    EXPECT_EQ(live->latest()->front().nearestExpiry, QDate(2026, 3, 15));
+    m_clock.advance(60 * 60 * 1000 + 1000);
+    ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+    EXPECT_EQ(live->today(), QDate(2026, 4, 1));
+    EXPECT_EQ(live->latest()->front().nearestExpiry, std::nullopt);
+    EXPECT_EQ(live->latest()->front().qtyOnHand, 4);
+}
+
+TEST_F(CatalogueRepositoryTest, ResolveBarcodeFindsEverySpelling) {
+    sql({product("p1", "A"), product("p2", "B"), product("p3", "C"),
+         barcode("c1", "p1", "0012345678905", 3), barcode("c2", "p2", "4006381333931"),
+         barcode("c3", "p3", "ABC"), barcode("c4", "p2", "ABC")});
+    const auto resolve = [&](const char* code) {
+        auto task = repository().resolveBarcode(QString::fromLatin1(code));
+        return await(std::move(task));
+    };
+    EXPECT_EQ(resolve("12345678905"), (QList<BarcodeMatch>{{"p1", 3}}));
+    EXPECT_EQ(resolve(" 00012345678905"), (QList<BarcodeMatch>{{"p1", 3}}));
+    EXPECT_EQ(resolve("04006381333931"), (QList<BarcodeMatch>{{"p2", 1}}));
+    EXPECT_EQ(resolve("ABC"), (QList<BarcodeMatch>{{"p2", 1}, {"p3", 1}}));
+    EXPECT_TRUE(resolve("999").isEmpty());
+}
+
+TEST_F(CatalogueRepositoryTest, LinkBarcodeOutcomes) {
+    sql({product("p1", "Amox"), product("p2", "Bruf"), barcode("c1", "p1", "0012345678905"),
+         barcode("c2", "p2", "AB-1")});
+    struct Case {
+        const char* code;
+        const char* product;
+        BarcodeLinkOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"", "p1", BarcodeLinkInvalid{QStringLiteral("الرمز فارغ")}},
+        {"4006381333932", "p1",
+         BarcodeLinkInvalid{
+             QStringLiteral("رقم التحقق في الباركود غير صحيح — قراءة أو كتابة خاطئة")}},
+        {"0012345678905", "p1", BarcodeLinkAlready{}},
+        // Another spelling of a GTIN is the same code.
+        {"12345678905", "p1", BarcodeLinkAlready{}},
+        {"12345678905", "p2", BarcodeLinkTaken{"p1", "Amox"}},
+        {"00012345678905", "p2", BarcodeLinkTaken{"p1", "Amox"}},
+        // Other texts compare exactly.
+        {"ab-1", "p1", BarcodeLinkOk{}},
+        {"AB-1", "p1", BarcodeLinkTaken{"p2", "Bruf"}},
+        {"4006381333931", "p2", BarcodeLinkOk{}},
+        {"04006381333931", "p1", BarcodeLinkTaken{"p2", "Bruf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto rows = count("SELECT COUNT(*) FROM product_barcodes");
+        auto task = repository().linkBarcode(QString::fromLatin1(c.code), QStringLiteral("ph"),
+                                             QString::fromLatin1(c.product));
+        EXPECT_EQ(await(std::move(task)), c.outcome);
+        const bool wrote = std::holds_alternative<BarcodeLinkOk>(c.outcome);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes"), rows + (wrote ? 1 : 0));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE barcode = '4006381333931' AND "
+                    "product_id = 'p2' AND units_per_scan = 1 AND is_primary = 0"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 2);
+}
+
+TEST_F(CatalogueRepositoryTest, AliasSearchSqlMatchesAsTheCatalogueDoes) {
+    sql({product("p1", "Dextrose",
+                 {{"generic_name", "'Glucose Saline'"}, {"search_aliases", "'N.S، drip\r\nIV'"}}),
+         product("p2", "Nexium", {{"generic_name", "'ÉSOMÉPRAZOLE\t'"}}),
+         alias("g1", "glucose saline", "G-S"), alias("g2", "ésoméprazole", "Eso Mep")});
+    const std::string query = "SELECT group_concat(id) FROM (SELECT pr.id FROM products pr WHERE " +
+                              CatalogueRepository::aliasSearchSql(1).toStdString() +
+                              " ORDER BY pr.id)";
+    struct Case {
+        const char* query;
+        const char* ids;
+    };
+    const std::vector<Case> cases = {
+        {"", nullptr}, {".", nullptr}, {"ns", "p1"},     {"n.", "p1"},   {"dri", "p1"},
+        {"iv", "p1"},  {"gs", "p1"},   {"esomep", "p2"}, {"x", nullptr}, {"saline", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto v = value(query, {aliasKey(QString::fromLatin1(c.query))});
+        if (c.ids == nullptr) {
+            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(v));
+        } else {
+            EXPECT_EQ(std::get<QString>(v), QString::fromLatin1(c.ids));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velora

@@ -1,0 +1,123 @@
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "data/repositories/rail_preference_providers.h"
+#include "support/migrated_db.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+using testing::await;
+using D = Destination;
+
+class RailPreferencesTest : public testing::MigratedDbTest {
+protected:
+    void store(const QString& key, db::SqlValue value) {
+        await(m_pool->write([key, value](db::Connection& c) {
+            c.exec(
+                "INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, "
+                "'2026-01-01T00:00:00.000Z') ON CONFLICT (id) DO UPDATE SET value = "
+                "excluded.value",
+                db::SqlArgs{key, value});
+        }));
+    }
+    template <class Pred>
+    static void settleUntil(Pred done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && !timer.hasExpired(10000))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    db::SqlValue stored(const QString& key) {
+        return value("SELECT value FROM device_state WHERE id = ?", {key});
+    }
+};
+
+TEST_F(RailPreferencesTest, MissingRowsReadAsTheDefaultsOrNone) {
+    const RailKeysRepository rail(m_pool, RailKeysRepository::kRailKeys);
+    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys);
+    EXPECT_EQ(await(rail.read()), destinations::railItems());
+    auto watched = rail.watch();
+    auto saved = phone.watchSaved();
+    settleUntil([&] { return watched->latest() && saved->latest(); });
+    ASSERT_TRUE(watched->latest() && saved->latest());
+    EXPECT_EQ(*watched->latest(), destinations::railItems());
+    EXPECT_FALSE(saved->latest()->has_value());
+    EXPECT_FALSE(await(HomeSkipRepository(m_pool).read()));
+}
+
+// One class serves both lists: a save under one key leaves the other alone,
+// and the stored text is already in normal form.
+TEST_F(RailPreferencesTest, SaveStoresTheNormalFormUnderItsOwnKey) {
+    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys);
+    auto saved = phone.watchSaved();
+    settleUntil([&] { return saved->latest().has_value(); });
+    await(phone.save({D::users, D::users, D::sell}));
+    EXPECT_EQ(stored(RailKeysRepository::kPhoneRailKeys),
+              db::SqlValue(QStringLiteral(R"(["users","sell","buy","lists"])")));
+    EXPECT_EQ(stored(RailKeysRepository::kRailKeys), db::SqlValue(nullptr));
+    const RailList expected{D::users, D::sell, D::buy, D::lists};
+    settleUntil([&] { return *saved->latest() == std::optional(expected); });
+    EXPECT_EQ(*saved->latest(), std::optional(expected));
+    EXPECT_EQ(await(RailKeysRepository(m_pool, RailKeysRepository::kRailKeys).read()),
+              destinations::railItems());
+}
+
+TEST_F(RailPreferencesTest, HomeSkipFollowsTheFlagRule) {
+    const struct {
+        db::SqlValue value;
+        bool expected;
+    } cases[] = {{QStringLiteral(" true "), true}, {QStringLiteral("TRUE"), false},
+                 {QStringLiteral("yes"), false},   {QStringLiteral("1"), true},
+                 {QStringLiteral("0"), false},     {nullptr, false}};
+    for (const auto& c : cases) {
+        store(HomeSkipRepository::kKey, c.value);
+        EXPECT_EQ(await(HomeSkipRepository::read(m_pool)), c.expected);
+    }
+    const HomeSkipRepository repository(m_pool);
+    await(repository.save(true));
+    EXPECT_EQ(stored(HomeSkipRepository::kKey), db::SqlValue(QStringLiteral("1")));
+    await(repository.save(false));
+    EXPECT_EQ(stored(HomeSkipRepository::kKey), db::SqlValue(QStringLiteral("0")));
+}
+
+// A change made in the rail editor or the launcher reaches every watcher at
+// once, without a restart.
+TEST_F(RailPreferencesTest, TheLiveProvidersFollowSaves) {
+    ProviderContainer container({databaseProvider.overrideWithValue(m_pool)});
+    RailList rail;
+    std::optional<RailList> phone{RailList{}};
+    bool skip = true;
+    auto r = container.listen(railKeysProvider, [&](const AsyncValue<RailList>& v) {
+        if (v.hasValue())
+            rail = v.value();
+    });
+    auto p =
+        container.listen(phoneRailKeysProvider, [&](const AsyncValue<std::optional<RailList>>& v) {
+            if (v.hasValue())
+                phone = v.value();
+        });
+    auto s = container.listen(homeSkipProvider, [&](const AsyncValue<bool>& v) {
+        if (v.hasValue())
+            skip = v.value();
+    });
+    settleUntil([&] { return rail == destinations::railItems() && !phone && !skip; });
+    EXPECT_EQ(rail, destinations::railItems());
+    EXPECT_EQ(phone, std::nullopt);
+    EXPECT_FALSE(skip);
+
+    await(container.read(railKeysRepositoryProvider).save({D::kits}));
+    await(container.read(phoneRailKeysRepositoryProvider).save({D::audit}));
+    await(container.read(homeSkipRepositoryProvider).save(true));
+    settleUntil([&] { return rail.size() == 4 && phone && skip; });
+    EXPECT_EQ(rail, (RailList{D::kits, D::sell, D::buy, D::lists}));
+    EXPECT_EQ(phone, (RailList{D::audit, D::sell, D::buy, D::lists}));
+    EXPECT_TRUE(skip);
+    EXPECT_TRUE(container.read(attentionDestinationsProvider).empty());
+}
+
+}  // namespace
+}  // namespace velora

@@ -1,0 +1,147 @@
+#pragma once
+
+// A migrated encrypted database, the backend stand-in on a loopback port, a
+// backend client over it and a test clock: the ground of the account and
+// session tests.
+
+#include "backend_standin.h"
+#include "core/backend/backend_client.h"
+#include "core/database/synced_transaction.h"
+#include "core/security/secretbox_key_protector.h"
+#include "core/utils/logger.h"
+#include "data/repositories/auth_repository.h"
+#include "domain/staff/phone_number.h"
+#include "support/migrated_db.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velora::testing {
+
+using json = nlohmann::ordered_json;
+
+class AccountFixture : public MigratedDbTest {
+protected:
+    static constexpr const char* kAnonKey = "anon-key-for-tests";
+    static inline const QString kPhone = QStringLiteral("07701234567");
+    static inline const QString kPassword = QStringLiteral("owner-secret-1");
+
+    explicit AccountFixture(standin::StandinStore::Options store = {}) : m_storeOptions(store) {}
+
+    void SetUp() override {
+        MigratedDbTest::SetUp();
+        standin::BackendStandin::Options options;
+        options.store = m_storeOptions;
+        options.anonKey = kAnonKey;
+        m_standin = std::make_unique<standin::BackendStandin>(options);
+        m_standin->start();
+        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write("0123456789abcdef0123456789abcdef\n");
+        id.close();
+        auto protector = std::make_shared<security::SecretboxKeyProtector>(
+            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
+                                                     4242u});
+        m_client = std::make_unique<backend::BackendClient>(
+            QString::fromStdString(m_standin->url()), QString::fromLatin1(kAnonKey),
+            m_dir.filePath(QStringLiteral("session")), protector, m_clock);
+        logging::setRootLevel(LogLevel::Fine);
+        logging::setListener([this](const LogRecord& record) {
+            std::lock_guard lock(m_logMutex);
+            if (qEnvironmentVariableIsSet("VELORA_TEST_LOG")) {
+                fprintf(stderr, "%s\n", qPrintable(logging::formatLine(record)));
+            }
+            m_log.push_back(record);
+        });
+    }
+
+    void TearDown() override {
+        logging::setListener({});
+        m_repository.reset();
+        m_client.reset();
+        m_standin->stop();
+        MigratedDbTest::TearDown();
+    }
+
+    AuthRepository& repository() {
+        if (!m_repository) {
+            m_repository = std::make_shared<AuthRepository>(m_pool, m_client.get(), m_clock);
+        }
+        return *m_repository;
+    }
+
+    void sql(std::vector<std::string> statements) {
+        await(db::applyTransaction(pool(), [statements](db::Connection& c) {
+            for (const auto& s : statements) {
+                c.exec(s);
+            }
+        }));
+    }
+
+    std::optional<QString> stateOf(const QString& key) {
+        const auto v = value("SELECT value FROM device_state WHERE id = ?", {key});
+        if (const auto* text = std::get_if<QString>(&v)) {
+            return *text;
+        }
+        return std::nullopt;
+    }
+
+    void seedPharmacy(const char* id = "ph") {
+        sql({std::string("INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES ('") +
+             id + "', 'صيدلية النور', '2026-01-01', '2026-01-01')"});
+    }
+    void seedProfile(const QString& id, const char* role, const std::optional<QString>& pinHash,
+                     int active = 1, const char* name = "أمل") {
+        const std::string hash = pinHash ? "'" + pinHash->toStdString() + "'" : std::string("NULL");
+        sql(
+            {"INSERT INTO profiles (id, pharmacy_id, full_name, role, pin_hash, is_active, "
+             "created_at, updated_at) VALUES ('" +
+             id.toStdString() + "', 'ph', '" + name + "', '" + role + "', " + hash + ", " +
+             std::to_string(active) + ", '2026-01-01', '2026-01-01')"});
+    }
+
+    // Signs up `phone` on the stand-in directly (no device_state written).
+    void account(const QString& phone = kPhone, const QString& password = kPassword) {
+        auto task = m_client->signUp(*PhoneNumber::toLoginEmail(phone), password);
+        await(std::move(task));
+    }
+
+    bool logMentions(const QString& text) {
+        std::lock_guard lock(m_logMutex);
+        for (const LogRecord& record : m_log) {
+            if (record.message.contains(text) || record.error.value_or(QString()).contains(text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <class F>
+    void settle(F done) {
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    standin::StandinStore::Options m_storeOptions;
+    TestClock m_clock;
+    std::unique_ptr<standin::BackendStandin> m_standin;
+    std::unique_ptr<backend::BackendClient> m_client;
+    std::shared_ptr<AuthRepository> m_repository;
+    std::mutex m_logMutex;
+    std::vector<LogRecord> m_log;
+};
+
+}  // namespace velora::testing

@@ -1,0 +1,119 @@
+// The catalogue item, its search, ranking and similar products.
+
+#include "domain/catalogue/catalogue_search.h"
+#include "domain/catalogue/catalogue_item.h"
+#include "domain/catalogue/generic_aliases.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+CatalogueItem item(const char* id, const char* name, QStringList keys = {},
+                   std::optional<QString> generic = std::nullopt) {
+    CatalogueItem i;
+    i.id = QString::fromUtf8(id);
+    i.name = QString::fromUtf8(name);
+    i.aliasKeys = std::move(keys);
+    i.genericName = std::move(generic);
+    return i;
+}
+
+QStringList ids(const QList<CatalogueItem>& items) {
+    QStringList out;
+    for (const auto& i : items)
+        out.append(i.id);
+    return out;
+}
+
+TEST(CatalogueItem, PackStockAndExpiry) {
+    CatalogueItem i = item("p", "X");
+    i.unitsPerPack = 10;
+    i.unitsPerStrip = 3;
+    EXPECT_EQ(i.pack(), PackConfig(DosageForm::tablet, 1, 1));
+    i.unitsPerPack = 30;
+    i.unitsPerStrip = 10;
+    EXPECT_EQ(i.pack(), PackConfig(DosageForm::tablet, 3, 10));
+
+    EXPECT_EQ(stock_level::of(0, 0), StockLevel::out);
+    EXPECT_EQ(stock_level::of(-4, 0), StockLevel::out);
+    EXPECT_EQ(stock_level::of(1, 0), StockLevel::high);
+    EXPECT_EQ(stock_level::of(20, 20), StockLevel::low);
+    EXPECT_EQ(stock_level::of(21, 20), StockLevel::high);
+
+    const QDate today(2026, 3, 10);
+    EXPECT_EQ(productExpiryFlag(30, today.addDays(-1), today),
+              (ProductExpiryFlag{ProductExpiryState::expired, -1, today.addDays(-1)}));
+    EXPECT_EQ(productExpiryFlag(30, today, today)->state, ProductExpiryState::soon);
+    EXPECT_EQ(productExpiryFlag(30, today.addDays(30), today)->daysLeft, 30);
+    EXPECT_FALSE(productExpiryFlag(30, today.addDays(31), today));
+    EXPECT_FALSE(productExpiryFlag(30, std::nullopt, today));
+}
+
+TEST(CatalogueSearch, KeysAndAliasTexts) {
+    EXPECT_EQ(aliasKey(QStringLiteral(" G.S-x_y/z\tW ")), QStringLiteral("gsxyzw"));
+    EXPECT_EQ(aliasKey(QStringLiteral("ÉCLAIR")), QStringLiteral("éclair"));
+    EXPECT_EQ(aliasKey(QStringLiteral(". -/_")), QString());
+    EXPECT_EQ(splitAliases(QStringLiteral("G-S، gs ; Normal saline\nNS,,")),
+              (QStringList{"G-S", "Normal saline", "NS"}));
+    EXPECT_EQ(splitAliases(QStringLiteral(",;،\n")), QStringList{});
+    EXPECT_EQ(splitAliases(std::nullopt), QStringList{});
+    EXPECT_EQ(GenericAliases::keyOf(QStringLiteral("\t Ésoméprazole ")),
+              QStringLiteral("éso"
+                             "méprazole"));
+}
+
+TEST(CatalogueSearch, AliasMatchesComeFirst) {
+    const QList<CatalogueItem> items{item("a", "Aspirin", {}, QStringLiteral("acetylsalicylic")),
+                                     item("b", "Glucose saline", {"gs"}), item("c", "Bags", {})};
+    EXPECT_EQ(ids(searchCatalogue(items, "gs")), (QStringList{"b", "c"}));
+    EXPECT_EQ(ids(searchCatalogue(items, "")), (QStringList{"a", "b", "c"}));
+    // A query folding to nothing is a substring test only.
+    EXPECT_EQ(ids(searchCatalogue(items, "-")), QStringList{});
+    EXPECT_EQ(ids(searchCatalogue(items, "salic")), QStringList{"a"});
+    EXPECT_FALSE(items[1].matchesAlias("."));
+    EXPECT_EQ(items[0].searchIndex(), "aspirin  acetylsalicylic ");
+    EXPECT_EQ(item("x", "Amox").searchIndex(), "amox   ");
+}
+
+TEST(CatalogueSearch, Ranks) {
+    CatalogueItem byName = item("1", "Amoxicillin");
+    CatalogueItem byGeneric = item("2", "Ospamox-forte", {}, QStringLiteral("amoxicillin"));
+    CatalogueItem byAlias = item("3", "Ospen", {"amoxil"}, QStringLiteral("amoxicillin"));
+    CatalogueItem inside = item("4", "Clamoxyl");
+    EXPECT_EQ(byName.searchRank("amox"), 0);
+    EXPECT_EQ(byGeneric.searchRank("amox"), 2);
+    EXPECT_EQ(byAlias.searchRank("amox"), 1);
+    EXPECT_EQ(inside.searchRank("amox"), 3);
+    EXPECT_EQ(inside.searchRank(""), 0);
+    byGeneric.nameAr = QStringLiteral("اموكسي");
+    EXPECT_EQ(byGeneric.searchRank(QStringLiteral("امو")), 0);
+}
+
+TEST(CatalogueSearch, SimilarProducts) {
+    QList<CatalogueItem> items;
+    for (int i = 0; i < 14; ++i)
+        items.append(item(QByteArray::number(i).constData(),
+                          QStringLiteral("Panadol extra %1").arg(i).toUtf8().constData()));
+    items.append(item("w", "Panadolix"));
+    EXPECT_TRUE(similarProducts(items, "Panad").isEmpty());
+    EXPECT_EQ(similarProducts(items, " PANADOL extra ").size(), 10);
+    // The first word has 7 letters: word starts add items once the search
+    // matches run short.
+    const auto found = similarProducts(items, "panadol zz");
+    EXPECT_EQ(found.size(), 10);
+    QList<CatalogueItem> few{item("a", "Panadolix night"), item("b", "Other panadolix")};
+    EXPECT_EQ(ids(similarProducts(few, "panadol xyz")), (QStringList{"a", "b"}));
+    // A first word of five letters: only search matches.
+    EXPECT_TRUE(similarProducts(few, "panad xyz").isEmpty());
+}
+
+TEST(CatalogueSort, NameAscendingCopy) {
+    const QList<CatalogueItem> items{item("1", "b"), item("2", "B"), item("3", "a")};
+    const auto sorted = catalogue_sort::apply(CatalogueSort::nameAsc, items);
+    EXPECT_EQ(ids(sorted), (QStringList{"2", "3", "1"}));
+    EXPECT_EQ(ids(items), (QStringList{"1", "2", "3"}));
+}
+
+}  // namespace
+}  // namespace velora

@@ -1,0 +1,217 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/hover_button.h"
+#include "app/kit/text_block.h"
+#include "features/printing/presentation/hardware_settings_card.h"
+#include "printing_fixture.h"
+
+namespace velora {
+namespace {
+
+// Types text key by key, Arabic letters and digits included.
+void typeText(QWidget* target, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+class HardwareSettingsCardTest : public testing::PrintingFixture {
+protected:
+    HardwareSettingsCard* card(QStringList queues = {}) {
+        QMainWindow* w = window(720, 1250);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page"));
+        page->setStyleSheet(QString());
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto* c = new HardwareSettingsCard(
+            *m_container, [queues] { return queues; }, page);
+        layout->addWidget(c);
+        layout->addStretch();
+        w->setCentralWidget(page);
+        settleUntil([&] { return m_container->read(printerConfigProvider).hasValue(); });
+        QCoreApplication::processEvents();
+        return c;
+    }
+    template <class W = HoverButton>
+    W* part(const QString& name) {
+        auto* found = m_window->findChild<W*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    void press(const QString& name) { QTest::mouseClick(part(name), Qt::LeftButton); }
+    template <class Pred>
+    void until(Pred done) {
+        settleUntil([&] {
+            const auto value = m_container->read(printerConfigProvider);
+            const auto* v = value.valueOrNull();
+            return v && done(*v);
+        });
+    }
+    PrinterConfig stored() {
+        return m_container->read(printerConfigProvider).valueOr(PrinterConfig{});
+    }
+};
+
+TEST_F(HardwareSettingsCardTest, KindChipsKeepTheTargetAndTheFieldFollowsTheStoredValue) {
+    PrinterConfig start;
+    start.kind = PrinterKind::network;
+    start.target = QStringLiteral("192.168.1.50");
+    start.port = 9101;
+    start.copies = 2;
+    saveAndWait(start);
+    HardwareSettingsCard* c = card();
+    EXPECT_TRUE(part("hardwareKind-network")->property("selected").toBool());
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("192.168.1.50"));
+    snapshot(m_window.get(), QStringLiteral("hardware-card-network.png"));
+
+    press(QStringLiteral("hardwareKind-file"));
+    until([](const PrinterConfig& v) { return v.kind == PrinterKind::file; });
+    EXPECT_EQ(stored().target, QStringLiteral("192.168.1.50"));
+    EXPECT_EQ(stored().port, 9101);
+    EXPECT_EQ(stored().copies, 2);
+    EXPECT_EQ(c->targetEdit()->placeholderText(), QStringLiteral("receipt.bin"));
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("192.168.1.50"));
+
+    // Typed text is stored exactly as typed on Enter; Arabic-Indic digits
+    // become Western ones while typing.
+    c->targetEdit()->setFocus();
+    c->targetEdit()->selectAll();
+    typeText(c->targetEdit(), QStringLiteral("receipt-٢.bin "));
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("receipt-2.bin "));
+    QTest::keyClick(c->targetEdit(), Qt::Key_Return);
+    until([](const PrinterConfig& v) { return v.target == QStringLiteral("receipt-2.bin "); });
+    EXPECT_EQ(stored().target, QStringLiteral("receipt-2.bin "));
+
+    // A press outside the field commits what it holds, and the change that
+    // press makes keeps it.
+    typeText(c->targetEdit(), QStringLiteral("xyz"));
+    ASSERT_TRUE(c->targetEdit()->hasFocus()) << QApplication::focusWidget();
+    press(QStringLiteral("hardwarePaper-58mm"));
+    until([](const PrinterConfig& v) { return v.paper.dots == 384; });
+    EXPECT_EQ(stored().target, QStringLiteral("receipt-2.bin xyz"));
+
+    // Text never committed is not stored, and the stored value comes back
+    // with the next redraw.
+    c->targetEdit()->clearFocus();
+    typeText(c->targetEdit(), QStringLiteral("-lost"));
+    PrinterConfig::Changes noCut;
+    noCut.cut = false;
+    saveAndWait(stored().copyWith(noCut));
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("receipt-2.bin xyz"));
+    snapshot(m_window.get(), QStringLiteral("hardware-card-file.png"));
+}
+
+TEST_F(HardwareSettingsCardTest, QueueChipsAndSwitches) {
+    PrinterConfig start;
+    start.kind = PrinterKind::windows;
+    start.target = QStringLiteral("Gone printer");
+    saveAndWait(start);
+    card({QStringLiteral("XP-80C"), QStringLiteral("طابعة المكتب")});
+    EXPECT_FALSE(part("hardwareQueue-XP-80C")->property("selected").toBool());
+    press(QStringLiteral("hardwareQueue-XP-80C"));
+    until([](const PrinterConfig& v) { return v.target == QStringLiteral("XP-80C"); });
+    EXPECT_TRUE(part("hardwareQueue-XP-80C")->property("selected").toBool());
+    EXPECT_FALSE(part("hardwareQueue-طابعة المكتب")->property("selected").toBool());
+
+    press(QStringLiteral("hardwareCut"));
+    until([](const PrinterConfig& v) { return !v.cut; });
+    press(QStringLiteral("hardwareAutoReceipt"));
+    until([](const PrinterConfig& v) { return v.autoPrintReceipt; });
+    EXPECT_FALSE(part("hardwareCut")->property("on").toBool());
+    EXPECT_TRUE(part("hardwareAutoReceipt")->property("on").toBool());
+    EXPECT_TRUE(stored().kickDrawerOnCash);
+    // The selected chip saves again when pressed.
+    press(QStringLiteral("hardwareKind-windows"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored().kind, PrinterKind::windows);
+    snapshot(m_window.get(), QStringLiteral("hardware-card-windows.png"));
+}
+
+TEST_F(HardwareSettingsCardTest, NoQueuesAndNoPrinterHints) {
+    PrinterConfig start;
+    start.kind = PrinterKind::windows;
+    saveAndWait(start);
+    card();
+    EXPECT_TRUE(m_window->findChildren<HoverButton*>(QString()).size() > 0);
+    bool noQueues = false;
+    for (auto* t : m_window->findChildren<TextBlock*>()) {
+        noQueues |=
+            t->isVisible() && t->text() == QStringLiteral("لا توجد طوابع مثبّتة على هذا الجهاز.");
+    }
+    EXPECT_TRUE(noQueues);
+}
+
+TEST_F(HardwareSettingsCardTest, ScanCaptureLastsAsLongAsTheCard) {
+    card();
+    EXPECT_EQ(m_scanner->captures, (std::vector<bool>{true}));
+    ScanProbeView probe;
+    probe.text = QStringLiteral("6281000000012");
+    probe.scanned = true;
+    probe.verdict = WedgeVerdictView::scanned;
+    probe.durationMs = 61.9;
+    probe.keystrokes = 13;
+    m_scanner->report(probe);
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("hardwareProbeTitle"))->text(),
+              QStringLiteral("تم قبول الرمز"));
+    snapshot(m_window.get(), QStringLiteral("hardware-card-scan.png"));
+    m_window.reset();
+    EXPECT_EQ(m_scanner->captures, (std::vector<bool>{true, false}));
+}
+
+TEST(ScanProbeTextsTest, EveryProbeHasItsTexts) {
+    auto probe = [](QString text, bool scanned, WedgeVerdictView verdict, double ms, int keys) {
+        ScanProbeView p;
+        p.text = std::move(text);
+        p.scanned = scanned;
+        p.verdict = verdict;
+        p.durationMs = ms;
+        p.keystrokes = keys;
+        return std::optional<ScanProbeView>(p);
+    };
+    using V = WedgeVerdictView;
+    struct Case {
+        std::optional<ScanProbeView> probe;
+        QString title;
+        QString code;
+        QString note;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("بانتظار المسح…"), QString(),
+         QStringLiteral("لم يصل أي حرف من القارئ بعد. إن لم يظهر شيء هنا عند المسح، فالقارئ لا "
+                        "يُرسل ضغطات مفاتيح — جرّبه في المفكرة (Notepad) أولاً.")},
+        {probe(QStringLiteral("628"), false, V::buffering, 20, 3),
+         QStringLiteral("تصل حروف من القارئ (3)"), QString(),
+         QStringLiteral("لم يصل بعدُ حرف الإنهاء. إن بقي العدّاد يرتفع دون نتيجة، فاضبط القارئ "
+                        "ليُرسل Enter بعد كل رمز (Add CR / Enter suffix).")},
+        {probe(QStringLiteral("6281000000012"), true, V::scanned, 61.9, 13),
+         QStringLiteral("تم قبول الرمز"), QStringLiteral("6281000000012"),
+         QStringLiteral("13 حرف · 61 م.ث · 5.2 م.ث لكل حرف")},
+        {probe(QStringLiteral("ab"), false, V::discarded, 150, 2), QStringLiteral("وصل رمز ورُفض"),
+         QStringLiteral("ab"), QStringLiteral("أقصر من أن يكون باركود (2 حرف).")},
+        {probe(QStringLiteral("123456789012"), false, V::discarded, 330, 12),
+         QStringLiteral("وصل رمز ورُفض"), QStringLiteral("123456789012"),
+         QStringLiteral("بطيء أكثر من قارئ — 30.0 م.ث لكل حرف. اضبط تأخير القارئ بين الحروف "
+                        "(Inter-character delay) إلى أقل قيمة.")},
+        {probe(QStringLiteral("7"), true, V::scanned, 0, 1), QStringLiteral("تم قبول الرمز"),
+         QStringLiteral("7"), QStringLiteral("1 حرف · 0 م.ث · 0.0 م.ث لكل حرف")},
+    };
+    for (const Case& c : cases) {
+        const auto texts = HardwareSettingsCard::probeTexts(c.probe);
+        EXPECT_EQ(texts.title, c.title);
+        EXPECT_EQ(texts.code, c.code);
+        EXPECT_EQ(texts.note, c.note);
+    }
+}
+
+}  // namespace
+}  // namespace velora

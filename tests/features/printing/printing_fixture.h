@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/floating_message.h"
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/clock.h"
+#include "features/printing/application/printer_providers.h"
+#include "features/printing/application/scanner_test_seam.h"
+#include "support/migrated_db.h"
+
+namespace velora::testing {
+
+// A scanner that the test drives: records capture switches and reports the
+// probes it is given.
+class FakeScanner : public ScannerTestSeam {
+public:
+    std::vector<bool> captures;
+    std::optional<ScanProbeView> probe;
+    std::vector<
+        std::pair<QPointer<QObject>, std::function<void(const std::optional<ScanProbeView>&)>>>
+        listeners;
+
+    void setCapture(bool on) override { captures.push_back(on); }
+    std::optional<ScanProbeView> lastProbe() const override { return probe; }
+    void onProbe(QObject* owner,
+                 std::function<void(const std::optional<ScanProbeView>&)> callback) override {
+        listeners.emplace_back(owner, std::move(callback));
+    }
+    void report(const ScanProbeView& next) {
+        probe = next;
+        for (auto& [owner, callback] : listeners) {
+            if (owner) {
+                callback(probe);
+            }
+        }
+    }
+};
+
+// A migrated database, a container on it with a test clock, and a window.
+class PrintingFixture : public MigratedDbTest {
+protected:
+    void SetUp() override {
+        MigratedDbTest::SetUp();
+        m_scanner = std::make_shared<FakeScanner>();
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
+            scannerTestSeamProvider.overrideWithValue(
+                std::static_pointer_cast<ScannerTestSeam>(m_scanner))});
+        FloatingMessenger::setClock(&m_clock);
+    }
+    void TearDown() override {
+        m_window.reset();
+        FloatingMessenger::setClock(nullptr);
+        m_container.reset();
+        MigratedDbTest::TearDown();
+    }
+
+    Printing& printing() { return m_container->read(printingProvider); }
+
+    // The live configuration once it has been read.
+    PrinterConfig config() {
+        auto sub = m_container->listen(printerConfigProvider, [](const auto&) {});
+        settleUntil([&] { return m_container->read(printerConfigProvider).hasValue(); });
+        return m_container->read(printerConfigProvider).valueOr(PrinterConfig{});
+    }
+    void saveAndWait(const PrinterConfig& c) {
+        await(printing().save(c));
+        auto sub = m_container->listen(printerConfigProvider, [](const auto&) {});
+        settleUntil([&] {
+            const auto value = m_container->read(printerConfigProvider);
+            const auto* v = value.valueOrNull();
+            return v && *v == c;
+        });
+    }
+
+    template <class Pred>
+    static void settleUntil(Pred done, int ms = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && !timer.hasExpired(ms)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
+    QMainWindow* window(int width = 900, int height = 700) {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(width, height);
+        m_window->show();
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window.get());
+        QCoreApplication::processEvents();
+        return m_window.get();
+    }
+
+    static void snapshot(QWidget* w, const QString& name) {
+        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/printing");
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        for (auto* a : w->findChildren<QVariantAnimation*>()) {
+            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
+                a->setCurrentTime(a->duration());
+            }
+        }
+        QCoreApplication::processEvents();
+        const QImage image = w->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+    }
+
+    TestClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(9, 5))};
+    std::shared_ptr<FakeScanner> m_scanner;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QMainWindow> m_window;
+};
+
+}  // namespace velora::testing
