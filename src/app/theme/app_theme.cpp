@@ -131,7 +131,8 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge, fieldLineBox))
+        .arg(px(8), px(4), px(32), hex(T::thumbHover),
+             fieldLineHeight(text.bodyLarge, fieldLineBox))
         .arg(hex(T::white));
 }
 
