@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QTest>
 #include <QVariantAnimation>
@@ -169,6 +170,16 @@ protected:
         const QImage image = w->grab().toImage();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+    }
+
+    // Types `text` key by key, any script.
+    static void type(QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
     }
 
     TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
