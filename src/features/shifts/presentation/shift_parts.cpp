@@ -87,6 +87,7 @@ void IconNote::set(const QString& title, const QString& line, const QColor& ink,
     m_title->setText(title);
     m_title->setStyle(m_title->style().withColor(ink));
     m_line->setText(line);
+    m_line->setVisible(!line.isEmpty());
     m_icon->setColor(ink);
     m_fill = fill;
     update();
