@@ -5,6 +5,8 @@
 #include "app/kit/overlay_route.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/text_block.h"
+#include "features/sell/application/cart_providers.h"
+#include "features/shell/application/navigation_providers.h"
 #include "features/shifts/presentation/shift_parts.h"
 #include "shift_fixture.h"
 
@@ -126,6 +128,21 @@ TEST_F(CloseShiftDialogTest, AnotherPersonsShiftNeedsTheRightToCloseAny) {
     EXPECT_FALSE(handOver()->isEnabledButton());
     QTest::qWait(400);
     snapshot(m_window.get(), QStringLiteral("close-shift-no-right-phone.png"));
+}
+
+TEST_F(CloseShiftDialogTest, ABillWithLinesSendsThePersonBackToIt) {
+    seedTill();
+    openShift();
+    m_container->read(cartProvider)
+        .add(CartLine{QStringLiteral("p1"), QStringLiteral("دواء"), 500, 1});
+    m_container->read(activeDestinationProvider).select(Destination::receipts);
+    auto* w = window();
+    w->setCentralWidget(new QWidget);
+    std::optional<bool> result;
+    EXPECT_EQ(showCloseShiftDialog(w->centralWidget(), *m_container, [&](bool r) { result = r; }),
+              nullptr);
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(m_container->read(activeDestinationProvider).state(), Destination::sell);
 }
 
 }  // namespace
