@@ -242,8 +242,9 @@ TEST(ModalStatics, SectionsKeyValuesAndLabels) {
     EXPECT_EQ(coloured.valueText()->style().color, T::danger);
     EXPECT_TRUE(coloured.isLast());
 
-    ModalField field(new QWidget(), QStringLiteral("اسم المنتج"), true,
-                     QStringLiteral("يظهر على الإيصال"));
+    ModalField field(new QWidget(), {.label = QStringLiteral("اسم المنتج"),
+                                     .required = true,
+                                     .help = QStringLiteral("يظهر على الإيصال")});
     EXPECT_NE(field.findChild<TextBlock*>(QStringLiteral("modalFieldRequired")), nullptr);
     EXPECT_NE(field.findChild<TextBlock*>(QStringLiteral("modalFieldHelp")), nullptr);
     ModalField bare(new QWidget());

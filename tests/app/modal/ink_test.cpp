@@ -139,7 +139,8 @@ QWidget* inkPage(OverlayRoute& route, const QString& text, const QString& title)
     return new PosModal(
         title, PosIcon::plus,
         {new ModalSection(text, true),
-         new ModalField(new ModalTextField(hinted), text, true, text + QLatin1Char(' ') + text),
+         new ModalField(new ModalTextField(hinted),
+                        {.label = text, .required = true, .help = text + QLatin1Char(' ') + text}),
          new ModalField(filledField, text), new ModalField(monoField, text),
          new ModalField(new ModalTextArea(text, 2), text),
          new ModalField(

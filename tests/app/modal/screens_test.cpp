@@ -54,10 +54,12 @@ QWidget* formPage(OverlayRoute& route) {
     auto* barcodeField = new ModalTextField(barcode);
     barcodeField->setText(QStringLiteral("6281000000012"));
     auto* grid = new ModalGrid({
-        {true, new ModalField(new ModalTextField(name), QStringLiteral("اسم المنتج"), true)},
+        {true, new ModalField(new ModalTextField(name),
+                              {.label = QStringLiteral("اسم المنتج"), .required = true})},
         {false, new ModalField(barcodeField, QStringLiteral("الباركود"))},
-        {false, new ModalField(priceField, QStringLiteral("سعر البيع"), true,
-                               QStringLiteral("أقل من الكلفة: راجع السعر"))},
+        {false, new ModalField(priceField, {.label = QStringLiteral("سعر البيع"),
+                                            .required = true,
+                                            .help = QStringLiteral("أقل من الكلفة: راجع السعر")})},
         {true, new ModalField(new ModalSegmented<int>(1,
                                                       {{1, QStringLiteral("علبة"), PosIcon::box},
                                                        {2, QStringLiteral("شريط"), std::nullopt},
@@ -75,7 +77,7 @@ QWidget* formPage(OverlayRoute& route) {
          new PosModalButton(
              QStringLiteral("إلغاء"), [r] { r->dismiss(); }, PosModalButtonKind::ghost),
          new PosModalButton(
-             QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonKind::brand, std::nullopt, true)});
+             QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonOptions{.busy = true})});
     PosModalOptions options;
     options.subtitle = QStringLiteral("يُضاف إلى الكتالوج ويظهر في البيع فوراً");
     return new PosModal(QStringLiteral("منتج جديد"), PosIcon::plus,
@@ -130,8 +132,9 @@ TEST(Screens, Sheet) {
                 new PosModalFooter({new PosModalButton(
                     QStringLiteral("إغلاق الوردية"), [r] { r->closeWith(1); },
                     PosModalButtonKind::orange)}),
-                PosModalOptions{QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"), PosModalTone::orange,
-                                PosModalSize::md, false});
+                PosModalOptions{.subtitle = QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"),
+                                .tone = PosModalTone::orange,
+                                .size = PosModalSize::md});
         },
         [](std::optional<int>) {});
     modal_test::settle(route);
