@@ -17,6 +17,7 @@
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/pos_modal_footer.h"
 #include "app/kit/show_pos_modal.h"
+#include "app/theme/display_scale.h"
 #include "modal_test_support.h"
 
 namespace velora {
@@ -80,18 +81,30 @@ QWidget* formPage(OverlayRoute& route) {
              QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonOptions{.busy = true})});
     PosModalOptions options;
     options.subtitle = QStringLiteral("يُضاف إلى الكتالوج ويظهر في البيع فوراً");
-    return new PosModal(QStringLiteral("منتج جديد"), PosIcon::plus,
-                        {new ModalSection(QStringLiteral("البيانات الأساسية"), true), grid,
-                         new ModalSection(QStringLiteral("ملخص")),
-                         new ModalKeyValue(QStringLiteral("الكلفة"), QStringLiteral("9,750")),
-                         new ModalKeyValue(QStringLiteral("الربح"), QStringLiteral("2,750"),
-                                           ModalKeyValueOptions{false, true, T::greenDark, true}),
-                         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."),
-                                       ModalNoteTone::info, PosIcon::alert)},
-                        footer, options);
+    return new PosModal(
+        QStringLiteral("منتج جديد"), PosIcon::plus,
+        {new ModalSection(QStringLiteral("البيانات الأساسية"), true), grid,
+         new ModalSection(QStringLiteral("ملخص")),
+         new ModalKeyValue(QStringLiteral("الكلفة"), QStringLiteral("9,750")),
+         new ModalKeyValue(
+             QStringLiteral("الربح"), QStringLiteral("2,750"),
+             ModalKeyValueOptions{.last = false, .mono = true, .color = T::greenDark, .ltr = true}),
+         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."),
+                       ModalNoteTone::info, PosIcon::alert)},
+        footer, options);
 }
 
-TEST(Screens, Confirmation) {
+// Every dialog is written at 100 and 125 % (name-<percent>.png).
+class Screens : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { DisplayScale::setPercent(GetParam()); }
+    void TearDown() override { DisplayScale::setPercent(100); }
+    QString png(const char* name) const {
+        return QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(GetParam());
+    }
+};
+
+TEST_P(Screens, Confirmation) {
     auto window = modal_test::window(1100, 700);
     PosConfirmOptions options;
     options.subtitle = QStringLiteral("INV-2024-00042");
@@ -102,17 +115,17 @@ TEST(Screens, Confirmation) {
                                  QStringLiteral("إلغاء الفاتورة"), QStringLiteral("إلغاء فاتورة"),
                                  options, [](std::optional<bool>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("confirm.png"));
+    snapshot(window.get(), png("confirm"));
 }
 
-TEST(Screens, FormDialog) {
+TEST_P(Screens, FormDialog) {
     auto window = modal_test::window(1280, 860);
     auto* route = showPosModal<int>(window.get(), formPage, [](std::optional<int>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("form.png"));
+    snapshot(window.get(), png("form"));
 }
 
-TEST(Screens, Sheet) {
+TEST_P(Screens, Sheet) {
     auto window = modal_test::window(420, 860);
     auto* route = showPosModal<int>(
         window.get(),
@@ -138,8 +151,11 @@ TEST(Screens, Sheet) {
         },
         [](std::optional<int>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("sheet.png"));
+    snapshot(window.get(), png("sheet"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, Screens, ::testing::Values(100, 125),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace velora
