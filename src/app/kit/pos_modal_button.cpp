@@ -1,7 +1,6 @@
 #include "app/kit/pos_modal_button.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
