@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -34,9 +35,9 @@ void AlertBadge::paintEvent(QPaintEvent*) {
     p.drawEllipse(outer.adjusted(border, border, -border, -border));
     const TextStyle style =
         AppText::sans(10.54).withColor(T::white).withLineHeight(1.0).withWeight(800);
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(outer, Qt::AlignCenter, QStringLiteral("!"));
+    ShapedTextOptions options;
+    options.direction = layoutDirection();
+    ShapedText::shape(QStringLiteral("!"), style, options).draw(p, outer, Qt::AlignCenter);
 }
 
 }  // namespace velora

@@ -10,21 +10,9 @@ namespace velora {
 const QEvent::Type DisplayScaler::ScaleChange =
     static_cast<QEvent::Type>(QEvent::registerEventType());
 
-DisplayScaler::DisplayScaler(int percent, QWidget* parent) : QWidget(parent) {
+DisplayScaler::DisplayScaler(int percent, QWidget* parent) : SingleChildHost(parent) {
     setObjectName(QStringLiteral("displayScaler"));
     setScale(percent);
-}
-
-void DisplayScaler::setChild(QWidget* child) {
-    if (m_child && m_child != child) {
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) {
-        child->setParent(this);
-        child->setGeometry(rect());
-        child->show();
-    }
 }
 
 int DisplayScaler::scale() const {
@@ -55,13 +43,6 @@ void DisplayScaler::refreshAll() {
             layout->activate();
         }
     }
-}
-
-void DisplayScaler::resizeEvent(QResizeEvent* event) {
-    if (m_child) {
-        m_child->setGeometry(rect());
-    }
-    QWidget::resizeEvent(event);
 }
 
 }  // namespace velora

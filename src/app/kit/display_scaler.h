@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QEvent>
-#include <QPointer>
-#include <QWidget>
+
+#include "app/kit/single_child_host.h"
 
 namespace velora {
 
@@ -15,15 +15,12 @@ namespace velora {
 // repainted. The child fills the scaler; scopes below it see their size
 // divided by the scale, so a 125 % interface is laid out on a screen 0.8
 // times as large and drawn 1.25 times larger. At 100 nothing is touched.
-class DisplayScaler : public QWidget {
+class DisplayScaler : public SingleChildHost {
     Q_OBJECT
 public:
     static const QEvent::Type ScaleChange;
 
     explicit DisplayScaler(int percent = 100, QWidget* parent = nullptr);
-
-    void setChild(QWidget* child);
-    QWidget* child() const { return m_child; }
 
     // Normalises and applies the scale at once.
     void setScale(int percent);
@@ -31,12 +28,6 @@ public:
 
     // Sends ScaleChange to every widget and relayouts them all.
     static void refreshAll();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QPointer<QWidget> m_child;
 };
 
 }  // namespace velora

@@ -7,6 +7,7 @@
 
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"
@@ -67,9 +68,10 @@ FloatingMessage::FloatingMessage(FloatingMessageOptions options, QWidget* window
                 p.setBrush(T::withAlpha(T::white, static_cast<int>(40 * look.hover)));
                 p.drawRoundedRect(r, dp(7), dp(7));
             }
-            p.setFont(actionStyle().font());
-            p.setPen(T::white);
-            p.drawText(r, Qt::AlignCenter, m_options.actionLabel);
+            ShapedTextOptions shape;
+            shape.direction = layoutDirection();
+            ShapedText::shape(m_options.actionLabel, actionStyle(), shape)
+                .draw(p, r, Qt::AlignCenter);
         });
     }
     m_close = new HoverButton([this] { dismiss(); }, this);
@@ -87,8 +89,7 @@ FloatingMessage::~FloatingMessage() = default;
 qreal FloatingMessage::textWidth() const {
     qreal w = dp(m_options.width) - 2 * dp(kPadH) - dp(kClose) - dp(kGap);
     if (m_action) {
-        w -= QFontMetricsF(actionStyle().font()).horizontalAdvance(m_options.actionLabel) + dp(16) +
-             dp(kGap);
+        w -= ShapedText::naturalWidth(m_options.actionLabel, actionStyle()) + dp(16) + dp(kGap);
     }
     return std::max<qreal>(w, dp(40));
 }
@@ -113,8 +114,8 @@ void FloatingMessage::layoutParts() {
     const int y = (r.height() - close) / 2;
     m_close->setGeometry(rtl ? pad : r.width() - pad - close, y, close, close);
     if (m_action) {
-        const int w = static_cast<int>(std::ceil(
-            QFontMetricsF(actionStyle().font()).horizontalAdvance(m_options.actionLabel) + dp(16)));
+        const int w = static_cast<int>(
+            std::ceil(ShapedText::naturalWidth(m_options.actionLabel, actionStyle()) + dp(16)));
         const int h = dpi(30);
         const int x = rtl ? pad + close + dpi(kGap) : r.width() - pad - close - dpi(kGap) - w;
         m_action->setGeometry(x, (r.height() - h) / 2, w, h);

@@ -2,40 +2,26 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 
+#include "app/kit/input_method_inset.h"
+
 namespace velora {
 
-KeyboardInsetGuard::KeyboardInsetGuard(QWidget* parent) : QWidget(parent) {
+KeyboardInsetGuard::KeyboardInsetGuard(QWidget* parent)
+    : SingleChildHost(parent), m_inset(new InputMethodInset(this)) {
     setObjectName(QStringLiteral("keyboardInsetGuard"));
     // The connection ends with the guard.
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { evaluate(); });
-    if (QInputMethod* im = QGuiApplication::inputMethod()) {
-        connect(im, &QInputMethod::keyboardRectangleChanged, this, [this] { readInputMethod(); });
-        connect(im, &QInputMethod::visibleChanged, this, [this] { readInputMethod(); });
-    }
+    connect(m_inset, &InputMethodInset::changed, this, [this] { placeChild(); });
 }
 
 KeyboardInsetGuard::~KeyboardInsetGuard() {
     // Focus moves while the children are torn down; stop listening first.
     disconnect(m_focusConnection);
-}
-
-void KeyboardInsetGuard::setChild(QWidget* child) {
-    if (m_child && m_child != child) {
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) {
-        child->setParent(this);
-        child->show();
-    }
-    place();
 }
 
 bool KeyboardInsetGuard::isTextField(const QWidget* widget) {
@@ -60,24 +46,11 @@ bool KeyboardInsetGuard::isTextField(const QWidget* widget) {
 }
 
 void KeyboardInsetGuard::setKeyboardInset(int inset) {
-    m_insetFixed = true;
-    if (inset != m_inset) {
-        m_inset = inset;
-        place();
-    }
+    m_inset->fix(inset);
 }
 
-void KeyboardInsetGuard::readInputMethod() {
-    if (m_insetFixed) {
-        return;
-    }
-    QInputMethod* im = QGuiApplication::inputMethod();
-    const int inset =
-        im && im->isVisible() ? static_cast<int>(im->keyboardRectangle().height()) : 0;
-    if (inset != m_inset) {
-        m_inset = inset;
-        place();
-    }
+int KeyboardInsetGuard::keyboardInset() const {
+    return m_inset->value();
 }
 
 void KeyboardInsetGuard::evaluate() {
@@ -86,24 +59,16 @@ void KeyboardInsetGuard::evaluate() {
         return;
     }
     m_textFieldFocused = focused;
-    place();
+    placeChild();
 }
 
-void KeyboardInsetGuard::place() {
-    if (!m_child) {
-        return;
-    }
-    const int bottom = m_textFieldFocused ? std::min(m_inset, height()) : 0;
-    m_child->setGeometry(0, 0, width(), height() - bottom);
-}
-
-void KeyboardInsetGuard::resizeEvent(QResizeEvent* event) {
-    place();
-    QWidget::resizeEvent(event);
+QRect KeyboardInsetGuard::childRect() const {
+    const int bottom = m_textFieldFocused ? std::min(m_inset->value(), height()) : 0;
+    return {0, 0, width(), height() - bottom};
 }
 
 void KeyboardInsetGuard::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    SingleChildHost::showEvent(event);
     if (!m_evaluatedOnce) {
         m_evaluatedOnce = true;
         QTimer::singleShot(0, this, [this] { evaluate(); });

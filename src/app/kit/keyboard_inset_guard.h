@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "app/kit/single_child_host.h"
 
 namespace velora {
+
+class InputMethodInset;
 
 // Keeps an on-screen keyboard from shrinking the layout while nothing is
 // being typed. The child fills the guard minus the keyboard's bottom inset,
@@ -12,38 +13,31 @@ namespace velora {
 // keyboard rectangle while visible, 0 otherwise); tests set it directly.
 // States: focused flag false at creation; evaluated once after the first
 // frame, then on every focus change, and the child relaid only when it flips.
-class KeyboardInsetGuard : public QWidget {
+class KeyboardInsetGuard : public SingleChildHost {
     Q_OBJECT
 public:
     explicit KeyboardInsetGuard(QWidget* parent = nullptr);
     ~KeyboardInsetGuard() override;
 
-    void setChild(QWidget* child);
-    QWidget* child() const { return m_child; }
-
     bool textFieldFocused() const { return m_textFieldFocused; }
     // The bottom inset the screen reports (an on-screen keyboard's height).
     void setKeyboardInset(int inset);
-    int keyboardInset() const { return m_inset; }
+    int keyboardInset() const;
 
     // Whether `widget` is an editable text field or lies inside one.
     static bool isTextField(const QWidget* widget);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    QRect childRect() const override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void evaluate();
-    void place();
-    void readInputMethod();
 
     QMetaObject::Connection m_focusConnection;
-    QPointer<QWidget> m_child;
+    InputMethodInset* m_inset;
     bool m_textFieldFocused = false;
     bool m_evaluatedOnce = false;
-    int m_inset = 0;
-    bool m_insetFixed = false;
 };
 
 }  // namespace velora

@@ -6,6 +6,9 @@
 #include <QPainterPath>
 #include <QScreen>
 
+#include <cmath>
+
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -22,6 +25,9 @@ QPointer<KitToolTip>& popup() {
 TextStyle tipStyle() {
     return AppText::sans(12).withColor(T::white);
 }
+
+constexpr qreal kPadX = 10;
+constexpr qreal kPadY = 6;
 
 }  // namespace
 
@@ -101,7 +107,8 @@ void KitToolTip::showText(const QPoint& globalPos, const QString& text, QWidget*
     KitToolTip* tip = popup();
     tip->m_text = text;
     tip->m_owner = owner;
-    tip->setLayoutDirection(QApplication::layoutDirection());
+    // Mirrored as the part it explains is.
+    tip->setLayoutDirection(owner ? owner->layoutDirection() : QApplication::layoutDirection());
     tip->resize(tip->sizeHint());
     QPoint pos = globalPos + QPoint(dpi(2), dpi(18));
     if (const QScreen* screen = QGuiApplication::screenAt(globalPos)) {
@@ -123,11 +130,20 @@ void KitToolTip::hideText() {
     }
 }
 
+ShapedText KitToolTip::shaped() const {
+    ShapedTextOptions options;
+    options.direction = layoutDirection();
+    return ShapedText::shape(m_text, tipStyle(), options);
+}
+
+QRect KitToolTip::textRect() const {
+    return rect().adjusted(dpi(kPadX), dpi(kPadY), -dpi(kPadX), -dpi(kPadY));
+}
+
 QSize KitToolTip::sizeHint() const {
-    const QFontMetricsF fm(tipStyle().font());
-    return QSizeF(fm.horizontalAdvance(m_text) + dp(10) * 2, fm.height() + dp(6) * 2)
-        .toSize()
-        .grownBy({0, 0, 1, 0});
+    const QSizeF text = shaped().size();
+    return QSize(static_cast<int>(std::ceil(text.width())) + dpi(kPadX) * 2,
+                 static_cast<int>(std::ceil(text.height())) + dpi(kPadY) * 2);
 }
 
 void KitToolTip::paintEvent(QPaintEvent*) {
@@ -136,10 +152,7 @@ void KitToolTip::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), dp(9), dp(9));
     p.fillPath(path, T::ink);
-    const TextStyle style = tipStyle();
-    p.setFont(style.font());
-    p.setPen(style.color);
-    p.drawText(QRectF(rect()), Qt::AlignCenter, m_text);
+    shaped().draw(p, QRectF(textRect()), Qt::AlignCenter);
 }
 
 }  // namespace velora

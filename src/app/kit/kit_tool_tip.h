@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/kit/shaped_text.h"
+
 class QApplication;
 
 namespace velora {
@@ -22,6 +24,8 @@ public:
     static KitToolTip* current();
 
     QString text() const { return m_text; }
+    // Where the text is drawn: the tip less its padding (the ink check).
+    QRect textRect() const;
     QSize sizeHint() const override;
 
 protected:
@@ -29,6 +33,7 @@ protected:
 
 private:
     explicit KitToolTip();
+    ShapedText shaped() const;
     QString m_text;
     QPointer<QWidget> m_owner;
     friend class KitToolTipFilter;

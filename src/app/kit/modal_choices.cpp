@@ -1,7 +1,6 @@
 // The choice parts of dialog bodies and the field grid.
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>

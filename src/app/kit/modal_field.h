@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <optional>
 
 namespace velora {
+
+struct ModalFieldOptions {
+    std::optional<QString> label{};
+    // An orange "*" after the label.
+    bool required = false;
+    // A line under the field.
+    std::optional<QString> help{};
+};
 
 // A labelled field of a dialog body, stretched to full width: the label (at
 // most 2 lines) with an orange "*" when required, the field, and an optional
@@ -12,8 +21,9 @@ namespace velora {
 class ModalField : public QWidget {
     Q_OBJECT
 public:
-    ModalField(QWidget* child, std::optional<QString> label = std::nullopt, bool required = false,
-               std::optional<QString> help = std::nullopt, QWidget* parent = nullptr);
+    explicit ModalField(QWidget* child, ModalFieldOptions options = {}, QWidget* parent = nullptr);
+    // A field with a label and nothing else.
+    ModalField(QWidget* child, QString label, QWidget* parent = nullptr);
 
     QWidget* child() const { return m_child; }
 

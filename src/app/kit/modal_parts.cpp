@@ -32,9 +32,13 @@ QWidget* gap(qreal height, QWidget* parent) {
 
 }  // namespace
 
-ModalField::ModalField(QWidget* child, std::optional<QString> label, bool required,
-                       std::optional<QString> help, QWidget* parent)
+ModalField::ModalField(QWidget* child, QString label, QWidget* parent)
+    : ModalField(child, ModalFieldOptions{.label = std::move(label)}, parent) {}
+
+ModalField::ModalField(QWidget* child, ModalFieldOptions options, QWidget* parent)
     : QWidget(parent), m_child(child) {
+    const std::optional<QString>& label = options.label;
+    const std::optional<QString>& help = options.help;
     setObjectName(QStringLiteral("modalField"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +51,7 @@ ModalField::ModalField(QWidget* child, std::optional<QString> label, bool requir
         text->setObjectName(QStringLiteral("modalFieldLabel"));
         text->setMaxLines(2);
         row->addWidget(text, 0);
-        if (required) {
+        if (options.required) {
             auto* mark = new TextBlock(QStringLiteral("*"), labelStyle.withColor(T::orange), this);
             mark->setObjectName(QStringLiteral("modalFieldRequired"));
             mark->setSingleLine(true);

@@ -349,7 +349,6 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     m_edit->setStyleSheet(editSheet(m_edit->objectName(), 0));
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setTabChangesFocus(true);
-    m_edit->document()->setDocumentMargin(0);
     m_edit->viewport()->setAutoFillBackground(false);
     m_hint = new TextBlock(std::move(hint),
                            AppText::sans(13.5).withColor(T::muted).withLineHeight(1.55), box);
@@ -381,9 +380,12 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
         stack->setContentsMargins(dpMargins(11, 11, 11, 11));
         const TextStyle style = AppText::sans(13.5).withWeight(500).withLineHeight(1.55);
         m_edit->setFont(style.font());
-        // Exactly `lines` lines: never shorter when empty, never taller.
-        const QFontMetricsF metrics(style.font());
-        const int h = static_cast<int>(std::ceil(metrics.lineSpacing() * m_lines)) + 2;
+        // Exactly `lines` lines of either script: never shorter when empty,
+        // never taller; the margin keeps the marks of the first line and the
+        // tails of the last one.
+        const ShapedText::EditorLines editor = ShapedText::editorLines(style);
+        m_edit->document()->setDocumentMargin(editor.margin);
+        const int h = static_cast<int>(std::ceil(editor.pitch * m_lines + 2 * editor.margin));
         m_edit->setFixedHeight(h);
     });
 }

@@ -3,22 +3,18 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QInputMethod>
 
+#include "app/kit/input_method_inset.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {
 
-OverlayHost::OverlayHost(QWidget* window) : QWidget(window) {
+OverlayHost::OverlayHost(QWidget* window) : QWidget(window), m_inset(new InputMethodInset(this)) {
     setObjectName(QStringLiteral("overlayHost"));
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    if (QInputMethod* im = QGuiApplication::inputMethod()) {
-        connect(im, &QInputMethod::keyboardRectangleChanged, this, [this] { readInputMethod(); });
-        connect(im, &QInputMethod::visibleChanged, this, [this] { readInputMethod(); });
-    }
+    connect(m_inset, &InputMethodInset::changed, this, &OverlayHost::keyboardInsetChanged);
     hide();
 }
 
@@ -134,24 +130,11 @@ PosLayout OverlayHost::layoutOf(const QWidget* widget) {
 }
 
 void OverlayHost::setKeyboardInset(int inset) {
-    m_insetFixed = true;
-    if (inset != m_inset) {
-        m_inset = inset;
-        emit keyboardInsetChanged(inset);
-    }
+    m_inset->fix(inset);
 }
 
-void OverlayHost::readInputMethod() {
-    if (m_insetFixed) {
-        return;
-    }
-    QInputMethod* im = QGuiApplication::inputMethod();
-    const int inset =
-        im && im->isVisible() ? static_cast<int>(im->keyboardRectangle().height()) : 0;
-    if (inset != m_inset) {
-        m_inset = inset;
-        emit keyboardInsetChanged(inset);
-    }
+int OverlayHost::keyboardInset() const {
+    return m_inset->value();
 }
 
 void OverlayHost::childEvent(QChildEvent* event) {

@@ -9,6 +9,8 @@
 
 namespace velora {
 
+class InputMethodInset;
+
 // The one layer of a top-level window that dialogs, sheets, menus, pickers
 // and toasts live in: a child of the window that covers it whole and holds a
 // stack of OverlayRoutes, the newest on top. It is created on first use and
@@ -46,7 +48,7 @@ public:
 
     // The bottom inset of an on-screen keyboard over the window. Taken from
     // the platform's input method unless fixed by setKeyboardInset (tests).
-    int keyboardInset() const { return m_inset; }
+    int keyboardInset() const;
     void setKeyboardInset(int inset);
 
 signals:
@@ -62,13 +64,11 @@ private:
     ~OverlayHost() override;
     friend class OverlayRoute;
     void removeRoute(OverlayRoute* route);
-    void readInputMethod();
     void refreshVisibility();
 
     QList<QPointer<OverlayRoute>> m_routes;
     QList<QPointer<QWidget>> m_focusBefore;
-    int m_inset = 0;
-    bool m_insetFixed = false;
+    InputMethodInset* m_inset;
     bool m_dying = false;
 };
 

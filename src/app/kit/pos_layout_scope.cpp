@@ -17,30 +17,15 @@ const Logger& log() {
 
 }  // namespace
 
-PosLayoutScope::PosLayoutScope(QWidget* parent) : QWidget(parent) {
+PosLayoutScope::PosLayoutScope(QWidget* parent) : SingleChildHost(parent) {
     setObjectName(QStringLiteral("posLayoutScope"));
     connect(&DisplayScale::instance(), &DisplayScale::changed, this, [this] { recompute(); });
     recompute();
 }
 
-void PosLayoutScope::setChild(QWidget* child) {
-    if (m_child && m_child != child) {
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) {
-        child->setParent(this);
-        child->setGeometry(rect());
-        child->show();
-    }
-}
-
 void PosLayoutScope::resizeEvent(QResizeEvent* event) {
-    if (m_child) {
-        m_child->setGeometry(rect());
-    }
+    SingleChildHost::resizeEvent(event);
     recompute();
-    QWidget::resizeEvent(event);
 }
 
 void PosLayoutScope::recompute() {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
 #include "app/kit/pos_layout.h"
+#include "app/kit/single_child_host.h"
 
 namespace velora {
 
@@ -12,13 +10,11 @@ namespace velora {
 // holds one child that fills it; `changed` is emitted only when the new
 // layout is not equal to the old one, so parts that follow it rebuild only
 // then.
-class PosLayoutScope : public QWidget {
+class PosLayoutScope : public SingleChildHost {
     Q_OBJECT
 public:
     explicit PosLayoutScope(QWidget* parent = nullptr);
 
-    void setChild(QWidget* child);
-    QWidget* child() const { return m_child; }
     PosLayout layout() const { return m_layout; }
 
     // The nearest scope above `widget` (or `widget` itself), within its window.
@@ -34,7 +30,6 @@ private:
     void recompute();
 
     PosLayout m_layout;
-    QPointer<QWidget> m_child;
 };
 
 }  // namespace velora

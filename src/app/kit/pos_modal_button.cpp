@@ -1,7 +1,6 @@
 #include "app/kit/pos_modal_button.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -30,13 +29,18 @@ TextStyle labelStyle() {
 }  // namespace
 
 PosModalButton::PosModalButton(QString label, std::function<void()> onTap, PosModalButtonKind kind,
-                               std::optional<PosIcon> icon, bool busy, QWidget* parent)
+                               std::optional<PosIcon> icon, QWidget* parent)
+    : PosModalButton(std::move(label), std::move(onTap),
+                     PosModalButtonOptions{.kind = kind, .icon = icon}, parent) {}
+
+PosModalButton::PosModalButton(QString label, std::function<void()> onTap,
+                               PosModalButtonOptions options, QWidget* parent)
     : HoverButton(parent),
       m_label(std::move(label)),
       m_action(std::move(onTap)),
-      m_kind(kind),
-      m_icon(icon),
-      m_busy(busy) {
+      m_kind(options.kind),
+      m_icon(options.icon),
+      m_busy(options.busy) {
     setObjectName(QStringLiteral("posModalButton"));
     setAccessibleName(m_label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -16,6 +16,13 @@ class PosSpinner;
 
 enum class PosModalButtonKind { brand, ghost, danger, orange };
 
+struct PosModalButtonOptions {
+    PosModalButtonKind kind = PosModalButtonKind::brand;
+    std::optional<PosIcon> icon{};
+    // A spinner in place of the icon, a grey fill, no reaction.
+    bool busy = false;
+};
+
 // A button of a dialog's footer: 42 high, corner radius 12, the label on one
 // line cut with an ellipsis when the footer is too narrow. It is enabled
 // while it has an action and is not busy; a busy button shows a grey spinner
@@ -25,10 +32,12 @@ enum class PosModalButtonKind { brand, ghost, danger, orange };
 class PosModalButton : public HoverButton {
     Q_OBJECT
 public:
-    PosModalButton(QString label, std::function<void()> onTap = {},
-                   PosModalButtonKind kind = PosModalButtonKind::brand,
-                   std::optional<PosIcon> icon = std::nullopt, bool busy = false,
+    PosModalButton(QString label, std::function<void()> onTap, PosModalButtonOptions options,
                    QWidget* parent = nullptr);
+    // The usual button: not busy.
+    explicit PosModalButton(QString label, std::function<void()> onTap = {},
+                            PosModalButtonKind kind = PosModalButtonKind::brand,
+                            std::optional<PosIcon> icon = std::nullopt, QWidget* parent = nullptr);
 
     QString label() const { return m_label; }
     void setLabel(const QString& label);

@@ -188,6 +188,26 @@ qreal ShapedText::centredLineBox(const TextStyle& style) {
     return std::ceil(std::max({forAbove, forBelow, box + 2 * kClear})) + 1;
 }
 
+ShapedText::EditorLines ShapedText::editorLines(const TextStyle& style) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const Extent extent = extentOf(font);
+    QTextLine line;
+    const auto layout = layOutLine(sampleText(), font, Qt::RightToLeft, &line);
+    EditorLines out;
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        out.pitch = line.height();
+    }
+    out.pitch = std::max(out.pitch, metrics.lineSpacing());
+    // A line of the first family alone is the shortest; the ink of either
+    // script may reach past it.
+    const qreal over =
+        std::max({extent.ascent - metrics.ascent(), extent.descent - metrics.descent(), qreal(0)});
+    out.margin = std::ceil(over + kClear);
+    return out;
+}
+
 ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
                              const ShapedTextOptions& options) {
     ShapedText out;

@@ -73,6 +73,16 @@ public:
     // and the style's tallest and deepest glyphs must keep the clear margin.
     static qreal centredLineBox(const TextStyle& style);
 
+    // For a text editor that stacks its lines at their own height (as
+    // QPlainTextEdit does): the greatest pitch of a line of the style, and the
+    // margin around the text that keeps the ink of its first and last lines,
+    // which reaches past their tops and bottoms, inside the editor.
+    struct EditorLines {
+        qreal pitch = 0;
+        qreal margin = 0;
+    };
+    static EditorLines editorLines(const TextStyle& style);
+
     const QList<Line>& lines() const { return m_lines; }
     bool isElided() const { return m_elided; }
     // The box holding every line and its ink, with the clear margin.

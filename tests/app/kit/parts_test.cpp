@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/kit/alert_badge.h"
@@ -22,6 +25,7 @@
 #include "app/kit/pos_layout_scope.h"
 #include "app/kit/pos_spinner.h"
 #include "app/kit/shaped_text.h"
+#include "app/kit/single_child_host.h"
 #include "app/theme/display_scale.h"
 #include "kit_test_support.h"
 
@@ -226,6 +230,35 @@ TEST(KeyboardInsetGuard, LetsTheInsetThroughOnlyWhileTyping) {
     EXPECT_EQ(page->height(), 600);
     field->setReadOnly(true);
     EXPECT_FALSE(KeyboardInsetGuard::isTextField(field));
+}
+
+// The three single-child hosts share one child slot: a new child replaces
+// and later deletes the old one, the same child again stays, and the child
+// follows the host's size.
+TEST(SingleChildHost, ReplacesDeletesAndFillsInEveryHost) {
+    std::vector<std::unique_ptr<SingleChildHost>> hosts;
+    hosts.push_back(std::make_unique<DisplayScaler>(100));
+    hosts.push_back(std::make_unique<PosLayoutScope>());
+    hosts.push_back(std::make_unique<KeyboardInsetGuard>());
+    for (auto& host : hosts) {
+        SCOPED_TRACE(host->objectName().toStdString());
+        host->resize(300, 200);
+        host->show();
+        QPointer<QWidget> first = new QWidget();
+        host->setChild(first);
+        host->setChild(first);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->parentWidget(), host.get());
+        EXPECT_EQ(first->geometry(), QRect(0, 0, 300, 200));
+        QPointer<QWidget> second = new QWidget();
+        host->setChild(second);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(first);
+        EXPECT_EQ(host->child(), second.data());
+        host->resize(320, 180);
+        EXPECT_EQ(second->geometry(), QRect(0, 0, 320, 180));
+    }
 }
 
 TEST(KitToolTip, ShowsTheWidgetsTipInTheKitLook) {

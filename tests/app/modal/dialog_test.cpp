@@ -380,8 +380,8 @@ TEST(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
 
 TEST(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
     int taps = 0;
-    PosModalButton busy(
-        QStringLiteral("حفظ"), [&] { ++taps; }, PosModalButtonKind::brand, PosIcon::check, true);
+    PosModalButton busy(QStringLiteral("حفظ"), [&] { ++taps; },
+                        {.kind = PosModalButtonKind::brand, .icon = PosIcon::check, .busy = true});
     busy.resize(busy.sizeHint());
     busy.show();
     QTest::mouseClick(&busy, Qt::LeftButton);

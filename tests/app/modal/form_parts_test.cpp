@@ -3,6 +3,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include "app/kit/dashed_rule.h"
@@ -188,8 +192,19 @@ TEST_F(TextFieldTest, ATextAreaIsExactlyItsLinesHigh) {
     EXPECT_EQ(area->edit()->height(), empty);
     EXPECT_EQ(area->text(), QStringLiteral("1\n2\n3\n4\n5\n6"));
     EXPECT_FALSE(area->isHintShown());
-    const QFontMetricsF metrics(area->edit()->font());
-    EXPECT_NEAR(empty, metrics.lineSpacing() * 3, 3);
+    // Three lines of Arabic with its marks show whole, and the fourth starts
+    // below them.
+    area->setText(QStringLiteral("أُسْبُوع\nإِبْرَة\nآلام ؤئ\nجرعة"));
+    QTextCursor cursor(area->edit()->document());
+    auto lineRect = [&](int block) {
+        cursor.setPosition(area->edit()->document()->findBlockByNumber(block).position());
+        return area->edit()->cursorRect(cursor);
+    };
+    const int shown = area->edit()->viewport()->height();
+    EXPECT_GE(lineRect(0).top(), 0);
+    EXPECT_LE(lineRect(2).bottom(), shown);
+    EXPECT_GE(lineRect(3).top(), lineRect(2).bottom());
+    EXPECT_GT(lineRect(3).bottom(), shown);
 }
 
 TEST(ModalChoices, SegmentsAndChipsReportTapsAndLeaveTheValueToTheOwner) {
@@ -242,8 +257,9 @@ TEST(ModalStatics, SectionsKeyValuesAndLabels) {
     EXPECT_EQ(coloured.valueText()->style().color, T::danger);
     EXPECT_TRUE(coloured.isLast());
 
-    ModalField field(new QWidget(), QStringLiteral("اسم المنتج"), true,
-                     QStringLiteral("يظهر على الإيصال"));
+    ModalField field(new QWidget(), {.label = QStringLiteral("اسم المنتج"),
+                                     .required = true,
+                                     .help = QStringLiteral("يظهر على الإيصال")});
     EXPECT_NE(field.findChild<TextBlock*>(QStringLiteral("modalFieldRequired")), nullptr);
     EXPECT_NE(field.findChild<TextBlock*>(QStringLiteral("modalFieldHelp")), nullptr);
     ModalField bare(new QWidget());

@@ -5,11 +5,17 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "app/kit/alert_badge.h"
+#include "app/kit/chart/chart_text_p.h"
 #include "app/kit/fit_text.h"
+#include "app/kit/kit_tool_tip.h"
 #include "app/kit/loading_pane.h"
 #include "app/kit/modal_chips.h"
 #include "app/kit/modal_field.h"
@@ -21,6 +27,7 @@
 #include "app/kit/modal_segmented.h"
 #include "app/kit/modal_text_area.h"
 #include "app/kit/modal_text_field.h"
+#include "app/kit/picker/picker_parts_p.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/pos_modal_footer.h"
 #include "app/kit/show_pos_modal.h"
@@ -125,6 +132,8 @@ QWidget* inkPage(OverlayRoute& route, const QString& text, const QString& title)
                                    AppText::sans(12.5).withLineHeight(1.2));
     twoLines->setObjectName(QStringLiteral("twoLineBlock"));
     twoLines->setMaxLines(2);
+    auto* filledArea = new ModalTextArea(QString(), 3);
+    filledArea->setText(text + QLatin1Char('\n') + text + QLatin1Char('\n') + text);
     auto* leading = new QWidget();
     leading->setFixedSize(8, 8);
     QPointer<OverlayRoute> r(&route);
@@ -139,9 +148,10 @@ QWidget* inkPage(OverlayRoute& route, const QString& text, const QString& title)
     return new PosModal(
         title, PosIcon::plus,
         {new ModalSection(text, true),
-         new ModalField(new ModalTextField(hinted), text, true, text + QLatin1Char(' ') + text),
+         new ModalField(new ModalTextField(hinted),
+                        {.label = text, .required = true, .help = text + QLatin1Char(' ') + text}),
          new ModalField(filledField, text), new ModalField(monoField, text),
-         new ModalField(new ModalTextArea(text, 2), text),
+         new ModalField(new ModalTextArea(text, 2), text), new ModalField(filledArea, text),
          new ModalField(
              new ModalSegmented<int>(1, {{1, text, PosIcon::box}, {2, text, {}}}, [](int) {}),
              text),
@@ -216,6 +226,10 @@ TEST_P(Ink, NoTextBoxCutsItsGlyphs) {
         for (auto* e : modal->findChildren<QLineEdit*>()) {
             check(e, false);
         }
+        // A text area shows every line of its text whole.
+        for (auto* e : modal->findChildren<QPlainTextEdit*>()) {
+            check(e->viewport());
+        }
         // A button's label: its ink alone (the button with and without it)
         // stays clear of the button's edges.
         for (auto* b : modal->findChildren<PosModalButton*>()) {
@@ -276,6 +290,116 @@ TEST_P(Ink, AWrappedTitleShowsEveryLine) {
     auto* header = window->findChild<QWidget*>(QStringLiteral("posModalHeader"));
     ASSERT_NE(header, nullptr);
     EXPECT_LE(title->mapTo(header, QPoint(0, title->height())).y(), header->height());
+}
+
+// The lines the charts and pickers paint on their canvases: each line drawn
+// alone into the box it reports (or, fitted, into the box it is given) keeps
+// its ink off that box's edges, in both directions and every alignment.
+TEST_P(Ink, CanvasLinesStayInTheirBoxes) {
+    using chart::detail::Align;
+    const TextStyle style = AppText::sans(12.5).withWeight(700).withColor(T::ink);
+    for (const Sample& sample : kSamples) {
+        for (const bool rtl : {true, false}) {
+            SCOPED_TRACE(std::string(sample.name) + (rtl ? " rtl" : " ltr"));
+            const QSizeF size = chart::detail::lineSize(sample.text, style, rtl);
+            for (const Align align : {Align::start, Align::center, Align::end}) {
+                for (const bool above : {false, true}) {
+                    const qreal x = align == Align::start    ? 0
+                                    : align == Align::center ? size.width() / 2
+                                                             : size.width();
+                    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter p(&image);
+                    const QRectF box = chart::detail::paintLine(
+                        p, sample.text, style, align,
+                        QPointF(x, above ? size.height() : size.height() / 2), above, rtl);
+                    p.end();
+                    EXPECT_NEAR(box.left(), 0, 0.01);
+                    EXPECT_NEAR(box.top(), 0, 0.01);
+                    const QString edge = inkOnEdge(image);
+                    EXPECT_TRUE(edge.isEmpty()) << "line: " << edge.toStdString();
+                }
+            }
+            // Fitted into a box of its own height and half its width: shrunk
+            // whole, never cut.
+            for (const qreal share : {1.0, 0.5}) {
+                const QSize box(static_cast<int>(size.width() * share), size.toSize().height());
+                QImage image(box, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter p(&image);
+                picker_detail::paintFitted(p, sample.text, style, QRectF(QPointF(), QSizeF(box)),
+                                           rtl);
+                p.end();
+                const QString edge = inkOnEdge(image);
+                EXPECT_TRUE(edge.isEmpty()) << "fitted at " << share << ": " << edge.toStdString();
+            }
+        }
+    }
+}
+
+// The tooltip's text keeps to its padded box: outside it the tip shows only
+// its own fill.
+TEST_P(Ink, TheToolTipKeepsItsTextInsideItsPadding) {
+    auto window = modal_test::window(600, 300);
+    for (const Sample& sample : kSamples) {
+        SCOPED_TRACE(sample.name);
+        KitToolTip::showText(window->mapToGlobal(QPoint(200, 100)), sample.text, window.get());
+        KitToolTip* tip = KitToolTip::current();
+        ASSERT_NE(tip, nullptr);
+        const QImage layer = layerOf(tip);
+        const QRect text = tip->textRect();
+        ASSERT_TRUE(QRect(QPoint(), layer.size()).contains(text));
+        QString stray;
+        for (int y = 0; y < layer.height() && stray.isEmpty(); ++y) {
+            for (int x = 0; x < layer.width(); ++x) {
+                const QRgb px = layer.pixel(x, y);
+                if (text.contains(x, y) || qAlpha(px) < 255) {
+                    continue;
+                }
+                if (std::abs(qRed(px) - T::ink.red()) > 8 ||
+                    std::abs(qGreen(px) - T::ink.green()) > 8 ||
+                    std::abs(qBlue(px) - T::ink.blue()) > 8) {
+                    stray = QStringLiteral("text ink at %1,%2").arg(x).arg(y);
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(stray.isEmpty()) << stray.toStdString();
+        KitToolTip::hideText();
+    }
+}
+
+// The badge's "!" sits whole inside the red disc, centred on it.
+TEST_P(Ink, TheAlertMarkSitsInsideItsDisc) {
+    for (const qreal diameter : {17.0, 24.0}) {
+        SCOPED_TRACE(diameter);
+        AlertBadge badge(diameter);
+        badge.resize(badge.sizeHint());
+        const QImage layer = layerOf(&badge);
+        const QPointF centre(layer.width() / 2.0, layer.height() / 2.0);
+        const qreal inner = dp(diameter) / 2 - dp(2);
+        QRect mark;
+        bool outside = false;
+        for (int y = 0; y < layer.height(); ++y) {
+            for (int x = 0; x < layer.width(); ++x) {
+                const QRgb px = layer.pixel(x, y);
+                // White over the red fill: the mark (the border lies outside).
+                if (qAlpha(px) < 255 || qGreen(px) < 160) {
+                    continue;
+                }
+                const qreal r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                if (r < inner - 1.5) {
+                    mark |= QRect(x, y, 1, 1);
+                } else if (r < inner - 0.5) {
+                    outside = true;  // the mark touches the disc's edge
+                }
+            }
+        }
+        ASSERT_FALSE(mark.isEmpty());
+        EXPECT_FALSE(outside);
+        EXPECT_NEAR(QRectF(mark).center().x(), centre.x(), 1.5);
+        EXPECT_NEAR(QRectF(mark).center().y(), centre.y(), 1.5);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, Ink,

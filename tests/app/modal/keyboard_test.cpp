@@ -3,10 +3,14 @@
 // close, and clicks that never move the focus onto a button.
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,92 @@ TEST(Keyboard, AClickOnAButtonLeavesTheFocusWhereItIs) {
     drain();
     EXPECT_EQ(e.eyeTaps, 2);
     EXPECT_FALSE(e.result.has_value());
+}
+
+// The ink rows of a part drawn alone on a transparent layer: first and last.
+std::pair<int, int> inkRows(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+// Hamza and madda typed into a text field, key by key and through an input
+// method's composition, stay in the text as typed and are drawn whole: the
+// hamza above alef reaches higher than the bare letter, the one below lower,
+// and neither touches the edit's edge.
+TEST(Keyboard, HamzaAndMaddaStayWhileTyping) {
+    auto window = modal_test::window(800, 400);
+    auto* field = new ModalTextField(ModalTextFieldOptions{}, window->centralWidget());
+    auto* area = new ModalTextArea(QString(), 2, window->centralWidget());
+    field->setGeometry(20, 20, 400, field->sizeHint().height());
+    area->setGeometry(20, 120, 400, area->sizeHint().height());
+    field->show();
+    area->show();
+    const QString letters = QStringLiteral("أإآؤئ");
+    struct Input {
+        const char* name;
+        QWidget* edit;
+        std::function<QString()> text;
+        std::function<void()> clear;
+    };
+    const Input inputs[] = {
+        {"field", field->edit(), [field] { return field->text(); },
+         [field] { field->setText(QString()); }},
+        {"area", area->edit(), [area] { return area->text(); }, [area] { area->setText({}); }},
+    };
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        input.edit->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(focused(), input.edit);
+        type(letters);
+        EXPECT_EQ(input.text(), letters);
+        // A composing keyboard shows a bare alef first, then commits the
+        // letter with its hamza.
+        QInputMethodEvent preedit(QStringLiteral("ا"), {});
+        QCoreApplication::sendEvent(input.edit, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("أ"));
+        QCoreApplication::sendEvent(input.edit, &commit);
+        EXPECT_EQ(input.text(), letters + QStringLiteral("أ"));
+        input.edit->clearFocus();  // no caret in the layers
+        QCoreApplication::processEvents();
+        QWidget* painted = qobject_cast<QPlainTextEdit*>(input.edit)
+                               ? static_cast<QPlainTextEdit*>(input.edit)->viewport()
+                               : input.edit;
+        auto rowsOf = [&](const QString& text) {
+            input.clear();
+            input.edit->setFocus();
+            type(text);
+            input.edit->clearFocus();
+            QCoreApplication::processEvents();
+            return inkRows(painted);
+        };
+        const auto bare = rowsOf(QStringLiteral("ا"));
+        const auto above = rowsOf(QStringLiteral("أ"));
+        const auto below = rowsOf(QStringLiteral("إ"));
+        const auto madda = rowsOf(QStringLiteral("آ"));
+        ASSERT_GE(bare.first, 0);
+        EXPECT_LT(above.first, bare.first);
+        EXPECT_LT(madda.first, bare.first);
+        EXPECT_GT(below.second, bare.second);
+        for (const auto& rows : {bare, above, below, madda}) {
+            EXPECT_GT(rows.first, 0);
+            EXPECT_LT(rows.second, painted->height() - 1);
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/pos_modal_footer.h"
 #include "app/kit/show_pos_modal.h"
+#include "app/theme/display_scale.h"
 #include "modal_test_support.h"
 
 namespace velora {
@@ -54,10 +55,12 @@ QWidget* formPage(OverlayRoute& route) {
     auto* barcodeField = new ModalTextField(barcode);
     barcodeField->setText(QStringLiteral("6281000000012"));
     auto* grid = new ModalGrid({
-        {true, new ModalField(new ModalTextField(name), QStringLiteral("اسم المنتج"), true)},
+        {true, new ModalField(new ModalTextField(name),
+                              {.label = QStringLiteral("اسم المنتج"), .required = true})},
         {false, new ModalField(barcodeField, QStringLiteral("الباركود"))},
-        {false, new ModalField(priceField, QStringLiteral("سعر البيع"), true,
-                               QStringLiteral("أقل من الكلفة: راجع السعر"))},
+        {false, new ModalField(priceField, {.label = QStringLiteral("سعر البيع"),
+                                            .required = true,
+                                            .help = QStringLiteral("أقل من الكلفة: راجع السعر")})},
         {true, new ModalField(new ModalSegmented<int>(1,
                                                       {{1, QStringLiteral("علبة"), PosIcon::box},
                                                        {2, QStringLiteral("شريط"), std::nullopt},
@@ -75,21 +78,33 @@ QWidget* formPage(OverlayRoute& route) {
          new PosModalButton(
              QStringLiteral("إلغاء"), [r] { r->dismiss(); }, PosModalButtonKind::ghost),
          new PosModalButton(
-             QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonKind::brand, std::nullopt, true)});
+             QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonOptions{.busy = true})});
     PosModalOptions options;
     options.subtitle = QStringLiteral("يُضاف إلى الكتالوج ويظهر في البيع فوراً");
-    return new PosModal(QStringLiteral("منتج جديد"), PosIcon::plus,
-                        {new ModalSection(QStringLiteral("البيانات الأساسية"), true), grid,
-                         new ModalSection(QStringLiteral("ملخص")),
-                         new ModalKeyValue(QStringLiteral("الكلفة"), QStringLiteral("9,750")),
-                         new ModalKeyValue(QStringLiteral("الربح"), QStringLiteral("2,750"),
-                                           ModalKeyValueOptions{false, true, T::greenDark, true}),
-                         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."),
-                                       ModalNoteTone::info, PosIcon::alert)},
-                        footer, options);
+    return new PosModal(
+        QStringLiteral("منتج جديد"), PosIcon::plus,
+        {new ModalSection(QStringLiteral("البيانات الأساسية"), true), grid,
+         new ModalSection(QStringLiteral("ملخص")),
+         new ModalKeyValue(QStringLiteral("الكلفة"), QStringLiteral("9,750")),
+         new ModalKeyValue(
+             QStringLiteral("الربح"), QStringLiteral("2,750"),
+             ModalKeyValueOptions{.last = false, .mono = true, .color = T::greenDark, .ltr = true}),
+         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."),
+                       ModalNoteTone::info, PosIcon::alert)},
+        footer, options);
 }
 
-TEST(Screens, Confirmation) {
+// Every dialog is written at 100 and 125 % (name-<percent>.png).
+class Screens : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { DisplayScale::setPercent(GetParam()); }
+    void TearDown() override { DisplayScale::setPercent(100); }
+    QString png(const char* name) const {
+        return QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(GetParam());
+    }
+};
+
+TEST_P(Screens, Confirmation) {
     auto window = modal_test::window(1100, 700);
     PosConfirmOptions options;
     options.subtitle = QStringLiteral("INV-2024-00042");
@@ -100,17 +115,17 @@ TEST(Screens, Confirmation) {
                                  QStringLiteral("إلغاء الفاتورة"), QStringLiteral("إلغاء فاتورة"),
                                  options, [](std::optional<bool>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("confirm.png"));
+    snapshot(window.get(), png("confirm"));
 }
 
-TEST(Screens, FormDialog) {
+TEST_P(Screens, FormDialog) {
     auto window = modal_test::window(1280, 860);
     auto* route = showPosModal<int>(window.get(), formPage, [](std::optional<int>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("form.png"));
+    snapshot(window.get(), png("form"));
 }
 
-TEST(Screens, Sheet) {
+TEST_P(Screens, Sheet) {
     auto window = modal_test::window(420, 860);
     auto* route = showPosModal<int>(
         window.get(),
@@ -130,13 +145,17 @@ TEST(Screens, Sheet) {
                 new PosModalFooter({new PosModalButton(
                     QStringLiteral("إغلاق الوردية"), [r] { r->closeWith(1); },
                     PosModalButtonKind::orange)}),
-                PosModalOptions{QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"), PosModalTone::orange,
-                                PosModalSize::md, false});
+                PosModalOptions{.subtitle = QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"),
+                                .tone = PosModalTone::orange,
+                                .size = PosModalSize::md});
         },
         [](std::optional<int>) {});
     modal_test::settle(route);
-    snapshot(window.get(), QStringLiteral("sheet.png"));
+    snapshot(window.get(), png("sheet"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, Screens, ::testing::Values(100, 125),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace velora

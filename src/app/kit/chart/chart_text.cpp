@@ -1,63 +1,38 @@
 #include "app/kit/chart/chart_text_p.h"
 
-#include <QTextLayout>
-
-#include <cmath>
-#include <memory>
+#include "app/kit/shaped_text.h"
 
 namespace velora::chart::detail {
 
 namespace {
 
-struct Line {
-    std::unique_ptr<QTextLayout> layout;
-    QSizeF size;
-    qreal ascent = 0;
-    qreal offset = 0;
-};
-
-Line layOut(const QString& text, const TextStyle& style, bool rtl) {
-    Line out;
-    out.layout = std::make_unique<QTextLayout>(text, style.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    out.layout->setTextOption(option);
-    out.layout->beginLayout();
-    QTextLine line = out.layout->createLine();
-    if (line.isValid()) {
-        line.setPosition(QPointF(0, 0));
-        // A bounded width keeps a right-to-left line near its own origin.
-        line.setLineWidth(std::ceil(line.naturalTextWidth()) + 1);
-        out.offset = line.naturalTextRect().left();
-        out.size = QSizeF(line.naturalTextWidth(), line.ascent() + line.descent());
-        out.ascent = line.ascent();
-    }
-    out.layout->endLayout();
-    return out;
+ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl) {
+    ShapedTextOptions options;
+    options.singleLine = true;
+    options.direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
+    return ShapedText::shape(text, style, options);
 }
 
 }  // namespace
 
 QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl) {
-    return layOut(text, style, rtl).size;
+    return shapeLine(text, style, rtl).size();
 }
 
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
                  QPointF at, bool above, bool rtl) {
-    const Line line = layOut(text, style, rtl);
+    const ShapedText line = shapeLine(text, style, rtl);
+    const QSizeF size = line.size();
     qreal left = at.x();
     if (align == Align::center) {
-        left -= line.size.width() / 2;
+        left -= size.width() / 2;
     } else if (align == Align::end) {
-        left -= line.size.width();
+        left -= size.width();
     }
-    const qreal top = above ? at.y() - line.size.height() : at.y() - line.size.height() / 2;
-    painter.save();
-    painter.setPen(style.color);
-    line.layout->draw(&painter, QPointF(left - line.offset, top));
-    painter.restore();
-    return {QPointF(left, top), line.size};
+    const qreal top = above ? at.y() - size.height() : at.y() - size.height() / 2;
+    const QRectF box(QPointF(left, top), size);
+    line.draw(painter, box, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
+    return box;
 }
 
 void paintLineIn(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box,

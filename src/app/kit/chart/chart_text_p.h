@@ -20,12 +20,12 @@ enum class Align { start, center, end };
 // Lays `text` out on one line of unlimited width and paints it: horizontally
 // by `align` at `at.x()` (start: its left edge there), vertically with its
 // bottom at `at.y()` when `above`, else with its middle there. The box is the
-// shaped line's own ascent and descent, so marks and tails are never cut.
-// Returns the painted box.
+// line's ShapedText box, which holds all of its ink, so marks and tails are
+// never cut. Returns the painted box.
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
                  QPointF at, bool above = false, bool rtl = false);
 
-// The natural box of one line of `text` (its width, ascent + descent).
+// The box of one line of `text`, as ShapedText measures it.
 QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl = false);
 
 // Paints one line centred in `box`, clipped to it.

@@ -168,9 +168,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = m_panel->geometry();
         if (!m_panel->graphicsEffect()) {
-            paintShadows(p, box, dp(18),
-                         {BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x1A), QPointF(0, 16), 40, 0},
-                          BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x0A), QPointF(0, 2), 6, 0}});
+            paintShadows(
+                p, box, dp(18),
+                {BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaStrong), QPointF(0, 16), 40,
+                           0},
+                 BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 2), 6, 0}});
         }
         paintBox(p, box, dp(18), T::white, T::line);
     }
@@ -299,7 +301,7 @@ QWidget* buildMonthGrid(QWidget* parent, std::optional<int> selected, int dimmed
                 const TextStyle nameStyle = AppText::sans(12.5).withWeight(700).withColor(
                     sel ? T::white : (look.hovered ? T::brandDeep : T::ink));
                 const TextStyle numStyle = AppText::mono(10.5).withWeight(800).withColor(
-                    sel ? QColor(0xFF, 0xFF, 0xFF, 0xCC) : T::muted);
+                    sel ? T::withAlpha(T::white, 0xCC) : T::muted);
                 const QSizeF a = chart::detail::lineSize(name, nameStyle, true);
                 const QSizeF b = chart::detail::lineSize(number, numStyle);
                 const qreal top = r.center().y() - (a.height() + dp(1) + b.height()) / 2;
@@ -466,7 +468,7 @@ QWidget* buildDayPicker(QWidget* parent, std::shared_ptr<DayState> s, DatePicker
                     if (sel) {
                         paintShadows(
                             p, r, dp(12),
-                            {BoxShadow{QColor(0x00, 0x87, 0xB7, 0x4D), QPointF(0, 5), 13, 0}});
+                            {BoxShadow{T::withAlpha(T::brand, 0x4D), QPointF(0, 5), 13, 0}});
                     }
                     paintCellLook(
                         p, r, 12,

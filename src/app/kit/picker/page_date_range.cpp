@@ -750,7 +750,7 @@ protected:
         QPainter p(this);
         const QRectF box = m_box->geometry();
         paintShadows(p, box, dp(18),
-                     {BoxShadow{QColor(0x0B, 0x2A, 0x38, 0x2E), QPointF(0, 22), 50, 0}});
+                     {BoxShadow{T::withAlpha(T::modalShadow, 0x2E), QPointF(0, 22), 50, 0}});
         paintBox(p, box, dp(18), T::white, T::line);
     }
 

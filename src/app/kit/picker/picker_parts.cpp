@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/kit/chart/chart_text_p.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/display_scale.h"
 
 namespace velora::picker_detail {
@@ -12,12 +13,16 @@ namespace velora::picker_detail {
 void paintFitted(QPainter& p, const QString& text, const TextStyle& style, const QRectF& box,
                  bool rtl) {
     const QSizeF natural = chart::detail::lineSize(text, style, rtl);
+    // Shrunk so that the ink, not the whole box, fits inside the box's clear
+    // margin (a scaled margin would be less than a pixel).
+    const qreal clear = 2 * ShapedText::kClear;
     qreal scale = 1;
-    if (natural.width() > box.width() && natural.width() > 0) {
-        scale = box.width() / natural.width();
+    if (natural.width() > box.width() && natural.width() > clear) {
+        scale = std::max<qreal>(box.width() - clear, 0) / (natural.width() - clear);
     }
-    if (natural.height() > box.height() && natural.height() > 0) {
-        scale = std::min(scale, box.height() / natural.height());
+    if (natural.height() > box.height() && natural.height() > clear) {
+        scale =
+            std::min(scale, std::max<qreal>(box.height() - clear, 0) / (natural.height() - clear));
     }
     p.save();
     p.translate(box.center());
