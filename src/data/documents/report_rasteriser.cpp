@@ -46,6 +46,10 @@ Laid lay(const QString& text, bool bold, bool ltr, int size, qreal width,
         return {full, 0};
     }
     const qreal own = std::clamp<qreal>(std::ceil(full->longestLine()) + 1, 1, width);
+    if (full->lineCount() <= 1) {
+        // One line sits at its start edge: moving the box is enough.
+        return {full, endIsLeft ? -(width - own) : width - own};
+    }
     auto fitted = std::make_shared<Paragraph>(text, style, own);
     return {fitted, endIsLeft ? 0 : width - own};
 }
