@@ -6,6 +6,12 @@
 
 #include <zlib.h>
 
+#include <QGuiApplication>
+#include <QImage>
+
+#include "app/theme/app_fonts.h"
+#include "data/documents/report_rasteriser.h"
+
 #include "data/documents/pdf_writer.h"
 #include "data/documents/report_doc.h"
 #include "data/documents/xlsx_writer.h"
@@ -100,6 +106,45 @@ void BM_BareDeflateOf20Pages(benchmark::State& state) {
 }
 BENCHMARK(BM_BareDeflateOf20Pages)->Unit(benchmark::kMillisecond);
 
+// The whole road of a 2,000-row report to PDF: layout, painting every A4 page,
+// thresholding and the PDF; against painting the same number of blank pages
+// and deflating their rasters (what any full-page image PDF must at least
+// pay).
+void BM_Report2000RowsToPdf(benchmark::State& state) {
+    const ReportDoc doc = report(2000);
+    const ReportRasteriser rasteriser;
+    for (auto _ : state) {
+        const QList<Raster> rasters = rasteriser.renderNow(doc);
+        benchmark::DoNotOptimize(PdfWriter::fromRasters(rasters, doc.generatedAt, doc.title));
+        state.counters["pages"] = double(rasters.size());
+    }
+}
+BENCHMARK(BM_Report2000RowsToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_BareBlankPagesOfTheSameCount(benchmark::State& state) {
+    const int count = int(ReportRasteriser().paginate(report(2000)).size());
+    for (auto _ : state) {
+        for (int p = 0; p < count; ++p) {
+            QImage canvas(1654, 2339, QImage::Format_RGBA8888_Premultiplied);
+            canvas.fill(Qt::white);
+            const Raster r = Raster::fromRgba(canvas.constBits(), size_t(canvas.sizeInBytes()),
+                                              canvas.width(), canvas.height());
+            deflateOnce(QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()),
+                                                qsizetype(r.size())));
+        }
+    }
+    state.counters["pages"] = count;
+}
+BENCHMARK(BM_BareBlankPagesOfTheSameCount)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    velora::app_fonts::registerAppFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,37 +12,14 @@
 #include "data/documents/xlsx_writer.h"
 #include "data/printing/argument_error.h"
 #include "data/printing/raster.h"
+#include "readers.h"
 
 namespace velora {
 namespace {
 
-// Runs a command line made only of fixed programs and of file names inside the
-// test's own temporary folder; returns its exit status and output.
-std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return {-1, {}};
-    }
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return {WEXITSTATUS(status), output};
-}
-
-bool have(const char* program) {
-    return run(std::string("command -v ") + program).first == 0;
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
+using testing::have;
+using testing::run;
+using testing::writeFile;
 
 TEST(ReportDoc, WindowsOfRanges) {
     struct Case {

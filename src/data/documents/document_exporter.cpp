@@ -1,0 +1,243 @@
+#include "data/documents/document_exporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QProcess>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoroprocess.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/utils/atomic_file.h"
+#include "core/utils/errors.h"
+#include "core/utils/logger.h"
+#include "data/documents/pdf_writer.h"
+#include "data/documents/report_rasteriser.h"
+#include "data/documents/xlsx_writer.h"
+
+namespace velora {
+
+namespace {
+
+const Logger kLog(QStringLiteral("export"));
+
+QString& revealProgram() {
+    static QString program = QStringLiteral("xdg-open");
+    return program;
+}
+
+bool isReservedDeviceName(const QString& name) {
+    // Windows opens a device for these stems whatever the extension.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList fixed = {"CON", "PRN", "AUX", "NUL"};
+    if (fixed.contains(stem)) {
+        return true;
+    }
+    return stem.size() == 4 &&
+           (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+}
+
+// What the worker hands back: the result and the line to log on the
+// caller's thread.
+struct Outcome {
+    ExportResult result;
+    LogLevel level = LogLevel::Info;
+    QString message;
+    std::optional<QString> error;
+};
+
+QFuture<Outcome> onWorker(std::function<Outcome()> fn) {
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+        promise->addResult(fn());
+        promise->finish();
+    });
+    return future;
+}
+
+struct Names {
+    // "Export failed: " and "Export failed unexpectedly".
+    QString prefix;
+    QString unexpected;
+};
+
+// Runs `make` (which builds the bytes) and writes them; every failure becomes
+// a failed result.
+Outcome attempt(const std::function<QByteArray()>& make, const QString& folderPath,
+                const QString& extension, const QString& label, const QString& stem,
+                const Names& names) {
+    try {
+        const QByteArray bytes = make();
+        const QString fileName =
+            DocumentExporter::safeFileName(stem) + QLatin1Char('.') + extension;
+        if (!QDir().mkpath(folderPath)) {
+            throw FileSystemError(QStringLiteral("Could not create ") + folderPath);
+        }
+        const QString path = QDir(folderPath).filePath(fileName);
+        writeFileAtomically(path, bytes);
+        return {ExportResult::success(path, bytes.size()), LogLevel::Info,
+                QStringLiteral("Exported ") + label + QStringLiteral(" to ") + path +
+                    QStringLiteral(": ") + QString::number(bytes.size()) + QStringLiteral(" bytes"),
+                std::nullopt};
+    } catch (const FileSystemError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        return {ExportResult::failure(QStringLiteral("تعذّر حفظ الملف · ") + message),
+                LogLevel::Warning, names.prefix + message, std::nullopt};
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        return {ExportResult::failure(text), LogLevel::Severe, names.unexpected, text};
+    } catch (...) {
+        const QString text = QStringLiteral("unknown error");
+        return {ExportResult::failure(text), LogLevel::Severe, names.unexpected, text};
+    }
+}
+
+QCoro::Task<ExportResult> run(std::function<Outcome()> work) {
+    QFuture<Outcome> future = onWorker(std::move(work));
+    const Outcome outcome = co_await future;
+    switch (outcome.level) {
+        case LogLevel::Info:
+            kLog.info(outcome.message);
+            break;
+        case LogLevel::Warning:
+            kLog.warning(outcome.message);
+            break;
+        default:
+            kLog.severe(outcome.message, outcome.error);
+            break;
+    }
+    co_return outcome.result;
+}
+
+}  // namespace
+
+QString DocumentExporter::safeFileName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool illegal = u <= 0x1F || u == u'\\' || u == u'/' || u == u':' || u == u'*' ||
+                             u == u'?' || u == u'"' || u == u'<' || u == u'>' || u == u'|';
+        out.append(illegal ? QChar(u'-') : c);
+    }
+    qsizetype from = 0;
+    qsizetype to = out.size();
+    while (from < to && (out.at(from).isSpace() || out.at(from) == QLatin1Char('.'))) {
+        ++from;
+    }
+    while (to > from && (out.at(to - 1).isSpace() || out.at(to - 1) == QLatin1Char('.'))) {
+        --to;
+    }
+    out = out.mid(from, to - from);
+    if (out.isEmpty()) {
+        return QStringLiteral("document");
+    }
+    if (isReservedDeviceName(out)) {
+        const qsizetype dot = out.indexOf(QLatin1Char('.'));
+        out.insert(dot < 0 ? out.size() : dot, QLatin1Char('_'));
+    }
+    return out;
+}
+
+QString DocumentExporter::folderPath(ExportFolder folder) const {
+    QString root = m_documentsRoot.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (root.isEmpty()) {
+        return {};
+    }
+    return QDir(root).filePath(QStringLiteral("Velora/") + folderName(folder));
+}
+
+QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profile,
+                                                ExportFolder folder) const {
+    const QString dir = folderPath(folder);
+    const DocRasteriser rasteriser = m_rasteriser;
+    std::function<Outcome()> work = [doc, profile, dir, rasteriser] {
+        const auto make = [&] {
+            if (dir.isEmpty()) {
+                throw FileSystemError(QStringLiteral("No documents folder"));
+            }
+            return PdfWriter::fromGreyscale(rasteriser.renderGreyscaleNow(doc, profile), 609,
+                                            doc.name);
+        };
+        return attempt(
+            make, dir, QStringLiteral("pdf"), doc.name, doc.name,
+            {QStringLiteral("Export failed: "), QStringLiteral("Export failed unexpectedly")});
+    };
+    ExportResult result = co_await run(std::move(work));
+    co_return result;
+}
+
+QCoro::Task<ExportResult> DocumentExporter::report(ReportDoc doc, ReportFormat format) const {
+    const QString dir = folderPath(ExportFolder::reports);
+    std::function<Outcome()> work = [doc, format, dir] {
+        const auto make = [&] {
+            if (dir.isEmpty()) {
+                throw FileSystemError(QStringLiteral("No documents folder"));
+            }
+            if (format == ReportFormat::excel) {
+                return XlsxWriter::fromReport(doc);
+            }
+            const ReportRasteriser rasteriser(doc.landscape ? PageProfile::a4Landscape()
+                                                            : PageProfile::a4());
+            return PdfWriter::fromRasters(rasteriser.renderNow(doc), doc.generatedAt,
+                                          doc.title + QStringLiteral(" — ") + doc.rangeLabel());
+        };
+        return attempt(make, dir, reportFormatExtension(format), doc.title, doc.fileName(),
+                       {QStringLiteral("Report export failed: "),
+                        QStringLiteral("Report export failed unexpectedly")});
+    };
+    ExportResult result = co_await run(std::move(work));
+    co_return result;
+}
+
+QCoro::Task<ExportResult> DocumentExporter::supportLog(QString text, QString stem) const {
+    const QString dir = folderPath(ExportFolder::support);
+    std::function<Outcome()> work = [text, stem, dir] {
+        const auto make = [&] {
+            if (dir.isEmpty()) {
+                throw FileSystemError(QStringLiteral("No documents folder"));
+            }
+            return text.toUtf8();
+        };
+        return attempt(make, dir, QStringLiteral("txt"), QStringLiteral("support log"), stem,
+                       {QStringLiteral("Support log export failed: "),
+                        QStringLiteral("Support log export failed unexpectedly")});
+    };
+    ExportResult result = co_await run(std::move(work));
+    co_return result;
+}
+
+void DocumentExporter::setRevealProgram(const QString& program) {
+    revealProgram() = program;
+}
+
+QCoro::Task<> DocumentExporter::reveal(QString path) {
+    // The folder, not the file: the Linux file managers take a folder.
+    const QString folder = QFileInfo(path).absolutePath();
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(revealProgram());
+    process->setArguments({folder});
+    process->start();
+    // Starting (or failing to) is a fork and an exec: over at once, so the
+    // short wait here never holds the screen; the run itself is awaited.
+    const bool ok = process->waitForStarted(3000);
+    if (!ok) {
+        kLog.warning(QStringLiteral("Could not open the folder for ") + path +
+                     QStringLiteral(": ") + process->errorString());
+        co_return;
+    }
+    auto finished = qCoro(*process).waitForFinished(-1);
+    co_await std::move(finished);
+}
+
+}  // namespace velora

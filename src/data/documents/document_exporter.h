@@ -1,0 +1,60 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include <optional>
+
+#include "data/documents/export_result.h"
+#include "data/documents/report_doc.h"
+#include "data/printing/doc_rasteriser.h"
+#include "data/printing/paper_profile.h"
+#include "data/printing/print_doc.h"
+
+namespace velora {
+
+// The one place where documents become files: a receipt or voucher as a
+// one-page PDF, a report as PDF or XLSX, the support log as text. Files go to
+// <documents>/Velora/<folder>/<safe name>.<extension>, replacing a file of
+// that name, flushed to disk. Rendering and writing run on a worker thread.
+// Nothing here throws: every failure is an ExportResult with an Arabic
+// message, logged on "export".
+class DocumentExporter {
+public:
+    // `documentsRoot` stands in for the user's documents folder (tests never
+    // write under the real one).
+    explicit DocumentExporter(std::optional<QString> documentsRoot = std::nullopt)
+        : m_documentsRoot(std::move(documentsRoot)) {}
+
+    // Painted in grey at three times the printer's resolution, 609 dpi,
+    // titled and named after the document.
+    QCoro::Task<ExportResult> pdf(PrintDoc doc, PaperProfile profile, ExportFolder folder) const;
+    // XLSX, or A4 pages (landscape when the report asks) in a PDF; into
+    // "reports", named by the report's file name.
+    QCoro::Task<ExportResult> report(ReportDoc doc, ReportFormat format) const;
+    // The text as UTF-8 into "support".
+    QCoro::Task<ExportResult> supportLog(QString text, QString stem) const;
+
+    // A name every file system takes: \ / : * ? " < > | and control
+    // characters become "-", blanks and dots are trimmed from both ends,
+    // nothing left is "document", and a device name that Windows reserves
+    // (CON, PRN, AUX, NUL, COM1–9, LPT1–9, whatever follows a dot) gets "_"
+    // after its stem.
+    static QString safeFileName(const QString& name);
+
+    // Opens the folder that holds `path` in the file manager, with an
+    // argument list (never a shell). A manager that cannot be started is only
+    // logged.
+    static QCoro::Task<> reveal(QString path);
+    // The program reveal() starts ("xdg-open" by default; tests set another).
+    static void setRevealProgram(const QString& program);
+
+    // <root>/Velora/<folder>.
+    QString folderPath(ExportFolder folder) const;
+
+private:
+    std::optional<QString> m_documentsRoot;
+    DocRasteriser m_rasteriser;
+};
+
+}  // namespace velora

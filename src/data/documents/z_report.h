@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "data/documents/open_terminal.h"
+
+namespace velora {
+
+// Every figure of one sealed (or about to be sealed) business date. Built
+// once with all its fields, either live from the day's postings or frozen
+// from the stored closure, and never changed. Money is whole dinars.
+struct ZReport {
+    QString pharmacyName;
+    std::optional<QString> address;
+    std::optional<QString> phone;
+    std::optional<QString> licenseNo;
+    // "YYYY-MM-DD".
+    QString businessDate;
+    QDateTime closedAt;
+    QString closedByName;
+    QString terminalCode;
+    std::int64_t shiftCount = 0;
+    std::int64_t invoiceCount = 0;
+    std::int64_t returnCount = 0;
+    // Posted sales after their discounts.
+    std::int64_t grossSalesIqd = 0;
+    // Informative only: sales are already after it.
+    std::int64_t discountIqd = 0;
+    std::int64_t returnsIqd = 0;
+    std::int64_t cogsIqd = 0;
+    std::int64_t cashSalesIqd = 0;
+    std::int64_t creditSalesIqd = 0;
+    std::int64_t customerPaymentsIqd = 0;
+    std::int64_t expensesIqd = 0;
+    std::int64_t purchasesIqd = 0;
+    std::int64_t purchaseCashIqd = 0;
+    std::int64_t supplierPaymentsIqd = 0;
+    std::int64_t repBonusCashIqd = 0;
+    std::int64_t openingFloatIqd = 0;
+    std::int64_t countedCashIqd = 0;
+    // Whether the drawer was counted at the close. Without a count,
+    // countedCashIqd is no count at all and the drawer shows no difference.
+    bool drawerCounted = false;
+    // Absent in a live report.
+    std::optional<std::int64_t> closingFloatIqd;
+    // Every cash entry of the date except over/short.
+    std::int64_t expectedCashIqd = 0;
+    std::int64_t unitsSold = 0;
+    std::int64_t unitsReturned = 0;
+    // Always 0 in a frozen report.
+    std::int64_t unitsReceived = 0;
+    std::int64_t overrideCount = 0;
+    std::int64_t selfApprovedCount = 0;
+    bool forced = false;
+    std::optional<QString> forceReason;
+    QList<OpenTerminal> openTerminals;
+    std::optional<QString> firstDocNo;
+    std::optional<QString> lastDocNo;
+
+    std::int64_t netSalesIqd() const { return grossSalesIqd - returnsIqd; }
+    std::int64_t grossMarginIqd() const { return grossSalesIqd - returnsIqd - cogsIqd; }
+    // The margin over net sales in percent; none when net sales are 0.
+    std::optional<double> marginPercent() const {
+        const std::int64_t net = netSalesIqd();
+        if (net == 0) {
+            return std::nullopt;
+        }
+        return static_cast<double>(grossMarginIqd()) / static_cast<double>(net) * 100.0;
+    }
+
+    bool operator==(const ZReport&) const = default;
+};
+
+}  // namespace velora

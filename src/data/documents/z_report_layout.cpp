@@ -1,0 +1,137 @@
+#include "data/documents/z_report_layout.h"
+
+#include "domain/common/iqd.h"
+
+namespace velora {
+
+namespace {
+
+ZLine plain(QString label, QString value) {
+    return {std::move(label), std::move(value), false, false};
+}
+ZLine total(QString label, QString value) {
+    return {std::move(label), std::move(value), true, false};
+}
+ZLine warn(QString label, QString value) {
+    return {std::move(label), std::move(value), false, true};
+}
+
+}  // namespace
+
+QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
+    const Money m = moneyIn ? moneyIn : Money([](std::int64_t v) { return Iqd::grouped(v); });
+    const auto minus = [&m](std::int64_t v) { return QLatin1Char('-') + m(v); };
+    const std::int64_t net = r.netSalesIqd();
+    QList<ZSection> out;
+
+    ZSection sales{QStringLiteral("المبيعات"), {}};
+    sales.lines.append(plain(QStringLiteral("عدد الفواتير"), m(r.invoiceCount)));
+    sales.lines.append(plain(QStringLiteral("إجمالي البيع"), m(r.grossSalesIqd)));
+    if (r.discountIqd != 0) {
+        sales.lines.append(plain(QStringLiteral("الخصومات"), minus(r.discountIqd)));
+    }
+    if (r.returnCount != 0) {
+        sales.lines.append(
+            plain(QStringLiteral("المردودات (") + m(r.returnCount) + QLatin1Char(')'),
+                  minus(r.returnsIqd)));
+    }
+    sales.lines.append(total(QStringLiteral("صافي البيع"), m(net)));
+    out.append(sales);
+
+    ZSection profit{QStringLiteral("الربحية"), {}};
+    profit.lines.append(plain(QStringLiteral("كلفة المبيعات"), m(r.cogsIqd)));
+    profit.lines.append(total(QStringLiteral("الربح الإجمالي"), m(net - r.cogsIqd)));
+    if (const auto pct = r.marginPercent()) {
+        profit.lines.append(
+            plain(QStringLiteral("نسبة الربح"), QString::number(*pct, 'f', 1) + QLatin1Char('%')));
+    }
+    out.append(profit);
+
+    ZSection takings{QStringLiteral("التحصيل"), {}};
+    takings.lines.append(plain(QStringLiteral("بيع نقدي"), m(r.cashSalesIqd)));
+    takings.lines.append(plain(QStringLiteral("بيع آجل"), m(r.creditSalesIqd)));
+    if (r.customerPaymentsIqd != 0) {
+        takings.lines.append(plain(QStringLiteral("تسديد عملاء"), m(r.customerPaymentsIqd)));
+    }
+    out.append(takings);
+
+    if (r.purchasesIqd != 0) {
+        ZSection buying{QStringLiteral("المشتريات"), {}};
+        buying.lines.append(plain(QStringLiteral("فواتير الموردين"), m(r.purchasesIqd)));
+        if (r.purchaseCashIqd != 0) {
+            buying.lines.append(plain(QStringLiteral("مدفوع نقداً"), minus(r.purchaseCashIqd)));
+        }
+        if (r.purchasesIqd != r.purchaseCashIqd) {
+            buying.lines.append(
+                plain(QStringLiteral("على الحساب"), m(r.purchasesIqd - r.purchaseCashIqd)));
+        }
+        out.append(buying);
+    }
+
+    ZSection drawer{QStringLiteral("الصندوق"), {}};
+    drawer.lines.append(plain(QStringLiteral("عدد الجلسات"), m(r.shiftCount)));
+    drawer.lines.append(plain(QStringLiteral("الرصيد الافتتاحي"), m(r.openingFloatIqd)));
+    drawer.lines.append(
+        plain(QStringLiteral("نقد داخل"), m(r.cashSalesIqd + r.customerPaymentsIqd)));
+    drawer.lines.append(
+        plain(QStringLiteral("نقد خارج"),
+              minus(r.returnsIqd + r.expensesIqd + r.purchaseCashIqd + r.supplierPaymentsIqd)));
+    if (r.purchaseCashIqd != 0) {
+        drawer.lines.append(plain(QStringLiteral("  منه شراء"), minus(r.purchaseCashIqd)));
+    }
+    if (r.supplierPaymentsIqd != 0) {
+        drawer.lines.append(
+            plain(QStringLiteral("  منه تسديد موردين"), minus(r.supplierPaymentsIqd)));
+    }
+    drawer.lines.append(total(QStringLiteral("المتوقع"), m(r.expectedCashIqd)));
+    if (!r.drawerCounted) {
+        // Nobody counted: whatever countedCashIqd holds (the hand-over counts,
+        // or 0) is no count, so there is no shortage or excess to show.
+        drawer.lines.append(total(QStringLiteral("المعدود"), kNotCounted));
+        drawer.lines.append(total(QStringLiteral("الفرق"), QStringLiteral("—")));
+    } else {
+        drawer.lines.append(total(QStringLiteral("المعدود"), m(r.countedCashIqd)));
+        const std::int64_t d = r.countedCashIqd - r.expectedCashIqd;
+        if (d == 0) {
+            drawer.lines.append(total(QStringLiteral("مطابق"), QStringLiteral("0")));
+        } else {
+            drawer.lines.append({d < 0 ? QStringLiteral("نقص") : QStringLiteral("زيادة"),
+                                 m(d < 0 ? -d : d), true, true});
+        }
+    }
+    out.append(drawer);
+
+    ZSection stock{QStringLiteral("المخزون"), {}};
+    stock.lines.append(plain(QStringLiteral("وحدات مصروفة"), m(r.unitsSold)));
+    if (r.unitsReturned != 0) {
+        stock.lines.append(plain(QStringLiteral("وحدات مرتجعة"), m(r.unitsReturned)));
+    }
+    if (r.unitsReceived != 0) {
+        stock.lines.append(plain(QStringLiteral("وحدات مستلمة"), m(r.unitsReceived)));
+    }
+    out.append(stock);
+
+    if (r.overrideCount > 0) {
+        ZSection approvals{QStringLiteral("الموافقات الاستثنائية"), {}};
+        approvals.lines.append(plain(QStringLiteral("عدد الموافقات"), m(r.overrideCount)));
+        if (r.selfApprovedCount > 0) {
+            approvals.lines.append(warn(QStringLiteral("موافقة ذاتية"), m(r.selfApprovedCount)));
+        }
+        out.append(approvals);
+    }
+
+    if (r.forced) {
+        ZSection forced{QStringLiteral("إغلاق قسري"), {}};
+        forced.lines.append(
+            warn(QStringLiteral("السبب"), r.forceReason.value_or(QStringLiteral("—"))));
+        for (const OpenTerminal& t : r.openTerminals) {
+            forced.lines.append(warn(t.code + QStringLiteral(" · ") + t.shiftNo, t.openedBy));
+        }
+        forced.lines.append(
+            warn(QStringLiteral("تنبيه"), QStringLiteral("حركات هذه الأجهزة ستُحوَّل للمراجعة")));
+        out.append(forced);
+    }
+    return out;
+}
+
+}  // namespace velora
