@@ -226,6 +226,25 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
     EXPECT_GT(live->fullRunCount(), fullRuns);
 }
 
+// A sale re-reads its product only: every other item of the new list is the
+// very item of the list before.
+TEST_F(CatalogueRepositoryTest, ASaleSharesEveryOtherItem) {
+    sql({product("p1", "A"), batch("b1", "p1", "2026-12-01"), product("p2", "B"),
+         batch("b2", "p2", "2026-12-01"), product("p3", "C"),
+         movement("m0", "w1", "b2", "p2", 9, "2026-03-01T00:00:00.000Z")});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    const CatalogueList before = *live->latest();
+    sql({movement("m1", "w1", "b2", "p2", -2, "2026-03-10T09:00:00.000Z")});
+    ASSERT_TRUE(settle([&] { return live->latest() != before && !live->isPending(); }));
+    const CatalogueList& after = *live->latest();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after.shared(0), before.shared(0));
+    EXPECT_NE(after.shared(1), before.shared(1));
+    EXPECT_EQ(after[1].qtyOnHand, 7);
+    EXPECT_EQ(after.shared(2), before.shared(2));
+}
+
 TEST_F(CatalogueRepositoryTest, CommitsInABurstCostOneRead) {
     sql({product("p1", "A"), batch("b1", "p1", "2026-12-01")});
     auto live = repository().watchCatalogue(QStringLiteral("w1"));
