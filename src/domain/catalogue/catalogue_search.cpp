@@ -91,7 +91,8 @@ CatalogueList similarProducts(const CatalogueList& items, const QString& typedNa
     if (q.size() < 6)
         return {};
     QSet<QString> taken;
-    for (const CatalogueItemPtr& item : searchCatalogue(items, q).pointers()) {
+    const CatalogueList found = searchCatalogue(items, q);
+    for (const CatalogueItemPtr& item : found.pointers()) {
         if (result.size() >= 10)
             break;
         if (taken.contains(item->id))
