@@ -1,8 +1,10 @@
 // The catalogue at pharmacy scale (50,000 products, 80,000 barcodes, 60,000
 // batches, 200,000 movements, 30,000 snapshots), each step beside a bare
 // baseline in the same run:
-//   refresh    one whole read of the live catalogue on a reader, mapped,
-//              against the same statement stepped bare and a bare product scan
+//   refresh    one whole read of the live catalogue on a reader, summed and
+//              mapped, against the same statements stepped on the bare C API
+//              (every column read, nothing summed or mapped) and a bare
+//              product scan
 //   search     searchCatalogue over the loaded list against a bare substring
 //              loop over the names
 //   resolve    resolveBarcode through the pool against the bare statement on
@@ -17,6 +19,7 @@
 #include "domain/catalogue/gs1.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -95,7 +98,7 @@ struct Data {
     QTemporaryDir dir;
     std::shared_ptr<db::ConnectionPool> pool;
     std::optional<db::Connection> bare;
-    QList<CatalogueItem> items;
+    CatalogueList items;
 
     Data() {
         const QString path = dir.filePath(QStringLiteral("bench.db"));
@@ -119,10 +122,6 @@ Data& data() {
     return d;
 }
 
-QString today() {
-    return QStringLiteral("2026-03-10");
-}
-
 void BM_BareProductScan(benchmark::State& state) {
     auto& c = *data().bare;
     for (auto _ : state) {
@@ -136,28 +135,41 @@ void BM_BareProductScan(benchmark::State& state) {
 }
 BENCHMARK(BM_BareProductScan)->Unit(benchmark::kMillisecond);
 
-void BM_BareCatalogueStatement(benchmark::State& state) {
-    auto& c = *data().bare;
-    const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
+void BM_BareCatalogueStatements(benchmark::State& state) {
+    sqlite3* c = data().bare->handle();
+    std::vector<QByteArray> statements;
+    for (const QString& sql : LiveCatalogue::fullStatements())
+        statements.push_back(sql.toUtf8());
     for (auto _ : state) {
-        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-        s.bind(1, QStringLiteral("w1")).bind(2, today());
-        int rows = 0;
-        while (s.step())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
+        std::int64_t bytes = 0;
+        for (const QByteArray& sql : statements) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(c, sql.constData(), static_cast<int>(sql.size()), &s, nullptr);
+            if (sqlite3_bind_parameter_count(s) >= 1)
+                sqlite3_bind_text(s, 1, "w1", 2, SQLITE_STATIC);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const int columns = sqlite3_column_count(s);
+                for (int i = 0; i < columns; ++i) {
+                    if (sqlite3_column_type(s, i) == SQLITE_TEXT) {
+                        benchmark::DoNotOptimize(sqlite3_column_text(s, i));
+                        bytes += sqlite3_column_bytes(s, i);
+                    } else {
+                        bytes += sqlite3_column_int64(s, i);
+                    }
+                }
+            }
+            sqlite3_finalize(s);
+        }
+        benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_BareCatalogueStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCatalogueStatements)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueRefresh(benchmark::State& state) {
     auto& pool = *data().pool;
     for (auto _ : state) {
         auto items = run(pool.read([](db::Connection& c) {
-            const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
-            db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-            s.bind(1, QStringLiteral("w1")).bind(2, today());
-            return LiveCatalogue::readRows(s).items.size();
+            return LiveCatalogue::read(c, QStringLiteral("w1"), QDate(2026, 3, 10)).items.size();
         }));
         benchmark::DoNotOptimize(items);
     }
@@ -239,7 +251,7 @@ void BM_SaleReachesTheCatalogue(benchmark::State& state) {
     while (!live->latest() || live->isPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     int heard = 0;
-    live->listen([&heard](const QList<CatalogueItem>&) { ++heard; });
+    live->listen([&heard](const CatalogueList&) { ++heard; });
     for (auto _ : state) {
         const int before = heard;
         QElapsedTimer timer;

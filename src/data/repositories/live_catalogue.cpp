@@ -3,6 +3,9 @@
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "domain/catalogue/catalogue_search.h"
+#include "domain/catalogue/generic_aliases.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QMetaObject>
 #include <QStringBuilder>
@@ -16,101 +19,145 @@ namespace {
 // Above this many touched products a whole read is cheaper than the merge.
 constexpr qsizetype kMostRowsMerged = 2000;
 
-const QChar kUnitSeparator(0x1F);
-
-// The whole query with optional limits: each %n is replaced by nothing
-// or by a condition on the products whose rowids ?3 lists.
+// The statements of a read. A partial read binds the rowids of its products
+// as a JSON array to ?2; ?1 is the warehouse.
 //
 // A batch holds its latest snapshot in the warehouse (ties on the snapshot
 // time broken by id, so that two snapshots of one instant never count twice)
 // plus its movements at or after that instant, or all its movements without
 // a snapshot. Quarantined batches count for nothing; the nearest expiry is
 // among the batches holding stock that are still dispensable this month.
-QString catalogueSql(bool partial) {
-    const QString products = partial ? QStringLiteral(
-                                           "(SELECT id FROM products WHERE rowid IN "
-                                           "(SELECT value FROM json_each(?3)))")
-                                     : QString();
-    const QString batches = partial
-                                ? QStringLiteral("(SELECT id FROM batches WHERE product_id IN ") +
-                                      products + QStringLiteral(")")
-                                : QString();
-    const QString onSnap = partial ? QStringLiteral(" AND s.batch_id IN ") + batches : QString();
-    const QString onMove = partial ? QStringLiteral(" AND m.batch_id IN ") + batches : QString();
-    const QString onBatch =
-        partial ? QStringLiteral(" AND b.product_id IN ") + products : QString();
-    const QString onProduct =
-        partial ? QStringLiteral(" AND p.rowid IN (SELECT value FROM json_each(?3))") : QString();
-    const QString onAlias = partial
-                                ? QStringLiteral(
-                                      " WHERE velora_key_of(generic_name) IN (SELECT "
-                                      "velora_key_of(generic_name) FROM products WHERE rowid IN "
-                                      "(SELECT value FROM json_each(?3)))")
-                                : QString();
-    return QStringLiteral(
-               "WITH snap AS ("
-               " SELECT batch_id, qty_base_units, as_of FROM ("
-               "  SELECT s.batch_id, s.qty_base_units, s.as_of, ROW_NUMBER() OVER ("
-               "   PARTITION BY s.batch_id ORDER BY s.as_of DESC, s.id DESC) AS rn"
-               "  FROM stock_snapshots s WHERE s.warehouse_id = ?1") +
-           onSnap +
-           QStringLiteral(
-               ") WHERE rn = 1),"
-               " delta AS ("
-               " SELECT m.batch_id, SUM(m.qty_delta) AS d FROM stock_movements m"
-               " LEFT JOIN snap ON snap.batch_id = m.batch_id"
-               " WHERE m.warehouse_id = ?1") +
-           onMove +
-           QStringLiteral(
-               " AND (snap.as_of IS NULL OR m.occurred_at >= snap.as_of)"
-               " GROUP BY m.batch_id),"
-               " held AS ("
-               " SELECT b.product_id, b.expiry_date,"
-               "  COALESCE(snap.qty_base_units, 0) + COALESCE(delta.d, 0) AS q"
-               " FROM batches b LEFT JOIN snap ON snap.batch_id = b.id"
-               " LEFT JOIN delta ON delta.batch_id = b.id"
-               " WHERE b.is_quarantined = 0") +
-           onBatch +
-           QStringLiteral(
-               "),"
-               " stock AS ("
-               " SELECT product_id, SUM(q) AS qty,"
-               "  MIN(CASE WHEN q > 0 AND expiry_date >= date(?2, 'start of month')"
-               "   THEN expiry_date END) AS nearest_expiry"
-               " FROM held GROUP BY product_id),"
-               " galias AS ("
-               " SELECT velora_key_of(generic_name) AS k,"
-               "  group_concat(alias, char(31)) AS aliases"
-               " FROM generic_aliases") +
-           onAlias +
-           QStringLiteral(
-               " GROUP BY velora_key_of(generic_name))"
-               " SELECT p.rowid AS product_rowid, p.id, p.name, p.name_ar, p.generic_name,"
-               " p.strength, p.notes, p.search_aliases, galias.aliases AS generic_aliases,"
-               " p.dosage_form, p.created_at, p.default_price_iqd, p.low_stock_units,"
-               " p.expiry_alert_days, p.units_per_pack, p.units_per_strip, p.box_price_iqd,"
-               " p.piece_price_iqd, p.requires_prescription, p.is_controlled, p.storage,"
-               " COALESCE(stock.qty, 0) AS qty_on_hand, stock.nearest_expiry"
-               " FROM products p"
-               " LEFT JOIN stock ON stock.product_id = p.id"
-               " LEFT JOIN galias ON galias.k = velora_key_of(p.generic_name)"
-               " WHERE p.is_active = 1") +
-           onProduct + QStringLiteral(" ORDER BY p.name, p.id");
+struct Statements {
+    QString products;
+    QString batches;
+    QString snapshots;
+    QString movements;
+    QString aliases;
+};
+
+Statements statementsFor(bool partial) {
+    const QString rows = QStringLiteral("(SELECT value FROM json_each(?2))");
+    const QString products =
+        QStringLiteral("(SELECT id FROM products WHERE rowid IN ") + rows + QStringLiteral(")");
+    const QString batches = QStringLiteral("(SELECT id FROM batches WHERE product_id IN ") +
+                            products + QStringLiteral(")");
+    Statements out;
+    out.products = QStringLiteral(
+                       "SELECT rowid, id, name, name_ar, generic_name, strength, notes, "
+                       "search_aliases, dosage_form, created_at, default_price_iqd, "
+                       "low_stock_units, expiry_alert_days, units_per_pack, units_per_strip, "
+                       "box_price_iqd, piece_price_iqd, requires_prescription, is_controlled, "
+                       "storage FROM products WHERE is_active = 1") +
+                   (partial ? QStringLiteral(" AND rowid IN ") + rows : QString());
+    out.batches =
+        QStringLiteral("SELECT id, product_id, expiry_date FROM batches WHERE is_quarantined = 0") +
+        (partial ? QStringLiteral(" AND product_id IN ") + products : QString());
+    out.snapshots = QStringLiteral(
+                        "SELECT batch_id, as_of, id, qty_base_units FROM stock_snapshots "
+                        "WHERE warehouse_id = ?1") +
+                    (partial ? QStringLiteral(" AND batch_id IN ") + batches : QString()) +
+                    QStringLiteral(" ORDER BY batch_id");
+    // Both in batch order (the order of their indexes), merged as they come.
+    out.movements = QStringLiteral(
+                        "SELECT batch_id, occurred_at, qty_delta FROM stock_movements "
+                        "WHERE warehouse_id = ?1") +
+                    (partial ? QStringLiteral(" AND batch_id IN ") + batches : QString()) +
+                    QStringLiteral(" ORDER BY batch_id");
+    out.aliases =
+        QStringLiteral("SELECT generic_name, alias FROM generic_aliases") +
+        (partial ? QStringLiteral(
+                       " WHERE velora_key_of(generic_name) IN (SELECT velora_key_of(generic_name) "
+                       "FROM products WHERE rowid IN ") +
+                       rows + QStringLiteral(")")
+                 : QString()) +
+        QStringLiteral(" ORDER BY rowid");
+    return out;
 }
 
-QStringList aliasKeysOf(const std::optional<QString>& own, const std::optional<QString>& generic) {
+const Statements& statements(bool partial) {
+    static const Statements full = statementsFor(false);
+    static const Statements some = statementsFor(true);
+    return partial ? some : full;
+}
+
+db::Statement prepare(db::Connection& c, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    return c.prepare(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// A text column's bytes, valid until the next step; not copied.
+QByteArray rawText(db::Statement& s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), column));
+    const int size = sqlite3_column_bytes(s.handle(), column);
+    return text ? QByteArray::fromRawData(text, size) : QByteArray();
+}
+
+// The instants this program writes ("2026-01-31T09:15:00.000Z") without the
+// general parser; anything else goes through it.
+std::optional<QDateTime> instantOf(const QString& text) {
+    if (text.size() == 24 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') &&
+        text[16] == QLatin1Char(':') && text[19] == QLatin1Char('.') &&
+        text[23] == QLatin1Char('Z')) {
+        int fields[7] = {};
+        const int at[7][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
+        bool digits = true;
+        for (int f = 0; f < 7 && digits; ++f) {
+            for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
+                const char16_t ch = text[i].unicode();
+                if (ch < u'0' || ch > u'9') {
+                    digits = false;
+                    break;
+                }
+                fields[f] = fields[f] * 10 + (ch - u'0');
+            }
+        }
+        const QDate date(fields[0], fields[1], fields[2]);
+        const QTime time(fields[3], fields[4], fields[5], fields[6]);
+        if (digits && date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    return parseInstant(text);
+}
+
+// A stored date ("2026-09-01", or the date part of a longer text).
+std::optional<QDate> dateOf(const QByteArray& text) {
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+        int fields[3] = {};
+        const int at[3][2] = {{0, 4}, {5, 2}, {8, 2}};
+        bool digits = true;
+        for (int f = 0; f < 3 && digits; ++f) {
+            for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
+                if (text[i] < '0' || text[i] > '9') {
+                    digits = false;
+                    break;
+                }
+                fields[f] = fields[f] * 10 + (text[i] - '0');
+            }
+        }
+        if (digits) {
+            const QDate date(fields[0], fields[1], fields[2]);
+            return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+        }
+    }
+    const QDate date = QDate::fromString(QString::fromUtf8(text.left(10)), Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// The keys of a product's own aliases, then those of its generic name's
+// aliases (already folded, in row order) that are not among them.
+QStringList aliasKeysOf(const std::optional<QString>& own, const QStringList& generic) {
+    if (!own)
+        return generic;
     QStringList keys;
     for (const QString& alias : splitAliases(own)) {
         const QString key = aliasKey(alias);
         if (!keys.contains(key))
             keys.append(key);
     }
-    if (generic) {
-        for (const QString& piece : generic->split(kUnitSeparator)) {
-            const QString key = aliasKey(piece);
-            if (!key.isEmpty() && !keys.contains(key))
-                keys.append(key);
-        }
+    for (const QString& key : generic) {
+        if (!keys.contains(key))
+            keys.append(key);
     }
     return keys;
 }
@@ -152,77 +199,204 @@ QString productOfSql(const QString& table) {
 
 }  // namespace
 
-const QString& LiveCatalogue::fullSql() {
-    static const QString sql = catalogueSql(false);
-    return sql;
+QStringList LiveCatalogue::fullStatements() {
+    const Statements& sql = statements(false);
+    return {sql.snapshots, sql.movements, sql.batches, sql.aliases, sql.products};
 }
 
-const QString& LiveCatalogue::partialSql() {
-    static const QString sql = catalogueSql(true);
-    return sql;
-}
+LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& warehouseId,
+                                            const QDate& today,
+                                            const QSet<std::int64_t>* productRows) {
+    const bool partial = productRows != nullptr;
+    const Statements& sql = statements(partial);
+    const QString rows = partial ? jsonArray(*productRows) : QString();
 
-LiveCatalogue::Snapshot LiveCatalogue::readRows(db::Statement& s) {
-    Snapshot snapshot;
-    const int cRowid = s.columnIndex("product_rowid");
-    const int cId = s.columnIndex("id");
-    const int cName = s.columnIndex("name");
-    const int cNameAr = s.columnIndex("name_ar");
-    const int cGeneric = s.columnIndex("generic_name");
-    const int cStrength = s.columnIndex("strength");
-    const int cNotes = s.columnIndex("notes");
-    const int cAliases = s.columnIndex("search_aliases");
-    const int cGenericAliases = s.columnIndex("generic_aliases");
-    const int cForm = s.columnIndex("dosage_form");
-    const int cCreated = s.columnIndex("created_at");
-    const int cPrice = s.columnIndex("default_price_iqd");
-    const int cLow = s.columnIndex("low_stock_units");
-    const int cAlert = s.columnIndex("expiry_alert_days");
-    const int cPack = s.columnIndex("units_per_pack");
-    const int cStrip = s.columnIndex("units_per_strip");
-    const int cBox = s.columnIndex("box_price_iqd");
-    const int cPiece = s.columnIndex("piece_price_iqd");
-    const int cRx = s.columnIndex("requires_prescription");
-    const int cControlled = s.columnIndex("is_controlled");
-    const int cStorage = s.columnIndex("storage");
-    const int cQty = s.columnIndex("qty_on_hand");
-    const int cExpiry = s.columnIndex("nearest_expiry");
-    while (s.step()) {
-        CatalogueItem item;
-        item.id = s.columnText(cId);
-        const QString stored = s.columnText(cName);
-        item.nameAr = s.columnTextOrNull(cNameAr);
-        item.name = !stored.trimmed().isEmpty() ? stored : item.nameAr.value_or(QString());
-        item.genericName = s.columnTextOrNull(cGeneric);
-        item.strength = s.columnTextOrNull(cStrength);
-        item.notes = s.columnTextOrNull(cNotes);
-        item.searchAliases = s.columnTextOrNull(cAliases);
-        item.aliasKeys = aliasKeysOf(item.searchAliases, s.columnTextOrNull(cGenericAliases));
-        item.dosageForm = dosage_form::fromWire(s.columnTextOrNull(cForm));
-        if (const auto created = s.columnTextOrNull(cCreated)) {
-            if (auto instant = parseInstant(*created))
-                item.createdAt = *instant;
+    // The latest snapshot of each batch in the warehouse, in batch order.
+    struct Snap {
+        QByteArray batch;
+        QByteArray asOf;
+        QByteArray id;
+        std::int64_t qty = 0;
+    };
+    std::vector<Snap> snaps;
+    {
+        db::Statement s = prepare(c, sql.snapshots);
+        s.bind(1, warehouseId);
+        if (partial)
+            s.bind(2, rows);
+        while (s.step()) {
+            const QByteArray batch = rawText(s, 0);
+            const QByteArray asOf = rawText(s, 1);
+            const QByteArray id = rawText(s, 2);
+            if (snaps.empty() || snaps.back().batch != batch) {
+                snaps.push_back(Snap{QByteArray(batch.constData(), batch.size()), {}, {}, 0});
+            } else if (asOf < snaps.back().asOf ||
+                       (asOf == snaps.back().asOf && id < snaps.back().id)) {
+                continue;
+            }
+            Snap& snap = snaps.back();
+            snap.asOf = QByteArray(asOf.constData(), asOf.size());
+            snap.id = QByteArray(id.constData(), id.size());
+            snap.qty = s.columnInt(3);
         }
-        item.defaultPriceIqd = s.columnIntOrNull(cPrice).value_or(0);
-        item.lowStockUnits = s.columnIntOrNull(cLow).value_or(0);
-        item.expiryAlertDays = s.columnIntOrNull(cAlert).value_or(90);
-        item.unitsPerPack = s.columnIntOrNull(cPack).value_or(1);
-        item.unitsPerStrip = s.columnIntOrNull(cStrip).value_or(1);
-        item.boxPriceIqd = s.columnIntOrNull(cBox);
-        item.piecePriceIqd = s.columnIntOrNull(cPiece);
-        item.requiresPrescription = s.columnIntOrNull(cRx).value_or(0) == 1;
-        item.isControlled = s.columnIntOrNull(cControlled).value_or(0) == 1;
-        item.storage = storage_condition::fromWire(s.columnTextOrNull(cStorage));
-        item.qtyOnHand = s.columnIntOrNull(cQty).value_or(0);
-        item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
-        if (const auto expiry = s.columnTextOrNull(cExpiry)) {
-            const QDate date = QDate::fromString(expiry->left(10), Qt::ISODate);
-            if (date.isValid())
-                item.nearestExpiry = date;
-        }
-        snapshot.keys.push_back(Key{stored.toUtf8(), item.id.toUtf8(), s.columnInt(cRowid)});
-        snapshot.items.append(std::move(item));
     }
+
+    // Per batch: its snapshot's quantity plus the movements at or after it,
+    // or all its movements. Both lists come in batch order and are merged.
+    QHash<QByteArray, std::int64_t> held;
+    held.reserve(static_cast<qsizetype>(snaps.size()) * 2);
+    {
+        db::Statement s = prepare(c, sql.movements);
+        s.bind(1, warehouseId);
+        if (partial)
+            s.bind(2, rows);
+        std::size_t nextSnap = 0;
+        QByteArray current;
+        std::int64_t* sum = nullptr;
+        const QByteArray* since = nullptr;
+        while (s.step()) {
+            const QByteArray batch = rawText(s, 0);
+            if (!sum || batch != current) {
+                current = QByteArray(batch.constData(), batch.size());
+                while (nextSnap < snaps.size() && snaps[nextSnap].batch < current) {
+                    held.insert(snaps[nextSnap].batch, snaps[nextSnap].qty);
+                    ++nextSnap;
+                }
+                const bool snapped = nextSnap < snaps.size() && snaps[nextSnap].batch == current;
+                sum = &held[current];
+                since = snapped ? &snaps[nextSnap].asOf : nullptr;
+                if (snapped)
+                    *sum = snaps[nextSnap++].qty;
+            }
+            if (!since || rawText(s, 1) >= *since)
+                *sum += s.columnInt(2);
+        }
+        for (; nextSnap < snaps.size(); ++nextSnap)
+            held.insert(snaps[nextSnap].batch, snaps[nextSnap].qty);
+    }
+
+    // Per product: the sum over its batches, and the nearest expiry among
+    // those holding stock and still dispensable this month.
+    struct Stock {
+        std::int64_t qty = 0;
+        QByteArray nearestExpiry;
+    };
+    const QByteArray monthStart =
+        QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
+    QHash<QByteArray, Stock> stock;
+    {
+        db::Statement s = prepare(c, sql.batches);
+        if (partial)
+            s.bind(2, rows);
+        while (s.step()) {
+            const auto it = held.constFind(rawText(s, 0));
+            if (it == held.cend())
+                continue;
+            const std::int64_t q = *it;
+            const QByteArray product = rawText(s, 1);
+            auto found = stock.find(product);
+            if (found == stock.end())
+                found = stock.insert(QByteArray(product.constData(), product.size()), Stock{});
+            found->qty += q;
+            if (q > 0) {
+                const QByteArray expiry = rawText(s, 2);
+                if (expiry >= monthStart &&
+                    (found->nearestExpiry.isNull() || expiry < found->nearestExpiry))
+                    found->nearestExpiry = QByteArray(expiry.constData(), expiry.size());
+            }
+        }
+    }
+
+    // The folded aliases of each generic name (by its key), in row order,
+    // one per key.
+    QHash<QString, QStringList> aliases;
+    {
+        db::Statement s = prepare(c, sql.aliases);
+        if (partial)
+            s.bind(2, rows);
+        while (s.step()) {
+            const auto generic = s.columnTextOrNull(0);
+            const auto alias = s.columnTextOrNull(1);
+            if (!generic || !alias)
+                continue;
+            const QString key = aliasKey(*alias);
+            QStringList& keys = aliases[GenericAliases::keyOf(*generic)];
+            if (!key.isEmpty() && !keys.contains(key))
+                keys.append(key);
+        }
+    }
+    // Generic names as stored, to the aliases of their key.
+    QHash<QString, QStringList> aliasesByName;
+
+    std::vector<CatalogueItemPtr> items;
+    std::vector<Key> keys;
+    {
+        db::Statement s = prepare(c, sql.products);
+        if (partial)
+            s.bind(2, rows);
+        while (s.step()) {
+            auto item = std::make_shared<CatalogueItem>();
+            const QByteArray id = rawText(s, 1);
+            const QByteArray name = rawText(s, 2);
+            item->id = QString::fromUtf8(id);
+            const QString stored = QString::fromUtf8(name);
+            item->nameAr = s.columnTextOrNull(3);
+            item->name = !stored.trimmed().isEmpty() ? stored : item->nameAr.value_or(QString());
+            item->genericName = s.columnTextOrNull(4);
+            item->strength = s.columnTextOrNull(5);
+            item->notes = s.columnTextOrNull(6);
+            item->searchAliases = s.columnTextOrNull(7);
+            QStringList generic;
+            if (item->genericName && !aliases.isEmpty()) {
+                auto known = aliasesByName.constFind(*item->genericName);
+                if (known == aliasesByName.cend())
+                    known = aliasesByName.insert(
+                        *item->genericName,
+                        aliases.value(GenericAliases::keyOf(*item->genericName)));
+                generic = *known;
+            }
+            item->aliasKeys = aliasKeysOf(item->searchAliases, generic);
+            item->dosageForm = dosage_form::fromWire(s.columnTextOrNull(8));
+            if (const auto created = s.columnTextOrNull(9))
+                item->createdAt = instantOf(*created);
+            item->defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
+            item->lowStockUnits = s.columnIntOrNull(11).value_or(0);
+            item->expiryAlertDays = s.columnIntOrNull(12).value_or(90);
+            item->unitsPerPack = s.columnIntOrNull(13).value_or(1);
+            item->unitsPerStrip = s.columnIntOrNull(14).value_or(1);
+            item->boxPriceIqd = s.columnIntOrNull(15);
+            item->piecePriceIqd = s.columnIntOrNull(16);
+            item->requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
+            item->isControlled = s.columnIntOrNull(18).value_or(0) == 1;
+            item->storage = storage_condition::fromWire(s.columnTextOrNull(19));
+            const auto found = stock.constFind(id);
+            if (found != stock.cend()) {
+                item->qtyOnHand = found->qty;
+                if (!found->nearestExpiry.isNull())
+                    item->nearestExpiry = dateOf(found->nearestExpiry);
+            }
+            item->stockLevel = stock_level::of(item->qtyOnHand, item->lowStockUnits);
+            keys.push_back(Key{QByteArray(name.constData(), name.size()),
+                               QByteArray(id.constData(), id.size()), s.columnInt(0)});
+            items.push_back(std::move(item));
+        }
+    }
+
+    // Stored trade name, then id, as SQLite's binary collation orders them.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    Snapshot snapshot;
+    std::vector<CatalogueItemPtr> sorted;
+    sorted.reserve(items.size());
+    snapshot.keys.reserve(items.size());
+    for (std::size_t i : order) {
+        sorted.push_back(std::move(items[i]));
+        snapshot.keys.push_back(std::move(keys[i]));
+    }
+    snapshot.items = CatalogueList(std::move(sorted));
     return snapshot;
 }
 
@@ -336,14 +510,12 @@ void LiveCatalogue::launch() {
     Work work = std::exchange(m_pending, Work{});
     if (!m_snapshot)
         work.full = true;
-    const QString today = m_today.toString(Qt::ISODate);
-    runOnce(weak_from_this(), std::move(pool), m_warehouseId, today, m_snapshot, std::move(work));
+    runOnce(weak_from_this(), std::move(pool), m_warehouseId, m_today, m_snapshot, std::move(work));
 }
 
 QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                                      std::shared_ptr<db::ConnectionPool> pool, QString warehouseId,
-                                     QString today, std::shared_ptr<const Snapshot> base,
-                                     Work work) {
+                                     QDate today, std::shared_ptr<const Snapshot> base, Work work) {
     std::shared_ptr<const Snapshot> result;
     std::exception_ptr error;
     bool full = work.full;
@@ -363,51 +535,50 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                     full = true;
             }
             if (full) {
-                const QByteArray sql = fullSql().toUtf8();
-                db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-                s.bind(1, warehouseId).bind(2, today);
-                auto fresh = std::make_shared<Snapshot>(readRows(s));
+                auto fresh = std::make_shared<Snapshot>(read(c, warehouseId, today));
                 if (base && base->items == fresh->items)
                     return base;
                 return fresh;
             }
             if (rows.isEmpty())
                 return base;
-            const QByteArray sql = partialSql().toUtf8();
-            db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-            s.bind(1, warehouseId).bind(2, today).bind(3, jsonArray(rows));
-            Snapshot fresh = readRows(s);
+            Snapshot fresh = read(c, warehouseId, today, &rows);
 
             // The items of the touched rows as they were, to tell whether the
             // merge changes anything at all.
-            Items before;
+            std::vector<CatalogueItemPtr> before;
             for (std::size_t i = 0; i < base->keys.size(); ++i) {
                 if (rows.contains(base->keys[i].rowid))
-                    before.append(base->items[static_cast<qsizetype>(i)]);
+                    before.push_back(base->items.shared(static_cast<qsizetype>(i)));
             }
-            if (before == fresh.items)
+            if (CatalogueList(std::move(before)) == fresh.items)
                 return base;
 
+            // Every untouched item is shared with the list before.
             auto merged = std::make_shared<Snapshot>();
-            merged->items.reserve(base->items.size() + fresh.items.size());
+            std::vector<CatalogueItemPtr> items;
+            items.reserve(base->keys.size() + fresh.keys.size());
             merged->keys.reserve(base->keys.size() + fresh.keys.size());
+            const auto& baseItems = base->items.pointers();
+            const auto& freshItems = fresh.items.pointers();
             std::size_t next = 0;  // the next fresh row to place
             for (std::size_t i = 0; i < base->keys.size(); ++i) {
                 const Key& key = base->keys[i];
                 while (next < fresh.keys.size() && fresh.keys[next] < key) {
                     merged->keys.push_back(fresh.keys[next]);
-                    merged->items.append(fresh.items[static_cast<qsizetype>(next)]);
+                    items.push_back(freshItems[next]);
                     ++next;
                 }
                 if (rows.contains(key.rowid))
                     continue;
                 merged->keys.push_back(key);
-                merged->items.append(base->items[static_cast<qsizetype>(i)]);
+                items.push_back(baseItems[i]);
             }
             for (; next < fresh.keys.size(); ++next) {
                 merged->keys.push_back(fresh.keys[next]);
-                merged->items.append(fresh.items[static_cast<qsizetype>(next)]);
+                items.push_back(freshItems[next]);
             }
+            merged->items = CatalogueList(std::move(items));
             return merged;
         };
         auto task = pool->read(std::move(body));

@@ -4,6 +4,7 @@
 #include "core/database/row_changes.h"
 #include "core/utils/clock.h"
 #include "domain/catalogue/catalogue_item.h"
+#include "domain/catalogue/catalogue_list.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -25,13 +27,18 @@ namespace velora {
 // The live catalogue of one warehouse: every active product with its stock,
 // nearest expiry and alias keys, ordered by stored trade name (then id).
 //
+// A read is a few index-ordered scans (products, batches, snapshots,
+// movements, generic aliases) whose stock is summed on the reader thread: the
+// movements of a batch are read once, in index order, instead of being joined
+// row by row with the batch's snapshot.
+//
 // It reads the whole list once, then follows the pool's row-level change feed:
 // a commit that only adds stock rows (movements, snapshots, batches) or writes
 // product rows re-reads just the products those rows belong to and merges
-// them into the list; anything it cannot place that way (a deleted or
-// rewritten stock row, an alias change, an overflowing feed, the start of a
-// new day) re-reads everything. Every read and merge runs on a reader thread;
-// commits that arrive while a read runs are gathered into one next read.
+// them into the list, sharing every other item with the list before; anything it cannot place that
+// way (a deleted or rewritten stock row, an alias change, an overflowing feed, the start of a new
+// day) re-reads everything. Every read and merge runs on a reader thread; commits that arrive while
+// a read runs are gathered into one next read.
 //
 // States: idle → scheduled (a read is queued for the next turn) → running →
 // idle, or → scheduled again when changes came in meanwhile. It stops with its
@@ -41,7 +48,7 @@ class LiveCatalogue : public QObject, public std::enable_shared_from_this<LiveCa
     Q_OBJECT
 
 public:
-    using Items = QList<CatalogueItem>;
+    using Items = CatalogueList;
     using OnValue = std::function<void(const Items&)>;
     using OnError = std::function<void(std::exception_ptr)>;
 
@@ -75,12 +82,13 @@ public:
     int fullRunCount() const { return m_fullRuns; }
     bool isPending() const { return m_running || m_scheduled; }
 
-    // The whole query, and the same query limited to the products whose rowids
-    // are bound as a JSON array to ?3. ?1 is the warehouse, ?2 today.
-    static const QString& fullSql();
-    static const QString& partialSql();
-    // Reads the query's rows into a snapshot.
-    static Snapshot readRows(db::Statement& statement);
+    // Reads the list of one warehouse as of `today`: every active product, or
+    // only those whose rowids `productRows` lists, in stored-name order.
+    static Snapshot read(db::Connection& c, const QString& warehouseId, const QDate& today,
+                         const QSet<std::int64_t>* productRows = nullptr);
+    // The statements of a whole read, in the order read() steps them; ?1 is
+    // the warehouse where a statement has it.
+    static QStringList fullStatements();
 
 private:
     struct Work {
@@ -98,7 +106,7 @@ private:
     void launch();
     static QCoro::Task<> runOnce(std::weak_ptr<LiveCatalogue> weak,
                                  std::shared_ptr<db::ConnectionPool> pool, QString warehouseId,
-                                 QString today, std::shared_ptr<const Snapshot> base, Work work);
+                                 QDate today, std::shared_ptr<const Snapshot> base, Work work);
     void finished(std::shared_ptr<const Snapshot> snapshot, bool full, std::exception_ptr error);
 
     std::weak_ptr<db::ConnectionPool> m_pool;

@@ -19,15 +19,15 @@ const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider
 // Waits for the first settled warehouse as settledWarehouseId does, without a
 // coroutine: while the warehouse is (re)loading the body subscribes to
 // nothing and is run again when it settles; a failed read counts as none.
-const StreamProvider<QList<CatalogueItem>> catalogueProvider{
-    QStringLiteral("catalogueProvider"), [](Ref& ref, Emitter<QList<CatalogueItem>> out) {
+const StreamProvider<CatalogueList> catalogueProvider{
+    QStringLiteral("catalogueProvider"), [](Ref& ref, Emitter<CatalogueList> out) {
         auto repository = ref.watch(catalogueRepositoryProvider);
         const auto warehouse = ref.watch(activeWarehouseIdProvider);
         if (stayLoading(warehouse))
             return;
         const auto held = currentOrNone(warehouse);  // a failed read counts as none
         if (!held) {
-            out(QList<CatalogueItem>{});
+            out(CatalogueList{});
             return;
         }
         const QString warehouseId = *held;

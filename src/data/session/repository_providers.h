@@ -20,7 +20,7 @@ namespace velora {
 
 extern const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider;
 // The active warehouse's catalogue; empty without a warehouse.
-extern const StreamProvider<QList<CatalogueItem>> catalogueProvider;
+extern const StreamProvider<CatalogueList> catalogueProvider;
 // The one stateless instance.
 extern const Provider<const InventoryRepository*> inventoryRepositoryProvider;
 extern const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider;

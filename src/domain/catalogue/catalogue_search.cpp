@@ -61,11 +61,12 @@ QStringList splitAliases(const std::optional<QString>& text) {
     return kept;
 }
 
-QList<CatalogueItem> searchCatalogue(const QList<CatalogueItem>& items, const QString& query) {
+CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) {
     const QString key = aliasKey(query);
-    QList<CatalogueItem> aliasGroup;
-    QList<CatalogueItem> textGroup;
-    for (const CatalogueItem& item : items) {
+    std::vector<CatalogueItemPtr> aliasGroup;
+    std::vector<CatalogueItemPtr> textGroup;
+    for (const CatalogueItemPtr& shared : items.pointers()) {
+        const CatalogueItem& item = *shared;
         bool byAlias = false;
         if (!key.isEmpty()) {
             for (const QString& k : item.aliasKeys) {
@@ -76,57 +77,60 @@ QList<CatalogueItem> searchCatalogue(const QList<CatalogueItem>& items, const QS
             }
         }
         if (byAlias)
-            aliasGroup.append(item);
+            aliasGroup.push_back(shared);
         else if (item.searchIndex().contains(query))
-            textGroup.append(item);
+            textGroup.push_back(shared);
     }
-    aliasGroup.append(textGroup);
-    return aliasGroup;
+    aliasGroup.insert(aliasGroup.end(), textGroup.begin(), textGroup.end());
+    return CatalogueList(std::move(aliasGroup));
 }
 
-QList<CatalogueItem> similarProducts(const QList<CatalogueItem>& items, const QString& typedName) {
-    QList<CatalogueItem> result;
+CatalogueList similarProducts(const CatalogueList& items, const QString& typedName) {
+    std::vector<CatalogueItemPtr> result;
     const QString q = text_classes::trimmed(typedName).toLower();
     if (q.size() < 6)
-        return result;
+        return {};
     QSet<QString> taken;
-    for (const CatalogueItem& item : searchCatalogue(items, q)) {
+    const CatalogueList found = searchCatalogue(items, q);
+    for (const CatalogueItemPtr& item : found.pointers()) {
         if (result.size() >= 10)
             break;
-        if (taken.contains(item.id))
+        if (taken.contains(item->id))
             continue;
-        taken.insert(item.id);
-        result.append(item);
+        taken.insert(item->id);
+        result.push_back(item);
     }
     const QString w = q.split(spaceRun()).value(0);
     if (w.size() <= 5)
-        return result;
-    for (const CatalogueItem& item : items) {
+        return CatalogueList(std::move(result));
+    for (const CatalogueItemPtr& item : items.pointers()) {
         if (result.size() >= 10)
             break;
-        if (taken.contains(item.id))
+        if (taken.contains(item->id))
             continue;
         const QString names =
-            (item.name + QLatin1Char(' ') + item.nameAr.value_or(QString())).toLower();
+            (item->name + QLatin1Char(' ') + item->nameAr.value_or(QString())).toLower();
         const QStringList words = names.split(spaceRun());
         if (std::any_of(words.begin(), words.end(),
                         [&w](const QString& word) { return word.startsWith(w); })) {
-            taken.insert(item.id);
-            result.append(item);
+            taken.insert(item->id);
+            result.push_back(item);
         }
     }
-    return result;
+    return CatalogueList(std::move(result));
 }
 
 QString catalogue_sort::toString(CatalogueSort) {
     return QStringLiteral("CatalogueSort.nameAsc");
 }
 
-QList<CatalogueItem> catalogue_sort::apply(CatalogueSort, QList<CatalogueItem> items) {
-    std::sort(items.begin(), items.end(), [](const CatalogueItem& a, const CatalogueItem& b) {
-        return QStringView(a.name).compare(QStringView(b.name), Qt::CaseSensitive) < 0;
-    });
-    return items;
+CatalogueList catalogue_sort::apply(CatalogueSort, const CatalogueList& items) {
+    std::vector<CatalogueItemPtr> sorted = items.pointers();
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const CatalogueItemPtr& a, const CatalogueItemPtr& b) {
+            return QStringView(a->name).compare(QStringView(b->name), Qt::CaseSensitive) < 0;
+        });
+    return CatalogueList(std::move(sorted));
 }
 
 }  // namespace velora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalogue/catalogue_item.h"
+#include "domain/catalogue/catalogue_list.h"
 
 #include <QList>
 #include <QString>
@@ -20,18 +21,18 @@ QStringList splitAliases(const std::optional<QString>& text);
 
 // Items whose alias keys begin with the query's key, then items whose search
 // index contains the query; each group in input order. The query comes
-// trimmed and in lower case.
-QList<CatalogueItem> searchCatalogue(const QList<CatalogueItem>& items, const QString& query);
+// trimmed and in lower case. The result shares the list's items.
+CatalogueList searchCatalogue(const CatalogueList& items, const QString& query);
 
 // At most 10 items whose names resemble a name being typed.
-QList<CatalogueItem> similarProducts(const QList<CatalogueItem>& items, const QString& typedName);
+CatalogueList similarProducts(const CatalogueList& items, const QString& typedName);
 
 enum class CatalogueSort { nameAsc };
 
 namespace catalogue_sort {
 QString toString(CatalogueSort sort);
 // A sorted copy; nameAsc compares names by UTF-16 code units.
-QList<CatalogueItem> apply(CatalogueSort sort, QList<CatalogueItem> items);
+CatalogueList apply(CatalogueSort sort, const CatalogueList& items);
 }  // namespace catalogue_sort
 
 }  // namespace velora

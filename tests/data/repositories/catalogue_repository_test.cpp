@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace velora {
 namespace {
@@ -21,24 +23,66 @@ protected:
     CatalogueRepository repository() { return CatalogueRepository(m_pool, m_clock); }
 
     // The first list of a fresh live catalogue of warehouse w1.
-    QList<CatalogueItem> firstList() {
+    CatalogueList firstList() {
         auto live = repository().watchCatalogue(QStringLiteral("w1"));
         EXPECT_TRUE(settle([&] { return live->latest().has_value(); }));
-        return live->latest().value_or(QList<CatalogueItem>{});
+        return live->latest().value_or(CatalogueList{});
     }
 
-    // What the whole query gives now, read directly.
-    QList<CatalogueItem> fullRead(const QDate& today) {
-        const QString day = today.toString(Qt::ISODate);
-        return await(m_pool->read([day](db::Connection& c) {
-            const QByteArray sql = LiveCatalogue::fullSql().toUtf8();
-            db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-            s.bind(1, QStringLiteral("w1")).bind(2, day);
-            return LiveCatalogue::readRows(s).items;
+    // What a whole read gives now.
+    CatalogueList fullRead(const QDate& today) {
+        return await(m_pool->read([today](db::Connection& c) {
+            return LiveCatalogue::read(c, QStringLiteral("w1"), today).items;
         }));
     }
 
-    static const CatalogueItem* find(const QList<CatalogueItem>& items, const char* id) {
+    // Id, stock and nearest expiry of every listed product as one statement
+    // over the tables computes them, the reference for the summing reads.
+    using StockRow = std::tuple<QString, std::int64_t, std::optional<QDate>>;
+    std::vector<StockRow> referenceStock(const QDate& today) {
+        const QString day = today.toString(Qt::ISODate);
+        return await(m_pool->read([day](db::Connection& c) {
+            db::Statement s = c.prepare(
+                "WITH snap AS ("
+                " SELECT batch_id, qty_base_units, as_of FROM ("
+                "  SELECT batch_id, qty_base_units, as_of, ROW_NUMBER() OVER ("
+                "   PARTITION BY batch_id ORDER BY as_of DESC, id DESC) AS rn"
+                "  FROM stock_snapshots WHERE warehouse_id = ?1) WHERE rn = 1),"
+                " delta AS ("
+                " SELECT m.batch_id, SUM(m.qty_delta) AS d FROM stock_movements m"
+                " LEFT JOIN snap ON snap.batch_id = m.batch_id WHERE m.warehouse_id = ?1"
+                " AND (snap.as_of IS NULL OR m.occurred_at >= snap.as_of) GROUP BY m.batch_id),"
+                " held AS ("
+                " SELECT b.product_id, b.expiry_date,"
+                "  COALESCE(snap.qty_base_units, 0) + COALESCE(delta.d, 0) AS q"
+                " FROM batches b LEFT JOIN snap ON snap.batch_id = b.id"
+                " LEFT JOIN delta ON delta.batch_id = b.id WHERE b.is_quarantined = 0),"
+                " stock AS ("
+                " SELECT product_id, SUM(q) AS qty, MIN(CASE WHEN q > 0 AND expiry_date >= "
+                "  date(?2, 'start of month') THEN expiry_date END) AS nearest_expiry"
+                " FROM held GROUP BY product_id)"
+                " SELECT p.id, COALESCE(stock.qty, 0), stock.nearest_expiry FROM products p"
+                " LEFT JOIN stock ON stock.product_id = p.id WHERE p.is_active = 1"
+                " ORDER BY p.name, p.id");
+            s.bind(1, QStringLiteral("w1")).bind(2, day);
+            std::vector<StockRow> rows;
+            while (s.step()) {
+                std::optional<QDate> expiry;
+                if (const auto text = s.columnTextOrNull(2))
+                    expiry = QDate::fromString(*text, Qt::ISODate);
+                rows.emplace_back(s.columnText(0), s.columnInt(1), expiry);
+            }
+            return rows;
+        }));
+    }
+    static std::vector<StockRow> stockOf(const CatalogueList& items) {
+        std::vector<StockRow> rows;
+        for (const auto& i : items)
+            rows.emplace_back(i.id, i.qtyOnHand, i.nearestExpiry);
+        return rows;
+    }
+
+    static const CatalogueItem* find(const CatalogueList& items, const char* id) {
         const auto it = std::find_if(items.begin(), items.end(),
                                      [id](const CatalogueItem& i) { return i.id == id; });
         return it == items.end() ? nullptr : &*it;
@@ -76,6 +120,7 @@ TEST_F(CatalogueRepositoryTest, StockExpiryAndNames) {
     for (const auto& i : items)
         ids.append(i.id);
     EXPECT_EQ(ids, (QStringList{"pI", "pA", "pB", "pC", "pD", "pE", "pF", "pH"}));
+    EXPECT_EQ(stockOf(items), referenceStock(QDate(2026, 3, 10)));
     struct Case {
         const char* id;
         std::int64_t qty;
@@ -171,6 +216,7 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
         ASSERT_TRUE(settle([&] { return !live->isPending(); }));
         ASSERT_TRUE(live->latest());
         EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
+        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
         if (step.stockOnly) {
             EXPECT_EQ(live->fullRunCount(), before);
         }
@@ -178,6 +224,25 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
     EXPECT_EQ(find(*live->latest(), "p105")->qtyOnHand, 24);
     EXPECT_EQ(live->latest()->front().id, "p120");
     EXPECT_GT(live->fullRunCount(), fullRuns);
+}
+
+// A sale re-reads its product only: every other item of the new list is the
+// very item of the list before.
+TEST_F(CatalogueRepositoryTest, ASaleSharesEveryOtherItem) {
+    sql({product("p1", "A"), batch("b1", "p1", "2026-12-01"), product("p2", "B"),
+         batch("b2", "p2", "2026-12-01"), product("p3", "C"),
+         movement("m0", "w1", "b2", "p2", 9, "2026-03-01T00:00:00.000Z")});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    const CatalogueList before = *live->latest();
+    sql({movement("m1", "w1", "b2", "p2", -2, "2026-03-10T09:00:00.000Z")});
+    ASSERT_TRUE(settle([&] { return live->latest() != before && !live->isPending(); }));
+    const CatalogueList& after = *live->latest();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after.shared(0), before.shared(0));
+    EXPECT_NE(after.shared(1), before.shared(1));
+    EXPECT_EQ(after[1].qtyOnHand, 7);
+    EXPECT_EQ(after.shared(2), before.shared(2));
 }
 
 TEST_F(CatalogueRepositoryTest, CommitsInABurstCostOneRead) {

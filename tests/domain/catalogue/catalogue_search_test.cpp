@@ -19,7 +19,7 @@ CatalogueItem item(const char* id, const char* name, QStringList keys = {},
     return i;
 }
 
-QStringList ids(const QList<CatalogueItem>& items) {
+QStringList ids(const CatalogueList& items) {
     QStringList out;
     for (const auto& i : items)
         out.append(i.id);

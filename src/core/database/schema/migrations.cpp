@@ -23,7 +23,7 @@ const Logger& log() {
     return logger;
 }
 
-constexpr int kLatest = 32;
+constexpr int kLatest = 33;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -411,6 +411,16 @@ std::vector<Migration> buildMigrations() {
                                 addedOr(returnReason, "present") + ", reverses_entry_id " +
                                 addedOr(reverses, "present"));
                  }});
+    m.push_back(
+        {33, [](Connection& db) {
+             // The covering index replaces its three-column prefix, which
+             // served no query the wider one does not.
+             db.exec("DROP INDEX IF EXISTS lidx_stock_movements_warehouse_id_batch_id_occurred_at");
+             runIndexes(db);
+             log().info(
+                 "Local schema v33: stock movements indexed by warehouse and batch with "
+                 "their quantities");
+         }});
     return m;
 }
 

@@ -36,7 +36,7 @@ int latestSchemaVersion();
 // transaction (BEGIN IMMEDIATE on `db`, which must not be inside one): any
 // failure rolls back every version of the run, with its _migrations row, and
 // leaves the file at the version it had. A file at a version above the latest
-// is refused untouched with "No down migration found from N to 32". Checks
+// is refused untouched with "No down migration found from N to <latest>". Checks
 // first that SQLite accepts as many function arguments as the widest payload
 // json_object of the capture triggers needs.
 void runMigrations(Connection& db);

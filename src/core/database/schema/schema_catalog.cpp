@@ -533,9 +533,10 @@ const std::vector<IndexSpec>& indexes() {
         {"lidx_stock_snapshots_warehouse_id_batch_id_as_of", "stock_snapshots",
          "warehouse_id, batch_id, as_of",
          "the newest snapshot per batch within one warehouse, without a temporary B-tree"},
-        {"lidx_stock_movements_warehouse_id_batch_id_occurred_at", "stock_movements",
-         "warehouse_id, batch_id, occurred_at",
-         "movements after the snapshot instant for one batch in one warehouse"},
+        {"lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta", "stock_movements",
+         "warehouse_id, batch_id, occurred_at, qty_delta",
+         "a warehouse's stock per batch, and the movements after a snapshot instant, read from "
+         "the index alone"},
         {"lidx_batches_product_id_expiry_date", "batches", "product_id, expiry_date",
          "FIFO allocation walks a product's batches in expiry order"},
         {"lidx_products_name", "products", "name",

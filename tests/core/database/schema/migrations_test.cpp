@@ -69,8 +69,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 32);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 32);
+    EXPECT_EQ(schemaVersion(), 33);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -126,7 +126,9 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(
         lines.contains("Local schema v32: 0 table(s) rebuilt for the void permissions; "
                        "return_reason present, reverses_entry_id present"));
-    EXPECT_EQ(lines.size(), 31);  // every version but 22 logs once
+    EXPECT_TRUE(lines.contains(
+        "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
+    EXPECT_EQ(lines.size(), 32);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -141,7 +143,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 32);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -155,15 +157,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (33)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (34)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 33 to 32");
+        EXPECT_STREQ(e.what(), "No down migration found from 34 to 33");
     }
-    EXPECT_EQ(schemaVersion(), 33);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
+    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -193,7 +195,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 32);
+    EXPECT_EQ(schemaVersion(), 33);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -261,6 +263,51 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE table_name = 'products' AND pk = 'p1'"), 1);
 }
 
+TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
+    // A file of version 32 had the three-column index and not the covering one.
+    migrate(pool(), migrationsUpTo(32));
+    await(pool().writeRaw([](Connection& c) {
+        c.exec("DROP INDEX lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta");
+        c.exec(
+            "CREATE INDEX lidx_stock_movements_warehouse_id_batch_id_occurred_at ON "
+            "stock_movements (warehouse_id, batch_id, occurred_at)");
+    }));
+    await(applyTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) VALUES "
+            "('m1', 'ph', 'w1', 'b1', 'p1', 'purchase_in', 5, 't', 'd', 't')");
+    }));
+
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 33);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v33: stock movements indexed by warehouse "
+                                       "and batch with their quantities"});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = "
+                    "'lidx_stock_movements_warehouse_id_batch_id_occurred_at'"),
+              0);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
+        15);
+    EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
+    // The per-batch sum of one warehouse is answered from the index alone.
+    const QString plan = await(pool().read([](Connection& c) {
+        Statement s = c.prepare(
+            "EXPLAIN QUERY PLAN SELECT batch_id, sum(qty_delta) FROM stock_movements "
+            "WHERE warehouse_id = ? GROUP BY batch_id");
+        s.bind(1, QStringLiteral("w1"));
+        QStringList details;
+        while (s.step())
+            details << s.columnText("detail");
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("USING COVERING INDEX "
+                          "lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta"));
+}
+
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
     struct Case {
         std::vector<const char*> pharmacies;
@@ -323,7 +370,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 32);
+    EXPECT_EQ(schemaVersion(), 33);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
