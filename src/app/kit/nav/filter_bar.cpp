@@ -1,0 +1,91 @@
+#include "app/kit/nav/filter_bar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "app/kit/flow_layout.h"
+#include "app/kit/page/layout_watch_p.h"
+#include "app/kit/page/page_paint_p.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kBelow = 16;
+constexpr qreal kRadius = 14;
+
+}  // namespace
+
+FilterBar::FilterBar(QList<QWidget*> controls, bool singleRow, QWidget* parent)
+    : QWidget(parent), m_singleRow(singleRow) {
+    setObjectName(QStringLiteral("filterBar"));
+    for (QWidget* c : controls) {
+        c->setParent(this);
+        m_controls.append(c);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { rebuild(layout); });
+    rebuild(m_watch->layout());
+}
+
+qreal FilterBar::gap() const {
+    return m_watch->layout().isPhone() ? 9 : 12;
+}
+
+void FilterBar::rebuild(const PosLayout& layout) {
+    delete this->layout();
+    const QMarginsF p = layout.filterBarPadding();
+    const QMargins margins = dpMargins(p.left(), p.top(), p.right(), p.bottom() + kBelow);
+    const qreal g = layout.isPhone() ? 9 : 12;
+    if (m_singleRow) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(margins);
+        row->setSpacing(dpi(g));
+        for (int i = 0; i < m_controls.size(); ++i) {
+            if (QWidget* c = m_controls[i]) {
+                if (i == 0) {
+                    c->setSizePolicy(QSizePolicy::Ignored, c->sizePolicy().verticalPolicy());
+                }
+                row->addWidget(c, i == 0 ? 1 : 0, Qt::AlignVCenter);
+            }
+        }
+        return;
+    }
+    auto* flow = new FlowLayout(this, g, g);
+    flow->setContentsMargins(margins);
+    for (const QPointer<QWidget>& c : m_controls) {
+        if (c) {
+            flow->addWidget(c);
+        }
+    }
+}
+
+int FilterBar::lineCount() const {
+    if (m_singleRow) {
+        return 1;
+    }
+    auto* flow = static_cast<FlowLayout*>(layout());
+    const QMargins m = flow->contentsMargins();
+    return flow->runCountFor(width() - m.left() - m.right());
+}
+
+int FilterBar::heightForWidth(int width) const {
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                         : layout()->sizeHint().height();
+}
+
+QSize FilterBar::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize FilterBar::minimumSizeHint() const {
+    return layout()->minimumSize();
+}
+
+void FilterBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    page_paint::roundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -dp(kBelow)), dp(kRadius),
+                           T::white, T::line);
+}
+
+}  // namespace velora

@@ -1,0 +1,69 @@
+#include "app/kit/page/page_fab.h"
+
+#include <QPainter>
+
+#include "app/kit/ic.h"
+#include "app/kit/page/page_paint_p.h"
+#include "app/theme/shadow_painter.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kSide = 58;
+constexpr qreal kIcon = 26;
+
+QList<BoxShadow> fabShadow() {
+    return {BoxShadow{QColor(0x00, 0x87, 0xB7, 0x61), QPointF(0, 8), 22, 0}};
+}
+
+}  // namespace
+
+PageFab::PageFab(QString label, std::function<void()> onTap, QWidget* parent)
+    : HoverButton(parent), m_label(std::move(label)) {
+    setObjectName(QStringLiteral("pageFab"));
+    setAccessibleName(m_label);
+    setTip(m_label);
+    setFocusRadius(kSide / 2);
+    setOnTap(std::move(onTap));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+qreal PageFab::shadowRoom() {
+    return shadowExtent(fabShadow().first());
+}
+
+QRectF PageFab::circleRect() const {
+    const qreal room = dp(shadowRoom());
+    return {room, room, dp(kSide), dp(kSide)};
+}
+
+qreal PageFab::scaleNow() const {
+    return isActive() ? 1 - 0.06 * look().press : 1;
+}
+
+QColor PageFab::fill() const {
+    return isActive() ? T::brand : T::line;
+}
+
+QSize PageFab::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(dp(kSide) + 2 * dp(shadowRoom())));
+    return {side, side};
+}
+
+void PageFab::paintButton(QPainter& painter, const Look&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF full = circleRect();
+    const qreal s = scaleNow();
+    const QRectF circle(full.center() - QPointF(full.width() * s / 2, full.height() * s / 2),
+                        full.size() * s);
+    if (isActive()) {
+        paintShadows(painter, circle, circle.width() / 2, fabShadow());
+    }
+    page_paint::roundedBox(painter, circle, circle.width() / 2, fill());
+    const qreal icon = dp(kIcon) * s;
+    Ic::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
+              PosIcon::plus, T::white);
+}
+
+}  // namespace velora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "app/kit/hover_button.h"
+#include "app/kit/pos_icon.h"
+
+namespace velora {
+
+// A small square icon button (32 × 32) of pages: a tint fades in under the
+// icon while it is hovered with an action; orange instead of blue for
+// `danger`. The tooltip is always given.
+class PageIconButton : public HoverButton {
+    Q_OBJECT
+public:
+    PageIconButton(PosIcon icon, std::function<void()> onTap, QString tooltip, bool danger = false,
+                   QWidget* parent = nullptr);
+
+    QColor tint() const;
+    QColor iconColor() const;
+    bool isDanger() const { return m_danger; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintButton(QPainter& painter, const Look& look) override;
+
+private:
+    PosIcon m_icon;
+    bool m_danger;
+};
+
+}  // namespace velora
