@@ -1,8 +1,9 @@
 #include "core/sync/sync_position_reporter.h"
 
-#include <stdexcept>
 #include "core/backend/backend_client.h"
 #include "core/utils/logger.h"
+
+#include <stdexcept>
 
 namespace velora::sync {
 
