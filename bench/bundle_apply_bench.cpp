@@ -80,10 +80,12 @@ void BM_ApplyPage(benchmark::State& state) {
     std::int64_t round = 0;
     for (auto _ : state) {
         ++round;
+        // Building and parsing the answer is the transport's work, not the
+        // applier's: both stay outside the timing, as the page does below.
+        state.PauseTiming();
         json answer = {{"cursor", {{"xid", "900"}, {"seq", round * 2000}}},
                        {"complete", true},
                        {"tables", {{"categories", page(round)}}}};
-        state.PauseTiming();
         auto bundle = sync::SyncBundle::parse(answer);
         state.ResumeTiming();
         settle(applier.apply(std::move(bundle), true));

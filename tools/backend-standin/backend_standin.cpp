@@ -126,6 +126,10 @@ BackendStandin::BackendStandin(Options options)
     : m_options(std::move(options)),
       m_store(m_options.store),
       m_server(std::make_unique<httplib::Server>()) {
+    // An answer goes out as a header write and a body write; without this
+    // the body waits for the client's delayed acknowledgement of the header
+    // (tens of milliseconds a call on loopback).
+    m_server->set_tcp_nodelay(true);
     routes();
 }
 

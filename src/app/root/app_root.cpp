@@ -14,6 +14,7 @@
 #include "core/session/app_session_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "core/sync/session_sync_overrides.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
@@ -142,6 +143,10 @@ void AppRoot::render() {
     };
     if (m_client) {
         overrides.push_back(supabaseProvider.overrideWithValue(m_client.data()));
+        // The session waits for the sync engine's real pulls and state.
+        for (ProviderOverride& sync : sessionSyncOverrides()) {
+            overrides.push_back(std::move(sync));
+        }
     } else {
         // No backend at all: the session sees nobody signed in.
         overrides.push_back(

@@ -37,6 +37,58 @@ bool isCanonicalInstant(const std::string& text) {
            text[23] == 'Z';
 }
 
+bool digitsAt(const std::string& text, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+int numberAt(const std::string& text, std::size_t from, std::size_t count) {
+    int n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+// The backend's own UTC form ("2026-03-01T10:00:00.123456+00:00", "…Z",
+// "…+00") read without a regular expression or a QDateTime: most pulled
+// instants take this path, a page carries thousands of them. The result is
+// what canonicalInstantFrom gives; every other form is left to it.
+std::optional<std::string> canonicalUtcInstant(const std::string& text) {
+    if (text.size() < 19 || !digitsAt(text, 0, 4) || text[4] != '-' || !digitsAt(text, 5, 2) ||
+        text[7] != '-' || !digitsAt(text, 8, 2) || text[10] != 'T' || !digitsAt(text, 11, 2) ||
+        text[13] != ':' || !digitsAt(text, 14, 2) || text[16] != ':' || !digitsAt(text, 17, 2)) {
+        return std::nullopt;
+    }
+    std::size_t at = 19;
+    std::string millis = "000";
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t start = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        if (at == start) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < 3 && start + i < at; ++i) {
+            millis[i] = text[start + i];
+        }
+    }
+    const std::string zone = text.substr(at);
+    if (zone != "Z" && zone != "+00:00" && zone != "+00" && zone != "+0000" && !zone.empty()) {
+        return std::nullopt;
+    }
+    if (!QDate::isValid(numberAt(text, 0, 4), numberAt(text, 5, 2), numberAt(text, 8, 2)) ||
+        !QTime::isValid(numberAt(text, 11, 2), numberAt(text, 14, 2), numberAt(text, 17, 2), 0)) {
+        return std::nullopt;
+    }
+    return text.substr(0, 19) + '.' + millis + 'Z';
+}
+
 bool isInstantColumn(const std::string& column) {
     return column.size() > 3 && column.compare(column.size() - 3, 3, "_at") == 0;
 }
@@ -69,6 +121,10 @@ void bindValue(db::Statement& statement, int index, const json& value, bool inst
         case json::value_t::string: {
             const std::string& text = value.get_ref<const std::string&>();
             if (instant && !isCanonicalInstant(text)) {
+                if (const auto utc = canonicalUtcInstant(text)) {
+                    statement.bind(index, utc->c_str());
+                    break;
+                }
                 if (const auto canonical = canonicalInstantFrom(QString::fromStdString(text))) {
                     statement.bind(index, *canonical);
                     break;

@@ -23,6 +23,17 @@ const QString kOtherPharmacy =
     QStringLiteral("الحساب المسجَّل لصيدلية أخرى — العمليات تنتظر حساب هذه الصيدلية");
 const QString kFailuresKey = QStringLiteral("upload_failures");
 const QString kFailuresSinceKey = QStringLiteral("upload_failures_since");
+
+// Forgets the failure count when it is this transaction's.
+void clearFailuresIn(db::Connection& c, const QString& txnId) {
+    const QString prefix = txnId + QLatin1Char('|');
+    for (const QString& key : {kFailuresKey, kFailuresSinceKey}) {
+        const auto stored = db::DeviceStateStore::get(c, key);
+        if (stored && stored->startsWith(prefix)) {
+            db::DeviceStateStore::remove(c, key);
+        }
+    }
+}
 const QString kLastErrorKey = QStringLiteral("sync_last_error");
 
 std::optional<std::int64_t> integerOf(const json& object, const char* key) {
@@ -63,9 +74,9 @@ QString OutboxUploader::quarantinePayload(const OutboxTransaction& txn) {
 
 QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::head() {
     auto task = m_pool->read([](db::Connection& c) -> std::optional<OutboxTransaction> {
-        auto first = c.prepare(
-            "SELECT txn_id, MIN(seq) AS first_seq FROM outbox GROUP BY txn_id ORDER BY first_seq "
-            "LIMIT 1");
+        // The transaction of the oldest row is the one whose first row is
+        // oldest; seq is the key, so this reads one row, not the outbox.
+        auto first = c.prepare("SELECT txn_id, seq AS first_seq FROM outbox ORDER BY seq LIMIT 1");
         if (!first.step()) {
             return std::nullopt;
         }
@@ -217,7 +228,6 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
             report.error = text;
             co_return report;
         }
-        co_await clearFailures(txn->txnId);
         if (statusText == QLatin1String("already_applied")) {
             ++report.alreadyApplied;
         } else {
@@ -239,9 +249,12 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
 QCoro::Task<> OutboxUploader::ack(QString txnId) {
     const QString now = nowText();
     auto write = m_pool->write([txnId, now](db::Connection& c) {
+        // One write per sent transaction: its rows, the contact time, the
+        // last error and its failure count go together.
         c.exec("DELETE FROM outbox WHERE txn_id = ?", {txnId});
         c.exec("UPDATE sync_cursor SET pushed_at = ? WHERE id = 1", {now});
         c.exec("DELETE FROM device_state WHERE id = 'sync_last_error'");
+        clearFailuresIn(c, txnId);
     });
     co_await std::move(write);
 }
@@ -312,15 +325,7 @@ QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId) {
 }
 
 QCoro::Task<> OutboxUploader::clearFailures(QString txnId) {
-    auto write = m_pool->write([txnId](db::Connection& c) {
-        const QString prefix = txnId + QLatin1Char('|');
-        for (const QString& key : {kFailuresKey, kFailuresSinceKey}) {
-            const auto stored = db::DeviceStateStore::get(c, key);
-            if (stored && stored->startsWith(prefix)) {
-                db::DeviceStateStore::remove(c, key);
-            }
-        }
-    });
+    auto write = m_pool->write([txnId](db::Connection& c) { clearFailuresIn(c, txnId); });
     co_await std::move(write);
 }
 

@@ -1,11 +1,21 @@
 #include "core/sync/pull_transport.h"
 
+#include <stdexcept>
 #include "core/backend/backend_client.h"
 #include "core/backend/backend_error.h"
 
 namespace velora::sync {
 
 using json = nlohmann::ordered_json;
+
+SupabasePullTransport::SupabasePullTransport(backend::BackendClient* client) : m_client(client) {}
+
+backend::BackendClient& SupabasePullTransport::client() const {
+    if (!m_client) {
+        throw std::runtime_error("the backend client is gone");
+    }
+    return *m_client;
+}
 
 namespace {
 std::exception_ptr pullFailureFor(std::exception_ptr error) {
@@ -35,7 +45,7 @@ QCoro::Task<json> SupabasePullTransport::pull(PullCursor cursor, int limit) {
     json answer;
     std::exception_ptr failure;
     try {
-        auto call = m_client->call(QStringLiteral("fn_sync_pull"), std::move(params));
+        auto call = client().call(QStringLiteral("fn_sync_pull"), std::move(params));
         answer = co_await std::move(call);
     } catch (...) {
         failure = pullFailureFor(std::current_exception());
@@ -52,7 +62,7 @@ QCoro::Task<std::optional<std::int64_t>> SupabasePullTransport::watermark() {
     try {
         backend::TableQuery query;
         query.select(QStringLiteral("version")).limit(1);
-        auto call = m_client->select(QStringLiteral("sync_watermark"), std::move(query));
+        auto call = client().select(QStringLiteral("sync_watermark"), std::move(query));
         rows = co_await std::move(call);
     } catch (...) {
         failure = pullFailureFor(std::current_exception());

@@ -2,6 +2,8 @@
 
 #include "core/sync/sync_bundle.h"
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
@@ -30,13 +32,16 @@ public:
 // network) passes unchanged.
 class SupabasePullTransport : public PullTransport {
 public:
-    explicit SupabasePullTransport(backend::BackendClient* client) : m_client(client) {}
+    explicit SupabasePullTransport(backend::BackendClient* client);
     bool hasSession() const override;
     QCoro::Task<nlohmann::ordered_json> pull(PullCursor cursor, int limit) override;
     QCoro::Task<std::optional<std::int64_t>> watermark() override;
 
 private:
-    backend::BackendClient* m_client;
+    // The client the container was built with; a call still in flight after
+    // it went finds it gone instead of reading freed memory.
+    backend::BackendClient& client() const;
+    QPointer<backend::BackendClient> m_client;
 };
 
 }  // namespace velora::sync

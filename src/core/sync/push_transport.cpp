@@ -5,10 +5,20 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <stdexcept>
 
 namespace velora::sync {
 
 using json = nlohmann::ordered_json;
+
+SupabasePushTransport::SupabasePushTransport(backend::BackendClient* client) : m_client(client) {}
+
+backend::BackendClient& SupabasePushTransport::client() const {
+    if (!m_client) {
+        throw std::runtime_error("the backend client is gone");
+    }
+    return *m_client;
+}
 
 namespace {
 QString typeName(const json& value) {
@@ -41,7 +51,7 @@ QCoro::Task<json> SupabasePushTransport::push(json ops, std::optional<QString> t
     json answer;
     std::exception_ptr failure;
     try {
-        auto call = m_client->call(QStringLiteral("fn_sync_push"), std::move(params));
+        auto call = client().call(QStringLiteral("fn_sync_push"), std::move(params));
         answer = co_await std::move(call);
     } catch (...) {
         failure = pushFailureFor(std::current_exception());

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
@@ -47,14 +49,17 @@ public:
 
 class SupabasePushTransport : public PushTransport {
 public:
-    explicit SupabasePushTransport(backend::BackendClient* client) : m_client(client) {}
+    explicit SupabasePushTransport(backend::BackendClient* client);
     bool hasSession() const override;
     QCoro::Task<nlohmann::ordered_json> push(nlohmann::ordered_json ops,
                                              std::optional<QString> terminalId,
                                              QString txnId) override;
 
 private:
-    backend::BackendClient* m_client;
+    // The client the container was built with; a call still in flight after
+    // it went finds it gone instead of reading freed memory.
+    backend::BackendClient& client() const;
+    QPointer<backend::BackendClient> m_client;
 };
 
 // A REST refusal becomes PushRejected(code, message); an account-service

@@ -3,9 +3,21 @@
 #include "core/backend/backend_client.h"
 #include "core/utils/logger.h"
 
+#include <stdexcept>
+
 namespace velora::sync {
 
 using json = nlohmann::ordered_json;
+
+SupabaseSyncPositionSink::SupabaseSyncPositionSink(backend::BackendClient* client)
+    : m_client(client) {}
+
+backend::BackendClient& SupabaseSyncPositionSink::client() const {
+    if (!m_client) {
+        throw std::runtime_error("the backend client is gone");
+    }
+    return *m_client;
+}
 
 bool SupabaseSyncPositionSink::hasSession() const {
     return m_client && m_client->currentSession().has_value();
@@ -18,7 +30,7 @@ QCoro::Task<> SupabaseSyncPositionSink::report(QString terminalId, SyncPosition 
     params["p_cursor_xid"] = position.cursorXid.toStdString();
     params["p_cursor_seq"] = position.cursorSeq;
     params["p_app_version"] = appVersion.toStdString();
-    auto call = m_client->call(QStringLiteral("fn_report_sync_position"), std::move(params));
+    auto call = client().call(QStringLiteral("fn_report_sync_position"), std::move(params));
     co_await std::move(call);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
@@ -32,12 +34,15 @@ public:
 
 class SupabaseSyncPositionSink : public SyncPositionSink {
 public:
-    explicit SupabaseSyncPositionSink(backend::BackendClient* client) : m_client(client) {}
+    explicit SupabaseSyncPositionSink(backend::BackendClient* client);
     bool hasSession() const override;
     QCoro::Task<> report(QString terminalId, SyncPosition position, QString appVersion) override;
 
 private:
-    backend::BackendClient* m_client;
+    // The client the container was built with; a call still in flight after
+    // it went finds it gone instead of reading freed memory.
+    backend::BackendClient& client() const;
+    QPointer<backend::BackendClient> m_client;
 };
 
 // Tells the backend how far this terminal has pulled, at most every 900 s,

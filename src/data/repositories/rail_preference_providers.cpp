@@ -3,6 +3,10 @@
 #include "core/display/attention_destinations.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
+#include "core/sync/sync_providers.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace velora {
 
@@ -33,8 +37,12 @@ const StreamProvider<bool> homeSkipProvider{
     QStringLiteral("homeSkipProvider"),
     fromWatchedQuery([](Ref& ref) { return ref.watch(homeSkipRepositoryProvider).watch(); })};
 
-const Provider<int> heldTransactionCountProvider{QStringLiteral("heldTransactionCountProvider"),
-                                                 [](Ref&) { return 0; }};
+const Provider<int> heldTransactionCountProvider{
+    QStringLiteral("heldTransactionCountProvider"), [](Ref ref) {
+        // 0 while the count loads or when it cannot be read.
+        const std::int64_t held = ref.watch(quarantinedOpsProvider).valueOr(0);
+        return static_cast<int>(std::clamp<std::int64_t>(held, 0, INT_MAX));
+    }};
 
 const Provider<std::set<Destination>> attentionDestinationsProvider{
     QStringLiteral("attentionDestinationsProvider"),

@@ -28,8 +28,8 @@ extern const Provider<HomeSkipRepository> homeSkipRepositoryProvider;
 // bootHomeSkipProvider.
 extern const StreamProvider<bool> homeSkipProvider;
 
-// How many transactions the server refused are still unresolved. Reads 0
-// until the sync engine's count of quarantined operations is wired in here.
+// How many transactions the server refused are still unresolved: the sync
+// engine's count of open held transactions, 0 while it loads.
 extern const Provider<int> heldTransactionCountProvider;
 
 // The destinations marked as needing attention, recomputed when the count

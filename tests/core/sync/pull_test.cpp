@@ -109,6 +109,39 @@ TEST_F(PullTest, FirstPullAppliesRowsInCanonicalFormAndBindsThePharmacy) {
     EXPECT_NE(text("SELECT pulled_at FROM sync_cursor"), "<null>");
 }
 
+// Every instant form the backend may send is stored as the one canonical
+// text, whichever reader takes it; what is not an instant stays as it came.
+TEST_F(PullTest, InstantFormsAreStoredCanonically) {
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"2026-03-01T10:00:00.123456+00:00", "2026-03-01T10:00:00.123Z"},
+        {"2026-03-01T10:00:00.999999Z", "2026-03-01T10:00:00.999Z"},
+        {"2026-03-01T10:00:00+00:00", "2026-03-01T10:00:00.000Z"},
+        {"2026-03-01T10:00:00.5+00", "2026-03-01T10:00:00.500Z"},
+        {"2026-03-01T10:00:00", "2026-03-01T10:00:00.000Z"},
+        {"2026-03-01 13:00:00.25+03:00", "2026-03-01T10:00:00.250Z"},
+        {"2026-03-01T00:30:00-01:00", "2026-03-01T01:30:00.000Z"},
+        {"2026-03-01t10:00:00z", "2026-03-01T10:00:00.000Z"},
+        {"2026-02-30T10:00:00+00:00", "2026-02-30T10:00:00+00:00"},
+        {"2026-03-01T24:00:00Z", "2026-03-01T24:00:00Z"},
+        {"2026-03-01T10:00:00.+00:00", "2026-03-01T10:00:00.+00:00"},
+        {"not a time", "not a time"},
+    };
+    json rows = json::array();
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        json row = category("c" + std::to_string(i), "n", static_cast<std::int64_t>(i + 1));
+        row["created_at"] = forms[i].first;
+        rows.push_back(row);
+    }
+    page(bundle("900", static_cast<std::int64_t>(forms.size()), true, {{"categories", rows}}));
+    ASSERT_EQ(run().status, PullStatus::synced);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_EQ(text("SELECT created_at FROM categories WHERE id = ?",
+                       {QString::fromStdString("c" + std::to_string(i))}),
+                  QString::fromStdString(forms[i].second))
+            << forms[i].first;
+    }
+}
+
 TEST_F(PullTest, RefusesARewindAndAStuckPage) {
     setCursor(QStringLiteral("900"), 5);
     page(bundle("899", 9, true, {{"categories", {category("c1", "one", 1)}}}));

@@ -119,5 +119,41 @@ TEST_F(RailPreferencesTest, TheLiveProvidersFollowSaves) {
     EXPECT_TRUE(container.read(attentionDestinationsProvider).empty());
 }
 
+// The rail marks the quarantine page (and the lists behind it) while a
+// refused transaction is still open; resolving the last one clears it.
+TEST_F(RailPreferencesTest, HeldCountFollowsOpenQuarantinedTransactions) {
+    ProviderContainer container({databaseProvider.overrideWithValue(m_pool)});
+    int held = -1;
+    auto h = container.listen(
+        heldTransactionCountProvider, [&](int v) { held = v; }, ListenOptions{true});
+    EXPECT_EQ(held, 0);  // while the count loads
+    EXPECT_TRUE(container.read(attentionDestinationsProvider).empty());
+
+    const auto hold = [this](const QString& id, bool resolved) {
+        await(m_pool->write([id, resolved](db::Connection& c) {
+            c.exec(
+                "INSERT INTO sync_failures (id, op, target_table, target_id, sqlstate, message, "
+                "payload, created_at, resolved_at) VALUES (?, 'txn', 'sales', 's1', '23514', "
+                "'refused', '{}', '2026-01-01T00:00:00.000Z', ?)",
+                db::SqlArgs{id, resolved ? db::SqlValue(QStringLiteral("2026-01-02T00:00:00.000Z"))
+                                         : db::SqlValue()});
+        }));
+    };
+    hold(QStringLiteral("f1"), false);
+    hold(QStringLiteral("f2"), false);
+    hold(QStringLiteral("f3"), true);
+    settleUntil([&] { return container.read(heldTransactionCountProvider) == 2; });
+    EXPECT_EQ(held, 2);
+    EXPECT_EQ(container.read(attentionDestinationsProvider),
+              (std::set<Destination>{D::quarantine, D::lists}));
+
+    await(m_pool->write([](db::Connection& c) {
+        c.exec("UPDATE sync_failures SET resolved_at = '2026-01-03T00:00:00.000Z'");
+    }));
+    settleUntil([&] { return container.read(heldTransactionCountProvider) == 0; });
+    EXPECT_EQ(held, 0);
+    EXPECT_TRUE(container.read(attentionDestinationsProvider).empty());
+}
+
 }  // namespace
 }  // namespace velora

@@ -5,6 +5,8 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include <qcoro/qcoronetworkreply.h>
 
 namespace velora::backend::testing {
@@ -93,6 +95,140 @@ TEST_F(StandinSyncTest, PushIsAtomicIdempotentAndKeptToTheTenant) {
                            {{"p_cursor_xid", "0"}, {"p_cursor_seq", 0}, {"p_limit", 2000}}));
     ASSERT_TRUE(pulled["tables"].contains("sync_tombstones"));
     EXPECT_EQ(pulled["tables"]["sync_tombstones"][0]["row_id"], "c1");
+}
+
+// Each push fault as the client meets it, and whether the work was done:
+// the retry of the same transaction tells (applied: it was not,
+// already_applied: it was).
+TEST_F(StandinSyncTest, PushFaultsReachTheClientAsScripted) {
+    using Fault = standin::BackendStandin::Fault;
+    auto backend = client();
+    owner(*backend);
+    backend->setTimeoutMs(300);
+    const std::string mine = pharmacy();
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::function<void(const std::function<json()>&)> meets;
+        const char* retry;
+    };
+    const auto throwsRest = [](const std::function<json()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (const RestError& error) {
+            EXPECT_EQ(error.code(), "40001");
+        }
+    };
+    const auto throwsOffline = [](const std::function<json()>& call) {
+        EXPECT_THROW(call(), OfflineError);
+    };
+    const Case cases[] = {
+        {"refusal", Fault{Fault::refuse, "40001", "serialization failure", 500}, throwsRest,
+         "applied"},
+        {"dropped connection", Fault{Fault::drop, "", "", 0}, throwsOffline, "applied"},
+        {"delay past the budget", Fault{Fault::delay, "", "", 900}, throwsOffline,
+         "already_applied"},
+        {"answer lost after the work", Fault{Fault::lose, "", "", 0}, throwsOffline,
+         "already_applied"},
+        {"non-object answer", Fault{Fault::nonObject, "", "", 0},
+         [](const std::function<json()>& call) { EXPECT_TRUE(call().is_array()); }, "applied"},
+        {"unknown status", Fault{Fault::unknownStatus, "", "", 0},
+         [](const std::function<json()>& call) { EXPECT_EQ(call()["status"], "queued"); },
+         "applied"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string txn = "txn-" + std::to_string(++n);
+        const json ops =
+            json::array({op("categories", "insert", category("c" + std::to_string(n), mine))});
+        standin().injectNext("fn_sync_push", c.fault);
+        c.meets([&] { return push(*backend, txn, ops); });
+        // A delayed call finishes its work after the client gave up on it.
+        waitUntil([&] { return standin().pendingFaults() == 0; });
+        if (std::string(c.retry) == "already_applied") {
+            waitUntil(
+                [&] { return standin().store().rows("categories").size() == std::size_t(n); });
+        }
+        EXPECT_EQ(push(*backend, txn, ops)["status"], c.retry);
+        EXPECT_EQ(standin().store().rows("categories").size(), std::size_t(n));
+    }
+}
+
+// Each pull fault reshapes the answer a terminal gets, and only that one.
+TEST_F(StandinSyncTest, PullFaultsReshapeOneAnswer) {
+    using Fault = standin::BackendStandin::Fault;
+    auto backend = client();
+    owner(*backend);
+    const std::string mine = pharmacy();
+    push(*backend, "txn-1", json::array({op("categories", "insert", category("c1", mine))}));
+    const auto pull = [&](const std::string& xid, std::int64_t seq) {
+        return wait(
+            backend->call(QStringLiteral("fn_sync_pull"),
+                          {{"p_cursor_xid", xid}, {"p_cursor_seq", seq}, {"p_limit", 2000}}));
+    };
+    const json honest = pull("0", 0);
+    ASSERT_TRUE(honest["complete"].get<bool>());
+    const std::string xid = honest["cursor"]["xid"].get<std::string>();
+    const std::int64_t seq = honest["cursor"]["seq"].get<std::int64_t>();
+    ASSERT_GT(seq, 0);
+
+    standin().injectNext("fn_sync_pull", Fault{Fault::rewind, "", "", 0});
+    json answer = pull(xid, seq);
+    EXPECT_EQ(answer["cursor"]["seq"], 0) << "rewound before the cursor asked for";
+
+    standin().injectNext("fn_sync_pull", Fault{Fault::noAdvance, "", "", 0});
+    answer = pull("0", 0);
+    EXPECT_FALSE(answer["complete"].get<bool>());
+    EXPECT_EQ(answer["cursor"]["seq"], 0);
+    EXPECT_TRUE(answer["tables"].empty());
+
+    standin().injectNext("fn_sync_pull", Fault{Fault::foreignRows, "", "", 0});
+    answer = pull("0", 0);
+    std::set<std::string> owners;
+    for (const json& row : answer["tables"]["categories"]) {
+        owners.insert(row["pharmacy_id"].get<std::string>());
+    }
+    EXPECT_EQ(owners.size(), 2u);
+    EXPECT_TRUE(owners.contains(mine));
+
+    standin().injectNext("fn_sync_pull", Fault{Fault::unknownTable, "", "", 0});
+    answer = pull("0", 0);
+    ASSERT_TRUE(answer["tables"].contains("future_table"));
+    EXPECT_EQ(answer["tables"]["future_table"][0]["pharmacy_id"], mine);
+
+    standin().injectNext("fn_sync_pull", Fault{Fault::unknownColumn, "", "", 0});
+    answer = pull("0", 0);
+    EXPECT_EQ(answer["tables"]["categories"][0]["future_column"], 1);
+
+    // After the faults, the same question gets the honest answer again.
+    EXPECT_EQ(pull("0", 0)["tables"], honest["tables"]);
+}
+
+// A watermark bump without data moves only the watermark: the poll sees it,
+// the pull after it brings nothing new.
+TEST_F(StandinSyncTest, AWatermarkBumpCarriesNoRows) {
+    auto backend = client();
+    owner(*backend);
+    const auto watermark = [&] {
+        const json rows = wait(backend->select(QStringLiteral("sync_watermark")));
+        return rows.at(0)["version"].get<std::int64_t>();
+    };
+    const json before =
+        wait(backend->call(QStringLiteral("fn_sync_pull"),
+                           {{"p_cursor_xid", "0"}, {"p_cursor_seq", 0}, {"p_limit", 2000}}));
+    const std::int64_t version = watermark();
+    standin().store().bumpWatermark();
+    EXPECT_GT(watermark(), version);
+    const json after = wait(
+        backend->call(QStringLiteral("fn_sync_pull"), {{"p_cursor_xid", before["cursor"]["xid"]},
+                                                       {"p_cursor_seq", before["cursor"]["seq"]},
+                                                       {"p_limit", 2000}}));
+    EXPECT_TRUE(after["complete"].get<bool>());
+    EXPECT_TRUE(after["tables"].empty());
+    EXPECT_EQ(after["cursor"], before["cursor"]);
+    EXPECT_EQ(after["watermark"], watermark());
 }
 
 class HighXidTest : public BackendFixture {

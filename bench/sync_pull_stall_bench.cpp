@@ -1,0 +1,132 @@
+// The longest stall of the UI thread while a first pull brings 2000 rows from
+// the stand-in on loopback: a 1 ms timer on the UI thread records the longest
+// gap between its ticks. The baseline is the same timer over an event loop
+// that does nothing else for as long, in the same program.
+
+#include "core/sync/pull_transport.h"
+#include "core/sync/puller.h"
+#include "core/sync/push_transport.h"
+#include "sync_bench_rig.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using namespace velora;
+using namespace velora::bench;
+
+constexpr int kRows = 2000;
+
+std::unique_ptr<Rig> g_rig;
+Rig& rig() {
+    if (!g_rig) {
+        g_rig = std::make_unique<Rig>();
+        // 2000 rows of the pharmacy on the backend, pushed in four transactions.
+        sync::SupabasePushTransport push(g_rig->client.get());
+        for (int t = 0; t < 4; ++t) {
+            json ops = json::array();
+            for (int i = 0; i < kRows / 4; ++i) {
+                json one = g_rig->ops(t * (kRows / 4) + i)[0];
+                one["seq"] = i + 1;
+                ops.push_back(one);
+            }
+            result(push.push(ops, QStringLiteral("t-1"), QString::fromStdString(g_rig->txnId(t))));
+        }
+    }
+    return *g_rig;
+}
+
+// The longest gap between ticks of a 1 ms timer while it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs() {
+        m_timer.stop();
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        return static_cast<double>(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+double g_pullMs = 300;
+
+void BM_PullStall(benchmark::State& state) {
+    Rig& r = rig();
+    sync::Puller puller(r.pool, std::make_shared<sync::SupabasePullTransport>(r.client.get()),
+                        r.clock);
+    StallMeter meter;
+    double worst = 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle(r.pool->write([](db::Connection& c) {
+            c.exec("UPDATE sync_cursor SET cursor_xid = '0', cursor_seq = 0 WHERE id = 1");
+        }));
+        state.ResumeTiming();
+        QElapsedTimer took;
+        took.start();
+        meter.start();
+        const sync::PullReport report = result(puller.run());
+        worst = std::max(worst, meter.stopMs());
+        total += static_cast<double>(took.elapsed());
+        if (report.status != sync::PullStatus::synced || report.rows < kRows) {
+            state.SkipWithError("the pull did not bring every row");
+            return;
+        }
+    }
+    g_pullMs = total / static_cast<double>(state.iterations());
+    state.counters["longest_stall_ms"] = worst;
+}
+
+void BM_IdleLoopStall(benchmark::State& state) {
+    StallMeter meter;
+    double worst = 0;
+    for (auto _ : state) {
+        meter.start();
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(g_pullMs), &loop, &QEventLoop::quit);
+        loop.exec();
+        worst = std::max(worst, meter.stopMs());
+    }
+    state.counters["longest_stall_ms"] = worst;
+}
+
+BENCHMARK(BM_PullStall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_IdleLoopStall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_rig.reset();
+    benchmark::Shutdown();
+    return 0;
+}

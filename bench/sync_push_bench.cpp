@@ -1,0 +1,116 @@
+// Push throughput: 1000 small transactions (one category row each) carried by
+// the outbox uploader to the stand-in on loopback, against two baselines in
+// the same program: the same 1000 push calls made bare, and the bare calls
+// each followed by the one durable delete of the sent outbox rows (the least
+// an uploader that never loses a sale must do per transaction).
+
+#include "core/sync/outbox_uploader.h"
+#include "core/sync/push_transport.h"
+#include "sync_bench_rig.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+
+namespace {
+
+using namespace velora;
+using namespace velora::bench;
+
+const int kTransactions = qEnvironmentVariableIntValue("SYNC_BENCH_TXNS") > 0
+                              ? qEnvironmentVariableIntValue("SYNC_BENCH_TXNS")
+                              : 1000;
+
+// Built at the first benchmark, dropped before the application goes.
+std::unique_ptr<Rig> g_rig;
+Rig& rig() {
+    if (!g_rig) {
+        g_rig = std::make_unique<Rig>();
+    }
+    return *g_rig;
+}
+
+void BM_UploaderDrain(benchmark::State& state) {
+    Rig& r = rig();
+    sync::OutboxUploader::Options options;
+    options.terminalId = QStringLiteral("t-1");
+    sync::OutboxUploader uploader(
+        r.pool, std::make_shared<sync::SupabasePushTransport>(r.client.get()), r.clock, options);
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.queue(kTransactions);
+        state.ResumeTiming();
+        std::int64_t applied = 0;
+        for (;;) {
+            const sync::DrainReport report = result(uploader.drain());
+            applied += report.applied;
+            if (report.status == sync::DrainStatus::idle) {
+                break;
+            }
+            if (report.status != sync::DrainStatus::drained &&
+                report.status != sync::DrainStatus::retryLater) {
+                state.SkipWithError("drain failed");
+                return;
+            }
+        }
+        if (applied != kTransactions) {
+            state.SkipWithError("not every transaction was applied");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
+void barePushes(benchmark::State& state, bool deleteEach) {
+    Rig& r = rig();
+    sync::SupabasePushTransport transport(r.client.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.queue(kTransactions);
+        std::vector<json> all;
+        for (int i = 0; i < kTransactions; ++i) {
+            all.push_back(r.ops(i));
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kTransactions; ++i) {
+            const json answer =
+                result(transport.push(all[static_cast<std::size_t>(i)], QStringLiteral("t-1"),
+                                      QString::fromStdString(r.txnId(i))));
+            if (answer.value("status", std::string()) != "applied") {
+                state.SkipWithError("push refused");
+                return;
+            }
+            if (deleteEach) {
+                const QString txn = QString::fromStdString(r.txnId(i));
+                settle(r.pool->write([txn](db::Connection& c) {
+                    c.exec("DELETE FROM outbox WHERE txn_id = ?", {txn});
+                }));
+            }
+        }
+        state.PauseTiming();
+        settle(r.pool->write([](db::Connection& c) { c.exec("DELETE FROM outbox"); }));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTransactions);
+}
+
+void BM_BarePushCalls(benchmark::State& state) {
+    barePushes(state, false);
+}
+void BM_BarePushAndDelete(benchmark::State& state) {
+    barePushes(state, true);
+}
+
+BENCHMARK(BM_BarePushCalls)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BarePushAndDelete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UploaderDrain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_rig.reset();
+    benchmark::Shutdown();
+    return 0;
+}

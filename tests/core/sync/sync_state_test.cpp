@@ -1,0 +1,215 @@
+// The derived sync state and its badge, alone and through the providers of
+// the open database against the stand-in on loopback.
+#include "backend_standin.h"
+#include "core/backend/backend_client.h"
+#include "core/providers/provider_container.h"
+#include "core/security/secretbox_key_protector.h"
+#include "core/session/root_providers.h"
+#include "core/session/session_providers.h"
+#include "core/sync/sync_providers.h"
+#include "sync_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace velora::sync::testing {
+namespace {
+
+DrainReport drain(DrainStatus status) {
+    DrainReport report;
+    report.status = status;
+    return report;
+}
+
+PullActivity pull(bool running, std::optional<PullStatus> status) {
+    PullActivity activity;
+    activity.running = running;
+    if (status) {
+        activity.report = PullReport{*status, 1, 0, 0, std::nullopt, std::nullopt, std::nullopt};
+    }
+    return activity;
+}
+
+TEST(SyncStateTest, BadgeFollowsItsPriorities) {
+    struct Case {
+        const char* what;
+        std::optional<DrainStatus> drain;
+        std::optional<PullActivity> pull;
+        std::int64_t pending;
+        std::int64_t held;
+        SyncBadge badge;
+    };
+    const Case cases[] = {
+        {"nothing finished yet", std::nullopt, std::nullopt, 0, 0, SyncBadge::offline},
+        {"nothing finished, one held", std::nullopt, std::nullopt, 0, 1, SyncBadge::blocked},
+        {"held wins over everything", DrainStatus::drained, pull(true, PullStatus::synced), 4, 1,
+         SyncBadge::blocked},
+        {"idle drain, no pull yet", DrainStatus::idle, std::nullopt, 0, 0, SyncBadge::synced},
+        {"both retry later, rows queued", DrainStatus::retryLater,
+         pull(false, PullStatus::retryLater), 3, 0, SyncBadge::offline},
+        {"a pull runs, all else settled", DrainStatus::idle, pull(true, PullStatus::synced), 0, 0,
+         SyncBadge::syncing},
+        {"rows queued after a drained pass", DrainStatus::drained, pull(false, PullStatus::synced),
+         2, 0, SyncBadge::syncing},
+        {"rows queued before any drain", std::nullopt, pull(false, PullStatus::synced), 2, 0,
+         SyncBadge::syncing},
+        // Nothing uploads without a session: the rows wait, nothing syncs.
+        {"rows queued, last drain had no session", DrainStatus::noSession,
+         pull(false, PullStatus::synced), 2, 0, SyncBadge::pending},
+        {"no tenant reaches nobody", DrainStatus::noSession, pull(false, PullStatus::noTenant), 0,
+         0, SyncBadge::offline},
+        {"an incomplete pull reached the server", std::nullopt, pull(false, PullStatus::incomplete),
+         0, 0, SyncBadge::synced},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DrainReport> last =
+            c.drain ? std::optional<DrainReport>(drain(*c.drain)) : std::nullopt;
+        const SyncState state = SyncState::derive(last, c.pull, SyncCursor{}, c.pending, c.held);
+        EXPECT_EQ(state.badge(), c.badge) << c.what;
+    }
+    EXPECT_TRUE(
+        SyncState::derive(std::nullopt, pull(false, PullStatus::noTenant), {}, 0, 0).noTenant);
+
+    const std::pair<SyncBadge, const char*> texts[] = {
+        {SyncBadge::synced, "متزامن"},         {SyncBadge::offline, "بدون اتصال — العمل مستمر"},
+        {SyncBadge::syncing, "جارٍ المزامنة"},  {SyncBadge::pending, "بانتظار الرفع"},
+        {SyncBadge::blocked, "عمليات موقوفة"},
+    };
+    for (const auto& [badge, text] : texts) {
+        EXPECT_EQ(syncBadgeText(badge), QString::fromUtf8(text));
+    }
+}
+
+TEST(SyncStateTest, LastServerContactIsTheLaterOfPullAndPush) {
+    const QDateTime early =
+        QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.000Z"), Qt::ISODateWithMs);
+    const QDateTime late = early.addSecs(60);
+    SyncCursor cursor;
+    EXPECT_EQ(cursor.lastServerContactAt(), std::nullopt);
+    cursor.pushedAt = early;
+    EXPECT_EQ(cursor.lastServerContactAt(), early) << "never pulled";
+    cursor.pulledAt = late;
+    EXPECT_EQ(cursor.lastServerContactAt(), late);
+    cursor.pushedAt = late.addSecs(1);
+    EXPECT_EQ(cursor.lastServerContactAt(), late.addSecs(1));
+    const SyncState state = SyncState::derive(std::nullopt, std::nullopt, cursor, 0, 0);
+    EXPECT_TRUE(state.firstPullDone);
+    EXPECT_EQ(state.lastServerContactAt, late.addSecs(1));
+}
+
+// The providers of one open database over a signed-in owner on the stand-in.
+class SyncProvidersTest : public SyncDbTest {
+protected:
+    void SetUp() override {
+        SyncDbTest::SetUp();
+        standin::BackendStandin::Options options;
+        options.anonKey = "anon";
+        m_standin = std::make_unique<standin::BackendStandin>(options);
+        m_standin->start();
+        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write("0123456789abcdef0123456789abcdef\n");
+        id.close();
+        auto seal = std::make_shared<security::SecretboxKeyProtector>(
+            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
+                                                     4242u});
+        m_client = std::make_unique<backend::BackendClient>(
+            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
+            m_dir.filePath(QStringLiteral("session")), seal, m_clock);
+        await(m_client->signUp(QStringLiteral("9647701234567@login.velora.invalid"),
+                               QStringLiteral("owner-secret-1")));
+        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
+                       {"p_license_no", nullptr},     {"p_city", "Baghdad"},
+                       {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
+        await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
+        await(m_client->refreshSession());
+        setState(QStringLiteral("terminal_id"), QStringLiteral("t-1"));
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(sharedPool()),
+            supabaseProvider.overrideWithValue(m_client.get()),
+            clockProvider.overrideWithValue(&m_clock),
+        });
+    }
+    void TearDown() override {
+        m_container.reset();
+        m_client.reset();
+        m_standin->stop();
+        SyncDbTest::TearDown();
+    }
+    SyncState syncState() { return m_container->read(syncStateProvider); }
+    PullReport pullNow() {
+        auto scheduler = m_container->read(pullSchedulerProvider);
+        return await(scheduler->pullNow());
+    }
+
+    std::unique_ptr<standin::BackendStandin> m_standin;
+    std::unique_ptr<backend::BackendClient> m_client;
+    std::unique_ptr<ProviderContainer> m_container;
+};
+
+TEST_F(SyncProvidersTest, TheBadgeFollowsTheEngine) {
+    EXPECT_EQ(syncState().badge(), SyncBadge::offline) << "before any drain or pull";
+    // Both schedulers start when first read, with their first turn due at
+    // once. The upload's empty outbox is an idle pass: the server was reached.
+    m_container->read(pullSchedulerProvider)->stop();  // the pull comes later
+    m_clock.advance(1);
+    ASSERT_TRUE(spinUntil([this] { return syncState().reachedServer; }));
+    EXPECT_EQ(syncState().badge(), SyncBadge::synced);
+
+    await(m_pool->write([](db::Connection& c) {
+        c.exec(
+            "INSERT INTO sync_failures (id, op, target_table, target_id, sqlstate, message, "
+            "payload, created_at) VALUES ('f1', 'insert', 'categories', 'c1', '23514', 'no', "
+            "'{}', '2026-03-01T10:00:00.000Z')");
+    }));
+    ASSERT_TRUE(spinUntil([this] { return syncState().held == 1; }));
+    EXPECT_EQ(syncState().badge(), SyncBadge::blocked);
+    await(m_pool->write([](db::Connection& c) {
+        c.exec("UPDATE sync_failures SET resolved_at = '2026-03-01T11:00:00.000Z'");
+    }));
+    ASSERT_TRUE(spinUntil([this] { return syncState().held == 0; }));
+
+    EXPECT_FALSE(syncState().firstPullDone);
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    ASSERT_TRUE(spinUntil([this] { return syncState().firstPullDone; }));
+    EXPECT_EQ(syncState().badge(), SyncBadge::synced);
+    EXPECT_TRUE(syncState().lastServerContactAt.has_value());
+}
+
+// The pull's activity is a stream of events; one who starts reading after
+// the pull ended still sees how it ended.
+TEST_F(SyncProvidersTest, ALateReaderGetsTheLatestPullActivity) {
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    EXPECT_FALSE(m_container->contains(pullActivityProvider));
+    const AsyncValue<PullActivity> latest = m_container->read(pullActivityProvider);
+    ASSERT_TRUE(latest.hasValue());
+    EXPECT_FALSE(latest.value().running);
+    ASSERT_TRUE(latest.value().report);
+    EXPECT_EQ(latest.value().report->status, PullStatus::synced);
+    EXPECT_TRUE(syncState().reachedServer);
+}
+
+// Synced pulls report the position at most every 900 s: one at the first,
+// none ten minutes later, the next fifteen minutes after the first.
+TEST_F(SyncProvidersTest, SyncedPullsReportThePositionEveryFifteenMinutes) {
+    // The reporter needs the terminal id, which loads like any watched value.
+    auto id =
+        m_container->listen(terminalIdProvider, [](const AsyncValue<std::optional<QString>>&) {});
+    ASSERT_TRUE(spinUntil([this] {
+        return m_container->read(terminalIdProvider).valueOr(std::nullopt).has_value();
+    }));
+    const auto reports = [this] { return m_standin->requestCount("fn_report_sync_position"); };
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    ASSERT_TRUE(spinUntil([&] { return reports() == 1; }));
+
+    m_clock.advance(600000);
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    m_clock.advance(300000);
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    ASSERT_TRUE(spinUntil([&] { return reports() >= 2; }));
+    EXPECT_EQ(reports(), 2);
+}
+
+}  // namespace
+}  // namespace velora::sync::testing
