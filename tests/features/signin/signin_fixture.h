@@ -161,7 +161,9 @@ protected:
         await(m_client->signOut());
     }
 
-    void seedStaff(int count, bool withPins = true) {
+    // Seeds `count` active people of the pharmacy "ph" and gives them as the
+    // lock screen lists them (in seeding order).
+    QList<StaffMember> seedStaff(int count, bool withPins = true) {
         seedPharmacy();
         static const char* names[] = {"أمل حسن", "باسم علي", "سارة", "دنيا كريم", "زيد", "هدى",
                                       "مريم",    "علي",      "نور",  "رنا",       "ليث"};
@@ -169,10 +171,14 @@ protected:
         const std::optional<QString> hash =
             withPins ? std::optional<QString>(await(PinHash::hash(QStringLiteral("1357"))))
                      : std::nullopt;
+        QList<StaffMember> out;
         for (int i = 0; i < count; ++i) {
-            seedProfile(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), roles[i % 4], hash,
-                        1, names[i % 11]);
+            const QString id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            seedProfile(id, roles[i % 4], hash, 1, names[i % 11]);
+            out.append(StaffMember{id, QString::fromUtf8(names[i % 11]),
+                                   QString::fromLatin1(roles[i % 4]), withPins});
         }
+        return out;
     }
 
     std::unique_ptr<ProviderContainer> m_container;

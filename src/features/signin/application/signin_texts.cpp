@@ -125,7 +125,9 @@ QString avatarLetter(const QString& fullName) {
 }
 
 QString lockoutText(qint64 msLeft) {
-    const qint64 seconds = std::max<qint64>(0, (msLeft + 999) / 1000);
+    // Whole seconds still to wait before the last one runs out: a lockout of
+    // a minute reads 0:59 at once and 0:00 in its last second.
+    const qint64 seconds = msLeft > 0 ? (msLeft - 1) / 1000 : 0;
     return QStringLiteral("محاولات كثيرة خاطئة — انتظر ") + QString::number(seconds / 60) +
            QLatin1Char(':') + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }

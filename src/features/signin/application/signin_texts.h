@@ -34,7 +34,7 @@ QString firstName(const QString& fullName);
 // The first letter of the full name, "؟" when it gives none.
 QString avatarLetter(const QString& fullName);
 
-// "محاولات كثيرة خاطئة — انتظر M:SS" for the seconds left (rounded up).
+// "محاولات كثيرة خاطئة — انتظر M:SS" for the time left.
 QString lockoutText(qint64 msLeft);
 QString unlockFailureText(const AuthResult& result);
 QString weaknessText(PinWeakness weakness);
