@@ -66,7 +66,8 @@ TEST_F(PinPadTest, ANewMessageClearsAndShakesTheSameOneDoesNot) {
     pad->setMessage(QStringLiteral("رمز غير صحيح"));
     EXPECT_TRUE(pad->digits().isEmpty());
     EXPECT_TRUE(pad->isShaking());
-    pad->findChild<QVariantAnimation*>()->setCurrentTime(PinPad::kShakeMs);
+    pad->findChild<QVariantAnimation*>(QStringLiteral("pinPadShake"))
+        ->setCurrentTime(PinPad::kShakeMs);
     type(QStringLiteral("12"));
     pad->setMessage(QStringLiteral("رمز غير صحيح"));
     EXPECT_EQ(pad->digits(), QStringLiteral("12"));

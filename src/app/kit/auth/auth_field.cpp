@@ -70,7 +70,12 @@ private:
 };
 
 AuthField::AuthField(Options options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)) {
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_fill(this),
+      m_border(this),
+      m_halo(this),
+      m_height(this) {
     setObjectName(QStringLiteral("authField"));
     for (QVariantAnimation* a : {&m_fill, &m_border, &m_halo, &m_height}) {
         a->setDuration(150);

@@ -27,6 +27,7 @@ constexpr qreal kKeyGap = 12;
 constexpr qreal kDot = 15;
 constexpr qreal kDotGap = 16;
 constexpr int kDelete = -1;
+constexpr qreal kShakeRoom = 12;
 }  // namespace
 
 // The row of dots: filled from the first for each digit typed, brand blue,
@@ -101,8 +102,9 @@ qreal PinPad::shakeOffset(qreal s) {
 }
 
 PinPad::PinPad(std::function<void(const QString&)> onComplete, QWidget* parent)
-    : QWidget(parent), m_onComplete(std::move(onComplete)) {
+    : QWidget(parent), m_onComplete(std::move(onComplete)), m_shake(this) {
     setObjectName(QStringLiteral("pinPad"));
+    m_shake.setObjectName(QStringLiteral("pinPadShake"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     // Never fed by the scanner's key wedge, never suggested by an input method.
@@ -190,7 +192,9 @@ PinPad::PinPad(std::function<void(const QString&)> onComplete, QWidget* parent)
 }
 
 QSize PinPad::sizeHint() const {
-    return m_inner->sizeHint();
+    // Room at both sides for the shake.
+    const QSize inner = m_inner->sizeHint();
+    return {inner.width() + 2 * dpi(kShakeRoom), inner.height()};
 }
 
 void PinPad::place() {
