@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "domain/session/shift_failure.h"
+#include "domain/session/shift_figures.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -11,53 +13,51 @@
 
 namespace velora {
 
-// What the drawer holds when a business date's first shift opens.
-struct DrawerOpening {
-    // The float the last sealed day left in the drawer (IQD).
-    std::int64_t closingFloatIqd = 0;
-    // No opening float has ever been recorded on this database.
-    bool firstEver = false;
-    // The date already has an opening float.
-    bool alreadyOpened = false;
-    // The sealed day the float comes from.
-    std::optional<QString> fromBusinessDate;
-
-    friend bool operator==(const DrawerOpening&, const DrawerOpening&) = default;
-};
-
-// One shift with the totals of its cash movements.
-struct ShiftSummary {
-    QString shiftId;
-    QString shiftNo;
-    QString status;
-    std::int64_t openingFloatIqd = 0;
-    std::int64_t movementCount = 0;
-    std::int64_t cashInIqd = 0;   // sum of the positive movements
-    std::int64_t cashOutIqd = 0;  // sum of the negative movements, as a positive amount
-    std::int64_t balanceIqd = 0;  // the signed sum of all movements
-
-    friend bool operator==(const ShiftSummary&, const ShiftSummary&) = default;
-};
-
-// The cash drawer and shift reads behind the drawer providers. Holds only the
-// open database.
+// The one place where cash shifts are opened and handed over and cash is
+// moved by hand, and the live cash reads of the counter and the day close.
+// Holds only the open database. Every write is one synchronised transaction
+// whose guard queries run inside it; refusals are ShiftFailure (argument
+// checks before the transaction, state checks inside it before any write);
+// database errors pass through unchanged.
+//
+// The drawer is one per business date for the whole pharmacy: its balance is
+// the signed sum of that date's cash_ledger rows, money in positive.
 class ShiftRepository {
 public:
     explicit ShiftRepository(std::shared_ptr<db::ConnectionPool> database)
         : m_database(std::move(database)) {}
 
-    // The signed sum of cash_ledger.amount_iqd on a business date; 0 without rows.
+    // Opens a shift on this terminal and books the day's opening float once.
+    // The typed float counts only on the very first opening of the pharmacy.
+    // Returns the new shift's id.
+    QCoro::Task<QString> openShift(QString businessDate, std::optional<std::int64_t> typedFloat,
+                                   QString pharmacyId, QString actorId, QString terminalCode,
+                                   QString terminalId) const;
+
+    // One cash_pickup (+) or cash_drop (−) row with the trimmed reason; a drop
+    // may empty the drawer, never overdraw it. Refused on a sealed date.
+    QCoro::Task<> moveCash(std::int64_t amountIqd, QString businessDate, CashDirection direction,
+                           QString pharmacyId, QString actorId, QString reason, QString shiftId,
+                           QString terminalId) const;
+
+    // Hands an open shift over; a count that differs from the drawer balance
+    // of the shift's date books the difference as 'over_short'.
+    QCoro::Task<ShiftHandOver> closeShift(std::optional<std::int64_t> countedIqd,
+                                          std::optional<QString> note, QString actorId,
+                                          QString shiftId) const;
+
+    QCoro::Task<DrawerOpening> drawerOpening(QString businessDate) const;
+
+    // The drawer balance of a business date; 0 without rows.
     std::shared_ptr<db::WatchedQuery<std::int64_t>> watchDrawerBalance(
         const QString& businessDate) const;
 
-    // Read once: already opened when the date has an 'opening_float' row;
-    // else the float of the latest sealed day before the date; else nothing,
-    // first ever exactly when no opening float exists at all.
-    QCoro::Task<DrawerOpening> drawerOpening(QString businessDate) const;
-
-    // The shift row and its cash movements; none when the shift does not exist.
+    // The shift's summary, re-read when its ledger, its sales or the shift
+    // change; none while the shift does not exist.
     std::shared_ptr<db::WatchedQuery<std::optional<ShiftSummary>>> watchSummary(
         const QString& shiftId) const;
+
+    QCoro::Task<std::optional<ShiftSummary>> summarise(QString shiftId) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

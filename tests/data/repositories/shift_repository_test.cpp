@@ -111,15 +111,20 @@ TEST_F(RepositoryTest, DrawerOpeningSteps) {
     };
     const std::vector<Step> steps = {
         {"nothing ever opened", {}, {0, true, false, std::nullopt}},
-        {"an opening float on another date",
-         {ledger("c1", "opening_float", 500, "2026-03-01")},
+        {"an opening float on a later date only",
+         {ledger("c1", "opening_float", 500, "2026-03-12")},
          {0, false, false, std::nullopt}},
-        {"the latest sealed day before the date gives its float",
+        {"the latest live closure before the date gives its float; reopened ones are skipped",
          {sealedDay("d1", "2026-03-07", 3000), sealedDay("d2", "2026-03-08", 5000),
           sealedDay("d3", "2026-03-09", 7000, true), sealedDay("d4", "2026-03-10", 9000)},
          {5000, false, false, QStringLiteral("2026-03-08")}},
+        {"a day that traded after the closure and is not sealed carries its balance",
+         {ledger("c2", "opening_float", 5000, "2026-03-09"),
+          ledger("c3", "sale_cash_in", 1500, "2026-03-09"),
+          ledger("c4", "cash_drop", -500, "2026-03-09")},
+         {6000, false, false, QStringLiteral("2026-03-09"), true}},
         {"the date already has its float",
-         {ledger("c2", "opening_float", 5000, "2026-03-10")},
+         {ledger("c5", "opening_float", 6000, "2026-03-10")},
          {0, false, true, std::nullopt}},
     };
     for (const auto& step : steps) {
@@ -130,7 +135,17 @@ TEST_F(RepositoryTest, DrawerOpeningSteps) {
     }
 }
 
-TEST_F(RepositoryTest, ShiftSummaryTotalsItsMovements) {
+TEST_F(RepositoryTest, ClosureThatLeftNothingCarriesZeroButNamesItsDay) {
+    ShiftRepository shifts(m_pool);
+    sql(
+        {"INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+         "created_at, closing_float_iqd) VALUES ('d1', 'ph', '2026-03-01', 'x', 'u1', 'x', 0)"});
+    auto task = shifts.drawerOpening(QStringLiteral("2026-03-10"));
+    EXPECT_EQ(await(std::move(task)),
+              (DrawerOpening{0, false, false, QStringLiteral("2026-03-01")}));
+}
+
+TEST_F(RepositoryTest, ShiftSummaryFollowsItsLedgerAndSales) {
     ShiftRepository shifts(m_pool);
     auto summary = shifts.watchSummary(QStringLiteral("s1"));
     EXPECT_EQ(nextValue(summary), std::nullopt);
@@ -144,7 +159,7 @@ TEST_F(RepositoryTest, ShiftSummaryTotalsItsMovements) {
          ledger("c4", "sale_cash_in", 99, "2026-03-10", "s2")});
     const auto value =
         nextValue(summary, std::optional<std::optional<ShiftSummary>>(std::in_place, std::nullopt));
-    EXPECT_EQ(value, (ShiftSummary{"s1", "SHF-1", "open", 1000, 3, 3500, 750, 2750}));
+    EXPECT_EQ(value, (ShiftSummary{"s1", "SHF-1", 0, 2750}));
 }
 
 }  // namespace

@@ -1,0 +1,345 @@
+#include "features/shifts/presentation/cash_move_modal.h"
+
+#include "app/kit/hover_button.h"
+#include "app/kit/ic.h"
+#include "app/kit/modal_chips.h"
+#include "app/kit/modal_field.h"
+#include "app/kit/modal_note.h"
+#include "app/kit/modal_text_area.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/pos_modal_footer.h"
+#include "app/kit/show_pos_modal.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "data/session/repository_providers.h"
+#include "domain/common/digits.h"
+#include "domain/common/iqd.h"
+#include "features/shifts/application/cash_move.h"
+#include "features/shifts/presentation/shift_parts.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+// One of the two direction tiles: icon, label and second line; the chosen
+// one in the brand colours.
+class DirectionTile : public HoverButton {
+public:
+    DirectionTile(PosIcon icon, const QString& label, const QString& line,
+                  std::function<void()> onTap)
+        : HoverButton(std::move(onTap)) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
+        layout->setSpacing(dpi(10));
+        m_icon = new Ic(icon, 20);
+        layout->addWidget(m_icon);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        m_label = shift_parts::text(label, 13.5, T::ink, 800);
+        column->addWidget(m_label);
+        column->addWidget(shift_parts::text(line, 11.5, T::muted, 500));
+        layout->addLayout(column, 1);
+        setFocusRadius(12);
+    }
+    void setChosen(bool chosen) {
+        m_chosen = chosen;
+        m_icon->setColor(chosen ? T::brand : T::muted);
+        m_label->setStyle(m_label->style().withColor(chosen ? T::brandDeep : T::ink));
+        update();
+    }
+    bool isChosen() const { return m_chosen; }
+
+protected:
+    void paintButton(QPainter& p, const Look& look) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(m_chosen ? T::brand : T::line, dp(m_chosen ? 1.5 : 1)));
+        p.setBrush(m_chosen ? T::brandSoft : (look.hover > 0.5 ? T::soft : T::white));
+        p.drawRoundedRect(r, dp(12), dp(12));
+    }
+
+private:
+    Ic* m_icon;
+    TextBlock* m_label;
+    bool m_chosen = false;
+};
+
+// The dialog's page and its state.
+class CashMovePage : public QWidget {
+public:
+    CashMovePage(ProviderContainer& container, OverlayRoute& route)
+        : m_container(container), m_route(&route) {
+        auto* directions = new QWidget;
+        auto* row = new QHBoxLayout(directions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(dpi(10));
+        m_in = new DirectionTile(PosIcon::arrowDown, QStringLiteral("إدخال نقد"),
+                                 QStringLiteral("من الخزنة إلى الدرج"),
+                                 [this] { choose(CashDirection::intoDrawer); });
+        m_in->setObjectName(QStringLiteral("cashMoveIn"));
+        m_out = new DirectionTile(PosIcon::arrowUp, QStringLiteral("إخراج نقد"),
+                                  QStringLiteral("من الدرج إلى الخزنة"),
+                                  [this] { choose(CashDirection::outOfDrawer); });
+        m_out->setObjectName(QStringLiteral("cashMoveOut"));
+        row->addWidget(m_in, 1);
+        row->addWidget(m_out, 1);
+
+        m_amount =
+            shift_parts::moneyField(QStringLiteral("cashMoveAmount"), QStringLiteral("0"), true);
+        auto* amountBlock = new QWidget;
+        auto* amountLayout = new QVBoxLayout(amountBlock);
+        amountLayout->setContentsMargins(0, 0, 0, 0);
+        amountLayout->setSpacing(dpi(4));
+        amountLayout->addWidget(m_amount);
+        m_amountError =
+            shift_parts::text(QStringLiteral("أكبر من الموجود في الدرج"), 12, T::error, 600);
+        m_amountError->setObjectName(QStringLiteral("cashMoveAmountError"));
+        amountLayout->addWidget(m_amountError);
+        auto* amountField = new ModalField(amountBlock, QStringLiteral("المبلغ"));
+
+        auto* reasonBlock = new QWidget;
+        auto* reasonLayout = new QVBoxLayout(reasonBlock);
+        reasonLayout->setContentsMargins(0, 0, 0, 0);
+        reasonLayout->setSpacing(dpi(8));
+        reasonLayout->addWidget(shift_parts::text(
+            QStringLiteral("مبلغ يخرج من الدرج بلا سبب مكتوب يُفقد عدّ آخر اليوم معناه."), 12,
+            T::muted));
+        m_chipsHolder = new QVBoxLayout;
+        m_chipsHolder->setContentsMargins(0, 0, 0, 0);
+        reasonLayout->addLayout(m_chipsHolder);
+        m_reasonHolder = new QVBoxLayout;
+        m_reasonHolder->setContentsMargins(0, 0, 0, 0);
+        reasonLayout->addLayout(m_reasonHolder);
+        makeReasonArea({});
+        auto* reasonField = new ModalField(reasonBlock, QStringLiteral("السبب"));
+
+        auto* drawer = new QWidget;
+        auto* drawerRow = new QHBoxLayout(drawer);
+        drawerRow->setContentsMargins(0, dpi(4), 0, dpi(4));
+        m_now = shift_parts::text({}, 13, T::muted, 600);
+        m_now->setObjectName(QStringLiteral("cashMoveDrawerNow"));
+        drawerRow->addWidget(m_now, 1);
+        m_after = new TextBlock({}, AppText::mono(15).withWeight(800));
+        m_after->setObjectName(QStringLiteral("cashMoveAfter"));
+        m_after->setLtr(true);
+        m_after->setLayoutDirection(Qt::LeftToRight);
+        m_after->setSingleLine(true);
+        drawerRow->addWidget(m_after);
+
+        auto* note = new ModalNote(
+            QStringLiteral("تُسجَّل الحركة في دفتر النقد باسمك ووقتها، ولا تُحذف — تصحيحها يكون "
+                           "بحركة معاكسة."),
+            ModalNoteTone::info, PosIcon::alert);
+        auto* errorBox = new QWidget;
+        m_error = new QVBoxLayout(errorBox);
+        m_error->setContentsMargins(0, 0, 0, 0);
+
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel->setObjectName(QStringLiteral("cashMoveCancel"));
+        // One booking button per direction (each with its arrow); the other is hidden.
+        m_bookIn = new PosModalButton(QStringLiteral("إدخال النقد"), {}, PosModalButtonKind::brand,
+                                      PosIcon::arrowDown);
+        m_bookOut = new PosModalButton(QStringLiteral("إخراج النقد"), {}, PosModalButtonKind::brand,
+                                       PosIcon::arrowUp);
+        m_book = m_bookIn;
+        auto* footer = new PosModalFooter({m_bookIn, m_bookOut, m_cancel});
+
+        PosModalOptions options;
+        options.subtitle = QStringLiteral("إدخال أو إخراج نقد من الدرج — بلا بيع");
+        options.tone = PosModalTone::brand;
+        options.size = PosModalSize::sm;
+        m_modal = new PosModal(QStringLiteral("حركة نقد"), PosIcon::cash,
+                               {directions, amountField, reasonField, drawer, note, errorBox},
+                               footer, options, this);
+        m_modal->setObjectName(QStringLiteral("cashMoveModal"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_modal);
+
+        connect(m_amount->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        connect(m_amount->edit(), &QLineEdit::returnPressed, this, [this] {
+            if (m_book->isEnabledButton())
+                m_book->activate();
+        });
+        auto redraw = [this](const auto&) { refresh(); };
+        container.listen(drawerBalanceProvider, this, redraw);
+        container.listen(openShiftProvider, this, redraw);
+        container.listen(currentProfileProvider, this, redraw);
+        container.listen(activeTerminalProvider, this, redraw);
+        container.listen(pharmacyProvider, this, redraw);
+        container.listen(canProvider(Permission::moveCash), this, redraw);
+        rebuildChips();
+        refresh();
+    }
+
+private:
+    std::int64_t balance() const {
+        const auto value = m_container.read(drawerBalanceProvider);
+        const auto* b = value.valueOrNull();
+        return b ? *b : 0;
+    }
+    std::int64_t amount() const { return tryParseDigits(m_amount->text()).value_or(0); }
+    QString reason() const {
+        if (m_preset >= 0)
+            return cashMoveReasons(m_direction).value(m_preset);
+        return m_reason->text().trimmed();
+    }
+    template <class T>
+    bool available(const StreamProvider<std::optional<T>>& provider) const {
+        const auto value = m_container.read(provider);
+        const auto* held = value.valueOrNull();
+        return held && held->has_value();
+    }
+
+    void choose(CashDirection direction) {
+        if (direction != m_direction) {
+            m_direction = direction;
+            makeReasonArea(m_reason->text());
+        }
+        m_preset = -1;
+        rebuildChips();
+        refresh();
+    }
+    // The free reason field, with the hint of the direction and `text`.
+    void makeReasonArea(const QString& text) {
+        const bool into = m_direction == CashDirection::intoDrawer;
+        if (m_reason) {
+            m_reasonHolder->removeWidget(m_reason);
+            m_reason->hide();
+            m_reason->setObjectName({});
+            m_reason->deleteLater();
+        }
+        m_reason = new ModalTextArea(into ? QStringLiteral("مثلاً: فكة ٢٥٠ ألف من الخزنة")
+                                          : QStringLiteral("مثلاً: تسليم ٥٠٠ ألف لصاحب الصيدلية"),
+                                     2);
+        m_reason->setObjectName(QStringLiteral("cashMoveReason"));
+        m_reason->setText(text);
+        connect(m_reason->edit(), &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+        m_reasonHolder->addWidget(m_reason);
+    }
+    void togglePreset(int index) {
+        m_preset = m_preset == index ? -1 : index;
+        m_chips->setOn({m_preset == 0, m_preset == 1, m_preset == 2});
+        refresh();
+    }
+    void rebuildChips() {
+        if (m_chips) {
+            m_chipsHolder->removeWidget(m_chips);
+            m_chips->hide();
+            m_chips->setObjectName({});
+            m_chips->deleteLater();
+        }
+        m_chips = new ModalChipsBase(cashMoveReasons(m_direction), {false, false, false},
+                                     [this](int i) { togglePreset(i); });
+        m_chips->setObjectName(QStringLiteral("cashMovePresets"));
+        m_chipsHolder->addWidget(m_chips);
+    }
+
+    void refresh() {
+        const bool into = m_direction == CashDirection::intoDrawer;
+        m_in->setChosen(into);
+        m_out->setChosen(!into);
+        const std::int64_t b = balance();
+        const std::int64_t a = amount();
+        const bool overdrawn = !into && b < a;
+        m_amount->setError(overdrawn);
+        m_amountError->setVisible(overdrawn);
+        m_reason->setVisible(m_preset < 0);
+        m_now->setText(QStringLiteral("الدرج الآن ") + Iqd::format(b) + QStringLiteral(" · يصبح"));
+        const std::int64_t after = into ? b + a : b - a;
+        // Left to right also for a negative figure.
+        m_after->setText(QChar(0x2066) + Iqd::format(after) + QChar(0x2069));
+        m_after->setStyle(m_after->style().withColor(into ? T::green : T::danger));
+        m_book = into ? m_bookIn : m_bookOut;
+        PosModalButton* other = into ? m_bookOut : m_bookIn;
+        other->setAction({});
+        other->setVisible(false);
+        other->setObjectName({});
+        other->setDefault(false);
+        m_book->setVisible(true);
+        m_book->setObjectName(QStringLiteral("cashMoveBook"));
+        m_book->setDefault(true);
+        const bool ready = available(openShiftProvider) && available(currentProfileProvider) &&
+                           available(activeTerminalProvider) && available(pharmacyProvider) &&
+                           m_container.read(canProvider(Permission::moveCash));
+        const bool enabled = a > 0 && !reason().isEmpty() && !overdrawn && !m_busy && ready;
+        m_book->setBusy(m_busy);
+        m_book->setAction(enabled ? std::function<void()>([this] { book(); })
+                                  : std::function<void()>());
+        m_cancel->setAction(m_busy ? std::function<void()>() : std::function<void()>([this] {
+            if (m_route)
+                m_route->dismiss();
+        }));
+    }
+
+    void book() {
+        m_busy = true;
+        shift_parts::showNote(m_error, {}, {});
+        refresh();
+        runUnawaited(
+            run(QPointer<CashMovePage>(this), &m_container, amount(), m_direction, reason()));
+    }
+    static QCoro::Task<> run(QPointer<CashMovePage> self, ProviderContainer* container,
+                             std::int64_t amountIqd, CashDirection direction, QString reason) {
+        try {
+            auto task = bookCashMove(*container, amountIqd, direction, reason);
+            co_await std::move(task);
+        } catch (const ShiftFailure& failure) {
+            if (self) {
+                self->m_busy = false;
+                shift_parts::showNote(self->m_error, QStringLiteral("cashMoveError"),
+                                      failure.message());
+                self->refresh();
+            }
+            co_return;
+        }
+        if (self && self->m_route)
+            self->m_route->closeWith(true);
+    }
+
+    ProviderContainer& m_container;
+    QPointer<OverlayRoute> m_route;
+    PosModal* m_modal;
+    DirectionTile* m_in;
+    DirectionTile* m_out;
+    ModalTextField* m_amount;
+    TextBlock* m_amountError;
+    QVBoxLayout* m_chipsHolder;
+    ModalChipsBase* m_chips = nullptr;
+    QVBoxLayout* m_reasonHolder;
+    ModalTextArea* m_reason = nullptr;
+    TextBlock* m_now;
+    TextBlock* m_after;
+    QVBoxLayout* m_error;
+    PosModalButton* m_cancel;
+    PosModalButton* m_bookIn;
+    PosModalButton* m_bookOut;
+    PosModalButton* m_book;
+    CashDirection m_direction = CashDirection::intoDrawer;
+    int m_preset = -1;
+    bool m_busy = false;
+};
+
+}  // namespace
+
+OverlayRoute* showCashMoveModal(QWidget* context, ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return showPosModal<bool>(
+        context, [c](OverlayRoute& route) -> QWidget* { return new CashMovePage(*c, route); },
+        std::function<void(std::optional<bool>)>());
+}
+
+}  // namespace velora

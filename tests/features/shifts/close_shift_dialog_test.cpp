@@ -1,0 +1,149 @@
+// The close-shift dialog: hand-over with and without a count, and rights.
+
+#include "features/shifts/presentation/close_shift_dialog.h"
+#include "app/kit/modal_text_field.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/text_block.h"
+#include "features/sell/application/cart_providers.h"
+#include "features/shell/application/navigation_providers.h"
+#include "features/shifts/presentation/shift_parts.h"
+#include "shift_fixture.h"
+
+#include <QLineEdit>
+
+namespace velora {
+namespace {
+
+class CloseShiftDialogTest : public testing::ShiftFixture {
+protected:
+    void showDialog(int width = 1280, int height = 800) {
+        auto* w = window(width, height);
+        w->setCentralWidget(new QWidget);
+        m_route = showCloseShiftDialog(w->centralWidget(), *m_container,
+                                       [this](bool result) { m_result = result; });
+        settleUntil([&] { return handOver() != nullptr && balanceShown(); });
+        ASSERT_NE(handOver(), nullptr);
+    }
+    template <class W = QWidget>
+    W* part(const char* name) {
+        return m_window->findChild<W*>(QString::fromLatin1(name));
+    }
+    PosModalButton* handOver() { return part<PosModalButton>("closeShiftHandOver"); }
+    bool balanceShown() { return part("closeShiftBalance") != nullptr; }
+    QString variance(const char* name = "closeShiftVariance") {
+        auto* note = part<shift_parts::IconNote>(name);
+        return note && note->isVisible() ? note->title() : QString();
+    }
+    void tabTo(QWidget* target) {
+        for (int i = 0; i < 20 && !target->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(target->hasFocus());
+    }
+    QString overShort() {
+        const auto v = value("SELECT amount_iqd FROM cash_ledger WHERE entry_type = 'over_short'");
+        return std::holds_alternative<std::int64_t>(v) ? QString::number(std::get<std::int64_t>(v))
+                                                       : QString();
+    }
+
+    QPointer<OverlayRoute> m_route;
+    std::optional<bool> m_result;
+};
+
+TEST_F(CloseShiftDialogTest, AShortCountNeedsAReasonAndShowsOnTheReceipt) {
+    seedTill();
+    openShift(50000);
+    showDialog();
+    snapshot(m_window.get(), QStringLiteral("close-shift-desktop.png"));
+    auto* toggle = part<HoverButton>("closeShiftCountToggle");
+    m_window->activateWindow();
+    handOver()->setFocus();
+    tabTo(toggle);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    auto* counted = part<ModalTextField>("closeShiftCounted");
+    ASSERT_TRUE(counted->isVisible());
+    EXPECT_TRUE(counted->edit()->hasFocus());
+    type(counted->edit(), QStringLiteral("45000"));
+    EXPECT_EQ(variance(), QStringLiteral("نقص 5,000 د.ع"));
+    EXPECT_FALSE(handOver()->isEnabledButton()) << "a difference needs a reason";
+    auto* note = part<ModalTextField>("closeShiftNote");
+    tabTo(note->edit());
+    type(note->edit(), QStringLiteral("فكة ناقصة"));
+    EXPECT_TRUE(handOver()->isEnabledButton());
+    snapshot(m_window.get(), QStringLiteral("close-shift-count-desktop.png"));
+    QTest::keyClick(note->edit(), Qt::Key_Return);
+    settleUntil([&] { return part("closeShiftReceipt") != nullptr; });
+    ASSERT_NE(part("closeShiftReceipt"), nullptr);
+    EXPECT_EQ(variance("receiptVariance"), QStringLiteral("نقص 5,000 د.ع"));
+    EXPECT_EQ(overShort(), QStringLiteral("-5000"));
+    snapshot(m_window.get(), QStringLiteral("close-shift-receipt-desktop.png"));
+    auto* done = part<PosModalButton>("receiptDone");
+    ASSERT_TRUE(done->hasFocus());
+    QTest::keyClick(done, Qt::Key_Space);
+    settleUntil([&] { return m_result.has_value(); });
+    EXPECT_EQ(m_result, true);
+    EXPECT_TRUE(stateIs<ShiftIdle>());
+}
+
+TEST_F(CloseShiftDialogTest, AnEqualCountOrNoneBooksNothing) {
+    seedTill();
+    for (const bool count : {true, false}) {
+        SCOPED_TRACE(count ? "equal count" : "no count");
+        openShift(count ? 50000 : std::optional<std::int64_t>());
+        showDialog(420, 820);
+        if (count) {
+            part<HoverButton>("closeShiftCountToggle")->activate();
+            type(part<ModalTextField>("closeShiftCounted")->edit(), QStringLiteral("50000"));
+            EXPECT_EQ(variance(), QStringLiteral("الصندوق مطابق"));
+            EXPECT_FALSE(part("closeShiftNote")->isVisible());
+            snapshot(m_window.get(), QStringLiteral("close-shift-phone.png"));
+        }
+        ASSERT_TRUE(handOver()->isEnabledButton());
+        handOver()->activate();
+        settleUntil([&] { return part("closeShiftReceipt") != nullptr; });
+        if (count)
+            EXPECT_EQ(variance("receiptVariance"), QStringLiteral("الصندوق مطابق"));
+        else
+            EXPECT_NE(part("receiptUntouched"), nullptr);
+        EXPECT_EQ(overShort(), QString());
+        m_route->dismiss();
+        settleUntil([&] { return m_result.has_value(); });
+        EXPECT_EQ(m_result, false) << "dismissing the receipt";
+        EXPECT_TRUE(stateIs<ShiftClosed>());
+        m_result.reset();
+        settleUntil([&] { return gateIs<NoOpenShift>(); });
+    }
+}
+
+TEST_F(CloseShiftDialogTest, AnotherPersonsShiftNeedsTheRightToCloseAny) {
+    seedTill();
+    sql(
+        {"INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, opened_by, opened_at, "
+         "business_date, created_at, updated_at) VALUES ('s9', 'ph', 't1', 'SHF-T1-000009', "
+         "'u2', '2026-03-10T06:00:00.000Z', '2026-03-10', 'x', 'x')"});
+    settleUntil([&] { return gateIs<PostingContext>(); });
+    showDialog(420, 820);
+    settleUntil([&] { return part("closeShiftRights") != nullptr; });
+    ASSERT_NE(part("closeShiftRights"), nullptr);
+    EXPECT_FALSE(handOver()->isEnabledButton());
+    QTest::qWait(400);
+    snapshot(m_window.get(), QStringLiteral("close-shift-no-right-phone.png"));
+}
+
+TEST_F(CloseShiftDialogTest, ABillWithLinesSendsThePersonBackToIt) {
+    seedTill();
+    openShift();
+    m_container->read(cartProvider)
+        .add(CartLine{QStringLiteral("p1"), QStringLiteral("دواء"), 500, 1});
+    m_container->read(activeDestinationProvider).select(Destination::receipts);
+    auto* w = window();
+    w->setCentralWidget(new QWidget);
+    std::optional<bool> result;
+    EXPECT_EQ(showCloseShiftDialog(w->centralWidget(), *m_container, [&](bool r) { result = r; }),
+              nullptr);
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(m_container->read(activeDestinationProvider).state(), Destination::sell);
+}
+
+}  // namespace
+}  // namespace velora

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include "core/database/synced_transaction.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/provider_subscription.h"
+#include "core/session/app_session_providers.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/sync/checksum_verifier.h"
+#include "core/utils/clock.h"
+#include "data/session/repository_providers.h"
+#include "features/shifts/application/shift_action.h"
+#include "support/migrated_db.h"
+
+#include <string>
+#include <vector>
+
+namespace velora::testing {
+
+// A verifier that answers what the test says, or throws.
+class FakeVerifier : public sync::ChecksumVerifier {
+public:
+    sync::DivergenceReport report{sync::DivergenceVerdict::match, {}, false};
+    bool fails = false;
+    int calls = 0;
+
+    QCoro::Task<sync::DivergenceReport> verify() override {
+        ++calls;
+        if (fails)
+            throw std::runtime_error("verifier broke");
+        co_return report;
+    }
+};
+
+// A ready till: a pharmacy, a warehouse, terminal T1, cashier u1 unlocked
+// with the shift rights of the cashier role, all in a container with a test
+// clock on business date 2026-03-10.
+class ShiftFixture : public MigratedDbTest {
+protected:
+    void SetUp() override {
+        MigratedDbTest::SetUp();
+        m_verifier = std::make_shared<FakeVerifier>();
+        ShiftAfterwards afterwards{[this] { ++m_pulls; }, [this] { ++m_uploads; },
+                                   [this] { ++m_sweeps; }};
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>()),
+            checksumVerifierProvider.overrideWithValue(
+                std::static_pointer_cast<sync::ChecksumVerifier>(m_verifier)),
+            shiftAfterwardsProvider.overrideWithValue(afterwards)});
+    }
+    void TearDown() override {
+        m_window.reset();
+        m_keep.clear();
+        m_container.reset();
+        MigratedDbTest::TearDown();
+    }
+
+    void sql(std::vector<std::string> statements) {
+        await(db::applyTransaction(pool(), [statements](db::Connection& c) {
+            for (const auto& s : statements)
+                c.exec(s);
+        }));
+    }
+
+    void seedTill(std::vector<const char*> cashierRights = {"open_shift", "close_own_shift",
+                                                            "move_cash"}) {
+        std::vector<std::string> rows = {
+            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
+            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'cashier', 1, 'x', 'x')",
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+            "updated_at) VALUES ('u2', 'ph', 'علي', 'cashier', 1, 'x', 'x')",
+            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
+            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
+            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
+            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
+            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')"};
+        int n = 0;
+        for (const char* right : cashierRights) {
+            rows.push_back(std::string("INSERT INTO role_permissions (id, pharmacy_id, role, "
+                                       "permission, allowed, updated_at) VALUES ('rp") +
+                           std::to_string(++n) + "', 'ph', 'cashier', '" + right + "', 1, 'x')");
+        }
+        sql(rows);
+        keepSession();
+        const std::size_t rights = cashierRights.size();
+        settleUntil([&] { return gateIs<NoOpenShift>() && rightsRead(rights); });
+    }
+
+    // Keeps the session values live, as the screens do.
+    void keepSession() {
+        auto none = [](const auto&) {};
+        m_keep.push_back(m_container->listen(postingGateProvider, none));
+        m_keep.push_back(m_container->listen(openShiftProvider, none));
+        m_keep.push_back(m_container->listen(currentProfileProvider, none));
+        m_keep.push_back(m_container->listen(grantedPermissionsProvider, none));
+        m_keep.push_back(m_container->listen(drawerBalanceProvider, none));
+        m_keep.push_back(m_container->listen(openShiftSummaryProvider, none));
+    }
+    bool rightsRead(std::size_t expected) {
+        const auto granted = m_container->read(grantedPermissionsProvider);
+        return granted.hasValue() && granted.value().size() == expected;
+    }
+
+    template <class Case>
+    bool gateIs() {
+        return std::holds_alternative<Case>(m_container->read(postingGateProvider));
+    }
+
+    ShiftAction& action() { return m_container->read(shiftActionProvider); }
+    template <class S>
+    bool stateIs() {
+        return std::holds_alternative<S>(action().state());
+    }
+    QString failureCode() {
+        const auto* failed = std::get_if<ShiftActionFailed>(&action().state());
+        return failed ? failed->failure.code() : QString();
+    }
+
+    // Opens a shift through the state holder and waits for the gate.
+    void openShift(std::optional<std::int64_t> typed = std::nullopt) {
+        auto task = action().open(typed);
+        ASSERT_TRUE(await(std::move(task)));
+        settleUntil([&] { return gateIs<PostingContext>(); });
+        ASSERT_TRUE(gateIs<PostingContext>());
+    }
+
+    template <class Pred>
+    static void settleUntil(Pred done, int ms = 15000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && !timer.hasExpired(ms))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QMainWindow* window(int width = 1280, int height = 800) {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->resize(width, height);
+        m_window->show();
+        m_window->activateWindow();
+        QApplication::setActiveWindow(m_window.get());
+        QCoreApplication::processEvents();
+        return m_window.get();
+    }
+
+    static void snapshot(QWidget* w, const QString& name) {
+        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/shifts");
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        for (auto* a : w->findChildren<QVariantAnimation*>()) {
+            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1)
+                a->setCurrentTime(a->duration());
+        }
+        QTest::qWait(50);
+        const QImage image = w->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+    }
+
+    // Types `text` key by key, any script.
+    static void type(QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
+    std::shared_ptr<FakeVerifier> m_verifier;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::vector<ProviderSubscription> m_keep;
+    std::unique_ptr<QMainWindow> m_window;
+    int m_pulls = 0;
+    int m_uploads = 0;
+    int m_sweeps = 0;
+};
+
+}  // namespace velora::testing
