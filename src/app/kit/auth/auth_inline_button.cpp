@@ -1,0 +1,52 @@
+#include "app/kit/auth/auth_inline_button.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/kit/icon_label_row.h"
+#include "app/kit/scale_hook.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+
+namespace velora {
+
+namespace {
+constexpr qreal kHeight = 32;
+const QColor kHover{0x00, 0x95, 0xC9};
+
+TextStyle labelStyle() {
+    return AppText::sans(12.5).withWeight(700).withColor(T::white);
+}
+}  // namespace
+
+AuthInlineButton::AuthInlineButton(QString label, std::function<void()> action, PosIcon icon,
+                                   QWidget* parent)
+    : HoverButton(std::move(action), parent), m_label(std::move(label)), m_icon(icon) {
+    setObjectName(QStringLiteral("authInlineButton"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusRadius(kHeight / 2);
+    onDisplayScale(this, [this] { updateGeometry(); });
+}
+
+QSize AuthInlineButton::sizeHint() const {
+    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, labelStyle(), 0, layoutDirection());
+    return {qCeil(row.width() + dp(28)), dpi(kHeight)};
+}
+
+void AuthInlineButton::paintButton(QPainter& painter, const Look& look) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = QRectF(rect());
+    QPainterPath path;
+    path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    QColor fill = T::mix(T::brand, kHover, look.hover);
+    if (!look.enabled) {
+        fill = T::withAlpha(T::brand, 0x80);
+    }
+    painter.fillPath(path, fill);
+    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, labelStyle(), pill.width() - dp(20),
+                           layoutDirection());
+    row.paint(painter, pill, T::white);
+}
+
+}  // namespace velora

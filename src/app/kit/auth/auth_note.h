@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velora {
+
+class AuthInlineButton;
+class Ic;
+class TextBlock;
+
+enum class AuthNoteTone { info, error, ok };
+
+// A note of the sign-in frame: a rounded box with the tone's icon at the
+// start and the text beside it, and the inline action under the text when
+// given (the note owns it).
+//   info   #EAF6F4 fill, #006B91 ink, alert icon
+//   error  #FDECEC fill, #B0392B ink, alert icon
+//   ok     #E6F8E9 fill, #0A9B22 ink, check icon
+class AuthNote : public QWidget {
+    Q_OBJECT
+public:
+    AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action = nullptr,
+             QWidget* parent = nullptr);
+
+    QString text() const;
+    AuthNoteTone tone() const { return m_tone; }
+    AuthInlineButton* action() const { return m_action; }
+
+    static QColor fillOf(AuthNoteTone tone);
+    static QColor inkOf(AuthNoteTone tone);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AuthNoteTone m_tone;
+    TextBlock* m_text;
+    AuthInlineButton* m_action;
+};
+
+}  // namespace velora

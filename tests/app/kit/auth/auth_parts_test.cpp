@@ -1,0 +1,243 @@
+// The sign-in frame and its parts: the layout choice and height tiers, the
+// switch that moves the same inputs without losing what was typed, and the
+// field, button, note and preview-row rules.
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/auth/auth_button.h"
+#include "app/kit/auth/auth_canonical_phone.h"
+#include "app/kit/auth/auth_field.h"
+#include "app/kit/auth/auth_line_edit.h"
+#include "app/kit/auth/auth_note.h"
+#include "app/kit/auth/auth_preview_row.h"
+#include "app/kit/auth/auth_scaffold.h"
+#include "app/theme/tokens.h"
+
+namespace velora {
+namespace {
+
+void pump() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+void type(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+    pump();
+}
+
+TEST(AuthScaffold, TiersAndTheTwoPaneBoundary) {
+    struct Row {
+        QSizeF size;
+        bool two;
+        AuthScaffold::Tier tier;
+    };
+    for (const Row& row : std::vector<Row>{
+             {{1366, 768}, true, AuthScaffold::Tier::regular},
+             {{1000, 700}, true, AuthScaffold::Tier::compact},
+             {{980, 600}, true, AuthScaffold::Tier::tight},
+             {{979, 700}, false, AuthScaffold::Tier::compact},
+             {{1000, 599}, false, AuthScaffold::Tier::tight},
+             {{1000, 761}, true, AuthScaffold::Tier::regular},
+             {{1000, 760}, true, AuthScaffold::Tier::compact},
+             {{1000, 620}, true, AuthScaffold::Tier::tight},
+             {{390, 844}, false, AuthScaffold::Tier::regular},
+         }) {
+        SCOPED_TRACE(row.size.width());
+        SCOPED_TRACE(row.size.height());
+        EXPECT_EQ(AuthScaffold::twoPane(row.size), row.two);
+        EXPECT_EQ(AuthScaffold::tier(row.size.height()), row.tier);
+    }
+}
+
+class ScaffoldTest : public ::testing::Test {
+protected:
+    void build(bool withPreview) {
+        AuthScaffold::Options options;
+        options.title = QStringLiteral("إنشاء حساب جديد");
+        options.subtitle = QStringLiteral("رقم هاتفك وكلمة مرور.");
+        options.brandTitle = QStringLiteral("نظام الصيدلية");
+        options.brandSubtitle = QStringLiteral("حساب جديد");
+        options.previewCaption = QStringLiteral("الحساب الذي سيُنشأ");
+        m_scaffold = std::make_unique<AuthScaffold>(options);
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        AuthField::Options o;
+        o.label = QStringLiteral("رقم الهاتف");
+        o.ltr = true;
+        o.focusOnOpen = true;
+        m_field = new AuthField(o, body);
+        column->addWidget(m_field);
+        AuthField::Options h;
+        h.label = QStringLiteral("كلمة المرور");
+        h.hidden = true;
+        m_hidden = new AuthField(h, body);
+        column->addWidget(m_hidden);
+        m_scaffold->setBody(body);
+        m_scaffold->setPrimaryButton(new AuthButton(QStringLiteral("إنشاء الحساب"), [] {}));
+        if (withPreview) {
+            m_preview = new AuthPreviewRow(QStringLiteral("رقم الدخول"), std::nullopt, true);
+            m_scaffold->setSidePreview(m_preview);
+        }
+        m_scaffold->resize(1000, 700);
+        m_scaffold->show();
+        QApplication::setActiveWindow(m_scaffold.get());
+        pump();
+    }
+
+    std::unique_ptr<AuthScaffold> m_scaffold;
+    AuthField* m_field = nullptr;
+    AuthField* m_hidden = nullptr;
+    AuthPreviewRow* m_preview = nullptr;
+};
+
+TEST_F(ScaffoldTest, ASwitchKeepsTheTextTheCaretTheSelectionAndTheFocus) {
+    build(true);
+    ASSERT_TRUE(m_scaffold->showsTwoPanes());
+    ASSERT_EQ(QApplication::focusWidget(), m_field->edit());
+    type(m_field->edit(), QStringLiteral("07701234567"));
+    m_field->edit()->setCursorPosition(4);
+    EXPECT_TRUE(m_preview->isVisible());
+
+    struct Step {
+        QSize size;
+        bool two;
+    };
+    for (const Step& step : std::vector<Step>{
+             {{979, 700}, false}, {{1000, 700}, true}, {{1000, 599}, false}, {{1366, 768}, true}}) {
+        SCOPED_TRACE(step.size.width());
+        m_scaffold->resize(step.size);
+        pump();
+        EXPECT_EQ(m_scaffold->showsTwoPanes(), step.two);
+        EXPECT_EQ(m_field->text(), QStringLiteral("07701234567"));
+        EXPECT_EQ(QApplication::focusWidget(), m_field->edit());
+        EXPECT_EQ(m_field->edit()->cursorPosition(), 4);
+        // The preview is shown only beside the two panes.
+        EXPECT_EQ(m_preview->isVisible(), step.two);
+        // Typing goes on where it stopped.
+        type(m_field->edit(), QStringLiteral("٩"));
+        EXPECT_EQ(m_field->text().mid(4, 1), QStringLiteral("9"));
+        m_field->edit()->setText(QStringLiteral("07701234567"));
+        m_field->edit()->setCursorPosition(4);
+    }
+
+    m_field->edit()->setSelection(2, 5);
+    m_scaffold->resize(979, 700);
+    pump();
+    EXPECT_EQ(m_field->edit()->selectedText(), QStringLiteral("70123"));
+}
+
+TEST_F(ScaffoldTest, WithoutAPreviewItIsAlwaysOneCardAndTheTiersSizeTheFields) {
+    build(false);
+    struct Row {
+        QSize size;
+        qreal fieldHeight;
+        bool brand;
+    };
+    for (const Row& row : std::vector<Row>{
+             {{1366, 900}, 46, true}, {{1000, 700}, 42, true}, {{1000, 620}, 42, false}}) {
+        SCOPED_TRACE(row.size.height());
+        m_scaffold->resize(row.size);
+        pump();
+        EXPECT_FALSE(m_scaffold->showsTwoPanes());
+        EXPECT_EQ(m_field->boxHeight(), row.fieldHeight);
+        auto* brand = m_scaffold->findChild<QWidget*>(QStringLiteral("authOneCard"))
+                          ->findChild<QWidget*>(QStringLiteral("authBrand"));
+        ASSERT_TRUE(brand);
+        EXPECT_EQ(brand->isVisible(), row.brand);
+    }
+    // A screen-given height holds in every tier.
+    m_field->setBoxHeight(48);
+    EXPECT_EQ(m_field->boxHeight(), 48);
+}
+
+TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    AuthField::Options h;
+    h.label = QStringLiteral("كلمة المرور");
+    h.hidden = true;
+    auto* hidden = new AuthField(h, &window);
+    AuthField::Options c;
+    c.label = QStringLiteral("رمز الدعوة");
+    c.rules = {AuthLineEdit::upperCase(), AuthLineEdit::maxLength(8)};
+    auto* code = new AuthField(c, &window);
+    column->addWidget(hidden);
+    column->addWidget(code);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    pump();
+
+    hidden->edit()->setFocus();
+    pump();
+    type(hidden->edit(), QStringLiteral("١٢٣۴"));
+    EXPECT_EQ(hidden->text(), QStringLiteral("1234"));
+    hidden->settle();
+    EXPECT_EQ(hidden->boxBorder(), T::brand);
+    EXPECT_EQ(hidden->boxFill(), T::white);
+    EXPECT_EQ(hidden->haloOpacity(), 1.0);
+    hidden->setError(true);
+    hidden->settle();
+    EXPECT_EQ(hidden->boxBorder(), T::orange);
+    EXPECT_EQ(hidden->haloOpacity(), 0.0);
+
+    code->edit()->setFocus();
+    pump();
+    type(code->edit(), QStringLiteral("ab٣defgh"));
+    EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH"));
+    type(code->edit(), QStringLiteral("z"));
+    EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH")) << "a ninth character is refused";
+    hidden->settle();
+    EXPECT_EQ(hidden->boxBorder(), T::orange);
+    EXPECT_EQ(hidden->boxFill(), T::page);
+}
+
+TEST(AuthButton, OnlyAnEnabledIdleButtonWithAnActionRuns) {
+    int runs = 0;
+    AuthButton button(QStringLiteral("دخول"), [&] { ++runs; });
+    struct Row {
+        bool allowed;
+        bool busy;
+        bool action;
+        bool active;
+    };
+    for (const Row& row : std::vector<Row>{{true, false, true, true},
+                                           {true, true, true, false},
+                                           {false, false, true, false},
+                                           {true, false, false, false}}) {
+        button.setAllowed(row.allowed);
+        button.setBusy(row.busy);
+        button.setAction(row.action ? std::function<void()>([&] { ++runs; }) : nullptr);
+        runs = 0;
+        button.activate();
+        EXPECT_EQ(button.isActiveButton(), row.active);
+        EXPECT_EQ(runs, row.active ? 1 : 0);
+        EXPECT_EQ(
+            button.findChild<QWidget*>(QStringLiteral("authButtonSpinner"))->isVisibleTo(&button),
+            row.busy);
+    }
+}
+
+TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
+    AuthPreviewRow row(QStringLiteral("الاسم"), std::nullopt);
+    EXPECT_EQ(row.shownValue(), QStringLiteral("—"));
+    row.setValue(QStringLiteral("أمل"));
+    EXPECT_EQ(row.shownValue(), QStringLiteral("أمل"));
+    AuthCanonicalPhone phone(QStringLiteral("9647701234567"));
+    EXPECT_EQ(phone.shownPhone(), QStringLiteral("+9647701234567"));
+    EXPECT_EQ(AuthNote::fillOf(AuthNoteTone::error), QColor(0xFD, 0xEC, 0xEC));
+    EXPECT_EQ(AuthNote::inkOf(AuthNoteTone::ok), QColor(0x0A, 0x9B, 0x22));
+}
+
+}  // namespace
+}  // namespace velora
