@@ -2,7 +2,8 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/synced_transaction.h"
-#include "core/database/utc_now.h"
+#include "core/utils/clock.h"
+#include "core/utils/instant_text.h"
 #include "domain/common/new_id.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
                                                 QString terminalCode, QString terminalId) const {
     if (typedFloat && *typedFloat < 0)
         throw ShiftFailure::negativeFloat();
-    const QString now = db::utcNowIso();
+    const QString now = canonicalInstantText(Clock::system().now());
     auto body = [=](db::Connection& c) -> QString {
         if (c.queryValue("SELECT id FROM shifts WHERE terminal_id = ? AND status = 'open'",
                          {terminalId}))
@@ -155,7 +156,7 @@ QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString business
     const QString memo = reason.trimmed();
     if (memo.isEmpty())
         throw ShiftFailure::noReason();
-    const QString now = db::utcNowIso();
+    const QString now = canonicalInstantText(Clock::system().now());
     auto body = [=](db::Connection& c) {
         if (!c.queryValue("SELECT status FROM shifts WHERE id = ? AND status = 'open'", {shiftId}))
             throw ShiftFailure::notOpen();
@@ -176,7 +177,7 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
                                                        QString shiftId) const {
     if (countedIqd && *countedIqd < 0)
         throw ShiftFailure::negativeCount();
-    const QString now = db::utcNowIso();
+    const QString now = canonicalInstantText(Clock::system().now());
     auto body = [=](db::Connection& c) -> ShiftHandOver {
         QString pharmacyId, terminalId, businessDate;
         {
