@@ -1,17 +1,18 @@
 // The cost of the database layer: key derivation per connection, small write
-// transactions encrypted and plain, the pool against a bare connection, and
+// transactions encrypted and plain, the pool against the bare C API, and
 // the delay from a commit to a watched query's listener.
 #include "core/database/connection_pool.h"
-#include "core/database/transaction.h"
 #include "core/database/watched_query.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 using namespace velora::db;
 
@@ -76,17 +77,59 @@ void BM_OpenConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenConnection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The baseline: the same transaction through the SQLCipher C API alone, on a
+// connection opened as the pool's writer is, with its statements prepared
+// once. BM_PoolTransaction / BM_BareTransaction is the cost of the layer.
 void BM_BareTransaction(benchmark::State& state) {
     QTemporaryDir dir;
     const auto key = keyFor(state.range(0) != 0);
-    Connection c = Connection::open({dir.filePath(QStringLiteral("bare.db")), key, true, false});
-    c.exec(kSchema);
+    const QString path = dir.filePath(QStringLiteral("bare.db"));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (key) {
+        const QByteArray k = key->toUtf8();
+        sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
+    }
+    for (const char* sql : Connection::setupStatements({path, key, true, false}))
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    auto prepare = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        return stmt;
+    };
+    sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = prepare("COMMIT");
+    sqlite3_stmt* insert = prepare("INSERT INTO sales(total, note) VALUES (?, ?)");
+    sqlite3_stmt* update = prepare("UPDATE sales SET total = total + 1 WHERE id = ?");
+    auto run = [](sqlite3_stmt* stmt) {
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            throw std::runtime_error("step failed");
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    };
+    const QByteArray line = QStringLiteral("line").toUtf8();
+    const QByteArray tender = QStringLiteral("tender").toUtf8();
     std::int64_t i = 0;
     for (auto _ : state) {
-        Transaction tx(c);
-        smallWrite(c, ++i);
-        tx.commit();
+        ++i;
+        run(begin);
+        sqlite3_bind_int64(insert, 1, i);
+        sqlite3_bind_text(insert, 2, line.constData(), static_cast<int>(line.size()),
+                          SQLITE_TRANSIENT);
+        run(insert);
+        sqlite3_bind_int64(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, tender.constData(), static_cast<int>(tender.size()),
+                          SQLITE_TRANSIENT);
+        run(insert);
+        sqlite3_bind_int64(update, 1, sqlite3_last_insert_rowid(db));
+        run(update);
+        run(commit);
     }
+    for (sqlite3_stmt* stmt : {begin, commit, insert, update})
+        sqlite3_finalize(stmt);
+    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(key ? "encrypted" : "plain");
 }

@@ -1,10 +1,14 @@
 #pragma once
 
-// A temporary encrypted database file brought to the latest schema, for tests
-// of anything that reads or writes the local tables.
+// A temporary database file brought to the latest schema, for tests of
+// anything that reads or writes the local tables. Unkeyed unless a test asks
+// for a key: a key costs a derivation on every open, and the encrypted path
+// has suites of its own (tests/core/database: connection, pool, crash).
 
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
+#include "support/qt_app.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -18,53 +22,8 @@
 
 namespace velora::testing {
 
-inline void ensureCoreApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "velora_test";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-namespace detail {
-template <class T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error) {
-    try {
-        result.emplace(co_await std::move(task));
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr& error) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-}
-}  // namespace detail
-
-// Waits for `task` in a nested event loop and returns its result or rethrows
-// its failure. (QCoro::waitFor never returns when the task throws.)
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    QCoro::waitFor(detail::settle(std::move(task), result, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-inline void await(QCoro::Task<>&& task) {
-    std::exception_ptr error;
-    QCoro::waitFor(detail::settle(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
-
-inline std::shared_ptr<db::ConnectionPool> openPool(
-    const QString& path, std::optional<QString> key = QStringLiteral("test-key")) {
+inline std::shared_ptr<db::ConnectionPool> openPool(const QString& path,
+                                                    std::optional<QString> key = std::nullopt) {
     // A named value, not a temporary: GCC 12 destroys a temporary passed by
     // value to a coroutine twice.
     db::PoolOptions options{path, std::move(key), 2};

@@ -1,15 +1,14 @@
 #include "app/root/app_root.h"
 #include "data/boot/boot_providers.h"
+#include "data/repositories/device_state_repository.h"
 
-#include "app/startup/pharmacy_app.h"
-#include "app/startup/shut_down.h"
-#include "app/startup/startup_messages.h"
+#include "app/root/pharmacy_app.h"
+#include "app/root/shut_down.h"
+#include "app/root/startup_messages.h"
 #include "app/theme/app_text.h"
 #include "app/theme/tokens.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
-#include "core/database/connection.h"
-#include "core/database/utc_now.h"
 #include "core/providers/account_pharmacy_request.h"
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
@@ -258,19 +257,12 @@ QCoro::Task<> AppRoot::_switchTo(QString pharmacyId, std::optional<QString> sign
         BootedApp booted = co_await std::move(boot);
         if (signedInAs) {
             store.assign(booted.database->fileName(), pharmacyId);
-            const QString profile = *signedInAs;
-            auto write = booted.database->pool().write([profile](db::Connection& c) {
-                c.exec(
-                    "INSERT INTO device_state (id, value, updated_at) VALUES ('profile_id', ?, "
-                    "?) ON CONFLICT(id) DO UPDATE SET value = excluded.value, updated_at = "
-                    "excluded.updated_at",
-                    {profile, db::utcNowIso()});
-            });
+            const DeviceStateRepository deviceState(booted.database->sharedPool());
+            auto write = deviceState.set(QStringLiteral("profile_id"), *signedInAs);
             co_await std::move(write);
         } else {
-            auto write = booted.database->pool().write([](db::Connection& c) {
-                c.exec("DELETE FROM device_state WHERE id = 'profile_id'");
-            });
+            const DeviceStateRepository deviceState(booted.database->sharedPool());
+            auto write = deviceState.remove(QStringLiteral("profile_id"));
             co_await std::move(write);
         }
         DatabaseIndex index = store.read();
@@ -303,21 +295,8 @@ QCoro::Task<> AppRoot::_recordTenant(DatabaseIndexStore store,
                                      std::shared_ptr<AppDatabase> database) {
     const QString fileName = database->fileName();
     try {
-        auto read = database->pool().read([](db::Connection& c) {
-            std::pair<std::optional<QString>, std::optional<QString>> tenant;
-            const auto id = c.queryValue("SELECT value FROM device_state WHERE id = ?",
-                                         {QStringLiteral("pharmacy_id")});
-            if (!id || !std::holds_alternative<QString>(*id)) {
-                return tenant;
-            }
-            tenant.first = std::get<QString>(*id);
-            const auto name =
-                c.queryValue("SELECT name FROM pharmacies WHERE id = ?", {*tenant.first});
-            if (name && std::holds_alternative<QString>(*name)) {
-                tenant.second = std::get<QString>(*name);
-            }
-            return tenant;
-        });
+        const DeviceStateRepository deviceState(database->sharedPool());
+        auto read = deviceState.tenant();
         const auto tenant = co_await std::move(read);
         if (tenant.first) {
             store.assign(fileName, *tenant.first, tenant.second);

@@ -1,9 +1,9 @@
 #include "app/startup/startup.h"
+#include "app/kit/kit_theme.h"
 
 #include "app/root/app_root.h"
+#include "app/root/startup_messages.h"
 #include "app/startup/startup_error_app.h"
-#include "app/startup/startup_messages.h"
-#include "app/theme/app_theme.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
 #include "core/config/env.h"
@@ -70,7 +70,7 @@ void prepare() {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Iraq));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installToolkitTranslations();
-    AppTheme::light().install(*qApp);
+    installKitTheme(*qApp);
 }
 
 BackendSettings BackendSettings::fromBuild() {

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-#include "app/kit/kit_tool_tip.h"
-#include "app/kit/shaped_text.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -42,8 +40,8 @@ private:
 
 // The text line inside an input: tall enough for Arabic marks above and
 // below the Latin line of the base font, which the input centres.
-QString fieldLineHeight(const TextStyle& base) {
-    const qreal h = std::max<qreal>(dp(22), ShapedText::centredLineBox(base));
+QString fieldLineHeight(const TextStyle& base, qreal (*lineBox)(const TextStyle&)) {
+    const qreal h = std::max<qreal>(dp(22), lineBox ? lineBox(base) : 0);
     return QString::number(static_cast<int>(std::ceil(h))) + QStringLiteral("px");
 }
 
@@ -133,7 +131,8 @@ QString AppTheme::styleSheet() const {
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
         .arg(hex(T::ink), px(1), hex(T::line), px(12), px(12 - 1), px(14 - 1), hex(T::brand),
              px(1.5), hex(T::error))
-        .arg(px(8), px(4), px(32), hex(T::thumbHover), fieldLineHeight(text.bodyLarge))
+        .arg(px(8), px(4), px(32), hex(T::thumbHover),
+             fieldLineHeight(text.bodyLarge, fieldLineBox))
         .arg(hex(T::white));
 }
 
@@ -148,7 +147,6 @@ void AppTheme::install(QApplication& app) const {
     };
     apply();
     QObject::connect(&DisplayScale::instance(), &DisplayScale::changed, &app, apply);
-    KitToolTip::install(app);
 }
 
 }  // namespace velora

@@ -42,6 +42,10 @@ struct AppTheme {
     int tooltipDelayMs = 400;
     qreal iconSize = 18;
     QColor iconColor;
+    // The height of the text line inside an input for a style: the kit's text
+    // measure supplies it (installKitTheme), since an Arabic line needs more
+    // room than the first font family reports. Unset, inputs keep 22.
+    qreal (*fieldLineBox)(const TextStyle&) = nullptr;
 
     static AppTheme light();
 

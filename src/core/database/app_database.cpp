@@ -118,11 +118,14 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     std::shared_ptr<db::ConnectionPool> pool = co_await std::move(opening);
     std::exception_ptr failure;
     try {
-        auto migrate = [](db::Connection& connection) { db::runMigrations(connection); };
+        // The tenant is read on the write connection that is already open: a
+        // read connection would pay a second key derivation at every start.
+        auto migrate = [](db::Connection& connection) {
+            db::runMigrations(connection);
+            return readTenant(connection);
+        };
         auto migrating = pool->writeRaw(std::move(migrate));
-        co_await std::move(migrating);
-        auto reading = pool->read(&readTenant);
-        const Tenant tenant = co_await std::move(reading);
+        const Tenant tenant = co_await std::move(migrating);
         if (tenant.id) {
             store.assign(fileName, *tenant.id, tenant.name);
         }

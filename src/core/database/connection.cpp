@@ -2,9 +2,11 @@
 
 #include "core/database/app_functions.h"
 #include "core/database/database_error.h"
+#include "core/database/statement_cache.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -45,6 +47,44 @@ void runPragma(sqlite3* db, const char* sql, std::optional<QString>* firstValue 
 
 constexpr const char* kWal = "PRAGMA journal_mode = WAL";
 
+// Skips blanks, comments and stray semicolons.
+std::string_view skipBlank(std::string_view sql) {
+    for (;;) {
+        while (!sql.empty() &&
+               (std::isspace(static_cast<unsigned char>(sql.front())) != 0 || sql.front() == ';')) {
+            sql.remove_prefix(1);
+        }
+        if (sql.starts_with("--")) {
+            const auto end = sql.find('\n');
+            sql = end == std::string_view::npos ? std::string_view{} : sql.substr(end + 1);
+        } else if (sql.starts_with("/*")) {
+            const auto end = sql.find("*/", 2);
+            sql = end == std::string_view::npos ? std::string_view{} : sql.substr(end + 2);
+        } else {
+            return sql;
+        }
+    }
+}
+
+// Whether a statement creates, alters or drops schema objects (or changes what
+// statements compiled earlier would plan): such a statement is run once and
+// makes the cached ones stale.
+bool changesSchema(std::string_view sql) {
+    sql = skipBlank(sql);
+    std::size_t length = 0;
+    while (length < sql.size() && std::isalpha(static_cast<unsigned char>(sql[length])) != 0)
+        ++length;
+    const std::string_view word = sql.substr(0, length);
+    for (const char* keyword :
+         {"CREATE", "DROP", "ALTER", "ATTACH", "DETACH", "ANALYZE", "REINDEX", "VACUUM"}) {
+        if (word.size() == std::strlen(keyword) &&
+            sqlite3_strnicmp(word.data(), keyword, static_cast<int>(word.size())) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<const char*> Connection::setupStatements(const OpenOptions& options) {
@@ -79,32 +119,43 @@ int Connection::authorize(void* data, int action, const char* arg1, const char* 
 }
 
 Connection::Connection(sqlite3* db, QString path, bool writer)
-    : m_db(db), m_path(std::move(path)), m_writer(writer), m_auth(std::make_unique<AuthState>()) {}
+    : m_db(db),
+      m_path(std::move(path)),
+      m_writer(writer),
+      m_auth(std::make_unique<AuthState>()),
+      m_statements(new detail::StatementCache) {}
 
 Connection::Connection(Connection&& other) noexcept
-    : m_db(other.m_db),
+    : m_db(std::exchange(other.m_db, nullptr)),
       m_path(std::move(other.m_path)),
       m_writer(other.m_writer),
-      m_auth(std::move(other.m_auth)) {
-    other.m_db = nullptr;
-}
+      m_auth(std::move(other.m_auth)),
+      m_statements(std::exchange(other.m_statements, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
-        sqlite3_close_v2(m_db);
-        m_db = other.m_db;
+        closeHandle();
+        m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_writer = other.m_writer;
         m_auth = std::move(other.m_auth);
-        other.m_db = nullptr;
+        m_statements = std::exchange(other.m_statements, nullptr);
     }
     return *this;
 }
 
 Connection::~Connection() {
+    closeHandle();
+}
+
+void Connection::closeHandle() noexcept {
+    // The cached statements go first, so that the handle really closes here.
+    if (m_statements)
+        std::exchange(m_statements, nullptr)->close();
     // close_v2 defers the close until leftover statements are finalized
     // rather than failing with SQLITE_BUSY.
     sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 Connection Connection::open(const OpenOptions& options) {
@@ -169,17 +220,41 @@ void Connection::installAuthorizer() {
 void Connection::setDeletesRowByRow(bool on) {
     m_auth->deletesRowByRow = on;
     installAuthorizer();
+    // The authorizer's answers are compiled into the statements.
+    m_statements->clear();
+}
+
+void Connection::setStatementCacheCapacity(std::size_t capacity) {
+    m_statements->setCapacity(capacity);
+}
+
+std::size_t Connection::cachedStatementCount() const {
+    return m_statements->idleCount();
+}
+
+sqlite3_stmt* Connection::compile(std::string_view sql, std::string_view* tail) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* end = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &end);
+    if (rc != SQLITE_OK)
+        DatabaseError::raise(m_db, rc);
+    if (tail)
+        *tail = end ? sql.substr(static_cast<std::size_t>(end - sql.data())) : std::string_view{};
+    return stmt;
+}
+
+Statement Connection::cached(std::string_view sql, sqlite3_stmt* fresh) {
+    m_statements->held();
+    return Statement(fresh, m_statements, std::string(sql), changesSchema(sql));
 }
 
 Statement Connection::prepare(std::string_view sql) {
-    sqlite3_stmt* stmt = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        DatabaseError::raise(m_db, rc);
+    if (sqlite3_stmt* idle = m_statements->take(sql))
+        return Statement(idle, m_statements, std::string(sql), false);
+    sqlite3_stmt* stmt = compile(sql);
     if (!stmt)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty statement"));
-    return Statement(stmt);
+    return cached(sql, stmt);
 }
 
 Statement Connection::prepareTracked(std::string_view sql, QSet<QString>& readTables) {
@@ -192,10 +267,36 @@ Statement Connection::prepareTracked(std::string_view sql, QSet<QString>& readTa
             self->installAuthorizer();
         }
     } restore{this};
-    return prepare(sql);
+    sqlite3_stmt* stmt = compile(sql);
+    if (!stmt)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    return Statement(stmt);
 }
 
 void Connection::exec(std::string_view sql) {
+    if (sqlite3_stmt* idle = m_statements->take(sql)) {
+        Statement statement(idle, m_statements, std::string(sql), false);
+        while (statement.step()) {
+        }
+        return;
+    }
+    std::string_view tail;
+    sqlite3_stmt* stmt = compile(sql, &tail);
+    if (!stmt)
+        return;  // nothing but blanks and comments
+    if (skipBlank(tail).empty()) {
+        Statement statement = cached(sql, stmt);
+        while (statement.step()) {
+        }
+        return;
+    }
+    // A script: run as it stands. Scripts are migrations and set-up, which
+    // change the schema, so the cache starts afresh.
+    sqlite3_finalize(stmt);
+    struct ClearAfter {
+        detail::StatementCache* cache;
+        ~ClearAfter() { cache->clear(); }
+    } clearAfter{m_statements};
     // sqlite3_exec needs a terminated string.
     const std::string text(sql);
     char* message = nullptr;

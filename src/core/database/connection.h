@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/database/row.h"
 #include "core/database/sql_value.h"
 #include "core/database/statement.h"
 
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,8 +15,13 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace velora::db {
+
+namespace detail {
+class StatementCache;
+}
 
 struct OpenOptions {
     QString path;
@@ -48,18 +55,53 @@ public:
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
+    // A statement from the connection's cache (reset, no values bound), or
+    // freshly prepared; it returns to the cache when the Statement goes. A
+    // statement that creates, alters or drops schema objects is not kept, and
+    // empties the cache once it has gone.
     Statement prepare(std::string_view sql);
-    // Prepares `sql` and adds to `readTables` every table it reads (views are
-    // seen through to their tables).
+    // Prepares `sql` afresh (never from the cache) and adds to `readTables`
+    // every table it reads (views are seen through to their tables).
     Statement prepareTracked(std::string_view sql, QSet<QString>& readTables);
 
-    // One or more statements without values.
+    // One or more statements without values. A single statement goes through
+    // the statement cache; a script of several runs as it stands and empties
+    // the cache.
     void exec(std::string_view sql);
     // One statement with bound values, run to its end.
     void exec(std::string_view sql, const SqlArgs& args);
     // The first column of the first row; nullopt when there is no row (a NULL
     // in that cell is a SqlValue holding nullptr).
     std::optional<SqlValue> queryValue(std::string_view sql, const SqlArgs& args = {});
+
+    // The first column of the first row as T; none when there is no row or the
+    // cell is NULL:
+    //   c.queryOne<QString>("SELECT value FROM device_state WHERE id = ?", {key})
+    template <ColumnType T>
+    requires(!detail::IsOptional<T>::value) std::optional<T> queryOne(std::string_view sql,
+                                                                      const SqlArgs& args = {}) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        if (!statement.step())
+            return std::nullopt;
+        return Row(statement).get<std::optional<T>>(0);
+    }
+    // The first row through map(const Row&); none when there is no row.
+    template <class Map>
+    requires std::invocable<Map&, const Row&>
+    auto queryOne(std::string_view sql, const SqlArgs& args, Map map) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        return mapOne(statement, map);
+    }
+    // Every row through map(const Row&).
+    template <class Map>
+    requires std::invocable<Map&, const Row&>
+    auto queryAll(std::string_view sql, const SqlArgs& args, Map map) {
+        Statement statement = prepare(sql);
+        statement.bindAll(args);
+        return mapAll(statement, map);
+    }
 
     std::int64_t lastInsertRowId() const;
     int changes() const;
@@ -74,17 +116,27 @@ public:
     // hook sees them (SQLite's truncate shortcut bypasses it).
     void setDeletesRowByRow(bool on);
 
+    // Idle statements the cache keeps at most (64 by default); for tests and
+    // measurements.
+    void setStatementCacheCapacity(std::size_t capacity);
+    std::size_t cachedStatementCount() const;
+
 private:
     struct AuthState;
     Connection(sqlite3* db, QString path, bool writer);
     void installAuthorizer();
     static int authorize(void* data, int action, const char* arg1, const char* arg2, const char* db,
                          const char* trigger);
+    // Compiles the first statement of `sql`; `tail` gets what follows it.
+    sqlite3_stmt* compile(std::string_view sql, std::string_view* tail = nullptr);
+    Statement cached(std::string_view sql, sqlite3_stmt* fresh);
+    void closeHandle() noexcept;
 
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_writer = false;
     std::unique_ptr<AuthState> m_auth;
+    detail::StatementCache* m_statements = nullptr;
 };
 
 }  // namespace velora::db

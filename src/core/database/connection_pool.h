@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace velora::db {
 
@@ -121,7 +123,7 @@ private:
 //
 // States: open → (close) → closing (queued work still runs, new work fails
 // with PoolClosedError) → closed (every connection closed, threads ended).
-class ConnectionPool : public QObject {
+class ConnectionPool : public QObject, public std::enable_shared_from_this<ConnectionPool> {
     Q_OBJECT
 
 public:
@@ -168,6 +170,19 @@ public:
     template <class T>
     std::shared_ptr<WatchedQuery<T>> watch(QString sql, SqlArgs args,
                                            std::function<T(Statement&)> map);
+    // Watched queries whose mapper gets rows, not a cursor: the first row
+    // through map(const Row&) (none without a row), or every row. Without a
+    // mapper, watchOne reads the first column as T (none without a row or for
+    // NULL).
+    template <class T, class Map>
+    std::shared_ptr<WatchedQuery<std::optional<T>>> watchOne(std::string_view sql, SqlArgs args,
+                                                             Map map);
+    template <class T>
+    std::shared_ptr<WatchedQuery<std::optional<T>>> watchOne(std::string_view sql,
+                                                             SqlArgs args = {});
+    template <class T, class Map>
+    std::shared_ptr<WatchedQuery<std::vector<T>>> watchAll(std::string_view sql, SqlArgs args,
+                                                           Map map);
 
     const QString& path() const { return m_options.path; }
     bool isEncrypted() const { return m_options.key.has_value(); }
@@ -217,6 +232,9 @@ private:
     QCoro::Task<R> runJob(detail::JobKind kind, F fn) {
         // Tasks start eagerly: the job is queued before the caller gets the
         // task, so writes queue in call order.
+        // The pool keeps itself alive in its own tasks, so a caller may hand
+        // its task on without holding the pool.
+        const std::shared_ptr<ConnectionPool> keep = weak_from_this().lock();
         auto outcome = std::make_shared<detail::Outcome<R>>();
         auto job = std::make_unique<detail::FnJob<R, F>>(std::move(fn), outcome);
         // A named awaiter: GCC 12 mishandles temporaries in co_await

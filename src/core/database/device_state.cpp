@@ -1,7 +1,8 @@
 #include "core/database/device_state.h"
 
 #include "core/database/connection.h"
-#include "core/database/utc_now.h"
+#include "core/utils/clock.h"
+#include "core/utils/instant_text.h"
 
 namespace velora::db {
 
@@ -12,11 +13,16 @@ std::optional<QString> DeviceStateStore::get(Connection& db, const QString& key)
     return std::get<QString>(*v);
 }
 
-void DeviceStateStore::set(Connection& db, const QString& key, const QString& value) {
+void DeviceStateStore::set(Connection& db, const QString& key, const QString& value,
+                           const Clock& clock) {
     db.exec(
         "INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, ?) ON CONFLICT(id) DO "
         "UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
-        {key, value, utcNowIso()});
+        {key, value, canonicalInstantText(clock.now())});
+}
+
+void DeviceStateStore::set(Connection& db, const QString& key, const QString& value) {
+    set(db, key, value, Clock::system());
 }
 
 void DeviceStateStore::remove(Connection& db, const QString& key) {

@@ -2,7 +2,8 @@
 
 #include "core/database/connection.h"
 #include "core/database/statement.h"
-#include "core/database/utc_now.h"
+#include "core/utils/clock.h"
+#include "core/utils/instant_text.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -66,7 +67,11 @@ QString docSeriesPrefix(DocSeries series) {
     return QString::fromLatin1(info(series).prefix);
 }
 
-DocNumbering::DocNumbering(QString terminalCode) : m_terminalCode(std::move(terminalCode)) {}
+DocNumbering::DocNumbering(QString terminalCode)
+    : DocNumbering(std::move(terminalCode), Clock::system()) {}
+
+DocNumbering::DocNumbering(QString terminalCode, const Clock& clock)
+    : m_terminalCode(std::move(terminalCode)), m_clock(&clock) {}
 
 QString DocNumbering::counterId(DocSeries series) const {
     return docSeriesName(series) + ":" + m_terminalCode;
@@ -120,10 +125,10 @@ QString DocNumbering::next(Connection& db, DocSeries series) const {
         db.exec(
             "INSERT INTO doc_counters (id, terminal_code, last_value, updated_at) VALUES (?, ?, ?, "
             "?)",
-            {counterId(series), m_terminalCode, sequence, utcNowIso()});
+            {counterId(series), m_terminalCode, sequence, canonicalInstantText(m_clock->now())});
     } else {
         db.exec("UPDATE doc_counters SET last_value = ?, updated_at = ? WHERE id = ?",
-                {sequence, utcNowIso(), counterId(series)});
+                {sequence, canonicalInstantText(m_clock->now()), counterId(series)});
     }
     return format(series, sequence);
 }
@@ -158,10 +163,10 @@ void DocNumbering::reconcileTo(Connection& db, DocSeries series, std::int64_t se
         db.exec(
             "INSERT INTO doc_counters (id, terminal_code, last_value, updated_at) VALUES (?, ?, ?, "
             "?)",
-            {counterId(series), m_terminalCode, sequence, utcNowIso()});
+            {counterId(series), m_terminalCode, sequence, canonicalInstantText(m_clock->now())});
     } else if (*last < sequence) {
         db.exec("UPDATE doc_counters SET last_value = ?, updated_at = ? WHERE id = ?",
-                {sequence, utcNowIso(), counterId(series)});
+                {sequence, canonicalInstantText(m_clock->now()), counterId(series)});
     }
 }
 

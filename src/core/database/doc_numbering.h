@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace velora {
+class Clock;
+}
+
 namespace velora::db {
 
 class Connection;
@@ -40,7 +44,10 @@ QString docSeriesPrefix(DocSeries series);  // "INV", "RET", ...
 // counter below the floor either.
 class DocNumbering {
 public:
+    // Counters are stamped with the clock's time (the system clock unless a
+    // test gives one).
     explicit DocNumbering(QString terminalCode);
+    DocNumbering(QString terminalCode, const Clock& clock);
 
     const QString& terminalCode() const { return m_terminalCode; }
 
@@ -61,6 +68,7 @@ private:
     std::optional<std::int64_t> lastValue(Connection& db, DocSeries series) const;
 
     QString m_terminalCode;
+    const Clock* m_clock;
 };
 
 }  // namespace velora::db

@@ -1,6 +1,7 @@
 #include "core/database/statement.h"
 
 #include "core/database/database_error.h"
+#include "core/database/statement_cache.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -8,15 +9,34 @@ namespace velora::db {
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = other.m_stmt;
-        other.m_stmt = nullptr;
+        release();
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cache = std::exchange(other.m_cache, nullptr);
+        m_sql = std::move(other.m_sql);
+        m_changesSchema = other.m_changesSchema;
     }
     return *this;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
+    release();
+}
+
+void Statement::release() noexcept {
+    if (!m_stmt)
+        return;
+    if (!m_cache) {
+        sqlite3_finalize(m_stmt);
+    } else {
+        detail::StatementCache* cache = std::exchange(m_cache, nullptr);
+        // Statements compiled before a schema change would recompile on their
+        // next step anyway; dropping them keeps the cache to the current
+        // schema. The clear comes first: giving back may delete a closed cache.
+        if (m_changesSchema)
+            cache->clear();
+        cache->giveBack(std::move(m_sql), m_stmt, !m_changesSchema);
+    }
+    m_stmt = nullptr;
 }
 
 void Statement::check(int rc, const char* what) const {
@@ -65,7 +85,7 @@ Statement& Statement::bind(int index1, const QByteArray& blob) {
 }
 
 Statement& Statement::bind(int index1, const SqlValue& value) {
-    std::visit([&](const auto& v) { bind(index1, v); }, value);
+    std::visit([&](const auto& v) { bind(index1, v); }, static_cast<const SqlVariant&>(value));
     return *this;
 }
 

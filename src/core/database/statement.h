@@ -7,17 +7,31 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 struct sqlite3_stmt;
 
 namespace velora::db {
 
+namespace detail {
+class StatementCache;
+}
+
 // One prepared statement (move-only). Used on the thread of its connection and
 // never outlives it. Parameter indexes start at 1, column indexes at 0.
+//
+// One that came from Connection::prepare goes back to the connection's
+// statement cache when it is destroyed (reset, bindings cleared) instead of
+// being finalized.
 class Statement {
 public:
     explicit Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
-    Statement(Statement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+    Statement(Statement&& other) noexcept
+        : m_stmt(std::exchange(other.m_stmt, nullptr)),
+          m_cache(std::exchange(other.m_cache, nullptr)),
+          m_sql(std::move(other.m_sql)),
+          m_changesSchema(other.m_changesSchema) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -72,9 +86,20 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    friend class Connection;
+    // A statement held from `cache`: given back under `sql` when destroyed. A
+    // statement that changes the schema is finalized instead, and empties the
+    // cache once it has run.
+    Statement(sqlite3_stmt* stmt, detail::StatementCache* cache, std::string sql,
+              bool changesSchema)
+        : m_stmt(stmt), m_cache(cache), m_sql(std::move(sql)), m_changesSchema(changesSchema) {}
     void check(int rc, const char* what) const;
+    void release() noexcept;
 
     sqlite3_stmt* m_stmt = nullptr;
+    detail::StatementCache* m_cache = nullptr;
+    std::string m_sql;
+    bool m_changesSchema = false;
 };
 
 }  // namespace velora::db

@@ -236,4 +236,39 @@ std::shared_ptr<WatchedQuery<T>> ConnectionPool::watch(QString sql, SqlArgs args
     return query;
 }
 
+template <class T, class Map>
+std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
+                                                                         SqlArgs args, Map map) {
+    return watch<std::optional<T>>(
+        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
+        [map = std::move(map)](Statement& statement) mutable -> std::optional<T> {
+            return mapOne(statement, map);
+        });
+}
+
+template <class T>
+std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
+                                                                         SqlArgs args) {
+    return watch<std::optional<T>>(
+        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
+        [](Statement& statement) -> std::optional<T> {
+            if (!statement.step())
+                return std::nullopt;
+            return Row(statement).get<std::optional<T>>(0);
+        });
+}
+
+template <class T, class Map>
+std::shared_ptr<WatchedQuery<std::vector<T>>> ConnectionPool::watchAll(std::string_view sql,
+                                                                       SqlArgs args, Map map) {
+    return watch<std::vector<T>>(
+        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
+        [map = std::move(map)](Statement& statement) mutable -> std::vector<T> {
+            std::vector<T> rows;
+            while (statement.step())
+                rows.push_back(map(Row(statement)));
+            return rows;
+        });
+}
+
 }  // namespace velora::db

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers/async_value.h"
+#include "core/providers/async_helpers.h"
 
 namespace velora {
 
@@ -11,7 +11,7 @@ namespace velora {
 struct AsyncFirstLoad {
     template <class T>
     static bool isFirstLoad(const AsyncValue<T>& value) {
-        return value.isLoading() && !value.hasValue();
+        return stayLoadingUntilFirst(value);
     }
 };
 

@@ -14,7 +14,7 @@ namespace detail {
 template <class T>
 class FutureNode : public ValueNode<AsyncValue<T>> {
 public:
-    using Body = std::function<QCoro::Task<T>(Ref&)>;
+    using Body = std::function<QCoro::Task<T>(Ref)>;
     FutureNode(ProviderContainer& container, const ProviderBase& provider, Body body)
         : ValueNode<AsyncValue<T>>(container, provider),
           m_body(std::make_shared<const Body>(std::move(body))) {}
@@ -58,20 +58,21 @@ private:
 
 // A one-shot asynchronous task. Watched, it is an AsyncValue<T>: loading until
 // the task finishes, then its data or its error; recomputed, it is loading
-// again but keeps the last data. Take the Ref by value in the coroutine:
+// again but keeps the last data. The body takes the Ref by value (a body
+// taking Ref& does not convert: a reference parameter of a coroutine dangles
+// after its first suspension):
 //   inline const FutureProvider<int> countProvider{
 //       "countProvider", [](Ref ref) -> QCoro::Task<int> { co_return co_await count(); }};
 template <class T>
 class FutureProvider
-    : public detail::DefinedProvider<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref&)>> {
-    using Base =
-        detail::DefinedProvider<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref&)>>;
+    : public detail::DefinedProvider<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref)>> {
+    using Base = detail::DefinedProvider<detail::FutureNode<T>, std::function<QCoro::Task<T>(Ref)>>;
 
 public:
     using Value = AsyncValue<T>;
     using typename Base::Body;
     template <class Arg>
-    using FamilyBody = std::function<QCoro::Task<T>(Ref&, const Arg&)>;
+    using FamilyBody = std::function<QCoro::Task<T>(Ref, const Arg&)>;
 
     FutureProvider(QString name, Body body, Lifetime lifetime = Lifetime::KeepAlive)
         : Base(std::move(name), std::move(body), lifetime) {}
@@ -81,12 +82,14 @@ public:
     // Settles at once with `value`.
     ProviderOverride overrideWithValue(T value) const {
         return this->overrideWith(
-            [value = std::move(value)](Ref&) -> QCoro::Task<T> { co_return value; });
+            [value = std::move(value)](Ref) -> QCoro::Task<T> { co_return value; });
     }
 
     template <class Arg>
     static Body bind(FamilyBody<Arg> body, Arg arg) {
-        return [body = std::move(body), arg = std::move(arg)](Ref& ref) { return body(ref, arg); };
+        return [body = std::move(body), arg = std::move(arg)](Ref ref) {
+            return body(std::move(ref), arg);
+        };
     }
 };
 

@@ -39,6 +39,14 @@ public:
     // message of reading it without the override.
     bool requiresOverride() const { return m_requiresOverride; }
     const QString& missingOverrideMessage() const { return m_missingOverrideMessage; }
+    // Nodes of this provider alive in any container.
+    int liveNodeCount() const { return m_liveNodes; }
+    // Whether an override of it was ever made (its address is then kept by a
+    // container's overrides).
+    bool isOverridden() const { return m_overridden; }
+    // Called (on the containers' thread) when the last node of this provider
+    // has gone; families use it to forget members nobody uses.
+    void setWhenUnused(std::function<void()> fn) { m_whenUnused = std::move(fn); }
 
 protected:
     ProviderBase(QString name, Lifetime lifetime) : m_name(std::move(name)), m_lifetime(lifetime) {}
@@ -50,12 +58,22 @@ protected:
 
 private:
     friend class ProviderContainer;
+    friend class ProviderOverride;
+    friend class detail::NodeBase;
     virtual std::shared_ptr<detail::NodeBase> createNode(ProviderContainer& container) const = 0;
+    void nodeMade() const { ++m_liveNodes; }
+    void nodeGone() const {
+        if (--m_liveNodes == 0 && m_whenUnused)
+            m_whenUnused();
+    }
 
     QString m_name;
     Lifetime m_lifetime;
     bool m_requiresOverride = false;
     QString m_missingOverrideMessage;
+    std::function<void()> m_whenUnused;
+    mutable int m_liveNodes = 0;
+    mutable bool m_overridden = false;
 };
 
 // Replaces one provider for the whole life of a container. Made by a
@@ -65,7 +83,9 @@ public:
     using MakeNode = std::function<std::shared_ptr<detail::NodeBase>(ProviderContainer&)>;
 
     ProviderOverride(const ProviderBase& provider, MakeNode makeNode)
-        : m_provider(&provider), m_makeNode(std::move(makeNode)) {}
+        : m_provider(&provider), m_makeNode(std::move(makeNode)) {
+        provider.m_overridden = true;
+    }
 
     const ProviderBase& provider() const { return *m_provider; }
 

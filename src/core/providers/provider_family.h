@@ -2,8 +2,10 @@
 
 #include "core/providers/provider_base.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
+#include <QMetaObject>
 #include <QString>
 
 #include <concepts>
@@ -71,27 +73,56 @@ public:
     Family(const Family&) = delete;
     Family& operator=(const Family&) = delete;
 
+    // The member for `arg`. Use it at once (watch, read, listen); keep the
+    // argument, not the reference: a member whose last node has gone is
+    // forgotten at the end of that event-loop turn, unless it was ever
+    // overridden, so families keyed by dates or ids do not grow without bound.
     const P& operator()(const Arg& arg) const {
-        auto it = m_members.find(arg);
-        if (it == m_members.end()) {
+        auto it = m_members->find(arg);
+        if (it == m_members->end()) {
             auto name = QStringLiteral("%1(%2)").arg(m_name, detail::argumentText(arg));
-            it = m_members
-                     .emplace(arg,
-                              std::make_unique<P>(std::move(name),
-                                                  P::template bind<Arg>(m_body, arg), m_lifetime))
-                     .first;
+            auto member = std::make_unique<P>(std::move(name), P::template bind<Arg>(m_body, arg),
+                                              m_lifetime);
+            member->setWhenUnused(
+                [members = std::weak_ptr<Members>(m_members), arg] { forgetLater(members, arg); });
+            it = m_members->emplace(arg, std::move(member)).first;
         }
         return *it->second;
     }
 
     const QString& name() const { return m_name; }
+    // Members made and not forgotten yet.
+    std::size_t memberCount() const { return m_members->size(); }
 
 private:
+    // Members are global definitions too: their addresses identify nodes.
+    using Members = std::unordered_map<Arg, std::unique_ptr<P>, detail::ArgumentHash<Arg>>;
+
+    // Later, not now: the last node may be going inside a call that still
+    // holds the member.
+    static void forgetLater(std::weak_ptr<Members> weak, Arg arg) {
+        auto* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [weak = std::move(weak), arg = std::move(arg)] {
+                auto members = weak.lock();
+                if (!members)
+                    return;
+                auto it = members->find(arg);
+                if (it != members->end() && it->second->liveNodeCount() == 0 &&
+                    !it->second->isOverridden()) {
+                    members->erase(it);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     QString m_name;
     Body m_body;
     Lifetime m_lifetime;
-    // Members are global definitions too: their addresses identify nodes.
-    mutable std::unordered_map<Arg, std::unique_ptr<P>, detail::ArgumentHash<Arg>> m_members;
+    std::shared_ptr<Members> m_members = std::make_shared<Members>();
 };
 
 template <class T>

@@ -56,10 +56,12 @@ struct RunState {
 class NodeBase : public std::enable_shared_from_this<NodeBase> {
 public:
     NodeBase(ProviderContainer& container, const ProviderBase& provider)
-        : m_container(&container), m_provider(&provider) {}
+        : m_container(&container), m_provider(&provider) {
+        provider.nodeMade();
+    }
     NodeBase(const NodeBase&) = delete;
     NodeBase& operator=(const NodeBase&) = delete;
-    virtual ~NodeBase() = default;
+    virtual ~NodeBase() { m_provider->nodeGone(); }
 
     const ProviderBase& provider() const { return *m_provider; }
     const QString& name() const { return m_provider->name(); }

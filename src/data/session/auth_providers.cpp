@@ -110,7 +110,7 @@ const StreamProvider<QList<StaffMember>> localStaffProvider{
     fromWatchedQuery([](Ref& ref) { return ref.watch(authRepositoryProvider)->watchStaff(); })};
 
 const FutureProviderFamily<std::optional<QDateTime>, QString> pinLockoutProvider{
-    QStringLiteral("pinLockoutProvider"), [](Ref& ref, const QString& profileId) {
+    QStringLiteral("pinLockoutProvider"), [](Ref ref, const QString& profileId) {
         std::shared_ptr<AuthRepository> repository = ref.watch(authRepositoryProvider);
         return lockoutOf(std::move(repository), profileId);
     }};
@@ -123,7 +123,7 @@ const StateHolderProvider<SessionActions> sessionActionsProvider{
 
 const FutureProvider<std::optional<QDateTime>> pendingPharmacyDeletionProvider{
     QStringLiteral("pendingPharmacyDeletionProvider"),
-    [](Ref& ref) {
+    [](Ref ref) {
         std::shared_ptr<AuthRepository> repository = ref.read(authRepositoryProvider);
         return pendingDeletionOf(std::move(repository));
     },

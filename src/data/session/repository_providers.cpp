@@ -1,5 +1,6 @@
 #include "data/session/repository_providers.h"
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
 
@@ -22,14 +23,14 @@ const StreamProvider<QList<CatalogueItem>> catalogueProvider{
     QStringLiteral("catalogueProvider"), [](Ref& ref, Emitter<QList<CatalogueItem>> out) {
         auto repository = ref.watch(catalogueRepositoryProvider);
         const auto warehouse = ref.watch(activeWarehouseIdProvider);
-        if (warehouse.isLoading())
+        if (stayLoading(warehouse))
             return;
-        const auto* held = warehouse.valueOrNull();
-        if (held == nullptr || !held->has_value()) {
+        const auto held = currentOrNone(warehouse);  // a failed read counts as none
+        if (!held) {
             out(QList<CatalogueItem>{});
             return;
         }
-        const QString warehouseId = **held;
+        const QString warehouseId = *held;
         auto watchCatalogue = fromWatchedQuery(
             [repository, warehouseId](Ref&) { return repository->watchCatalogue(warehouseId); });
         watchCatalogue(ref, out);
@@ -65,14 +66,14 @@ const StreamProvider<std::optional<ShiftSummary>> openShiftSummaryProvider{
     [](Ref& ref, Emitter<std::optional<ShiftSummary>> out) {
         auto repository = ref.watch(shiftRepositoryProvider);
         const auto shiftValue = ref.watch(openShiftProvider);
-        if (shiftValue.isLoading() && !shiftValue.hasValue())
+        if (stayLoadingUntilFirst(shiftValue))
             return;  // run again once the shift is first read
-        const auto* held = shiftValue.valueOrNull();
-        if (held == nullptr || !held->has_value()) {
+        const auto shift = currentOrNone(shiftValue);
+        if (!shift) {
             out(std::nullopt);
             return;
         }
-        const QString shiftId = (*held)->id;
+        const QString shiftId = shift->id;
         auto watchSummary = fromWatchedQuery(
             [repository, shiftId](Ref&) { return repository->watchSummary(shiftId); });
         watchSummary(ref, out);

@@ -1,6 +1,5 @@
 #include "domain/common/new_id.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -79,17 +78,7 @@ QString newId() {
 }
 
 QString uuidV5(const QUuid& namespaceId, const QString& name) {
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
-    sha1.addData(namespaceId.toRfc4122());
-    sha1.addData(name.toUtf8());
-    const QByteArray digest = sha1.result();
-    Bytes bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<unsigned char>(digest[static_cast<qsizetype>(i)]);
-    }
-    bytes[6] = static_cast<unsigned char>(0x50 | (bytes[6] & 0x0f));
-    bytes[8] = static_cast<unsigned char>(0x80 | (bytes[8] & 0x3f));
-    return canonical(bytes);
+    return QUuid::createUuidV5(namespaceId, name.toUtf8()).toString(QUuid::WithoutBraces);
 }
 
 QString uuidV5(const QString& namespaceId, const QString& name) {

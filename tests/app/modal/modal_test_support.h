@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -29,9 +31,7 @@ inline std::unique_ptr<QMainWindow> window(int width, int height) {
 
 // Runs what the event loop has queued (results are delivered from there).
 inline void drain() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-    }
+    velora::testing::drainEvents();
 }
 
 // The open route's page laid out and its transition at rest.

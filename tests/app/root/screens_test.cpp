@@ -1,7 +1,7 @@
 #include "app/root/app_root.h"
+#include "app/root/startup_messages.h"
 #include "app/startup/startup.h"
 #include "app/startup/startup_error_app.h"
-#include "app/startup/startup_messages.h"
 #include "core/backend/backend_client.h"
 #include "core/config/env.h"
 #include "root_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/startup/startup_messages.h"
+#include "app/root/startup_messages.h"
 #include "core/config/env.h"
 #include "core/database/database_error.h"
 #include "core/database/database_index_store.h"

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
 #include <sodium.h>
+#include "support/qt_app.h"
 
 namespace velora {
 namespace {
@@ -12,12 +14,7 @@ namespace {
 class PinHashTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
+        velora::testing::ensureCoreApp();
         ASSERT_GE(sodium_init(), 0);
     }
 

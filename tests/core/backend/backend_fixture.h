@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+#include "support/wait.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,11 +24,8 @@ namespace velora::backend::testing {
 using json = nlohmann::ordered_json;
 
 inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_core_backend";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    velora::testing::ensureCoreApp();
+    return *QCoreApplication::instance();
 }
 
 // Runs the event loop until `task` is done; rethrows what it threw.
@@ -69,14 +69,9 @@ T wait(QCoro::Task<T> task) {
     }
 }
 
-// Spins the event loop until `done` holds or five seconds have passed.
+// Spins the event loop until `done` holds.
 inline bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
+    return velora::testing::waitUntil(done);
 }
 
 inline QString email(const QString& phone) {

@@ -133,7 +133,10 @@ TEST_F(AppDatabaseTest, AStampedDatabaseIsRecordedInTheIndex) {
     stamp("p1", QString("صيدلية الشفاء"));
     EXPECT_FALSE(AppDatabase::instance()->pharmacyId());  // read at open only
     close();
-    EXPECT_EQ(open()->pharmacyId(), QString("p1"));
+    const auto reopened = open();
+    EXPECT_EQ(reopened->pharmacyId(), QString("p1"));
+    // Read on the write connection: opening paid one key derivation, not two.
+    EXPECT_EQ(reopened->pool().openReaderCount(), 0);
     EXPECT_EQ(store().read(),
               DatabaseIndex({KnownDatabase("p1", "dispentra.db", QString("صيدلية الشفاء"))},
                             std::nullopt, QString("p1")));

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/qt_app.h"
+#include "support/wait.h"
 
 #include <exception>
 #include <memory>
@@ -17,67 +19,21 @@
 namespace velora::db::testing {
 
 inline void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_core_database";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
+    velora::testing::ensureCoreApp();
 }
 
 // Runs the event loop until `task` ends and hands back its result or rethrows
-// its exception (QCoro::waitFor never returns when the task throws).
+// its exception.
 template <class T>
 T wait(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e) -> QCoro::Task<> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                e = std::current_exception();
-            }
-            d = true;
-            l.quit();
-        }(std::move(task), loop, done, error);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e,
-           std::optional<T>& r) -> QCoro::Task<> {
-            try {
-                r.emplace(co_await std::move(t));
-            } catch (...) {
-                e = std::current_exception();
-            }
-            d = true;
-            l.quit();
-        }(std::move(task), loop, done, error, result);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    return velora::testing::await(std::move(task));
 }
 
 // Processes events until `done` holds; fails the test after ten seconds.
 template <class Pred>
 void waitUntil(Pred done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(10000)) {
-            ADD_FAILURE() << "condition not reached";
-            return;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    if (!velora::testing::waitUntil(done))
+        ADD_FAILURE() << "condition not reached";
 }
 
 // A temporary folder with a database path in it.
@@ -92,7 +48,8 @@ protected:
         return m_dir.filePath(name);
     }
 
-    std::shared_ptr<ConnectionPool> openPool(std::optional<QString> key = QStringLiteral("secret"),
+    // Unkeyed unless the test is about the key (see migrated_db.h).
+    std::shared_ptr<ConnectionPool> openPool(std::optional<QString> key = std::nullopt,
                                              const QString& name = QStringLiteral("test.db")) {
         return wait(ConnectionPool::open(PoolOptions{path(name), std::move(key), 5}));
     }

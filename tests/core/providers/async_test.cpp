@@ -1,12 +1,14 @@
 #include "core/providers/future_provider.h"
 #include "core/providers/provider.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace velora {
 namespace {
@@ -22,6 +24,13 @@ Gate<int> nextGate() {
     gates.emplace_back();
     return gates.back();
 }
+
+// A coroutine body keeps its Ref across suspensions, so it takes it by value:
+// a body taking Ref& does not convert.
+static_assert(std::is_constructible_v<FutureProvider<int>::Body, QCoro::Task<int> (*)(Ref)>);
+static_assert(!std::is_constructible_v<FutureProvider<int>::Body, QCoro::Task<int> (*)(Ref&)>);
+static_assert(!std::is_constructible_v<FutureProviderFamily<int, int>::Body,
+                                       QCoro::Task<int> (*)(Ref&, const int&)>);
 
 const FutureProvider<int> countProvider{"countProvider", [](Ref ref) -> QCoro::Task<int> {
                                             auto gate = nextGate();

@@ -302,3 +302,32 @@ TEST_F(ProviderContainerTest, aFailingBodyRethrowsToReadersUntilItRecovers) {
 
 }  // namespace
 }  // namespace velora
+
+namespace velora {
+namespace {
+
+const ProviderFamily<int, QString> dayFamily{"dayFamily",
+                                             [](Ref&, const QString& day) { return day.size(); }};
+
+TEST(ProviderFamilyMembers, membersNobodyUsesAreForgottenAndOverriddenOnesKept) {
+    {
+        ProviderContainer container({dayFamily(QStringLiteral("pinned")).overrideWithValue(-1)});
+        for (int day = 1; day <= 50; ++day)
+            EXPECT_EQ(container.read(dayFamily(
+                          QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0')))),
+                      10);
+        EXPECT_EQ(container.read(dayFamily(QStringLiteral("pinned"))), -1);
+        auto watched = container.listen(dayFamily(QStringLiteral("today")), [](int) {});
+        const auto* member = &dayFamily(QStringLiteral("today"));
+        testing::endTurn();
+        // Only the watched member and the overridden one are left.
+        EXPECT_EQ(dayFamily.memberCount(), 2u);
+        EXPECT_EQ(&dayFamily(QStringLiteral("today")), member);
+        EXPECT_EQ(container.read(dayFamily(QStringLiteral("2026-01-07"))), 10);  // made again
+    }
+    testing::endTurn();
+    EXPECT_EQ(dayFamily.memberCount(), 1u);  // the overridden one stays: overrides name it
+}
+
+}  // namespace
+}  // namespace velora

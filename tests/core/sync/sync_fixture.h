@@ -25,12 +25,7 @@ inline const QString kPharmacy = QStringLiteral("0190a000-0000-7000-8000-0000000
 
 // Spins the event loop until `done` holds (ten seconds at most).
 inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
+    return velora::testing::waitUntil(done, ms);
 }
 
 // Every log record, for tests that look for a line.

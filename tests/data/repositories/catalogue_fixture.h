@@ -27,10 +27,7 @@ protected:
 
     // Runs the event loop until `done` holds (at most twenty seconds).
     static bool settle(const std::function<bool()>& done) {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
+        return velora::testing::waitUntil(done, 20000);
     }
 
     static std::string q(const std::string& text) {

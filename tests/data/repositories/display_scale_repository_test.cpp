@@ -9,24 +9,12 @@
 #include "core/session/session_providers.h"
 #include "data/repositories/display_scale_providers.h"
 #include "data/repositories/display_scale_repository.h"
+#include "support/qt_app.h"
+
+VELORA_QT_TEST_APP("test_data_repositories", velora::testing::QtApp::Core)
 
 namespace velora {
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_data_repositories";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 struct Stored {
     const char* name;

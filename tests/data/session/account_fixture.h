@@ -126,13 +126,8 @@ protected:
 
     template <class F>
     void settle(F done) {
-        QDeadlineTimer deadline(5000);
-        while (!done() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-        }
+        velora::testing::waitUntil(done);
+        velora::testing::drainEvents(10);
     }
 
     standin::StandinStore::Options m_storeOptions;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include "app/kit/floating_message.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
@@ -83,11 +85,7 @@ protected:
 
     template <class Pred>
     static void settleUntil(Pred done, int ms = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && !timer.hasExpired(ms)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        velora::testing::waitUntil(done, ms);
     }
 
     QMainWindow* window(int width = 900, int height = 700) {

@@ -6,7 +6,8 @@
 #include "core/database/schema/schema_catalog.h"
 #include "core/database/statement.h"
 #include "core/database/transaction.h"
-#include "core/database/utc_now.h"
+#include "core/utils/clock.h"
+#include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -511,8 +512,9 @@ std::optional<QString> stampTenantFromExistingData(Connection& db) {
     }
     if (ids.size() != 1)
         return std::nullopt;
-    db.exec("INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, ?)",
-            {QStringLiteral("pharmacy_id"), ids.front(), utcNowIso()});
+    db.exec(
+        "INSERT INTO device_state (id, value, updated_at) VALUES (?, ?, ?)",
+        {QStringLiteral("pharmacy_id"), ids.front(), canonicalInstantText(Clock::system().now())});
     return ids.front();
 }
 

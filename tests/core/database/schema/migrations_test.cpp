@@ -49,8 +49,11 @@ protected:
     void SetUp() override {
         velora::testing::ensureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
-        m_pool = velora::testing::openPool(path());
+        // Keyed, as the program opens its files: one of these tests looks at
+        // the bytes on disk.
+        m_pool = velora::testing::openPool(path(), kKey);
     }
+    static inline const QString kKey = QStringLiteral("test-key");
     QStringList columns(const std::string& table) {
         return await(pool().read([table](Connection& c) {
             const auto set = columnsOf(c, table);
@@ -130,7 +133,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
-    m_pool = velora::testing::openPool(path());
+    m_pool = velora::testing::openPool(path(), kKey);
 }
 
 TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {

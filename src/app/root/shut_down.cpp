@@ -1,4 +1,4 @@
-#include "app/startup/shut_down.h"
+#include "app/root/shut_down.h"
 
 #include "core/utils/logger.h"
 

@@ -1,4 +1,4 @@
-#include "app/startup/pharmacy_app.h"
+#include "app/root/pharmacy_app.h"
 
 #include "app/kit/display_scaler.h"
 #include "app/kit/keyboard_inset_guard.h"
