@@ -18,6 +18,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "features/printing/application/printer_providers.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -154,6 +155,11 @@ void AppRoot::render() {
     }
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     m_containerKey = key;
+    // The printer settings are read from the start, so the first receipt of a
+    // session already finds them. A switch that comes before the first reading
+    // ends only the reading: the read on the old pool finishes before the pool
+    // closes, and its result goes nowhere.
+    m_container->read(printerConfigProvider);
     if (m_client) {
         // Closing the window first gives queued uploads their six seconds.
         QPointer<AppRoot> self(this);

@@ -7,6 +7,7 @@
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "data/boot/boot_providers.h"
+#include "features/printing/application/printer_providers.h"
 #include "root_fixture.h"
 
 #include <QDir>
@@ -83,6 +84,36 @@ TEST_F(AppRootTest, OneDatabaseShowsItsContainerWithTheFiveOverrides) {
     EXPECT_EQ(container.read(bootHomeSkipProvider), state.booted.homeSkip);
     EXPECT_FALSE(container.read(multiPharmacyDeviceProvider));
     EXPECT_THROW(container.read(supabaseProvider), ProviderError) << "no client was given";
+}
+
+TEST_F(AppRootTest, EveryContainerReadsItsPrinterSettingsFromTheStart) {
+    BootedApp booted = bootPharmacyA();
+    await(booted.database->pool().write([](db::Connection& c) {
+        db::DeviceStateStore::set(c, QStringLiteral("printer_kind"), QStringLiteral("network"));
+        db::DeviceStateStore::set(c, QStringLiteral("printer_target"), QStringLiteral("10.0.0.7"));
+    }));
+    auto root = makeRoot(std::move(booted));
+    // Nothing has asked for them: the root started them with the container.
+    ASSERT_TRUE(root->container()->contains(printerConfigProvider));
+    EXPECT_FALSE(root->container()->read(printerConfigProvider).hasValue())
+        << "no event has run yet, so the first reading is still on its way";
+
+    // A switch while that reading runs still settles, and the new container
+    // reads the other pharmacy's settings at once.
+    requestAndSettle(*root, kPharmacyB, QStringLiteral("profile-b"));
+    ASSERT_NE(root->container(), nullptr);
+    ASSERT_TRUE(root->container()->contains(printerConfigProvider));
+    auto printer = [&] {
+        ProviderContainer& container = *root->container();
+        waitUntil([&] { return container.read(printerConfigProvider).hasValue(); });
+        return container.read(printerConfigProvider).valueOr(PrinterConfig{});
+    };
+    EXPECT_EQ(printer().kind, PrinterKind::none);
+
+    requestAndSettle(*root, kPharmacyA, QStringLiteral("profile-a"));
+    const PrinterConfig a = printer();
+    EXPECT_EQ(a.kind, PrinterKind::network);
+    EXPECT_EQ(a.target, QStringLiteral("10.0.0.7"));
 }
 
 TEST_F(AppRootTest, ASignInElsewhereOpensTheOtherPharmacyInAFreshContainer) {

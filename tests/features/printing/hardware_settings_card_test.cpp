@@ -8,8 +8,13 @@
 
 #include "app/kit/hover_button.h"
 #include "app/kit/text_block.h"
+#include "core/scanner/scan_capture_providers.h"
 #include "features/printing/presentation/hardware_settings_card.h"
+#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/shell/key_events.h"
 #include "printing_fixture.h"
+
+#include <chrono>
 
 namespace velora {
 namespace {
@@ -166,6 +171,106 @@ TEST_F(HardwareSettingsCardTest, ScanCaptureLastsAsLongAsTheCard) {
     snapshot(m_window.get(), QStringLiteral("hardware-card-scan.png"));
     m_window.reset();
     EXPECT_EQ(m_scanner->captures, (std::vector<bool>{true, false}));
+}
+
+// The card on the container's own scanner: a wedge listener stores every
+// probe in lastWedgeProbeProvider, as the home does, and keys arrive the way
+// the platform delivers them.
+class WedgeCardTest : public HardwareSettingsCardTest {
+protected:
+    void SetUp() override {
+        HardwareSettingsCardTest::SetUp();
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock)});
+        ProviderContainer* container = m_container.get();
+        m_listener = std::make_unique<BarcodeWedgeListener>(
+            [this](const QString& code, WedgeDuration) { m_scans << code; },
+            [container](const WedgeProbe& probe) {
+                container->read(lastWedgeProbeProvider).set(probe);
+            });
+        m_listener->setClock([this] { return m_now; });
+    }
+    void TearDown() override {
+        m_listener.reset();
+        HardwareSettingsCardTest::TearDown();
+    }
+    // Each character `gapMs` after the previous key, then Enter 10 ms later
+    // when asked.
+    void type(const QString& text, long long gapMs, bool enter) {
+        m_keys.window = m_window.get();
+        for (const QChar c : text) {
+            m_now += std::chrono::milliseconds(gapMs);
+            m_keys.type(c);
+        }
+        if (enter) {
+            m_now += std::chrono::milliseconds(10);
+            m_keys.enter();
+        }
+    }
+    QString shown(const char* name) { return part<TextBlock>(QString::fromLatin1(name))->text(); }
+    bool capturing() { return m_container->read(scanCaptureProvider).state(); }
+
+    std::unique_ptr<BarcodeWedgeListener> m_listener;
+    WedgeInstant m_now{std::chrono::seconds(100)};
+    keys_test::KeyDriver m_keys;
+    QStringList m_scans;
+};
+
+TEST_F(WedgeCardTest, TheTestShowsWhatTheWedgeCaptured) {
+    EXPECT_FALSE(capturing());
+    card();
+    settleUntil([&] { return capturing(); });
+    ASSERT_TRUE(capturing()) << "capture starts after the card's first frame";
+    // Nothing that types or presses has the focus.
+    part<QWidget>(QStringLiteral("page"))->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("بانتظار المسح…"));
+
+    type(QStringLiteral("628"), 10, false);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("تصل حروف من القارئ (3)"));
+    EXPECT_FALSE(part<TextBlock>(QStringLiteral("hardwareProbeCode"))->isVisible());
+
+    type(QStringLiteral("1000000012"), 10, true);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("تم قبول الرمز"));
+    EXPECT_EQ(shown("hardwareProbeCode"), QStringLiteral("6281000000012"));
+    // The wedge times a burst from its first key to the Enter: 12 gaps of
+    // 10 ms and 10 ms more.
+    EXPECT_EQ(shown("hardwareProbeNote"), QStringLiteral("13 حرف · 130 م.ث · 10.8 م.ث لكل حرف"));
+    EXPECT_EQ(m_scans, QStringList{QStringLiteral("6281000000012")})
+        << "the listener hands the scan on; the router keeps it from the cart";
+    snapshot(m_window.get(), QStringLiteral("hardware-card-wedge-scan.png"));
+
+    // An Enter with nothing collected leaves the box as it is.
+    type(QString(), 0, true);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("تم قبول الرمز"));
+
+    type(QStringLiteral("12"), 10, true);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("وصل رمز ورُفض"));
+    EXPECT_EQ(shown("hardwareProbeNote"), QStringLiteral("أقصر من أن يكون باركود (2 حرف)."));
+
+    m_window.reset();
+    EXPECT_FALSE(capturing()) << "leaving the card routes the next scan again";
+}
+
+TEST_F(WedgeCardTest, KeysTypedIntoTheCardsOwnFieldReachTheTest) {
+    PrinterConfig start;
+    start.kind = PrinterKind::network;
+    saveAndWait(start);
+    HardwareSettingsCard* c = card();
+    c->targetEdit()->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), c->targetEdit());
+
+    // Typed by hand, far slower than a scanner: the count runs on across the
+    // restarted bursts until the Enter.
+    type(QStringLiteral("10.0"), 300, false);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("تصل حروف من القارئ (4)"));
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("10.0"));
+    type(QString(), 0, true);
+    EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("وصل رمز ورُفض"));
+    EXPECT_EQ(shown("hardwareProbeNote"), QStringLiteral("أقصر من أن يكون باركود (1 حرف)."));
+    // The Enter went on to the field, which stored what was typed.
+    until([](const PrinterConfig& v) { return v.target == QStringLiteral("10.0"); });
+    EXPECT_EQ(stored().target, QStringLiteral("10.0"));
+    EXPECT_TRUE(m_scans.isEmpty());
 }
 
 TEST(ScanProbeTextsTest, EveryProbeHasItsTexts) {

@@ -17,8 +17,9 @@ namespace velora {
 extern const Provider<PrinterService> printerServiceProvider;
 // The settings of this device on the open database.
 extern const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvider;
-// The live printer configuration; no value until the first reading, which
-// starts with its first reader.
+// The live printer configuration; no value until the first reading. The root
+// starts it with every container, so the first receipt of a session already
+// finds the stored settings.
 extern const StreamProvider<PrinterConfig> printerConfigProvider;
 // The state holder every print goes through.
 extern const StateHolderProvider<Printing> printingProvider;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/providers/provider.h"
+#include "domain/scanner/barcode_wedge.h"
 
 namespace velora {
 
@@ -31,7 +32,7 @@ struct ScanProbeView {
 // The small seam between the card and the scanner: scan capture on and off
 // (while on, accepted scans are only observed, never routed to the cart) and
 // the latest probe. The scanner's own providers stand behind it in the
-// program; tests put a fake in.
+// program; tests may put a fake in.
 class ScannerTestSeam {
 public:
     virtual ~ScannerTestSeam() = default;
@@ -42,8 +43,10 @@ public:
                          std::function<void(const std::optional<ScanProbeView>&)> callback) = 0;
 };
 
-// The seam of the container. Without the scanner wired in it captures
-// nothing and never reports a probe.
+// A wedge probe as the card reads it; none stays none.
+std::optional<ScanProbeView> scanProbeView(const std::optional<WedgeProbe>& probe);
+
+// The seam of the container: scanCaptureProvider and lastWedgeProbeProvider.
 extern const Provider<std::shared_ptr<ScannerTestSeam>> scannerTestSeamProvider;
 
 }  // namespace velora
