@@ -314,8 +314,9 @@ void SecondPerson::setChosen(const std::optional<Approver>& chosen) {
     o.obscure = true;
     o.autofocus = true;
     m_code = new ModalTextField(o);
-    l->addWidget(new ModalField(m_code, std::nullopt, false,
-                                QStringLiteral("يدخله بنفسه على هذا الجهاز — لا يُقال لأحد")));
+    l->addWidget(new ModalField(
+        m_code,
+        ModalFieldOptions{.help = QStringLiteral("يدخله بنفسه على هذا الجهاز — لا يُقال لأحد")}));
     m_column->insertWidget(m_step2At, m_step2);
     if (isVisible()) {
         m_code->edit()->setFocus(Qt::OtherFocusReason);
