@@ -286,7 +286,8 @@ void SecondPerson::setChosen(const std::optional<Approver>& chosen) {
             }));
         }
         auto* grid = new ApproverGrid(tiles);
-        m_column->replaceWidget(m_grid, grid);
+        // The layout hands back the old item, which is ours to delete.
+        delete m_column->replaceWidget(m_grid, grid);
         m_grid->hide();
         m_grid->deleteLater();
         m_grid = grid;

@@ -270,6 +270,13 @@ struct AuthScaffold::Layout {
     QWidget* main = nullptr;
 };
 
+// The two arrangements are plain records of pointers to widgets the card
+// owns; the records themselves are ours.
+AuthScaffold::~AuthScaffold() {
+    delete m_one;
+    delete m_two;
+}
+
 AuthScaffold::AuthScaffold(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("authScaffold"));

@@ -49,6 +49,8 @@ public:
 
     explicit AuthScaffold(Options options, QWidget* parent = nullptr);
 
+    ~AuthScaffold() override;
+
     // From a window height in logical pixels: compact at most 760, tight at
     // most 620.
     static Tier tier(qreal height);
