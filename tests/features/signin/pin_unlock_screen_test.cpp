@@ -163,10 +163,11 @@ TEST_F(PinUnlockTest, WrongPinsShakeTheFifthLocksOutAndTheCountdownRunsOnTheCloc
     PinPad* pad = m_screen->pad();
     for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
+        const int shakes = pad->shakeCount();
         enterPin(QStringLiteral("0000"));
         EXPECT_EQ(pad->message(), QStringLiteral("رمز غير صحيح"));
         EXPECT_TRUE(pad->digits().isEmpty());
-        EXPECT_TRUE(pad->isShaking());
+        EXPECT_EQ(pad->shakeCount(), shakes + 1);
         EXPECT_TRUE(pad->isPadEnabled());
         if (attempt == 1) {
             snapshot(QStringLiteral("lock-wrong-pin-1366x768"));

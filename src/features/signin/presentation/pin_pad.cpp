@@ -246,6 +246,7 @@ void PinPad::setMessage(const QString& message, bool quiet) {
         clear();
         m_shake.stop();
         m_shake.start();
+        ++m_shakes;
     }
     m_dots->set(static_cast<int>(m_digits.size()), !m_message.isEmpty());
     updateGeometry();

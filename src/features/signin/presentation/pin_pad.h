@@ -36,6 +36,8 @@ public:
     void setMessage(const QString& message, bool quiet = false);
     QString message() const { return m_message; }
     bool isShaking() const { return m_shake.state() == QAbstractAnimation::Running; }
+    // How many shakes have started (a shake may be over before a test looks).
+    int shakeCount() const { return m_shakes; }
     // The sideways offset of the shake at s (0..1), in logical pixels.
     static qreal shakeOffset(qreal s);
 
@@ -65,6 +67,7 @@ private:
     QWidget* m_messageGap;
     QList<HoverButton*> m_keys;
     QVariantAnimation m_shake;
+    int m_shakes = 0;
 };
 
 }  // namespace velora
