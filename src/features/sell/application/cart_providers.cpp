@@ -15,6 +15,12 @@ void Cart::add(const CartLine& line) {
     setState(std::move(next));
 }
 
+void Cart::addItem(const CartLine& line) {
+    CartState next = state();
+    next.lines.append(line);
+    setState(std::move(next));
+}
+
 const StateHolderProvider<Cart> cartProvider{QStringLiteral("cartProvider"),
                                              [](Ref&) { return std::make_unique<Cart>(); }};
 

@@ -16,7 +16,12 @@ public:
 
     // A product already in the cart gains the quantity; another is appended.
     void add(const CartLine& line);
+    // Adds a line as the sell page's line addition does; until its merge
+    // rules are in the domain, the line is appended as it is.
+    void addItem(const CartLine& line);
     void clear() { setState({}); }
+    // Puts another bill's cart in place (the open bills switch through it).
+    void replace(CartState cart) { setState(std::move(cart)); }
 };
 
 extern const StateHolderProvider<Cart> cartProvider;

@@ -1,0 +1,57 @@
+#include "features/settings/presentation/settings_page.h"
+
+#include "app/kit/page/page_body.h"
+#include "app/kit/page/page_card.h"
+#include "app/kit/page/page_fab.h"
+#include "app/kit/page/page_hero.h"
+#include "app/kit/text_block.h"
+#include "app/theme/tokens.h"
+#include "features/printing/presentation/hardware_settings_card.h"
+
+#include <QVBoxLayout>
+
+namespace velora {
+
+QList<SettingsSection> settingsSections() {
+    return {
+        {QStringLiteral("account"), QStringLiteral("الحساب"), {}},
+        {QStringLiteral("pharmacy"), QStringLiteral("الصيدلية"), {}},
+        {QStringLiteral("selling"), QStringLiteral("البيع والعملة"), {}},
+        {QStringLiteral("devices"), QStringLiteral("الطابعة والماسح"),
+         [](ProviderContainer& container) -> QWidget* {
+             return new HardwareSettingsCard(container);
+         }},
+    };
+}
+
+SettingsPage::SettingsPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("settingsPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* body = new PageBody;
+    body->addSection(new PageHero(QStringLiteral("إعدادات النظام"), PosIcon::settings));
+    for (const SettingsSection& section : settingsSections()) {
+        if (section.build) {
+            QWidget* content = section.build(container);
+            content->setObjectName(content->objectName().isEmpty()
+                                       ? QStringLiteral("settingsSection-") + section.id
+                                       : content->objectName());
+            content->setProperty("settingsSection", section.id);
+            body->addSection(content);
+            continue;
+        }
+        PageCardOptions options;
+        options.title = section.title;
+        auto* card = new PageCard(options);
+        card->setObjectName(QStringLiteral("settingsSection-") + section.id);
+        card->setProperty("settingsSection", section.id);
+        auto* note = new TextBlock(QStringLiteral("هذا القسم قيد الإعداد."),
+                                   AppText::sans(13).withColor(T::muted));
+        note->setContentsMargins(16, 12, 16, 14);
+        card->addChild(note);
+        body->addSection(card);
+    }
+    column->addWidget(body);
+}
+
+}  // namespace velora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace velora {
+
+class ProviderContainer;
+
+// One section of the settings page: its title and what builds its content
+// (none while the section is not built yet: the page then says so).
+struct SettingsSection {
+    QString id;
+    QString title;
+    std::function<QWidget*(ProviderContainer&)> build;
+};
+
+// The sections of the settings page, in order.
+QList<SettingsSection> settingsSections();
+
+// The page of the settings destination: one card per section.
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(ProviderContainer& container, QWidget* parent = nullptr);
+};
+
+}  // namespace velora

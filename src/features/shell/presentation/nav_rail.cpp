@@ -1,0 +1,243 @@
+#include "features/shell/presentation/nav_rail.h"
+
+#include "app/theme/tokens.h"
+#include "core/utils/async.h"
+#include "features/shell/presentation/notification_bell.h"
+#include "features/shell/presentation/phone_bar.h"
+#include "features/shell/presentation/rail_editor.h"
+#include "features/shell/presentation/rail_parts.h"
+#include "features/shell/presentation/shell_paint_p.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+// The scrolling column of items; it draws the orange mark beside the active
+// item, outside the item's own bounds.
+class ItemColumn : public QWidget {
+public:
+    QList<RailItem*>* items = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!items) {
+            return;
+        }
+        QPainter p(this);
+        for (RailItem* item : *items) {
+            if (item->flags().active) {
+                const QRect g = item->geometry();
+                const qreal x = g.right() + dp(10) - dp(3) / 2;
+                shell_paint::box(p, QRectF(x, g.center().y() - dp(12), dp(3), dp(24)), dp(2),
+                                 T::orange);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+NavRail::NavRail(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("navRail"));
+}
+
+QSize NavRail::sizeHint() const {
+    if (m_values.layout.isPhone()) {
+        return m_phoneBar ? m_phoneBar->sizeHint() : QWidget::sizeHint();
+    }
+    return QSize(dpi(m_values.layout.railWidth()), QWidget::sizeHint().height());
+}
+
+void NavRail::setValues(NavRailValues values) {
+    const bool shape =
+        !m_built || values.layout != m_values.layout || values.railKeys != m_values.railKeys ||
+        values.userName != m_values.userName || values.roleLabel != m_values.roleLabel ||
+        values.pharmacyLabel != m_values.pharmacyLabel ||
+        static_cast<bool>(values.onSaveKeys) != static_cast<bool>(m_values.onSaveKeys);
+    m_values = std::move(values);
+    if (shape) {
+        rebuild();
+    } else if (m_phoneBar) {
+        m_phoneBar->setValues(m_values.railKeys, m_values.active, m_values.attention,
+                              m_values.layout, m_values.onSelect, m_values.onSaveKeys);
+    } else {
+        updateFlags();
+    }
+}
+
+RailItem* NavRail::item(Destination destination) const {
+    if (m_phoneBar) {
+        return m_phoneBar->item(destination);
+    }
+    for (RailItem* item : m_items) {
+        if (item->destination() == destination) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QList<RailItem*> NavRail::items() const {
+    return m_phoneBar ? m_phoneBar->items() : m_items;
+}
+
+void NavRail::updateFlags() {
+    for (RailItem* item : m_items) {
+        RailItem::Flags flags;
+        flags.active = item->destination() == m_values.active;
+        flags.attention = m_values.attention.contains(item->destination());
+        item->setFlags(flags);
+    }
+    if (m_settings) {
+        m_settings->setActive(m_values.active == Destination::settings);
+    }
+    if (m_scroll && m_scroll->widget()) {
+        m_scroll->widget()->update();
+    }
+}
+
+void NavRail::rebuild() {
+    m_built = true;
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+        m_body = nullptr;
+    }
+    if (!layout()) {
+        auto* own = new QVBoxLayout(this);
+        own->setContentsMargins(0, 0, 0, 0);
+    }
+    m_items.clear();
+    m_scroll = nullptr;
+    m_phoneBar = nullptr;
+    const PosLayout& lay = m_values.layout;
+    QPointer<NavRail> self(this);
+
+    if (lay.isPhone()) {
+        auto* bar = new PhoneBar(m_container);
+        bar->setValues(m_values.railKeys, m_values.active, m_values.attention, lay,
+                       m_values.onSelect, m_values.onSaveKeys);
+        m_phoneBar = bar;
+        m_body = bar;
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        layout()->addWidget(bar);
+        updateGeometry();
+        return;
+    }
+
+    setFixedWidth(dpi(lay.railWidth()));
+    m_body = new QWidget;
+    auto* column = new QVBoxLayout(m_body);
+    const QMarginsF pad = lay.railPadding();
+    // One pixel at the right for the rail's line.
+    column->setContentsMargins(dpi(pad.left()), dpi(pad.top()), dpi(pad.right()) + 1,
+                               dpi(pad.bottom()));
+    column->setSpacing(0);
+    const qreal gap = lay.railGap();
+
+    if (!lay.hideRailUser()) {
+        auto onShift = m_values.onShiftSwitch;
+        m_user = new RailUser(m_values.userName, m_values.roleLabel, m_values.pharmacyLabel, lay,
+                              [onShift] {
+                                  if (onShift) {
+                                      onShift();
+                                  }
+                              });
+        column->addWidget(m_user);
+        column->addSpacing(dpi(lay.compactRail() ? 10 : 18));
+    } else {
+        m_user = nullptr;
+    }
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("railItems"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new ItemColumn;
+    content->items = &m_items;
+    content->setAutoFillBackground(false);
+    auto* itemColumn = new QVBoxLayout(content);
+    itemColumn->setContentsMargins(0, 0, 0, 0);
+    itemColumn->setSpacing(dpi(gap));
+    for (const Destination d : m_values.railKeys) {
+        auto onSelect = m_values.onSelect;
+        auto* item = new RailItem(d, lay, [onSelect, d] {
+            if (onSelect) {
+                onSelect(d);
+            }
+        });
+        m_items.append(item);
+        itemColumn->addWidget(item, 0, Qt::AlignHCenter);
+    }
+    itemColumn->addStretch(1);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
+
+    auto addFoot = [&](QWidget* w) {
+        column->addSpacing(dpi(gap));
+        column->addWidget(w, 0, Qt::AlignHCenter);
+    };
+    ProviderContainer* container = &m_container;
+    m_edit = new RailEditButton(lay.isTablet(), [self, container] {
+        if (self) {
+            runUnawaited(showRailCustomizeModal(self, container));
+        }
+    });
+    addFoot(m_edit);
+    auto onHome = m_values.onHome;
+    m_home = new RailFootButton(PosIcon::grid, QStringLiteral("الشاشة الرئيسية"), false, [onHome] {
+        if (onHome) {
+            onHome();
+        }
+    });
+    m_home->setObjectName(QStringLiteral("railHomeButton"));
+    addFoot(m_home);
+    m_bell = new NotificationBell(m_container, BellPlacement::rail);
+    addFoot(m_bell);
+    if (lay.hideRailUser()) {
+        auto onShift = m_values.onShiftSwitch;
+        m_shift =
+            new RailFootButton(PosIcon::lock, QStringLiteral("تبديل الشفت"), false, [onShift] {
+                if (onShift) {
+                    onShift();
+                }
+            });
+        m_shift->setObjectName(QStringLiteral("railShiftButton"));
+        addFoot(m_shift);
+    } else {
+        m_shift = nullptr;
+    }
+    auto onSelect = m_values.onSelect;
+    m_settings = new RailFootButton(PosIcon::settings, QStringLiteral("إعدادات النظام"),
+                                    m_values.active == Destination::settings, [onSelect] {
+                                        if (onSelect) {
+                                            onSelect(Destination::settings);
+                                        }
+                                    });
+    m_settings->setObjectName(QStringLiteral("railSettingsButton"));
+    addFoot(m_settings);
+    layout()->addWidget(m_body);
+    updateFlags();
+}
+
+void NavRail::paintEvent(QPaintEvent*) {
+    if (m_values.layout.isPhone()) {
+        return;
+    }
+    QPainter p(this);
+    p.fillRect(rect(), T::white);
+    // The line on the rail's right side, towards the page.
+    p.fillRect(QRectF(width() - dp(1), 0, dp(1), height()), T::line);
+}
+
+}  // namespace velora

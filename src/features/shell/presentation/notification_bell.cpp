@@ -1,0 +1,427 @@
+#include "features/shell/presentation/notification_bell.h"
+
+#include "app/kit/ic.h"
+#include "app/kit/overlay_host.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/text_block.h"
+#include "app/theme/shadow_painter.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/async.h"
+#include "domain/common/iqd.h"
+#include "features/shell/application/navigation_providers.h"
+#include "features/shell/application/notification_providers.h"
+#include "features/shell/presentation/shell_paint_p.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+namespace sp = shell_paint;
+
+struct KindStyle {
+    PosIcon icon;
+    QColor background;
+    QColor foreground;
+};
+
+KindStyle styleOf(AppNotificationKind kind) {
+    const QColor warmBg(0xFF, 0xF4, 0xE3);
+    const QColor warmFg(0xB8, 0x5C, 0x12);
+    switch (kind) {
+        case AppNotificationKind::dayClosed:
+            return {PosIcon::calendar, T::hoverTint, T::brand};
+        case AppNotificationKind::idleShift:
+            return {PosIcon::clock, warmBg, warmFg};
+        case AppNotificationKind::repBonusOverdue:
+            return {PosIcon::gift, warmBg, warmFg};
+        case AppNotificationKind::expired:
+            return {PosIcon::warn, T::dangerSoft, T::dangerDeep};
+        case AppNotificationKind::expiring:
+            return {PosIcon::calendar, QColor(0xFF, 0xF3, 0xE4), QColor(0xB2, 0x6A, 0x00)};
+        case AppNotificationKind::out:
+            return {PosIcon::box, T::dangerSoft, T::dangerDeep};
+        case AppNotificationKind::low:
+            return {PosIcon::box, T::hoverTint, T::brand};
+    }
+    return {PosIcon::bell, T::hoverTint, T::brand};
+}
+
+void iconSquare(QPainter& p, const QRectF& square, qreal radius, const QColor& fill, PosIcon icon,
+                qreal iconSize, const QColor& ink) {
+    sp::box(p, square, radius, fill);
+    const qreal s = dp(iconSize);
+    Ic::paint(p, QRectF(square.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), icon, ink);
+}
+
+// A painted row of the panel: the icon square at the start, two lines, and a
+// figure or word at the end.
+SizedButton* panelRow(const QString& objectName,
+                      std::function<void(QPainter&, const QRectF&, const HoverButton::Look&)> paint,
+                      std::function<void()> onTap) {
+    auto* row = new SizedButton;
+    row->setObjectName(objectName);
+    row->setHint(QSizeF(0, 50));
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setFocusRadius(12);
+    row->setPainter(std::move(paint));
+    row->setOnTap(std::move(onTap));
+    return row;
+}
+
+void rowTexts(QPainter& p, const QRectF& r, qreal startX, const QString& title,
+              const QString& detail, qreal endRoom) {
+    const QRectF texts(r.left() + endRoom, r.top() + dp(8), startX - r.left() - endRoom,
+                       r.height() - dp(16));
+    sp::text(p, title, AppText::sans(13).withWeight(700).withColor(T::ink),
+             QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2 + dp(2)),
+             Qt::AlignRight | Qt::AlignVCenter);
+    sp::text(p, detail, AppText::sans(11.5).withColor(T::muted),
+             QRectF(texts.left(), texts.center().y(), texts.width(), texts.height() / 2),
+             Qt::AlignRight | Qt::AlignVCenter);
+}
+
+class NotificationPanel : public QWidget {
+public:
+    NotificationPanel(ProviderContainer& container, std::function<void(Destination)> onOpen,
+                      std::function<void(QString)> onDay) {
+        setObjectName(QStringLiteral("notificationPanel"));
+        const QList<AppNotification> all = container.read(appNotificationsProvider);
+        const auto seen = container.read(notificationSeenProvider).state();
+        const int unread = unreadCount(all, seen);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 1, 1, 1);
+        column->setSpacing(0);
+
+        auto* head = new QWidget;
+        head->setObjectName(QStringLiteral("notificationPanelHead"));
+        auto* headRow = new QHBoxLayout(head);
+        headRow->setContentsMargins(dpi(16), dpi(14), dpi(16), dpi(14));
+        headRow->setSpacing(dpi(8));
+        headRow->addWidget(new Ic(PosIcon::bell, 17, T::brand));
+        auto* title = new QWidget;
+        auto* titleRow = new QHBoxLayout(title);
+        titleRow->setContentsMargins(0, 0, 0, 0);
+        titleRow->setSpacing(dpi(9));
+        auto* titleText = new TextBlock(QStringLiteral("التنبيهات"),
+                                        AppText::sans(14.5).withWeight(800).withColor(T::ink));
+        titleRow->addWidget(titleText);
+        auto* total = new TextBlock(Iqd::format(all.size()),
+                                    AppText::mono(11).withWeight(800).withColor(T::muted));
+        total->setObjectName(QStringLiteral("notificationPanelTotal"));
+        titleRow->addWidget(total);
+        titleRow->addStretch(1);
+        headRow->addWidget(title, 1);
+        if (unread > 0) {
+            auto* markAll = new SizedButton;
+            markAll->setObjectName(QStringLiteral("notificationMarkAll"));
+            markAll->setAccessibleName(QStringLiteral("تعليم الكل"));
+            const TextStyle style = AppText::sans(11.5).withWeight(700).withColor(T::brand);
+            markAll->setHint(QSizeF(sp::width(QStringLiteral("تعليم الكل"), style) / dp(1) + 18,
+                                    sp::lineHeight(style) / dp(1) + 10));
+            markAll->setPainter([style](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
+                if (l.hovered) {
+                    sp::box(p, r, dp(8), T::hoverTint);
+                }
+                sp::text(p, QStringLiteral("تعليم الكل"), style, r, Qt::AlignCenter);
+            });
+            QPointer<NotificationSeen> holder = &container.read(notificationSeenProvider);
+            ProviderContainer* c = &container;
+            markAll->setOnTap([holder, c] {
+                QStringList ids;
+                for (const AppNotification& n : c->read(appNotificationsProvider)) {
+                    ids.append(n.id);
+                }
+                if (holder) {
+                    runUnawaited(holder->markAllRead(ids));
+                }
+            });
+            headRow->addWidget(markAll);
+        }
+        column->addWidget(head);
+        auto* rule = new QWidget;
+        rule->setFixedHeight(1);
+        rule->setAutoFillBackground(true);
+        QPalette pal = rule->palette();
+        pal.setColor(QPalette::Window, T::line);
+        rule->setPalette(pal);
+        column->addWidget(rule);
+
+        const auto day = container.read(recentDaySummaryProvider);
+        if (day) {
+            auto* wrap = new QWidget;
+            auto* wrapRow = new QVBoxLayout(wrap);
+            wrapRow->setContentsMargins(dpi(10), dpi(8), dpi(10), 0);
+            const QString date = day->date;
+            const QString titleLine = daySummaryTitle(day->date);
+            const QString netLine = daySummaryLine(day->netIqd);
+            auto* row = panelRow(
+                QStringLiteral("daySummaryRow"),
+                [titleLine, netLine](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
+                    sp::box(p, r, dp(12), QColor(0xE6, 0xF4, 0xF8),
+                            l.hovered ? T::brand : QColor(0xC7, 0xEA, 0xE4));
+                    const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16), dp(32),
+                                    dp(32));
+                    iconSquare(p, sq, dp(10), T::brand, PosIcon::receipt, 16, T::white);
+                    const TextStyle show = AppText::sans(11.5).withWeight(800).withColor(T::brand);
+                    const qreal showW = sp::width(QStringLiteral("اعرض"), show);
+                    sp::text(p, QStringLiteral("اعرض"), show,
+                             QRectF(r.left() + dp(11), 0, showW, r.height()), Qt::AlignCenter);
+                    rowTexts(p, r, sq.left() - dp(10), titleLine, netLine, dp(11) + showW + dp(8));
+                },
+                [onDay, date] { onDay(date); });
+            row->setAccessibleName(titleLine);
+            wrapRow->addWidget(row);
+            column->addWidget(wrap);
+        }
+
+        if (all.isEmpty()) {
+            auto* empty = new TextBlock(QStringLiteral("لا توجد تنبيهات حالياً"),
+                                        AppText::sans(13).withColor(T::muted));
+            empty->setObjectName(QStringLiteral("notificationPanelEmpty"));
+            empty->setAlign(TextBlock::Align::center);
+            empty->setContentsMargins(dpi(20), dpi(34), dpi(20), dpi(34));
+            column->addWidget(empty);
+        } else {
+            auto* scroll = new QScrollArea;
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* list = new QWidget;
+            auto* rows = new QVBoxLayout(list);
+            rows->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(12));
+            rows->setSpacing(dpi(6));
+            for (const AppNotificationKind kind : notification_kinds::all()) {
+                QList<AppNotification> ofKind;
+                for (const AppNotification& n : all) {
+                    if (n.kind == kind) {
+                        ofKind.append(n);
+                    }
+                }
+                if (ofKind.isEmpty()) {
+                    continue;
+                }
+                const KindStyle style = styleOf(kind);
+                auto* groupHead =
+                    new TextBlock(notification_kinds::label(kind) + QStringLiteral("  ") +
+                                      Iqd::format(ofKind.size()),
+                                  AppText::sans(11.5).withWeight(800).withColor(T::muted));
+                groupHead->setObjectName(QStringLiteral("notificationGroup"));
+                groupHead->setContentsMargins(dpi(6), dpi(6), dpi(6), 0);
+                rows->addWidget(groupHead);
+                const Destination target = notification_kinds::destination(kind);
+                for (const AppNotification& n : ofKind) {
+                    const bool isUnread = !seen || !seen->contains(n.id);
+                    auto* row = panelRow(
+                        QStringLiteral("notificationRow"),
+                        [n, style, isUnread](QPainter& p, const QRectF& r,
+                                             const HoverButton::Look& l) {
+                            sp::box(p, r, dp(12), l.hovered ? T::hoverTint : T::white,
+                                    l.hovered ? T::brand : T::line);
+                            if (isUnread) {
+                                p.fillRect(QRectF(r.right() - dp(3), r.top() + dp(1), dp(3),
+                                                  r.height() - dp(2)),
+                                           T::orange);
+                            }
+                            const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16),
+                                            dp(32), dp(32));
+                            iconSquare(p, sq, dp(10), style.background, style.icon, 16,
+                                       style.foreground);
+                            const TextStyle value =
+                                AppText::mono(11.5).withWeight(800).withColor(T::ink2);
+                            const qreal valueW = sp::width(n.value, value);
+                            sp::text(p, n.value, value,
+                                     QRectF(r.left() + dp(11), 0, valueW, r.height()),
+                                     Qt::AlignCenter, 1, Qt::LeftToRight);
+                            rowTexts(p, r, sq.left() - dp(10), n.title, n.detail,
+                                     dp(11) + valueW + dp(8));
+                        },
+                        [onOpen, target] { onOpen(target); });
+                    row->setProperty("unread", isUnread);
+                    row->setAccessibleName(n.title);
+                    rows->addWidget(row);
+                }
+                rows->addSpacing(dpi(12));
+            }
+            rows->addStretch(1);
+            scroll->setWidget(list);
+            column->addWidget(scroll, 1);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF r(rect());
+        sp::box(p, r, dp(18), T::white, T::line);
+    }
+};
+
+}  // namespace
+
+QString toString(BellPlacement placement) {
+    return placement == BellPlacement::rail ? QStringLiteral("BellPlacement.rail")
+                                            : QStringLiteral("BellPlacement.header");
+}
+
+NotificationBell::NotificationBell(ProviderContainer& container, BellPlacement placement,
+                                   QWidget* parent)
+    : HoverButton(parent), m_container(container), m_placement(placement) {
+    setObjectName(QStringLiteral("notificationBell"));
+    setAccessibleName(QStringLiteral("التنبيهات"));
+    setTip(QStringLiteral("التنبيهات"));
+    setFocusRadius(placement == BellPlacement::rail ? 11 : 13);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setOnTap([this] { toggle(); });
+    auto again = [this](const auto&) { refresh(); };
+    container.listen(appNotificationsProvider, this, again);
+    container.listen(notificationSeenProvider, this, again);
+    refresh();
+}
+
+NotificationBell::~NotificationBell() {
+    removeOverlay();
+}
+
+QWidget* NotificationBell::panel() const {
+    return m_route ? m_route->findChild<QWidget*>(QStringLiteral("notificationPanel")) : nullptr;
+}
+
+qreal NotificationBell::panelWidthFor(qreal screenWidth) {
+    return std::clamp<qreal>(screenWidth - 24, 0, 378);
+}
+
+qreal NotificationBell::panelMaxHeightFor(qreal screenHeight) {
+    return std::clamp<qreal>(0.74 * screenHeight, 0, 620);
+}
+
+qreal NotificationBell::headerNudge(qreal x, qreal screenWidth) {
+    const qreal highest = std::max<qreal>(12, screenWidth - panelWidthFor(screenWidth) - 12);
+    return std::clamp<qreal>(x, 12, highest) - x;
+}
+
+QSize NotificationBell::sizeHint() const {
+    return m_placement == BellPlacement::rail ? dpSize(42, 42) : dpSize(44, 44);
+}
+
+void NotificationBell::refresh() {
+    m_unread = unreadCount(m_container.read(appNotificationsProvider),
+                           m_container.read(notificationSeenProvider).state());
+    update();
+}
+
+void NotificationBell::toggle() {
+    if (m_route) {
+        removeOverlay();
+    } else {
+        showOverlay();
+    }
+}
+
+void NotificationBell::showOverlay() {
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host) {
+        return;
+    }
+    OverlayRouteOptions options;
+    options.barrier = Qt::transparent;
+    options.transition = OverlayTransition::none;
+    QPointer<NotificationBell> self(this);
+    m_route = host->push(nullptr, options, [self](std::any) {
+        if (self) {
+            self->m_route = nullptr;
+            self->update();
+        }
+    });
+    ProviderContainer* container = &m_container;
+    auto onOpen = [self, container](Destination d) {
+        if (self) {
+            self->removeOverlay();
+        }
+        container->read(activeDestinationProvider).select(d);
+    };
+    auto onDay = [self](QString) {
+        // The sealed day's summary screen belongs to the day close.
+        if (self) {
+            self->removeOverlay();
+        }
+    };
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("notificationLayer"));
+    auto* panel = new NotificationPanel(m_container, onOpen, onDay);
+    panel->setParent(page);
+    const qreal factor = dp(1);
+    const qreal screenW = host->width() / factor;
+    const qreal screenH = host->height() / factor;
+    const qreal w = panelWidthFor(screenW);
+    const qreal h =
+        std::min<qreal>(panel->sizeHint().height() / factor, panelMaxHeightFor(screenH));
+    const QPoint topLeft = mapTo(host, QPoint(0, 0));
+    const qreal bx = topLeft.x() / factor;
+    const qreal by = topLeft.y() / factor;
+    qreal left = 0;
+    qreal top = 0;
+    if (m_placement == BellPlacement::rail) {
+        left = bx + width() / factor + 10;
+        top = by - 8 - h;
+    } else {
+        left = bx + (width() > 0 ? headerNudge(bx, screenW) : 0);
+        top = by + height() / factor + 8;
+    }
+    left = std::clamp<qreal>(left, 0, std::max<qreal>(0, screenW - w));
+    top = std::clamp<qreal>(top, 0, std::max<qreal>(0, screenH - h));
+    panel->setGeometry(int(std::lround(dp(left))), int(std::lround(dp(top))),
+                       int(std::lround(dp(w))), int(std::lround(dp(h))));
+    m_route->setPage(page);
+    update();
+}
+
+void NotificationBell::removeOverlay() {
+    if (m_route) {
+        QPointer<OverlayRoute> route = m_route;
+        m_route = nullptr;
+        route->dismiss();
+    }
+    update();
+}
+
+void NotificationBell::paintButton(QPainter& p, const Look& look) {
+    const bool open = m_route != nullptr;
+    const QRectF r(rect());
+    const bool rail = m_placement == BellPlacement::rail;
+    const qreal radius = dp(rail ? 11 : 13);
+    QColor fill;
+    std::optional<QColor> border;
+    QColor icon;
+    if (open) {
+        paintShadows(p, r, radius, T::lift(T::brand, 14, 71, 6));
+        fill = T::brand;
+        border = rail ? std::nullopt : std::optional<QColor>(T::brand);
+        icon = T::white;
+    } else if (rail) {
+        fill = T::mix(T::clearOf(T::hoverTint), T::hoverTint, look.hover);
+        icon = T::mix(T::muted, T::brand, look.hover);
+    } else {
+        fill = T::white;
+        border = look.hovered ? T::brand : T::line;
+        icon = look.hovered ? T::brand : T::ink2;
+    }
+    sp::box(p, r, radius, fill, border);
+    const qreal side = dp(rail ? 18 : 20);
+    Ic::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+              PosIcon::bell, icon);
+    if (m_unread > 0) {
+        const TextStyle style = AppText::mono(10).withWeight(800).withColor(T::white);
+        const QString count = QString::number(m_unread);
+        const qreal w = std::max(dp(17), sp::width(count, style) + dp(8) + dp(4));
+        const QRectF badge(0, 0, w, dp(17));
+        sp::box(p, badge, dp(9), T::orange, T::white, 2);
+        sp::text(p, count, style, badge, Qt::AlignCenter, 1, Qt::LeftToRight);
+    }
+}
+
+}  // namespace velora

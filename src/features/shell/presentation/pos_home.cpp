@@ -1,0 +1,240 @@
+#include "features/shell/presentation/pos_home.h"
+
+#include "app/kit/pos_layout_scope.h"
+#include "core/providers/provider_container.h"
+#include "core/scanner/scan_capture_providers.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "data/repositories/catalogue_providers.h"
+#include "data/repositories/display_preference_providers.h"
+#include "domain/catalogue/dosage_form.h"
+#include "domain/common/iqd.h"
+#include "features/lists/presentation/lists_page.h"
+#include "features/sell/application/scan_router.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/shell/application/navigation_providers.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/go_home.h"
+#include "features/shell/presentation/launcher_screen.h"
+#include "features/shell/presentation/owner_push_host.h"
+#include "features/shell/presentation/page_denied.h"
+#include "features/shell/presentation/plain_page.h"
+#include "features/shifts/presentation/gate_screen.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+
+namespace velora {
+
+namespace {
+
+bool posts(const PostingGate& gate) {
+    return std::holds_alternative<PostingContext>(gate);
+}
+
+std::optional<Permission> deniedFor(ProviderContainer& container, Destination destination) {
+    const auto permission = destinations::requiredPermission(destination);
+    if (permission && !container.read(canProvider(*permission))) {
+        return permission;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> routeScan(QPointer<ScanRouter> router, QString code) {
+    if (!router) {
+        co_return;
+    }
+    auto handling = router->handle(std::move(code));
+    co_await std::move(handling);
+}
+
+// The simple sell screens, chosen by the width they are given: the wide one
+// above 900, the narrow one otherwise.
+class SimpleSellHost : public PosLayoutScope {
+public:
+    SimpleSellHost() {
+        setObjectName(QStringLiteral("simpleSellHost"));
+        connect(this, &PosLayoutScope::changed, this, [this](const PosLayout&) { choose(); });
+        choose();
+    }
+
+private:
+    void choose() {
+        const bool wide = layout().width() > 900;
+        if (m_wide == wide && child()) {
+            return;
+        }
+        m_wide = wide;
+        auto* screen = new PlainPage(Destination::sell, QStringLiteral("البيع المبسّط"));
+        screen->setObjectName(wide ? QStringLiteral("simpleSellScreen")
+                                   : QStringLiteral("simpleSellMobileScreen"));
+        setChild(screen);
+    }
+    std::optional<bool> m_wide;
+};
+
+}  // namespace
+
+QWidget* buildPage(ProviderContainer& container, Destination destination, const PostingGate& gate) {
+    if (const auto missing = deniedFor(container, destination)) {
+        return new PageDenied(destination, *missing);
+    }
+    switch (destination) {
+        case Destination::sell:
+        case Destination::buy:
+            if (!posts(gate)) {
+                return new GateScreen(container, gate);
+            }
+            return new PlainPage(destination);
+        case Destination::endOfDay:
+            if (std::holds_alternative<SessionLoading>(gate) ||
+                std::holds_alternative<NoTerminal>(gate)) {
+                return new GateScreen(container, gate);
+            }
+            return new PlainPage(destination);
+        case Destination::lists:
+            return new ListsPage(container);
+        case Destination::settings:
+            return new SettingsPage(container);
+        default:
+            return new PlainPage(destination);
+    }
+}
+
+PageKey pageKeyOf(ProviderContainer& container, Destination destination, const PostingGate& gate) {
+    PageKey key{destination, deniedFor(container, destination).has_value(), -1};
+    if (destination == Destination::sell || destination == Destination::buy ||
+        destination == Destination::endOfDay) {
+        key.gateCase = static_cast<int>(gate.index());
+    }
+    return key;
+}
+
+PosHome::PosHome(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("posHome"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_push = new OwnerPushHost(this);
+
+    QPointer<ScanRouter> router = &container.read(scanRouterProvider);
+    QPointer<LastWedgeProbe> probes = &container.read(lastWedgeProbeProvider);
+    m_listener = new BarcodeWedgeListener(
+        [router](const QString& code, WedgeDuration) { runUnawaited(routeScan(router, code)); },
+        [probes](const WedgeProbe& probe) {
+            if (probes) {
+                probes->set(probe);
+            }
+        },
+        kWedgeTuning, this);
+    m_listener->setEnabled(true);
+
+    auto again = [this](const auto&) { scheduleRebuild(); };
+    container.listen(postingGateProvider, this, again);
+    container.listen(pharmacyProvider, this, again);
+    container.listen(dosageFormCatalogueProvider, this, again);
+    container.listen(activeDestinationProvider, this, again);
+    container.listen(cartSheetOpenProvider, this, again);
+    container.listen(atHomeProvider, this, again);
+    container.listen(sellModeProvider, this, again);
+    rebuild();
+}
+
+PosHome::~PosHome() = default;
+
+QWidget* PosHome::bodyWidget() const {
+    return m_push->child();
+}
+
+void PosHome::scheduleRebuild() {
+    if (m_pending) {
+        return;
+    }
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+void PosHome::rebuild() {
+    m_pending = false;
+    const PostingGate gate = m_container.read(postingGateProvider);
+
+    const auto pharmacy = m_container.read(pharmacyProvider);
+    const auto* loaded = pharmacy.valueOrNull();
+    Iqd::groupThousands = loaded && loaded->has_value() ? (*loaded)->groupThousands : true;
+
+    const auto forms = m_container.read(dosageFormCatalogueProvider);
+    dosage_form::applyCatalogue(forms.hasValue() ? std::optional(forms.value()) : std::nullopt);
+
+    const Destination active = m_container.read(activeDestinationProvider).state();
+    const bool atHome = m_container.read(atHomeProvider).state();
+    const SellMode mode = m_container.read(sellModeProvider).valueOr(SellMode::full);
+    const bool simple = posts(gate) && active == Destination::sell && mode == SellMode::simple;
+
+    const Body body = atHome ? Body::launcher : simple ? Body::simpleSell : Body::shell;
+    if (!m_built || body != m_body) {
+        m_built = true;
+        m_body = body;
+        QWidget* widget = nullptr;
+        switch (body) {
+            case Body::launcher:
+                widget = new LauncherScreen(m_container);
+                break;
+            case Body::simpleSell:
+                widget = new SimpleSellHost;
+                break;
+            case Body::shell: {
+                ProviderContainer* container = &m_container;
+                auto* shell = new AppShell(m_container, [container](Destination d) {
+                    return buildPage(*container, d, container->read(postingGateProvider));
+                });
+                m_shell = shell;
+                widget = shell;
+                break;
+            }
+        }
+        m_push->setChild(widget);
+    }
+    if (m_shell && m_body == Body::shell) {
+        m_shell->setHasCartPanel(posts(gate));
+    }
+}
+
+bool PosHome::back() {
+    if (m_container.read(atHomeProvider).state()) {
+        return false;
+    }
+    CartSheetOpen& sheet = m_container.read(cartSheetOpenProvider);
+    ActiveDestination& active = m_container.read(activeDestinationProvider);
+    if (sheet.state()) {
+        sheet.set(false);
+    } else if (!destinations::info(active.state()).inRail) {
+        active.select(Destination::lists);
+    } else if (active.state() == Destination::sell) {
+        runUnawaited(goHome(this, &m_container));
+    } else {
+        active.select(Destination::sell);
+    }
+    return true;
+}
+
+void PosHome::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape) &&
+        event->modifiers() == Qt::NoModifier && back()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PosHome::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_push->setGeometry(rect());
+}
+
+QWidget* buildHome(ProviderContainer& container) {
+    return new PosHome(container);
+}
+
+}  // namespace velora

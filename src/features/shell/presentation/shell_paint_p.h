@@ -1,0 +1,78 @@
+#pragma once
+
+// Painting helpers shared by the shell's parts (rail, bars, tiles, bell).
+
+#include "app/kit/hover_button.h"
+#include "app/kit/shaped_text.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace velora::shell_paint {
+
+// A rounded box: filled, with an optional border drawn inside its edge.
+inline void box(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
+                std::optional<QColor> border = std::nullopt, qreal borderWidth = 1) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal inset = border ? dp(borderWidth) / 2 : 0;
+    path.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    p.fillPath(path, fill);
+    if (border) {
+        p.setPen(QPen(*border, dp(borderWidth)));
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+// Text in `rect`, at most `maxLines` lines cut with an ellipsis.
+inline void text(QPainter& p, const QString& value, const TextStyle& style, const QRectF& rect,
+                 Qt::Alignment align = Qt::AlignVCenter, int maxLines = 1,
+                 Qt::LayoutDirection direction = Qt::RightToLeft) {
+    ShapedTextOptions options;
+    options.width = rect.width();
+    options.maxLines = maxLines;
+    options.singleLine = maxLines == 1;
+    options.direction = direction;
+    const ShapedText shaped = ShapedText::shape(value, style, options);
+    shaped.draw(p, rect, align);
+}
+
+// The width one line of text needs, in pixels at the current scale.
+inline qreal width(const QString& value, const TextStyle& style) {
+    return ShapedText::naturalWidth(value, style);
+}
+
+// The height of one line of the style, in pixels at the current scale.
+inline qreal lineHeight(const TextStyle& style) {
+    return ShapedText::lineHeight(style);
+}
+
+}  // namespace velora::shell_paint
+
+namespace velora {
+
+// A painted clickable surface of a fixed logical size.
+class SizedButton : public HoverButton {
+public:
+    using HoverButton::HoverButton;
+    void setHint(QSizeF logical) {
+        m_hint = logical;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return dpSize(m_hint.width(), m_hint.height()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QSizeF m_hint{42, 42};
+};
+
+}  // namespace velora
