@@ -86,6 +86,7 @@ protected:
         Pharmacy pharmacy;
         pharmacy.id = QStringLiteral("ph");
         pharmacy.name = QStringLiteral("صيدلية النور");
+        pharmacy.groupThousands = m_groupThousands;
         std::optional<Shift> shift;
         if (shiftOpen) {
             shift = Shift{QStringLiteral("s1"), QStringLiteral("SH-1"), QStringLiteral("u1"),
@@ -184,6 +185,7 @@ protected:
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
     }
 
+    bool m_groupThousands = true;
     TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<QWidget> m_window;

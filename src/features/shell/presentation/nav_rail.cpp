@@ -55,10 +55,13 @@ QSize NavRail::sizeHint() const {
 }
 
 void NavRail::setValues(NavRailValues values) {
+    // The phone bar takes new lists itself (it keeps its working list while
+    // arranging); the column is rebuilt for them.
+    const bool phone = values.layout.isPhone() && m_phoneBar;
     const bool shape =
-        !m_built || values.layout != m_values.layout || values.railKeys != m_values.railKeys ||
-        values.userName != m_values.userName || values.roleLabel != m_values.roleLabel ||
-        values.pharmacyLabel != m_values.pharmacyLabel ||
+        !m_built || values.layout != m_values.layout ||
+        (!phone && values.railKeys != m_values.railKeys) || values.userName != m_values.userName ||
+        values.roleLabel != m_values.roleLabel || values.pharmacyLabel != m_values.pharmacyLabel ||
         static_cast<bool>(values.onSaveKeys) != static_cast<bool>(m_values.onSaveKeys);
     m_values = std::move(values);
     if (shape) {

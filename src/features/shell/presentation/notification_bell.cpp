@@ -360,7 +360,7 @@ void NotificationBell::showOverlay() {
     const qreal w = panelWidthFor(screenW);
     const qreal h =
         std::min<qreal>(panel->sizeHint().height() / factor, panelMaxHeightFor(screenH));
-    const QPoint topLeft = mapTo(host, QPoint(0, 0));
+    const QPoint topLeft = host->mapFrom(window(), mapTo(window(), QPoint(0, 0)));
     const qreal bx = topLeft.x() / factor;
     const qreal by = topLeft.y() / factor;
     qreal left = 0;

@@ -1,0 +1,342 @@
+// The home and the shell on screen: the body choice, the page switch with
+// the gate and the permissions, the back key, the shells' switch at 900, the
+// top bar's tabs, the phone bar's arranging, the rail editor's save, and a
+// keyboard-only walk to every destination.
+
+#include "app/kit/floating_message.h"
+#include "app/kit/overlay_host.h"
+#include "app/kit/pos_modal.h"
+#include "core/scanner/scan_capture_providers.h"
+#include "data/repositories/display_preference_providers.h"
+#include "data/repositories/rail_preference_providers.h"
+#include "domain/common/iqd.h"
+#include "features/lists/presentation/lists_page.h"
+#include "features/sell/application/bills.h"
+#include "features/sell/application/cart_providers.h"
+#include "features/sell/application/scan_router.h"
+#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/shell/application/navigation_providers.h"
+#include "features/shell/application/reduced_motion.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/launcher_screen.h"
+#include "features/shell/presentation/page_denied.h"
+#include "features/shell/presentation/phone_bar.h"
+#include "features/shell/presentation/plain_page.h"
+#include "features/shell/presentation/pos_home.h"
+#include "features/shell/presentation/rail_editor.h"
+#include "features/shifts/presentation/gate_screen.h"
+#include "key_events.h"
+#include "shell_fixture.h"
+#include "support/print_to.h"
+
+#include <QMouseEvent>
+#include <QScrollArea>
+
+namespace velora {
+namespace {
+
+using D = Destination;
+using testing::cashier;
+using testing::owner;
+
+class HomeTest : public testing::ShellFixture {
+protected:
+    PosHome* home(int width = 1366, int height = 768) {
+        return host(new PosHome(*m_container), width, height);
+    }
+    ActiveDestination& active() { return m_container->read(activeDestinationProvider); }
+    void go(D d) {
+        active().select(d);
+        settle();
+    }
+    AppShell* shell() { return find<AppShell>(QStringLiteral("appShell")); }
+    QWidget* page() { return shell() ? shell()->page() : nullptr; }
+};
+
+TEST_F(HomeTest, TheLauncherFirstThenTheShellAndTheSimpleSellOnlyWhenPosting) {
+    start(owner());
+    PosHome* h = home();
+    EXPECT_EQ(h->body(), PosHome::Body::launcher);
+    ASSERT_NE(find(QStringLiteral("launcherScreen")), nullptr);
+    // The main tile opens the sell page; without a shift it is the gate.
+    tabTo(find(QStringLiteral("launcherMainTile")));
+    pressEnter();
+    EXPECT_EQ(h->body(), PosHome::Body::shell);
+    EXPECT_NE(dynamic_cast<GateScreen*>(page()), nullptr);
+    // Simple mode without posting keeps the shell; posting switches.
+    velora::testing::await(m_container->read(sellModeRepositoryProvider).save(SellMode::simple));
+    testing::ShellFixture::settle();
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(h->body(), PosHome::Body::shell);
+    setGate(testing::postingContext());
+    settle();
+    EXPECT_EQ(h->body(), PosHome::Body::simpleSell);
+    EXPECT_NE(find(QStringLiteral("simpleSellScreen")), nullptr);
+}
+
+TEST_F(HomeTest, TheSimpleSellHostChoosesByWidth) {
+    start(owner());
+    setGate(testing::postingContext());
+    velora::testing::await(m_container->read(sellModeRepositoryProvider).save(SellMode::simple));
+    go(D::sell);
+    for (const auto& [width, name] :
+         {std::pair{900, "simpleSellMobileScreen"}, std::pair{901, "simpleSellScreen"}}) {
+        PosHome* h = home(width, 700);
+        QTest::qWait(50);
+        settle();
+        ASSERT_EQ(h->body(), PosHome::Body::simpleSell) << width;
+        EXPECT_NE(find(QString::fromLatin1(name)), nullptr) << width;
+    }
+}
+
+TEST_F(HomeTest, ThePageSwitchFollowsTheGateAndThePermission) {
+    start(cashier());
+    home();
+    struct Case {
+        D destination;
+        PostingGate gate;
+        const char* expected;  // gate, denied, plain, lists, settings
+    };
+    const std::vector<Case> cases = {
+        {D::sell, NoOpenShift{}, "gate"},
+        {D::sell, testing::postingContext(), "plain"},
+        {D::buy, DayClosed{"2026-03-10"}, "gate"},
+        {D::endOfDay, DayClosed{"2026-03-10"}, "plain"},
+        {D::endOfDay, NoOpenShift{}, "plain"},
+        {D::endOfDay, SessionLoading{}, "gate"},
+        {D::endOfDay, NoTerminal{}, "gate"},
+        {D::salesReport, testing::postingContext(), "denied"},
+        {D::users, NoOpenShift{}, "denied"},
+        {D::expiry, NoOpenShift{}, "plain"},
+        {D::lists, NoOpenShift{}, "lists"},
+        {D::settings, NoOpenShift{}, "settings"},
+    };
+    for (const Case& c : cases) {
+        setGate(c.gate);
+        go(c.destination);
+        QWidget* p = page();
+        ASSERT_NE(p, nullptr);
+        const std::string where = destinations::name(c.destination).toStdString();
+        const std::string want = c.expected;
+        if (want == "gate") {
+            EXPECT_NE(dynamic_cast<GateScreen*>(p), nullptr) << where;
+        } else if (want == "denied") {
+            auto* denied = qobject_cast<PageDenied*>(p);
+            ASSERT_NE(denied, nullptr) << where;
+            EXPECT_EQ(denied->destination(), c.destination);
+        } else if (want == "plain") {
+            EXPECT_NE(qobject_cast<PlainPage*>(p), nullptr) << where;
+        } else if (want == "lists") {
+            EXPECT_NE(qobject_cast<ListsPage*>(p), nullptr) << where;
+        } else {
+            EXPECT_EQ(p->objectName(), QStringLiteral("settingsPage")) << where;
+        }
+    }
+}
+
+TEST_F(HomeTest, TheCartPanelOnlyWhilePosting) {
+    start(owner());
+    home(1366, 768);
+    go(D::sell);
+    ASSERT_NE(shell(), nullptr);
+    EXPECT_FALSE(shell()->cartBox()->isVisible());
+    setGate(testing::postingContext());
+    settle();
+    EXPECT_TRUE(shell()->cartBox()->isVisible());
+    go(D::customers);
+    EXPECT_FALSE(shell()->cartBox()->isVisible());
+}
+
+TEST_F(HomeTest, TheBackKeyFollowsItsOrder) {
+    start(owner());
+    PosHome* h = home(800, 700);
+    setGate(testing::postingContext());
+    EXPECT_FALSE(h->back());  // let through on the launcher
+    go(D::expiry);
+    velora::testing::await(
+        m_container->read(railKeysRepositoryProvider).save({D::sell, D::buy, D::lists, D::expiry}));
+    settle();
+    EXPECT_TRUE(h->back());
+    EXPECT_EQ(active().state(), D::lists);
+    EXPECT_TRUE(h->back());
+    EXPECT_EQ(active().state(), D::sell);
+    m_container->read(cartSheetOpenProvider).set(true);
+    EXPECT_TRUE(h->back());
+    EXPECT_FALSE(m_container->read(cartSheetOpenProvider).state());
+    EXPECT_EQ(active().state(), D::sell);
+    // Back on sell with lines asks first; the answer "stay" keeps the shell.
+    m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول"), 1500, 2});
+    QTest::keyClick(h, Qt::Key_Escape);
+    settle();
+    auto* modal = find<PosModal>(QStringLiteral("leaveToHome"));
+    ASSERT_NE(modal, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QTest::qWait(300);
+    settle();
+    EXPECT_FALSE(m_container->read(atHomeProvider).state());
+}
+
+TEST_F(HomeTest, ScansReachTheRouterAlsoOnTheLauncher) {
+    start(owner());
+    PosHome* h = home();
+    ASSERT_EQ(h->body(), PosHome::Body::launcher);
+    m_container->read(scanCaptureProvider).set(true);
+    WedgeInstant now{0};
+    h->listener()->setClock([&now] {
+        now += std::chrono::milliseconds(8);
+        return now;
+    });
+    keys_test::KeyDriver keys{m_window.get()};
+    for (const QChar c : QStringLiteral("6291041500213")) {
+        keys.type(c);
+    }
+    keys.enter();
+    settle();
+    EXPECT_EQ(m_container->read(scanRouterProvider).state().lastObserved,
+              std::optional<QString>("6291041500213"));
+    EXPECT_TRUE(m_container->read(lastWedgeProbeProvider).state().has_value());
+}
+
+TEST_F(HomeTest, MoneyGroupingFollowsThePharmacy) {
+    m_groupThousands = false;
+    start(owner());
+    home();
+    EXPECT_FALSE(Iqd::groupThousands);
+    EXPECT_EQ(Iqd::format(1234567), QStringLiteral("1234567"));
+    Iqd::groupThousands = true;
+}
+
+class ShellTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        start(owner());
+        setGate(testing::postingContext());
+        go(D::sell);
+    }
+};
+
+TEST_F(ShellTest, PhoneAtNineHundredWideAboveAndTheSheetFlagSurvives) {
+    home(900, 800);
+    ASSERT_NE(shell(), nullptr);
+    EXPECT_FALSE(shell()->isWide());
+    EXPECT_NE(find<PhoneBar>(QStringLiteral("phoneBar")), nullptr);
+    m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول"), 1500, 2});
+    m_container->read(cartSheetOpenProvider).set(true);
+    settle();
+    EXPECT_TRUE(shell()->sheet()->isVisible());
+    EXPECT_FALSE(shell()->cartBar()->isVisible());
+    m_window->resize(901, 800);
+    shell()->parentWidget()->resize(901, 800);
+    find<PosHome>(QStringLiteral("posHome"))->resize(901, 800);
+    settle();
+    EXPECT_TRUE(shell()->isWide());
+    EXPECT_TRUE(m_container->read(cartSheetOpenProvider).state());
+    EXPECT_TRUE(shell()->cartBox()->isVisible());
+}
+
+TEST_F(ShellTest, ChoosingInThePhoneBarClosesTheSheet) {
+    home(390, 844);
+    m_container->read(cartSheetOpenProvider).set(true);
+    settle();
+    RailItem* customers = shell()->rail()->item(D::customers);
+    ASSERT_NE(customers, nullptr);
+    customers->activate();
+    settle();
+    EXPECT_FALSE(m_container->read(cartSheetOpenProvider).state());
+    EXPECT_EQ(active().state(), D::customers);
+}
+
+TEST_F(ShellTest, BackToListsOnlyOutsideTheDefaultRail) {
+    home();
+    velora::testing::await(
+        m_container->read(railKeysRepositoryProvider).save({D::sell, D::buy, D::lists, D::expiry}));
+    for (const D d : {D::sell, D::buy, D::customers, D::materials, D::movement, D::receipts,
+                      D::damaged, D::lists}) {
+        go(d);
+        EXPECT_FALSE(shell()->backToLists()->isVisible()) << destinations::name(d).toStdString();
+    }
+    go(D::expiry);
+    EXPECT_TRUE(shell()->backToLists()->isVisible());
+    tabTo(shell()->backToLists());
+    pressEnter();
+    EXPECT_EQ(active().state(), D::lists);
+}
+
+QList<QWidget*> tabsOf(QWidget* root) {
+    QList<QWidget*> tabs;
+    for (auto* w : root->findChildren<QWidget*>(QStringLiteral("billTab"))) {
+        if (w->isVisible()) {
+            tabs.append(w);
+        }
+    }
+    return tabs;
+}
+
+TEST_F(ShellTest, TabsCloseOnlyTheActiveOfTwoOrMoreAndSixIsTheLimit) {
+    home();
+    auto closes = [&] {
+        int n = 0;
+        for (auto* w : m_window->findChildren<QWidget*>(QStringLiteral("billTabClose"))) {
+            n += w->isVisible() ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(tabsOf(m_window.get()).size(), 1);
+    EXPECT_EQ(closes(), 0);
+    Bills& bills = m_container->read(billsProvider);
+    for (int open = 2; open <= 6; ++open) {
+        bills.openNew();
+        settle();
+        EXPECT_EQ(tabsOf(m_window.get()).size(), open);
+        EXPECT_EQ(closes(), 1);
+        auto* add = find<HoverButton>(QStringLiteral("newBillButton"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->isActive(), open < 6) << open;
+    }
+    EXPECT_EQ(find<HoverButton>(QStringLiteral("newBillButton"))->toolTip(),
+              QStringLiteral("بلغت الحد الأقصى من الفواتير المفتوحة"));
+    // Closing the active empty bill asks nothing.
+    find<HoverButton>(QStringLiteral("billTabClose"))->activate();
+    settle();
+    EXPECT_EQ(bills.state().order.size(), 5);
+    // With lines it asks; "تراجع" keeps the bill.
+    m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول"), 1500, 2});
+    settle();
+    find<HoverButton>(QStringLiteral("billTabClose"))->activate();
+    settle();
+    auto* cancel = find<HoverButton>(QStringLiteral("closeBillCancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->activate();
+    settle();
+    QTest::qWait(300);
+    settle();
+    EXPECT_EQ(bills.state().order.size(), 5);
+    snapshot(QStringLiteral("shell-tabs-1366x768.png"));
+}
+
+TEST_F(ShellTest, TheSessionPillReadsTheShiftClock) {
+    home();
+    auto* pill = find<HoverButton>(QStringLiteral("sessionPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->isActive());
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("جلسة نقدية 8:30 ص"));
+}
+
+TEST_F(HomeTest, WithoutAShiftThePillReadsADashAndIsInert) {
+    start(owner(), false);
+    home();
+    go(D::sell);
+    auto* pill = find<HoverButton>(QStringLiteral("sessionPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_FALSE(pill->isActive());
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("جلسة نقدية —"));
+    // Off sell the top bar takes no space.
+    go(D::customers);
+    EXPECT_EQ(shell()->topBar()->height(), 0);
+}
+
+}  // namespace
+}  // namespace velora

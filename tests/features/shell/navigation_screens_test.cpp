@@ -1,0 +1,354 @@
+// The navigation on screen: the phone bar's long press and arranging, the
+// rail editor, the bell's panel, the lists hub, a keyboard-only walk to every
+// destination as an owner and as a cashier, and the shell's pictures.
+
+#include "app/kit/floating_message.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/text_block.h"
+#include "core/database/synced_transaction.h"
+#include "data/repositories/rail_preference_providers.h"
+#include "features/lists/presentation/lists_page.h"
+#include "features/sell/application/cart_providers.h"
+#include "features/shell/application/navigation_providers.h"
+#include "features/shell/application/reduced_motion.h"
+#include "features/shell/presentation/app_shell.h"
+#include "features/shell/presentation/background_save.h"
+#include "features/shell/presentation/launcher_screen.h"
+#include "features/shell/presentation/nav_rail.h"
+#include "features/shell/presentation/notification_bell.h"
+#include "features/shell/presentation/page_denied.h"
+#include "features/shell/presentation/phone_bar.h"
+#include "features/shell/presentation/pos_home.h"
+#include "features/shell/presentation/rail_editor.h"
+#include "shell_fixture.h"
+#include "support/print_to.h"
+
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace velora {
+namespace {
+
+using D = Destination;
+using testing::cashier;
+using testing::owner;
+
+class NavigationScreens : public testing::ShellFixture {
+protected:
+    PosHome* home(int width, int height) { return host(new PosHome(*m_container), width, height); }
+    ActiveDestination& active() { return m_container->read(activeDestinationProvider); }
+    void go(D d) {
+        active().select(d);
+        settle();
+    }
+    AppShell* shell() { return find<AppShell>(QStringLiteral("appShell")); }
+    PhoneBar* bar() { return find<PhoneBar>(QStringLiteral("phoneBar")); }
+    std::optional<RailList> storedPhoneList() {
+        return velora::testing::await(
+            m_pool->read([](db::Connection& c) -> std::optional<RailList> {
+                const auto value = c.queryOne<QString>(
+                    "SELECT value FROM device_state WHERE id = 'rail_keys_m'", {});
+                if (!value) {
+                    return std::nullopt;
+                }
+                return normaliseRailKeys(*value);
+            }));
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+TEST_F(NavigationScreens, APressHeld450msArrangesAndItsReleaseSelectsNothing) {
+    start(owner());
+    go(D::customers);
+    home(390, 844);
+    RailItem* materials = bar()->item(D::materials);
+    ASSERT_NE(materials, nullptr);
+    const QPoint at = materials->rect().center();
+    mouse(materials, QEvent::MouseButtonPress, at);
+    m_clock.advance(449);
+    settle();
+    EXPECT_FALSE(bar()->isEditing());
+    m_clock.advance(1);
+    settle();
+    EXPECT_TRUE(bar()->isEditing());
+    EXPECT_EQ(bar()->dragging(), std::optional<D>(D::materials));
+    mouse(materials, QEvent::MouseButtonRelease, at);
+    settle();
+    EXPECT_EQ(active().state(), D::customers);
+    EXPECT_FALSE(bar()->dragging().has_value());
+    // A drop saves the phone list at once.
+    EXPECT_TRUE(velora::testing::waitUntil([&] { return storedPhoneList().has_value(); }));
+    EXPECT_EQ(storedPhoneList(), std::optional<RailList>(destinations::railItems()));
+    ASSERT_NE(bar()->arrangeOverlay(), nullptr);
+    snapshot(QStringLiteral("phone-arrange-390x844.png"));
+    // Fixed items carry no remove badge; others do.
+    EXPECT_EQ(find(QStringLiteral("removeBadge-sell")), nullptr);
+    ASSERT_NE(find<HoverButton>(QStringLiteral("removeBadge-damaged")), nullptr);
+    find<HoverButton>(QStringLiteral("removeBadge-damaged"))->activate();
+    settle();
+    EXPECT_FALSE(bar()->shown().contains(D::damaged));
+    find<HoverButton>(QStringLiteral("phoneBarDone"))->activate();
+    settle();
+    EXPECT_FALSE(bar()->isEditing());
+    EXPECT_TRUE(velora::testing::waitUntil(
+        [&] { return !storedPhoneList().value_or(RailList{D::damaged}).contains(D::damaged); }));
+}
+
+TEST_F(NavigationScreens, AShortPressSelectsAndAMoveOfTenScrollsInstead) {
+    start(owner());
+    home(390, 844);
+    go(D::customers);
+    RailItem* receipts = bar()->item(D::receipts);
+    const QPoint at = receipts->rect().center();
+    // Released before 450 ms: a tap.
+    mouse(receipts, QEvent::MouseButtonPress, at);
+    m_clock.advance(300);
+    mouse(receipts, QEvent::MouseButtonRelease, at);
+    settle();
+    EXPECT_EQ(active().state(), D::receipts);
+    // Moving 9 keeps the long press; 10 cancels it.
+    for (const auto& [dx, arranges] : {std::pair{9, true}, std::pair{10, false}}) {
+        RailItem* item = bar()->item(D::movement);
+        mouse(item, QEvent::MouseButtonPress, at);
+        mouse(item, QEvent::MouseMove, at + QPoint(dx, 0));
+        m_clock.advance(500);
+        settle();
+        EXPECT_EQ(bar()->isEditing(), arranges) << dx;
+        mouse(item, QEvent::MouseButtonRelease, at + QPoint(dx, 0));
+        settle();
+        if (bar()->isEditing()) {
+            bar()->endEdit();
+            settle();
+        }
+    }
+}
+
+TEST_F(NavigationScreens, ElevenItemsFillTheBarAndReducedMotionOutlines) {
+    start(owner());
+    RailList eleven = destinations::railItems();
+    eleven << D::expiry << D::vouchers << D::shortage;
+    velora::testing::await(m_container->read(phoneRailKeysRepositoryProvider).save(eleven));
+    setReducedMotion(true);
+    go(D::customers);
+    home(390, 844);
+    QTest::qWait(30);
+    settle();
+    ASSERT_EQ(bar()->shown(), eleven);
+    RailItem* item = bar()->item(D::vouchers);
+    mouse(item, QEvent::MouseButtonPress, item->rect().center());
+    m_clock.advance(450);
+    settle();
+    mouse(item, QEvent::MouseButtonRelease, item->rect().center());
+    settle();
+    ASSERT_TRUE(bar()->isEditing());
+    EXPECT_TRUE(bar()->item(D::sell)->flags().outlined);
+    EXPECT_EQ(bar()->item(D::sell)->rotation(), 0);
+    auto* label = find<TextBlock>(QStringLiteral("phoneBarSparesLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("الشريط ممتلئ (11)"));
+    auto* spare = find<HoverButton>(QStringLiteral("spareChip-users"));
+    ASSERT_NE(spare, nullptr);
+    EXPECT_FALSE(spare->isActive());
+    bar()->add(D::users);
+    EXPECT_EQ(bar()->shown().size(), 11);
+    setReducedMotion(std::nullopt);
+    bar()->endEdit();
+    settle();
+}
+
+TEST_F(NavigationScreens, TheRailEditorSavesTheDesktopListOnlyOnSave) {
+    start(owner());
+    go(D::customers);
+    home(1366, 768);
+    auto open = [&] {
+        ASSERT_TRUE(tabTo(shell()->rail()->editButton()));
+        pressEnter();
+        QTest::qWait(250);
+        settle();
+    };
+    open();
+    auto* editor = find<RailCustomizer>(QStringLiteral("railCustomizer"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isPhone());
+    editor->toggle(D::expiry);
+    editor->toggle(D::sell);  // fixed: ignored
+    editor->move(editor->selection().size() - 1, -1);
+    const RailList chosen = editor->selection();
+    EXPECT_EQ(chosen.size(), 9);
+    EXPECT_EQ(find<TextBlock>(QStringLiteral("railOrderCount"))->text(), QStringLiteral("9/11"));
+    snapshot(QStringLiteral("rail-editor-1366x768.png"));
+    find<HoverButton>(QStringLiteral("railEditorCancel"))->activate();
+    QTest::qWait(300);
+    settle();
+    EXPECT_EQ(shell()->rail()->values().railKeys, destinations::railItems());
+    open();
+    editor = find<RailCustomizer>(QStringLiteral("railCustomizer"));
+    editor->toggle(D::expiry);
+    find<HoverButton>(QStringLiteral("railEditorSave"))->activate();
+    QTest::qWait(300);
+    settle();
+    EXPECT_TRUE(shell()->rail()->values().railKeys.contains(D::expiry));
+    EXPECT_NE(shell()->rail()->item(D::expiry), nullptr);
+}
+
+TEST_F(NavigationScreens, AFailedSaveIsToldOnScreen) {
+    start(owner());
+    go(D::customers);
+    home(1366, 768);
+    velora::testing::await(
+        m_pool->write([](db::Connection& c) { c.exec("DROP TABLE device_state"); }));
+    shell()->rail()->editButton()->activate();
+    QTest::qWait(250);
+    settle();
+    find<RailCustomizer>(QStringLiteral("railCustomizer"))->toggle(D::expiry);
+    find<HoverButton>(QStringLiteral("railEditorSave"))->activate();
+    settle();
+    QTest::qWait(100);
+    settle();
+    FloatingMessage* shown = FloatingMessenger::of(m_window.get())->current();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->options().text, saveFailedText());
+}
+
+TEST_F(NavigationScreens, TheBellOpensItsPanelAndATapOutsideClosesIt) {
+    start(owner());
+    go(D::customers);
+    home(1366, 768);
+    NotificationBell* bell = shell()->rail()->bell();
+    ASSERT_TRUE(tabTo(bell));
+    pressEnter();
+    ASSERT_TRUE(bell->isOpen());
+    QWidget* panel = bell->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("notificationPanelEmpty")), nullptr);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("notificationMarkAll")), nullptr);
+    EXPECT_EQ(panel->width(), 378);
+    // The rail bell's panel stands to its right, its bottom above the bell.
+    const QPoint bellTop = bell->mapTo(m_window.get(), QPoint(0, 0));
+    EXPECT_EQ(panel->geometry().left(), bellTop.x() + bell->width() + 10);
+    snapshot(QStringLiteral("bell-panel-1366x768.png"));
+    QTest::mouseClick(panel->parentWidget(), Qt::LeftButton, {}, QPoint(1300, 40));
+    settle();
+    QTest::qWait(50);
+    settle();
+    EXPECT_FALSE(bell->isOpen());
+}
+
+TEST_F(NavigationScreens, ListsHubMutesTheDayCloseForACashierAndRemembersItsOffset) {
+    ListsPage::resetRememberedOffset();
+    start(cashier());
+    home(1024, 768);
+    go(D::lists);
+    auto* endOfDay = find<HoverButton>(QStringLiteral("listsTile-endOfDay"));
+    ASSERT_NE(endOfDay, nullptr);
+    EXPECT_TRUE(endOfDay->property("muted").toBool());
+    EXPECT_EQ(find(QStringLiteral("listsTile-salesReport")), nullptr);
+    snapshot(QStringLiteral("lists-cashier-1024x768.png"));
+    auto* page = qobject_cast<ListsPage*>(shell()->page());
+    ASSERT_NE(page, nullptr);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 40);
+    scroll->setValue(40);
+    go(D::materials);
+    go(D::lists);
+    QTest::qWait(30);
+    settle();
+    page = qobject_cast<ListsPage*>(shell()->page());
+    EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value(), 40);
+    ListsPage::resetRememberedOffset();
+    endOfDay = find<HoverButton>(QStringLiteral("listsTile-endOfDay"));
+    ASSERT_TRUE(tabTo(endOfDay));
+    pressEnter();
+    EXPECT_EQ(active().state(), D::endOfDay);
+}
+
+TEST_F(NavigationScreens, EveryDestinationByKeyboardAsOwnerAndAsCashier) {
+    for (const bool asOwner : {true, false}) {
+        ListsPage::resetRememberedOffset();
+        m_window.reset();
+        m_container.reset();
+        start(asOwner ? owner() : cashier());
+        setGate(testing::postingContext());
+        // The stored rail holds what the hub never shows.
+        velora::testing::await(m_container->read(railKeysRepositoryProvider)
+                                   .save({D::sell, D::buy, D::lists, D::permissions}));
+        home(1920, 1080);
+        go(D::customers);
+        QSet<D> reached;
+        for (const D d : {D::sell, D::buy, D::lists, D::permissions}) {
+            ASSERT_TRUE(tabTo(shell()->rail()->item(d))) << destinations::name(d).toStdString();
+            pressEnter();
+            EXPECT_EQ(active().state(), d);
+            reached.insert(d);
+        }
+        for (const D d : destinations::all()) {
+            if (reached.contains(d)) {
+                continue;
+            }
+            go(D::lists);
+            auto* tile = find<HoverButton>(QStringLiteral("listsTile-") + destinations::name(d));
+            const auto needs = destinations::requiredPermission(d);
+            if (!tile) {
+                // Only what the person may not open is missing from the hub.
+                EXPECT_TRUE(!asOwner && needs) << destinations::name(d).toStdString();
+                go(d);  // as from a pinned rail item
+                auto* denied = qobject_cast<PageDenied*>(shell()->page());
+                ASSERT_NE(denied, nullptr) << destinations::name(d).toStdString();
+                EXPECT_EQ(denied->missing(), *needs);
+                reached.insert(d);
+                continue;
+            }
+            ASSERT_TRUE(tabTo(tile)) << destinations::name(d).toStdString();
+            pressEnter();
+            EXPECT_EQ(active().state(), d);
+            reached.insert(d);
+        }
+        EXPECT_EQ(reached.size(), int(kDestinationCount));
+        // A cashier's pinned permissions page is denied too.
+        go(D::permissions);
+        if (asOwner) {
+            EXPECT_EQ(qobject_cast<PageDenied*>(shell()->page()), nullptr);
+        } else {
+            EXPECT_NE(qobject_cast<PageDenied*>(shell()->page()), nullptr);
+        }
+    }
+}
+
+TEST_F(NavigationScreens, PicturesOfTheShell) {
+    start(owner());
+    setGate(testing::postingContext());
+    m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول أدفانس 500 ملغ"), 1500, 2});
+    m_container->read(cartProvider).add({"p2", QStringLiteral("فيتامين سي"), 12000, 1});
+    const struct {
+        int w;
+        int h;
+    } sizes[] = {{1366, 768}, {1920, 1080}, {1024, 768}, {390, 844}};
+    for (const auto& s : sizes) {
+        const QString size = QStringLiteral("%1x%2").arg(s.w).arg(s.h);
+        m_container->read(atHomeProvider).enterLauncher();
+        home(s.w, s.h);
+        snapshot(QStringLiteral("launcher-") + size + QStringLiteral(".png"));
+        go(D::sell);
+        snapshot(QStringLiteral("sell-") + size + QStringLiteral(".png"));
+        go(D::lists);
+        snapshot(QStringLiteral("lists-") + size + QStringLiteral(".png"));
+        go(D::expiry);
+        snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
+        if (s.w <= 900) {
+            go(D::sell);
+            m_container->read(cartSheetOpenProvider).set(true);
+            settle();
+            snapshot(QStringLiteral("cart-sheet-") + size + QStringLiteral(".png"));
+            m_container->read(cartSheetOpenProvider).set(false);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velora
