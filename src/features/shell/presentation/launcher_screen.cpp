@@ -269,7 +269,7 @@ void LauncherScreen::rebuild() {
         [container] { container->read(activeDestinationProvider).select(Destination::sell); });
     main->paint = [compact](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         const qreal lift = look.hovered && !look.pressed ? dp(2) : 0;
-        const QRectF body = r.adjusted(0, dp(2), 0, -dp(16)).translated(0, -lift);
+        const QRectF body = r.adjusted(dp(2), dp(2), -dp(2), -dp(26)).translated(0, -lift);
         paintShadows(p, body, dp(compact ? 15 : 18),
                      T::lift(T::brand, look.hovered ? 34 : 30, look.hovered ? 87 : 71,
                              look.hovered ? 18 : 14));
@@ -284,7 +284,7 @@ void LauncherScreen::rebuild() {
     auto* mainRow =
         new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, main);
     const int mp = dpi(compact ? 17 : 20);
-    mainRow->setContentsMargins(mp, mp + dpi(2), mp, mp + dpi(16));
+    mainRow->setContentsMargins(mp + dpi(2), mp + dpi(2), mp + dpi(2), mp + dpi(26));
     mainRow->setSpacing(dpi(compact ? 14 : 18));
     auto* lead = new QHBoxLayout;
     lead->setSpacing(dpi(18));
@@ -356,8 +356,9 @@ void LauncherScreen::rebuild() {
                                         T::white, false),
                            0, Qt::AlignVCenter);
     }
+    // The tile's own box holds its shadow, 26 below the body.
     column->addWidget(main);
-    column->addSpacing(dpi(compact ? 10 : 14));
+    column->addSpacing(compact ? 0 : dpi(2));
 
     // The grid of six tiles.
     auto* grid = new QGridLayout;
@@ -433,7 +434,8 @@ void LauncherScreen::rebuild() {
         }
     };
     auto* skipLayout = new QHBoxLayout(skipRow);
-    skipLayout->setContentsMargins(dpi(16) + dpi(20) + dpi(10), dpi(13), dpi(16), dpi(13));
+    // The check box stands at the start (the right).
+    skipLayout->setContentsMargins(dpi(16), dpi(13), dpi(16) + dpi(20) + dpi(10), dpi(13));
     skipLayout->setSpacing(dpi(10));
     auto* skipText = new TextBlock(QStringLiteral("افتح شاشة البيع مباشرة عند التشغيل"),
                                    AppText::sans(12.5).withWeight(700).withColor(T::ink2));

@@ -139,9 +139,9 @@ void NavRail::rebuild() {
     m_body = new QWidget;
     auto* column = new QVBoxLayout(m_body);
     const QMarginsF pad = lay.railPadding();
-    // One pixel at the right for the rail's line.
-    column->setContentsMargins(dpi(pad.left()), dpi(pad.top()), dpi(pad.right()) + 1,
-                               dpi(pad.bottom()));
+    // The sides' padding is left to the centred parts, so the mark beside the
+    // active item can stand outside it; one pixel at the right for the line.
+    column->setContentsMargins(0, dpi(pad.top()), 1, dpi(pad.bottom()));
     column->setSpacing(0);
     const qreal gap = lay.railGap();
 
@@ -153,7 +153,7 @@ void NavRail::rebuild() {
                                       onShift();
                                   }
                               });
-        column->addWidget(m_user);
+        column->addWidget(m_user, 0, Qt::AlignHCenter);
         column->addSpacing(dpi(lay.compactRail() ? 10 : 18));
     } else {
         m_user = nullptr;
@@ -165,7 +165,13 @@ void NavRail::rebuild() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    {
+        QPalette white = m_scroll->palette();
+        white.setColor(QPalette::Window, T::white);
+        white.setColor(QPalette::Base, T::white);
+        m_scroll->setPalette(white);
+        m_scroll->viewport()->setPalette(white);
+    }
     auto* content = new ItemColumn;
     content->items = &m_items;
     content->setAutoFillBackground(false);

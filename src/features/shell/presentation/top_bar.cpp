@@ -60,6 +60,7 @@ protected:
 
 SizedButton* sessionPill(const QString& clock, bool compact, std::function<void()> onSettle) {
     auto* pill = new SizedButton;
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     pill->setObjectName(QStringLiteral("sessionPill"));
     pill->setAccessibleName(QStringLiteral("جلسة نقدية ") + clock);
     const TextStyle value = AppText::sessionValue().withSize(compact ? 14 : 16);
@@ -194,6 +195,7 @@ private:
 
 SizedButton* newBillButton(bool narrow, bool enabled, std::function<void()> onNewBill) {
     auto* button = new SizedButton;
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setObjectName(QStringLiteral("newBillButton"));
     const qreal side = narrow ? 44 : 42;
     button->setHint(QSizeF(side, side));
@@ -220,6 +222,7 @@ SizedButton* newBillButton(bool narrow, bool enabled, std::function<void()> onNe
 
 SizedButton* simpleSellButton(bool compact, std::function<void()> onTap) {
     auto* button = new SizedButton;
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setObjectName(QStringLiteral("simpleSellButton"));
     button->setAccessibleName(QStringLiteral("مبسّطة"));
     const TextStyle word = AppText::sans(12.5).withWeight(800);
@@ -313,7 +316,13 @@ void TopBar::rebuild() {
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setWidgetResizable(true);
-    m_strip->viewport()->setAutoFillBackground(false);
+    {
+        QPalette white = m_strip->palette();
+        white.setColor(QPalette::Window, T::white);
+        white.setColor(QPalette::Base, T::white);
+        m_strip->setPalette(white);
+        m_strip->viewport()->setPalette(white);
+    }
     auto* strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto* tabs = new QHBoxLayout(strip);
