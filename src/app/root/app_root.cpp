@@ -18,7 +18,6 @@
 #include "core/sync/session_sync_overrides.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
-#include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 #include "features/printing/application/printer_providers.h"
@@ -306,11 +305,8 @@ QCoro::Task<> AppRoot::_recordTenant(DatabaseIndexStore store,
         const auto tenant = co_await std::move(read);
         if (tenant.first) {
             store.assign(fileName, *tenant.first, tenant.second);
-            auto readPulled = database->pool().read([](db::Connection& c) {
-                return c.queryOne<QString>("SELECT pulled_at FROM sync_cursor WHERE id = 1");
-            });
-            const std::optional<QString> pulled = co_await std::move(readPulled);
-            if (const std::optional<QDateTime> at = pulled ? parseInstant(*pulled) : std::nullopt) {
+            auto readPulled = lastPulledAt(database->sharedPool());
+            if (const std::optional<QDateTime> at = co_await std::move(readPulled)) {
                 stampLastSync(store, fileName, *tenant.first, tenant.second, *at);
             }
         }

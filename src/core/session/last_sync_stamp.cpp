@@ -1,5 +1,8 @@
 #include "core/session/last_sync_stamp.h"
 
+#include "core/database/connection_pool.h"
+#include "core/utils/instant_text.h"
+
 #include <vector>
 
 namespace velora {
@@ -33,6 +36,13 @@ void stampLastSync(const DatabaseIndexStore& store, const QString& file, const Q
         }
     }
     store.write(DatabaseIndex(std::move(entries), index.unassigned(), index.lastActive()));
+}
+
+QCoro::Task<std::optional<QDateTime>> lastPulledAt(std::shared_ptr<db::ConnectionPool> pool) {
+    return pool->read([](db::Connection& c) -> std::optional<QDateTime> {
+        const auto text = c.queryOne<QString>("SELECT pulled_at FROM sync_cursor WHERE id = 1");
+        return text ? parseInstant(*text) : std::nullopt;
+    });
 }
 
 }  // namespace velora
