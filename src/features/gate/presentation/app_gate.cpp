@@ -184,7 +184,6 @@ public:
         m_title->setSingleLine(true);
         texts->addWidget(m_title);
         auto* sub = new TextBlock(subtitle, AppText::sans(11.5).withColor(T::muted), this);
-        sub->setSingleLine(true);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
         row->addSpacing(8);

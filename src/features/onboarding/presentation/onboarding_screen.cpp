@@ -416,7 +416,9 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     m_progress->hide();
     form->addWidget(m_progress);
     m_createFrame->setBody(body);
-    m_preview = new ReceiptHeader;
+    // Owned by the frame even while it has no room to show it.
+    m_preview = new ReceiptHeader(m_createFrame);
+    m_preview->hide();
     m_createFrame->setSidePreview(m_preview);
     m_createButton = new AuthButton(QStringLiteral("إنشاء الصيدلية"), [this] { create(); });
     m_createButton->setObjectName(QStringLiteral("onboardingCreateButton"));
@@ -440,6 +442,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     });
     connect(m_code, &AuthField::textChanged, this, [this] { render(); });
     connect(&actions, &StateHolderBase::changed, this, [this] { render(); });
+    m_built = true;
     render();
 }
 
@@ -539,6 +542,9 @@ void OnboardingScreen::create() {
 }
 
 void OnboardingScreen::render() {
+    if (!m_built) {
+        return;
+    }
     const bool isBusy = busy();
     // The choose view.
     fillSlot(m_claimSlot, m_shownClaim, m_claimMessage, AuthNoteTone::info);

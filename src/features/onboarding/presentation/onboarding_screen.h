@@ -55,6 +55,7 @@ private:
     void arrange();
 
     ProviderContainer& m_container;
+    bool m_built = false;
     Mode m_mode = Mode::choose;
     std::int64_t m_rounding = 250;
     bool m_codeShown = false;

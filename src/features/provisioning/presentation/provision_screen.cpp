@@ -216,7 +216,9 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
         AppText::sans(11).withColor(T::muted).withLineHeight(1.6));
     m_footnote->setObjectName(QStringLiteral("provisionFootnote"));
     m_scaffold->setClosingNote(m_footnote);
-    m_preview = new FirstInvoice;
+    // Owned by the frame even while it has no room to show it.
+    m_preview = new FirstInvoice(m_scaffold);
+    m_preview->hide();
     m_scaffold->setSidePreview(m_preview);
 
     connect(m_code, &AuthField::textChanged, this, [this] {
