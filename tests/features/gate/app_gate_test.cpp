@@ -92,6 +92,19 @@ TEST_F(AppGateTest, AChangeWithinOneStateKeepsTheScreenAndWhatWasTyped) {
     EXPECT_EQ(gate->screen(), lock) << "the lock screen survives a new staff list";
     setSession(SessionReady{});
     EXPECT_NE(gate->screen(), lock);
+
+    // The terminal codes arrive after the provisioning screen opened: the
+    // untouched suggestion moves past them, a typed code stays.
+    setSession(SessionNeedsTerminal{"ph", "صيدلية النور", "p00", "owner", {}});
+    QWidget* provision = gate->screen();
+    EXPECT_EQ(editOf("provisionCode")->text(), QStringLiteral("POS1"));
+    setSession(SessionNeedsTerminal{"ph", "صيدلية النور", "p00", "owner", {"POS1"}});
+    EXPECT_EQ(gate->screen(), provision);
+    EXPECT_EQ(editOf("provisionCode")->text(), QStringLiteral("POS2"));
+    EXPECT_TRUE(shown("provisionRegistered"));
+    editOf("provisionCode")->setText(QStringLiteral("BACK"));
+    setSession(SessionNeedsTerminal{"ph", "صيدلية النور", "p00", "owner", {"POS1", "POS2"}});
+    EXPECT_EQ(editOf("provisionCode")->text(), QStringLiteral("BACK"));
 }
 
 TEST_F(AppGateTest, FirstSyncWithoutCountsWaitsInEveryRow) {

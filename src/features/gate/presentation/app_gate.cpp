@@ -479,6 +479,11 @@ void AppGate::show(const AppSession& session) {
 }
 
 void AppGate::update(const AppSession& session) {
+    if (const auto* terminal = std::get_if<SessionNeedsTerminal>(&session)) {
+        if (auto* screen = qobject_cast<ProvisionScreen*>(m_screen.data())) {
+            screen->setRegisteredCodes(terminal->usedCodes);
+        }
+    }
     if (const auto* syncing = std::get_if<SessionSyncing>(&session)) {
         if (auto* screen = dynamic_cast<FirstSyncScreen*>(m_screen.data())) {
             screen->setServerReached(syncing->serverReached);

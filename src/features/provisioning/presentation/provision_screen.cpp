@@ -123,7 +123,8 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
     code.onEnter = enter;
     m_code = new AuthField(code, body);
     m_code->setObjectName(QStringLiteral("provisionCode"));
-    m_code->setText(provisioning::suggestCode(m_registered));
+    m_suggested = provisioning::suggestCode(m_registered);
+    m_code->setText(m_suggested);
     column->addWidget(m_code);
     m_inlineNumber = new TextBlock(QString(), AppText::mono(11.5).withColor(T::muted), body);
     m_inlineNumber->setObjectName(QStringLiteral("provisionInlineNumber"));
@@ -137,13 +138,10 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
     m_name->setObjectName(QStringLiteral("provisionName"));
     m_name->setText(QStringLiteral("نقطة البيع"));
     column->addWidget(m_name);
-    if (!m_registered.isEmpty()) {
-        auto* note =
-            new AuthNote(QStringLiteral("أجهزة مسجّلة مسبقاً: ") + joinIsolated(m_registered),
-                         AuthNoteTone::error, nullptr, body);
-        note->setObjectName(QStringLiteral("provisionRegistered"));
-        column->addWidget(note);
-    }
+    m_registeredSlot = new QWidget(body);
+    new QVBoxLayout(m_registeredSlot);
+    m_registeredSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_registeredSlot);
 
     m_reclaim = new HoverButton(body);
     m_reclaim->setObjectName(QStringLiteral("provisionReclaim"));
@@ -221,6 +219,7 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
     m_preview->hide();
     m_scaffold->setSidePreview(m_preview);
 
+    setRegisteredCodes(m_registered);
     connect(m_code, &AuthField::textChanged, this, [this] {
         m_confirmed = false;
         render();
@@ -233,6 +232,29 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
 }
 
 ProvisionScreen::~ProvisionScreen() = default;
+
+void ProvisionScreen::setRegisteredCodes(QStringList codes) {
+    if (!m_registeredSlot) {
+        return;
+    }
+    m_registered = std::move(codes);
+    for (QWidget* old : m_registeredSlot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete old;
+    }
+    if (!m_registered.isEmpty()) {
+        auto* note =
+            new AuthNote(QStringLiteral("أجهزة مسجّلة مسبقاً: ") + joinIsolated(m_registered),
+                         AuthNoteTone::error, nullptr, m_registeredSlot);
+        note->setObjectName(QStringLiteral("provisionRegistered"));
+        m_registeredSlot->layout()->addWidget(note);
+    }
+    m_registeredSlot->setVisible(!m_registered.isEmpty());
+    if (m_code->text() == m_suggested) {
+        m_suggested = provisioning::suggestCode(m_registered);
+        m_code->setText(m_suggested);
+    }
+    render();
+}
 
 QWidget* ProvisionScreen::buildNotYours() {
     ProviderContainer* c = &m_container;

@@ -30,6 +30,10 @@ public:
     ~ProvisionScreen() override;
 
     const std::optional<QString>& message() const { return m_message; }
+    // The pharmacy's registered codes as they arrive (the first download may
+    // still be writing them): the note follows, and a suggestion nobody has
+    // edited moves past them.
+    void setRegisteredCodes(QStringList codes);
     bool sameDeviceConfirmed() const { return m_confirmed; }
 
 private:
@@ -51,6 +55,8 @@ private:
     AuthField* m_code = nullptr;
     AuthField* m_name = nullptr;
     TextBlock* m_inlineNumber = nullptr;
+    QWidget* m_registeredSlot = nullptr;
+    QString m_suggested;
     HoverButton* m_reclaim = nullptr;
     QWidget* m_messageSlot = nullptr;
     QString m_shownMessage;
