@@ -12,17 +12,17 @@
 #include "core/providers/account_pharmacy_request.h"
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
+#include "core/session/last_sync_stamp.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/sync/session_sync_overrides.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 #include "features/printing/application/printer_providers.h"
 
 #include <QCloseEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -40,17 +40,6 @@ bool stillOpen(const std::shared_ptr<AppDatabase>& database) {
            !database->pool().isClosed();
 }
 
-QLabel* label(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setFont(style.font());
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    l->setPalette(palette);
-    return l;
-}
-
 }  // namespace
 
 AppRoot::AppRoot(BootedApp booted, DatabaseIndex index, std::optional<QString> key,
@@ -65,8 +54,10 @@ AppRoot::AppRoot(BootedApp booted, DatabaseIndex index, std::optional<QString> k
     m_state.booted = std::move(booted);
     m_state.choosing = index.entries().size() >= 2;
     m_state.index = std::move(index);
+    // Queued: the follower that asks lives in the container this may replace,
+    // so it must be out of its own call before the switch begins.
     connect(&accountPharmacyRequest(), &StateHolderBase::changed, this,
-            &AppRoot::onSignedInElsewhere);
+            &AppRoot::onSignedInElsewhere, Qt::QueuedConnection);
     render();
 }
 
@@ -166,52 +157,61 @@ void AppRoot::render() {
         shutdown::setFlush(
             [self] { return flushUploadsBeforeExit(self ? self->container() : nullptr); });
     }
-    showContent(new PharmacyApp(*m_container, database->fileName(), database->pharmacyId()));
+    if (m_client) {
+        // The schedulers run from the start, so a relaunched device pushes
+        // and pulls even when no screen reads the sync state.
+        m_container->read(uploadSchedulerProvider);
+        m_container->read(pullSchedulerProvider);
+    }
+    auto* app = new PharmacyApp(*m_container);
+    showContent(app);
+    // The index keeps when this pharmacy last synced, for the picker.
+    const std::shared_ptr<db::ConnectionPool> pool = database->sharedPool();
+    const QString fileName = database->fileName();
+    m_container->listen(syncCursorProvider, app,
+                        [pool, fileName](const AsyncValue<sync::SyncCursor>& cursor) {
+                            const sync::SyncCursor* value = cursor.valueOrNull();
+                            if (value && value->pulledAt) {
+                                runUnawaited(recordLastSync(pool, fileName, *value->pulledAt));
+                            }
+                        },
+                        {.fireImmediately = true});
+}
+
+QCoro::Task<> AppRoot::recordLastSync(std::shared_ptr<db::ConnectionPool> pool, QString fileName,
+                                      QDateTime pulledAt) {
+    try {
+        const DeviceStateRepository deviceState(pool);
+        auto read = deviceState.tenant();
+        const auto tenant = co_await std::move(read);
+        if (!tenant.first) {
+            co_return;
+        }
+        const DatabaseIndexStore store(appsupport::folder());
+        const auto entry = store.read().forPharmacy(*tenant.first);
+        if (!entry || lastSyncDue(entry->lastSyncAt(), pulledAt)) {
+            stampLastSync(store, fileName, *tenant.first, tenant.second, pulledAt);
+        }
+    } catch (...) {
+        kLog.warning(QStringLiteral("Could not record the last sync of ") + fileName +
+                     QStringLiteral(": ") + startup::errorText(std::current_exception()));
+    }
 }
 
 QWidget* AppRoot::buildPicker() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pharmacyPickerPlaceholder"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(
-        label(QStringLiteral("اختر الصيدلية"), AppText::sans(19).withWeight(800), page));
     const std::optional<QString> openId =
         stillOpen(m_state.booted.database) ? m_state.booted.database->pharmacyId() : std::nullopt;
-    for (const KnownDatabase& entry : m_state.index.entries()) {
-        QString text = entry.name().value_or(entry.pharmacyId());
-        if (openId == entry.pharmacyId()) {
-            text += QStringLiteral(" — مفتوحة الآن");
-        }
-        auto* button = new QPushButton(text, page);
-        button->setObjectName(pickerButtonName(entry.pharmacyId()));
-        const QString id = entry.pharmacyId();
-        QPointer<AppRoot> self(this);
-        connect(button, &QPushButton::clicked, this, [self, id] {
-            if (self && !self->m_state.switching) {
-                runUnawaited(self->_switchTo(id, std::nullopt));
-            }
-        });
-        layout->addWidget(button, 0, Qt::AlignHCenter);
-    }
-    if (m_state.error) {
-        auto* error = label(*m_state.error, AppText::sans(13).withColor(T::danger), page);
-        error->setObjectName(QStringLiteral("pharmacyPickerError"));
-        layout->addWidget(error);
-    }
-    layout->addStretch(1);
-    return page;
+    QPointer<AppRoot> self(this);
+    return new PharmacyPickerScreen(m_state.index.entries(), openId, m_state.error,
+                                    [self](const QString& id) {
+                                        if (self && !self->m_state.switching) {
+                                            runUnawaited(self->_switchTo(id, std::nullopt));
+                                        }
+                                    });
 }
 
 QWidget* AppRoot::buildSwitching() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pharmacySwitchingPlaceholder"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(
-        label(QStringLiteral("جارٍ فتح بيانات الصيدلية…"), AppText::sans(16).withWeight(700), page));
-    layout->addStretch(1);
-    return page;
+    return new PharmacySwitchingScreen;
 }
 
 void AppRoot::onSignedInElsewhere() {
@@ -305,6 +305,10 @@ QCoro::Task<> AppRoot::_recordTenant(DatabaseIndexStore store,
         const auto tenant = co_await std::move(read);
         if (tenant.first) {
             store.assign(fileName, *tenant.first, tenant.second);
+            auto readPulled = lastPulledAt(database->sharedPool());
+            if (const std::optional<QDateTime> at = co_await std::move(readPulled)) {
+                stampLastSync(store, fileName, *tenant.first, tenant.second, *at);
+            }
         }
     } catch (...) {
         kLog.warning(QStringLiteral("Could not record ") + fileName +

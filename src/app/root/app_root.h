@@ -5,6 +5,7 @@
 #include "data/boot/boot_database.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,9 @@
 namespace velora {
 
 class ProviderContainer;
+namespace db {
+class ConnectionPool;
+}
 namespace backend {
 class BackendClient;
 }
@@ -51,11 +55,6 @@ public:
     const QString& containerKey() const { return m_containerKey; }
     QWidget* content() const { return m_content; }
 
-    // The picker's object name for a pharmacy's button.
-    static QString pickerButtonName(const QString& pharmacyId) {
-        return QStringLiteral("pickPharmacy:") + pharmacyId;
-    }
-
 signals:
     void stateChanged();
     // A switch (or its shortcut back to the open database) has ended.
@@ -76,6 +75,8 @@ private:
     void onSignedInElsewhere();
 
     QCoro::Task<> _switchTo(QString pharmacyId, std::optional<QString> signedInAs);
+    static QCoro::Task<> recordLastSync(std::shared_ptr<db::ConnectionPool> pool, QString fileName,
+                                        QDateTime pulledAt);
     static QCoro::Task<> _recordTenant(DatabaseIndexStore store,
                                        std::shared_ptr<AppDatabase> database);
 

@@ -10,9 +10,11 @@
 #include "features/printing/application/printer_providers.h"
 #include "root_fixture.h"
 
+#include "app/kit/hover_button.h"
+#include "app/kit/text_block.h"
+#include "features/pharmacies/presentation/pharmacy_picker_screen.h"
+
 #include <QDir>
-#include <QLabel>
-#include <QPushButton>
 
 namespace velora {
 namespace {
@@ -53,11 +55,11 @@ protected:
     }
 
     void clickAndSettle(AppRoot& root, const QString& pharmacyId) {
-        auto* button = root.findChild<QPushButton*>(AppRoot::pickerButtonName(pharmacyId));
-        ASSERT_NE(button, nullptr) << pharmacyId.toStdString();
+        auto* tile = root.findChild<HoverButton*>(PharmacyPickerScreen::tileName(pharmacyId));
+        ASSERT_NE(tile, nullptr) << pharmacyId.toStdString();
         bool settled = false;
         auto connection = QObject::connect(&root, &AppRoot::switchSettled, [&] { settled = true; });
-        button->click();
+        tile->activate();
         waitUntil([&] { return settled; });
         QObject::disconnect(connection);
     }
@@ -153,9 +155,10 @@ TEST_F(AppRootTest, AFailedSwitchReturnsToThePickerAndTheClosedDatabaseReopens) 
     EXPECT_FALSE(failed.error->isEmpty());
     EXPECT_EQ(root->container(), nullptr);
     EXPECT_FALSE(AppDatabase::isOpen());
-    auto* shown = root->findChild<QLabel*>(QStringLiteral("pharmacyPickerError"));
+    auto* shown = root->findChild<TextBlock*>(QStringLiteral("pharmacyPickerErrorText"));
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->text(), *failed.error);
+    EXPECT_TRUE(shown->text().endsWith(QStringLiteral("\n\n") + *failed.error))
+        << shown->text().toStdString();
 
     // Choosing the pharmacy of the closed database opens it again rather than
     // showing a container on a closed pool.

@@ -1,0 +1,51 @@
+#include "features/gate/presentation/gate_home.h"
+
+#include "app/kit/text_block.h"
+#include "app/theme/app_text.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "domain/common/iqd.h"
+
+#include <QPalette>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velora {
+
+QWidget* makeGateHome(ProviderContainer& container) {
+    auto* home = new QWidget;
+    home->setObjectName(QStringLiteral("pharmacyHomePlaceholder"));
+    home->setAutoFillBackground(true);
+    QPalette palette = home->palette();
+    palette.setColor(QPalette::Window, T::page);
+    home->setPalette(palette);
+    auto* layout = new QVBoxLayout(home);
+    layout->addStretch(1);
+    auto* heading = new TextBlock(QStringLiteral("الجهاز جاهز للعمل"),
+                                  AppText::sans(19).withWeight(800).withColor(T::ink), home);
+    heading->setAlign(TextBlock::Align::center);
+    layout->addWidget(heading);
+    auto* name = new TextBlock(QString(), AppText::sans(13.5).withColor(T::muted), home);
+    name->setObjectName(QStringLiteral("pharmacyHomeName"));
+    name->setAlign(TextBlock::Align::center);
+    layout->addWidget(name);
+    layout->addStretch(1);
+
+    QPointer<TextBlock> shown(name);
+    container.listen(pharmacyProvider, home,
+                     [shown](const AsyncValue<std::optional<Pharmacy>>& value) {
+                         const std::optional<Pharmacy>* pharmacy = value.valueOrNull();
+                         if (!pharmacy || !*pharmacy) {
+                             return;
+                         }
+                         Iqd::groupThousands = (*pharmacy)->groupThousands;
+                         if (shown) {
+                             shown->setText((*pharmacy)->name);
+                         }
+                     },
+                     {.fireImmediately = true});
+    return home;
+}
+
+}  // namespace velora

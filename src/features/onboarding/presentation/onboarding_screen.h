@@ -1,0 +1,95 @@
+#pragma once
+
+#include "data/repositories/auth_result.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QBoxLayout;
+class QStackedLayout;
+
+namespace velora {
+
+class AuthButton;
+class AuthField;
+class AuthPreviewRow;
+class AuthScaffold;
+class HoverButton;
+class ProviderContainer;
+class TextBlock;
+namespace signin {
+class TextLink;
+}
+
+// What the gate shows to an account that belongs to no pharmacy yet: claim
+// the owner's invitation, or create a new pharmacy and become its owner. It
+// acts only through the session actions and never leaves by itself: once the
+// session moves on, the gate replaces it.
+class OnboardingScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { choose, create };
+
+    explicit OnboardingScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~OnboardingScreen() override;
+
+    Mode mode() const { return m_mode; }
+    std::int64_t cashRounding() const { return m_rounding; }
+    bool codeFieldShown() const { return m_codeShown; }
+    const std::optional<QString>& claimMessage() const { return m_claimMessage; }
+
+private:
+    class Progress;
+    class ReceiptHeader;
+
+    bool busy() const;
+    int busyStep() const;
+    void setMode(Mode mode);
+    void setRounding(std::int64_t step);
+    void claim();
+    void create();
+    void render();
+    void arrange();
+
+    ProviderContainer& m_container;
+    bool m_built = false;
+    Mode m_mode = Mode::choose;
+    std::int64_t m_rounding = 250;
+    bool m_codeShown = false;
+    std::optional<QString> m_claimMessage;
+    std::optional<AuthResult> m_createResult;
+
+    QStackedLayout* m_stack;
+    // The choose view.
+    AuthScaffold* m_chooseFrame;
+    QWidget* m_claimSlot;
+    QString m_shownClaim;
+    AuthField* m_code;
+    AuthButton* m_claimButton;
+    HoverButton* m_createTile;
+    // The create view.
+    AuthScaffold* m_createFrame;
+    AuthField* m_name;
+    AuthField* m_owner;
+    AuthField* m_licence;
+    AuthField* m_city;
+    AuthField* m_dayStart;
+    QWidget* m_dayBlock;
+    QWidget* m_roundingBlock;
+    QBoxLayout* m_pairNames;
+    QBoxLayout* m_pairBlocks;
+    QList<HoverButton*> m_roundingChoices;
+    QWidget* m_timeNote;
+    QWidget* m_failureSlot;
+    QString m_shownFailure;
+    Progress* m_progress;
+    AuthButton* m_createButton;
+    signin::TextLink* m_back;
+    signin::TextLink* m_signOut;
+    ReceiptHeader* m_preview;
+};
+
+}  // namespace velora

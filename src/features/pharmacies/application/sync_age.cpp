@@ -1,0 +1,34 @@
+#include "features/pharmacies/application/sync_age.h"
+
+#include <algorithm>
+
+namespace velora::pharmacies {
+
+std::optional<qint64> daysStale(const std::optional<QDateTime>& lastSync, const QDateTime& now) {
+    if (!lastSync || !lastSync->isValid()) {
+        return std::nullopt;
+    }
+    const qint64 micros = (now.toMSecsSinceEpoch() - lastSync->toMSecsSinceEpoch()) * 1000;
+    return std::max<qint64>(0, micros / 86'400'000'000LL);
+}
+
+SyncAge syncAge(const std::optional<QDateTime>& lastSync, const QDateTime& now) {
+    const std::optional<qint64> days = daysStale(lastSync, now);
+    if (!days) {
+        return {QStringLiteral("لم تتم أي مزامنة من هذا الجهاز"), AgeTone::quiet};
+    }
+    if (*days == 0) {
+        return {QStringLiteral("آخر اتصال اليوم"), AgeTone::quiet};
+    }
+    if (*days == 1) {
+        return {QStringLiteral("آخر اتصال أمس"), AgeTone::quiet};
+    }
+    const QString text =
+        QStringLiteral("آخر اتصال قبل ") + QString::number(*days) + QStringLiteral(" يوماً");
+    const AgeTone tone = *days >= 14   ? AgeTone::danger
+                         : *days >= 11 ? AgeTone::warning
+                                       : AgeTone::quiet;
+    return {text, tone};
+}
+
+}  // namespace velora::pharmacies
