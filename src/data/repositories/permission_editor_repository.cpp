@@ -18,7 +18,9 @@ json textOrNull(const std::optional<QString>& text) {
     return text ? json(text->toStdString()) : json(nullptr);
 }
 
-QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flagText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // The phrases are tried in this order.
 PermissionEditFailure failureFor(const QString& code, const QString& message) {
@@ -95,9 +97,9 @@ QCoro::Task<PermissionEditResult> PermissionEditorRepository::setDiscountCeiling
     json params = {{"p_role", textOrNull(role)},
                    {"p_profile", textOrNull(profileId)},
                    {"p_pct", pct ? json(*pct) : json(nullptr)}};
-    const QString description = QStringLiteral("ceiling ") + role.value_or(profileId.value_or(QString())) +
-                                QStringLiteral(" = ") +
-                                (pct ? QString::number(*pct) : QStringLiteral("role default"));
+    const QString description =
+        QStringLiteral("ceiling ") + role.value_or(profileId.value_or(QString())) +
+        QStringLiteral(" = ") + (pct ? QString::number(*pct) : QStringLiteral("role default"));
     auto task = call(QStringLiteral("fn_set_discount_ceiling"), std::move(params), description);
     co_return co_await std::move(task);
 }

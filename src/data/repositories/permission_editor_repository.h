@@ -3,15 +3,22 @@
 #include "core/backend/backend_client.h"
 #include "domain/staff/permission.h"
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
 namespace velora {
 
-enum class PermissionEditFailure { notPermitted, roleGated, badCeiling, cannotDiscount, offline, unknown };
+enum class PermissionEditFailure {
+    notPermitted,
+    roleGated,
+    badCeiling,
+    cannotDiscount,
+    offline,
+    unknown
+};
 
 // The outcome of one permission edit; `detail` is logged, never shown.
 struct PermissionEditResult {
@@ -33,8 +40,7 @@ public:
     QCoro::Task<PermissionEditResult> setRolePermission(QString role, Permission permission,
                                                         bool allowed) const;
     // None takes the person back to their role's default.
-    QCoro::Task<PermissionEditResult> setProfilePermission(QString profileId,
-                                                           Permission permission,
+    QCoro::Task<PermissionEditResult> setProfilePermission(QString profileId, Permission permission,
                                                            std::optional<bool> allowed) const;
     // Exactly one of role and profile; a none percentage (a person only) asks
     // for the role's ceiling again.

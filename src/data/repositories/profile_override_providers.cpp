@@ -6,14 +6,13 @@
 namespace velora {
 
 const StreamProvider<PermissionMatrix> profileOverridesProvider{
-    QStringLiteral("profileOverridesProvider"),
-    fromWatchedQuery(
-        [](Ref& ref) { return ref.watch(staffRepositoryProvider)->watchProfileOverrides(); }),
+    QStringLiteral("profileOverridesProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(staffRepositoryProvider)->watchProfileOverrides();
+    }),
     Lifetime::AutoDispose};
 
 const StreamProvider<CeilingMap> profileDiscountCeilingsProvider{
-    QStringLiteral("profileDiscountCeilingsProvider"),
-    fromWatchedQuery([](Ref& ref) {
+    QStringLiteral("profileDiscountCeilingsProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(staffRepositoryProvider)->watchProfileDiscountCeilings();
     }),
     Lifetime::AutoDispose};

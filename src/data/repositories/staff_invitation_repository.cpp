@@ -50,8 +50,7 @@ QString InviteResult::message() const {
         case InviteFailure::badPhone:
             return QStringLiteral("رقم الهاتف غير صالح — اكتبه بصيغة 07XX أو +964");
         case InviteFailure::duplicate:
-            return QStringLiteral(
-                "هناك دعوة سارية على هذا الرقم بالفعل — ألغِها أو انتظر انتهاءها");
+            return QStringLiteral("هناك دعوة سارية على هذا الرقم بالفعل — ألغِها أو انتظر انتهاءها");
         case InviteFailure::alreadyStaff:
             return QStringLiteral(
                 "هذا الرقم له حساب في صيدليتك بالفعل. ابحث عنه في صفحة المستخدمين — وإن كان "
@@ -105,8 +104,8 @@ QCoro::Task<InviteResult> StaffInviteRepository::invite(QString fullName, QStrin
     std::optional<QString> failed;
     json answer;
     try {
-        auto insert =
-            m_backend->insert(QStringLiteral("staff_invites"), row, QStringLiteral("expires_at, claim_code"));
+        auto insert = m_backend->insert(QStringLiteral("staff_invites"), row,
+                                        QStringLiteral("expires_at, claim_code"));
         answer = co_await std::move(insert);
     } catch (const backend::RestError& error) {
         refusal = Refusal{error.code(), error.message()};

@@ -3,11 +3,11 @@
 #include "core/backend/backend_client.h"
 #include "core/utils/clock.h"
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -15,7 +15,15 @@ namespace velora {
 
 // Why an invitation or its withdrawal did not go through. `alreadyClaimed`:
 // a withdrawal matched no open invitation, because it was claimed meanwhile.
-enum class InviteFailure { badPhone, duplicate, alreadyStaff, notOwner, alreadyClaimed, offline, unknown };
+enum class InviteFailure {
+    badPhone,
+    duplicate,
+    alreadyStaff,
+    notOwner,
+    alreadyClaimed,
+    offline,
+    unknown
+};
 
 // The answer of invite and revoke: no failure means success.
 struct InviteResult {

@@ -18,21 +18,21 @@ const StreamProvider<QList<staff::StaffMember>> staffMembersProvider{
     Lifetime::AutoDispose};
 
 const StreamProvider<RolePermissionGroups> rolePermissionsProvider{
-    QStringLiteral("rolePermissionsProvider"),
-    fromWatchedQuery(
-        [](Ref& ref) { return ref.watch(staffRepositoryProvider)->watchRolePermissions(); }),
+    QStringLiteral("rolePermissionsProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(staffRepositoryProvider)->watchRolePermissions();
+    }),
     Lifetime::AutoDispose};
 
 const StreamProvider<PermissionMatrix> rolePermissionMatrixProvider{
-    QStringLiteral("rolePermissionMatrixProvider"),
-    fromWatchedQuery(
-        [](Ref& ref) { return ref.watch(staffRepositoryProvider)->watchRolePermissionMatrix(); }),
+    QStringLiteral("rolePermissionMatrixProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(staffRepositoryProvider)->watchRolePermissionMatrix();
+    }),
     Lifetime::AutoDispose};
 
 const StreamProvider<CeilingMap> roleDiscountCeilingsProvider{
-    QStringLiteral("roleDiscountCeilingsProvider"),
-    fromWatchedQuery(
-        [](Ref& ref) { return ref.watch(staffRepositoryProvider)->watchDiscountCeilings(); }),
+    QStringLiteral("roleDiscountCeilingsProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(staffRepositoryProvider)->watchDiscountCeilings();
+    }),
     Lifetime::AutoDispose};
 
 const Provider<std::shared_ptr<StaffInviteRepository>> staffInviteRepositoryProvider{

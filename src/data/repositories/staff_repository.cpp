@@ -14,7 +14,9 @@ namespace velora {
 
 namespace staff {
 
-QString StaffMember::roleAr() const { return roles::label(role); }
+QString StaffMember::roleAr() const {
+    return roles::label(role);
+}
 
 QString StaffMember::initial() const {
     const QString letter = firstLetter(fullName);
@@ -144,7 +146,8 @@ CeilingMap readCeilings(db::Statement& s, bool allowedOnly) {
     while (s.step()) {
         const db::Row row(s);
         const auto key = row.get<std::optional<QString>>(0);
-        if (!key || row.get<std::optional<QString>>("permission") != QStringLiteral("apply_discount"))
+        if (!key ||
+            row.get<std::optional<QString>>("permission") != QStringLiteral("apply_discount"))
             continue;
         if (allowedOnly && row.get<std::optional<std::int64_t>>("allowed") != 1)
             continue;
@@ -185,35 +188,34 @@ bool anotherActiveOwner(db::Connection& c, const QString& profileId) {
 
 std::shared_ptr<db::WatchedQuery<QList<staff::StaffMember>>> StaffRepository::watchStaff(
     QString businessDate) const {
-    return m_database->watch<QList<staff::StaffMember>>(
-        kStaffSql, {businessDate}, [](db::Statement& s) {
-            QList<staff::StaffMember> list;
-            while (s.step())
-                list.append(readMember(db::Row(s)));
-            return list;
-        });
+    return m_database->watch<QList<staff::StaffMember>>(kStaffSql, {businessDate},
+                                                        [](db::Statement& s) {
+                                                            QList<staff::StaffMember> list;
+                                                            while (s.step())
+                                                                list.append(readMember(db::Row(s)));
+                                                            return list;
+                                                        });
 }
 
 std::shared_ptr<db::WatchedQuery<RolePermissionGroups>> StaffRepository::watchRolePermissions()
     const {
-    return m_database->watch<RolePermissionGroups>(
-        kRoleRowsSql, {}, [](db::Statement& s) {
-            RolePermissionGroups groups;
-            while (s.step()) {
-                const db::Row row(s);
-                if (row.get<std::optional<std::int64_t>>("allowed") != 1)
-                    continue;
-                const auto role = row.get<std::optional<QString>>("role");
-                const auto permission = row.get<std::optional<QString>>("permission");
-                if (!role || !permission)
-                    continue;
-                for (PermissionGroup group : permission_groups::all()) {
-                    if (permission_groups::permission(group) == *permission)
-                        groups[*role].insert(group);
-                }
+    return m_database->watch<RolePermissionGroups>(kRoleRowsSql, {}, [](db::Statement& s) {
+        RolePermissionGroups groups;
+        while (s.step()) {
+            const db::Row row(s);
+            if (row.get<std::optional<std::int64_t>>("allowed") != 1)
+                continue;
+            const auto role = row.get<std::optional<QString>>("role");
+            const auto permission = row.get<std::optional<QString>>("permission");
+            if (!role || !permission)
+                continue;
+            for (PermissionGroup group : permission_groups::all()) {
+                if (permission_groups::permission(group) == *permission)
+                    groups[*role].insert(group);
             }
-            return groups;
-        });
+        }
+        return groups;
+    });
 }
 
 std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchRolePermissionMatrix()
@@ -221,20 +223,19 @@ std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchRolePe
     return m_database->watch<PermissionMatrix>(kRoleRowsSql, {}, &readMatrix);
 }
 
-std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchProfileOverrides()
-    const {
+std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchProfileOverrides() const {
     return m_database->watch<PermissionMatrix>(kProfileRowsSql, {}, &readMatrix);
 }
 
 std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchDiscountCeilings() const {
-    return m_database->watch<CeilingMap>(
-        kRoleRowsSql, {}, [](db::Statement& s) { return readCeilings(s, true); });
+    return m_database->watch<CeilingMap>(kRoleRowsSql, {},
+                                         [](db::Statement& s) { return readCeilings(s, true); });
 }
 
 std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchProfileDiscountCeilings()
     const {
-    return m_database->watch<CeilingMap>(
-        kProfileRowsSql, {}, [](db::Statement& s) { return readCeilings(s, false); });
+    return m_database->watch<CeilingMap>(kProfileRowsSql, {},
+                                         [](db::Statement& s) { return readCeilings(s, false); });
 }
 
 QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString profileId) const {

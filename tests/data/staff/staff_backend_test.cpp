@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         AccountFixture::SetUp();
         account();
-        json params = {{"p_name", "صيدلية النور"},     {"p_owner_name", "أمل"},
+        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "أمل"},
                        {"p_license_no", nullptr},     {"p_city", nullptr},
                        {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
         auto create = m_client->call(QStringLiteral("fn_create_pharmacy"), params);
@@ -74,8 +74,9 @@ protected:
 };
 
 TEST_F(StaffBackendTest, InviteListRevokeAndInviteAgain) {
-    const InviteResult sent = invite(QStringLiteral("0770 111 2233"), QStringLiteral("  سارة علي "));
-    ASSERT_TRUE(sent.ok()) << sent.message();
+    const InviteResult sent =
+        invite(QStringLiteral("0770 111 2233"), QStringLiteral("  سارة علي "));
+    ASSERT_TRUE(sent.ok()) << sent.message().toStdString();
     EXPECT_EQ(sent.message(), QStringLiteral("أُرسلت الدعوة"));
     ASSERT_TRUE(sent.claimCode);
     EXPECT_EQ(sent.claimCode->size(), 8);
@@ -102,7 +103,7 @@ TEST_F(StaffBackendTest, InviteListRevokeAndInviteAgain) {
     EXPECT_EQ(list[0].expiresAt, *sent.expiresAt);
 
     const InviteResult revoked = revoke(list[0].id);
-    EXPECT_TRUE(revoked.ok()) << revoked.message();
+    EXPECT_TRUE(revoked.ok()) << revoked.message().toStdString();
     EXPECT_TRUE(pending().isEmpty());
     EXPECT_TRUE(invite(QStringLiteral("07701112233")).ok());
 }
@@ -178,8 +179,8 @@ TEST(StaffInviteTest, DaysLeftAndRows) {
         qint64 seconds;
         int days;
     };
-    const Case cases[] = {{5 * 3600, 0}, {49 * 3600, 2}, {-3600, 0}, {24 * 3600 - 1, 0},
-                          {7 * 24 * 3600, 7}};
+    const Case cases[] = {
+        {5 * 3600, 0}, {49 * 3600, 2}, {-3600, 0}, {24 * 3600 - 1, 0}, {7 * 24 * 3600, 7}};
     for (const Case& c : cases) {
         StaffInvite invite;
         invite.expiresAt = now.addSecs(c.seconds);
@@ -189,10 +190,12 @@ TEST(StaffInviteTest, DaysLeftAndRows) {
     EXPECT_EQ(bare.expiresAt, now);
     EXPECT_EQ(bare.phone, QString());
     EXPECT_FALSE(bare.claimCode);
-    const StaffInvite full = StaffInvite::fromRow(
-        json{{"id", "i2"}, {"phone", "+9647701112233"}, {"full_name", "سارة"},
-             {"claim_code", "ABCD2345"}, {"expires_at", "2026-03-08T12:00:00+00:00"}},
-        now);
+    const StaffInvite full = StaffInvite::fromRow(json{{"id", "i2"},
+                                                       {"phone", "+9647701112233"},
+                                                       {"full_name", "سارة"},
+                                                       {"claim_code", "ABCD2345"},
+                                                       {"expires_at", "2026-03-08T12:00:00+00:00"}},
+                                                  now);
     EXPECT_EQ(full.daysLeft(now), 7);
     EXPECT_EQ(full.claimCode, QStringLiteral("ABCD2345"));
 }
@@ -222,19 +225,22 @@ TEST_F(StaffBackendTest, PermissionEditsReachTheBackend) {
     EXPECT_EQ(await(std::move(badPct)).failure, PermissionEditFailure::badCeiling);
 
     // All three keys always travel: the backend knows the function only so.
-    const InviteResult sent = invite(QStringLiteral("07704445566"));
+    const InviteResult sent = invite(QStringLiteral("07704445566"), QStringLiteral("سارة علي"),
+                                     QStringLiteral("pharmacist"));
     ASSERT_TRUE(sent.ok() && sent.claimCode);
     const QString staffId = claim(QStringLiteral("07704445566"), *sent.claimCode);
     auto backToRole = m_editor->setDiscountCeiling(std::nullopt, staffId, std::nullopt);
     const PermissionEditResult reset = await(std::move(backToRole));
-    EXPECT_NE(reset.failure, PermissionEditFailure::unknown) << reset.detail.value_or(QString());
+    EXPECT_NE(reset.failure, PermissionEditFailure::unknown)
+        << reset.detail.value_or(QString()).toStdString();
     auto personal = m_editor->setProfilePermission(staffId, Permission::applyDiscount, true);
     EXPECT_TRUE(await(std::move(personal)).ok());
     EXPECT_TRUE(logMentions(QStringLiteral("Permission change applied: profile ") + staffId +
                             QStringLiteral(".apply_discount = true")));
     auto ceiling = m_editor->setDiscountCeiling(std::nullopt, staffId, 15);
     EXPECT_TRUE(await(std::move(ceiling)).ok());
-    auto roleDefault = m_editor->setProfilePermission(staffId, Permission::applyDiscount, std::nullopt);
+    auto roleDefault =
+        m_editor->setProfilePermission(staffId, Permission::applyDiscount, std::nullopt);
     EXPECT_TRUE(await(std::move(roleDefault)).ok());
     EXPECT_TRUE(logMentions(QStringLiteral("= role default")));
 }
@@ -255,12 +261,16 @@ TEST_F(StaffBackendTest, RefusalsReadByCodeAndPhrase) {
     };
     for (const Case& c : cases) {
         m_standin->refuseNext("fn_set_role_permission", c.code, c.message);
-        auto task = m_editor->setRolePermission(QStringLiteral("pharmacist"), Permission::sell, true);
+        auto task =
+            m_editor->setRolePermission(QStringLiteral("pharmacist"), Permission::sell, true);
         const PermissionEditResult result = await(std::move(task));
         EXPECT_EQ(result.failure, c.failure) << c.code << " " << c.message;
         EXPECT_EQ(result.detail, QString::fromUtf8(c.message));
     }
-    m_standin->dropNext("fn_set_role_permission");
+    // A time-out, not a dropped connection: the network layer may resend a
+    // request whose connection closed unanswered.
+    m_client->setTimeoutMs(300);
+    m_standin->delayNext("fn_set_role_permission", 1500);
     auto task = m_editor->setRolePermission(QStringLiteral("pharmacist"), Permission::sell, true);
     const PermissionEditResult offline = await(std::move(task));
     EXPECT_EQ(offline.failure, PermissionEditFailure::offline);

@@ -1,8 +1,8 @@
 // The staff directory over a migrated database: the staff list, the
 // permission maps, and the two writes with their guards.
 
-#include "core/database/synced_transaction.h"
 #include "data/repositories/staff_repository.h"
+#include "core/database/synced_transaction.h"
 #include "support/migrated_db.h"
 #include "support/print_to.h"
 
@@ -28,13 +28,14 @@ protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
         m_staff = std::make_unique<StaffRepository>(m_pool);
-        pulled({"INSERT INTO pharmacies (id, name, created_at, updated_at) "
-                "VALUES ('ph', 'صيدلية', 'x', 'x')",
-                // Owners and managers may manage staff by their rows; the
-                // manager's row lies outside the role's ceiling.
-                "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-                "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_staff', 1, 'x'), "
-                "('r2', 'ph', 'manager', 'manage_staff', 1, 'x')"});
+        pulled(
+            {"INSERT INTO pharmacies (id, name, created_at, updated_at) "
+             "VALUES ('ph', 'صيدلية', 'x', 'x')",
+             // Owners and managers may manage staff by their rows; the
+             // manager's row lies outside the role's ceiling.
+             "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+             "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_staff', 1, 'x'), "
+             "('r2', 'ph', 'manager', 'manage_staff', 1, 'x')"});
     }
 
     // Rows as the pull writes them (no capture).
@@ -55,9 +56,9 @@ protected:
                  const char* date, const char* at) {
         pulled({std::string("INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, "
                             "warehouse_id, shift_id, terminal_id, occurred_at, business_date, "
-                            "created_at, created_by) VALUES ('") +
+                            "created_at, updated_at, device_created_at, created_by) VALUES ('") +
                 id + "', 'ph', '" + type + "', '" + id + "', '" + status + "', 'w', 's', 't', '" +
-                at + "', '" + date + "', 'x', '" + by + "')"});
+                at + "', '" + date + "', 'x', 'x', 'x', '" + by + "')"});
     }
 
     template <class T>
@@ -98,8 +99,9 @@ TEST_F(StaffRepositoryTest, ListsEveryoneActiveFirstWithTodaysSalesAndLastActivi
     person("a", "owner", 1, "زينب", "'hash'", "'9647701234567'");
     person("b", "cashier", 0, "أحمد");
     person("c", "pharmacist", 1, "باسم", "''");
-    pulled({"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('d', 'ph', '', 'manager', 1, 'x', 'x')"});
+    pulled(
+        {"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+         "updated_at) VALUES ('d', 'ph', '', 'manager', 1, 'x', 'x')"});
     invoice("i1", "a", "sale", "posted", "2026-03-10", "2026-03-10T08:00:00.000Z");
     invoice("i2", "a", "sale", "posted", "2026-03-10", "2026-03-10T09:00:00.000Z");
     invoice("i3", "a", "sale", "draft", "2026-03-10", "2026-03-10T11:00:00.000Z");
@@ -112,9 +114,9 @@ TEST_F(StaffRepositoryTest, ListsEveryoneActiveFirstWithTodaysSalesAndLastActivi
     QStringList order;
     for (const auto& m : list)
         order << m.id;
-    EXPECT_EQ(order, (QStringList{"d", "a", "c", "b"}));
+    EXPECT_EQ(order, (QStringList{"d", "c", "a", "b"}));
 
-    const auto& owner = list[1];
+    const auto& owner = list[2];
     EXPECT_EQ(owner.invoicesToday, 2);
     EXPECT_TRUE(owner.hasPin);
     EXPECT_EQ(owner.phone, QStringLiteral("9647701234567"));
@@ -123,7 +125,7 @@ TEST_F(StaffRepositoryTest, ListsEveryoneActiveFirstWithTodaysSalesAndLastActivi
     EXPECT_EQ(owner.roleAr(), QStringLiteral("مدير النظام"));
     EXPECT_EQ(owner.initial(), QStringLiteral("ز"));
 
-    const auto& pharmacist = list[2];
+    const auto& pharmacist = list[1];
     EXPECT_EQ(pharmacist.invoicesToday, 0);
     EXPECT_TRUE(pharmacist.hasPin) << "an empty pin_hash counts as set in the list";
     EXPECT_EQ(pharmacist.lastAt,
@@ -157,9 +159,9 @@ TEST_F(StaffRepositoryTest, PermissionMapsFollowTheRows) {
             "('p4', 'ph', 'u3', 'apply_discount', 1, -4, 'x')"});
 
     const auto badges = first(m_staff->watchRolePermissions());
-    EXPECT_EQ(badges.value(QStringLiteral("cashier")), std::set<PermissionGroup>{PermissionGroup::sell});
-    EXPECT_FALSE(badges.contains(QStringLiteral("manager")))
-        << "approve_waste stands for no badge";
+    EXPECT_EQ(badges.value(QStringLiteral("cashier")),
+              std::set<PermissionGroup>{PermissionGroup::sell});
+    EXPECT_FALSE(badges.contains(QStringLiteral("manager"))) << "approve_waste stands for no badge";
 
     const auto matrix = first(m_staff->watchRolePermissionMatrix());
     EXPECT_TRUE(matrix[QStringLiteral("cashier")][QStringLiteral("sell")]);
@@ -210,14 +212,15 @@ TEST_F(StaffRepositoryTest, OnlyAnActiveOwnerSwitchesAccounts) {
     person("m1", "manager");
     person("c1", "cashier");
     // A person row granting manage_staff to the cashier: outside the ceiling.
-    pulled({"INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, allowed, "
-            "updated_at) VALUES ('x1', 'ph', 'c1', 'manage_staff', 1, 'x'), "
-            "('x2', 'ph', 'o1', 'manage_staff', 0, 'x')"});
+    pulled(
+        {"INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, allowed, "
+         "updated_at) VALUES ('x1', 'ph', 'c1', 'manage_staff', 1, 'x'), "
+         "('x2', 'ph', 'o1', 'manage_staff', 0, 'x')"});
     struct Case {
         const char* actor;
         const char* target;
     };
-    const Case refused[] = {{"m1", "c1"}, {"m1", "o1"}, {"c1", "m1"},
+    const Case refused[] = {{"m1", "c1"}, {"m1", "o1"},     {"c1", "m1"},
                             {"o2", "c1"}, {"nobody", "c1"}, {"o1", "c1"}};
     for (const Case& c : refused) {
         EXPECT_EQ(refusal([&] {
@@ -252,10 +255,8 @@ TEST_F(StaffRepositoryTest, RoleChangesNeedTheRightAndKeepAnOwner) {
     const Case cases[] = {
         {"c1", "c1", "owner", false},  // a cashier promoting themself
         {"m1", "c1", "owner", false},  // a manager's row outside the ceiling
-        {"m1", "c1", "pharmacist", false},
-        {"o2", "c1", "manager", false},  // an inactive owner
-        {"nobody", "c1", "manager", false},
-        {"o1", "c1", "pharmacist", true},
+        {"m1", "c1", "pharmacist", false},  {"o2", "c1", "manager", false},  // an inactive owner
+        {"nobody", "c1", "manager", false}, {"o1", "c1", "pharmacist", true},
         {"o1", "m1", "owner", true},
     };
     for (const Case& c : cases) {
@@ -270,8 +271,7 @@ TEST_F(StaffRepositoryTest, RoleChangesNeedTheRightAndKeepAnOwner) {
             EXPECT_EQ(roleOf(c.target), QString::fromLatin1(c.role));
             EXPECT_EQ(outboxRows(), outbox + 1);
         } else {
-            EXPECT_EQ(failure, kNoRight)
-                << c.actor << " -> " << c.target;
+            EXPECT_EQ(failure, kNoRight) << c.actor << " -> " << c.target;
             EXPECT_EQ(roleOf(c.target), before);
             EXPECT_EQ(outboxRows(), outbox);
         }

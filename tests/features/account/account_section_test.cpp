@@ -1,5 +1,6 @@
 // The account section and its deletion dialog against the stand-in.
 
+#include "features/account/presentation/account_section.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/page/page_button.h"
@@ -7,7 +8,6 @@
 #include "app/kit/settings/setting_controls.h"
 #include "app/kit/text_block.h"
 #include "features/account/application/account_texts.h"
-#include "features/account/presentation/account_section.h"
 #include "features/staff/staff_fixture.h"
 
 #include <QLineEdit>
@@ -15,8 +15,11 @@
 namespace velora {
 namespace {
 
+using testing::await;
+
 TEST(AccountTextsTest, DatesAndRoleLabels) {
-    EXPECT_EQ(deletionDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0))), QStringLiteral("05/03/2026"));
+    EXPECT_EQ(deletionDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0))),
+              QStringLiteral("05/03/2026"));
     EXPECT_EQ(deletionDate(std::nullopt), QStringLiteral("غضون 30 يوماً"));
     EXPECT_EQ(accountRoleLabel(QStringLiteral("owner")), QStringLiteral("الحساب الرئيسي"));
     EXPECT_EQ(accountRoleLabel(QStringLiteral("pharmacist")), QStringLiteral("صيدلي"));
@@ -24,8 +27,9 @@ TEST(AccountTextsTest, DatesAndRoleLabels) {
     EXPECT_EQ(accountRoleLabel(std::nullopt), QStringLiteral("—"));
     EXPECT_TRUE(staffDeletionWarning(QStringLiteral("سارة"))
                     .contains(QStringLiteral("«موظف محذوف (سارة)»")));
-    EXPECT_TRUE(ownerDeletionWarning(QStringLiteral("النور")).startsWith(
-        QStringLiteral("أنت صاحب الصيدلية، لذلك حذف حسابك يحذف الصيدلية «النور» بالكامل:")));
+    EXPECT_TRUE(ownerDeletionWarning(QStringLiteral("النور"))
+                    .startsWith(QStringLiteral(
+                        "أنت صاحب الصيدلية، لذلك حذف حسابك يحذف الصيدلية «النور» بالكامل:")));
 }
 
 class AccountSectionTest : public testing::StaffFixture {
@@ -60,8 +64,10 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
         const char* password;
         bool enabled;
     };
-    const Case cases[] = {{"", "x", false},       {"حذف", "", false},
-                          {"حذفت", "x", false},   {"  حذف ", "x", true},
+    const Case cases[] = {{"", "x", false},
+                          {"حذف", "", false},
+                          {"حذفت", "x", false},
+                          {"  حذف ", "x", true},
                           {"حذف", " ", true}};
     for (const Case& c : cases) {
         word->edit()->setText(QString::fromUtf8(c.word));
@@ -99,11 +105,13 @@ TEST_F(AccountSectionTest, AStaffDeviceAndAnotherPersonsDevice) {
     await(m_client->signOut());
     await(m_client->signInWithPassword(*PhoneNumber::toLoginEmail(QStringLiteral("07706667788")),
                                        QStringLiteral("pw-staff-1")));
-    sql({"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+    sql(
+        {"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
          "updated_at) VALUES ('" +
              staffId.toStdString() + "', '" + m_pharmacyId.toStdString() +
              "', 'سارة', 'cashier', 1, 'x', 'x')",
-         "UPDATE device_state SET value = '" + staffId.toStdString() + "' WHERE id = 'profile_id'"});
+         "UPDATE device_state SET value = '" + staffId.toStdString() +
+             "' WHERE id = 'profile_id'"});
     settle([this, staffId] {
         const auto p = m_container->read(currentProfileProvider).valueOr(std::nullopt);
         return p && p->id == staffId;

@@ -1,12 +1,12 @@
 // The invitation dialog against the stand-in: the form's checks, the send,
 // the hand-over of the code and the refusals.
 
+#include "features/staff/presentation/invite_dialog.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_segmented.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/text_block.h"
-#include "features/staff/presentation/invite_dialog.h"
 #include "staff_fixture.h"
 
 #include <QClipboard>
@@ -16,6 +16,8 @@
 
 namespace velora {
 namespace {
+
+using json = nlohmann::ordered_json;
 
 using testing::await;
 

@@ -8,6 +8,8 @@
 namespace velora {
 namespace {
 
+using json = nlohmann::ordered_json;
+
 using namespace permission_rules;
 
 staff::StaffMember member(const char* id, const char* role, bool active = true) {
@@ -39,14 +41,15 @@ TEST(PermissionRulesTest, LocksByTabAndRole) {
     for (const Case& c : cases) {
         const auto lock = lockFor(c.roleTab, c.permission, QString::fromLatin1(c.role));
         EXPECT_EQ(lock ? lock->shortText : QString(), QString::fromUtf8(c.lock))
-            << permissions::wire(c.permission) << " " << c.role;
+            << permissions::wire(c.permission).toStdString() << " " << c.role;
     }
 }
 
 TEST(PermissionRulesTest, ValuesCountsAndTheShownPerson) {
     const PermissionMatrix matrix{
         {QStringLiteral("cashier"),
-         {{QStringLiteral("sell"), true}, {QStringLiteral("apply_discount"), true},
+         {{QStringLiteral("sell"), true},
+          {QStringLiteral("apply_discount"), true},
           {QStringLiteral("report_waste"), false}}},
         {QStringLiteral("manager"), {{QStringLiteral("view_audit_log"), true}}}};
     const PermissionMatrix overrides{
@@ -98,8 +101,9 @@ TEST(PermissionRulesTest, TypedCeilings) {
         const CeilingInput input = readCeiling(QString::fromUtf8(c.typed), c.roleTab);
         EXPECT_EQ(input.pct, c.pct) << c.typed;
         EXPECT_EQ(!input.error.isEmpty(), c.refused) << c.typed;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(input.error, QStringLiteral("سقف الخصم نسبة بين 0 و100"));
+        }
     }
     EXPECT_EQ(readCeiling(QString(), true).error,
               QStringLiteral("سقف الدور لا يُترك فارغاً — اكتب نسبة بين 0 و100"));
@@ -123,7 +127,8 @@ TEST(PermissionRulesTest, TheUsersPageCeilingAndDepartures) {
     EXPECT_EQ(ceilingInForce(byRole, matrix, overrides, roleCeilings, personal),
               (std::pair<bool, int>{false, 5}));
     EXPECT_TRUE(departures(byRole, matrix, overrides, roleCeilings, personal).isEmpty());
-    EXPECT_FALSE(ceilingInForce(member("c2", "cashier"), matrix, overrides, roleCeilings, personal));
+    EXPECT_FALSE(
+        ceilingInForce(member("c2", "cashier"), matrix, overrides, roleCeilings, personal));
 }
 
 class PermissionEditsTest : public testing::StaffFixture {

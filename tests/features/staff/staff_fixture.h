@@ -28,8 +28,10 @@ class StaffFixture : public AccountFixture {
 protected:
     void SetUp() override {
         AccountFixture::SetUp();
+        // The stand-in keeps real time; so do the pages here.
+        m_clock.setNow(QDateTime::currentDateTime());
         account();
-        json params = {{"p_name", "صيدلية النور"},     {"p_owner_name", "أمل"},
+        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "أمل"},
                        {"p_license_no", nullptr},     {"p_city", nullptr},
                        {"p_day_start_time", "00:00"}, {"p_cash_rounding", 250}};
         auto create = m_client->call(QStringLiteral("fn_create_pharmacy"), params);
@@ -43,7 +45,8 @@ protected:
                  "', 'صيدلية النور', 'x', 'x')",
              "INSERT INTO profiles (id, pharmacy_id, full_name, role, phone, pin_hash, is_active, "
              "created_at, updated_at) VALUES ('" +
-                 owner + "', '" + ph + "', 'أمل الراوي', 'owner', '9647701234567', 'h', 1, 'x', 'x')",
+                 owner + "', '" + ph +
+                 "', 'أمل الراوي', 'owner', '9647701234567', 'h', 1, 'x', 'x')",
              "INSERT INTO device_state (id, value) VALUES ('profile_id', '" + owner + "')"});
         for (const char* right : {"manage_staff", "sell", "apply_discount"})
             grant("owner", right);
@@ -64,28 +67,31 @@ protected:
 
     void grant(const char* role, const char* permission, int allowed = 1,
                const char* ceiling = "NULL") {
-        sql({"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+        sql(
+            {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
              "ceiling_pct, updated_at) VALUES (lower(hex(randomblob(8))), '" +
              m_pharmacyId.toStdString() + "', '" + role + "', '" + permission + "', " +
              std::to_string(allowed) + ", " + ceiling + ", 'x')"});
     }
     void person(const char* id, const char* role, const char* name, int active = 1) {
-        sql({"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+        sql(
+            {"INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
              "updated_at) VALUES ('" +
-             std::string(id) + "', '" + m_pharmacyId.toStdString() + "', '" + name + "', '" +
-             role + "', " + std::to_string(active) + ", 'x', 'x')"});
+             std::string(id) + "', '" + m_pharmacyId.toStdString() + "', '" + name + "', '" + role +
+             "', " + std::to_string(active) + ", 'x', 'x')"});
     }
 
     // A member of staff on the backend: invited by the owner, then claimed
     // from a device of their own. Answers the new profile's id.
     QString staffOnBackend(const QString& phone, const char* role = "cashier") {
-        json row = {{"pharmacy_id", m_pharmacyId.toStdString()},
-                    {"invited_by", m_ownerId.toStdString()},
-                    {"phone", ("+" + PhoneNumber::normalise(phone).value_or(QString())).toStdString()},
-                    {"full_name", "موظف"},
-                    {"role", role}};
-        auto insert = m_client->insert(QStringLiteral("staff_invites"), row,
-                                       QStringLiteral("claim_code"));
+        json row = {
+            {"pharmacy_id", m_pharmacyId.toStdString()},
+            {"invited_by", m_ownerId.toStdString()},
+            {"phone", ("+" + PhoneNumber::normalise(phone).value_or(QString())).toStdString()},
+            {"full_name", "موظف"},
+            {"role", role}};
+        auto insert =
+            m_client->insert(QStringLiteral("staff_invites"), row, QStringLiteral("claim_code"));
         const json invite = await(std::move(insert));
         QTemporaryDir folder;
         backend::BackendClient other(QString::fromStdString(m_standin->url()),

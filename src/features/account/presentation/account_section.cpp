@@ -19,6 +19,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
+#include "data/repositories/pharmacy_profile_providers.h"
 #include "data/session/auth_providers.h"
 #include "features/account/application/account_texts.h"
 
@@ -38,7 +39,7 @@ std::optional<Profile> profileOf(ProviderContainer& container) {
 }
 
 QString pharmacyNameOf(ProviderContainer& container) {
-    const auto value = container.read(pharmacyProvider);
+    const auto value = container.read(pharmacyProfileProvider);
     const auto* held = value.valueOrNull();
     return held && held->has_value() ? (*held)->name : QString();
 }
@@ -65,7 +66,7 @@ public:
         buildForm();
         SessionActions& actions = container.read(sessionActionsProvider);
         connect(&actions, &StateHolderBase::changed, this, [this] { refresh(); });
-        container.listen(pharmacyProvider, this, [this](const auto&) { refreshWarning(); });
+        container.listen(pharmacyProfileProvider, this, [this](const auto&) { refreshWarning(); });
         container.listen(currentProfileProvider, this, [this](const auto&) { refreshWarning(); });
         refresh();
     }
@@ -125,10 +126,9 @@ private:
         PosModalOptions options;
         options.tone = PosModalTone::danger;
         options.size = PosModalSize::md;
-        m_modal = new PosModal(m_owner ? QStringLiteral("حذف الصيدلية وحسابك")
-                                       : QStringLiteral("حذف حسابك"),
-                               PosIcon::trash, children, new PosModalFooter({m_cancel, m_delete}),
-                               options);
+        m_modal = new PosModal(
+            m_owner ? QStringLiteral("حذف الصيدلية وحسابك") : QStringLiteral("حذف حسابك"),
+            PosIcon::trash, children, new PosModalFooter({m_cancel, m_delete}), options);
         m_modal->setObjectName(QStringLiteral("deleteAccountModal"));
         m_layout->addWidget(m_modal);
         refreshWarning();
@@ -139,9 +139,7 @@ private:
             return;
         const QString text =
             m_owner ? ownerDeletionWarning(pharmacyNameOf(m_container))
-                    : staffDeletionWarning(profileOf(m_container)
-                                               .value_or(Profile{})
-                                               .fullName);
+                    : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
         clear(m_warning);
         auto* note = new ModalNote(text, ModalNoteTone::danger, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountWarning"));
@@ -192,11 +190,11 @@ private:
             co_return;
         }
         const auto failure = outcome.result.failure;
-        self->setError(failure == AuthFailure::wrongCredentials
-                           ? QStringLiteral("كلمة المرور غير صحيحة.")
-                       : failure == AuthFailure::offline
-                           ? QStringLiteral("حذف الحساب يحتاج اتصالاً بالإنترنت. اتصل ثم أعد المحاولة.")
-                           : QStringLiteral("تعذّر حذف الحساب. أعد المحاولة، وإن تكرّر راجع الدعم."));
+        self->setError(
+            failure == AuthFailure::wrongCredentials ? QStringLiteral("كلمة المرور غير صحيحة.")
+            : failure == AuthFailure::offline
+                ? QStringLiteral("حذف الحساب يحتاج اتصالاً بالإنترنت. اتصل ثم أعد المحاولة.")
+                : QStringLiteral("تعذّر حذف الحساب. أعد المحاولة، وإن تكرّر راجع الدعم."));
         self->refresh();
     }
 
@@ -208,8 +206,8 @@ private:
         m_modal->deleteLater();
         auto* note = new ModalNote(
             QStringLiteral("توقفت جميع نقاط البيع عن البيع. ستُحذف الصيدلية «") +
-                pharmacyNameOf(m_container) +
-                QStringLiteral("» وجميع بياناتها نهائياً في ") + deletionDate(purgeAfter) +
+                pharmacyNameOf(m_container) + QStringLiteral("» وجميع بياناتها نهائياً في ") +
+                deletionDate(purgeAfter) +
                 QStringLiteral(".\n\nإلى ذلك التاريخ يمكنك إلغاء الحذف: سجّل الدخول واضغط «إلغاء "
                                "الحذف». بعده لا يمكن استرجاع أي شيء."),
             ModalNoteTone::danger, PosIcon::alert);
@@ -278,8 +276,8 @@ void AccountSection::rebuild() {
     mine.icon = PosIcon::user;
     auto* card = new PageCard(mine);
     card->setObjectName(QStringLiteral("accountCard"));
-    const QString name = profile && !profile->fullName.isEmpty() ? profile->fullName
-                                                                 : QStringLiteral("—");
+    const QString name =
+        profile && !profile->fullName.isEmpty() ? profile->fullName : QStringLiteral("—");
     for (QWidget* part : settingRows(
              {row(QStringLiteral("الاسم"), name, "accountName"),
               row(QStringLiteral("الدور"),

@@ -12,8 +12,7 @@ const QString PermissionEdits::kSaved =
 
 namespace {
 
-using EditDone =
-    std::function<void(PermissionEdits&, const QString&, const PermissionEditResult&)>;
+using EditDone = std::function<void(PermissionEdits&, const QString&, const PermissionEditResult&)>;
 using ResetDone = std::function<void(PermissionEdits&, std::optional<QString>)>;
 
 // Arguments reach the coroutines as named values: GCC 12 destroys a

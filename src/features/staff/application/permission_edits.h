@@ -57,7 +57,6 @@ private:
     static QCoro::Task<> startEdit(PermissionEdits* edits, QString wire,
                                    QCoro::Task<PermissionEditResult> task);
 
-
     std::shared_ptr<PermissionEditorRepository> m_repository;
 };
 

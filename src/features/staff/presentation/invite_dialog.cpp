@@ -40,7 +40,9 @@ const QString kNoteOffline = QStringLiteral(
     "دعوة الموظفين تتطلب اتصالاً بالخادم. الجهاز غير متصل حالياً — أعد المحاولة بعد عودة "
     "الاتصال.");
 
-bool nameOk(const QString& name) { return name.trimmed().size() >= 3; }
+bool nameOk(const QString& name) {
+    return name.trimmed().size() >= 3;
+}
 
 QString dayMonth(const QDateTime& at) {
     const QDate day = at.toLocalTime().date();
@@ -89,7 +91,7 @@ private:
         phoneOptions.hint = QStringLiteral("0770 123 4567");
         phoneOptions.mono = true;
         phoneOptions.ltr = true;
-        phoneOptions.keyboardType = Qt::ImhDialableCharacters;
+        phoneOptions.keyboardType = Qt::ImhDialableCharactersOnly;
         m_phone = new ModalTextField(phoneOptions);
         m_phone->setObjectName(QStringLiteral("invitePhone"));
         auto* phoneBlock = new QWidget;
@@ -156,8 +158,7 @@ private:
         options.tone = PosModalTone::brand;
         options.size = PosModalSize::md;
         m_modal = new PosModal(QStringLiteral("دعوة موظف"), PosIcon::users,
-                               {offlineBox, name, phone, role, pinNote, errorBox}, footer,
-                               options);
+                               {offlineBox, name, phone, role, pinNote, errorBox}, footer, options);
         m_modal->setObjectName(QStringLiteral("inviteModal"));
         m_layout->addWidget(m_modal);
 
@@ -232,9 +233,9 @@ private:
         const Profile profile = **held;
         m_sending = true;
         refresh();
-        runUnawaited(run(QPointer<InvitePage>(this), m_container.read(staffInviteRepositoryProvider),
-                         m_name->text(), profile.id, profile.pharmacyId, m_phone->text(),
-                         m_chosenRole));
+        runUnawaited(run(QPointer<InvitePage>(this),
+                         m_container.read(staffInviteRepositoryProvider), m_name->text(),
+                         profile.id, profile.pharmacyId, m_phone->text(), m_chosenRole));
     }
 
     static QCoro::Task<> run(QPointer<InvitePage> self,
@@ -283,7 +284,8 @@ private:
             column->addWidget(caption);
             auto* label = new QLabel(code);
             label->setObjectName(QStringLiteral("inviteCode"));
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
             label->setLayoutDirection(Qt::LeftToRight);
             label->setAlignment(Qt::AlignCenter);
             label->setFont(AppText::mono(30).withWeight(800).withLetterSpacing(6).font());
@@ -347,9 +349,9 @@ private:
             PosModalButtonOptions copiedOptions;
             copiedOptions.kind = PosModalButtonKind::ghost;
             copiedOptions.icon = PosIcon::check;
-            auto* copied = new PosModalButton(QStringLiteral("نُسخ"), [code] {
-                QGuiApplication::clipboard()->setText(code);
-            }, copiedOptions);
+            auto* copied = new PosModalButton(
+                QStringLiteral("نُسخ"), [code] { QGuiApplication::clipboard()->setText(code); },
+                copiedOptions);
             copied->setObjectName(QStringLiteral("inviteCopy"));
             const int at = layout->indexOf(m_copy);
             layout->insertWidget(at, copied, 0, Qt::AlignHCenter);
@@ -402,9 +404,8 @@ QCoro::Task<bool> awaitInvite(QCoro::Task<std::optional<bool>> task) {
 
 QCoro::Task<bool> showInviteModal(QWidget* context, ProviderContainer& container) {
     ProviderContainer* held = &container;
-    auto task = showPosModal<bool>(context, [held](OverlayRoute& route) -> QWidget* {
-        return new InvitePage(*held, route);
-    });
+    auto task = showPosModal<bool>(
+        context, [held](OverlayRoute& route) -> QWidget* { return new InvitePage(*held, route); });
     return awaitInvite(std::move(task));
 }
 
