@@ -1,0 +1,410 @@
+#include "features/account/presentation/account_section.h"
+
+#include "app/kit/modal_field.h"
+#include "app/kit/modal_note.h"
+#include "app/kit/modal_text_field.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/page/page_body.h"
+#include "app/kit/page/page_button.h"
+#include "app/kit/page/page_card.h"
+#include "app/kit/page/page_fab.h"
+#include "app/kit/page/page_hero.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/pos_modal_footer.h"
+#include "app/kit/settings/setting_controls.h"
+#include "app/kit/settings/setting_row.h"
+#include "app/kit/show_pos_modal.h"
+#include "app/theme/display_scale.h"
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "data/repositories/pharmacy_profile_providers.h"
+#include "data/session/auth_providers.h"
+#include "features/account/application/account_texts.h"
+
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+std::optional<Profile> profileOf(ProviderContainer& container) {
+    const auto value = container.read(currentProfileProvider);
+    const auto* held = value.valueOrNull();
+    return held ? *held : std::nullopt;
+}
+
+QString pharmacyNameOf(ProviderContainer& container) {
+    const auto value = container.read(pharmacyProfileProvider);
+    const auto* held = value.valueOrNull();
+    return held && held->has_value() ? (*held)->name : QString();
+}
+
+void clear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setObjectName({});
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The deletion dialog: the form, and for an owner's pharmacy deletion the
+// pending view after it.
+class DeleteAccountPage : public QWidget {
+public:
+    DeleteAccountPage(ProviderContainer& container, OverlayRoute& route, bool owner)
+        : m_container(container), m_route(&route), m_owner(owner) {
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        buildForm();
+        SessionActions& actions = container.read(sessionActionsProvider);
+        connect(&actions, &StateHolderBase::changed, this, [this] { refresh(); });
+        container.listen(pharmacyProfileProvider, this, [this](const auto&) { refreshWarning(); });
+        container.listen(currentProfileProvider, this, [this](const auto&) { refreshWarning(); });
+        refresh();
+    }
+
+private:
+    bool busy() const {
+        return std::holds_alternative<ActionBusy>(m_container.read(sessionActionsProvider).state());
+    }
+    bool ready() const {
+        return !m_password->text().isEmpty() &&
+               (!m_owner || m_word->text().trimmed() == QStringLiteral("حذف"));
+    }
+
+    void buildForm() {
+        auto* warningBox = new QWidget;
+        m_warning = new QVBoxLayout(warningBox);
+        m_warning->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget*> children{warningBox};
+        if (m_owner) {
+            ModalTextFieldOptions wordOptions;
+            wordOptions.hint = QStringLiteral("حذف");
+            m_word = new ModalTextField(wordOptions);
+            m_word->setObjectName(QStringLiteral("deleteAccountWord"));
+            ModalFieldOptions wordField;
+            wordField.label = QStringLiteral("اكتب كلمة «حذف» للتأكيد");
+            wordField.required = true;
+            children << new ModalField(m_word, wordField);
+            connect(m_word->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        }
+        ModalTextFieldOptions passwordOptions;
+        passwordOptions.obscure = true;
+        passwordOptions.ltr = true;
+        passwordOptions.onSubmitted = [this](const QString&) {
+            if (ready() && !busy())
+                remove();
+        };
+        m_password = new ModalTextField(passwordOptions);
+        m_password->setObjectName(QStringLiteral("deleteAccountPassword"));
+        ModalFieldOptions passwordField;
+        passwordField.label = QStringLiteral("كلمة المرور");
+        passwordField.required = true;
+        passwordField.help = QStringLiteral("كلمة مرور هذا الحساب، للتأكد أنك صاحبه");
+        children << new ModalField(m_password, passwordField);
+        connect(m_password->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        auto* errorBox = new QWidget;
+        m_error = new QVBoxLayout(errorBox);
+        m_error->setContentsMargins(0, 0, 0, 0);
+        children << errorBox;
+
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel->setObjectName(QStringLiteral("deleteAccountCancel"));
+        PosModalButtonOptions deleteOptions;
+        deleteOptions.kind = PosModalButtonKind::danger;
+        deleteOptions.icon = PosIcon::trash;
+        m_delete = new PosModalButton({}, {}, deleteOptions);
+        m_delete->setObjectName(QStringLiteral("deleteAccountConfirm"));
+        PosModalOptions options;
+        options.tone = PosModalTone::danger;
+        options.size = PosModalSize::md;
+        m_modal = new PosModal(
+            m_owner ? QStringLiteral("حذف الصيدلية وحسابك") : QStringLiteral("حذف حسابك"),
+            PosIcon::trash, children, new PosModalFooter({m_cancel, m_delete}), options);
+        m_modal->setObjectName(QStringLiteral("deleteAccountModal"));
+        m_layout->addWidget(m_modal);
+        refreshWarning();
+    }
+
+    void refreshWarning() {
+        if (m_pending)
+            return;
+        const QString text =
+            m_owner ? ownerDeletionWarning(pharmacyNameOf(m_container))
+                    : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
+        clear(m_warning);
+        auto* note = new ModalNote(text, ModalNoteTone::danger, PosIcon::alert);
+        note->setObjectName(QStringLiteral("deleteAccountWarning"));
+        m_warning->addWidget(note);
+    }
+
+    void refresh() {
+        if (m_pending)
+            return;
+        const bool running = busy();
+        m_delete->setLabel(running ? QStringLiteral("جارٍ الحذف…")
+                                   : (m_owner ? QStringLiteral("حذف الصيدلية")
+                                              : QStringLiteral("حذف حسابي نهائياً")));
+        m_delete->setAction(ready() && !running ? std::function<void()>([this] { remove(); })
+                                                : std::function<void()>());
+        m_cancel->setAction(running ? std::function<void()>() : std::function<void()>([this] {
+            if (m_route)
+                m_route->dismiss();
+        }));
+    }
+
+    void setError(const QString& text) {
+        clear(m_error);
+        if (text.isEmpty())
+            return;
+        auto* note = new ModalNote(text, ModalNoteTone::warn, PosIcon::alert);
+        note->setObjectName(QStringLiteral("deleteAccountError"));
+        m_error->addWidget(note);
+    }
+
+    void remove() {
+        setError({});
+        runUnawaited(run(QPointer<DeleteAccountPage>(this), &m_container, m_password->text()));
+    }
+
+    static QCoro::Task<> run(QPointer<DeleteAccountPage> self, ProviderContainer* container,
+                             QString password) {
+        auto task = container->read(sessionActionsProvider).deleteAccount(password);
+        const DeletionOutcome outcome = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (outcome.result.ok()) {
+            if (outcome.deletion && outcome.deletion->kind == AccountDeletionKind::pharmacy) {
+                self->showPending(outcome.deletion->purgeAfter);
+            } else if (self->m_route) {
+                self->m_route->dismiss();
+            }
+            co_return;
+        }
+        const auto failure = outcome.result.failure;
+        self->setError(
+            failure == AuthFailure::wrongCredentials ? QStringLiteral("كلمة المرور غير صحيحة.")
+            : failure == AuthFailure::offline
+                ? QStringLiteral("حذف الحساب يحتاج اتصالاً بالإنترنت. اتصل ثم أعد المحاولة.")
+                : QStringLiteral("تعذّر حذف الحساب. أعد المحاولة، وإن تكرّر راجع الدعم."));
+        self->refresh();
+    }
+
+    void showPending(const std::optional<QDateTime>& purgeAfter) {
+        m_pending = true;
+        m_layout->removeWidget(m_modal);
+        m_modal->hide();
+        m_modal->setObjectName({});
+        m_modal->deleteLater();
+        auto* note = new ModalNote(
+            QStringLiteral("توقفت جميع نقاط البيع عن البيع. ستُحذف الصيدلية «") +
+                pharmacyNameOf(m_container) + QStringLiteral("» وجميع بياناتها نهائياً في ") +
+                deletionDate(purgeAfter) +
+                QStringLiteral(".\n\nإلى ذلك التاريخ يمكنك إلغاء الحذف: سجّل الدخول واضغط «إلغاء "
+                               "الحذف». بعده لا يمكن استرجاع أي شيء."),
+            ModalNoteTone::danger, PosIcon::alert);
+        note->setObjectName(QStringLiteral("deleteAccountPendingNote"));
+        auto* understood = new PosModalButton(
+            QStringLiteral("فهمت"),
+            [this] {
+                if (m_route)
+                    m_route->dismiss();
+            },
+            PosModalButtonKind::brand);
+        understood->setObjectName(QStringLiteral("deleteAccountUnderstood"));
+        understood->setDefault(true);
+        PosModalOptions options;
+        options.tone = PosModalTone::danger;
+        options.size = PosModalSize::sm;
+        m_modal = new PosModal(QStringLiteral("سيتم حذف الصيدلية"), PosIcon::trash, {note},
+                               new PosModalFooter({understood}), options);
+        m_modal->setObjectName(QStringLiteral("deleteAccountPending"));
+        m_layout->addWidget(m_modal);
+        understood->setFocus();
+    }
+
+    ProviderContainer& m_container;
+    QPointer<OverlayRoute> m_route;
+    bool m_owner;
+    bool m_pending = false;
+    QVBoxLayout* m_layout;
+    PosModal* m_modal = nullptr;
+    QVBoxLayout* m_warning = nullptr;
+    ModalTextField* m_word = nullptr;
+    ModalTextField* m_password = nullptr;
+    QVBoxLayout* m_error = nullptr;
+    PosModalButton* m_cancel = nullptr;
+    PosModalButton* m_delete = nullptr;
+};
+
+QWidget* row(const QString& label, const QString& value, const char* name) {
+    auto* shown = new SettingValue(value);
+    shown->setObjectName(QString::fromLatin1(name));
+    return new SettingRow(label, {}, shown);
+}
+
+}  // namespace
+
+AccountSection::AccountSection(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("accountSection"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(dpi(16));
+    container.listen(currentProfileProvider, this, [this](const auto&) { rebuild(); });
+    container.listen(pendingPharmacyDeletionProvider, this, [this](const auto&) { rebuild(); });
+    rebuild();
+}
+
+void AccountSection::rebuild() {
+    clear(m_column);
+    const auto profile = profileOf(m_container);
+    const bool owner = profile && profile->role == u"owner";
+    const auto signedIn = m_container.read(authRepositoryProvider)->signedInAccountId();
+    const bool ownDevice = profile && signedIn && *signedIn == profile->id;
+
+    PageCardOptions mine;
+    mine.title = QStringLiteral("حسابي");
+    mine.icon = PosIcon::user;
+    auto* card = new PageCard(mine);
+    card->setObjectName(QStringLiteral("accountCard"));
+    const QString name =
+        profile && !profile->fullName.isEmpty() ? profile->fullName : QStringLiteral("—");
+    for (QWidget* part : settingRows(
+             {row(QStringLiteral("الاسم"), name, "accountName"),
+              row(QStringLiteral("الدور"),
+                  accountRoleLabel(profile ? std::optional<QString>(profile->role) : std::nullopt),
+                  "accountRole")}))
+        card->addChild(part);
+    m_column->addWidget(card);
+
+    // An owner's pharmacy that waits for its purge can still be kept.
+    const auto pendingValue = m_container.read(pendingPharmacyDeletionProvider);
+    const auto* pending = pendingValue.valueOrNull();
+    if (owner && pending && pending->has_value()) {
+        PageCardOptions waiting;
+        waiting.title = QStringLiteral("الصيدلية بانتظار الحذف");
+        waiting.icon = PosIcon::clock;
+        auto* pendingCard = new PageCard(waiting);
+        pendingCard->setObjectName(QStringLiteral("accountPendingDeletion"));
+        pendingCard->addChild(new SettingNote(
+            QStringLiteral("ستُحذف الصيدلية وجميع بياناتها نهائياً في ") + deletionDate(**pending) +
+                QStringLiteral(". إلى ذلك التاريخ يمكنك إلغاء الحذف."),
+            PosIcon::alert, SettingNoteTone::warn, dpMargins(16, 12, 16, 12)));
+        PageButtonSpec keep;
+        keep.label = QStringLiteral("إلغاء الحذف");
+        keep.icon = PosIcon::refresh;
+        keep.kind = PageButtonKind::brand;
+        if (!m_cancelling) {
+            keep.onTap = [this] {
+                m_cancelling = true;
+                rebuild();
+                QPointer<AccountSection> self(this);
+                ProviderContainer* container = &m_container;
+                runUnawaited([](QPointer<AccountSection> self,
+                                ProviderContainer* container) -> QCoro::Task<> {
+                    auto task = container->read(sessionActionsProvider).cancelPharmacyDeletion();
+                    co_await std::move(task);
+                    if (!self)
+                        co_return;
+                    self->m_cancelling = false;
+                    container->invalidate(pendingPharmacyDeletionProvider);
+                    self->rebuild();
+                }(self, container));
+            };
+        }
+        auto* button = new PageButton(keep);
+        button->setObjectName(QStringLiteral("accountCancelDeletion"));
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(dpi(16), 0, dpi(16), dpi(14));
+        holderLayout->addWidget(button, 0, Qt::AlignLeading);
+        pendingCard->addChild(holder);
+        m_column->addWidget(pendingCard);
+    }
+
+    PageCardOptions removal;
+    removal.title = QStringLiteral("حذف الحساب");
+    removal.icon = PosIcon::trash;
+    auto* deletion = new PageCard(removal);
+    deletion->setObjectName(QStringLiteral("accountDeletionCard"));
+    auto* warning = new SettingNote(
+        owner ? QStringLiteral("أنت صاحب الصيدلية: حذف حسابك يحذف الصيدلية كلها وجميع بياناتها بعد "
+                               "30 يوماً.")
+              : QStringLiteral("يُحذف حساب الدخول ورقم الهاتف ورمز PIN. تبقى الفواتير التي "
+                               "سجّلتها في سجلات الصيدلية."),
+        PosIcon::alert, SettingNoteTone::warn, dpMargins(16, 12, 16, 12));
+    warning->setObjectName(QStringLiteral("accountDeletionWarning"));
+    deletion->addChild(warning);
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(dpi(16), 0, dpi(16), dpi(14));
+    if (ownDevice) {
+        PageButtonSpec spec;
+        spec.label = owner ? QStringLiteral("حذف الصيدلية وحسابي") : QStringLiteral("حذف حسابي");
+        spec.icon = PosIcon::trash;
+        spec.kind = PageButtonKind::orange;
+        spec.onTap = [this, owner] { showDeleteAccountDialog(this, m_container, owner); };
+        auto* button = new PageButton(spec);
+        button->setObjectName(QStringLiteral("accountDelete"));
+        const bool phone = PosLayout::resolve(this).isPhone();
+        holderLayout->addWidget(button, 0, phone ? Qt::Alignment() : Qt::AlignLeading);
+    } else {
+        auto* other = new SettingNote(
+            QStringLiteral("هذا الجهاز مسجّل بحساب شخص آخر. لحذف حسابك سجّل الدخول به على هاتفك، "
+                           "أو استخدم صفحة حذف الحساب على موقع التطبيق."),
+            PosIcon::alert, SettingNoteTone::info);
+        other->setObjectName(QStringLiteral("accountOtherDevice"));
+        holderLayout->addWidget(other);
+    }
+    deletion->addChild(holder);
+    m_column->addWidget(deletion);
+}
+
+AccountPage::AccountPage(ProviderContainer& container, std::function<void()> onBack,
+                         QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("accountPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new PageBody;
+    QList<PageButtonSpec> actions;
+    if (onBack) {
+        PageButtonSpec back;
+        back.label = QStringLiteral("المستخدمون");
+        back.icon = PosIcon::users;
+        back.kind = PageButtonKind::ghost;
+        back.phone = PagePhoneButton::icon;
+        back.onTap = std::move(onBack);
+        actions << back;
+    }
+    auto* hero = new PageHero(QStringLiteral("حسابي"), PosIcon::user, actions);
+    hero->setObjectName(QStringLiteral("accountHero"));
+    body->addSection(hero);
+    body->addSection(new AccountSection(container));
+    layout->addWidget(body);
+}
+
+void showDeleteAccountDialog(QWidget* context, ProviderContainer& container, bool owner,
+                             std::function<void()> done) {
+    ProviderContainer* held = &container;
+    showPosModal<bool>(
+        context,
+        [held, owner](OverlayRoute& route) -> QWidget* {
+            return new DeleteAccountPage(*held, route, owner);
+        },
+        [done = std::move(done)](std::optional<bool>) {
+            if (done)
+                done();
+        });
+}
+
+}  // namespace velora

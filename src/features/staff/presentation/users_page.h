@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QBoxLayout;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace velora {
+
+class PageSearchField;
+class ProviderContainer;
+
+// The users page: figures over the staff, the staff table with each
+// account's switch, the shown person's card with the role selector, and for
+// a person holding manageStaff the pending invitations and the invitation
+// dialog. Until the settings page hosts it, the account section opens from
+// here as a page of its own.
+class UsersPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit UsersPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    // The person the detail card shows now, if any.
+    std::optional<QString> shownId() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void listenPending();
+    void rebuild();
+    void rebuildHero(bool canManage);
+    void invite();
+    void revoke(QString inviteId);
+    void toggle(QString profileId, bool active);
+    void setRole(QString profileId, QString role);
+    void setError(std::optional<QString> error);
+    void openAccount();
+
+    ProviderContainer& m_container;
+    QStackedLayout* m_stack;
+    QWidget* m_main;
+    QPointer<QWidget> m_account;
+    QVBoxLayout* m_hero;
+    QVBoxLayout* m_stats;
+    QVBoxLayout* m_error;
+    QBoxLayout* m_split;
+    QVBoxLayout* m_pending;
+    QVBoxLayout* m_table;
+    QVBoxLayout* m_detail;
+    PageSearchField* m_search;
+    QString m_query;
+    std::optional<QString> m_selectedId;
+    std::optional<QString> m_errorText;
+    std::optional<QString> m_pendingPharmacy;
+    bool m_wide = false;
+    bool m_heroBuiltFor = false;
+    bool m_heroBuilt = false;
+};
+
+}  // namespace velora

@@ -1,0 +1,196 @@
+// The users page: the invitation path through the page, the switches and
+// the role selector with their refusals, and the read-only view.
+
+#include "features/staff/presentation/users_page.h"
+#include "app/kit/floating_message.h"
+#include "app/kit/modal_text_field.h"
+#include "app/kit/nav/page_search_field.h"
+#include "app/kit/nav/page_select.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/page/page_button.h"
+#include "app/kit/page/page_empty.h"
+#include "app/kit/page/page_hero.h"
+#include "app/kit/page/page_icon_button.h"
+#include "app/kit/page/stat_card.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/settings/setting_controls.h"
+#include "app/kit/text_block.h"
+#include "data/repositories/staff_providers.h"
+#include "staff_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace velora {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+using testing::await;
+
+class UsersPageTest : public testing::StaffFixture {
+protected:
+    void open(int width = 1366, int height = 900) {
+        if (!m_window)
+            window(width, height);
+        // The page before goes first, and its one-time reads with it.
+        delete m_window->takeCentralWidget();
+        testing::drainEvents();
+        m_page = new UsersPage(*m_container);
+        m_window->setCentralWidget(m_page);
+        settle([this] { return find("userDetail") != nullptr || find("usersEmpty") != nullptr; });
+    }
+    PageButton* heroButton(const QString& label) {
+        for (auto* b : find<PageHero>("usersHero")->buttons()) {
+            if (b->spec().label == label)
+                return b;
+        }
+        return nullptr;
+    }
+    QString snack() {
+        auto* current = FloatingMessenger::of(m_window.get())->current();
+        return current ? current->options().text : QString();
+    }
+    QString errorText() {
+        auto* text = find<TextBlock>("usersErrorText");
+        return text ? text->text() : QString();
+    }
+    QString stat(const char* name) { return find<StatCard>(name)->options().value; }
+
+    UsersPage* m_page = nullptr;
+};
+
+TEST_F(UsersPageTest, InviteHandOverPendingAndRevoke) {
+    open();
+    heroButton(QStringLiteral("دعوة موظف"))->activate();
+    settle([this] { return find("inviteModal") != nullptr; });
+    find<ModalTextField>("inviteName")->edit()->setText(QStringLiteral("سارة علي"));
+    find<ModalTextField>("invitePhone")->edit()->setText(QStringLiteral("0770 111 2233"));
+    testing::drainEvents();
+    find<PosModalButton>("inviteSend")->activate();
+    settle([this] { return find("inviteHandover") != nullptr; });
+    const QString code = find<QLabel>("inviteCode")->text();
+    find<PosModalButton>("inviteDone")->activate();
+    settle([this] { return !snack().isEmpty(); });
+    EXPECT_EQ(snack(), QStringLiteral("أُرسلت الدعوة — يظهر الحساب بعد أن يقبلها الموظف"));
+
+    // The page reads the invitations again when it is shown again.
+    open();
+    settle([this] { return find("usersPending") != nullptr; });
+    ASSERT_TRUE(find("usersPending"));
+    EXPECT_EQ(find<QLabel>("pendingCode")->text(), code);
+    // The page's clock stands still at the fixture's start, before the
+    // invitation: seven whole days are left.
+    EXPECT_EQ(find<TextBlock>("pendingDays")->text(), QStringLiteral("تنتهي بعد 7 يوماً"));
+    snapshot(m_window.get(), QStringLiteral("users-pending-desktop"));
+
+    find<PageIconButton>("pendingRevoke")->activate();
+    settle([this] { return snack() == QStringLiteral("أُلغيت الدعوة"); });
+    EXPECT_EQ(snack(), QStringLiteral("أُلغيت الدعوة"));
+    settle([this] { return find("usersPending") == nullptr; });
+    EXPECT_FALSE(find("usersPending"));
+}
+
+TEST_F(UsersPageTest, AClaimedInvitationCannotBeWithdrawn) {
+    // An invitation claimed on the staff member's device after the page read
+    // the list: withdrawing it says so instead of "أُلغيت الدعوة".
+    json row = {{"pharmacy_id", m_pharmacyId.toStdString()},
+                {"invited_by", m_ownerId.toStdString()},
+                {"phone", "+9647708889900"},
+                {"full_name", "باسم"},
+                {"role", "cashier"}};
+    auto insert =
+        m_client->insert(QStringLiteral("staff_invites"), row, QStringLiteral("claim_code"));
+    const json invite = await(std::move(insert));
+    open();
+    settle([this] { return find("usersPending") != nullptr; });
+    ASSERT_TRUE(find("pendingRevoke"));
+    {
+        QTemporaryDir folder;
+        backend::BackendClient other(QString::fromStdString(m_standin->url()),
+                                     QString::fromLatin1(kAnonKey), folder.path(), nullptr,
+                                     m_clock);
+        await(other.signUp(*PhoneNumber::toLoginEmail(QStringLiteral("07708889900")),
+                           QStringLiteral("pw-staff-1")));
+        await(other.call(QStringLiteral("fn_claim_staff_invite"),
+                         json{{"p_code", invite.at("claim_code")}}));
+        await(other.signOut());
+    }
+    find<PageIconButton>("pendingRevoke")->activate();
+    settle([this] { return !snack().isEmpty(); });
+    EXPECT_TRUE(snack().contains(QStringLiteral("استخدمها الموظف بالفعل")))
+        << snack().toStdString();
+    EXPECT_NE(snack(), QStringLiteral("أُلغيت الدعوة"));
+}
+
+TEST_F(UsersPageTest, RoleChangesSwitchesAndTheirRefusals) {
+    person("c1", "cashier", "بلال");
+    person("c2", "pharmacist", "دنيا", 0);
+    open();
+    EXPECT_EQ(stat("usersCount"), QStringLiteral("3"));
+    EXPECT_EQ(stat("usersActive"), QStringLiteral("2"));
+    EXPECT_EQ(stat("usersWithoutPin"), QStringLiteral("2"));
+    EXPECT_EQ(find<StatCard>("usersWithoutPin")->options().tone, StatTone::warn);
+
+    // Select the cashier and make them a pharmacist through the selector.
+    find<HoverButton>("userRow-c1")->activate();
+    settle([this] { return m_page->shownId() == QStringLiteral("c1"); });
+    snapshot(m_window.get(), QStringLiteral("users-desktop"));
+    auto* select = find<PageSelect>("userDetailRole");
+    ASSERT_TRUE(select && select->isEnabledSelect());
+    select->activate();
+    settle(
+        [this] { return !m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty(); });
+    const auto entries = m_window->findChildren<HoverButton*>("pageSelectMenuEntry");
+    ASSERT_EQ(entries.size(), 4);
+    entries[2]->activate();  // pharmacist
+    settle(
+        [this] { return m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty(); });
+    settle([this] {
+        const auto v = value("SELECT role FROM profiles WHERE id = 'c1'");
+        return std::holds_alternative<QString>(v) && std::get<QString>(v) == u"pharmacist";
+    });
+    EXPECT_EQ(count("SELECT count(*) FROM outbox"), 1);
+
+    // Switching oneself off is refused in the strip; the switch stays on.
+    auto* mine = find<SettingSwitch>(("userSwitch-" + m_ownerId.toStdString()).c_str());
+    ASSERT_TRUE(mine);
+    mine->activate();
+    settle([this] { return !errorText().isEmpty(); });
+    EXPECT_EQ(errorText(), QStringLiteral("لا يمكنك إيقاف حسابك أنت"));
+    EXPECT_EQ(count("SELECT is_active FROM profiles WHERE id = '" + m_ownerId.toStdString() + "'"),
+              1);
+    snapshot(m_window.get(), QStringLiteral("users-error-desktop"));
+
+    // A change that goes through clears the strip.
+    find<SettingSwitch>("userSwitch-c2")->activate();
+    settle([this] { return errorText().isEmpty(); });
+    EXPECT_EQ(count("SELECT is_active FROM profiles WHERE id = 'c2'"), 1);
+}
+
+TEST_F(UsersPageTest, SearchAndPhoneForm) {
+    person("c1", "cashier", "بلال");
+    window(390, 844);
+    open();
+    snapshot(m_window.get(), QStringLiteral("users-phone"));
+    find<PageSearchField>("usersSearch")->edit()->setText(QStringLiteral("zzz"));
+    settle([this] { return find("usersEmpty") != nullptr; });
+    EXPECT_TRUE(find<PageEmpty>("usersEmpty"));
+    snapshot(m_window.get(), QStringLiteral("users-empty-search-phone"));
+}
+
+TEST_F(UsersPageTest, WithoutTheRightEverythingIsInert) {
+    sql({"UPDATE role_permissions SET allowed = 0 WHERE permission = 'manage_staff'"});
+    settle([this] { return !m_container->read(canProvider(Permission::manageStaff)); });
+    person("c1", "cashier", "بلال");
+    open();
+    EXPECT_FALSE(heroButton(QStringLiteral("دعوة موظف"))->isEnabledButton());
+    EXPECT_FALSE(heroButton(QStringLiteral("الصلاحيات"))->isEnabledButton());
+    EXPECT_FALSE(find("usersPending"));
+    EXPECT_FALSE(find<SettingSwitch>("userSwitch-c1")->isActive());
+    EXPECT_FALSE(find<PageSelect>("userDetailRole")->isEnabledSelect());
+    EXPECT_FALSE(find("userDetailEditPermissions"));
+}
+
+}  // namespace
+}  // namespace velora
