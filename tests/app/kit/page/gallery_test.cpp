@@ -22,6 +22,7 @@
 #include "app/kit/page/page_tabs.h"
 #include "app/kit/page/stat_card.h"
 #include "app/kit/page/stat_grid.h"
+#include "app/kit/settings/locked_field.h"
 #include "app/kit/settings/setting_controls.h"
 #include "app/kit/settings/setting_row.h"
 #include "app/theme/display_scale.h"
@@ -59,6 +60,7 @@ struct Gallery {
         settings();
         filters();
         table();
+        locked();
         column->addStretch();
     }
 
@@ -213,6 +215,8 @@ struct Gallery {
         column->addWidget(new FilterBar({search, select, filter}));
     }
 
+    void locked();
+
     void table() {
         auto* model = new PageTableModel(4, page);
         QList<QList<PageTableCell>> rows;
@@ -236,6 +240,20 @@ struct Gallery {
         c->addChild(new PageTable(look, model));
     }
 };
+
+void Gallery::locked() {
+    PageCard* c = card(QStringLiteral("حقل مقفل"), PosIcon::lock);
+    LockedFieldSpec spec;
+    spec.label = QStringLiteral("بداية يوم العمل");
+    spec.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد في التقارير والإغلاق");
+    spec.value = QStringLiteral("06:00");
+    spec.reason = QStringLiteral("لا يمكن تغيير بداية اليوم والجلسة النقدية مفتوحة.");
+    spec.remedy = QStringLiteral("أغلق الجلسة النقدية أولاً ثم عد إلى هنا.");
+    spec.actionLabel = QStringLiteral("الجلسات النقدية");
+    spec.actionIcon = PosIcon::cash;
+    spec.onAction = [] {};
+    c->addChild(new LockedField(spec));
+}
 
 struct Shot {
     const char* name;
@@ -265,9 +283,9 @@ TEST_P(PageKitGallery, EveryPartInItsStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, PageKitGallery,
-                         ::testing::Values(Shot{"desktop", 1280, 1200, 100},
-                                           Shot{"phone", 390, 1900, 100},
-                                           Shot{"desktop-125", 1280, 1200, 125}),
+                         ::testing::Values(Shot{"desktop", 1280, 1400, 100},
+                                           Shot{"phone", 390, 2300, 100},
+                                           Shot{"desktop-125", 1280, 1400, 125}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');

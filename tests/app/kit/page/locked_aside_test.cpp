@@ -1,0 +1,229 @@
+#include <QEnterEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/page/sticky_aside.h"
+#include "app/kit/settings/locked_field.h"
+#include "app/theme/tokens.h"
+#include "page_test_support.h"
+
+namespace velora {
+namespace {
+
+using page_test::Scoped;
+
+LockedFieldSpec dayStart() {
+    LockedFieldSpec s;
+    s.label = QStringLiteral("بداية يوم العمل");
+    s.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد");
+    s.value = QStringLiteral("06:00");
+    s.reason = QStringLiteral("لا يمكن تغييرها والجلسة النقدية مفتوحة.");
+    s.remedy = QStringLiteral("أغلق الجلسة أولاً ثم عد إلى هنا.");
+    return s;
+}
+
+void hover(QWidget& w) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&w, &enter);
+}
+
+TEST(LockedFieldTest, ButtonOnlyWithALabelAndInertWithoutAnAction) {
+    LockedFieldSpec noLabel = dayStart();
+    noLabel.onAction = [] {};
+    LockedField none(noLabel);
+    EXPECT_EQ(none.actionButton(), nullptr);
+
+    int taps = 0;
+    LockedFieldSpec withAction = dayStart();
+    withAction.actionLabel = QStringLiteral("الجلسات النقدية");
+    withAction.onAction = [&taps] { ++taps; };
+    LockedFieldSpec labelOnly = dayStart();
+    labelOnly.actionLabel = QStringLiteral("الجلسات النقدية");
+    auto* active = new LockedField(withAction);
+    auto* inert = new LockedField(labelOnly);
+    auto* column = new QWidget;
+    auto* box = new QVBoxLayout(column);
+    box->addWidget(active);
+    box->addWidget(inert);
+    Scoped s(column, 1280, 700);
+    ASSERT_NE(inert->actionButton(), nullptr);
+    EXPECT_TRUE(inert->actionButton()->isVisible());
+    for (LockedField* f : {active, inert}) {
+        hover(*f->actionButton());
+        f->actionButton()->settle();
+        QTest::mouseClick(f->actionButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(inert->actionButton()->fill(), T::white);
+    EXPECT_EQ(active->actionButton()->fill(), QColor(0xB8, 0x5C, 0x12));
+}
+
+TEST(LockedFieldTest, StacksOnAPhoneLayoutAndStandsInRowsAbove) {
+    LockedFieldSpec spec = dayStart();
+    spec.actionLabel = QStringLiteral("الجلسات النقدية");
+    spec.onAction = [] {};
+    auto* field = new LockedField(spec);
+    Scoped s(field, 900, 700);
+    struct Case {
+        int width;
+        bool stacked;
+    };
+    for (const Case& c : {Case{900, true}, Case{901, false}, Case{390, true}, Case{1280, false}}) {
+        s.resize(c.width, 700);
+        EXPECT_EQ(field->isNarrow(), c.stacked) << c.width;
+        const QRect name = field->nameBlock()->geometry();
+        const QRect value = field->valueBox()->geometry();
+        const QRect action =
+            field->actionButton()->geometry().translated(field->whyBox()->geometry().topLeft());
+        if (c.stacked) {
+            EXPECT_GE(value.top(), name.bottom()) << c.width;
+            // Aligned to the start: the right edge in right to left.
+            EXPECT_EQ(value.right(), name.right()) << c.width;
+            EXPECT_GT(action.top(), field->whyBox()->geometry().top() + 20) << c.width;
+        } else {
+            EXPECT_LT(value.right(), name.left()) << c.width;
+            // The button ends the row of the explanation, at the left.
+            EXPECT_LT(action.left(), field->whyBox()->geometry().left() + 40) << c.width;
+        }
+    }
+}
+
+TEST(LockedFieldTest, LatinValueReadsLeftToRightInTheRightToLeftRow) {
+    LockedFieldSpec spec = dayStart();
+    spec.value = QStringLiteral("AB-12 06:00");
+    auto* field = new LockedField(spec);
+    Scoped s(field, 1280, 700);
+    EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(field->valueBox()->accessibleName(), spec.value);
+    EXPECT_EQ(field->valueBox()->height(), 40);
+}
+
+// A page with `pad` above a sticky row of the given columns and 800 below.
+struct StickyPage {
+    QScrollArea* area = new QScrollArea;
+    QWidget* content = new QWidget;
+    QWidget* main = new QWidget;
+    QWidget* aside = new QWidget;
+    StickyAside* row;
+
+    StickyPage(int mainHeight, int asideHeight, int pad = 100) {
+        main->setFixedHeight(mainHeight);
+        aside->setFixedHeight(asideHeight);
+        row = new StickyAside(main, aside, 340);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, pad, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(row);
+        column->addSpacing(800);
+        column->addStretch();
+        area->setWidgetResizable(true);
+        area->setWidget(content);
+    }
+    void scrollTo(int y) {
+        area->verticalScrollBar()->setValue(y);
+        Scoped::settle();
+    }
+};
+
+TEST(StickyAsideTest, SideColumnFollowsTheScrollUntilTheMainColumnEnds) {
+    StickyPage p(1500, 300);
+    Scoped s(p.area, 1280, 700);
+    ASSERT_EQ(p.row->page(), p.area);
+    EXPECT_EQ(p.row->travel(), 1200);
+    struct Case {
+        int scroll;
+        int shift;
+    };
+    // The row's top is at 100 in the page.
+    for (const Case& c : {Case{0, 0}, Case{100, 0}, Case{300, 200}, Case{1300, 1200},
+                          Case{p.area->verticalScrollBar()->maximum(), 1200}, Case{50, 0}}) {
+        p.scrollTo(c.scroll);
+        EXPECT_EQ(p.row->shift(), std::min(c.shift, 1200)) << c.scroll;
+        EXPECT_EQ(p.aside->y(), p.row->shift()) << c.scroll;
+    }
+}
+
+TEST(StickyAsideTest, TallSideColumnNeverMoves) {
+    StickyPage p(400, 900);
+    Scoped s(p.area, 1280, 500);
+    EXPECT_EQ(p.row->travel(), 0);
+    p.scrollTo(500);
+    EXPECT_EQ(p.row->shift(), 0);
+}
+
+TEST(StickyAsideTest, WidthsAndPlacesRightToLeft) {
+    struct Case {
+        int width;
+        int aside;
+        int main;
+    };
+    for (const Case& c : {Case{1200, 340, 844}, Case{300, 284, 0}, Case{10, 0, 0}}) {
+        auto* main = new QWidget;
+        auto* aside = new QWidget;
+        StickyAside row(main, aside, 340);
+        row.setLayoutDirection(Qt::RightToLeft);
+        row.resize(c.width, 400);
+        row.show();
+        Scoped::settle();
+        EXPECT_EQ(aside->width(), c.aside) << c.width;
+        EXPECT_EQ(main->width(), c.main) << c.width;
+        EXPECT_EQ(aside->x(), 0) << c.width;
+        EXPECT_EQ(main->x(), c.aside + 16) << c.width;
+    }
+}
+
+TEST(StickyAsideTest, TapOnTheMovedSideColumnReachesItsDrawnPlace) {
+    StickyPage p(1500, 300);
+    auto* button = new QWidget(p.aside);
+    button->setGeometry(10, 10, 80, 30);
+    Scoped s(p.area, 1280, 700);
+    p.scrollTo(400);
+    ASSERT_EQ(p.row->shift(), 300);
+    const QPoint drawn = button->mapTo(p.row, QPoint(20, 15));
+    EXPECT_EQ(drawn.y(), 300 + 10 + 15);
+    EXPECT_EQ(p.row->childAt(drawn), button);
+}
+
+TEST(InnerScrollTest, WheelPastItsEndMovesThePageAndInsideDoesNot) {
+    auto* list = new QWidget;
+    list->setMinimumHeight(1000);
+    auto* inner = new InnerScroll(list);
+    inner->setFixedHeight(200);
+    auto* content = new QWidget;
+    content->setMinimumHeight(2000);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 50, 0, 0);
+    column->addWidget(inner);
+    column->addStretch();
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    page->setWidget(content);
+    Scoped s(page, 800, 600);
+    auto wheel = [&](int dy) {
+        const QPointF at(50, 50);
+        QWheelEvent e(at, inner->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(inner->viewport(), &e);
+        Scoped::settle();
+    };
+    QScrollBar* innerBar = inner->verticalScrollBar();
+    QScrollBar* pageBar = page->verticalScrollBar();
+    wheel(-120);  // towards the end
+    EXPECT_GT(innerBar->value(), 0);
+    EXPECT_EQ(pageBar->value(), 0);
+    innerBar->setValue(innerBar->maximum());
+    wheel(-120);
+    EXPECT_GT(pageBar->value(), 0);
+    const int pageAt = pageBar->value();
+    innerBar->setValue(innerBar->maximum() / 2);
+    wheel(120);
+    EXPECT_EQ(pageBar->value(), pageAt);
+}
+
+}  // namespace
+}  // namespace velora
