@@ -14,15 +14,15 @@ class TextBlock;
 enum class EvInputKind { plain, suffixed, price };
 
 struct EvInputOptions {
-    QString placeholder;
+    QString placeholder = {};
     bool ltr = false;     // plain only: Latin text, laid out left to right
     bool mono = false;    // plain only: figures font (barcodes)
     bool digits = false;  // digits only
     bool money = false;   // digits only, thousands grouped while typing
     EvInputKind kind = EvInputKind::plain;
-    QString suffix;
+    QString suffix = {};
     bool readOnly = false;
-    std::function<void(const QString&)> onSubmitted;
+    std::function<void(const QString&)> onSubmitted = {};
 };
 
 // A single-line input in the kit's box. The line edit is the caller's text
