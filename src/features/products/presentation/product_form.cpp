@@ -496,24 +496,27 @@ private:
         runUnawaited(task(self, repo, id));
     }
 
+    // The last known cost, read once, when the person has not typed one yet.
     void loadLastCost(QString id) {
-        auto task = [](QPointer<ProductFormPage> self, ProviderContainer* container,
-                       QString id) -> QCoro::Task<> {
-            auto database = container->read(databaseProvider);
-            auto read =
-                database->read([id](db::Connection& c) { return readLastPurchaseCost(c, id); });
-            const std::optional<UnitCost> cost = co_await std::move(read);
-            if (!self || !cost || !self->m_cost->text().trimmed().isEmpty())
-                co_return;
-            const PackConfig pack = self->m_existing->pack();
-            const std::int64_t f = pack.stripsPerBox() >= 2
-                                       ? pack.stripsPerBox() * pack.piecesPerStrip()
-                                       : pack.piecesPerStrip();
-            self->m_cost->setText(Iqd::format(cost->scaledTo(f)));
-            self->m_orig[QStringLiteral("cost")] = QVariant::fromValue<qint64>(self->costIqd());
-            self->refresh();
-        };
-        runUnawaited(task(QPointer<ProductFormPage>(this), &m_container, id));
+        auto applied = std::make_shared<bool>(false);
+        m_container.listen(
+            lastPurchaseCostProvider(id), this,
+            [this, applied](const AsyncValue<std::optional<UnitCost>>& value) {
+                const auto* cost = value.valueOrNull();
+                if (*applied || value.isLoading() || !cost)
+                    return;
+                *applied = true;
+                if (!*cost || !m_cost->text().trimmed().isEmpty())
+                    return;
+                const PackConfig pack = m_existing->pack();
+                const std::int64_t f = pack.stripsPerBox() >= 2
+                                           ? pack.stripsPerBox() * pack.piecesPerStrip()
+                                           : pack.piecesPerStrip();
+                m_cost->setText(Iqd::format((*cost)->scaledTo(f)));
+                m_orig[QStringLiteral("cost")] = QVariant::fromValue<qint64>(costIqd());
+                refresh();
+            },
+            {.fireImmediately = true});
     }
 
     void loadPackLock(QString id) {
