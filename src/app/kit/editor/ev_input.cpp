@@ -85,13 +85,11 @@ EvInput::EvInput(EvInputOptions options, QWidget* parent)
     setFixedHeight(dpi(heightOf(m_options.kind) + 2 * kHalo));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { format(); });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        const QString text = m_edit->text();
-        focusNextChild();
-        if (m_options.onSubmitted)
-            m_options.onSubmitted(text);
-    });
     connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+}
+
+EvInput::~EvInput() {
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void EvInput::setText(const QString& text) {
@@ -181,7 +179,21 @@ bool EvInput::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             update();
             break;
-        case QEvent::KeyPress:
+        case QEvent::KeyPress: {
+            // Enter belongs to the input: it moves on to the next field and
+            // never reaches the form's default button.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const QString text = m_edit->text();
+                focusNextChild();
+                if (m_options.onSubmitted)
+                    m_options.onSubmitted(text);
+                return true;
+            }
+            m_last = m_edit->text();
+            m_lastCaret = m_edit->cursorPosition();
+            break;
+        }
         case QEvent::InputMethod:
         case QEvent::Drop:
             // The value the coming edit is made on.

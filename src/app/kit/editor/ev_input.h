@@ -33,6 +33,7 @@ class EvInput : public QWidget {
     Q_OBJECT
 public:
     explicit EvInput(EvInputOptions options, QWidget* parent = nullptr);
+    ~EvInput() override;
     QLineEdit* edit() const { return m_edit; }
     QString text() const { return m_edit->text(); }
     void setText(const QString& text);

@@ -137,6 +137,11 @@ EvField::EvField(const QString& label, QWidget* control, bool required, QWidget*
     });
 }
 
+// A widget being torn down may still move the focus: stop listening first.
+EvField::~EvField() {
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void EvField::setError(const std::optional<QString>& error) {
     m_error = error;
     refresh();
@@ -293,6 +298,7 @@ EvPickerList::EvPickerList(QList<EvPickerItem> items, QVariant selected,
     }
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
@@ -619,6 +625,7 @@ QWidget* evDiff(const QList<EvChange>& rows) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("evDiff"));
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* box = new Box(Qt::white, ev::line, 14);

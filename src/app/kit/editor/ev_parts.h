@@ -38,6 +38,7 @@ class EvField : public QWidget {
 public:
     EvField(const QString& label, QWidget* control, bool required = false,
             QWidget* parent = nullptr);
+    ~EvField() override;
     void setError(const std::optional<QString>& error);
     void setHint(const std::optional<QString>& hint);
     void setLabel(const QString& label);

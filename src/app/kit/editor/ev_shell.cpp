@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -242,6 +243,11 @@ void EvSheet::mousePressEvent(QMouseEvent* event) {
 bool EvSheet::eventFilter(QObject* watched, QEvent* event) {
     if (m_dialog || (watched != m_handle && watched != m_title))
         return QWidget::eventFilter(watched, event);
+    const bool isMouse = event->type() == QEvent::MouseButtonPress ||
+                         event->type() == QEvent::MouseMove ||
+                         event->type() == QEvent::MouseButtonRelease;
+    if (!isMouse)
+        return QWidget::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -331,6 +337,7 @@ EvShell::EvShell(std::function<void()> onClose, std::function<void(int)> onSelec
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("evBody"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -382,13 +389,12 @@ void EvShell::setTitles(const QString& title, const QString& subtitle, bool lati
 void EvShell::setBody(QWidget* body) {
     if (m_body == body)
         return;
-    if (m_body) {
+    if (m_body)
         m_body->hide();
-        m_card->removeWidget(m_body);
-    }
     m_body = body;
     if (body) {
-        m_card->addWidget(body);
+        if (m_card->indexOf(body) < 0)
+            m_card->addWidget(body);
         body->show();
     }
     m_scroll->verticalScrollBar()->setValue(0);
@@ -397,8 +403,11 @@ void EvShell::setBody(QWidget* body) {
 void EvShell::setFooter(QWidget* footer) {
     if (m_footer == footer)
         return;
-    if (m_footer)
+    if (m_footer) {
+        m_footer->hide();
+        m_footer->setParent(nullptr);
         m_footer->deleteLater();
+    }
     m_footer = footer;
     if (footer)
         m_footerBar->layout()->addWidget(footer);
@@ -407,8 +416,11 @@ void EvShell::setFooter(QWidget* footer) {
 void EvShell::setSheet(QWidget* sheet) {
     if (m_sheet == sheet)
         return;
-    if (m_sheet)
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->setParent(nullptr);
         m_sheet->deleteLater();
+    }
     m_sheet = sheet;
     if (sheet) {
         sheet->setParent(m_frame);
@@ -508,6 +520,16 @@ void EvShell::paintEvent(QPaintEvent*) {
 void EvShell::mousePressEvent(QMouseEvent* event) {
     if (m_dialog && !m_frame->geometry().contains(event->position().toPoint()))
         requestClose();
+}
+
+// Escape is a closing request like the close button.
+void EvShell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        requestClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 OverlayRoute* showEvPanel(QWidget* context, QWidget* page, std::function<void()> onCloseRequest,

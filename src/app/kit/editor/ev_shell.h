@@ -99,8 +99,9 @@ public:
             QWidget* parent = nullptr);
     void setTitles(const QString& title, const QString& subtitle, bool latinSubtitle);
     EvTabs* tabs() const { return m_tabs; }
-    // The body's content (replaces the previous one, which is hidden, not
-    // deleted: the caller owns it) and the footer's.
+    // The body's content: shown in the card, the previous one hidden (the
+    // card keeps every page it was given); and the footer's content, which
+    // replaces the previous one.
     void setBody(QWidget* body);
     void setFooter(QWidget* footer);
     // The sheet over the frame (deletes the previous one); null for none.
@@ -123,6 +124,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void relayout();

@@ -114,6 +114,8 @@ public:
         layout->addWidget(m_shell);
         buildInputs();
         buildPages();
+        for (int i = 2; i >= 0; --i)
+            m_shell->setBody(m_pages[i]);
         watchProviders();
         initialise(options.initialBarcode);
         connect(m_shell, &EvShell::dialogChanged, this, [this] { refresh(); });
@@ -215,6 +217,7 @@ private:
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
+                w->setParent(nullptr);
                 w->deleteLater();
             }
             delete item;
@@ -824,6 +827,7 @@ private:
             }
             note->setObjectName(QStringLiteral("productFormError"));
             m_errorSlot->addWidget(note);
+            (note)->show();
         }
         m_errorSlot->parentWidget()->setVisible(m_error.has_value());
         m_priceLabel->setLabel(topIsBox ? QStringLiteral("سعر بيع العلبة")
@@ -869,6 +873,7 @@ private:
             const QString code = m_barcodes[i];
             auto* row = new EvBarcodeRow(code, i == 0, [this, code] { removeBarcode(code); });
             m_barcodeRows->addWidget(row);
+            (row)->show();
         }
         m_barcode->setInvalid(m_clash.has_value() || m_barcodeProblem.has_value() ||
                               visible(e, "barcodes").has_value());
@@ -883,10 +888,12 @@ private:
                 true);
             note->setObjectName(QStringLiteral("productFormBarcodeProblem"));
             m_barcodeNoteSlot->addWidget(note);
+            (note)->show();
         } else if (const auto problem = visible(e, "barcodes"); problem && !m_clash) {
             auto* note = new EvNote(*problem + QStringLiteral(" — لن يُحفظ هذا الرمز."), true);
             note->setObjectName(QStringLiteral("productFormBarcodeProblem"));
             m_barcodeNoteSlot->addWidget(note);
+            (note)->show();
         }
         if (m_clash) {
             const auto owner = ownerItem();
@@ -896,6 +903,7 @@ private:
                 owner ? std::function<void()>([this] { openOwner(); }) : std::function<void()>());
             note->setObjectName(QStringLiteral("productFormClashNote"));
             m_barcodeNoteSlot->addWidget(note);
+            (note)->show();
         }
         m_barcodeNoteSlot->parentWidget()->setVisible(m_barcodeNoteSlot->count() > 0);
         m_categoryRow->setValue(categoryName());
@@ -947,6 +955,8 @@ private:
             chips.append({QStringLiteral("علبة"), s * pp, pieceName});
         if (!chips.isEmpty())
             m_chipsSlot->addWidget(evUnitChips(chips));
+        for (int i = 0; i < m_chipsSlot->count(); ++i)
+            m_chipsSlot->itemAt(i)->widget()->show();
         m_chipsSlot->parentWidget()->setVisible(!chips.isEmpty());
         m_levelPrices->setVisible(s > 1 || pp > 1);
         m_stripPriceField->setVisible(s > 1);
@@ -980,16 +990,60 @@ private:
                     : std::function<void()>());
             note->setObjectName(QStringLiteral("productFormPackNote"));
             m_packNoteSlot->addWidget(note);
+            (note)->show();
         }
         m_packNoteSlot->parentWidget()->setVisible(m_packLocked);
     }
 
+    // The footer's buttons are built again only when its shape changes (the
+    // tab, the layout), so that the focus stays on them while values change.
     void refreshFooter(const std::map<QString, QString>& e, const QStringList& keys) {
-        auto* footer = new QWidget;
-        auto* row = new QHBoxLayout(footer);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(dpi(8));
         const bool dialog = m_shell->isDialog();
+        const QString shape = QStringLiteral("%1|%2|%3")
+                                  .arg(m_existing ? 1 : 0)
+                                  .arg(m_existing ? 0 : m_tab)
+                                  .arg(dialog ? 1 : 0);
+        if (shape != m_footerShape) {
+            m_footerShape = shape;
+            const bool hadFocus = m_footer && m_footer->isAncestorOf(QApplication::focusWidget());
+            auto* footer = new QWidget;
+            auto* row = new QHBoxLayout(footer);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(dpi(8));
+            m_back = nullptr;
+            if (!m_existing && m_tab > 0) {
+                m_back = new EvGhostButton(QStringLiteral("السابق"), nullptr);
+                m_back->setObjectName(QStringLiteral("productFormBack"));
+            }
+            const bool last = m_existing || m_tab == 2;
+            m_primary = new EvSaveButton(QString(), nullptr, std::nullopt, std::nullopt);
+            m_primary->setObjectName(last ? QStringLiteral("productFormSave")
+                                          : QStringLiteral("productFormNext"));
+            m_primary->setDefault(true);
+            if (dialog) {
+                row->addStretch(1);
+                if (m_back)
+                    row->addWidget(m_back);
+                m_primary->setMinimumWidth(dpi(m_existing ? 240 : 200));
+                m_primary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+                row->addWidget(m_primary);
+            } else if (m_existing) {
+                row->addWidget(m_primary, 1);
+            } else {
+                row->addWidget(evButtonPair(m_back, m_primary), 1);
+            }
+            m_shell->setFooter(footer);
+            footer->show();
+            m_footer = footer;
+            if (hadFocus)
+                m_primary->setFocus();
+        }
+        if (m_back) {
+            m_back->setOnTap(m_saving ? std::function<void()>() : std::function<void()>([this] {
+                m_tab -= 1;
+                refresh();
+            }));
+        }
         if (m_existing) {
             QString caption;
             if (!e.empty())
@@ -1001,63 +1055,23 @@ private:
                 caption = QStringLiteral("لا توجد تعديلات");
             const bool enabled =
                 e.empty() && !keys.isEmpty() && !m_saving && gateOpen() && m_fieldsLoaded;
-            auto* save = new EvSaveButton(
-                caption,
+            m_primary->setLabel(caption);
+            m_primary->setGlyphs(EvGlyph::check, std::nullopt);
+            m_primary->setOnTap(
                 enabled ? std::function<void()>([this] { openSheet(QStringLiteral("confirm")); })
-                        : std::function<void()>(),
-                EvGlyph::check);
-            save->setObjectName(QStringLiteral("productFormSave"));
-            save->setDefault(true);
-            if (dialog) {
-                save->setMinimumWidth(dpi(240));
-                save->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-                row->addStretch(1);
-            }
-            row->addWidget(save, dialog ? 0 : 1);
+                        : std::function<void()>());
+        } else if (m_tab < 2) {
+            m_primary->setLabel(QStringLiteral("التالي: ") +
+                                QString::fromUtf16(kTabNames[m_tab + 1]));
+            m_primary->setGlyphs(std::nullopt, EvGlyph::chevL);
+            m_primary->setOnTap([this] { next(); });
         } else {
-            EvGhostButton* back = nullptr;
-            if (m_tab > 0) {
-                back = new EvGhostButton(
-                    QStringLiteral("السابق"),
-                    m_saving ? std::function<void()>() : std::function<void()>([this] {
-                        m_tab -= 1;
-                        refresh();
-                    }));
-                back->setObjectName(QStringLiteral("productFormBack"));
-            }
-            EvSaveButton* primary;
-            if (m_tab < 2) {
-                primary = new EvSaveButton(
-                    QStringLiteral("التالي: ") + QString::fromUtf16(kTabNames[m_tab + 1]),
-                    [this] { next(); }, std::nullopt, EvGlyph::chevL);
-                primary->setObjectName(QStringLiteral("productFormNext"));
-            } else {
-                primary = new EvSaveButton(
-                    m_saving ? QStringLiteral("جارٍ الحفظ…") : QStringLiteral("حفظ المادة"),
-                    !m_saving && gateOpen() ? std::function<void()>([this] { finish(); })
-                                            : std::function<void()>(),
-                    EvGlyph::check);
-                primary->setObjectName(QStringLiteral("productFormSave"));
-            }
-            primary->setDefault(true);
-            if (dialog) {
-                row->addStretch(1);
-                if (back)
-                    row->addWidget(back);
-                primary->setMinimumWidth(dpi(200));
-                primary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-                row->addWidget(primary);
-            } else {
-                row->addWidget(evButtonPair(back, primary), 1);
-            }
-        }
-        // Keep the focus where it was when the footer is rebuilt under it.
-        const bool footerFocused = m_footer && m_footer->isAncestorOf(QApplication::focusWidget());
-        m_shell->setFooter(footer);
-        m_footer = footer;
-        if (footerFocused) {
-            if (auto* first = footer->findChild<HoverButton*>(QStringLiteral("productFormSave")))
-                first->setFocus();
+            m_primary->setLabel(m_saving ? QStringLiteral("جارٍ الحفظ…")
+                                         : QStringLiteral("حفظ المادة"));
+            m_primary->setGlyphs(EvGlyph::check, std::nullopt);
+            m_primary->setOnTap(!m_saving && gateOpen()
+                                    ? std::function<void()>([this] { finish(); })
+                                    : std::function<void()>());
         }
     }
 
@@ -1183,6 +1197,7 @@ private:
             l->addWidget(row);
         }
         m_similarSlot->addWidget(box);
+        (box)->show();
     }
 
     void checkBarcode() {
@@ -1642,6 +1657,9 @@ private:
     EvShell* m_shell;
     QWidget* m_pages[3]{};
     QPointer<QWidget> m_footer;
+    QString m_footerShape;
+    EvGhostButton* m_back = nullptr;
+    EvSaveButton* m_primary = nullptr;
 
     EvInput *m_price, *m_cost, *m_name, *m_strength, *m_strips, *m_pills, *m_stripPrice,
         *m_piecePrice, *m_barcode, *m_generic, *m_maker, *m_aliases, *m_minQty, *m_expiry, *m_qty,
@@ -1683,7 +1701,7 @@ private:
     std::optional<QString> m_barcodeProblem;
     QString m_hiddenFor = QStringLiteral("\x01");
     bool m_fieldsLoaded = false;
-    bool m_initialising = false;
+    bool m_initialising = true;  // until the fields hold their first values
     bool m_refreshing = false;
     int m_lookup = 0;
 

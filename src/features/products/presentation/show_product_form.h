@@ -25,8 +25,8 @@ struct ProductFormResult {
 };
 
 struct ProductFormOptions {
-    std::optional<CatalogueItem> existing;  // none: a new product
-    std::optional<QString> initialBarcode;  // a new product's first code
+    std::optional<CatalogueItem> existing = {};  // none: a new product
+    std::optional<QString> initialBarcode = {};  // a new product's first code
 };
 
 // Opens the product form for a new or an existing product over the window of
