@@ -4,6 +4,7 @@
 // arrives (apply mode), and a bounded wait for live values.
 
 #include "core/database/synced_transaction.h"
+#include "domain/session/posting_gate.h"
 #include "support/migrated_db.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,27 @@ protected:
                "units_per_scan, created_at) VALUES (" +
                q(id) + ", 'ph', " + q(productId) + ", " + q(code) + ", " +
                std::to_string(unitsPerScan) + ", 'x')";
+    }
+    // A person of the pharmacy and a right of a role, for writes that ask who
+    // acts; contextOf is the posting context such a person writes with.
+    static std::string person(const std::string& id, const std::string& role) {
+        return "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+               "VALUES (" +
+               q(id) + ", 'ph', " + q(id) + ", " + q(role) + ", 'x', 'x')";
+    }
+    static std::string roleRight(const std::string& role, const std::string& permission,
+                                 int allowed = 1) {
+        return "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+               "updated_at) VALUES (" +
+               q(role + ":" + permission) + ", 'ph', " + q(role) + ", " + q(permission) + ", " +
+               std::to_string(allowed) + ", 'x')";
+    }
+    static PostingContext contextOf(const QString& actorId) {
+        PostingContext context;
+        context.pharmacyId = QStringLiteral("ph");
+        context.actorId = actorId;
+        context.terminalId = QStringLiteral("t1");
+        return context;
     }
 };
 

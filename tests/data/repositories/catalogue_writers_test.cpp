@@ -243,8 +243,10 @@ TEST_F(CatalogueWritersTest, DeleteBlockersInOrderAndLive) {
          product("p4", "D"), barcode("c4", "p4", "123"), barcode("c5", "p4", "456"),
          // The id of p3 inside another text is no reference.
          "INSERT INTO parked_bills (id, position, payload, updated_at) VALUES ('k0', 0, "
-         "'{\"note\":\"p3-x\",\"lines\":[{\"productId\":\"xp3\"}]}', 'x')"});
+         "'{\"note\":\"p3-x\",\"lines\":[{\"productId\":\"xp3\"}]}', 'x')",
+         person("m1", "manager"), roleRight("manager", "manage_products")});
     ProductEditorRepository repository(m_pool);
+    const PostingContext manager = contextOf("m1");
     EXPECT_EQ(latest(repository.watchDeleteBlocker("p1")), QStringLiteral("للمادة دفعات مستلمة"));
     EXPECT_EQ(latest(repository.watchDeleteBlocker("p2")), QStringLiteral("للمادة حركة مخزون"));
 
@@ -259,17 +261,17 @@ TEST_F(CatalogueWritersTest, DeleteBlockersInOrderAndLive) {
     ASSERT_TRUE(settle([&] { return !p3->latest()->has_value(); }));
 
     try {
-        await(repository.deleteProduct("p1"));
+        await(repository.deleteProduct(manager, "p1"));
         FAIL();
     } catch (const ProductEditorFailure& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("للمادة دفعات مستلمة، فلا يمكن حذفها"));
     }
-    await(repository.deleteProduct("p4"));
+    await(repository.deleteProduct(manager, "p4"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE product_id = 'p4'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = 'p4'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 3);
     try {
-        await(repository.deleteProduct("p4"));
+        await(repository.deleteProduct(manager, "p4"));
         FAIL();
     } catch (const ProductEditorFailure& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("لم تعد هذه المادة موجودة"));

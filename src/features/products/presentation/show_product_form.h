@@ -1,0 +1,40 @@
+#pragma once
+
+#include "domain/catalogue/catalogue_item.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velora {
+
+class OverlayRoute;
+class ProviderContainer;
+
+// What the product form ends with when something was saved or linked.
+struct ProductFormResult {
+    std::int64_t costIqd = 0;  // the cost field at the end: one unit of the top level
+    bool created = false;
+    QString id;
+    QString name;
+    bool operator==(const ProductFormResult&) const = default;
+};
+
+struct ProductFormOptions {
+    std::optional<CatalogueItem> existing = {};  // none: a new product
+    std::optional<QString> initialBarcode = {};  // a new product's first code
+};
+
+// Opens the product form for a new or an existing product over the window of
+// `context`. `done` gets the result, or none when the form was left without
+// saving. Handing over to another product's form or to a product sheet
+// happens inside and ends in none.
+OverlayRoute* showProductForm(QWidget* context, ProviderContainer& container,
+                              ProductFormOptions options,
+                              std::function<void(std::optional<ProductFormResult>)> done = {});
+
+}  // namespace velora
