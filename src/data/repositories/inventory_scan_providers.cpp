@@ -39,9 +39,7 @@ QCoro::Task<bool> handInventoryScan(ProviderContainer& container, QString code) 
     QString searchText = raw;
     std::optional<QString> batch;
     std::optional<QString> lookup = raw;
-    if (allDigits(raw)) {
-        searchText = normaliseGtin(raw);
-    } else if (const auto gs1 = parseGs1(raw)) {
+    if (const auto gs1 = parseGs1(raw)) {
         batch = gs1->batch;
         if (gs1->gtin) {
             searchText = normaliseGtin(*gs1->gtin);
@@ -54,6 +52,8 @@ QCoro::Task<bool> handInventoryScan(ProviderContainer& container, QString code) 
                 .info(QStringLiteral("GS1 scan without GTIN or batch number not handed on"));
             co_return false;
         }
+    } else if (allDigits(raw)) {
+        searchText = normaliseGtin(raw);
     }
     std::optional<QStringList> ids;
     if (lookup) {

@@ -34,7 +34,6 @@ struct InventoryScanEvent {
 // The last routed scan (none at first). Every hand-over publishes a new
 // event.
 class InventoryScanHolder : public StateHolder<std::optional<InventoryScanEvent>> {
-    Q_OBJECT
 public:
     using StateHolder::StateHolder;
     const InventoryScanEvent& publish(QString searchText, std::optional<QString> batchNumber,
