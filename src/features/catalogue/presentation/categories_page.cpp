@@ -44,6 +44,15 @@ namespace velora {
 
 namespace {
 
+// A card's child with the card's inner padding.
+void addPadded(PageCard* card, QWidget* child) {
+    auto* box = new QWidget(card);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(dpi(16), dpi(6), dpi(16), dpi(6));
+    layout->addWidget(child);
+    card->addChild(box);
+}
+
 StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone) {
     StatCardOptions options;
     options.label = std::move(label);
@@ -150,6 +159,33 @@ private:
 
     CategorySummary m_category;
     bool m_marked;
+};
+
+// A 6-high bar filled from the start edge to `fraction`.
+class ShareBar : public QWidget {
+public:
+    ShareBar(double fraction, QWidget* parent) : QWidget(parent), m_fraction(fraction) {
+        setFixedHeight(dpi(6));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        p.setBrush(T::soft);
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        QRectF fill = track;
+        fill.setWidth(track.width() * std::clamp(m_fraction, 0.0, 1.0));
+        if (layoutDirection() == Qt::RightToLeft)
+            fill.moveRight(track.right());
+        p.setBrush(T::brand);
+        p.drawRoundedRect(fill, track.height() / 2, track.height() / 2);
+    }
+
+private:
+    double m_fraction;
 };
 
 // The tiles wrapped by the grid rule of the page.
@@ -383,12 +419,12 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
     card->setObjectName(QStringLiteral("categoryDetail"));
     const QString note = detail->note.value_or(QString()).trimmed();
     if (!note.isEmpty())
-        card->addChild(new TextBlock(note, AppText::sans(13).withColor(T::ink2), card));
-    card->addChild(new TextBlock(QStringLiteral("الأشكال الموجودة"),
-                                 AppText::sans(12.5).withWeight(700).withColor(T::muted), card));
+        addPadded(card, new TextBlock(note, AppText::sans(13).withColor(T::ink2), card));
+    addPadded(card, new TextBlock(QStringLiteral("الأشكال الموجودة"),
+                                  AppText::sans(12.5).withWeight(700).withColor(T::muted), card));
     if (detail->forms.isEmpty()) {
-        card->addChild(new TextBlock(QStringLiteral("لا توجد مواد في هذا التصنيف"),
-                                     AppText::sans(13).withColor(T::muted), card));
+        addPadded(card, new TextBlock(QStringLiteral("لا توجد مواد في هذا التصنيف"),
+                                      AppText::sans(13).withColor(T::muted), card));
     } else {
         auto* pills = new QWidget(card);
         auto* flow = new FlowLayout(pills, 6, 6);
@@ -396,7 +432,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
         for (DosageForm form : detail->forms)
             flow->addWidget(new CataloguePill(dosage_form::catalogue().entryOf(form).label(),
                                               T::brandDeep, T::brandSoft, false, 12, pills));
-        card->addChild(pills);
+        addPadded(card, pills);
     }
     const bool canManage = m_container.read(canProvider(Permission::manageProducts));
     QPointer<CategoriesPage> self(this);
@@ -412,7 +448,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
                                       .kind = PageButtonKind::ghost,
                                       .expand = true});
     edit->setObjectName(QStringLiteral("categoryEdit"));
-    card->addChild(edit);
+    addPadded(card, edit);
     return card;
 }
 
@@ -431,10 +467,10 @@ QWidget* CategoriesPage::formCard(QWidget* parent) {
     card->setObjectName(QStringLiteral("formDistribution"));
     auto counts = m_container.read(catalogueFormCountsProvider).valueOr({});
     if (counts.isEmpty()) {
-        card->addChild(new PageEmpty(PosIcon::grid, QStringLiteral("لا توجد مواد"),
-                                     QStringLiteral("أضف مواد ليظهر توزيعها هنا، أو عدّل قائمة "
-                                                    "الأشكال من «تعديل»"),
-                                     std::nullopt, card));
+        addPadded(card, new PageEmpty(PosIcon::grid, QStringLiteral("لا توجد مواد"),
+                                      QStringLiteral("أضف مواد ليظهر توزيعها هنا، أو عدّل قائمة "
+                                                     "الأشكال من «تعديل»"),
+                                      std::nullopt, card));
         return card;
     }
     std::stable_sort(counts.begin(), counts.end(),
@@ -463,17 +499,8 @@ QWidget* CategoriesPage::formCard(QWidget* parent) {
         head->addWidget(number);
         rows->addLayout(head);
         const double fraction = static_cast<double>(count) / static_cast<double>(top);
-        auto* bar = new QWidget(line);
-        bar->setFixedHeight(dpi(6));
-        bar->setAttribute(Qt::WA_StyledBackground, true);
-        const int percent = static_cast<int>(fraction * 1000);
-        bar->setStyleSheet(
-            QStringLiteral("background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 #0087B7, "
-                           "stop:%1 #0087B7, stop:%2 #F0F4F7, stop:1 #F0F4F7); border-radius: 3px;")
-                .arg(percent / 1000.0)
-                .arg(std::min(1.0, percent / 1000.0 + 0.0001)));
-        rows->addWidget(bar);
-        card->addChild(line);
+        rows->addWidget(new ShareBar(fraction, line));
+        addPadded(card, line);
     }
     return card;
 }
@@ -497,10 +524,11 @@ QWidget* CategoriesPage::aliasCard(QWidget* parent) {
             taken.append(g);
     }
     if (taken.isEmpty()) {
-        card->addChild(new PageEmpty(PosIcon::search, QStringLiteral("لا توجد أسماء مختصرة"),
-                                     QStringLiteral("GS على Glucose Saline يجد محاليل كل الشركات — "
-                                                    "أضفها من «تعديل»"),
-                                     std::nullopt, card));
+        addPadded(card,
+                  new PageEmpty(PosIcon::search, QStringLiteral("لا توجد أسماء مختصرة"),
+                                QStringLiteral("GS على Glucose Saline يجد محاليل كل الشركات — "
+                                               "أضفها من «تعديل»"),
+                                std::nullopt, card));
         return card;
     }
     for (int i = 0; i < std::min<int>(6, static_cast<int>(taken.size())); ++i) {
@@ -518,14 +546,14 @@ QWidget* CategoriesPage::aliasCard(QWidget* parent) {
                                       AppText::sans(13).withWeight(700).withColor(T::brand), line);
         aliases->setSingleLine(true);
         row->addWidget(aliases);
-        card->addChild(line);
+        addPadded(card, line);
     }
     if (taken.size() > 6) {
         auto* more = new TextBlock(
             QStringLiteral("و") + Iqd::format(taken.size() - 6) + QStringLiteral(" غيرها"),
             AppText::sans(12).withColor(T::muted), card);
         more->setObjectName(QStringLiteral("aliasesMore"));
-        card->addChild(more);
+        addPadded(card, more);
     }
     return card;
 }

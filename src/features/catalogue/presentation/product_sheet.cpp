@@ -50,6 +50,15 @@ namespace {
 
 constexpr qreal kPanelMax = 560;
 
+// A card's child with the card's inner padding.
+void addPadded(PageCard* card, QWidget* child) {
+    auto* box = new QWidget(card);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(dpi(16), dpi(6), dpi(16), dpi(6));
+    layout->addWidget(child);
+    card->addChild(box);
+}
+
 StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone = StatTone::plain,
                    QString unit = {}, std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
@@ -453,10 +462,10 @@ private:
         card->setObjectName(QStringLiteral("productSheetGaugeCard"));
         const auto ratio = sheet_figures::gaugeRatio(item.qtyOnHand, item.lowStockUnits);
         if (!ratio) {
-            card->addChild(
-                textLine(QStringLiteral("لم يُحدَّد حد أدنى للتنبيه لهذه المادة، فلا "
-                                        "معيار يُقاس المستوى إليه. يمكن ضبطه من «تعديل»."),
-                         muted(13), card, QStringLiteral("productSheetNoThreshold")));
+            addPadded(card,
+                      textLine(QStringLiteral("لم يُحدَّد حد أدنى للتنبيه لهذه المادة، فلا "
+                                              "معيار يُقاس المستوى إليه. يمكن ضبطه من «تعديل»."),
+                               muted(13), card, QStringLiteral("productSheetNoThreshold")));
             return card;
         }
         const auto look = catalogue_look::levelLook(item.stockLevel);
@@ -483,7 +492,7 @@ private:
                                   AppText::sans(13).withWeight(700), text));
         lines->addWidget(textLine(message, AppText::sans(12.5).withColor(look.ink), text,
                                   QStringLiteral("productSheetGaugeMessage")));
-        card->addChild(row({new Gauge(*ratio, look.ink, card), text}, card, 14));
+        addPadded(card, row({new Gauge(*ratio, look.ink, card), text}, card, 14));
         return card;
     }
 
@@ -491,39 +500,39 @@ private:
         auto* card = new PageCard(titled(QStringLiteral("رصيد المخزون عبر الزمن")), parent);
         const auto series = sheet_figures::balanceSeries(ledger);
         if (series.size() < 2) {
-            card->addChild(textLine(QStringLiteral("لا توجد حركات كافية لرسم الرصيد"), muted(13),
-                                    card, QStringLiteral("productSheetNoBalance")));
+            addPadded(card, textLine(QStringLiteral("لا توجد حركات كافية لرسم الرصيد"), muted(13),
+                                     card, QStringLiteral("productSheetNoBalance")));
             return card;
         }
         QList<std::int64_t> values;
         for (const auto& [at, balance] : series)
             values.append(balance);
-        card->addChild(new Sparkline(values, card));
+        addPadded(card, new Sparkline(values, card));
         const TextStyle dates = AppText::mono(11).withColor(T::muted);
-        card->addChild(
-            row({textLine(sheet_figures::dayText(series.first().first), dates, card), nullptr,
-                 textLine(sheet_figures::dayText(series.last().first), dates, card)},
-                card));
+        addPadded(card,
+                  row({textLine(sheet_figures::dayText(series.first().first), dates, card), nullptr,
+                       textLine(sheet_figures::dayText(series.last().first), dates, card)},
+                      card));
         return card;
     }
 
     QWidget* split(const ProductLedger& ledger, QWidget* parent) {
         auto* card = new PageCard(titled(QStringLiteral("شراء مقابل بيع")), parent);
         const auto [in, out] = sheet_figures::splitFractions(ledger.totalIn, ledger.totalOut);
-        card->addChild(
-            new SplitRow(QStringLiteral("شراء"), T::green, in, Iqd::format(ledger.totalIn), card));
-        card->addChild(new SplitRow(QStringLiteral("بيع"), T::orange, out,
-                                    Iqd::format(ledger.totalOut), card));
+        addPadded(card, new SplitRow(QStringLiteral("شراء"), T::green, in,
+                                     Iqd::format(ledger.totalIn), card));
+        addPadded(card, new SplitRow(QStringLiteral("بيع"), T::orange, out,
+                                     Iqd::format(ledger.totalOut), card));
         const std::int64_t net = ledger.totalIn - ledger.totalOut;
         auto* netValue = textLine(sheet_figures::netText(ledger.totalIn, ledger.totalOut),
                                   AppText::mono(14).withColor(net >= 0 ? T::green : T::orange),
                                   card, QStringLiteral("productSheetNet"));
         static_cast<TextBlock*>(netValue)->setLtr(true);
-        card->addChild(
-            row({textLine(QStringLiteral("الصافي"), AppText::sans(13).withWeight(700), card),
-                 textLine(QStringLiteral("الفرق بين الوارد والصادر"), muted(), card), nullptr,
-                 netValue},
-                card));
+        addPadded(card,
+                  row({textLine(QStringLiteral("الصافي"), AppText::sans(13).withWeight(700), card),
+                       textLine(QStringLiteral("الفرق بين الوارد والصادر"), muted(), card), nullptr,
+                       netValue},
+                      card));
         return card;
     }
 
@@ -531,8 +540,8 @@ private:
         auto* card = new PageCard(titled(QStringLiteral("أحدث الحركات")), parent);
         card->setObjectName(QStringLiteral("productSheetRecent"));
         if (ledger.rows.isEmpty()) {
-            card->addChild(textLine(QStringLiteral("لا توجد حركات مسجّلة"), muted(13), card,
-                                    QStringLiteral("productSheetNoMovements")));
+            addPadded(card, textLine(QStringLiteral("لا توجد حركات مسجّلة"), muted(13), card,
+                                     QStringLiteral("productSheetNoMovements")));
             return card;
         }
         const int n = std::min<int>(5, static_cast<int>(ledger.rows.size()));
@@ -568,9 +577,9 @@ private:
                 rule->setFixedHeight(1);
                 rule->setAttribute(Qt::WA_StyledBackground, true);
                 rule->setStyleSheet(QStringLiteral("background: #F0F4F7;"));
-                card->addChild(rule);
+                addPadded(card, rule);
             }
-            card->addChild(line);
+            addPadded(card, line);
         }
         return card;
     }
