@@ -1,0 +1,269 @@
+#include "features/catalogue/presentation/generic_alias_manager.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "app/kit/flow_layout.h"
+#include "app/kit/hover_button.h"
+#include "app/kit/ic.h"
+#include "app/kit/modal_note.h"
+#include "app/kit/modal_text_field.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/pos_modal_footer.h"
+#include "app/kit/shaped_text.h"
+#include "app/kit/show_pos_modal.h"
+#include "app/kit/text_block.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/utils/async.h"
+#include "data/repositories/catalogue_providers.h"
+#include "domain/common/iqd.h"
+#include "features/catalogue/application/catalogue_admin_view.h"
+#include "features/catalogue/application/catalogue_writes.h"
+
+namespace velora {
+
+namespace {
+
+// One alias as a pill, with a small close button when it may be removed.
+class AliasChip : public QWidget {
+public:
+    AliasChip(const QString& alias, std::function<void()> onRemove, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("aliasChip"));
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("#aliasChip { background: #E6F4F8; border-radius: 13px; }"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(dpi(10), dpi(3), dpi(onRemove ? 4 : 10), dpi(3));
+        row->setSpacing(dpi(4));
+        auto* text =
+            new TextBlock(alias, AppText::sans(12.5).withWeight(700).withColor(T::brandDeep), this);
+        text->setLtr(true);
+        text->setSingleLine(true);
+        row->addWidget(text);
+        if (onRemove) {
+            auto* close = new HoverButton(std::move(onRemove), this);
+            close->setObjectName(QStringLiteral("aliasRemove"));
+            close->setFixedSize(dpSize(18, 18));
+            close->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+                Ic::paint(p, r.adjusted(3, 3, -3, -3), PosIcon::close,
+                          look.hovered ? T::brand : T::muted, 2);
+            });
+            row->addWidget(close);
+        }
+    }
+};
+
+class AliasManagerPage : public QWidget {
+public:
+    AliasManagerPage(ProviderContainer& container, OverlayRoute& route)
+        : m_container(container), m_route(&route) {
+        setObjectName(QStringLiteral("genericAliasManager"));
+        auto* intro = new ModalNote(
+            QStringLiteral("اسم مختصر على الاسم العلمي يجد كل مادة تحمله، من أي شركة — GS على "
+                           "Glucose Saline يجد المحاليل كلها. للبحث فقط: لا يجعل مادتين مادة "
+                           "واحدة، والبيع يبقى للمادة التي تختارها."),
+            ModalNoteTone::info);
+        m_readOnly = new ModalNote(catalogue_writes::refusedMessage(), ModalNoteTone::warn);
+        m_readOnly->setObjectName(QStringLiteral("aliasReadOnly"));
+        ModalTextFieldOptions searchOptions;
+        searchOptions.hint = QStringLiteral("ابحث عن اسم علمي أو اسم مختصر…");
+        searchOptions.icon = PosIcon::search;
+        m_search = new ModalTextField(searchOptions);
+        m_search->setObjectName(QStringLiteral("aliasSearch"));
+        connect(m_search->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        auto* list = new QWidget;
+        m_list = new QVBoxLayout(list);
+        m_list->setContentsMargins(0, 0, 0, 0);
+        m_list->setSpacing(dpi(8));
+        auto* close = new PosModalButton(
+            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+        close->setObjectName(QStringLiteral("aliasClose"));
+        auto* footer = new PosModalFooter({close});
+        PosModalOptions options;
+        options.subtitle = QStringLiteral("ما يكتبه الصيدلي بدل الاسم العلمي");
+        auto* modal = new PosModal(QStringLiteral("الأسماء المختصرة"), PosIcon::search,
+                                   {intro, m_readOnly, m_search, list}, footer, options, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(modal);
+        auto redraw = [this](const auto&) { refresh(); };
+        container.listen(genericAliasesProvider, this, redraw);
+        container.listen(canProvider(Permission::manageProducts), this, redraw);
+        refresh();
+    }
+
+private:
+    ModalTextField* box(const QString& key, const GenericAliases& entry) {
+        auto it = m_boxes.find(key);
+        if (it != m_boxes.end())
+            return it->second;
+        ModalTextFieldOptions options;
+        options.hint = QStringLiteral("اسم مختصر جديد، مثل GS");
+        options.onSubmitted = [this, entry](const QString&) { add(entry); };
+        auto* field = new ModalTextField(options, this);
+        field->setObjectName(QStringLiteral("aliasInput"));
+        field->hide();
+        m_boxes.emplace(key, field);
+        return field;
+    }
+
+    void refresh() {
+        const bool canEdit = m_container.read(canProvider(Permission::manageProducts));
+        m_readOnly->setVisible(!canEdit);
+        // The inputs outlive their rows: park them before the rows go.
+        for (auto& [key, field] : m_boxes) {
+            field->hide();
+            field->setParent(this);
+        }
+        while (auto* item = m_list->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const auto all = m_container.read(genericAliasesProvider).valueOr({});
+        const TextStyle muted = AppText::sans(13).withColor(T::muted);
+        if (all.isEmpty()) {
+            m_list->addWidget(
+                new TextBlock(QStringLiteral("لا توجد مواد تحمل اسماً علمياً بعد. "
+                                             "أضف الاسم العلمي في بطاقة المادة أولاً."),
+                              muted));
+            return;
+        }
+        const AliasListing listing = aliasListing(all, m_search->text());
+        if (listing.shown.isEmpty()) {
+            m_list->addWidget(
+                new TextBlock(QStringLiteral("لا يوجد اسم علمي يطابق البحث."), muted));
+            return;
+        }
+        for (const GenericAliases& entry : listing.shown)
+            m_list->addWidget(row(entry, canEdit));
+        if (!listing.moreLine().isEmpty()) {
+            auto* more = new TextBlock(listing.moreLine(), AppText::sans(12).withColor(T::muted));
+            more->setObjectName(QStringLiteral("aliasMore"));
+            m_list->addWidget(more);
+        }
+    }
+
+    QWidget* row(const GenericAliases& entry, bool canEdit) {
+        const QString key = GenericAliases::keyOf(entry.generic);
+        auto* card = new QWidget;
+        card->setObjectName(QStringLiteral("genericRow"));
+        card->setAttribute(Qt::WA_StyledBackground, true);
+        card->setStyleSheet(QStringLiteral(
+            "#genericRow { background: white; border: 1px solid #E5ECF1; border-radius: 12px; }"));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
+        column->setSpacing(dpi(8));
+        auto* head = new QHBoxLayout;
+        auto* name = new TextBlock(entry.generic, AppText::sans(14).withWeight(700), card);
+        name->setLtr(true);
+        name->setSingleLine(true);
+        name->setAlign(TextBlock::Align::end);
+        head->addWidget(name, 1);
+        head->addWidget(new TextBlock(Iqd::format(entry.productCount) + QStringLiteral(" مادة"),
+                                      AppText::sans(12).withColor(T::muted), card));
+        column->addLayout(head);
+        if (!entry.aliases.isEmpty()) {
+            auto* chips = new QWidget(card);
+            auto* flow = new FlowLayout(chips, 6, 6);
+            flow->setContentsMargins(0, 0, 0, 0);
+            for (const QString& alias : entry.aliases) {
+                std::function<void()> onRemove;
+                if (canEdit)
+                    onRemove = [this, alias, entry] { remove(entry, alias); };
+                flow->addWidget(new AliasChip(alias, onRemove, chips));
+            }
+            column->addWidget(chips);
+        }
+        if (canEdit) {
+            auto* line = new QHBoxLayout;
+            ModalTextField* input = box(key, entry);
+            input->setParent(card);
+            input->setError(m_error && m_error->first == key);
+            input->show();
+            line->addWidget(input, 1);
+            auto* addButton = new PosModalButton(
+                QStringLiteral("إضافة"), [this, entry] { add(entry); }, PosModalButtonKind::ghost,
+                PosIcon::plus);
+            addButton->setObjectName(QStringLiteral("aliasAdd"));
+            line->addWidget(addButton);
+            column->addLayout(line);
+        }
+        if (m_error && m_error->first == key) {
+            auto* error = new TextBlock(
+                m_error->second, AppText::sans(12.5).withWeight(700).withColor(T::danger), card);
+            error->setObjectName(QStringLiteral("aliasError"));
+            column->addWidget(error);
+        }
+        return card;
+    }
+
+    void add(const GenericAliases& entry) {
+        const QString key = GenericAliases::keyOf(entry.generic);
+        runUnawaited(
+            addRun(QPointer<AliasManagerPage>(this), entry.generic, key, box(key, entry)->text()));
+    }
+
+    static QCoro::Task<> addRun(QPointer<AliasManagerPage> self, QString generic, QString key,
+                                QString text) {
+        ProviderContainer& container = self->m_container;
+        try {
+            auto task = catalogue_writes::addAlias(container, text, generic);
+            const auto added = co_await std::move(task);
+            if (!self || !added)
+                co_return;
+            auto it = self->m_boxes.find(key);
+            if (it != self->m_boxes.end())
+                it->second->setText(QString());
+            self->m_error.reset();
+            self->refresh();
+        } catch (const GenericAliasFailure& failure) {
+            if (!self)
+                co_return;
+            self->m_error = std::pair(key, failure.message());
+            self->refresh();
+        } catch (const CatalogueWriteRefused& refused) {
+            if (!self)
+                co_return;
+            self->m_error = std::pair(key, refused.message());
+            self->refresh();
+        }
+    }
+
+    void remove(const GenericAliases& entry, const QString& alias) {
+        runUnawaited(catalogue_writes::removeAlias(m_container, alias, entry.generic));
+    }
+
+    ProviderContainer& m_container;
+    OverlayRoute* m_route;
+    ModalNote* m_readOnly;
+    ModalTextField* m_search;
+    QVBoxLayout* m_list;
+    std::map<QString, ModalTextField*> m_boxes;
+    std::optional<std::pair<QString, QString>> m_error;
+};
+
+}  // namespace
+
+OverlayRoute* showGenericAliasManager(QWidget* context, ProviderContainer& container,
+                                      std::function<void()> onClosed) {
+    ProviderContainer* c = &container;
+    return showPosModal<bool>(
+        context, [c](OverlayRoute& route) -> QWidget* { return new AliasManagerPage(*c, route); },
+        [onClosed](std::optional<bool>) {
+            if (onClosed)
+                onClosed();
+        });
+}
+
+}  // namespace velora
