@@ -104,9 +104,10 @@ std::vector<CatalogueBulkWriter::IncomingName> CatalogueBulkWriter::foldedNames(
     }
     sql +=
         ") SELECT i, lower(trim(name)) AS folded,"
-        " EXISTS (SELECT 1 FROM products p WHERE p.is_active = 1"
-        " AND lower(trim(p.name)) = lower(trim(incoming.name))) AS taken"
-        " FROM incoming ORDER BY i";
+        // Not correlated: the active names are folded once per chunk, not once
+        // per incoming draft.
+        " lower(trim(name)) IN (SELECT lower(trim(name)) FROM products WHERE is_active = 1)"
+        " AS taken FROM incoming ORDER BY i";
     return c.queryAll(sql, args, [](const db::Row& row) {
         return IncomingName{static_cast<int>(row.get<std::int64_t>("i")),
                             row.get<QString>("folded"), row.get<bool>("taken")};
