@@ -252,6 +252,7 @@ StandinStore::StandinStore(Options options) : m_options(options), m_xid(options.
     // in a file of its own and adds its functions here.
     registerAccountFunctions();
     registerSyncFunctions();
+    registerPackFunctions();
     open();
 }
 

@@ -104,6 +104,9 @@ public:
     std::vector<std::string> appliedTransactions() const;
     // The last position reported per terminal id.
     json positions() const;
+    // Writes a row into a pharmacy table as the backend's own change (it
+    // reaches terminals through the pull).
+    void seedRow(const std::string& table, json row);
     // Moves the watermark without any new data.
     void bumpWatermark();
     void advanceTime(std::int64_t seconds);
@@ -144,6 +147,7 @@ private:
     // Each group of functions registers itself from the constructor.
     void registerAccountFunctions();
     void registerSyncFunctions();
+    void registerPackFunctions();
 
     // The data file: read once at construction, written after each change.
     void open();
@@ -181,6 +185,7 @@ private:
     json syncPush(const json& params, const Caller& caller);
     json reportSyncPosition(const json& params, const Caller& caller);
     std::string tenantOf(const Caller& caller) const;
+    json correctPack(const json& params, const Caller& caller);
 
     Options m_options;
     TokenSigner m_signer;

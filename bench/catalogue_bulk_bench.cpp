@@ -1,0 +1,176 @@
+// createMany of 10,000 products with one barcode each, in chunks of 250, on a
+// fresh encrypted database per run, beside a bare baseline in the same run:
+//   create   createMany: per chunk one name query, then per draft a barcode
+//            check, the product and its barcode, captured into the outbox
+//   bare     the same product and barcode inserts, 250 to a transaction,
+//            with capture off and no checks
+// The drafts are the least a draft needs here (name, price, barcode); the
+// insert is this file's own, the shape the product editor's insert has.
+#include "core/database/connection_pool.h"
+#include "core/database/schema/migrations.h"
+#include "core/database/synced_transaction.h"
+#include "data/repositories/catalogue_bulk_writer.h"
+#include "domain/common/new_id.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace velora;
+
+namespace {
+
+constexpr int kProducts = 10000;
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
+        r.emplace(co_await std::move(t));
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done, result);
+    if (!done)
+        loop.exec();
+    return std::move(*result);
+}
+
+void run(QCoro::Task<> task) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done);
+    if (!done)
+        loop.exec();
+}
+
+struct Draft {
+    QString name;
+    std::int64_t price;
+    QString barcode;
+};
+
+QList<Draft> drafts() {
+    QList<Draft> list;
+    list.reserve(kProducts);
+    for (int i = 0; i < kProducts; ++i)
+        list.append({QStringLiteral("Product %1").arg(i), 1000 + i % 50,
+                     QStringLiteral("%1").arg(6260000000000LL + i)});
+    return list;
+}
+
+void insertProduct(db::Connection& c, const Draft& d, const QString& pharmacyId,
+                   const QString& now) {
+    const QString id = newId();
+    c.exec(
+        "INSERT INTO products (id, pharmacy_id, name, dosage_form, default_price_iqd, "
+        "created_at, updated_at) VALUES (?,?,?,'tablet',?,?,?)",
+        {id, pharmacyId, d.name, d.price, now, now});
+    c.exec(
+        "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, units_per_scan, "
+        "is_primary, created_at) VALUES (?,?,?,?,1,1,?)",
+        {newId(), pharmacyId, id, d.barcode, now});
+}
+
+CatalogueBulkWriter::DraftOps<Draft> ops() {
+    return {
+        .trimmedName = [](const Draft& d) { return d.name.trimmed(); },
+        .check = [](const Draft&) -> BulkRefusal { return std::nullopt; },
+        .insertNew =
+            [](db::Connection& c, const Draft& d, const PostingContext& ctx, const QString& now) {
+                if (c.queryOne<QString>("SELECT p.name FROM product_barcodes b JOIN products p ON "
+                                        "p.id = b.product_id WHERE b.barcode = ?",
+                                        {d.barcode}))
+                    throw ProductEditorFailure(QStringLiteral("taken"));
+                insertProduct(c, d, ctx.pharmacyId, now);
+            },
+    };
+}
+
+// A migrated file, copied for every run.
+QString migratedTemplate() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("template.db"));
+        auto pool = run(db::ConnectionPool::open(db::PoolOptions{file, QStringLiteral("k"), 1}));
+        run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        run(pool->close());
+        return file;
+    }();
+    return path;
+}
+
+struct Fresh {
+    QTemporaryDir dir;
+    std::shared_ptr<db::ConnectionPool> pool;
+    Fresh() {
+        const QString file = dir.filePath(QStringLiteral("bench.db"));
+        QFile::copy(migratedTemplate(), file);
+        pool = run(db::ConnectionPool::open(db::PoolOptions{file, QStringLiteral("k"), 1}));
+    }
+    ~Fresh() { run(pool->close()); }
+};
+
+void BM_BareInserts(benchmark::State& state) {
+    const QList<Draft> list = drafts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<Fresh>();
+        state.ResumeTiming();
+        const QString now = CatalogueBulkWriter::nowText();
+        for (int start = 0; start < kProducts; start += CatalogueBulkWriter::kChunk) {
+            run(db::applyTransaction(*fresh->pool, [&list, start, now](db::Connection& c) {
+                const int end = std::min(kProducts, start + CatalogueBulkWriter::kChunk);
+                for (int i = start; i < end; ++i)
+                    insertProduct(c, list[i], QStringLiteral("ph"), now);
+            }));
+        }
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareInserts)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CreateMany(benchmark::State& state) {
+    const QList<Draft> list = drafts();
+    PostingContext context;
+    context.pharmacyId = QStringLiteral("ph");
+    context.actorId = QStringLiteral("u1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<Fresh>();
+        CatalogueBulkWriter writer(fresh->pool);
+        int reported = 0;
+        state.ResumeTiming();
+        const auto results = run(writer.createMany(
+            context, list, [&reported](int n) { reported = n; }, ops()));
+        benchmark::DoNotOptimize(results);
+        state.PauseTiming();
+        if (reported != kProducts)
+            state.SkipWithError("progress did not reach the end");
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateMany)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

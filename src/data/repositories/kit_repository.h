@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+#include "domain/catalogue/kit.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+// Kits and their lines in the local tables kits and kit_items. Both are
+// synchronised: every write runs in one synchronised transaction.
+class KitRepository {
+public:
+    explicit KitRepository(std::shared_ptr<db::ConnectionPool> database)
+        : m_database(std::move(database)) {}
+
+    // All kits, active and paused, oldest first, each with its lines in order.
+    std::shared_ptr<db::WatchedQuery<QList<Kit>>> watchKits() const;
+
+    // Writes the kit and reconciles its lines (merged first: see
+    // mergeKitLines) and yields its id. Only what changed is written: a kept
+    // line keeps its row, an unchanged line is not touched. The name and note
+    // are stored as given.
+    QCoro::Task<QString> save(std::optional<QString> kitId, QString name,
+                              std::optional<QString> note, bool isActive, QList<KitLineInput> lines,
+                              QString pharmacyId) const;
+
+    // The kit's lines, then the kit.
+    QCoro::Task<> remove(QString kitId) const;
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_database;
+};
+
+}  // namespace velora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/providers/state_holder.h"
+#include "core/providers/state_holder_provider.h"
+#include "domain/catalogue/kit.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace velora {
+
+// Puts one catalogue product on the active bill at its default sale level.
+using AddToBill = std::function<void(const CatalogueItem& item, std::int64_t qty)>;
+
+// The last kit put on the bill, for the kit toast; none at start and after
+// the toast hid.
+class LastKitAddition : public StateHolder<std::optional<KitAddition>> {
+    Q_OBJECT
+public:
+    explicit LastKitAddition(AddToBill addToBill) : m_addToBill(std::move(addToBill)) {}
+
+    // Adds every line still in the catalogue, in kit order and in one pass,
+    // and publishes the addition (a new value each time).
+    KitAddition use(const ResolvedKit& kit);
+    void clear() { setState(std::nullopt); }
+
+private:
+    AddToBill m_addToBill;
+};
+
+// The one-shot request of the sell screens to open a new kit on the kits page.
+class PendingNewKit : public StateHolder<bool> {
+    Q_OBJECT
+public:
+    PendingNewKit() : StateHolder(false) {}
+    void request() { setState(true); }
+    // The request, once.
+    bool take();
+};
+
+extern const StateHolderProvider<LastKitAddition> lastKitAdditionProvider;
+extern const StateHolderProvider<PendingNewKit> pendingNewKitProvider;
+
+// A kit write refused because the person may not manage kits.
+class KitFailure : public std::runtime_error {
+public:
+    explicit KitFailure(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The kit writes of the screens: both check the right to manage kits first
+// and throw KitFailure without it.
+QCoro::Task<QString> saveKit(ProviderContainer* container, std::optional<QString> kitId,
+                             QString name, std::optional<QString> note, bool isActive,
+                             QList<KitLineInput> lines, QString pharmacyId);
+QCoro::Task<> deleteKit(ProviderContainer* container, QString kitId);
+
+}  // namespace velora
