@@ -7,6 +7,7 @@
 
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
@@ -25,7 +26,7 @@ constexpr qreal kPadV = 13;
 constexpr qreal kGap = 10;
 constexpr qreal kClose = 24;
 constexpr qreal kBottom = 24;
-constexpr qreal kRadius = 10;
+constexpr qreal kRadius = 12;
 
 Clock* g_clock = nullptr;
 
@@ -34,11 +35,11 @@ Clock& clock() {
 }
 
 TextStyle textStyle() {
-    return AppText::sans(13.5).withColor(T::white).withWeight(600);
+    return AppText::sans(14).withColor(T::white).withWeight(600);
 }
 
 TextStyle actionStyle() {
-    return AppText::sans(13.5).withColor(T::white).withWeight(800);
+    return AppText::sans(14).withColor(T::white).withWeight(800);
 }
 
 Paragraph paragraphOf(const FloatingMessageOptions& options, qreal width) {
@@ -54,8 +55,8 @@ Paragraph paragraphOf(const FloatingMessageOptions& options, qreal width) {
 
 }  // namespace
 
-FloatingMessage::FloatingMessage(FloatingMessageOptions options, QWidget* window)
-    : QWidget(window), m_options(std::move(options)) {
+FloatingMessage::FloatingMessage(FloatingMessageOptions options, OverlayHost* host)
+    : QWidget(host), m_options(std::move(options)) {
     setObjectName(QStringLiteral("floatingMessage"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -123,14 +124,14 @@ void FloatingMessage::layoutParts() {
 }
 
 void FloatingMessage::place() {
-    QWidget* window = parentWidget();
-    if (!window) {
+    QWidget* host = parentWidget();
+    if (!host) {
         return;
     }
     const QSize size = sizeHint();
-    const int width = std::min(size.width(), window->width() - dpi(16));
-    setGeometry((window->width() - width) / 2, window->height() - size.height() - dpi(kBottom),
-                width, size.height());
+    const int width = std::min(size.width(), host->width() - dpi(16));
+    setGeometry((host->width() - width) / 2, host->height() - size.height() - dpi(kBottom), width,
+                size.height());
     layoutParts();
     raise();
 }
@@ -193,21 +194,13 @@ void FloatingMessage::act() {
     }
 }
 
-FloatingMessenger::FloatingMessenger(QWidget* window) : QObject(window), m_window(window) {
+FloatingMessenger::FloatingMessenger(OverlayHost* host) : QObject(host), m_host(host) {
     setObjectName(QStringLiteral("floatingMessenger"));
-    window->installEventFilter(this);
 }
 
 FloatingMessenger* FloatingMessenger::of(QWidget* widget) {
-    if (!widget) {
-        return nullptr;
-    }
-    QWidget* window = widget->window();
-    if (auto* found =
-            window->findChild<FloatingMessenger*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return found;
-    }
-    return new FloatingMessenger(window);
+    OverlayHost* host = OverlayHost::of(widget);
+    return host ? host->snackBars() : nullptr;
 }
 
 void FloatingMessenger::setClock(Clock* c) {
@@ -216,24 +209,13 @@ void FloatingMessenger::setClock(Clock* c) {
 
 FloatingMessage* FloatingMessenger::show(FloatingMessageOptions options) {
     clear();
-    if (!m_window) {
-        return nullptr;
-    }
-    auto* message = new FloatingMessage(std::move(options), m_window);
+    auto* message = new FloatingMessage(std::move(options), m_host);
     m_current = message;
+    connect(message, &FloatingMessage::dismissed, m_host, &OverlayHost::refreshVisibility);
     message->place();
     message->QWidget::show();
     message->raise();
-    // Once more after the overlay host has raised itself for this new child.
-    QPointer<FloatingMessage> shown = message;
-    QMetaObject::invokeMethod(
-        this,
-        [shown] {
-            if (shown) {
-                shown->raise();
-            }
-        },
-        Qt::QueuedConnection);
+    m_host->refreshVisibility();
     message->startTimer(clock());
     return message;
 }
@@ -245,24 +227,16 @@ void FloatingMessenger::clear() {
     m_current = nullptr;
 }
 
-bool FloatingMessenger::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && m_current) {
-        if (event->type() == QEvent::Resize) {
-            m_current->place();
-        } else if (event->type() == QEvent::ChildAdded) {
-            // Dialogs opened later (the overlay host) must not cover it.
-            QPointer<FloatingMessage> current = m_current;
-            QMetaObject::invokeMethod(
-                this,
-                [current] {
-                    if (current) {
-                        current->raise();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+void FloatingMessenger::raiseCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->raise();
     }
-    return QObject::eventFilter(watched, event);
+}
+
+void FloatingMessenger::placeCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->place();
+    }
 }
 
 }  // namespace velora

@@ -12,8 +12,9 @@ namespace velora {
 class Clock;
 class ClockTimer;
 class HoverButton;
+class OverlayHost;
 
-// What a floating message says and how long it stays.
+// What a snack bar says, how wide it is and how long it stays.
 struct FloatingMessageOptions {
     static constexpr int kShortMs = 1800;
     static constexpr int kLongMs = 4200;
@@ -32,12 +33,13 @@ struct FloatingMessageOptions {
     std::function<void()> action;
 };
 
-// One short message floating above the bottom edge of the window, over the
-// screen and any dialog, without taking input from either.
+// A snack bar: one short message floating above the bottom edge of the
+// window on the ink surface (corner 12, no shadow, white sans 14 at weight
+// 600), over the screen and any dialog, without taking input from either.
 class FloatingMessage : public QWidget {
     Q_OBJECT
 public:
-    FloatingMessage(FloatingMessageOptions options, QWidget* window);
+    FloatingMessage(FloatingMessageOptions options, OverlayHost* host);
     ~FloatingMessage() override;
 
     const FloatingMessageOptions& options() const { return m_options; }
@@ -75,33 +77,35 @@ private:
     bool m_dismissed = false;
 };
 
-// The floating messages of one window: one at a time, above the bottom edge.
-// A new message takes the place of the one showing; callers that report an
-// outcome clear the earlier ones first.
+// The snack bars of one window, kept by its overlay host: one at a time,
+// above the bottom edge. A new one takes the place of the one showing; callers
+// that report an outcome clear the earlier ones first.
 class FloatingMessenger : public QObject {
     Q_OBJECT
 public:
-    // The messenger of `widget`'s window, made on first use; null for no
-    // widget.
+    // The snack bars of `widget`'s window (its overlay host's, made on first
+    // use); null for no widget.
     static FloatingMessenger* of(QWidget* widget);
     // The clock of the messages' times (tests put a TestClock here); null
     // goes back to the system clock.
     static void setClock(Clock* clock);
 
     FloatingMessage* show(FloatingMessageOptions options);
-    // Removes every message now.
+    // Clears the snack bars: removes every one now.
     void clear();
     // The message showing, or null.
     FloatingMessage* current() const {
         return m_current && !m_current->isDismissed() ? m_current.data() : nullptr;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    explicit FloatingMessenger(QWidget* window);
-    QPointer<QWidget> m_window;
+    friend class OverlayHost;
+    explicit FloatingMessenger(OverlayHost* host);
+    // Keeps the snack bar showing above the routes and at its place.
+    void raiseCurrent();
+    void placeCurrent();
+
+    OverlayHost* m_host;
     QPointer<FloatingMessage> m_current;
 };
 

@@ -4,12 +4,16 @@
 #include <QChildEvent>
 #include <QEvent>
 
+#include "app/kit/floating_message.h"
 #include "app/kit/input_method_inset.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {
 
-OverlayHost::OverlayHost(QWidget* window) : QWidget(window), m_inset(new InputMethodInset(this)) {
+OverlayHost::OverlayHost(QWidget* window)
+    : QWidget(window),
+      m_inset(new InputMethodInset(this)),
+      m_snackBars(new FloatingMessenger(this)) {
     setObjectName(QStringLiteral("overlayHost"));
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());
@@ -52,6 +56,7 @@ OverlayRoute* OverlayHost::push(QWidget* page, OverlayRouteOptions options,
     refreshVisibility();
     route->show();
     route->raise();
+    m_snackBars->raiseCurrent();
     route->focusFirst();
     emit routesChanged();
     return route;
@@ -98,16 +103,29 @@ void OverlayHost::refreshVisibility() {
         return;
     }
     const bool open = !routes().isEmpty();
-    // Routes on their way out take no input, and neither does the host once
-    // no route is open: the screen below is live again at once.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !open);
-    bool anyChild = false;
+    bool anyRoute = false;
     for (QObject* child : children()) {
         if (qobject_cast<OverlayRoute*>(child)) {
-            anyChild = true;
+            anyRoute = true;
         }
     }
-    if (open || anyChild) {
+    const FloatingMessage* bar = m_snackBars->current();
+    if (open) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    } else if (bar && !anyRoute) {
+        // Only the snack bar takes input; the screen below gets the rest.
+        setMask(QRegion(bar->geometry()));
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    } else {
+        // Routes on their way out take no input, and neither does the host
+        // once no route is open: the screen below is live again at once. (A
+        // mask would cut a closing route's fade, so a snack bar shown at that
+        // moment takes taps once the route is gone.)
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+    if (open || anyRoute || bar) {
         show();
         raise();
     } else {
@@ -153,6 +171,8 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
                      findChildren<OverlayRoute*>(QString(), Qt::FindDirectChildrenOnly)) {
                     route->setGeometry(rect());
                 }
+                m_snackBars->placeCurrent();
+                refreshVisibility();
                 break;
             case QEvent::ChildAdded:
                 if (isVisible()) {

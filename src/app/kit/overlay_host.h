@@ -9,14 +9,16 @@
 
 namespace velora {
 
+class FloatingMessenger;
 class InputMethodInset;
 
 // The one layer of a top-level window that dialogs, sheets, menus, pickers
-// and toasts live in: a child of the window that covers it whole and holds a
-// stack of OverlayRoutes, the newest on top. It is created on first use and
-// hidden while its stack is empty, so that it never catches input meant for
-// the screen below. It stays above every other child of the window and
-// follows the window's size.
+// and snack bars live in: a child of the window that covers it whole and
+// holds a stack of OverlayRoutes, the newest on top, and above them the
+// window's snack bars. It is created on first use and hidden while it holds
+// nothing. While no route is open it takes input only where a snack bar
+// stands, so that it never catches input meant for the screen below. It
+// stays above every other child of the window and follows the window's size.
 //
 // Nothing here runs a nested event loop: a route hands back its result by a
 // callback, and the screen below goes on receiving scans, timers and live
@@ -38,6 +40,10 @@ public:
     // Open routes, oldest first (closing ones are no longer listed).
     QList<OverlayRoute*> routes() const;
     OverlayRoute* top() const;
+
+    // The window's snack bars (made with the host): floating above the
+    // bottom edge, over the screen and every route.
+    FloatingMessenger* snackBars() const { return m_snackBars; }
 
     // The layout of the space the overlays have: the window, in logical
     // pixels.
@@ -63,12 +69,14 @@ private:
     explicit OverlayHost(QWidget* window);
     ~OverlayHost() override;
     friend class OverlayRoute;
+    friend class FloatingMessenger;
     void removeRoute(OverlayRoute* route);
     void refreshVisibility();
 
     QList<QPointer<OverlayRoute>> m_routes;
     QList<QPointer<QWidget>> m_focusBefore;
     InputMethodInset* m_inset;
+    FloatingMessenger* m_snackBars;
     bool m_dying = false;
 };
 

@@ -195,7 +195,17 @@ BackendClient::BackendClient(QString baseUrl, QString anonKey, QString sessionFo
     qRegisterMetaType<velora::backend::AuthStateEvent>();
 }
 
-BackendClient::~BackendClient() = default;
+BackendClient::~BackendClient() {
+    // A call still in flight ends here as cancelled rather than waiting for
+    // ever on a reply the network manager is about to delete: its caller
+    // resumes, while every member is still alive, and its frame is freed.
+    const auto replies = m_network->findChildren<QNetworkReply*>();
+    for (const QPointer<QNetworkReply> reply : replies) {
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
+}
 
 QString BackendClient::sessionPath() const {
     return QDir(m_sessionFolder).filePath(sessionFileName());

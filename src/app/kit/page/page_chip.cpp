@@ -1,0 +1,173 @@
+#include "app/kit/page/page_chip.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "app/kit/ic.h"
+#include "app/kit/page/page_paint_p.h"
+#include "app/theme/display_scale.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kHeight = 34;
+constexpr qreal kPadH = 13;
+constexpr qreal kBorder = 1.5;
+constexpr qreal kDot = 7;
+constexpr qreal kIcon = 14;
+constexpr qreal kGap = 6;
+
+TextStyle labelStyle() {
+    return AppText::sans(12.5).withWeight(600);
+}
+
+TextStyle countStyle() {
+    return AppText::mono(11.5).withWeight(700);
+}
+
+}  // namespace
+
+PageChip::PageChip(PageChipSpec spec, QWidget* parent)
+    : HoverButton(parent), m_spec(std::move(spec)) {
+    setObjectName(QStringLiteral("pageChip"));
+    setAccessibleName(m_spec.label);
+    setFocusRadius(kHeight / 2);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_selectTween.setDuration(kTweenMs);
+    m_selectTween.setStartValue(0.0);
+    m_selectTween.setEndValue(1.0);
+    connect(&m_selectTween, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    setOnTap(m_spec.onTap);
+}
+
+void PageChip::setSelected(bool selected) {
+    if (selected == m_spec.selected) {
+        return;
+    }
+    m_spec.selected = selected;
+    m_selectTween.stop();
+    m_selectTween.setDirection(selected ? QAbstractAnimation::Forward
+                                        : QAbstractAnimation::Backward);
+    m_selectTween.start();
+    update();
+}
+
+qreal PageChip::selection() const {
+    if (m_selectTween.state() != QAbstractAnimation::Running) {
+        return m_spec.selected ? 1.0 : 0.0;
+    }
+    return m_selectTween.currentValue().toReal();
+}
+
+void PageChip::settleAll() {
+    m_selectTween.stop();
+    settle();
+    update();
+}
+
+QColor PageChip::fill() const {
+    return T::mix(T::white, T::brand, selection());
+}
+
+QColor PageChip::border() const {
+    // An inert chip's look never sees the hover.
+    const qreal on = std::max(selection(), look().hover);
+    return T::mix(T::line, T::brand, on);
+}
+
+QColor PageChip::dotColor() const {
+    return T::mix(m_spec.dot.value_or(T::muted), T::white, selection());
+}
+
+QColor PageChip::iconColor() const {
+    return T::mix(T::muted, T::white, selection());
+}
+
+QColor PageChip::labelColor() const {
+    return T::mix(T::ink2, T::white, selection());
+}
+
+QColor PageChip::countColor() const {
+    return T::mix(T::muted, T::white, selection());
+}
+
+qreal PageChip::leadWidth() const {
+    qreal w = 0;
+    if (m_spec.dot) {
+        w += dp(kDot) + dp(kGap);
+    }
+    if (m_spec.icon) {
+        w += dp(kIcon) + dp(kGap);
+    }
+    return w;
+}
+
+qreal PageChip::countWidth() const {
+    if (!m_spec.count) {
+        return 0;
+    }
+    return dp(kGap) + ShapedText::naturalWidth(QString::number(*m_spec.count), countStyle()) +
+           2 * ShapedText::kClear;
+}
+
+QSize PageChip::sizeHint() const {
+    const qreal label =
+        ShapedText::naturalWidth(m_spec.label, labelStyle()) + 2 * ShapedText::kClear;
+    const qreal w = 2 * dp(kPadH) + leadWidth() + label + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
+}
+
+QSize PageChip::minimumSizeHint() const {
+    const qreal w = 2 * dp(kPadH) + leadWidth() + dp(24) + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
+}
+
+void PageChip::paintButton(QPainter& painter, const Look&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    page_paint::roundedBox(painter, box, box.height() / 2, fill(), border(), dp(kBorder));
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF inner = box.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+    // Walks along the row from its start edge; `take` hands back the physical
+    // rectangle of the next `w` pixels.
+    qreal at = 0;
+    const auto take = [&](qreal w) {
+        const qreal x = rtl ? inner.right() - at - w : inner.left() + at;
+        at += w;
+        return QRectF(x, inner.top(), w, inner.height());
+    };
+    const qreal cy = inner.center().y();
+    if (m_spec.dot) {
+        const QRectF slot = take(dp(kDot));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dotColor());
+        painter.drawEllipse(QRectF(slot.left(), cy - dp(kDot) / 2, dp(kDot), dp(kDot)));
+        take(dp(kGap));
+    }
+    if (m_spec.icon) {
+        const QRectF slot = take(dp(kIcon));
+        Ic::paint(painter, QRectF(slot.left(), cy - dp(kIcon) / 2, dp(kIcon), dp(kIcon)),
+                  *m_spec.icon, iconColor());
+        take(dp(kGap));
+    }
+    const qreal count = countWidth();
+    const qreal label = std::max<qreal>(0, inner.width() - at - count);
+    page_paint::elidedLine(painter, m_spec.label, labelStyle().withColor(labelColor()), take(label),
+                           Qt::AlignLeading, layoutDirection());
+    if (m_spec.count) {
+        take(dp(kGap));
+        ShapedTextOptions options;
+        options.direction = Qt::LeftToRight;
+        const ShapedText shaped = ShapedText::shape(QString::number(*m_spec.count),
+                                                    countStyle().withColor(countColor()), options);
+        const QRectF slot = take(count - dp(kGap));
+        shaped.draw(painter,
+                    QRectF(slot.left(), cy - shaped.height() / 2, slot.width(), shaped.height()),
+                    Qt::AlignHCenter);
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,278 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/kit/flow_layout.h"
+#include "app/kit/nav/filter_bar.h"
+#include "app/kit/nav/page_search_field.h"
+#include "app/kit/nav/page_select.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/page/page_avatar.h"
+#include "app/kit/page/page_button.h"
+#include "app/kit/page/page_card.h"
+#include "app/kit/page/page_chip.h"
+#include "app/kit/page/page_icon_button.h"
+#include "app/kit/page/page_pill.h"
+#include "app/kit/page/page_table.h"
+#include "app/kit/page/page_table_model.h"
+#include "app/kit/page/page_tabs.h"
+#include "app/kit/page/stat_card.h"
+#include "app/kit/page/stat_grid.h"
+#include "app/kit/settings/setting_controls.h"
+#include "app/kit/settings/setting_row.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+#include "page_test_support.h"
+
+namespace velora {
+namespace {
+
+using page_test::Scoped;
+
+void hover(QWidget* w) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+// Every part of the page kit in its main states, card by card, as a page
+// would hold them.
+struct Gallery {
+    QWidget* page = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(page);
+    QList<HoverButton*> hovered;
+
+    Gallery() {
+        page->setObjectName(QStringLiteral("pageKitGallery"));
+        page->setAutoFillBackground(true);
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, T::page);
+        page->setPalette(pal);
+        column->setContentsMargins(dpMargins(20, 16, 20, 16));
+        column->setSpacing(dpi(12));
+        buttons();
+        chrome();
+        figures();
+        settings();
+        filters();
+        table();
+        column->addStretch();
+    }
+
+    PageCard* card(const QString& title, PosIcon icon) {
+        PageCardOptions o;
+        o.title = title;
+        o.icon = icon;
+        auto* c = new PageCard(o);
+        column->addWidget(c);
+        return c;
+    }
+
+    static QWidget* flow(QList<QWidget*> parts) {
+        auto* w = new QWidget;
+        auto* f = new FlowLayout(w, 8, 8);
+        f->setContentsMargins(dpMargins(16, 12, 16, 14));
+        for (QWidget* p : parts) {
+            f->addWidget(p);
+        }
+        return w;
+    }
+
+    void buttons() {
+        PageCard* c = card(QStringLiteral("الأزرار"), PosIcon::plus);
+        auto spec = [](const QString& label, PageButtonKind kind, bool enabled) {
+            PageButtonSpec s;
+            s.label = label;
+            s.icon = PosIcon::plus;
+            s.kind = kind;
+            if (enabled) {
+                s.onTap = [] {};
+            }
+            return s;
+        };
+        auto* hoveredGhost =
+            new PageButton(spec(QStringLiteral("تصدير"), PageButtonKind::ghost, true));
+        hovered.append(hoveredGhost);
+        c->addChild(
+            flow({new PageButton(spec(QStringLiteral("مادة جديدة"), PageButtonKind::brand, true)),
+                  new PageButton(spec(QStringLiteral("استلام"), PageButtonKind::orange, true)),
+                  hoveredGhost,
+                  new PageButton(spec(QStringLiteral("حذف"), PageButtonKind::brand, false)),
+                  new PageIconButton(
+                      PosIcon::edit, [] {}, QStringLiteral("تعديل")),
+                  new PageIconButton(
+                      PosIcon::trash, [] {}, QStringLiteral("حذف"), true)}));
+    }
+
+    void chrome() {
+        PageCard* c = card(QStringLiteral("التبويبات والشرائح"), PosIcon::tag);
+        const PageTabsItems periods{{0, QStringLiteral("اليوم")},
+                                    {1, QStringLiteral("الأسبوع")},
+                                    {2, QStringLiteral("الشهر")},
+                                    {3, QStringLiteral("السنة")}};
+        auto* raised = new PageTabs(
+            1, periods, [](const QVariant&) {}, PageTabsTone::raised);
+        auto* solid = new PageTabs(
+            0, periods, [](const QVariant&) {}, PageTabsTone::solid);
+        auto* pill = new PageTabs(
+            2,
+            {{0, QStringLiteral("يومي")},
+             {1, QStringLiteral("أسبوعي")},
+             {2, QStringLiteral("شهري")}},
+            [](const QVariant&) {}, PageTabsTone::solid, true);
+        hovered.append(raised->tab(2));
+        c->addChild(flow({raised, solid, pill}));
+
+        auto* hoveredChip = new PageChip({.label = QStringLiteral("قاربت على النفاد"),
+                                          .onTap = [] {},
+                                          .dot = T::orange,
+                                          .count = 7});
+        hovered.append(hoveredChip);
+        c->addChild(flow(
+            {new PageChip({.label = QStringLiteral("الكل"),
+                           .selected = true,
+                           .onTap = [] {},
+                           .count = 1240}),
+             new PageChip({.label = QStringLiteral("منتهية الصلاحية"),
+                           .selected = true,
+                           .onTap = [] {},
+                           .dot = T::danger}),
+             hoveredChip,
+             new PageChip(
+                 {.label = QStringLiteral("أدوية مزمنة"), .onTap = [] {}, .icon = PosIcon::star}),
+             new PageChip({.label = QStringLiteral("غير متاح"), .count = 0})}));
+
+        c->addChild(flow(
+            {new PagePill({.label = QStringLiteral("نشط"), .color = T::greenDark, .dot = true}),
+             new PagePill({.label = QStringLiteral("بانتظار الموافقة"), .color = T::orangeDeep}),
+             new PagePill(
+                 {.label = QStringLiteral("ملغى"), .color = T::white, .background = T::danger}),
+             new PagePill({.label = QStringLiteral("Batch A-1042"), .color = T::brand}),
+             new PageAvatar(QStringLiteral("سع"), T::brandSoft, T::brandDeep, 36),
+             new PageAvatar(QStringLiteral("مح"), T::brand, T::white, 38),
+             new PageAvatar(QStringLiteral("AK"), T::orangeSoft, T::orangeDeep, 42),
+             new PageAvatar(QStringLiteral("ن"), T::greenSoft, T::greenDark, 54)}));
+        // A long note in a row of its own, in a box layout that gives it its
+        // height for the width.
+        auto* wrapRow = new QWidget;
+        wrapRow->setMaximumWidth(dpi(340));
+        auto* wrapBox = new QHBoxLayout(wrapRow);
+        wrapBox->setContentsMargins(dpMargins(16, 0, 16, 14));
+        wrapBox->addWidget(new PagePill(
+            {.label = QStringLiteral("ملاحظة طويلة على الحالة تلتف على ثلاثة أسطر في الحد "
+                                     "الأقصى ثم تنتهي بنقاط حين تطول أكثر من ذلك بكثير "
+                                     "وتبقى مقروءة كاملة"),
+             .color = T::ink2,
+             .maxLines = 3}));
+        c->addChild(wrapRow);
+    }
+
+    void figures() {
+        auto stat = [](const QString& label, const QString& value, StatTone tone, PosIcon icon) {
+            StatCardOptions o;
+            o.label = label;
+            o.value = value;
+            o.tone = tone;
+            o.icon = icon;
+            o.unit = QStringLiteral("د.ع");
+            return new StatCard(o);
+        };
+        column->addWidget(
+            new StatGrid({stat(QStringLiteral("مبيعات اليوم"), QStringLiteral("1,250,000"),
+                               StatTone::teal, PosIcon::cash),
+                          stat(QStringLiteral("الربح"), QStringLiteral("312,500"), StatTone::green,
+                               PosIcon::arrowUp),
+                          stat(QStringLiteral("المرتجعات"), QStringLiteral("18,000"),
+                               StatTone::orange, PosIcon::receipt),
+                          stat(QStringLiteral("ديون مستحقة"), QStringLiteral("2,400,000"),
+                               StatTone::warn, PosIcon::warn)}));
+    }
+
+    void settings() {
+        PageCard* c = card(QStringLiteral("الإعدادات"), PosIcon::settings);
+        c->addChild(new SettingRow(QStringLiteral("طباعة الفاتورة تلقائياً"),
+                                   QStringLiteral("تُطبع الفاتورة فور إتمام البيع"),
+                                   new SettingSwitch(true, [](bool) {})));
+        c->addChild(new SettingDivider);
+        c->addChild(new SettingRow(QStringLiteral("العملة"), QStringLiteral("تظهر في كل المبالغ"),
+                                   new SettingValue(QStringLiteral("IQD"), std::nullopt, true)));
+    }
+
+    void filters() {
+        auto* search = new PageSearchField([](const QString&) {});
+        auto* select = new PageSelect(
+            1, {{1, QStringLiteral("الاسم")}, {2, QStringLiteral("الرصيد")}},
+            [](const QVariant&) {}, QStringLiteral("ترتيب"));
+        auto* filter = new PageFilterSelect(
+            PosIcon::box, QStringLiteral("كل الأصناف"), 2,
+            {{1, QStringLiteral("أدوية")}, {2, QStringLiteral("مستلزمات"), T::orange}},
+            [](const std::optional<QVariant>&) {});
+        column->addWidget(new FilterBar({search, select, filter}));
+    }
+
+    void table() {
+        auto* model = new PageTableModel(4, page);
+        QList<QList<PageTableCell>> rows;
+        const QStringList names{QStringLiteral("باراسيتامول 500 ملغ"),
+                                QStringLiteral("أموكسيسيلين 250 ملغ شراب"),
+                                QStringLiteral("Omeprazole 20 mg")};
+        for (int i = 0; i < names.size(); ++i) {
+            rows.append(
+                {PageTableCell(QString::number(i + 1), PageCellLook::muted),
+                 PageTableCell(names[i]),
+                 PageTableCell(QStringLiteral("2027-0%1-15").arg(i + 3), PageCellLook::number),
+                 PageTableCell(QStringLiteral("%1,500").arg(12 * (i + 1)), PageCellLook::number)});
+        }
+        model->setRows(rows);
+        PageTableLook look;
+        look.columns = {{2, QString()},
+                        {9, QStringLiteral("المادة")},
+                        {5, QStringLiteral("الصلاحية")},
+                        {4, QStringLiteral("القيمة بالكلفة")}};
+        PageCard* c = card(QStringLiteral("جدول"), PosIcon::list);
+        c->addChild(new PageTable(look, model));
+    }
+};
+
+struct Shot {
+    const char* name;
+    int width;
+    int height;
+    int percent;
+};
+
+class PageKitGallery : public ::testing::TestWithParam<Shot> {
+protected:
+    void TearDown() override { DisplayScale::setPercent(100); }
+};
+
+TEST_P(PageKitGallery, EveryPartInItsStates) {
+    const Shot& shot = GetParam();
+    DisplayScale::setPercent(shot.percent);
+    Gallery g;
+    Scoped s(g.page, dpi(shot.width), dpi(shot.height));
+    for (HoverButton* b : g.hovered) {
+        hover(b);
+        b->settle();
+    }
+    Scoped::settle();
+    page_test::save(s.scope, QStringLiteral("kit"),
+                    QStringLiteral("page-kit-%1.png").arg(shot.name));
+    EXPECT_EQ(g.page->layoutDirection(), Qt::RightToLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, PageKitGallery,
+                         ::testing::Values(Shot{"desktop", 1280, 1200, 100},
+                                           Shot{"phone", 390, 1900, 100},
+                                           Shot{"desktop-125", 1280, 1200, 125}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace velora
