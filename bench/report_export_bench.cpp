@@ -119,7 +119,8 @@ void BM_Report2000RowsToPdf(benchmark::State& state) {
         state.counters["pages"] = double(rasters.size());
     }
 }
-BENCHMARK(BM_Report2000RowsToPdf)->Unit(benchmark::kMillisecond);
+// Wall time: the pages are compressed on several threads.
+BENCHMARK(BM_Report2000RowsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareBlankPagesOfTheSameCount(benchmark::State& state) {
     const int count = int(ReportRasteriser().paginate(report(2000)).size());
@@ -135,7 +136,7 @@ void BM_BareBlankPagesOfTheSameCount(benchmark::State& state) {
     }
     state.counters["pages"] = count;
 }
-BENCHMARK(BM_BareBlankPagesOfTheSameCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBlankPagesOfTheSameCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -242,7 +242,6 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_bodyContent = new QWidget();
     m_bodyContent->setObjectName(QStringLiteral("posModalBodyContent"));
-    m_bodyContent->setAutoFillBackground(false);
     m_bodyLayout = new QVBoxLayout(m_bodyContent);
     m_bodyLayout->setSpacing(0);
     for (QWidget* child : children) {
@@ -252,6 +251,9 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     }
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_bodyContent);
+    // setWidget turns the content's background filling on, which laid the
+    // window colour over the white card; the card shows through instead.
+    m_bodyContent->setAutoFillBackground(false);
     cardLayout->addWidget(m_scroll, 1);
 
     if (m_footer) {

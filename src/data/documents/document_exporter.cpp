@@ -3,13 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QProcess>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoroprocess.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "core/utils/atomic_file.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
+#include "data/documents/folder_revealer.h"
 #include "data/documents/pdf_writer.h"
 #include "data/documents/report_rasteriser.h"
 #include "data/documents/xlsx_writer.h"
@@ -26,11 +25,6 @@ namespace velora {
 namespace {
 
 const Logger kLog(QStringLiteral("export"));
-
-QString& revealProgram() {
-    static QString program = QStringLiteral("xdg-open");
-    return program;
-}
 
 bool isReservedDeviceName(const QString& name) {
     // Windows opens a device for these stems whatever the extension.
@@ -217,27 +211,14 @@ QCoro::Task<ExportResult> DocumentExporter::supportLog(QString text, QString ste
     co_return result;
 }
 
-void DocumentExporter::setRevealProgram(const QString& program) {
-    revealProgram() = program;
-}
-
 QCoro::Task<> DocumentExporter::reveal(QString path) {
-    // The folder, not the file: the Linux file managers take a folder.
-    const QString folder = QFileInfo(path).absolutePath();
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(revealProgram());
-    process->setArguments({folder});
-    process->start();
-    // Starting (or failing to) is a fork and an exec: over at once, so the
-    // short wait here never holds the screen; the run itself is awaited.
-    const bool ok = process->waitForStarted(3000);
-    if (!ok) {
+    const std::shared_ptr<FolderRevealer> revealer = FolderRevealer::current();
+    auto revealing = revealer->reveal(path);
+    const std::optional<QString> error = co_await std::move(revealing);
+    if (error) {
         kLog.warning(QStringLiteral("Could not open the folder for ") + path +
-                     QStringLiteral(": ") + process->errorString());
-        co_return;
+                     QStringLiteral(": ") + *error);
     }
-    auto finished = qCoro(*process).waitForFinished(-1);
-    co_await std::move(finished);
 }
 
 }  // namespace velora

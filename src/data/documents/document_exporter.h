@@ -42,12 +42,9 @@ public:
     // after its stem.
     static QString safeFileName(const QString& name);
 
-    // Opens the folder that holds `path` in the file manager, with an
-    // argument list (never a shell). A manager that cannot be started is only
-    // logged.
+    // Shows `path` in the file manager through FolderRevealer::current();
+    // a manager that cannot be started is only logged.
     static QCoro::Task<> reveal(QString path);
-    // The program reveal() starts ("xdg-open" by default; tests set another).
-    static void setRevealProgram(const QString& program);
 
     // <root>/Velora/<folder>.
     QString folderPath(ExportFolder folder) const;

@@ -2,8 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "data/printing/argument_error.h"
@@ -22,6 +27,42 @@ QByteArray flate(const std::uint8_t* data, std::size_t size) {
         throw std::runtime_error("zlib compress2 failed");
     }
     out.truncate(static_cast<qsizetype>(bound));
+    return out;
+}
+
+// Each page's raster compressed, in page order. The pages are compressed side
+// by side on a few threads (deflate at level 9 is most of the cost of a long
+// report); the bytes are the same as one after another.
+std::vector<QByteArray> flatePages(const QList<Raster>& pages) {
+    const std::size_t count = static_cast<std::size_t>(pages.size());
+    std::vector<QByteArray> out(count);
+    const std::size_t threads =
+        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                out[i] = flate(pages[static_cast<qsizetype>(i)].data(),
+                               pages[static_cast<qsizetype>(i)].size());
+            } catch (...) {
+                std::lock_guard lock(failed);
+                failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (auto& h : helpers) {
+        h.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     return out;
 }
 
@@ -143,11 +184,12 @@ QByteArray PdfWriter::fromRasters(const QList<Raster>& pages, const QDateTime& c
         kids += num(3 * i + 3) + " 0 R";
     }
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + num(pages.size()) + " >>");
+    const std::vector<QByteArray> compressed = flatePages(pages);
     for (int i = 0; i < pages.size(); ++i) {
         const Raster& r = pages[i];
         const QByteArray w = pt(r.width() * 72.0 / 200.0);
         const QByteArray h = pt(r.height() * 72.0 / 200.0);
-        const QByteArray data = flate(r.data(), r.size());
+        const QByteArray& data = compressed[static_cast<std::size_t>(i)];
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
                           "] /Resources << /XObject << /Im0 " + num(3 * i + 5) +
                           " 0 R >> >> /Contents " + num(3 * i + 4) + " 0 R >>");

@@ -1,5 +1,6 @@
 #include "data/documents/report_rasteriser.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -54,21 +55,49 @@ Laid lay(const QString& text, bool bold, bool ltr, int size, qreal width,
     return {fitted, endIsLeft ? 0 : width - own};
 }
 
+// The cells laid out so far, by everything that decides their layout: a
+// report repeats many cells (a kind, a party, a date, a zero), and each is
+// laid out once and drawn wherever it appears.
+class LaidCells {
+public:
+    Laid get(const QString& text, bool bold, bool ltr, int size, qreal width, bool mono) {
+        QString key;
+        key.reserve(text.size() + 24);
+        key += QString::number(width, 'g', 17);
+        key += QChar(bold ? u'b' : u'-');
+        key += QChar(ltr ? u'l' : u'-');
+        key += QChar(mono ? u'm' : u'-');
+        key += QString::number(size);
+        key += QChar(u'|');
+        key += text;
+        auto it = m_laid.constFind(key);
+        if (it == m_laid.constEnd()) {
+            it = m_laid.insert(key, lay(text, bold, ltr, size, width, std::nullopt, mono));
+        }
+        return *it;
+    }
+
+private:
+    QHash<QString, Laid> m_laid;
+};
+
 struct LaidRow {
     std::vector<Laid> cells;
     qreal height = 0;
     bool isTotals = false;
 };
 
-LaidRow layRow(const QList<ReportCell>& cells, const QList<ReportColumn>& columns,
-               const QList<qreal>& widths, int size, bool bold = false) {
+LaidRow layRow(LaidCells& laidCells, const QList<ReportCell>& cells,
+               const QList<ReportColumn>& columns, const QList<qreal>& widths, int size,
+               bool bold = false) {
     LaidRow row;
+    row.cells.reserve(static_cast<std::size_t>(columns.size()));
     qreal tallest = 0;
     for (int k = 0; k < columns.size(); ++k) {
         const ReportColumn& col = columns[k];
         const QString text = k < cells.size() ? cells[k].display() : QString();
-        Laid laid = lay(text, bold, col.numeric || col.ltr, size,
-                        std::max<qreal>(1, widths[k] - 20), std::nullopt, col.numeric);
+        Laid laid = laidCells.get(text, bold, col.numeric || col.ltr, size,
+                                  std::max<qreal>(1, widths[k] - 20), col.numeric);
         tallest = std::max(tallest, laid.height());
         row.cells.push_back(std::move(laid));
     }
@@ -77,12 +106,13 @@ LaidRow layRow(const QList<ReportCell>& cells, const QList<ReportColumn>& column
 }
 
 // The header: each column's title in the column's own direction and face.
-LaidRow layHeader(const QList<ReportColumn>& columns, const QList<qreal>& widths) {
+LaidRow layHeader(LaidCells& laidCells, const QList<ReportColumn>& columns,
+                  const QList<qreal>& widths) {
     QList<ReportCell> titles;
     for (const ReportColumn& c : columns) {
         titles.append(ReportCell{c.title, {}, {}});
     }
-    return layRow(titles, columns, widths, 25, true);
+    return layRow(laidCells, titles, columns, widths, 25, true);
 }
 
 }  // namespace
@@ -113,12 +143,14 @@ struct Plan {
 
 Plan plan(const ReportDoc& doc, const PageProfile& page, const QList<qreal>& widths) {
     Plan out;
-    out.header = layHeader(doc.columns, widths);
+    LaidCells laidCells;
+    out.header = layHeader(laidCells, doc.columns, widths);
+    out.rows.reserve(static_cast<std::size_t>(doc.rows.size()) + 1);
     for (const auto& r : doc.rows) {
-        out.rows.push_back(layRow(r, doc.columns, widths, 24));
+        out.rows.push_back(layRow(laidCells, r, doc.columns, widths, 24));
     }
     if (doc.totals) {
-        LaidRow t = layRow(*doc.totals, doc.columns, widths, 24, true);
+        LaidRow t = layRow(laidCells, *doc.totals, doc.columns, widths, 24, true);
         t.isTotals = true;
         out.rows.push_back(std::move(t));
     }
@@ -187,7 +219,8 @@ qreal paintTitleBlock(QPainter& p, const PageProfile& page, const ReportDoc& doc
 
 Raster paintPage(const ReportDoc& doc, const PageProfile& page, const Plan& plan,
                  const QList<qreal>& widths, int number) {
-    QImage canvas(page.width, page.height, QImage::Format_RGBA8888_Premultiplied);
+    // Qt's own pixel format: painting needs no conversion of every span.
+    QImage canvas(page.width, page.height, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull() || canvas.constBits() == nullptr) {
         throw StateError(QStringLiteral("offscreen report canvas produced no pixels"));
     }
@@ -236,8 +269,8 @@ Raster paintPage(const ReportDoc& doc, const PageProfile& page, const Plan& plan
             false, false, 21, wc, Align::end)
             .draw(p, m, f);
     }
-    return Raster::fromRgba(canvas.constBits(), static_cast<std::size_t>(canvas.sizeInBytes()),
-                            canvas.width(), canvas.height());
+    return Raster::fromArgb32(canvas.constBits(), static_cast<std::size_t>(canvas.bytesPerLine()),
+                              canvas.width(), canvas.height());
 }
 
 }  // namespace

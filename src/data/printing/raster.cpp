@@ -61,6 +61,36 @@ Raster Raster::fromRgba(const std::uint8_t* rgba, std::size_t size, int width, i
     return out;
 }
 
+Raster Raster::fromArgb32(const std::uint8_t* pixels, std::size_t stride, int width, int height) {
+    if (width < 0 || height < 0 || stride < 4 * static_cast<std::size_t>(width)) {
+        throw ArgumentError(
+            QStringLiteral("stride"),
+            QStringLiteral("stride %1 is short for %2 pixels").arg(stride).arg(width));
+    }
+    Raster out = blank(width, height);
+    std::uint8_t* bits = out.m_buffer->data();
+    const int bytes = out.bytesPerRow();
+    constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* line = pixels + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* row = bits + static_cast<std::size_t>(y) * bytes;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t px;
+            std::memcpy(&px, line + 4 * static_cast<std::size_t>(x), 4);
+            // A page is mostly paper: white needs no arithmetic.
+            if (px == kWhite) {
+                continue;
+            }
+            if (luminanceOverWhite(
+                    static_cast<std::uint8_t>(px >> 16), static_cast<std::uint8_t>(px >> 8),
+                    static_cast<std::uint8_t>(px), static_cast<std::uint8_t>(px >> 24)) < 128) {
+                row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            }
+        }
+    }
+    return out;
+}
+
 const std::uint8_t* Raster::data() const {
     return m_buffer ? m_buffer->data() + m_offset : nullptr;
 }

@@ -22,6 +22,9 @@ public:
     // "rgba is N bytes; need M for WxH" when fewer than 4 × width × height
     // bytes are given.
     static Raster fromRgba(const std::uint8_t* rgba, std::size_t size, int width, int height);
+    // The same threshold over 32-bit 0xAARRGGBB pixels (premultiplied, as
+    // QImage's native format holds them), `stride` bytes from row to row.
+    static Raster fromArgb32(const std::uint8_t* pixels, std::size_t stride, int width, int height);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

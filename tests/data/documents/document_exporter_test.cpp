@@ -1,12 +1,17 @@
+#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "core/utils/logger.h"
 #include "data/documents/document_exporter.h"
+#include "data/documents/folder_revealer.h"
 #include "data/documents/receipt_doc.h"
 #include "readers.h"
 #include "support/migrated_db.h"
+#include "support/print_to.h"
 
 namespace velora {
 namespace {
@@ -134,24 +139,63 @@ TEST_F(ExporterFileTest, SupportLogAndFailures) {
         << bad.error->toStdString();
 }
 
-TEST_F(ExporterFileTest, RevealStartsTheFileManagerOnTheFolder) {
-    // A stand-in manager that writes down what it was given.
-    const QString script = m_dir.filePath("opener.sh");
-    QFile s(script);
-    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$1/opened\"\n");
-    s.close();
-    s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(m_dir.filePath("Velora/invoices"));
-    DocumentExporter::setRevealProgram(script);
-    await(DocumentExporter::reveal(m_dir.filePath("Velora/invoices/a b; rm -rf x.pdf")));
-    EXPECT_EQ(QString::fromUtf8(read(m_dir.filePath("Velora/invoices/opened"))),
-              m_dir.filePath("Velora/invoices"));
-    // A manager that cannot start is only logged.
-    DocumentExporter::setRevealProgram(m_dir.filePath("missing-program"));
-    await(DocumentExporter::reveal(m_dir.filePath("x.pdf")));
-    DocumentExporter::setRevealProgram(QStringLiteral("xdg-open"));
+// A file manager that writes down what it was asked to show.
+class FakeRevealer : public FolderRevealer {
+public:
+    QStringList shown;
+    std::optional<QString> answer;
+
+    QCoro::Task<std::optional<QString>> reveal(QString path) override {
+        shown << path;
+        co_return answer;
+    }
+};
+
+// Takes the folders the desktop is asked to open.
+class FolderHandler : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+};
+
+TEST(FolderRevealerTest, RevealHandsTheFileToTheFileManagerAndOnlyLogsAFailure) {
+    auto fake = std::make_shared<FakeRevealer>();
+    FolderRevealer::setCurrent(fake);
+    std::vector<LogRecord> records;
+    logging::setListener([&records](const LogRecord& r) { records.push_back(r); });
+    const QString path = QStringLiteral("/docs/Velora/invoices/a b; rm -rf x.pdf");
+    await(DocumentExporter::reveal(path));
+    fake->answer = QStringLiteral("no file manager");
+    await(DocumentExporter::reveal(path));
+    logging::setListener(nullptr);
+    FolderRevealer::setCurrent(nullptr);
+
+    EXPECT_EQ(fake->shown, QStringList({path, path}));
+    std::vector<QString> warnings;
+    for (const LogRecord& r : records) {
+        if (r.level == LogLevel::Warning) {
+            warnings.push_back(r.message);
+        }
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], QStringLiteral("Could not open the folder for ") + path +
+                               QStringLiteral(": no file manager"));
+}
+
+TEST(FolderRevealerTest, TheDesktopOpensTheFoldersOwnUrlWhateverItsName) {
+    FolderHandler handler;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
+    const auto platform = FolderRevealer::platform();
+    auto revealing = platform->reveal(QStringLiteral("/docs/Velora/a b; rm -rf x.pdf"));
+    const std::optional<QString> error = await(std::move(revealing));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(error, std::nullopt);
+    ASSERT_EQ(handler.opened.size(), 1);
+    EXPECT_EQ(handler.opened[0], QUrl::fromLocalFile(QStringLiteral("/docs/Velora")));
 }
 
 }  // namespace
 }  // namespace velora
+
+#include "document_exporter_test.moc"

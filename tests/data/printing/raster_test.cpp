@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "data/printing/argument_error.h"
@@ -39,7 +40,17 @@ TEST(RasterTest, ThresholdsLuminanceOverWhite) {
         const auto px = pixels({c.rgba});
         EXPECT_EQ(GreyscaleImage::fromRgba(px.data(), px.size(), 1, 1).pixels()[0], c.grey);
         EXPECT_EQ(Raster::fromRgba(px.data(), px.size(), 1, 1).dot(0, 0), c.black);
+        // The same pixel as QImage holds it natively, on a row padded to 8
+        // bytes with ink that must not count.
+        const std::uint32_t argb = std::uint32_t(c.rgba[3]) << 24 | std::uint32_t(c.rgba[0]) << 16 |
+                                   std::uint32_t(c.rgba[1]) << 8 | std::uint32_t(c.rgba[2]);
+        const std::uint32_t row[2] = {argb, 0xFF000000u};
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, row, sizeof bytes);
+        EXPECT_EQ(Raster::fromArgb32(bytes, sizeof bytes, 1, 1).dot(0, 0), c.black);
     }
+    std::uint8_t none[4] = {};
+    EXPECT_THROW(Raster::fromArgb32(none, 3, 1, 1), ArgumentError);
 }
 
 TEST(RasterTest, PacksEightDotsToAByteLeftmostFirst) {

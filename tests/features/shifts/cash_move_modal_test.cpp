@@ -7,6 +7,7 @@
 #include "app/kit/overlay_route.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/text_block.h"
+#include "app/theme/tokens.h"
 #include "shift_fixture.h"
 
 #include <QLineEdit>
@@ -37,7 +38,7 @@ protected:
     PosModalButton* book() { return part<PosModalButton>("cashMoveBook"); }
     QString afterText() {
         auto* after = part<TextBlock>("cashMoveAfter");
-        return after ? after->text().remove(QChar(0x2066)).remove(QChar(0x2069)) : QString();
+        return after ? after->text().remove(QChar(0x2068)).remove(QChar(0x2069)) : QString();
     }
     void setAmount(const QString& text) {
         amount()->edit()->clear();
@@ -47,6 +48,42 @@ protected:
         for (int i = 0; i < 20 && !target->hasFocus(); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_TRUE(target->hasFocus());
+    }
+
+    // The window as it is drawn at rest, cut to `w`.
+    QImage drawn(QWidget* w) {
+        if (m_route) {
+            m_route->settle();
+        }
+        QCoreApplication::processEvents();
+        const QImage whole = m_window->grab().toImage();
+        return whole.copy(QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
+    }
+    // The runs of inked columns of `image` from left to right, each with
+    // the height of its ink.
+    static std::vector<int> inkHeights(const QImage& image) {
+        std::vector<int> heights;
+        int top = -1;
+        int bottom = -1;
+        for (int x = 0; x <= image.width(); ++x) {
+            int colTop = -1;
+            int colBottom = -1;
+            for (int y = 0; x < image.width() && y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 200) {
+                    colTop = colTop < 0 ? y : colTop;
+                    colBottom = y;
+                }
+            }
+            if (colTop >= 0) {
+                top = top < 0 ? colTop : std::min(top, colTop);
+                bottom = std::max(bottom, colBottom);
+            } else if (top >= 0) {
+                heights.push_back(bottom - top + 1);
+                top = -1;
+                bottom = -1;
+            }
+        }
+        return heights;
     }
 
     QPointer<OverlayRoute> m_route;
@@ -77,6 +114,10 @@ TEST_F(CashMoveModalTest, TheDrawerLineAndTheButtonFollowTheAmount) {
     }
     setAmount(QStringLiteral("100001"));
     snapshot(m_window.get(), QStringLiteral("cash-move-overdrawn-desktop.png"));
+    // "-1" as drawn: the flat minus first from the left, then the digit.
+    const std::vector<int> ink = inkHeights(drawn(part("cashMoveAfter")));
+    ASSERT_EQ(ink.size(), 2u);
+    EXPECT_LT(ink[0] * 3, ink[1]) << "the minus stands before the digit";
 
     // Into the drawer: no limit, and the chosen preset is cleared while the
     // free reason comes back with its text.
@@ -108,6 +149,22 @@ TEST_F(CashMoveModalTest, BookingByKeyboardWritesOneRowAndCloses) {
     EXPECT_EQ(value("SELECT memo FROM cash_ledger WHERE entry_type = 'cash_pickup'"),
               db::SqlValue(QStringLiteral("فكة من الخزنة")));
     EXPECT_EQ(count("SELECT amount_iqd FROM cash_ledger WHERE entry_type = 'cash_pickup'"), 25000);
+}
+
+TEST_F(CashMoveModalTest, TheBodyLiesOnTheWhiteCardAtEveryWidth) {
+    const QSize sizes[] = {{1280, 800}, {420, 820}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width());
+        showModal(size.width(), size.height());
+        QWidget* body = part("posModalBodyContent");
+        ASSERT_NE(body, nullptr);
+        // The body's padding, where no part draws, shows the white card.
+        const QImage inside = drawn(body);
+        EXPECT_EQ(QColor(inside.pixel(4, 4)), QColor(T::white));
+        EXPECT_EQ(QColor(inside.pixel(inside.width() - 5, 60)), QColor(T::white));
+        m_route->dismiss();
+        settleUntil([&] { return !m_route; });
+    }
 }
 
 TEST_F(CashMoveModalTest, ARefusalKeepsTheDialogWithWhatWasTyped) {

@@ -81,7 +81,8 @@ TEST_F(GateScreenTest, CarryNoteAndTheOpenButtonFollowTheDrawer) {
          "250000)"});
     show(NoOpenShift{}, 420, 800);
     settleUntil([&] { return !carryTitle().isEmpty(); });
-    EXPECT_EQ(carryTitle(), QStringLiteral("الدرج يفتح على 250,000"));
+    // The figure is isolated inside the Arabic line.
+    EXPECT_EQ(carryTitle(), QStringLiteral("الدرج يفتح على \u2068250,000\u2069"));
     EXPECT_EQ(part<shift_parts::IconNote>("carryNote")->line(),
               QStringLiteral("الفكة المتروكة من إغلاق 2026-03-09"));
     EXPECT_FALSE(part<ModalTextField>("openingFloatField")->isVisible());

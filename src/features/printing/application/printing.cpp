@@ -6,7 +6,11 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "data/documents/receipt_doc.h"
+#include "data/documents/voucher_doc.h"
+#include "data/documents/z_report_doc.h"
 #include "data/printing/printer_test_page.h"
+#include "features/printing/application/exporting.h"
 #include "features/printing/application/printer_providers.h"
 
 namespace velora {
@@ -39,6 +43,47 @@ QCoro::Task<PrintResult> Printing::send(QString label, PrintDoc doc, bool openDr
         self->setState(PrintDone{label, result});
     }
     co_return result;
+}
+
+PrintResult Printing::fail(const QString& label, const QString& message) {
+    const PrintResult result = PrintResult::failure(message);
+    setState(PrintDone{label, result});
+    return result;
+}
+
+QCoro::Task<PrintResult> Printing::receipt(QString invoiceId, ReceiptPrintOptions options) {
+    QPointer<Printing> self(this);
+    const ReceiptPrintRepository repository = m_container.read(receiptPrintRepositoryProvider);
+    auto loading = repository.load(invoiceId, options.isReprint);
+    const std::optional<ReceiptData> data = co_await std::move(loading);
+    if (!self) {
+        co_return PrintResult::failure(kNotPosted);
+    }
+    if (!data) {
+        co_return self->fail(kReceiptLabel, kNotPosted);
+    }
+    auto sending = self->send(data->docNo, ReceiptDoc::build(*data), options.openDrawer);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<PrintResult> Printing::voucher(QString voucherId) {
+    QPointer<Printing> self(this);
+    const ReceiptPrintRepository repository = m_container.read(receiptPrintRepositoryProvider);
+    auto loading = repository.loadVoucher(voucherId);
+    const std::optional<VoucherData> data = co_await std::move(loading);
+    if (!self) {
+        co_return PrintResult::failure(kNoVoucher);
+    }
+    if (!data) {
+        co_return self->fail(kVoucherLabel, kNoVoucher);
+    }
+    auto sending = self->send(data->docNo, VoucherDoc::build(*data), false);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<PrintResult> Printing::zReport(ZReport report) {
+    auto sending = send(kZReportLabel, ZReportDoc::build(report), false);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<PrintResult> Printing::testPage() {

@@ -13,6 +13,16 @@
 namespace velora {
 
 class ProviderContainer;
+struct ZReport;
+
+// How a posted receipt is printed.
+struct ReceiptPrintOptions {
+    // The duplicate mark; off only for the automatic receipt of a new sale.
+    bool isReprint = true;
+    // Asks for the drawer pulse, sent only while the printer settings allow
+    // it.
+    bool openDrawer = false;
+};
 
 // Nothing printed yet since the holder was made.
 struct PrintIdle {
@@ -39,9 +49,23 @@ class Printing : public StateHolder<PrintState> {
     Q_OBJECT
 public:
     static inline const QString kTestLabel = QStringLiteral("اختبار");
+    static inline const QString kZReportLabel = QStringLiteral("تقرير Z");
+    // The labels and messages of documents that cannot be loaded.
+    static inline const QString kReceiptLabel = QStringLiteral("فاتورة");
+    static inline const QString kNotPosted = QStringLiteral("الفاتورة غير مُرحَّلة");
+    static inline const QString kVoucherLabel = QStringLiteral("وصل");
+    static inline const QString kNoVoucher = QStringLiteral("الوصل غير موجود");
 
     explicit Printing(ProviderContainer& container, QObject* parent = nullptr);
 
+    // The receipt of a posted invoice, labelled with its document number. An
+    // invoice that is not posted fails at once ("الفاتورة غير مُرحَّلة")
+    // without passing through PrintSending.
+    QCoro::Task<PrintResult> receipt(QString invoiceId, ReceiptPrintOptions options = {});
+    // The voucher of a cash ledger entry, never with the drawer.
+    QCoro::Task<PrintResult> voucher(QString voucherId);
+    // A sealed day's Z report, never with the drawer.
+    QCoro::Task<PrintResult> zReport(ZReport report);
     // The printer test page at the local time of the clock, without the
     // drawer.
     QCoro::Task<PrintResult> testPage();
@@ -58,6 +82,7 @@ public:
 
 private:
     QCoro::Task<PrintResult> send(QString label, PrintDoc doc, bool openDrawer);
+    PrintResult fail(const QString& label, const QString& message);
 
     ProviderContainer& m_container;
 };

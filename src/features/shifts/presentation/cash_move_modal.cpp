@@ -18,6 +18,7 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "data/session/repository_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "features/shifts/application/cash_move.h"
@@ -33,6 +34,13 @@
 namespace velora {
 
 namespace {
+
+// Blank space between two blocks of the body.
+QWidget* gap(int height) {
+    auto* space = new QWidget;
+    space->setFixedHeight(dpi(height));
+    return space;
+}
 
 // One of the two direction tiles: icon, label and second line; the chosen
 // one in the brand colours.
@@ -162,7 +170,8 @@ public:
         options.tone = PosModalTone::brand;
         options.size = PosModalSize::sm;
         m_modal = new PosModal(QStringLiteral("حركة نقد"), PosIcon::cash,
-                               {directions, amountField, reasonField, drawer, note, errorBox},
+                               {directions, gap(16), amountField, gap(14), reasonField, gap(12),
+                                drawer, gap(8), note, errorBox},
                                footer, options, this);
         m_modal->setObjectName(QStringLiteral("cashMoveModal"));
         auto* layout = new QVBoxLayout(this);
@@ -258,10 +267,12 @@ private:
         m_amount->setError(overdrawn);
         m_amountError->setVisible(overdrawn);
         m_reason->setVisible(m_preset < 0);
-        m_now->setText(QStringLiteral("الدرج الآن ") + Iqd::format(b) + QStringLiteral(" · يصبح"));
+        // Figures are isolated, so that a negative one keeps its minus in
+        // front of the digits inside the Arabic line.
+        m_now->setText(QStringLiteral("الدرج الآن ") + isolate(Iqd::format(b)) +
+                       QStringLiteral(" · يصبح"));
         const std::int64_t after = into ? b + a : b - a;
-        // Left to right also for a negative figure.
-        m_after->setText(QChar(0x2066) + Iqd::format(after) + QChar(0x2069));
+        m_after->setText(isolate(Iqd::format(after)));
         m_after->setStyle(m_after->style().withColor(into ? T::green : T::danger));
         m_book = into ? m_bookIn : m_bookOut;
         PosModalButton* other = into ? m_bookOut : m_bookIn;

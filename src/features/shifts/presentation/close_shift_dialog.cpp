@@ -37,6 +37,7 @@ using shift_parts::IconNote;
 
 // The boxed line that says how a count compares with the drawer.
 void setVariance(IconNote* note, std::int64_t variance) {
+    note->setIcon(variance == 0 ? PosIcon::check : PosIcon::warn);
     if (variance == 0) {
         note->set(QStringLiteral("الصندوق مطابق"), {}, T::greenDark, T::greenSoft);
     } else if (variance < 0) {

@@ -11,6 +11,7 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "data/session/repository_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "features/shifts/application/shift_action.h"
@@ -195,7 +196,7 @@ private:
         if (opening.alreadyOpened) {
             const auto balance = m_container.read(drawerBalanceProvider);
             const auto* amount = balance.valueOrNull();
-            m_carry->set(amount ? QStringLiteral("الدرج فيه الآن ") + Iqd::format(*amount)
+            m_carry->set(amount ? QStringLiteral("الدرج فيه الآن ") + isolate(Iqd::format(*amount))
                                 : QStringLiteral("الدرج مفتوح على رصيد اليوم"),
                          QStringLiteral("رصيد اليوم مُسجَّل فعلاً — هذه الجلسة لا تضيف قيداً"),
                          T::brandDeep, T::brandSoft);
@@ -213,11 +214,12 @@ private:
                          T::muted, T::soft);
             return;
         }
-        m_carry->set(QStringLiteral("الدرج يفتح على ") + Iqd::format(opening.closingFloatIqd),
-                     opening.fromUnsealedDay ? QStringLiteral("رصيد درج يوم ") + day +
-                                                   QStringLiteral(" — لم يُختم بعد، فينتقل كما هو")
-                                             : QStringLiteral("الفكة المتروكة من إغلاق ") + day,
-                     T::brandDeep, T::brandSoft);
+        m_carry->set(
+            QStringLiteral("الدرج يفتح على ") + isolate(Iqd::format(opening.closingFloatIqd)),
+            opening.fromUnsealedDay ? QStringLiteral("رصيد درج يوم ") + day +
+                                          QStringLiteral(" — لم يُختم بعد، فينتقل كما هو")
+                                    : QStringLiteral("الفكة المتروكة من إغلاق ") + day,
+            T::brandDeep, T::brandSoft);
     }
 
     void openShift() {

@@ -93,6 +93,10 @@ void IconNote::set(const QString& title, const QString& line, const QColor& ink,
     update();
 }
 
+void IconNote::setIcon(PosIcon icon) {
+    m_icon->setIcon(icon);
+}
+
 QString IconNote::title() const {
     return m_title->text();
 }

@@ -40,6 +40,7 @@ class IconNote : public QWidget {
 public:
     IconNote(PosIcon icon, QWidget* parent = nullptr);
     void set(const QString& title, const QString& line, const QColor& ink, const QColor& fill);
+    void setIcon(PosIcon icon);
     QString title() const;
     QString line() const;
 
