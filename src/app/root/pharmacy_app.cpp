@@ -2,6 +2,7 @@
 
 #include "app/kit/display_scaler.h"
 #include "app/kit/keyboard_inset_guard.h"
+#include "app/root/feature_links.h"
 #include "core/providers/provider_container.h"
 #include "core/session/tenant_follower.h"
 #include "data/boot/boot_providers.h"
@@ -14,6 +15,7 @@
 namespace velora {
 
 PharmacyApp::PharmacyApp(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    installFeatureLinks();
     setWindowTitle(title());
     setLocale(QLocale(QLocale::Arabic, QLocale::Iraq));
     setLayoutDirection(Qt::RightToLeft);

@@ -173,7 +173,7 @@ TEST_F(FirstRunTest, ANewPharmacyReachesItsHomeAndAnInvitedManagerJoinsOnASecond
     reach("provisionScreen");
     ASSERT_EQ(find<AuthField>("provisionCode")->text(), QStringLiteral("POS1"));
     press("provisionButton");
-    reach("pharmacyHomePlaceholder");
+    reach("posHome");
 
     // The new terminal and the profile's PIN travel up; the profile comes back.
     const std::string owner = m_client->userId()->toStdString();
@@ -197,7 +197,7 @@ TEST_F(FirstRunTest, ANewPharmacyReachesItsHomeAndAnInvitedManagerJoinsOnASecond
     launch(QStringLiteral("device-1"));
     reach("pinUnlockScreen");
     typePin(QStringLiteral("2468"));
-    reach("pharmacyHomePlaceholder");
+    reach("posHome");
 
     // The owner invites a manager through the client.
     nlohmann::ordered_json invite = {{"pharmacy_id", pharmacy},
@@ -229,7 +229,7 @@ TEST_F(FirstRunTest, ANewPharmacyReachesItsHomeAndAnInvitedManagerJoinsOnASecond
     EXPECT_EQ(find<AuthField>("provisionCode")->text(), QStringLiteral("POS2"))
         << "the first device's terminal came back by pull";
     press("provisionButton");
-    reach("pharmacyHomePlaceholder");
+    reach("posHome");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include "domain/catalogue/catalogue_list.h"
 #include "features/catalogue/application/materials_view.h"
 
-class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 

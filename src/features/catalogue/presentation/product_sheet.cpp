@@ -34,6 +34,7 @@
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "data/repositories/catalogue_providers.h"
 #include "data/repositories/product_ledger_providers.h"
@@ -602,8 +603,17 @@ private:
 
     static QCoro::Task<> deleteProduct(QPointer<SheetSurface> self, QString id, QString name) {
         auto repository = self->m_container.read(productEditorRepositoryProvider);
+        const PostingGate gate = self->m_container.read(postingGateProvider);
+        const auto* posting = std::get_if<PostingContext>(&gate);
+        if (!posting) {
+            // Every catalogue write carries the open shift it was made in.
+            showPosConfirm(self, QStringLiteral("افتح وردية أولاً ثم احذف المادة."),
+                           QStringLiteral("حسناً"), QStringLiteral("تعذّر حذف المادة"),
+                           confirmOptions(name, PosModalTone::orange), [](std::optional<bool>) {});
+            co_return;
+        }
         try {
-            auto task = repository->deleteProduct(id);
+            auto task = repository->deleteProduct(*posting, id);
             co_await std::move(task);
         } catch (const ProductEditorFailure& failure) {
             if (!self)

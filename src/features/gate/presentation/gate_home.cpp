@@ -13,7 +13,23 @@
 
 namespace velora {
 
+namespace {
+
+std::function<QWidget*(ProviderContainer&)>& homeFactory() {
+    static std::function<QWidget*(ProviderContainer&)> factory;
+    return factory;
+}
+
+}  // namespace
+
+void setGateHomeFactory(std::function<QWidget*(ProviderContainer&)> factory) {
+    homeFactory() = std::move(factory);
+}
+
 QWidget* makeGateHome(ProviderContainer& container) {
+    if (homeFactory()) {
+        return homeFactory()(container);
+    }
     auto* home = new QWidget;
     home->setObjectName(QStringLiteral("pharmacyHomePlaceholder"));
     home->setAutoFillBackground(true);

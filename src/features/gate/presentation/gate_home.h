@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace velora {
 
 class ProviderContainer;
@@ -12,5 +14,9 @@ class ProviderContainer;
 // grouping of amounts (Iqd::groupThousands) from the pharmacy's setting each
 // time the pharmacy row is read.
 QWidget* makeGateHome(ProviderContainer& container);
+
+// The program hands in the shell's home at start-up; without it the gate
+// shows the plain page above.
+void setGateHomeFactory(std::function<QWidget*(ProviderContainer&)> factory);
 
 }  // namespace velora

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/settings_page.h"
 
+#include <QHash>
+
 #include "app/kit/page/page_body.h"
 #include "app/kit/page/page_card.h"
 #include "app/kit/page/page_fab.h"
@@ -12,8 +14,22 @@
 
 namespace velora {
 
+namespace {
+
+QHash<QString, std::function<QWidget*(ProviderContainer&)>>& sectionBuilders() {
+    static QHash<QString, std::function<QWidget*(ProviderContainer&)>> builders;
+    return builders;
+}
+
+}  // namespace
+
+void setSettingsSectionBuilder(const QString& id,
+                               std::function<QWidget*(ProviderContainer&)> build) {
+    sectionBuilders().insert(id, std::move(build));
+}
+
 QList<SettingsSection> settingsSections() {
-    return {
+    QList<SettingsSection> sections{
         {QStringLiteral("account"), QStringLiteral("الحساب"), {}},
         {QStringLiteral("pharmacy"), QStringLiteral("الصيدلية"), {}},
         {QStringLiteral("selling"), QStringLiteral("البيع والعملة"), {}},
@@ -22,6 +38,12 @@ QList<SettingsSection> settingsSections() {
              return new HardwareSettingsCard(container);
          }},
     };
+    for (SettingsSection& section : sections) {
+        if (!section.build && sectionBuilders().contains(section.id)) {
+            section.build = sectionBuilders().value(section.id);
+        }
+    }
+    return sections;
 }
 
 SettingsPage::SettingsPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {

@@ -1,5 +1,7 @@
 #include "features/shell/presentation/pos_home.h"
 
+#include <map>
+
 #include "app/kit/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
@@ -77,6 +79,19 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::map<Destination, PageFactory>& pageFactories() {
+    static std::map<Destination, PageFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void setPageFactory(Destination destination, PageFactory factory) {
+    pageFactories()[destination] = std::move(factory);
+}
+
 QWidget* buildPage(ProviderContainer& container, Destination destination, const PostingGate& gate) {
     if (const auto missing = deniedFor(container, destination)) {
         return new PageDenied(destination, *missing);
@@ -99,6 +114,10 @@ QWidget* buildPage(ProviderContainer& container, Destination destination, const 
         case Destination::settings:
             return new SettingsPage(container);
         default:
+            if (const auto found = pageFactories().find(destination);
+                found != pageFactories().end() && found->second) {
+                return found->second(container);
+            }
             return new PlainPage(destination);
     }
 }

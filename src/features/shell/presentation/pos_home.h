@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/providers/provider_subscription.h"
 #include "domain/navigation/destination.h"
 #include "domain/session/posting_gate.h"
@@ -73,5 +75,11 @@ PageKey pageKeyOf(ProviderContainer& container, Destination destination, const P
 
 // What the sign-in gate shows once a person has unlocked the terminal.
 QWidget* buildHome(ProviderContainer& container);
+
+// The pages of other areas that the shell hosts: the program registers one
+// factory per destination at start-up; a destination without one opens a
+// plain page naming it.
+using PageFactory = std::function<QWidget*(ProviderContainer&)>;
+void setPageFactory(Destination destination, PageFactory factory);
 
 }  // namespace velora

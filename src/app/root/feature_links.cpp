@@ -1,0 +1,57 @@
+#include "app/root/feature_links.h"
+
+#include "features/account/presentation/account_section.h"
+#include "features/catalogue/application/product_form_seam.h"
+#include "features/catalogue/presentation/categories_page.h"
+#include "features/catalogue/presentation/materials_page.h"
+#include "features/catalogue/presentation/product_sheet.h"
+#include "features/gate/presentation/gate_home.h"
+#include "features/products/presentation/product_form_seams.h"
+#include "features/products/presentation/show_product_form.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/shell/presentation/pos_home.h"
+#include "features/staff/presentation/permissions_page.h"
+#include "features/staff/presentation/users_page.h"
+
+namespace velora {
+
+void installFeatureLinks() {
+    setGateHomeFactory([](ProviderContainer& c) -> QWidget* { return buildHome(c); });
+
+    setPageFactory(Destination::materials,
+                   [](ProviderContainer& c) -> QWidget* { return new MaterialsPage(c); });
+    setPageFactory(Destination::categories,
+                   [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
+    setPageFactory(Destination::users,
+                   [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
+    setPageFactory(Destination::permissions,
+                   [](ProviderContainer& c) -> QWidget* { return new PermissionsPage(c); });
+    setSettingsSectionBuilder(QStringLiteral("account"), [](ProviderContainer& c) -> QWidget* {
+        return new AccountSection(c);
+    });
+
+    product_form_seam::install([](QWidget* context, ProviderContainer& container,
+                                  std::optional<CatalogueItem> existing,
+                                  std::function<void(std::optional<ProductFormOutcome>)> done) {
+        ProductFormOptions options;
+        options.existing = std::move(existing);
+        showProductForm(context, container, std::move(options),
+                        [done = std::move(done)](std::optional<ProductFormResult> result) {
+                            if (!done) {
+                                return;
+                            }
+                            if (!result) {
+                                done(std::nullopt);
+                                return;
+                            }
+                            done(ProductFormOutcome{result->created, result->id, result->name});
+                        });
+    });
+    product_form_seams::setProductSheetOpener([](QWidget* context, ProviderContainer& container,
+                                                 const QString& productId,
+                                                 std::function<void()> closed) {
+        showProductSheet(context, container, productId, std::move(closed));
+    });
+}
+
+}  // namespace velora
