@@ -14,9 +14,7 @@ namespace {
 // Until the cart holder offers its item addition, the line is built by the
 // domain's addition and appended; the holder merges it by product.
 void addToActiveBill(ProviderContainer* container, const CatalogueItem& item, std::int64_t qty) {
-    Cart& cart = container->read(cartProvider);
-    const CartAddition added = addCartItem({}, item, std::nullopt, qty);
-    cart.add(added.cart.lines.front());
+    container->read(cartProvider).addItem(item, std::nullopt, qty);
 }
 
 void requireManageKits(ProviderContainer* container) {

@@ -15,10 +15,11 @@ void Cart::add(const CartLine& line) {
     setState(std::move(next));
 }
 
-void Cart::addItem(const CartLine& line) {
-    CartState next = state();
-    next.lines.append(line);
-    setState(std::move(next));
+CartAddition Cart::addItem(const CatalogueItem& item, std::optional<PackLevel> level,
+                           std::int64_t qty, std::int64_t pieceMarginPct) {
+    CartAddition added = addCartItem(state(), item, level, qty, pieceMarginPct);
+    setState(added.cart);
+    return added;
 }
 
 const StateHolderProvider<Cart> cartProvider{QStringLiteral("cartProvider"),

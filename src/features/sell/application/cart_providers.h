@@ -16,9 +16,11 @@ public:
 
     // A product already in the cart gains the quantity; another is appended.
     void add(const CartLine& line);
-    // Adds a line as the sell page's line addition does; until its merge
-    // rules are in the domain, the line is appended as it is.
-    void addItem(const CartLine& line);
+    // Adds `qty` of a catalogue product as the sell page does: merged into
+    // its line by the domain's rules. The answer says whether the dispensing
+    // notice is due.
+    CartAddition addItem(const CatalogueItem& item, std::optional<PackLevel> level = std::nullopt,
+                         std::int64_t qty = 1, std::int64_t pieceMarginPct = 25);
     void clear() { setState({}); }
     // Puts another bill's cart in place (the open bills switch through it).
     void replace(CartState cart) { setState(std::move(cart)); }
