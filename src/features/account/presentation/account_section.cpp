@@ -1,5 +1,6 @@
 #include "features/account/presentation/account_section.h"
 
+#include "app/kit/layout_clearing.h"
 #include "app/kit/modal_field.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
@@ -42,17 +43,6 @@ QString pharmacyNameOf(ProviderContainer& container) {
     const auto value = container.read(pharmacyProfileProvider);
     const auto* held = value.valueOrNull();
     return held && held->has_value() ? (*held)->name : QString();
-}
-
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName({});
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // The deletion dialog: the form, and for an owner's pharmacy deletion the
@@ -140,7 +130,7 @@ private:
         const QString text =
             m_owner ? ownerDeletionWarning(pharmacyNameOf(m_container))
                     : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
-        clear(m_warning);
+        clearLayout(m_warning);
         auto* note = new ModalNote(text, ModalNoteTone::danger, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountWarning"));
         m_warning->addWidget(note);
@@ -162,7 +152,7 @@ private:
     }
 
     void setError(const QString& text) {
-        clear(m_error);
+        clearLayout(m_error);
         if (text.isEmpty())
             return;
         auto* note = new ModalNote(text, ModalNoteTone::warn, PosIcon::alert);
@@ -265,7 +255,7 @@ AccountSection::AccountSection(ProviderContainer& container, QWidget* parent)
 }
 
 void AccountSection::rebuild() {
-    clear(m_column);
+    clearLayout(m_column);
     const auto profile = profileOf(m_container);
     const bool owner = profile && profile->role == u"owner";
     const auto signedIn = m_container.read(authRepositoryProvider)->signedInAccountId();

@@ -2,6 +2,7 @@
 
 #include "app/kit/flow_layout.h"
 #include "app/kit/ic.h"
+#include "app/kit/layout_clearing.h"
 #include "app/kit/modal_section.h"
 #include "app/kit/pos_modal.h"
 #include "app/kit/pos_modal_button.h"
@@ -27,16 +28,6 @@ namespace velora {
 namespace {
 
 namespace sp = shell_paint;
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 SizedButton* catalogChip(Destination d, bool selected, bool fixed, std::function<void()> onTap) {
     auto* chip = new SizedButton;
@@ -220,7 +211,7 @@ void RailCustomizer::save() {
 }
 
 void RailCustomizer::rebuild() {
-    clear(m_picker);
+    clearLayout(m_picker);
     QList<Destination> allowed;
     for (const Destination d : destinations::railCandidates()) {
         const auto permission = destinations::requiredPermission(d);
@@ -262,7 +253,7 @@ void RailCustomizer::rebuild() {
     if (!m_order) {
         return;
     }
-    clear(m_order);
+    clearLayout(m_order);
     for (int i = 0; i < m_sel.size(); ++i) {
         auto* row = new OrderRow(m_sel[i]);
         auto later = [self](int index, int delta) {

@@ -298,7 +298,7 @@ private:
 
     void book() {
         m_busy = true;
-        shift_parts::showNote(m_error, {}, {});
+        showNoteIn(m_error, {}, {});
         refresh();
         runUnawaited(
             run(QPointer<CashMovePage>(this), &m_container, amount(), m_direction, reason()));
@@ -311,8 +311,7 @@ private:
         } catch (const ShiftFailure& failure) {
             if (self) {
                 self->m_busy = false;
-                shift_parts::showNote(self->m_error, QStringLiteral("cashMoveError"),
-                                      failure.message());
+                showNoteIn(self->m_error, QStringLiteral("cashMoveError"), failure.message());
                 self->refresh();
             }
             co_return;

@@ -178,14 +178,14 @@ private:
 
         const ShiftActionState& state = m_container.read(shiftActionProvider).state();
         const auto* failed = std::get_if<ShiftActionFailed>(&state);
-        shift_parts::showNote(m_failure, QStringLiteral("openShiftError"),
-                              failed ? failed->failure.message() : QString());
+        showNoteIn(m_failure, QStringLiteral("openShiftError"),
+                   failed ? failed->failure.message() : QString());
         const bool allowed = m_container.read(canProvider(Permission::openShift));
-        shift_parts::showNote(
-            m_rights, QStringLiteral("openShiftRights"),
-            allowed ? QString()
-                    : QStringLiteral("حسابك لا يملك صلاحية «فتح جلسة». يفتحها زميل يملكها، أو "
-                                     "يفعّلها صاحب الصيدلية من الصلاحيات."));
+        showNoteIn(m_rights, QStringLiteral("openShiftRights"),
+                   allowed
+                       ? QString()
+                       : QStringLiteral("حسابك لا يملك صلاحية «فتح جلسة». يفتحها زميل يملكها، أو "
+                                        "يفعّلها صاحب الصيدلية من الصلاحيات."));
         const bool busy = std::holds_alternative<ShiftBusy>(state);
         m_open->setLabel(busy ? QStringLiteral("جارٍ الفتح…") : QStringLiteral("فتح الجلسة"));
         m_open->setBusy(busy);

@@ -52,19 +52,6 @@ QWidget* figureRow(const QString& objectName, const QString& label, std::int64_t
     return row;
 }
 
-void showNote(QVBoxLayout* holder, const QString& objectName, const QString& value,
-              ModalNoteTone tone, PosIcon icon) {
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (value.isEmpty())
-        return;
-    auto* note = new ModalNote(value, tone, icon);
-    note->setObjectName(objectName);
-    holder->addWidget(note);
-}
-
 IconNote::IconNote(PosIcon icon, QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(dpi(14), dpi(12), dpi(14), dpi(12));

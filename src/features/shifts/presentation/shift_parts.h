@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/layout_clearing.h"
+
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/pos_icon.h"
@@ -30,10 +32,6 @@ TextBlock* text(const QString& text, qreal size, const QColor& color, int weight
 // A row of the label at the start and the amount at the end.
 QWidget* figureRow(const QString& objectName, const QString& label, std::int64_t amount,
                    bool emphasised = false);
-
-// Replaces whatever `holder` shows by one note of `text` (none when empty).
-void showNote(QVBoxLayout* holder, const QString& objectName, const QString& text,
-              ModalNoteTone tone = ModalNoteTone::warn, PosIcon icon = PosIcon::alert);
 
 // A rounded box in a soft colour with an icon, a bold title and a line.
 class IconNote : public QWidget {

@@ -171,14 +171,14 @@ private:
     }
 
     void onChanged() {
-        staff_parts::showNote(m_error, {}, {}, ModalNoteTone::danger);
+        showNoteIn(m_error, {}, {}, ModalNoteTone::danger);
         refresh();
     }
 
     void rebuildBadges() {
         if (!m_badges)
             return;
-        staff_parts::showNote(m_badges, {}, {}, ModalNoteTone::info);
+        showNoteIn(m_badges, {}, {}, ModalNoteTone::info);
         const auto value = m_container.read(rolePermissionsProvider);
         const auto* groups = value.valueOrNull();
         if (!groups || !groups->contains(m_chosenRole))
@@ -205,8 +205,8 @@ private:
     void refresh() {
         if (m_handover)
             return;
-        staff_parts::showNote(m_offline, online() ? QString() : QStringLiteral("inviteOffline"),
-                              online() ? QString() : kNoteOffline, ModalNoteTone::warn);
+        showNoteIn(m_offline, online() ? QString() : QStringLiteral("inviteOffline"),
+                   online() ? QString() : kNoteOffline, ModalNoteTone::warn);
         const QString name = m_name->text();
         m_name->setError(!name.isEmpty() && !nameOk(name));
         const auto digits = PhoneNumber::normalise(m_phone->text());
@@ -249,8 +249,8 @@ private:
         if (result.ok()) {
             self->showHandover(result);
         } else {
-            staff_parts::showNote(self->m_error, QStringLiteral("inviteError"), result.message(),
-                                  ModalNoteTone::danger);
+            showNoteIn(self->m_error, QStringLiteral("inviteError"), result.message(),
+                       ModalNoteTone::danger);
             self->refresh();
         }
     }

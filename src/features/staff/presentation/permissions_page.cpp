@@ -2,6 +2,7 @@
 
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
+#include "app/kit/layout_clearing.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/nav/filter_bar.h"
@@ -41,32 +42,10 @@ namespace {
 
 using namespace permission_rules;
 using staff::StaffMember;
+using staff_parts::dim;
 using staff_parts::roleColour;
 using staff_parts::text;
-
-template <class T>
-T valueOf(ProviderContainer& container, const StreamProvider<T>& provider) {
-    const auto value = container.read(provider);
-    const auto* held = value.valueOrNull();
-    return held ? *held : T{};
-}
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName({});
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-void dim(QWidget* widget, qreal opacity) {
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(opacity);
-    widget->setGraphicsEffect(effect);
-}
+using staff_parts::valueOf;
 
 const QStringList kRoles{roles::owner, roles::manager, roles::pharmacist, roles::cashier};
 
@@ -464,7 +443,7 @@ void PermissionsPage::rebuild() {
     const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
     const bool roleTab = m_tab == Tab::role;
 
-    clear(m_tabsHolder);
+    clearLayout(m_tabsHolder);
     auto* tabs = new PageTabs(
         roleTab ? 1 : 0,
         {{0, QStringLiteral("صلاحيات الشخص")}, {1, QStringLiteral("صلاحيات الأدوار")}},
@@ -475,7 +454,7 @@ void PermissionsPage::rebuild() {
     tabs->setObjectName(QStringLiteral("permissionsTabs"));
     m_tabsHolder->addWidget(tabs);
 
-    clear(m_notes);
+    clearLayout(m_notes);
     const auto& edits = m_edits->state();
     if (edits.error) {
         auto* note = new ModalNote(*edits.error, ModalNoteTone::warn, PosIcon::alert);
@@ -493,7 +472,7 @@ void PermissionsPage::rebuild() {
         m_list->parentWidget()->setMinimumWidth(0);
 
     // The list card.
-    clear(m_list);
+    clearLayout(m_list);
     PageCardOptions listOptions;
     listOptions.title = roleTab ? QStringLiteral("الأدوار") : QStringLiteral("الموظفون");
     auto* listCard = new PageCard(listOptions);
@@ -570,7 +549,7 @@ void PermissionsPage::rebuild() {
     m_list->addStretch(1);
 
     // The detail card.
-    clear(m_card);
+    clearLayout(m_card);
     if (roleTab) {
         PageCardOptions options;
         options.title = QStringLiteral("دور «") + roles::label(m_role) + QStringLiteral("»");

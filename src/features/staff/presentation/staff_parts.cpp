@@ -1,11 +1,19 @@
 #include "features/staff/presentation/staff_parts.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include "app/theme/app_text.h"
 
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
 namespace velora::staff_parts {
+
+void dim(QWidget* widget, qreal opacity) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(opacity);
+    widget->setGraphicsEffect(effect);
+}
 
 QColor roleColour(const QString& role) {
     if (role == u"owner")
@@ -20,23 +28,6 @@ QColor roleColour(const QString& role) {
 TextBlock* text(const QString& value, qreal size, const QColor& color, int weight) {
     return new TextBlock(
         value, AppText::sans(size).withColor(color).withWeight(weight).withLineHeight(1.6));
-}
-
-void showNote(QVBoxLayout* holder, const QString& objectName, const QString& text,
-              ModalNoteTone tone, PosIcon icon) {
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName({});
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    if (text.isEmpty())
-        return;
-    auto* note = new ModalNote(text, tone, icon);
-    note->setObjectName(objectName);
-    holder->addWidget(note);
 }
 
 }  // namespace velora::staff_parts

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/kit/layout_clearing.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/stream_provider.h"
+
 #include "app/kit/modal_note.h"
 #include "app/kit/pos_icon.h"
 #include "app/kit/text_block.h"
@@ -20,9 +24,16 @@ QColor roleColour(const QString& role);
 
 TextBlock* text(const QString& text, qreal size, const QColor& color, int weight = 500);
 
-// Replaces whatever `holder` shows by one note of `text` (none when empty).
-void showNote(QVBoxLayout* holder, const QString& objectName, const QString& text,
-              ModalNoteTone tone, PosIcon icon = PosIcon::alert);
+// A stream's latest data, or an empty value while it loads or after a failure.
+template <class T>
+T valueOf(ProviderContainer& container, const StreamProvider<T>& provider) {
+    const auto value = container.read(provider);
+    const T* held = value.valueOrNull();
+    return held ? *held : T{};
+}
+
+// Draws `widget` at `opacity`.
+void dim(QWidget* widget, qreal opacity);
 
 }  // namespace staff_parts
 }  // namespace velora

@@ -2,6 +2,7 @@
 
 #include "app/kit/floating_message.h"
 #include "app/kit/ic.h"
+#include "app/kit/layout_clearing.h"
 #include "app/kit/nav/filter_bar.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
@@ -54,32 +55,10 @@ namespace velora {
 namespace {
 
 using staff::StaffMember;
+using staff_parts::dim;
 using staff_parts::roleColour;
 using staff_parts::text;
-
-template <class T>
-T valueOf(ProviderContainer& container, const StreamProvider<T>& provider) {
-    const auto value = container.read(provider);
-    const auto* held = value.valueOrNull();
-    return held ? *held : T{};
-}
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName({});
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-void dim(QWidget* widget, qreal opacity) {
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(opacity);
-    widget->setGraphicsEffect(effect);
-}
+using staff_parts::valueOf;
 
 QString lastActivity(const StaffMember& m) {
     if (!m.lastAt)
@@ -298,7 +277,7 @@ void UsersPage::rebuildHero(bool canManage) {
         return;
     m_heroBuilt = true;
     m_heroBuiltFor = canManage;
-    clear(m_hero);
+    clearLayout(m_hero);
     PageButtonSpec permissionsButton;
     permissionsButton.label = QStringLiteral("الصلاحيات");
     permissionsButton.icon = PosIcon::lock;
@@ -336,7 +315,7 @@ void UsersPage::rebuild() {
     const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
 
     // Figures over the whole list.
-    clear(m_stats);
+    clearLayout(m_stats);
     int active = 0;
     int departing = 0;
     int withoutPin = 0;
@@ -368,7 +347,7 @@ void UsersPage::rebuild() {
               withoutPin >= 1 ? StatTone::warn : StatTone::plain, "usersWithoutPin")}));
 
     // The error strip.
-    clear(m_error);
+    clearLayout(m_error);
     if (m_errorText) {
         auto* strip = new Tinted(T::dangerSoft, T::withAlpha(T::danger, 60));
         strip->setObjectName(QStringLiteral("usersError"));
@@ -387,7 +366,7 @@ void UsersPage::rebuild() {
     }
 
     // Pending invitations, for a person holding manageStaff only.
-    clear(m_pending);
+    clearLayout(m_pending);
     if (canManage && m_pendingPharmacy) {
         const auto value = m_container.read(pendingInvitesProvider(*m_pendingPharmacy));
         const auto* invites = value.valueOrNull();
@@ -446,7 +425,7 @@ void UsersPage::rebuild() {
     }
 
     // The table.
-    clear(m_table);
+    clearLayout(m_table);
     QList<StaffMember> shown;
     for (const auto& m : staff) {
         if (matchesSearch(m_query, {m.fullName, m.phone}))
@@ -497,7 +476,7 @@ void UsersPage::rebuild() {
     }
 
     // The detail card.
-    clear(m_detail);
+    clearLayout(m_detail);
     m_split->setDirection(m_wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
     std::optional<StaffMember> person;
     if (const auto id = shownId()) {
