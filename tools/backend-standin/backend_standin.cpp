@@ -164,6 +164,7 @@ void BackendStandin::stop() {
         m_stopping = true;
     }
     m_wake.notify_all();
+    m_pushDone.notify_all();
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();
@@ -229,6 +230,11 @@ int BackendStandin::requestCount(const std::string& name) const {
     std::lock_guard lock(m_faultMutex);
     const auto it = m_counts.find(name);
     return it == m_counts.end() ? 0 : it->second;
+}
+
+std::vector<BackendStandin::RefusedPush> BackendStandin::refusedPushes() const {
+    std::lock_guard lock(m_faultMutex);
+    return m_refusedPushes;
 }
 
 std::optional<BackendStandin::Fault> BackendStandin::takeFault(const std::string& name) {
@@ -300,7 +306,48 @@ void BackendStandin::routes() {
                  {"hint", "Double check your anon key."}});
             return;
         }
-        const auto fault = takeFault(name);
+        // A push is served one attempt per transaction at a time, and a
+        // transaction already applied is answered as such before any scripted
+        // fault: the backend checks the transaction id first, so a retry of an
+        // applied push is never refused for its content.
+        std::string txnId;
+        if (name == "fn_sync_push") {
+            const json body = bodyOf(req);
+            if (body.is_object() && body.contains("p_txn_id") && body["p_txn_id"].is_string()) {
+                txnId = body["p_txn_id"].get<std::string>();
+            }
+        }
+        struct InFlight {
+            BackendStandin* self;
+            std::string txn;
+            ~InFlight() {
+                if (txn.empty()) {
+                    return;
+                }
+                {
+                    std::lock_guard lock(self->m_faultMutex);
+                    self->m_pushesInFlight.erase(txn);
+                }
+                self->m_pushDone.notify_all();
+            }
+        } inFlight{this, {}};
+        if (!txnId.empty()) {
+            std::unique_lock lock(m_faultMutex);
+            m_pushDone.wait(
+                lock, [this, &txnId] { return m_stopping || !m_pushesInFlight.contains(txnId); });
+            m_pushesInFlight.insert(txnId);
+            inFlight.txn = txnId;
+        }
+        const bool replay = !txnId.empty() && m_store.hasApplied(txnId);
+        if (replay) {
+            std::lock_guard lock(m_faultMutex);
+            ++m_counts[name];
+        }
+        const auto fault = replay ? std::nullopt : takeFault(name);
+        if (fault && fault->kind == Fault::refuse && !txnId.empty()) {
+            std::lock_guard lock(m_faultMutex);
+            m_refusedPushes.push_back({txnId, fault->code, fault->message, true});
+        }
         if (fault && fault->kind == Fault::refuse) {
             if (service == Service::auth) {
                 authError(res, AuthRefusal{fault->value, fault->code, fault->message});
@@ -327,6 +374,10 @@ void BackendStandin::routes() {
         try {
             work();
         } catch (const PgError& error) {
+            if (!txnId.empty()) {
+                std::lock_guard lock(m_faultMutex);
+                m_refusedPushes.push_back({txnId, error.code, error.message});
+            }
             restError(res, error);
         } catch (const AuthRefusal& error) {
             authError(res, error);

@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -88,6 +90,15 @@ public:
     int pendingFaults() const;
     // Requests served so far for `name` (faulted ones included).
     int requestCount(const std::string& name) const;
+    // A push answered with a refusal, scripted or the store's own.
+    struct RefusedPush {
+        std::string txnId;
+        std::string code;
+        std::string message;
+        bool scripted = false;
+    };
+    // Every refused push so far, in order.
+    std::vector<RefusedPush> refusedPushes() const;
 
 private:
     std::optional<Fault> takeFault(const std::string& name);
@@ -104,6 +115,11 @@ private:
     std::map<std::string, std::deque<Fault>> m_faults;
     std::map<std::string, int> m_counts;
     std::condition_variable m_wake;
+    // Pushes being served, by transaction id: a retry waits for the attempt
+    // still running, as the backend's lock on the transaction id makes it.
+    std::set<std::string> m_pushesInFlight;
+    std::condition_variable m_pushDone;
+    std::vector<RefusedPush> m_refusedPushes;
     bool m_stopping = false;
 };
 

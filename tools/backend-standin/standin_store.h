@@ -102,6 +102,7 @@ public:
     json rows(const std::string& table) const;
     // Transactions taken by fn_sync_push, in the order they were applied.
     std::vector<std::string> appliedTransactions() const;
+    bool hasApplied(const std::string& txnId) const;
     // The last position reported per terminal id.
     json positions() const;
     // Writes a row into a pharmacy table as the backend's own change (it

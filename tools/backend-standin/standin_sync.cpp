@@ -244,6 +244,11 @@ std::vector<std::string> StandinStore::appliedTransactions() const {
     return m_appliedTxns;
 }
 
+bool StandinStore::hasApplied(const std::string& txnId) const {
+    std::lock_guard lock(m_mutex);
+    return m_appliedTxnIds.contains(txnId);
+}
+
 json StandinStore::positions() const {
     std::lock_guard lock(m_mutex);
     json out = json::object();

@@ -324,6 +324,17 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
         throw OfflineError(what + QStringLiteral(" failed: ") + cause);
     }
     Answer answer{statusAttribute.toInt(), reply->readAll(), elapsed};
+    // A connection closed mid-answer can still end without an error: an
+    // answer shorter than it said it would be was cut off on the way, and
+    // must not be read as an empty one.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
+        answer.body.size() < declared.toLongLong()) {
+        log().info(what + QStringLiteral(" failed: answer cut off after ") +
+                   QString::number(answer.body.size()) + QStringLiteral(" of ") +
+                   QString::number(declared.toLongLong()) + QStringLiteral(" bytes"));
+        throw OfflineError(what + QStringLiteral(" failed: answer cut off"));
+    }
     const QString line = what + QLatin1Char(' ') + QString::number(answer.status) +
                          QLatin1Char(' ') + QString::number(ms) + QStringLiteral(" ms");
     if (answer.status >= 200 && answer.status < 300) {

@@ -7,6 +7,7 @@
 #include "core/security/secretbox_key_protector.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
+#include "core/sync/push_transport.h"
 #include "sync_fixture.h"
 
 #include <QFile>
@@ -79,12 +80,16 @@ protected:
         auto client = std::make_unique<backend::BackendClient>(
             QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
             m_dir.filePath(folder), seal, m_clock);
-        client->setTimeoutMs(400);
+        // Signing up and in hashes a password on the stand-in: a generous
+        // time-out until the terminals are set up.
+        client->setTimeoutMs(10000);
         return client;
     }
 
     Terminal terminal(std::shared_ptr<db::ConnectionPool> pool,
                       std::unique_ptr<backend::BackendClient> client, const QString& id) {
+        // Short, so that a delayed answer costs little real time.
+        client->setTimeoutMs(400);
         Terminal t;
         t.pool = pool;
         OutboxUploader::Options options;
@@ -170,7 +175,6 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
     using Fault = standin::BackendStandin::Fault;
     std::vector<QString> posted;
     std::set<QString> fatal;
-    std::set<QString> refusedForGood;
     constexpr int kSeeds = 20;
     for (int seed = 1; seed <= kSeeds; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed));
@@ -240,9 +244,29 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
         EXPECT_LE(onBackend, 1) << txn.toStdString();
         EXPECT_NE(onBackend == 1, held.contains(txn)) << txn.toStdString();
     }
-    // The fatal refusal was aimed at the next push, which may have been
-    // another terminal's: each one left exactly one transaction held.
-    EXPECT_EQ(held.size(), fatal.size());
+    // The scripted refusals were aimed at the next push, which may have been
+    // another terminal's or a retry, and a busy machine can make a client
+    // give up on a refusal's answer before it arrives (the retry then goes
+    // through, as after any lost answer). Two terminals may also both create
+    // a row before either has pulled the other's, and the backend refuses the
+    // second. Whatever the timing, the terminals hold exactly the
+    // transactions the backend refused for good and never applied.
+    std::set<QString> refusedForGood;
+    std::size_t scriptedContentRefusals = 0;
+    for (const auto& refused : m_standin->refusedPushes()) {
+        const QString id = QString::fromStdString(refused.txnId);
+        if (refused.scripted && refused.code == "23514") {
+            ++scriptedContentRefusals;
+        }
+        if (isFatalRejection(QString::fromStdString(refused.code),
+                             QString::fromStdString(refused.message)) &&
+            !applied.contains(id)) {
+            refusedForGood.insert(id);
+        }
+    }
+    EXPECT_EQ(QStringList(held.begin(), held.end()),
+              QStringList(refusedForGood.begin(), refusedForGood.end()));
+    EXPECT_EQ(scriptedContentRefusals, fatal.size());
     EXPECT_FALSE(fatal.empty());
     EXPECT_GT(applied.size(), posted.size() / 2);
     EXPECT_EQ(countIn(m_terminals[0], "SELECT count(*) FROM outbox"), 0);

@@ -104,7 +104,6 @@ TEST_F(StandinSyncTest, PushFaultsReachTheClientAsScripted) {
     using Fault = standin::BackendStandin::Fault;
     auto backend = client();
     owner(*backend);
-    backend->setTimeoutMs(300);
     const std::string mine = pharmacy();
     struct Case {
         const char* what;
@@ -144,7 +143,11 @@ TEST_F(StandinSyncTest, PushFaultsReachTheClientAsScripted) {
         const json ops =
             json::array({op("categories", "insert", category("c" + std::to_string(n), mine))});
         standin().injectNext("fn_sync_push", c.fault);
+        // Only the faulted call runs on the short budget, so that a busy
+        // machine cannot time out the retry.
+        backend->setTimeoutMs(300);
         c.meets([&] { return push(*backend, txn, ops); });
+        backend->setTimeoutMs(10000);
         // A delayed call finishes its work after the client gave up on it.
         waitUntil([&] { return standin().pendingFaults() == 0; });
         if (std::string(c.retry) == "already_applied") {
