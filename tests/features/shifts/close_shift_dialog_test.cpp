@@ -169,10 +169,12 @@ protected:
     }
     PosModal* confirm() { return part<PosModal>("endDayConfirm"); }
     // Opens the confirmation from the block with the keyboard.
-    void askToEndTheDay() {
+    void askToEndTheDay(const QString& focused = {}) {
         m_window->activateWindow();
         handOver()->setFocus();
         tabTo(endDay());
+        if (!focused.isEmpty())
+            snapshot(m_window.get(), focused);
         QTest::keyClick(endDay(), Qt::Key_Space);
         settleUntil([&] { return confirm() != nullptr; });
         ASSERT_NE(confirm(), nullptr);
@@ -215,9 +217,8 @@ TEST_F(EndTheDayTest, EndingTheDayAsksFirstThenLeadsToTheDayCloseWithTheShiftSti
     m_container->read(activeDestinationProvider).select(Destination::receipts);
     showDialog(420, 820);
     settleUntil([&] { return endDay()->isActive(); });
-    snapshot(m_window.get(), QStringLiteral("close-shift-end-day-phone.png"));
 
-    askToEndTheDay();
+    askToEndTheDay(QStringLiteral("close-shift-end-day-phone.png"));
     EXPECT_EQ(confirm()->title(), QStringLiteral("إنهاء يوم \u20662026-03-10\u2069"));
     const QString message = part<TextBlock>("endDayConfirmMessage")->text();
     EXPECT_TRUE(message.startsWith(QStringLiteral("ستُقفل فواتير هذا اليوم نهائياً."))) << "today";

@@ -169,7 +169,8 @@ public:
 
     // `others`: the open drawers of the day other than this shift's;
     // `onTap`: none while the action is withheld.
-    void update(const QList<OpenTerminal>& others, bool tradedSince, std::function<void()> onTap) {
+    void setState(const QList<OpenTerminal>& others, bool tradedSince,
+                  std::function<void()> onTap) {
         const bool blocked = !others.isEmpty() || tradedSince;
         m_button->setUsable(blocked ? std::function<void()>() : std::move(onTap));
         m_why->setVisible(blocked);
@@ -480,7 +481,7 @@ private:
         }
         const auto traded = m_container.read(drawerTradedSinceProvider);
         const bool tradedSince = traded.valueOrNull() && *traded.valueOrNull();
-        m_endDay->update(
+        m_endDay->setState(
             others, tradedSince,
             busy ? std::function<void()>() : std::function<void()>([this] { confirmEndDay(); }));
     }
