@@ -16,9 +16,13 @@ const char* const kOpenDrawersSql =
 
 QList<OpenTerminal> DayClosureRepository::openDrawersOn(db::Connection& c,
                                                         const QString& businessDate) {
-    QList<OpenTerminal> drawers;
     db::Statement s = c.prepare(kOpenDrawersSql);
     s.bind(1, businessDate);
+    return openDrawersFrom(s);
+}
+
+QList<OpenTerminal> DayClosureRepository::openDrawersFrom(db::Statement& s) {
+    QList<OpenTerminal> drawers;
     while (s.step()) {
         OpenTerminal t;
         t.shiftId = s.columnText(0);
@@ -37,6 +41,20 @@ QCoro::Task<QList<OpenTerminal>> DayClosureRepository::openDrawers(QString busin
     auto task = m_database->read(std::move(body));
     QList<OpenTerminal> drawers = co_await std::move(task);
     co_return drawers;
+}
+
+std::shared_ptr<db::WatchedQuery<QList<OpenTerminal>>> DayClosureRepository::watchOpenDrawers(
+    const QString& businessDate) const {
+    return m_database->watch<QList<OpenTerminal>>(QString::fromLatin1(kOpenDrawersSql),
+                                                  {businessDate}, &openDrawersFrom);
+}
+
+std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchTradedSince(
+    const QString& shiftId, const QString& businessDate) const {
+    return m_database->watch<bool>(
+        QStringLiteral(
+            "SELECT 1 FROM cash_ledger WHERE shift_id = ? AND business_date > ? LIMIT 1"),
+        {shiftId, businessDate}, [](db::Statement& s) { return s.step(); });
 }
 
 }  // namespace velora

@@ -8,6 +8,8 @@
 #include "app/kit/pos_modal_footer.h"
 #include "app/kit/pos_spinner.h"
 #include "app/kit/show_pos_modal.h"
+#include "app/kit/text_block.h"
+#include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
@@ -15,6 +17,7 @@
 #include "core/session/session_providers.h"
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
+#include "data/session/day_close_providers.h"
 #include "data/session/repository_providers.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -34,6 +37,17 @@ namespace velora {
 namespace {
 
 using shift_parts::IconNote;
+
+// Left-to-right text (a date, a document number) isolated inside an Arabic
+// line, so that its figures keep their order; with `whole`, never broken
+// across lines at its hyphens.
+QString isolated(QString text, bool whole = false) {
+    if (whole) {
+        text.replace(QStringLiteral("-"), QStringLiteral("-\u2060"));
+        text.replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+    return QChar(0x2066) + text + QChar(0x2069);
+}
 
 // The boxed line that says how a count compares with the drawer.
 void setVariance(IconNote* note, std::int64_t variance) {
@@ -80,6 +94,155 @@ private:
     Ic* m_chevron;
 };
 
+// The button that leads to the day close: outlined in orange, muted while
+// it cannot be used.
+class EndDayButton : public HoverButton {
+public:
+    EndDayButton() {
+        setObjectName(QStringLiteral("closeShiftEndDay"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(dpi(12), dpi(9), dpi(12), dpi(9));
+        row->setSpacing(dpi(8));
+        row->addStretch(1);
+        m_icon = new Ic(PosIcon::lock, 16, T::orangeDeep);
+        row->addWidget(m_icon);
+        m_label = shift_parts::text(QStringLiteral("إغلاق الجلسة وإنهاء اليوم"), 13.5,
+                                    T::orangeDeep, 700);
+        m_label->setSingleLine(true);
+        row->addWidget(m_label);
+        row->addStretch(1);
+        setFocusRadius(10);
+    }
+    void setUsable(std::function<void()> onTap) {
+        const bool usable = static_cast<bool>(onTap);
+        setOnTap(std::move(onTap));
+        const QColor ink = usable ? T::orangeDeep : T::muted;
+        m_icon->setColor(ink);
+        m_label->setStyle(AppText::sans(13.5).withColor(ink).withWeight(700).withLineHeight(1.5));
+        update();
+    }
+
+protected:
+    void paintButton(QPainter& p, const Look& look) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool usable = look.enabled;
+        p.setPen(QPen(usable ? T::orange : T::line, dp(1.5)));
+        p.setBrush(usable && look.hover > 0.5 ? T::orangeSoft : (usable ? T::white : T::soft));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), dp(10), dp(10));
+    }
+
+private:
+    Ic* m_icon;
+    TextBlock* m_label;
+};
+
+// The other way out of the dialog: ending the business day, which is done
+// on the day-close page. It says why it cannot be done while it cannot.
+class EndDayBlock : public QWidget {
+public:
+    EndDayBlock() {
+        setObjectName(QStringLiteral("closeShiftEndDayBlock"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, dpi(6), 0, 0);
+        column->setSpacing(dpi(6));
+        auto* head = new QHBoxLayout;
+        head->setSpacing(dpi(8));
+        head->addWidget(new Ic(PosIcon::lock, 16, T::ink2));
+        head->addWidget(shift_parts::text(QStringLiteral("أو: إنهاء اليوم"), 13.5, T::ink, 700), 1);
+        column->addLayout(head);
+        column->addWidget(shift_parts::text(
+            QStringLiteral("إجراء مختلف، ليس تسليماً: يُختم اليوم، ويُعدّ الدرج، وتُترك الفكة، "
+                           "ويصدر تقرير Z. لا يفتحه بعد ذلك إلا صاحب الصيدلية."),
+            12, T::muted));
+        m_button = new EndDayButton;
+        column->addWidget(m_button);
+        m_why = new QWidget;
+        auto* why = new QHBoxLayout(m_why);
+        why->setContentsMargins(0, 0, 0, 0);
+        why->setSpacing(dpi(8));
+        why->addWidget(new Ic(PosIcon::alert, 16, T::noteWarnInk), 0, Qt::AlignTop);
+        m_whyText = shift_parts::text({}, 12, T::noteWarnInk, 600);
+        m_whyText->setObjectName(QStringLiteral("closeShiftEndDayWhy"));
+        why->addWidget(m_whyText, 1);
+        column->addWidget(m_why);
+    }
+
+    // `others`: the open drawers of the day other than this shift's;
+    // `onTap`: none while the action is withheld.
+    void setState(const QList<OpenTerminal>& others, bool tradedSince,
+                  std::function<void()> onTap) {
+        const bool blocked = !others.isEmpty() || tradedSince;
+        m_button->setUsable(blocked ? std::function<void()>() : std::move(onTap));
+        m_why->setVisible(blocked);
+        if (tradedSince) {
+            m_whyText->setText(
+                QStringLiteral("هذه الجلسة من يوم مضى وبيع منها بعده، فلا يُعدّ درجها عن ذلك اليوم "
+                               "وحده. سلّمها، ويُختم يومها دون عدّ."));
+        } else if (others.size() == 1) {
+            const OpenTerminal& other = others.front();
+            const QString who = isolated(other.shiftNo.isEmpty()
+                                             ? other.code
+                                             : other.code + QStringLiteral(" · ") + other.shiftNo,
+                                         true);
+            m_whyText->setText(
+                QStringLiteral("لا يمكن إنهاء اليوم وهناك جلسة أخرى على الدرج نفسه (") + who +
+                QStringLiteral("). سلّمها أولاً — الدرج واحد، ولا يُعدّ مرتين."));
+        } else if (blocked) {
+            m_whyText->setText(QStringLiteral("لا يمكن إنهاء اليوم وهناك ") +
+                               QString::number(others.size()) +
+                               QStringLiteral(" جلسات أخرى على الدرج نفسه. سلّمها أولاً — الدرج "
+                                              "واحد، ولا يُعدّ مرتين."));
+        }
+    }
+
+private:
+    EndDayButton* m_button;
+    QWidget* m_why;
+    TextBlock* m_whyText;
+};
+
+// The confirmation before leaving for the day close, for day-close date
+// `day` and today's business date `today`. Closes with true to go on.
+ModalBuilder confirmEndDayBuilder(QString day, QString today) {
+    return [day, today](OverlayRoute& route) -> QWidget* {
+        QPointer<OverlayRoute> r(&route);
+        QString message;
+        if (day != today) {
+            message = QStringLiteral("هذه الجلسة مفتوحة منذ ") + isolated(day) +
+                      QStringLiteral("، فهو اليوم الذي سيُختم — لا اليوم الحالي.\n\n");
+        }
+        message += QStringLiteral(
+            "ستُقفل فواتير هذا اليوم نهائياً. الشاشة التالية تطلب عدّ الدرج وتحديد الفكة التي "
+            "تبقى للغد، ثم تُصدر تقرير Z.\n\nإن كنت تسلّم لزميلك فقط ولا تُنهي الدوام، ارجع "
+            "واختر «تسليم الجلسة» — هي الحركة اليومية.");
+        auto* text =
+            new TextBlock(message, AppText::sans(13.5).withColor(T::ink2).withLineHeight(1.65));
+        text->setObjectName(QStringLiteral("endDayConfirmMessage"));
+        auto* back = new PosModalButton(
+            QStringLiteral("رجوع إلى التسليم"),
+            [r] {
+                if (r)
+                    r->closeWith(false);
+            },
+            PosModalButtonKind::ghost);
+        back->setObjectName(QStringLiteral("endDayConfirmBack"));
+        back->setDefault(true);
+        auto* go = new PosModalButton(
+            QStringLiteral("انتقل إلى إغلاق اليوم"),
+            [r] {
+                if (r)
+                    r->closeWith(true);
+            },
+            PosModalButtonKind::orange, PosIcon::lock);
+        go->setObjectName(QStringLiteral("endDayConfirmGo"));
+        auto* modal = new PosModal(QStringLiteral("إنهاء يوم ") + isolated(day), PosIcon::warn,
+                                   {text}, new PosModalFooter({go, back}),
+                                   {{}, PosModalTone::orange, PosModalSize::sm});
+        modal->setObjectName(QStringLiteral("endDayConfirm"));
+        return modal;
+    };
+}
+
 class CloseShiftPage : public QWidget {
 public:
     CloseShiftPage(ProviderContainer& container, OverlayRoute& route)
@@ -95,6 +258,8 @@ public:
         container.listen(pendingUploadsProvider, this, redraw);
         container.listen(canProvider(Permission::closeOwnShift), this, redraw);
         container.listen(canProvider(Permission::closeAnyShift), this, redraw);
+        container.listen(canProvider(Permission::closeDay), this, redraw);
+        container.listen(openDrawersTodayProvider, this, redraw);
         refresh();
     }
 
@@ -181,6 +346,8 @@ private:
         m_note->setObjectName(QStringLiteral("closeShiftNote"));
         count->addWidget(m_note);
         m_countBox->hide();
+        m_endDay = new EndDayBlock;
+        m_endDay->hide();
 
         auto* notes = new QWidget;
         m_notes = new QVBoxLayout(notes);
@@ -193,10 +360,11 @@ private:
                                         PosModalButtonKind::brand, PosIcon::check);
         m_handOver->setObjectName(QStringLiteral("closeShiftHandOver"));
         m_handOver->setDefault(true);
-        m_form = new PosModal(QStringLiteral("إنهاء الجلسة ") + summary.shiftNo, PosIcon::cash,
-                              {m_sales, m_movement, balanceBox, m_toggle, m_countBox, notes},
-                              new PosModalFooter({m_handOver, m_cancel}),
-                              {{}, PosModalTone::brand, PosModalSize::sm});
+        m_form =
+            new PosModal(QStringLiteral("إنهاء الجلسة ") + summary.shiftNo, PosIcon::cash,
+                         {m_sales, m_movement, balanceBox, m_toggle, m_countBox, m_endDay, notes},
+                         new PosModalFooter({m_handOver, m_cancel}),
+                         {{}, PosModalTone::brand, PosModalSize::sm});
         m_form->setObjectName(QStringLiteral("closeShiftForm"));
         connect(m_count->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
         connect(m_note->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -250,6 +418,9 @@ private:
         m_note->setVisible(variance && *variance != 0);
         const bool reasonMissing = variance && *variance != 0 && m_note->text().trimmed().isEmpty();
 
+        const bool busy = std::holds_alternative<ShiftBusy>(state);
+        updateEndDay(summary, busy);
+
         while (QLayoutItem* item = m_notes->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -278,7 +449,6 @@ private:
             note->setObjectName(QStringLiteral("closeShiftRights"));
             m_notes->addWidget(note);
         }
-        const bool busy = std::holds_alternative<ShiftBusy>(state);
         m_handOver->setLabel(busy ? QStringLiteral("جارٍ التسليم…")
                                   : QStringLiteral("تسليم الجلسة"));
         m_handOver->setBusy(busy);
@@ -289,6 +459,46 @@ private:
             if (m_route)
                 m_route->dismiss();
         }));
+    }
+
+    void updateEndDay(const ShiftSummary& summary, bool busy) {
+        const bool mayCloseDay = m_container.read(canProvider(Permission::closeDay));
+        m_endDay->setVisible(mayCloseDay);
+        if (!mayCloseDay)
+            return;
+        if (!m_watchingTraded) {
+            // Read only for people who may end the day.
+            m_watchingTraded = true;
+            m_container.listen(drawerTradedSinceProvider, this, [this](const auto&) { refresh(); });
+        }
+        QList<OpenTerminal> others;
+        const auto drawers = m_container.read(openDrawersTodayProvider);
+        if (const auto* all = drawers.valueOrNull()) {
+            for (const OpenTerminal& drawer : *all) {
+                if (drawer.shiftId != summary.shiftId)
+                    others.append(drawer);
+            }
+        }
+        const auto traded = m_container.read(drawerTradedSinceProvider);
+        const bool tradedSince = traded.valueOrNull() && *traded.valueOrNull();
+        m_endDay->setState(
+            others, tradedSince,
+            busy ? std::function<void()>() : std::function<void()>([this] { confirmEndDay(); }));
+    }
+
+    void confirmEndDay() {
+        const QString day = m_container.read(eodDateProvider);
+        const QString today = m_container.read(businessDateProvider);
+        ProviderContainer* container = &m_container;
+        QPointer<OverlayRoute> route = m_route;
+        showPosModal<bool>(
+            this, confirmEndDayBuilder(day, today),
+            std::function<void(std::optional<bool>)>([container, route](std::optional<bool> go) {
+                if (!go.value_or(false) || !route)
+                    return;
+                route->dismiss();
+                container->read(activeDestinationProvider).select(Destination::endOfDay);
+            }));
     }
 
     void toggleCount() {
@@ -377,11 +587,13 @@ private:
     ModalTextField* m_count = nullptr;
     IconNote* m_variance = nullptr;
     ModalTextField* m_note = nullptr;
+    EndDayBlock* m_endDay = nullptr;
     QVBoxLayout* m_notes = nullptr;
     PosModalButton* m_cancel = nullptr;
     PosModalButton* m_handOver = nullptr;
     bool m_counting = false;
     bool m_closedHere = false;
+    bool m_watchingTraded = false;
 };
 
 // The least the point of sale's open-bills step needs here: with lines in

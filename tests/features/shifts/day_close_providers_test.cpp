@@ -1,0 +1,94 @@
+// The day-close date, the open drawers and the traded-since flag, live.
+
+#include "data/session/day_close_providers.h"
+#include "shift_fixture.h"
+
+namespace velora {
+namespace {
+
+class DayCloseProvidersTest : public testing::ShiftFixture {
+protected:
+    void watchDayClose() {
+        auto none = [](const auto&) {};
+        m_keep.push_back(m_container->listen(eodDateProvider, none));
+        m_keep.push_back(m_container->listen(drawerTradedSinceProvider, none));
+        m_keep.push_back(m_container->listen(openDrawersTodayProvider, [this](const auto& value) {
+            if (value.hasValue())
+                ++m_drawerLists;
+        }));
+    }
+    QString eodDate() { return m_container->read(eodDateProvider); }
+    bool tradedSince() {
+        const auto value = m_container->read(drawerTradedSinceProvider);
+        return value.hasValue() && value.value();
+    }
+    QStringList drawers() {
+        QStringList ids;
+        const auto value = m_container->read(openDrawersTodayProvider);
+        if (const auto* list = value.valueOrNull()) {
+            for (const OpenTerminal& t : *list)
+                ids << t.code + QLatin1Char('/') + t.shiftId;
+        }
+        return ids;
+    }
+    static std::string shift(const char* id, const char* terminal, const char* date) {
+        return std::string(
+                   "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, opened_by, "
+                   "opened_at, business_date, created_at, updated_at) VALUES ('") +
+               id + "', 'ph', '" + terminal + "', 'SHF-" + id +
+               "', 'u1', "
+               "'2026-03-09T06:00:00.000Z', '" +
+               date + "', 'x', 'x')";
+    }
+
+    int m_drawerLists = 0;
+};
+
+TEST_F(DayCloseProvidersTest, AShiftLeftOpenOverMidnightHoldsItsDayUntilThatDayIsSealed) {
+    seedTill();
+    sql({shift("s0", "t1", "2026-03-09")});
+    watchDayClose();
+    settleUntil([&] { return eodDate() == QStringLiteral("2026-03-09"); });
+    EXPECT_EQ(eodDate(), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(drawers(), QStringList{QStringLiteral("T1/s0")});
+    EXPECT_FALSE(tradedSince());
+
+    sql(
+        {"INSERT INTO cash_ledger (id, pharmacy_id, shift_id, terminal_id, entry_type, amount_iqd, "
+         "occurred_at, business_date, created_at, created_by) VALUES ('c1', 'ph', 's0', 't1', "
+         "'sale_cash_in', 2000, '2026-03-10T07:00:00.000Z', '2026-03-10', 'x', 'u1')"});
+    settleUntil([&] { return tradedSince(); });
+    EXPECT_TRUE(tradedSince()) << "cash booked after the shift's own day";
+
+    sql(
+        {"INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+         "created_at) VALUES ('d1', 'ph', '2026-03-09', 'x', 'u1', 'x')"});
+    settleUntil([&] { return eodDate() == QStringLiteral("2026-03-10"); });
+    EXPECT_EQ(eodDate(), QStringLiteral("2026-03-10")) << "the earlier day is sealed";
+    settleUntil([&] { return !tradedSince(); });
+    EXPECT_FALSE(tradedSince()) << "today's own drawer";
+}
+
+TEST_F(DayCloseProvidersTest, TheOpenDrawersFollowEveryEarlierDayAndStayQuietOtherwise) {
+    seedTill();
+    sql(
+        {"INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+         "('t2', 'ph', 'T2', 'Back', 'x', 'x')",
+         shift("s2", "t2", "2026-03-08")});
+    watchDayClose();
+    settleUntil([&] { return !drawers().isEmpty(); });
+    EXPECT_EQ(eodDate(), QStringLiteral("2026-03-10"));
+    EXPECT_EQ(drawers(), QStringList{QStringLiteral("T2/s2")}) << "a drawer of an earlier day";
+    const int heard = m_drawerLists;
+
+    sql({shift("s3", "t2", "2026-03-11")});
+    settleUntil([] { return false; }, 300);
+    EXPECT_EQ(m_drawerLists, heard) << "a later day's shift leaves the list as it is";
+
+    sql({"UPDATE shifts SET status = 'closed' WHERE id = 's2'"});
+    settleUntil([&] { return drawers().isEmpty(); });
+    EXPECT_TRUE(drawers().isEmpty()) << "handing over the earlier day's drawer";
+}
+
+}  // namespace
+}  // namespace velora
