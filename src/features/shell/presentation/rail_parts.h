@@ -40,6 +40,14 @@ public:
     // The phone bar's wiggle: the drawing turned about its centre.
     void setRotation(qreal degrees);
     qreal rotation() const { return m_rotation; }
+    // The phone bar's lift: the drawing scaled about its centre.
+    void setScale(qreal scale);
+    qreal scale() const { return m_scale; }
+    // Room around the drawing on every side, so that a scaled item and its
+    // shadow are not cut by the item's own box; the phone bar widens the
+    // item's geometry by the same amount.
+    void setBleed(int pixels);
+    int bleed() const { return m_bleed; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,12 +58,15 @@ protected:
 
 private:
     bool isPhoneBar() const { return m_layout.isPhone(); }
+    void placeBadge();
 
     Destination m_destination;
     PosLayout m_layout;
     Flags m_flags;
     AlertBadge* m_badge;
     qreal m_rotation = 0;
+    qreal m_scale = 1;
+    int m_bleed = 0;
 };
 
 // A 42 × 42 button at the rail's foot: home, shift switch, settings.
