@@ -77,7 +77,8 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
         const qreal d = dp(44);
         const QRectF circle(r.right() - d - dp(1), r.center().y() - d / 2, d, d);
         paintShadows(p, circle, d / 2,
-                     T::lift(T::brand, look.hovered ? 14 : 12, look.hovered ? 102 : 64, 4));
+                     T::lift(T::brand, sp::lerp(12, 14, look.hover),
+                             int(std::lround(sp::lerp(64, 102, look.hover))), 4));
         QLinearGradient g(circle.topLeft(), circle.bottomRight());
         g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
         g.setColorAt(1, T::brand);
@@ -90,7 +91,7 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
                   PosIcon::user, T::white);
         const QRectF texts(r.left(), r.top() + dp(8), circle.left() - dp(10) - r.left(),
                            r.height() - dp(16));
-        sp::text(p, name, nameStyle.withColor(look.hovered ? T::brand : T::ink),
+        sp::text(p, name, nameStyle.withColor(T::mix(T::ink, T::brand, look.hover)),
                  QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2 + dp(2)),
                  Qt::AlignRight | Qt::AlignVCenter);
         sp::text(
@@ -152,6 +153,89 @@ protected:
             paint(p, QRectF(rect()), look);
         }
     }
+};
+
+// The main tile's body inside its box: 2 of room on top for the lift.
+QRectF mainTileBody(const QRectF& box, const HoverButton::Look& look) {
+    return box.adjusted(0, dp(2), 0, 0).translated(0, -sp::rise(look, dp(2)));
+}
+
+// The main tile's shadow, on a layer of its own beneath the launcher's
+// column: its blur (up to 34, 18 below) spreads past the tile's box instead
+// of being cut by it. The layer follows the tile's place and eases with its
+// hover tween; it takes no pointer or focus.
+class TileShadow : public QWidget {
+public:
+    static constexpr int kRoom = 36;
+
+    TileShadow(HoverButton* tile, QWidget* host, bool compact)
+        : QWidget(host), m_tile(tile), m_compact(compact) {
+        setObjectName(QStringLiteral("launcherMainShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget* w = tile; w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+        }
+        lower();
+        follow();
+    }
+
+    QRect tileBox() const { return rect().marginsRemoved(margins()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+                follow();
+                break;
+            case QEvent::Paint:
+                if (watched == m_tile) {
+                    const HoverButton::Look look = m_tile->look();
+                    if (look.hover != m_hover || look.press != m_press) {
+                        m_hover = look.hover;
+                        m_press = look.press;
+                        update();
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_tile) {
+            return;
+        }
+        QPainter p(this);
+        const HoverButton::Look look = m_tile->look();
+        const qreal t = look.hover;
+        paintShadows(p, mainTileBody(QRectF(tileBox()), look), dp(m_compact ? 15 : 18),
+                     T::lift(T::brand, sp::lerp(30, 34, t), int(std::lround(sp::lerp(71, 87, t))),
+                             sp::lerp(14, 18, t)));
+    }
+
+private:
+    QMargins margins() const {
+        const int room = dpi(kRoom);
+        return QMargins(room, room, room, room + dpi(18));
+    }
+    void follow() {
+        if (!m_tile || !parentWidget()) {
+            return;
+        }
+        const QRect box(m_tile->mapTo(parentWidget(), QPoint(0, 0)), m_tile->size());
+        setGeometry(box.marginsAdded(margins()));
+        lower();
+        update();
+    }
+
+    QPointer<HoverButton> m_tile;
+    bool m_compact;
+    qreal m_hover = -1;
+    qreal m_press = -1;
 };
 
 }  // namespace
@@ -268,11 +352,8 @@ void LauncherScreen::rebuild() {
     main->setOnTap(
         [container] { container->read(activeDestinationProvider).select(Destination::sell); });
     main->paint = [compact](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const qreal lift = look.hovered && !look.pressed ? dp(2) : 0;
-        const QRectF body = r.adjusted(dp(2), dp(2), -dp(2), -dp(26)).translated(0, -lift);
-        paintShadows(p, body, dp(compact ? 15 : 18),
-                     T::lift(T::brand, look.hovered ? 34 : 30, look.hovered ? 87 : 71,
-                             look.hovered ? 18 : 14));
+        // The shadow is TileShadow's, beneath the column.
+        const QRectF body = mainTileBody(r, look);
         QLinearGradient g(body.topLeft(), body.bottomRight());
         g.setColorAt(0, QColor(0x0A, 0x93, 0xC4));
         g.setColorAt(1, QColor(0x04, 0x6E, 0x93));
@@ -284,7 +365,7 @@ void LauncherScreen::rebuild() {
     auto* mainRow =
         new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, main);
     const int mp = dpi(compact ? 17 : 20);
-    mainRow->setContentsMargins(mp + dpi(2), mp + dpi(2), mp + dpi(2), mp + dpi(26));
+    mainRow->setContentsMargins(mp, mp + dpi(2), mp, mp);
     mainRow->setSpacing(dpi(compact ? 14 : 18));
     auto* lead = new QHBoxLayout;
     lead->setSpacing(dpi(18));
@@ -356,9 +437,10 @@ void LauncherScreen::rebuild() {
                                         T::white, false),
                            0, Qt::AlignVCenter);
     }
-    // The tile's own box holds its shadow, 26 below the body.
     column->addWidget(main);
-    column->addSpacing(compact ? 0 : dpi(2));
+    new TileShadow(main, content, compact);
+    // The grid's tiles keep 2 of room above their bodies for the lift.
+    column->addSpacing(dpi(compact ? 10 : 14) - dpi(2));
 
     // The grid of six tiles.
     auto* grid = new QGridLayout;
@@ -374,14 +456,17 @@ void LauncherScreen::rebuild() {
         tile->setFocusRadius(compact ? 15 : 18);
         tile->setOnTap([container, d] { container->read(activeDestinationProvider).select(d); });
         tile->paint = [compact](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-            const qreal lift = look.hovered && !look.pressed ? dp(2) : 0;
+            const qreal lift = sp::rise(look, dp(2));
             const QRectF body = r.adjusted(0, dp(2), 0, 0).translated(0, -lift);
-            if (look.hovered) {
-                paintShadows(p, body, dp(compact ? 15 : 18),
-                             {BoxShadow{T::withAlpha(T::shadowBase, 0x0F), QPointF(0, 4), 14, 0},
-                              BoxShadow{T::withAlpha(T::shadowBase, 0x0A), QPointF(0, 1), 2, 0}});
+            if (look.hover > 0) {
+                const auto alpha = [&look](int a) { return int(std::lround(a * look.hover)); };
+                paintShadows(
+                    p, body, dp(compact ? 15 : 18),
+                    {BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0F)), QPointF(0, 4), 14, 0},
+                     BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0A)), QPointF(0, 1), 2, 0}});
             }
-            sp::box(p, body, dp(compact ? 15 : 18), T::white, look.hovered ? T::brand : T::line);
+            sp::box(p, body, dp(compact ? 15 : 18), T::white,
+                    T::mix(T::line, T::brand, look.hover));
         };
         auto* tileColumn = new QVBoxLayout(tile);
         const int tp = dpi(compact ? 15 : 20);
@@ -421,7 +506,7 @@ void LauncherScreen::rebuild() {
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(14), dp(14));
         p.fillPath(path, T::white);
-        QPen pen(look.hovered ? T::brand : T::line, dp(1));
+        QPen pen(T::mix(T::line, T::brand, look.hover), dp(1));
         pen.setDashPattern({4, 3});
         p.setPen(pen);
         p.drawPath(path);
