@@ -250,6 +250,9 @@ public:
             }
             rows->addStretch(1);
             scroll->setWidget(list);
+            // The panel's white shows through, not the page grey.
+            list->setAutoFillBackground(false);
+            scroll->viewport()->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
         }
     }

@@ -151,6 +151,8 @@ public:
             }
             chipRow->addStretch(1);
             scroll->setWidget(chips);
+            chips->setAutoFillBackground(false);
+            scroll->viewport()->setAutoFillBackground(false);
             scroll->setFixedHeight(dpi(42));
             sectionColumn->addWidget(scroll);
             strip->addWidget(section);
@@ -244,6 +246,8 @@ PhoneBar::PhoneBar(ProviderContainer& container, QWidget* parent)
     m_row->setObjectName(QStringLiteral("phoneBarRow"));
     m_row->setAutoFillBackground(false);
     m_scroll->setWidget(m_row);
+    // setWidget fills the row with the page grey; the bar's white shows.
+    m_row->setAutoFillBackground(false);
     m_wiggle = new QVariantAnimation(this);
     m_wiggle->setStartValue(0);
     m_wiggle->setEndValue(kWiggleCycleMs);

@@ -351,6 +351,8 @@ void TopBar::rebuild() {
     tabs->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
     tabs->addStretch(1);
     m_strip->setWidget(strip);
+    // setWidget fills the content with the page grey; the bar's white shows.
+    strip->setAutoFillBackground(false);
     m_strip->setFixedHeight(dpi(narrow ? 44 : 42));
     m_row->addWidget(m_strip, 1);
     if (m_values.onSimpleSell) {
