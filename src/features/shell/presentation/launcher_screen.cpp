@@ -62,6 +62,93 @@ private:
     QImage m_image;
 };
 
+// The main tile's body inside its box: 2 of room on top for the lift.
+QRectF mainTileBody(const QRectF& box, const HoverButton::Look& look) {
+    return box.adjusted(0, dp(2), 0, 0).translated(0, -sp::rise(look, dp(2)));
+}
+
+// A surface's shadow on a layer of its own beneath the launcher's column:
+// its blur spreads past the surface's box instead of being cut by it. The
+// layer follows the surface's place and repaints with its hover tween; it
+// takes no pointer or focus. `paint` draws the shadow for the surface's box
+// (in the layer's coordinates) and look.
+class TileShadow : public QWidget {
+public:
+    static constexpr int kRoom = 36;
+    using Paint = std::function<void(QPainter&, const QRectF&, const HoverButton::Look&)>;
+
+    TileShadow(HoverButton* tile, QWidget* host, const QString& name, Paint paint)
+        : QWidget(host), m_tile(tile), m_paint(std::move(paint)) {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget* w = tile; w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+        }
+        lower();
+        follow();
+    }
+
+    QRect tileBox() const { return rect().marginsRemoved(margins()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+                follow();
+                break;
+            case QEvent::Paint:
+                if (watched == m_tile) {
+                    const HoverButton::Look look = m_tile->look();
+                    if (look.hover != m_hover || look.press != m_press) {
+                        m_hover = look.hover;
+                        m_press = look.press;
+                        update();
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_tile) {
+            return;
+        }
+        QPainter p(this);
+        m_paint(p, QRectF(tileBox()), m_tile->look());
+    }
+
+private:
+    QMargins margins() const {
+        const int room = dpi(kRoom);
+        return QMargins(room, room, room, room + dpi(18));
+    }
+    void follow() {
+        if (!m_tile || !parentWidget() || !parentWidget()->isAncestorOf(m_tile)) {
+            return;
+        }
+        const QRect box(m_tile->mapTo(parentWidget(), QPoint(0, 0)), m_tile->size());
+        setGeometry(box.marginsAdded(margins()));
+        lower();
+        update();
+    }
+
+    QPointer<HoverButton> m_tile;
+    Paint m_paint;
+    qreal m_hover = -1;
+    qreal m_press = -1;
+};
+
+// The avatar's circle inside the person block.
+QRectF avatarCircle(const QRectF& r) {
+    const qreal d = dp(44);
+    return QRectF(r.right() - d - dp(1), r.center().y() - d / 2, d, d);
+}
+
 SizedButton* whoAmI(const QString& name, const QString& role, std::function<void()> onTap) {
     auto* button = new SizedButton;
     button->setObjectName(QStringLiteral("launcherWhoAmI"));
@@ -74,11 +161,8 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
     button->setTip(QStringLiteral("تبديل الشفت"));
     button->setFocusRadius(14);
     button->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const qreal d = dp(44);
-        const QRectF circle(r.right() - d - dp(1), r.center().y() - d / 2, d, d);
-        paintShadows(p, circle, d / 2,
-                     T::lift(T::brand, sp::lerp(12, 14, look.hover),
-                             int(std::lround(sp::lerp(64, 102, look.hover))), 4));
+        // The shadow is a TileShadow's, beneath the column.
+        const QRectF circle = avatarCircle(r);
         QLinearGradient g(circle.topLeft(), circle.bottomRight());
         g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
         g.setColorAt(1, T::brand);
@@ -153,89 +237,6 @@ protected:
             paint(p, QRectF(rect()), look);
         }
     }
-};
-
-// The main tile's body inside its box: 2 of room on top for the lift.
-QRectF mainTileBody(const QRectF& box, const HoverButton::Look& look) {
-    return box.adjusted(0, dp(2), 0, 0).translated(0, -sp::rise(look, dp(2)));
-}
-
-// The main tile's shadow, on a layer of its own beneath the launcher's
-// column: its blur (up to 34, 18 below) spreads past the tile's box instead
-// of being cut by it. The layer follows the tile's place and eases with its
-// hover tween; it takes no pointer or focus.
-class TileShadow : public QWidget {
-public:
-    static constexpr int kRoom = 36;
-
-    TileShadow(HoverButton* tile, QWidget* host, bool compact)
-        : QWidget(host), m_tile(tile), m_compact(compact) {
-        setObjectName(QStringLiteral("launcherMainShadow"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        for (QWidget* w = tile; w && w != host; w = w->parentWidget()) {
-            w->installEventFilter(this);
-        }
-        lower();
-        follow();
-    }
-
-    QRect tileBox() const { return rect().marginsRemoved(margins()); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::Show:
-                follow();
-                break;
-            case QEvent::Paint:
-                if (watched == m_tile) {
-                    const HoverButton::Look look = m_tile->look();
-                    if (look.hover != m_hover || look.press != m_press) {
-                        m_hover = look.hover;
-                        m_press = look.press;
-                        update();
-                    }
-                }
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override {
-        if (!m_tile) {
-            return;
-        }
-        QPainter p(this);
-        const HoverButton::Look look = m_tile->look();
-        const qreal t = look.hover;
-        paintShadows(p, mainTileBody(QRectF(tileBox()), look), dp(m_compact ? 15 : 18),
-                     T::lift(T::brand, sp::lerp(30, 34, t), int(std::lround(sp::lerp(71, 87, t))),
-                             sp::lerp(14, 18, t)));
-    }
-
-private:
-    QMargins margins() const {
-        const int room = dpi(kRoom);
-        return QMargins(room, room, room, room + dpi(18));
-    }
-    void follow() {
-        if (!m_tile || !parentWidget()) {
-            return;
-        }
-        const QRect box(m_tile->mapTo(parentWidget(), QPoint(0, 0)), m_tile->size());
-        setGeometry(box.marginsAdded(margins()));
-        lower();
-        update();
-    }
-
-    QPointer<HoverButton> m_tile;
-    bool m_compact;
-    qreal m_hover = -1;
-    qreal m_press = -1;
 };
 
 }  // namespace
@@ -338,10 +339,19 @@ void LauncherScreen::rebuild() {
     header->addWidget(bell);
     header->addSpacing(dpi(12));
     QPointer<LauncherScreen> self(this);
-    header->addWidget(whoAmI(name, role, [self, container, name, role] {
+    SizedButton* person = whoAmI(name, role, [self, container, name, role] {
         runUnawaited(askShiftSwitch(self, container, name, role));
-    }));
+    });
+    header->addWidget(person);
     column->addLayout(header);
+    // Made once the block stands in the column, whose moves it follows.
+    new TileShadow(person, content, QStringLiteral("launcherWhoAmIShadow"),
+                   [](QPainter& p, const QRectF& box, const HoverButton::Look& look) {
+                       const QRectF circle = avatarCircle(box);
+                       paintShadows(p, circle, circle.width() / 2,
+                                    T::lift(T::brand, sp::lerp(12, 14, look.hover),
+                                            int(std::lround(sp::lerp(64, 102, look.hover))), 4));
+                   });
     column->addSpacing(dpi(26));
 
     // The main tile.
@@ -438,7 +448,14 @@ void LauncherScreen::rebuild() {
                            0, Qt::AlignVCenter);
     }
     column->addWidget(main);
-    new TileShadow(main, content, compact);
+    new TileShadow(main, content, QStringLiteral("launcherMainShadow"),
+                   [compact](QPainter& p, const QRectF& box, const HoverButton::Look& look) {
+                       const qreal t = look.hover;
+                       paintShadows(
+                           p, mainTileBody(box, look), dp(compact ? 15 : 18),
+                           T::lift(T::brand, sp::lerp(30, 34, t),
+                                   int(std::lround(sp::lerp(71, 87, t))), sp::lerp(14, 18, t)));
+                   });
     // The grid's tiles keep 2 of room above their bodies for the lift.
     column->addSpacing(dpi(compact ? 10 : 14) - dpi(2));
 
