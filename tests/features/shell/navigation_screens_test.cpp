@@ -465,6 +465,10 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         snapshot(QStringLiteral("sell-") + size + QStringLiteral(".png"));
         go(D::lists);
         snapshot(QStringLiteral("lists-") + size + QStringLiteral(".png"));
+        // The person block is as tall as its name needs, never cut.
+        if (auto* user = find(QStringLiteral("railUser"))) {
+            EXPECT_GE(user->height(), user->heightForWidth(user->width())) << size.toStdString();
+        }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
         if (s.w <= 900) {

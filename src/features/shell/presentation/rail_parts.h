@@ -111,7 +111,10 @@ public:
     RailUser(QString name, QString role, std::optional<QString> pharmacy, const PosLayout& layout,
              std::function<void()> onTap, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    // The block stands centred at its own width, so its height is the one
+    // its hint gives; a layout asking by the column's wider width would get
+    // one line for a name that wraps to two, and cut it.
+    bool hasHeightForWidth() const override { return false; }
     int heightForWidth(int width) const override;
     QString name() const { return m_name; }
     QString role() const { return m_role; }
