@@ -43,6 +43,12 @@ const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider{
     QStringLiteral("shiftRepositoryProvider"),
     [](Ref& ref) { return std::make_shared<ShiftRepository>(ref.watch(databaseProvider)); }};
 
+const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider{
+    QStringLiteral("parkedBillsRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<ParkedBillsRepository>(ref.watch(databaseProvider),
+                                                       *ref.watch(clockProvider));
+    }};
+
 const StreamProvider<std::int64_t> drawerBalanceProvider{
     QStringLiteral("drawerBalanceProvider"), fromWatchedQuery([](Ref& ref) {
         auto repository = ref.watch(shiftRepositoryProvider);

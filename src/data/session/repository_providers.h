@@ -5,6 +5,7 @@
 #include "core/providers/stream_provider.h"
 #include "data/repositories/catalogue_repository.h"
 #include "data/repositories/inventory_repository.h"
+#include "data/repositories/parked_bills_repository.h"
 #include "data/repositories/shift_repository.h"
 
 #include <QList>
@@ -24,6 +25,8 @@ extern const StreamProvider<CatalogueList> catalogueProvider;
 // The one stateless instance.
 extern const Provider<const InventoryRepository*> inventoryRepositoryProvider;
 extern const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider;
+// The open bills stored on this device.
+extern const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider;
 // The cash of the current business date (disposed with its last reader).
 extern const StreamProvider<std::int64_t> drawerBalanceProvider;
 // The drawer opening of the current business date, read once (disposed with

@@ -10,6 +10,7 @@
 #include "features/lists/presentation/lists_page.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/shell/application/navigation_providers.h"
+#include "features/shell/application/notification_providers.h"
 #include "features/shell/application/reduced_motion.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/background_save.h"
@@ -100,6 +101,59 @@ TEST_F(NavigationScreens, APressHeld450msArrangesAndItsReleaseSelectsNothing) {
         [&] { return !storedPhoneList().value_or(RailList{D::damaged}).contains(D::damaged); }));
 }
 
+TEST_F(NavigationScreens, TheLiftedItemGrowsTheStripRisesAndEachMovedItemSlides) {
+    start(owner());
+    go(D::customers);
+    home(390, 844);
+    RailItem* receipts = bar()->item(D::receipts);
+    ASSERT_NE(receipts, nullptr);
+    const QRect slot = receipts->geometry();
+    mouse(receipts, QEvent::MouseButtonPress, receipts->rect().center());
+    m_clock.advance(450);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar()->isEditing());
+    // The strip enters over 220 ms from below, faded.
+    auto* entry = bar()->arrangeOverlay()->findChild<QVariantAnimation*>(
+        QStringLiteral("phoneBarStripEntry"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->duration(), 220);
+    auto* strip = bar()->arrangeOverlay()->findChild<QWidget*>(QStringLiteral("phoneBarStrip"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_GT(strip->geometry().bottom(), bar()->arrangeOverlay()->height());
+    settle();
+    EXPECT_EQ(strip->geometry().bottom() + 1, bar()->arrangeOverlay()->height());
+    // The lifted item is drawn at 1.12 with room around it, so nothing of it
+    // or its shadow is cut by its own box.
+    EXPECT_DOUBLE_EQ(receipts->scale(), 1.12);
+    EXPECT_GT(receipts->bleed(), 0);
+    EXPECT_TRUE(receipts->geometry().contains(slot));
+    // Dragged over two places: each item that moved slides from its own
+    // old place, on its own animation; the others stay still.
+    const RailList before = bar()->shown();
+    const int at = before.indexOf(D::receipts);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 2, before.size());
+    const D next = before[at + 1];
+    const D after = before[at + 2];
+    const D still = before[0];
+    RailItem* target = bar()->item(after);
+    const QPoint over = receipts->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    mouse(receipts, QEvent::MouseMove, over);
+    EXPECT_EQ(bar()->shown().indexOf(D::receipts), at + 2);
+    for (const D moved : {next, after}) {
+        auto* slide = bar()->item(moved)->findChild<QVariantAnimation*>(QStringLiteral("slide"));
+        ASSERT_NE(slide, nullptr) << destinations::name(moved).toStdString();
+        EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    }
+    EXPECT_EQ(bar()->item(still)->findChild<QVariantAnimation*>(QStringLiteral("slide")), nullptr);
+    mouse(receipts, QEvent::MouseButtonRelease, over);
+    settle();
+    EXPECT_DOUBLE_EQ(receipts->scale(), 1.0);
+    EXPECT_EQ(receipts->bleed(), 0);
+    bar()->endEdit();
+    settle();
+}
+
 TEST_F(NavigationScreens, AShortPressSelectsAndAMoveOfTenScrollsInstead) {
     start(owner());
     home(390, 844);
@@ -149,6 +203,7 @@ TEST_F(NavigationScreens, ElevenItemsFillTheBarAndReducedMotionOutlines) {
     ASSERT_TRUE(bar()->isEditing());
     EXPECT_TRUE(bar()->item(D::sell)->flags().outlined);
     EXPECT_EQ(bar()->item(D::sell)->rotation(), 0);
+    EXPECT_EQ(bar()->item(D::vouchers)->rotation(), 0);
     auto* label = find<TextBlock>(QStringLiteral("phoneBarSparesLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("الشريط ممتلئ (11)"));
@@ -226,7 +281,15 @@ TEST_F(NavigationScreens, TheBellOpensItsPanelAndATapOutsideClosesIt) {
     ASSERT_TRUE(bell->isOpen());
     QWidget* panel = bell->panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("notificationPanelEmpty")), nullptr);
+    auto* empty = panel->findChild<QWidget*>(QStringLiteral("notificationPanelEmpty"));
+    ASSERT_NE(empty, nullptr);
+    // Centred in its own padding, 34 above and below, not on the panel's edge.
+    const QRect text(empty->mapTo(panel, QPoint(0, 0)), empty->size());
+    EXPECT_GE(panel->height() - text.bottom() - 1, 34);
+    EXPECT_EQ(
+        panel->findChild<QWidget*>(QStringLiteral("notificationPanelHead"))->geometry().bottom() +
+            1 + 1 + 34,
+        text.top());
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("notificationMarkAll")), nullptr);
     EXPECT_EQ(panel->width(), 378);
     // The rail bell's panel stands to its right, its bottom above the bell.
@@ -238,6 +301,64 @@ TEST_F(NavigationScreens, TheBellOpensItsPanelAndATapOutsideClosesIt) {
     QTest::qWait(50);
     settle();
     EXPECT_FALSE(bell->isOpen());
+}
+
+TEST_F(NavigationScreens, TheBadgeStandsOverTheBellsTopLeftCornerAndWidens) {
+    QList<AppNotification> many;
+    for (int i = 0; i < 150; ++i) {
+        many.append({QStringLiteral("n%1").arg(i), AppNotificationKind::low,
+                     QStringLiteral("مخزون منخفض"), QStringLiteral("بنادول"), QStringLiteral("3")});
+    }
+    start(owner(), true, {appNotificationsProvider.overrideWithValue(many)});
+    const struct {
+        bool launcher;
+        QPoint offset;  // of the badge from the bell's top-left corner
+    } cases[] = {{true, {-5, -5}}, {false, {2, 2}}};
+    for (const auto& c : cases) {
+        if (c.launcher) {
+            m_container->read(atHomeProvider).enterLauncher();
+        } else {
+            go(D::customers);
+        }
+        home(1366, 768);
+        NotificationBell* bell = c.launcher
+                                     ? find<NotificationBell>(QStringLiteral("notificationBell"))
+                                     : shell()->rail()->bell();
+        ASSERT_NE(bell, nullptr);
+        EXPECT_EQ(bell->placement(), c.launcher ? BellPlacement::header : BellPlacement::rail);
+        QWidget* badge = bell->badge();
+        ASSERT_NE(badge, nullptr);
+        const QPoint corner = bell->mapTo(m_window.get(), QPoint(0, 0));
+        EXPECT_EQ(badge->mapTo(m_window.get(), QPoint(0, 0)), corner + c.offset);
+        EXPECT_GT(badge->width(), 17);  // three digits: wider, not capped
+        // Nothing between the badge and the window cuts it.
+        for (QWidget* w = badge->parentWidget(); w; w = w->parentWidget()) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), w->size())
+                            .contains(QRect(badge->mapTo(w, QPoint(0, 0)), badge->size())));
+            if (w == m_window.get()) {
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(NavigationScreens, TheMainTilesShadowHasRoomBeyondTheTile) {
+    start(owner());
+    for (const int width : {1366, 390}) {
+        m_container->read(atHomeProvider).enterLauncher();
+        home(width, 844);
+        auto* tile = find(QStringLiteral("launcherMainTile"));
+        auto* shadow = find(QStringLiteral("launcherMainShadow"));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_FALSE(tile->isAncestorOf(shadow));  // not cut by the tile's box
+        const QRect box(tile->mapTo(shadow->parentWidget(), QPoint(0, 0)), tile->size());
+        const QRect room = shadow->geometry();
+        EXPECT_GE(box.left() - room.left(), 34) << width;
+        EXPECT_GE(room.right() - box.right(), 34) << width;
+        EXPECT_GE(room.bottom() - box.bottom(), 34 + 18) << width;
+        EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
 }
 
 TEST_F(NavigationScreens, ListsHubMutesTheDayCloseForACashierAndRemembersItsOffset) {
@@ -321,7 +442,13 @@ TEST_F(NavigationScreens, EveryDestinationByKeyboardAsOwnerAndAsCashier) {
 }
 
 TEST_F(NavigationScreens, PicturesOfTheShell) {
-    start(owner());
+    QList<AppNotification> notes;
+    for (int i = 0; i < 12; ++i) {
+        notes.append({QStringLiteral("n%1").arg(i), AppNotificationKind::low,
+                      QStringLiteral("مخزون منخفض"), QStringLiteral("بنادول"),
+                      QStringLiteral("3")});
+    }
+    start(owner(), true, {appNotificationsProvider.overrideWithValue(notes)});
     setGate(testing::postingContext());
     m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول أدفانس 500 ملغ"), 1500, 2});
     m_container->read(cartProvider).add({"p2", QStringLiteral("فيتامين سي"), 12000, 1});
@@ -338,6 +465,10 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         snapshot(QStringLiteral("sell-") + size + QStringLiteral(".png"));
         go(D::lists);
         snapshot(QStringLiteral("lists-") + size + QStringLiteral(".png"));
+        // The person block is as tall as its name needs, never cut.
+        if (auto* user = find(QStringLiteral("railUser"))) {
+            EXPECT_GE(user->height(), user->heightForWidth(user->width())) << size.toStdString();
+        }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
         if (s.w <= 900) {

@@ -1,24 +1,35 @@
 // The shell's rules that need no screen: the session clock, the bell panel's
 // size and place, the day-summary texts, the lists hub's groups and grid,
-// the rail editing rules, the open bills and the scan router.
+// the rail editing rules, the open bills and how they are kept, and the scan
+// router.
 
+#include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
+#include "core/session/session_providers.h"
+#include "data/repositories/inventory_scan_providers.h"
+#include "data/repositories/parked_bills_repository.h"
 #include "domain/common/iqd.h"
 #include "features/lists/presentation/lists_page.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/scan_router.h"
 #include "features/sell/presentation/confirm_close_bill.h"
+#include "features/shell/application/navigation_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/application/rail_editing.h"
 #include "features/shell/application/shift_clock.h"
 #include "features/shell/application/shift_switch.h"
 #include "features/shell/presentation/notification_bell.h"
+#include "support/migrated_db.h"
 #include "support/print_to.h"
 #include "support/wait.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTime>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -160,9 +171,29 @@ TEST(RailEditing, ToggleMoveAddAndRemoveKeepTheRules) {
     EXPECT_EQ(rail_editing::spares(base).size(), 30 - 8);
 }
 
+// A migrated database file of its own, closed after the last save.
+struct TillFile {
+    TillFile() {
+        velora::testing::ensureCoreApp();
+        EXPECT_TRUE(QFile::copy(velora::testing::migratedTemplate(), path));
+        pool = velora::testing::openPool(path);
+    }
+    ~TillFile() { velora::testing::await(pool->close()); }
+    // Writes run in call order: once an empty write is through, so is every
+    // save started before it.
+    void flush() const {
+        velora::testing::await(pool->write([](db::Connection&) {}));
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("till.db"));
+    std::shared_ptr<db::ConnectionPool> pool;
+};
+
 class BillsTest : public ::testing::Test {
 protected:
-    ProviderContainer container;
+    TillFile file;
+    ProviderContainer container{{databaseProvider.overrideWithValue(file.pool)}};
     Bills& bills = container.read(billsProvider);
     Cart& cart = container.read(cartProvider);
     const CartLine line{"p1", QStringLiteral("بنادول"), 1500, 2};
@@ -205,6 +236,179 @@ TEST_F(BillsTest, ClosingTheActiveOrTheOnlyBill) {
     EXPECT_TRUE(cart.state().isEmpty());
 }
 
+// The till is restarted on the same database file, as a new start of the
+// program does.
+class BillsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { restart(); }
+    void TearDown() override {
+        file.flush();
+        m_container.reset();
+    }
+
+    void restart() {
+        if (m_container) {
+            file.flush();
+        }
+        m_container.reset();
+        m_container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{databaseProvider.overrideWithValue(file.pool)});
+        m_container->read(billsProvider);
+    }
+    // A restart that lets the stored bills arrive.
+    void restartAndRestore(int ms = 3000) {
+        restart();
+        velora::testing::waitUntil([this] { return bills().state().restored; }, ms);
+        velora::testing::drainEvents();
+    }
+    Bills& bills() { return m_container->read(billsProvider); }
+    Cart& cart() { return m_container->read(cartProvider); }
+
+    void storeRows(const QList<std::tuple<QString, int, QString>>& rows) {
+        velora::testing::await(file.pool->write([rows](db::Connection& c) {
+            c.exec("DELETE FROM parked_bills");
+            int position = 0;
+            for (const auto& [id, active, payload] : rows) {
+                c.exec(
+                    "INSERT INTO parked_bills (id, position, is_active, payload, updated_at) "
+                    "VALUES (?, ?, ?, ?, '2026-12-15T10:00:00.000Z')",
+                    {id, position++, active, payload});
+            }
+        }));
+    }
+    std::int64_t rows(const std::string& sql) {
+        const auto v = velora::testing::await(file.pool->read(
+            [sql](db::Connection& c) { return c.queryValue(sql).value_or(db::SqlValue{}); }));
+        return std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : -1;
+    }
+
+    TillFile file;
+    std::unique_ptr<ProviderContainer> m_container;
+    const CartLine strip{"p1", QStringLiteral("بنادول"), 1500, 2};
+    const CartLine box{"p2", QStringLiteral("أموكسيل"), 9000, 1, PackLevel::box, 30, 320};
+};
+
+TEST_F(BillsStoreTest, OpenBillsComeBackAfterARestartWithTheirLines) {
+    const QString first = bills().state().activeId;
+    cart().add(strip);
+    bills().openNew();
+    const QString second = bills().state().activeId;
+    cart().add(box);
+    bills().openNew();
+    const QString third = bills().state().activeId;
+    bills().switchTo(second);
+    cart().add(strip);  // an edit of the active bill is stored at once
+
+    restartAndRestore();
+    EXPECT_EQ(bills().state().order, (QStringList{first, second, third}));
+    EXPECT_EQ(bills().state().activeId, second);
+    EXPECT_EQ(cart().state().lines, (QList<CartLine>{box, strip}));
+    EXPECT_EQ(bills().state().parked.value(first).lines, QList<CartLine>{strip});
+    EXPECT_TRUE(bills().state().parked.value(third).isEmpty());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM parked_bills"), 3);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM outbox"), 0);  // never synchronised
+
+    bills().close(second);  // and a closed bill stays closed
+    restartAndRestore();
+    EXPECT_EQ(bills().state().order, (QStringList{first, third}));
+    EXPECT_EQ(bills().state().activeId, third);
+}
+
+TEST_F(BillsStoreTest, RestoresWhatCanBeReadAndKeepsOneActiveBill) {
+    const QString good = ParkedBillsRepository::encode("A", CartState{{strip}});
+    const QString other = ParkedBillsRepository::encode("B", CartState{{box}});
+    const struct {
+        const char* what;
+        QList<std::tuple<QString, int, QString>> stored;
+        QStringList order;  // empty: nothing restored
+        QString active;
+    } cases[] = {
+        {"unreadable bills are dropped",
+         {{"A", 1, good}, {"X", 0, "{not json"}, {"Y", 0, R"({"lines":[1]})"}, {"B", 0, other}},
+         {"A", "B"},
+         "A"},
+        {"no bill marked active: the first", {{"A", 0, good}, {"B", 0, other}}, {"A", "B"}, "A"},
+        {"two marked active: the first of them",
+         {{"A", 0, good}, {"B", 1, other}, {"C", 1, good}},
+         {"A", "B", "C"},
+         "B"},
+        {"nothing readable", {{"X", 1, "[]"}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        storeRows(c.stored);
+        restartAndRestore(c.order.isEmpty() ? 300 : 3000);
+        if (c.order.isEmpty()) {
+            EXPECT_EQ(bills().state().order.size(), 1) << c.what;
+            EXPECT_FALSE(bills().state().order.contains("X")) << c.what;
+            continue;
+        }
+        EXPECT_EQ(bills().state().order, c.order) << c.what;
+        EXPECT_EQ(bills().state().activeId, c.active) << c.what;
+        EXPECT_EQ(cart().state().lines.first().productId, c.active == "B" ? "p2" : "p1") << c.what;
+        EXPECT_FALSE(bills().state().parked.contains(c.active)) << c.what;
+    }
+}
+
+TEST_F(BillsStoreTest, LinesPutOnABillBeforeTheStoredOnesArriveWin) {
+    storeRows({{"A", 1, ParkedBillsRepository::encode("A", CartState{{box}})}});
+    m_container.reset();
+    m_container = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride>{databaseProvider.overrideWithValue(file.pool)});
+    bills();
+    cart().add(strip);  // a scan before the first turn of the event loop
+    velora::testing::drainEvents();
+    file.flush();
+    velora::testing::drainEvents();
+    EXPECT_FALSE(bills().state().restored);
+    EXPECT_EQ(cart().state().lines, QList<CartLine>{strip});
+    bills().openNew();  // the next full save replaces the stored bill
+    file.flush();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM parked_bills WHERE id = 'A'"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM parked_bills"), 2);
+}
+
+TEST(ParkedBillPayload, ReadsBackWhatItWritesAndRefusesWrongTypes) {
+    const CartLine strip{"p1", QStringLiteral("بنادول"), 1500, 2};
+    const CartLine box{"p2", "Amoxil \"500\"", 9000, 1, PackLevel::box, 30, 320};
+    const CartLine pieces{"p3", "x", 40, 7, PackLevel::piece, 1, 40};
+    const CartState cart{{strip, box, pieces}};
+    const QString stored = ParkedBillsRepository::encode("b1", cart);
+    EXPECT_EQ(ParkedBillsRepository::decode(stored), cart);
+    EXPECT_TRUE(stored.contains(R"("p":"p1")"));  // ids stand as whole JSON strings
+    EXPECT_TRUE(stored.startsWith(R"({"id":"b1","lines":[)"));
+
+    const struct {
+        const char* payload;
+        std::optional<CartLine> line;  // none: unreadable
+    } cases[] = {
+        {R"({"lines":[{"p":"a","n":"b","u":10.9,"q":2}]})", CartLine{"a", "b", 10, 2}},
+        {R"({"lines":[{"p":"a","u":5,"q":1,"lv":"bag","ps":0,"pp":2}]})",
+         CartLine{"a", "", 5, 1, PackLevel::strip, 1, 2}},
+        {R"({"lines":[{"p":"a","u":5,"q":1,"lv":"box","sb":3,"ps":10}]})",
+         CartLine{"a", "", 5, 1, PackLevel::box, 30, 5}},
+        {R"({"lines":[{"p":"a","u":"5","q":1}]})", std::nullopt},
+        {R"({"lines":[{"p":7,"u":5,"q":1}]})", std::nullopt},
+        {R"({"lines":{}})", std::nullopt},
+        {R"({"id":3,"lines":[]})", std::nullopt},
+        {R"(["lines"])", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (!c.line) {
+            EXPECT_THROW(ParkedBillsRepository::decode(c.payload), UnreadableBillError)
+                << c.payload;
+            continue;
+        }
+        try {
+            EXPECT_EQ(ParkedBillsRepository::decode(c.payload).lines, QList<CartLine>{*c.line})
+                << c.payload;
+        } catch (const UnreadableBillError& e) {
+            ADD_FAILURE() << c.payload << ": " << e.what();
+        }
+    }
+    EXPECT_TRUE(ParkedBillsRepository::decode("{}").isEmpty());
+}
+
 TEST(ConfirmCloseBill, MessageAndEmptyCartAnswersAtOnce) {
     CartState cart;
     cart.lines = {{"p1", "a", 1000, 1200}, {"p2", "b", 1, 3}};
@@ -222,6 +426,58 @@ TEST(ScanRouter, TrimsEmptyIsUnknownAndCaptureOnlyRecords) {
     container.read(scanCaptureProvider).set(true);
     EXPECT_EQ(velora::testing::await(router.handle(" 6291041500213 ")), ScanOutcome::observed);
     EXPECT_EQ(router.state().lastObserved, std::optional<QString>("6291041500213"));
+}
+
+}  // namespace
+}  // namespace velora
+
+namespace velora {
+namespace {
+
+TEST(ScanRouter, StockScreensTakeTheScanAsTheirSearch) {
+    TillFile file;
+    velora::testing::await(db::applyTransaction(*file.pool, [](db::Connection& c) {
+        c.exec(
+            "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, updated_at) "
+            "VALUES ('p2', 'ph', 'Panadol', 'tablet', '2026-01-02T03:04:05.000Z', 'x')");
+        c.exec(
+            "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, units_per_scan, "
+            "created_at) VALUES ('k2', 'ph', 'p2', '12345678905', 1, 'x')");
+    }));
+    ProviderContainer container{{databaseProvider.overrideWithValue(file.pool)}};
+    ScanRouter& router = container.read(scanRouterProvider);
+    auto& events = container.read(inventoryScanProvider);
+    const struct {
+        Destination showing;
+        const char* code;
+        ScanOutcome outcome;
+        const char* search;  // none: nothing handed to a stock screen
+    } cases[] = {
+        {D::materials, "0012345678905", ScanOutcome::sentToScreen, "12345678905"},
+        {D::movement, " 12345678905 ", ScanOutcome::sentToScreen, "12345678905"},
+        {D::stocktake, "NOPE-1", ScanOutcome::sentToScreen, "NOPE-1"},
+        {D::shortage, "1726020010LOT77", ScanOutcome::sentToScreen, "LOT77"},
+        {D::expiry, "1726020011250101", ScanOutcome::detailsUnmatched, nullptr},
+        {D::sell, "12345678905", ScanOutcome::unknown, nullptr},
+        {D::customers, "12345678905", ScanOutcome::unknown, nullptr},
+    };
+    for (const auto& c : cases) {
+        container.read(activeDestinationProvider).select(c.showing);
+        const auto before = events.state() ? events.state()->sequence : 0;
+        EXPECT_EQ(velora::testing::await(router.handle(c.code)), c.outcome) << c.code;
+        const auto after = events.state() ? events.state()->sequence : 0;
+        if (!c.search) {
+            EXPECT_EQ(after, before) << c.code;
+            continue;
+        }
+        ASSERT_EQ(after, before + 1) << c.code;
+        EXPECT_EQ(events.state()->searchText, QString::fromUtf8(c.search)) << c.code;
+    }
+    EXPECT_EQ(events.state()->productIds, std::nullopt);  // a batch number only: no lookup
+    container.read(activeDestinationProvider).select(D::materials);
+    velora::testing::await(router.handle("12345678905"));
+    EXPECT_EQ(events.state()->productIds, QStringList{"p2"});
+    file.flush();
 }
 
 }  // namespace

@@ -148,21 +148,23 @@ protected:
         }
     }
     void paintButton(QPainter& p, const Look& look) override {
-        const qreal rise = look.hovered && !look.pressed ? dp(2) * look.hover : 0;
+        const qreal rise = dp(2) * look.hover * (1 - look.press);
         QRectF r = QRectF(rect()).adjusted(0, dp(2), 0, 0).translated(0, -rise);
         if (m_muted) {
             p.setOpacity(0.62);
         }
-        if (look.hovered) {
-            paintShadows(p, r, dp(16),
-                         {BoxShadow{T::withAlpha(T::shadowBase, 0x0F), QPointF(0, 4), 14, 0},
-                          BoxShadow{T::withAlpha(T::shadowBase, 0x0A), QPointF(0, 1), 2, 0}});
+        if (look.hover > 0) {
+            const auto alpha = [&look](int a) { return int(std::lround(a * look.hover)); };
+            paintShadows(
+                p, r, dp(16),
+                {BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0F)), QPointF(0, 4), 14, 0},
+                 BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0A)), QPointF(0, 1), 2, 0}});
         }
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(16), dp(16));
         p.fillPath(path, T::white);
-        p.setPen(QPen(look.hovered ? T::brand : T::line, dp(1)));
+        p.setPen(QPen(T::mix(T::line, T::brand, look.hover), dp(1)));
         p.drawPath(path);
         const QRectF well(r.right() - dp(15) - dp(42), r.center().y() - dp(21), dp(42), dp(42));
         QPainterPath wellPath;
@@ -174,7 +176,7 @@ protected:
                   m_muted ? T::muted : lists_hub::oklch(0.5, 0.11, m_hue));
         const qreal chev = dp(17);
         const QRectF chevBox(r.left() + dp(15), r.center().y() - chev / 2, chev, chev);
-        Ic::paint(p, chevBox, PosIcon::chevL, look.hovered ? T::brand : T::muted);
+        Ic::paint(p, chevBox, PosIcon::chevL, T::mix(T::muted, T::brand, look.hover));
         const QRectF textBox(chevBox.right() + dp(8), r.top() + dp(12),
                              well.left() - dp(12) - chevBox.right() - dp(8), r.height() - dp(24));
         ShapedTextOptions options;

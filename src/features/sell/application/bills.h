@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace velora {
 
 class Cart;
+class ParkedBillsRepository;
 
 // The open bills of the till. The active bill's lines live in the cart
 // (cartProvider); every other open bill's cart is parked here under its id.
@@ -25,12 +28,17 @@ struct BillsState {
     friend bool operator==(const BillsState&, const BillsState&) = default;
 };
 
+// With a store, every bill is kept on the device: each edit of the active
+// bill is written at once, each change of the set of bills rewrites them all,
+// and the stored bills come back on the first turn of the event loop after
+// the holder is made, unless a bill already holds lines by then. Saves are
+// not awaited; one that fails is logged and the next writes the bills again.
 class Bills : public StateHolder<BillsState> {
     Q_OBJECT
 public:
     static constexpr int kMaxBills = 6;
 
-    explicit Bills(Cart& cart);
+    explicit Bills(Cart& cart, std::shared_ptr<ParkedBillsRepository> store = nullptr);
 
     // Parks the active cart and opens a new, empty bill as the active one;
     // nothing while kMaxBills are open.
@@ -47,7 +55,15 @@ public:
     bool canOpenMore() const { return state().order.size() < kMaxBills; }
 
 private:
+    // Puts another bill's lines into the cart without storing them as an edit.
+    void putInCart(CartState cart);
+    void cartEdited();
+    void storeAll();
+    void restore();
+
     QPointer<Cart> m_cart;
+    std::shared_ptr<ParkedBillsRepository> m_store;
+    bool m_replacing = false;
 };
 
 extern const StateHolderProvider<Bills> billsProvider;

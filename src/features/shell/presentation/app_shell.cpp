@@ -135,7 +135,7 @@ SizedButton* backToListsBar(std::function<void()> onTap) {
     bar->setPainter([style](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         p.fillRect(r, T::white);
         p.fillRect(QRectF(0, r.bottom() - dp(1), r.width(), dp(1)), T::line);
-        const QColor ink = look.hovered ? T::brand : T::muted;
+        const QColor ink = T::mix(T::muted, T::brand, look.hover);
         const qreal icon = dp(15);
         const qreal right = r.right() - dp(24);
         Ic::paint(p, QRectF(right - icon, r.center().y() - icon / 2, icon, icon), PosIcon::chevR,

@@ -62,6 +62,93 @@ private:
     QImage m_image;
 };
 
+// The main tile's body inside its box: 2 of room on top for the lift.
+QRectF mainTileBody(const QRectF& box, const HoverButton::Look& look) {
+    return box.adjusted(0, dp(2), 0, 0).translated(0, -sp::rise(look, dp(2)));
+}
+
+// A surface's shadow on a layer of its own beneath the launcher's column:
+// its blur spreads past the surface's box instead of being cut by it. The
+// layer follows the surface's place and repaints with its hover tween; it
+// takes no pointer or focus. `paint` draws the shadow for the surface's box
+// (in the layer's coordinates) and look.
+class TileShadow : public QWidget {
+public:
+    static constexpr int kRoom = 36;
+    using Paint = std::function<void(QPainter&, const QRectF&, const HoverButton::Look&)>;
+
+    TileShadow(HoverButton* tile, QWidget* host, const QString& name, Paint paint)
+        : QWidget(host), m_tile(tile), m_paint(std::move(paint)) {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget* w = tile; w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+        }
+        lower();
+        follow();
+    }
+
+    QRect tileBox() const { return rect().marginsRemoved(margins()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+                follow();
+                break;
+            case QEvent::Paint:
+                if (watched == m_tile) {
+                    const HoverButton::Look look = m_tile->look();
+                    if (look.hover != m_hover || look.press != m_press) {
+                        m_hover = look.hover;
+                        m_press = look.press;
+                        update();
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_tile) {
+            return;
+        }
+        QPainter p(this);
+        m_paint(p, QRectF(tileBox()), m_tile->look());
+    }
+
+private:
+    QMargins margins() const {
+        const int room = dpi(kRoom);
+        return QMargins(room, room, room, room + dpi(18));
+    }
+    void follow() {
+        if (!m_tile || !parentWidget() || !parentWidget()->isAncestorOf(m_tile)) {
+            return;
+        }
+        const QRect box(m_tile->mapTo(parentWidget(), QPoint(0, 0)), m_tile->size());
+        setGeometry(box.marginsAdded(margins()));
+        lower();
+        update();
+    }
+
+    QPointer<HoverButton> m_tile;
+    Paint m_paint;
+    qreal m_hover = -1;
+    qreal m_press = -1;
+};
+
+// The avatar's circle inside the person block.
+QRectF avatarCircle(const QRectF& r) {
+    const qreal d = dp(44);
+    return QRectF(r.right() - d - dp(1), r.center().y() - d / 2, d, d);
+}
+
 SizedButton* whoAmI(const QString& name, const QString& role, std::function<void()> onTap) {
     auto* button = new SizedButton;
     button->setObjectName(QStringLiteral("launcherWhoAmI"));
@@ -74,10 +161,8 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
     button->setTip(QStringLiteral("تبديل الشفت"));
     button->setFocusRadius(14);
     button->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const qreal d = dp(44);
-        const QRectF circle(r.right() - d - dp(1), r.center().y() - d / 2, d, d);
-        paintShadows(p, circle, d / 2,
-                     T::lift(T::brand, look.hovered ? 14 : 12, look.hovered ? 102 : 64, 4));
+        // The shadow is a TileShadow's, beneath the column.
+        const QRectF circle = avatarCircle(r);
         QLinearGradient g(circle.topLeft(), circle.bottomRight());
         g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
         g.setColorAt(1, T::brand);
@@ -90,7 +175,7 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
                   PosIcon::user, T::white);
         const QRectF texts(r.left(), r.top() + dp(8), circle.left() - dp(10) - r.left(),
                            r.height() - dp(16));
-        sp::text(p, name, nameStyle.withColor(look.hovered ? T::brand : T::ink),
+        sp::text(p, name, nameStyle.withColor(T::mix(T::ink, T::brand, look.hover)),
                  QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2 + dp(2)),
                  Qt::AlignRight | Qt::AlignVCenter);
         sp::text(
@@ -254,10 +339,19 @@ void LauncherScreen::rebuild() {
     header->addWidget(bell);
     header->addSpacing(dpi(12));
     QPointer<LauncherScreen> self(this);
-    header->addWidget(whoAmI(name, role, [self, container, name, role] {
+    SizedButton* person = whoAmI(name, role, [self, container, name, role] {
         runUnawaited(askShiftSwitch(self, container, name, role));
-    }));
+    });
+    header->addWidget(person);
     column->addLayout(header);
+    // Made once the block stands in the column, whose moves it follows.
+    new TileShadow(person, content, QStringLiteral("launcherWhoAmIShadow"),
+                   [](QPainter& p, const QRectF& box, const HoverButton::Look& look) {
+                       const QRectF circle = avatarCircle(box);
+                       paintShadows(p, circle, circle.width() / 2,
+                                    T::lift(T::brand, sp::lerp(12, 14, look.hover),
+                                            int(std::lround(sp::lerp(64, 102, look.hover))), 4));
+                   });
     column->addSpacing(dpi(26));
 
     // The main tile.
@@ -268,11 +362,8 @@ void LauncherScreen::rebuild() {
     main->setOnTap(
         [container] { container->read(activeDestinationProvider).select(Destination::sell); });
     main->paint = [compact](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const qreal lift = look.hovered && !look.pressed ? dp(2) : 0;
-        const QRectF body = r.adjusted(dp(2), dp(2), -dp(2), -dp(26)).translated(0, -lift);
-        paintShadows(p, body, dp(compact ? 15 : 18),
-                     T::lift(T::brand, look.hovered ? 34 : 30, look.hovered ? 87 : 71,
-                             look.hovered ? 18 : 14));
+        // The shadow is TileShadow's, beneath the column.
+        const QRectF body = mainTileBody(r, look);
         QLinearGradient g(body.topLeft(), body.bottomRight());
         g.setColorAt(0, QColor(0x0A, 0x93, 0xC4));
         g.setColorAt(1, QColor(0x04, 0x6E, 0x93));
@@ -284,7 +375,7 @@ void LauncherScreen::rebuild() {
     auto* mainRow =
         new QBoxLayout(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, main);
     const int mp = dpi(compact ? 17 : 20);
-    mainRow->setContentsMargins(mp + dpi(2), mp + dpi(2), mp + dpi(2), mp + dpi(26));
+    mainRow->setContentsMargins(mp, mp + dpi(2), mp, mp);
     mainRow->setSpacing(dpi(compact ? 14 : 18));
     auto* lead = new QHBoxLayout;
     lead->setSpacing(dpi(18));
@@ -356,9 +447,17 @@ void LauncherScreen::rebuild() {
                                         T::white, false),
                            0, Qt::AlignVCenter);
     }
-    // The tile's own box holds its shadow, 26 below the body.
     column->addWidget(main);
-    column->addSpacing(compact ? 0 : dpi(2));
+    new TileShadow(main, content, QStringLiteral("launcherMainShadow"),
+                   [compact](QPainter& p, const QRectF& box, const HoverButton::Look& look) {
+                       const qreal t = look.hover;
+                       paintShadows(
+                           p, mainTileBody(box, look), dp(compact ? 15 : 18),
+                           T::lift(T::brand, sp::lerp(30, 34, t),
+                                   int(std::lround(sp::lerp(71, 87, t))), sp::lerp(14, 18, t)));
+                   });
+    // The grid's tiles keep 2 of room above their bodies for the lift.
+    column->addSpacing(dpi(compact ? 10 : 14) - dpi(2));
 
     // The grid of six tiles.
     auto* grid = new QGridLayout;
@@ -374,14 +473,17 @@ void LauncherScreen::rebuild() {
         tile->setFocusRadius(compact ? 15 : 18);
         tile->setOnTap([container, d] { container->read(activeDestinationProvider).select(d); });
         tile->paint = [compact](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-            const qreal lift = look.hovered && !look.pressed ? dp(2) : 0;
+            const qreal lift = sp::rise(look, dp(2));
             const QRectF body = r.adjusted(0, dp(2), 0, 0).translated(0, -lift);
-            if (look.hovered) {
-                paintShadows(p, body, dp(compact ? 15 : 18),
-                             {BoxShadow{T::withAlpha(T::shadowBase, 0x0F), QPointF(0, 4), 14, 0},
-                              BoxShadow{T::withAlpha(T::shadowBase, 0x0A), QPointF(0, 1), 2, 0}});
+            if (look.hover > 0) {
+                const auto alpha = [&look](int a) { return int(std::lround(a * look.hover)); };
+                paintShadows(
+                    p, body, dp(compact ? 15 : 18),
+                    {BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0F)), QPointF(0, 4), 14, 0},
+                     BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0A)), QPointF(0, 1), 2, 0}});
             }
-            sp::box(p, body, dp(compact ? 15 : 18), T::white, look.hovered ? T::brand : T::line);
+            sp::box(p, body, dp(compact ? 15 : 18), T::white,
+                    T::mix(T::line, T::brand, look.hover));
         };
         auto* tileColumn = new QVBoxLayout(tile);
         const int tp = dpi(compact ? 15 : 20);
@@ -421,7 +523,7 @@ void LauncherScreen::rebuild() {
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(14), dp(14));
         p.fillPath(path, T::white);
-        QPen pen(look.hovered ? T::brand : T::line, dp(1));
+        QPen pen(T::mix(T::line, T::brand, look.hover), dp(1));
         pen.setDashPattern({4, 3});
         p.setPen(pen);
         p.drawPath(path);

@@ -190,6 +190,8 @@ void NavRail::rebuild() {
     }
     itemColumn->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget fills the content with the page grey; the rail's white shows.
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     auto addFoot = [&](QWidget* w) {

@@ -124,9 +124,7 @@ public:
             markAll->setHint(QSizeF(sp::width(QStringLiteral("تعليم الكل"), style) / dp(1) + 18,
                                     sp::lineHeight(style) / dp(1) + 10));
             markAll->setPainter([style](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                if (l.hovered) {
-                    sp::box(p, r, dp(8), T::hoverTint);
-                }
+                sp::box(p, r, dp(8), sp::hoverFill(T::hoverTint, l.hover));
                 sp::text(p, QStringLiteral("تعليم الكل"), style, r, Qt::AlignCenter);
             });
             QPointer<NotificationSeen> holder = &container.read(notificationSeenProvider);
@@ -163,7 +161,7 @@ public:
                 QStringLiteral("daySummaryRow"),
                 [titleLine, netLine](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
                     sp::box(p, r, dp(12), QColor(0xE6, 0xF4, 0xF8),
-                            l.hovered ? T::brand : QColor(0xC7, 0xEA, 0xE4));
+                            T::mix(QColor(0xC7, 0xEA, 0xE4), T::brand, l.hover));
                     const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16), dp(32),
                                     dp(32));
                     iconSquare(p, sq, dp(10), T::brand, PosIcon::receipt, 16, T::white);
@@ -180,12 +178,15 @@ public:
         }
 
         if (all.isEmpty()) {
+            auto* emptyBox = new QWidget;
+            auto* emptyPad = new QVBoxLayout(emptyBox);
+            emptyPad->setContentsMargins(dpi(20), dpi(34), dpi(20), dpi(34));
             auto* empty = new TextBlock(QStringLiteral("لا توجد تنبيهات حالياً"),
                                         AppText::sans(13).withColor(T::muted));
             empty->setObjectName(QStringLiteral("notificationPanelEmpty"));
             empty->setAlign(TextBlock::Align::center);
-            empty->setContentsMargins(dpi(20), dpi(34), dpi(20), dpi(34));
-            column->addWidget(empty);
+            emptyPad->addWidget(empty);
+            column->addWidget(emptyBox);
         } else {
             auto* scroll = new QScrollArea;
             scroll->setFrameShape(QFrame::NoFrame);
@@ -220,8 +221,8 @@ public:
                         QStringLiteral("notificationRow"),
                         [n, style, isUnread](QPainter& p, const QRectF& r,
                                              const HoverButton::Look& l) {
-                            sp::box(p, r, dp(12), l.hovered ? T::hoverTint : T::white,
-                                    l.hovered ? T::brand : T::line);
+                            sp::box(p, r, dp(12), T::mix(T::white, T::hoverTint, l.hover),
+                                    T::mix(T::line, T::brand, l.hover));
                             if (isUnread) {
                                 p.fillRect(QRectF(r.right() - dp(3), r.top() + dp(1), dp(3),
                                                   r.height() - dp(2)),
@@ -249,6 +250,9 @@ public:
             }
             rows->addStretch(1);
             scroll->setWidget(list);
+            // The panel's white shows through, not the page grey.
+            list->setAutoFillBackground(false);
+            scroll->viewport()->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
         }
     }
@@ -262,6 +266,40 @@ protected:
 };
 
 }  // namespace
+
+// The unread count over the bell's top-left corner. It is a widget of its
+// own beside the bell (not a drawing inside it), so that in the header it
+// can stand 5 outside the bell's box and widen with the count unclipped.
+class BellBadge : public QWidget {
+public:
+    explicit BellBadge(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("notificationBadge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setCount(int count) {
+        m_count = count;
+        resize(sizeHint());
+        update();
+    }
+    QString text() const { return QString::number(m_count); }
+    QSize sizeHint() const override {
+        const qreal w = std::max(dp(17), sp::width(text(), style()) + dp(8) + dp(4));
+        return QSize(int(std::ceil(w)), dpi(17));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF badge(rect());
+        sp::box(p, badge, dp(9), T::orange, T::white, 2);
+        sp::text(p, text(), style(), badge, Qt::AlignCenter, 1, Qt::LeftToRight);
+    }
+
+private:
+    static TextStyle style() { return AppText::mono(10).withWeight(800).withColor(T::white); }
+    int m_count = 0;
+};
 
 QString toString(BellPlacement placement) {
     return placement == BellPlacement::rail ? QStringLiteral("BellPlacement.rail")
@@ -285,6 +323,72 @@ NotificationBell::NotificationBell(ProviderContainer& container, BellPlacement p
 
 NotificationBell::~NotificationBell() {
     removeOverlay();
+    delete m_badge.data();
+}
+
+QWidget* NotificationBell::badge() const {
+    return m_badge && m_badge->isVisible() ? m_badge.data() : nullptr;
+}
+
+QPoint NotificationBell::badgeOffset() const {
+    return m_placement == BellPlacement::header ? QPoint(-dpi(5), -dpi(5)) : QPoint(dpi(2), dpi(2));
+}
+
+void NotificationBell::placeBadge() {
+    QWidget* host = parentWidget();
+    if (!host || m_unread <= 0) {
+        if (m_badge) {
+            m_badge->hide();
+        }
+        return;
+    }
+    if (!m_badge) {
+        m_badge = new BellBadge(host);
+    }
+    m_badge->setCount(m_unread);
+    // The badge stands on the nearest ancestor with room for it, so that no
+    // box between it and the bell cuts it.
+    QRect wanted(pos() + badgeOffset(), m_badge->size());
+    while (host->parentWidget() && !host->isWindow() && !host->rect().contains(wanted)) {
+        wanted.translate(host->pos());
+        host = host->parentWidget();
+    }
+    if (m_badge->parentWidget() != host) {
+        m_badge->setParent(host);
+    }
+    for (QWidget* w = parentWidget(); w && w != host; w = w->parentWidget()) {
+        if (!m_watched.contains(w)) {
+            w->installEventFilter(this);
+            m_watched.append(w);
+        }
+    }
+    m_badge->move(wanted.topLeft());
+    m_badge->setVisible(isVisible());
+    m_badge->raise();
+}
+
+bool NotificationBell::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        placeBadge();
+    }
+    return HoverButton::eventFilter(watched, event);
+}
+
+bool NotificationBell::event(QEvent* event) {
+    const bool handled = HoverButton::event(event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+            placeBadge();
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 QWidget* NotificationBell::panel() const {
@@ -311,6 +415,7 @@ QSize NotificationBell::sizeHint() const {
 void NotificationBell::refresh() {
     m_unread = unreadCount(m_container.read(appNotificationsProvider),
                            m_container.read(notificationSeenProvider).state());
+    placeBadge();
     update();
 }
 
@@ -407,21 +512,13 @@ void NotificationBell::paintButton(QPainter& p, const Look& look) {
         icon = T::mix(T::muted, T::brand, look.hover);
     } else {
         fill = T::white;
-        border = look.hovered ? T::brand : T::line;
-        icon = look.hovered ? T::brand : T::ink2;
+        border = T::mix(T::line, T::brand, look.hover);
+        icon = T::mix(T::ink2, T::brand, look.hover);
     }
     sp::box(p, r, radius, fill, border);
     const qreal side = dp(rail ? 18 : 20);
     Ic::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
               PosIcon::bell, icon);
-    if (m_unread > 0) {
-        const TextStyle style = AppText::mono(10).withWeight(800).withColor(T::white);
-        const QString count = QString::number(m_unread);
-        const qreal w = std::max(dp(17), sp::width(count, style) + dp(8) + dp(4));
-        const QRectF badge(0, 0, w, dp(17));
-        sp::box(p, badge, dp(9), T::orange, T::white, 2);
-        sp::text(p, count, style, badge, Qt::AlignCenter, 1, Qt::LeftToRight);
-    }
 }
 
 }  // namespace velora

@@ -4,11 +4,13 @@
 #include "app/kit/overlay_route.h"
 #include "domain/navigation/destination.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
 namespace velora {
 
+class BellBadge;
 class OverlayRoute;
 class ProviderContainer;
 
@@ -30,6 +32,9 @@ public:
     bool isOpen() const { return m_route != nullptr; }
     int unread() const { return m_unread; }
     QWidget* panel() const;
+    // The unread count's badge while it shows: beside the bell, over its
+    // top-left corner (5 outside it in the header, 2 inside it on the rail).
+    QWidget* badge() const;
 
     // The panel's width for a screen W wide: W − 24 held to 0..378.
     static qreal panelWidthFor(qreal screenWidth);
@@ -42,8 +47,12 @@ public:
 
 protected:
     void paintButton(QPainter& painter, const Look& look) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPoint badgeOffset() const;
+    void placeBadge();
     void toggle();
     void showOverlay();
     void removeOverlay();
@@ -52,6 +61,8 @@ private:
     ProviderContainer& m_container;
     BellPlacement m_placement;
     QPointer<OverlayRoute> m_route;
+    QPointer<BellBadge> m_badge;
+    QList<QPointer<QWidget>> m_watched;
     int m_unread = 0;
 };
 

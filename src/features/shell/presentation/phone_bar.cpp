@@ -17,6 +17,7 @@
 #include "features/shell/presentation/shell_paint_p.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,16 @@ namespace {
 namespace sp = shell_paint;
 
 constexpr int kWiggleCycleMs = 71400;  // a common multiple of the three periods
+constexpr qreal kLiftScale = 1.12;
+// Room for the lifted item: its growth (12% of at most 84 wide, each side)
+// and its shadow (offset 10, blur 24).
+constexpr int kLiftBleed = 36;
+
+QEasingCurve slideCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1, 1));
+    return curve;
+}
 
 qreal wiggleAngle(int index, int elapsedMs) {
     const int k = index + 1;
@@ -57,10 +68,7 @@ public:
                    std::function<void(Destination)> add, std::function<void()> done)
         : QWidget(window), m_done(std::move(done)) {
         setObjectName(QStringLiteral("phoneBarArrange"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addStretch(1);
-        m_strip = new QWidget;
+        m_strip = new QWidget(this);
         m_strip->setObjectName(QStringLiteral("phoneBarStrip"));
         auto* strip = new QVBoxLayout(m_strip);
         strip->setContentsMargins(dpi(14), dpi(14), dpi(14), dpi(10));
@@ -83,7 +91,7 @@ public:
         doneButton->setFocusRadius(12);
         doneButton->setPainter(
             [doneStyle](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                sp::box(p, r, dp(12), l.hovered ? T::brandDeep : T::brand);
+                sp::box(p, r, dp(12), T::mix(T::brand, T::brandDeep, l.hover));
                 sp::text(p, QStringLiteral("تم"), doneStyle, r, Qt::AlignCenter);
             });
         auto onDone = m_done;
@@ -125,7 +133,7 @@ public:
                     if (!enabled) {
                         p.setOpacity(0.45);
                     }
-                    sp::box(p, r, dp(11), T::white, l.hovered ? T::brand : T::line);
+                    sp::box(p, r, dp(11), T::white, T::mix(T::line, T::brand, l.hover));
                     const qreal icon = dp(15);
                     const qreal right = r.right() - dp(12);
                     Ic::paint(p, QRectF(right - icon, r.center().y() - icon / 2, icon, icon),
@@ -143,18 +151,44 @@ public:
             }
             chipRow->addStretch(1);
             scroll->setWidget(chips);
+            chips->setAutoFillBackground(false);
+            scroll->viewport()->setAutoFillBackground(false);
             scroll->setFixedHeight(dpi(42));
             sectionColumn->addWidget(scroll);
             strip->addWidget(section);
         }
-        column->addWidget(m_strip);
         m_strip->installEventFilter(this);
+        m_fade = new QGraphicsOpacityEffect(m_strip);
+        m_fade->setOpacity(1);
+        m_strip->setGraphicsEffect(m_fade);
     }
+
+    // The strip rises over 220 ms: shifted down by what is left of its own
+    // height and faded in.
+    void enter() {
+        auto* rise = new QVariantAnimation(this);
+        rise->setObjectName(QStringLiteral("phoneBarStripEntry"));
+        rise->setStartValue(0.0);
+        rise->setEndValue(1.0);
+        rise->setDuration(220);
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.2, 0.85), QPointF(0.25, 1.0), QPointF(1, 1));
+        rise->setEasingCurve(curve);
+        connect(rise, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { setEntry(v.toReal()); });
+        setEntry(0);
+        rise->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    qreal entry() const { return m_entry; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x10, 0x20, 0x2C, 0x47));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeStrip();
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (!m_strip->geometry().contains(event->position().toPoint())) {
@@ -175,8 +209,26 @@ protected:
     }
 
 private:
+    void setEntry(qreal t) {
+        m_entry = std::clamp<qreal>(t, 0, 1);
+        m_fade->setOpacity(m_entry);
+        m_fade->setEnabled(m_entry < 1);
+        placeStrip();
+    }
+    // The strip spans the width with its bottom on the bar's top.
+    void placeStrip() {
+        int h = m_strip->heightForWidth(width());
+        if (h < 0) {
+            h = m_strip->sizeHint().height();
+        }
+        const int shift = int(std::lround((1 - m_entry) * h));
+        m_strip->setGeometry(0, height() - h + shift, width(), h);
+    }
+
     std::function<void()> m_done;
     QWidget* m_strip;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    qreal m_entry = 1;
 };
 
 }  // namespace
@@ -194,20 +246,14 @@ PhoneBar::PhoneBar(ProviderContainer& container, QWidget* parent)
     m_row->setObjectName(QStringLiteral("phoneBarRow"));
     m_row->setAutoFillBackground(false);
     m_scroll->setWidget(m_row);
+    // setWidget fills the row with the page grey; the bar's white shows.
+    m_row->setAutoFillBackground(false);
     m_wiggle = new QVariantAnimation(this);
     m_wiggle->setStartValue(0);
     m_wiggle->setEndValue(kWiggleCycleMs);
     m_wiggle->setDuration(kWiggleCycleMs);
     m_wiggle->setLoopCount(-1);
     connect(m_wiggle, &QVariantAnimation::valueChanged, this, [this] { updateLooks(); });
-    m_slide = new QVariantAnimation(this);
-    m_slide->setStartValue(1.0);
-    m_slide->setEndValue(0.0);
-    m_slide->setDuration(240);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1, 1));
-    m_slide->setEasingCurve(curve);
-    connect(m_slide, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
 }
 
 PhoneBar::~PhoneBar() {
@@ -263,6 +309,7 @@ void PhoneBar::rebuildItems() {
     const RailList wanted = shown();
     for (auto it = m_items.begin(); it != m_items.end();) {
         if (!wanted.contains(it.key())) {
+            m_motion.remove(it.key());
             it.value()->hide();
             it.value()->deleteLater();
             it = m_items.erase(it);
@@ -374,8 +421,6 @@ void PhoneBar::relayout() {
     const int rowWidth = int(std::ceil(std::max(total, inner) + dp(pad.left() + pad.right())));
     m_row->resize(rowWidth, height + dpi(pad.top() + pad.bottom()));
     const QHash<Destination, qreal> left = lefts(list);
-    const qreal slide =
-        m_slide->state() == QAbstractAnimation::Running ? m_slide->currentValue().toReal() : 0.0;
     qreal end = rowWidth;
     for (const Destination d : list) {
         RailItem* i = m_items.value(d, nullptr);
@@ -383,12 +428,17 @@ void PhoneBar::relayout() {
             continue;
         }
         const qreal w = widthOf(d);
-        qreal x = left.value(d) + m_offsets.value(d, 0) * slide;
+        qreal x = left.value(d) + slideOf(d);
         if (m_dragging == d) {
             x = m_dragX - w / 2;
         }
-        i->setGeometry(int(std::lround(x)), dpi(pad.top()), int(w), height);
-        if (m_dragging == d) {
+        // A lifted item (and one settling back) draws larger than its slot,
+        // with its shadow: it gets room on every side.
+        const int bleed = i->scale() > 1 || m_dragging == d ? dpi(kLiftBleed) : 0;
+        i->setBleed(bleed);
+        i->setGeometry(QRect(int(std::lround(x)), dpi(pad.top()), int(w), height)
+                           .adjusted(-bleed, -bleed, bleed, bleed));
+        if (bleed > 0) {
             i->raise();
         }
         if (HoverButton* badge = m_badges.value(d, nullptr)) {
@@ -420,6 +470,7 @@ void PhoneBar::updateLooks() {
         flags.active = d == m_active;
         flags.editing = m_editing;
         flags.lifted = m_dragging == d;
+        liftTo(d, flags.lifted);
         flags.outlined = m_editing && !motion;
         flags.attention = !m_editing && m_attention.contains(d);
         i->setFlags(flags);
@@ -506,8 +557,7 @@ void PhoneBar::up() {
     m_offsets.clear();
     m_offsets.insert(d, m_dragX - (left + widthOf(d) / 2));
     m_dragging.reset();
-    m_slide->stop();
-    m_slide->start();
+    slideFrom(d, m_offsets.value(d));
     relayout();
     updateLooks();
     save();
@@ -517,7 +567,7 @@ void PhoneBar::beginEdit() {
     m_working = m_keys;
     m_editing = true;
     rebuildItems();
-    showOverlay();
+    showOverlay(true);
     m_wiggle->start();
     updateLooks();
     selectionClick();
@@ -541,8 +591,71 @@ void PhoneBar::reorder(RailList next) {
         }
     }
     m_working = std::move(next);
-    m_slide->stop();
-    m_slide->start();
+    for (auto it = m_offsets.cbegin(); it != m_offsets.cend(); ++it) {
+        slideFrom(it.key(), it.value());
+    }
+}
+
+qreal PhoneBar::slideOf(Destination d) const {
+    const Motion motion = m_motion.value(d);
+    if (!motion.slide || motion.slide->state() != QAbstractAnimation::Running) {
+        return 0;
+    }
+    return motion.from * (1 - motion.slide->currentValue().toReal());
+}
+
+void PhoneBar::slideFrom(Destination d, qreal shift) {
+    RailItem* item = m_items.value(d, nullptr);
+    if (!item || shift == 0) {
+        return;
+    }
+    Motion& motion = m_motion[d];
+    const qreal now = slideOf(d);
+    if (!motion.slide) {
+        motion.slide = new QVariantAnimation(item);
+        motion.slide->setObjectName(QStringLiteral("slide"));
+        motion.slide->setStartValue(0.0);
+        motion.slide->setEndValue(1.0);
+        motion.slide->setDuration(240);
+        motion.slide->setEasingCurve(slideCurve());
+        connect(motion.slide, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
+        connect(motion.slide, &QVariantAnimation::finished, this, [this] { relayout(); });
+    }
+    motion.from = shift + now;
+    motion.slide->stop();
+    motion.slide->start();
+}
+
+void PhoneBar::liftTo(Destination d, bool lifted) {
+    RailItem* item = m_items.value(d, nullptr);
+    if (!item) {
+        return;
+    }
+    const qreal target = lifted ? kLiftScale : 1.0;
+    Motion& motion = m_motion[d];
+    if (motion.lift && motion.lift->endValue().toReal() == target) {
+        return;
+    }
+    if (!motion.lift) {
+        if (item->scale() == target) {
+            return;
+        }
+        motion.lift = new QVariantAnimation(item);
+        motion.lift->setObjectName(QStringLiteral("lift"));
+        motion.lift->setDuration(120);
+        QPointer<RailItem> guarded(item);
+        connect(motion.lift, &QVariantAnimation::valueChanged, this,
+                [this, guarded](const QVariant& v) {
+                    if (guarded) {
+                        guarded->setScale(v.toReal());
+                        relayout();
+                    }
+                });
+    }
+    motion.lift->stop();
+    motion.lift->setStartValue(item->scale());
+    motion.lift->setEndValue(target);
+    motion.lift->start();
 }
 
 void PhoneBar::add(Destination d) {
@@ -594,7 +707,7 @@ void PhoneBar::endEdit() {
     updateLooks();
 }
 
-void PhoneBar::showOverlay() {
+void PhoneBar::showOverlay(bool entering) {
     hideOverlay();
     QWidget* top = window();
     if (!top || top == this) {
@@ -629,6 +742,9 @@ void PhoneBar::showOverlay() {
     overlay->setGeometry(0, 0, top->width(), std::max(dpi(64), barTop.y()));
     overlay->show();
     overlay->raise();
+    if (entering) {
+        overlay->enter();
+    }
     m_overlay = overlay;
 }
 

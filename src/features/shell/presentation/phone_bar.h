@@ -83,7 +83,12 @@ private:
     void startDrag(Destination d, QPointF rowPos);
     void reorder(RailList next);
     void save();
-    void showOverlay();
+    void showOverlay(bool entering = false);
+    // Starts d's slide from `shift` (plus what is left of a running slide).
+    void slideFrom(Destination d, qreal shift);
+    qreal slideOf(Destination d) const;
+    // Eases d towards its lifted (1.12) or resting scale.
+    void liftTo(Destination d, bool lifted);
     void hideOverlay();
     void updateLooks();
     qreal widthOf(Destination d) const;
@@ -109,11 +114,18 @@ private:
     std::optional<Destination> m_dragging;
     qreal m_dragX = 0;
     QHash<Destination, qreal> m_offsets;
+    // Each item's own slide and lift; the animations belong to the item and
+    // go with it.
+    struct Motion {
+        QPointer<QVariantAnimation> slide;
+        qreal from = 0;
+        QPointer<QVariantAnimation> lift;
+    };
+    QHash<Destination, Motion> m_motion;
     std::unique_ptr<ClockTimer> m_pressTimer;
     QPointF m_downAt;
     bool m_swallowTap = false;
     QVariantAnimation* m_wiggle;
-    QVariantAnimation* m_slide;
 };
 
 }  // namespace velora

@@ -45,8 +45,8 @@ SizedButton* catalogChip(Destination d, bool selected, bool fixed, std::function
             p.setOpacity(0.75);
         }
         const QColor bg = selected ? T::brand : T::white;
-        const QColor border = selected || look.hovered ? T::brand : T::line;
-        const QColor ink = selected ? T::white : look.hovered ? T::brand : T::ink2;
+        const QColor border = selected ? T::brand : T::mix(T::line, T::brand, look.hover);
+        const QColor ink = selected ? T::white : T::mix(T::ink2, T::brand, look.hover);
         sp::box(p, r, dp(11), bg, border);
         qreal x = r.right() - dp(12);
         const qreal icon = dp(15);
@@ -80,10 +80,8 @@ SizedButton* orderButton(PosIcon icon, std::function<void()> onTap, const QStrin
     button->setFocusRadius(7);
     const bool enabled = static_cast<bool>(onTap);
     button->setPainter([icon, enabled](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-        if (l.hovered) {
-            sp::box(p, r, dp(7), T::hoverTint);
-        }
-        const QColor ink = !enabled ? T::line : l.hovered ? T::brand : T::muted;
+        sp::box(p, r, dp(7), sp::hoverFill(T::hoverTint, l.hover));
+        const QColor ink = !enabled ? T::line : T::mix(T::muted, T::brand, l.hover);
         const qreal s = dp(13);
         Ic::paint(p, QRectF(r.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), icon, ink);
     });
@@ -318,11 +316,9 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                               sp::lineHeight(style) / dp(1) + 16));
         reset->setFocusRadius(9);
         reset->setPainter([style](QPainter& p, const QRectF& rect, const HoverButton::Look& l) {
-            if (l.hovered) {
-                sp::box(p, rect, dp(9), T::page);
-            }
+            sp::box(p, rect, dp(9), sp::hoverFill(T::page, l.hover));
             sp::text(p, QStringLiteral("استعادة الافتراضي"),
-                     style.withColor(l.hovered ? T::ink : T::muted), rect, Qt::AlignCenter);
+                     style.withColor(T::mix(T::muted, T::ink, l.hover)), rect, Qt::AlignCenter);
         });
         reset->setOnTap([editor] {
             if (editor) {

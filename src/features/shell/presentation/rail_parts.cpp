@@ -78,6 +78,21 @@ void RailItem::setRotation(qreal degrees) {
     }
 }
 
+void RailItem::setScale(qreal scale) {
+    if (scale != m_scale) {
+        m_scale = scale;
+        update();
+    }
+}
+
+void RailItem::setBleed(int pixels) {
+    if (pixels != m_bleed) {
+        m_bleed = pixels;
+        placeBadge();
+        update();
+    }
+}
+
 QSize RailItem::sizeHint() const {
     const ItemMetrics m = metricsOf(m_layout);
     const TextStyle style = AppText::railItem(T::ink2, m_layout.railItemFontSize());
@@ -95,12 +110,17 @@ QSize RailItem::sizeHint() const {
 
 void RailItem::resizeEvent(QResizeEvent* event) {
     HoverButton::resizeEvent(event);
+    placeBadge();
+}
+
+void RailItem::placeBadge() {
     const QSize s = m_badge->sizeHint();
+    const QRect box = rect().adjusted(m_bleed, m_bleed, -m_bleed, -m_bleed);
     // The top end corner: the left in right to left.
-    const int x = layoutDirection() == Qt::RightToLeft ? dpi(4) - s.width() / 2
-                                                       : width() - dpi(4) - s.width() / 2;
-    m_badge->setGeometry(std::max(0, x), std::max(0, dpi(4) - s.height() / 2), s.width(),
-                         s.height());
+    const int x = layoutDirection() == Qt::RightToLeft ? box.left() + dpi(4) - s.width() / 2
+                                                       : box.right() + 1 - dpi(4) - s.width() / 2;
+    m_badge->setGeometry(std::max(0, x), std::max(0, box.top() + dpi(4) - s.height() / 2),
+                         s.width(), s.height());
 }
 
 void RailItem::paintButton(QPainter& p, const Look& look) {
@@ -119,10 +139,11 @@ void RailItem::paintButton(QPainter& p, const Look& look) {
         fg = T::mix(T::ink2, T::brand, look.hover);
         bg = T::mix(T::clearOf(T::hoverTint), T::hoverTint, look.hover);
     }
-    const QRectF r(rect());
-    if (m_rotation != 0) {
+    const QRectF r(rect().adjusted(m_bleed, m_bleed, -m_bleed, -m_bleed));
+    if (m_rotation != 0 || m_scale != 1) {
         p.translate(r.center());
         p.rotate(m_rotation);
+        p.scale(m_scale, m_scale);
         p.translate(-r.center());
     }
     if (m_flags.lifted) {
@@ -135,12 +156,12 @@ void RailItem::paintButton(QPainter& p, const Look& look) {
             m_flags.outlined ? std::optional<QColor>(T::brand) : std::nullopt,
             m_flags.outlined ? 1.5 : 1);
     const qreal icon = dp(m_layout.railIconSize());
-    const QRectF iconBox(r.center().x() - icon / 2, dp(m.vpad), icon, icon);
+    const QRectF iconBox(r.center().x() - icon / 2, r.top() + dp(m.vpad), icon, icon);
     Ic::paint(p, iconBox, destinationIcon(m_destination), fg);
     const qreal gap = m_layout.railGap() >= 4 ? 4 : 3;
     const TextStyle style = AppText::railItem(fg, m_layout.railItemFontSize());
-    const QRectF textBox(dp(m.hpad), iconBox.bottom() + dp(gap), r.width() - 2 * dp(m.hpad),
-                         r.bottom() - iconBox.bottom() - dp(gap));
+    const QRectF textBox(r.left() + dp(m.hpad), iconBox.bottom() + dp(gap),
+                         r.width() - 2 * dp(m.hpad), r.bottom() - iconBox.bottom() - dp(gap));
     shapeTitle(titleOf(m_destination), style, textBox.width())
         .draw(p, textBox, Qt::AlignHCenter | Qt::AlignTop);
 }
@@ -193,17 +214,20 @@ QSize RailEditButton::sizeHint() const {
 
 void RailEditButton::paintButton(QPainter& p, const Look& look) {
     const QRectF r(rect());
-    const QColor ink = look.hovered ? T::brand : T::muted;
-    if (look.hovered) {
-        sp::box(p, r, dp(11), T::hoverTint, T::brand);
-    } else {
+    const QColor ink = T::mix(T::muted, T::brand, look.hover);
+    // The dashed rest outline fades into the filled, bordered hover box.
+    if (look.hover < 1) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(T::line, dp(1));
+        QPen pen(sp::hoverFill(T::line, 1 - look.hover), dp(1));
         pen.setDashPattern({4, 3});
         p.setPen(pen);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(11), dp(11));
         p.restore();
+    }
+    if (look.hover > 0) {
+        sp::box(p, r, dp(11), sp::hoverFill(T::hoverTint, look.hover),
+                sp::hoverFill(T::brand, look.hover));
     }
     if (m_compact) {
         const qreal side = dp(16);
@@ -267,7 +291,8 @@ void RailUser::paintButton(QPainter& p, const Look& look) {
     const qreal avatar = dp(m_layout.railAvatarSize());
     const QRectF circle(r.center().x() - avatar / 2, 0, avatar, avatar);
     paintShadows(p, circle, avatar / 2,
-                 T::lift(T::brand, look.hovered ? 14 : 12, look.hovered ? 102 : 64, 4));
+                 T::lift(T::brand, sp::lerp(12, 14, look.hover),
+                         int(std::lround(sp::lerp(64, 102, look.hover))), 4));
     QLinearGradient g(circle.topLeft(), circle.bottomRight());
     g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
     g.setColorAt(1, T::brand);
@@ -289,8 +314,8 @@ void RailUser::paintButton(QPainter& p, const Look& look) {
     ShapedTextOptions two;
     two.width = r.width();
     two.maxLines = 2;
-    const TextStyle nameStyle =
-        AppText::railUserName().withColor(look.hovered ? T::brand : AppText::railUserName().color);
+    const TextStyle nameStyle = AppText::railUserName().withColor(
+        T::mix(AppText::railUserName().color, T::brand, look.hover));
     const ShapedText name = ShapedText::shape(m_name, nameStyle, two);
     name.draw(p, QRectF(0, y, r.width(), name.height()), Qt::AlignHCenter);
     y += name.height();

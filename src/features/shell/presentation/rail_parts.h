@@ -40,6 +40,14 @@ public:
     // The phone bar's wiggle: the drawing turned about its centre.
     void setRotation(qreal degrees);
     qreal rotation() const { return m_rotation; }
+    // The phone bar's lift: the drawing scaled about its centre.
+    void setScale(qreal scale);
+    qreal scale() const { return m_scale; }
+    // Room around the drawing on every side, so that a scaled item and its
+    // shadow are not cut by the item's own box; the phone bar widens the
+    // item's geometry by the same amount.
+    void setBleed(int pixels);
+    int bleed() const { return m_bleed; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,12 +58,15 @@ protected:
 
 private:
     bool isPhoneBar() const { return m_layout.isPhone(); }
+    void placeBadge();
 
     Destination m_destination;
     PosLayout m_layout;
     Flags m_flags;
     AlertBadge* m_badge;
     qreal m_rotation = 0;
+    qreal m_scale = 1;
+    int m_bleed = 0;
 };
 
 // A 42 × 42 button at the rail's foot: home, shift switch, settings.
@@ -100,7 +111,10 @@ public:
     RailUser(QString name, QString role, std::optional<QString> pharmacy, const PosLayout& layout,
              std::function<void()> onTap, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    // The block stands centred at its own width, so its height is the one
+    // its hint gives; a layout asking by the column's wider width would get
+    // one line for a name that wraps to two, and cut it.
+    bool hasHeightForWidth() const override { return false; }
     int heightForWidth(int width) const override;
     QString name() const { return m_name; }
     QString role() const { return m_role; }

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace velora::shell_paint {
@@ -44,6 +45,25 @@ inline void text(QPainter& p, const QString& value, const TextStyle& style, cons
     options.direction = direction;
     const ShapedText shaped = ShapedText::shape(value, style, options);
     shaped.draw(p, rect, align);
+}
+
+// The value a share `t` of the way from `a` to `b`: a size or offset that
+// follows a hover tween.
+inline qreal lerp(qreal a, qreal b, qreal t) {
+    return a + (b - a) * t;
+}
+
+// How far a hovered surface rises: `by` while hovered and not pressed, eased
+// in and out with the hover and press tweens.
+inline qreal rise(const HoverButton::Look& look, qreal by) {
+    return by * look.hover * (1 - look.press);
+}
+
+// A colour that appears with a hover tween: `color` made transparent at rest.
+inline QColor hoverFill(const QColor& color, qreal t) {
+    QColor c = color;
+    c.setAlphaF(color.alphaF() * std::clamp<qreal>(t, 0, 1));
+    return c;
 }
 
 // The width one line of text needs, in pixels at the current scale.

@@ -74,7 +74,7 @@ SizedButton* sessionPill(const QString& clock, bool compact, std::function<void(
     const qreal vpad = compact ? 6 : 8;
     pill->setHint(QSizeF(start + textW + gap + square + end + 2, square + 2 * vpad + 14));
     pill->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const qreal lift = look.hovered && !look.pressed ? dp(1) : 0;
+        const qreal lift = sp::rise(look, dp(1));
         const QRectF body = r.adjusted(0, dp(2) - lift, 0, -dp(12) - lift);
         paintShadows(p, body, dp(14), T::lift(T::brand, 18, 64, 6));
         QLinearGradient g(body.topLeft(), body.bottomRight());
@@ -127,12 +127,10 @@ public:
             m_close->setHint(QSizeF(side, side));
             m_close->setFocusRadius(8);
             m_close->setPainter([](QPainter& p, const QRectF& r, const Look& look) {
-                if (look.hovered) {
-                    sp::box(p, r, dp(8), QColor(0, 0, 0, 0x14));
-                }
+                sp::box(p, r, dp(8), sp::hoverFill(QColor(0, 0, 0, 0x14), look.hover));
                 const qreal ic = dp(14);
                 Ic::paint(p, QRectF(r.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)),
-                          PosIcon::close, look.hovered ? T::ink2 : T::muted);
+                          PosIcon::close, T::mix(T::muted, T::ink2, look.hover));
             });
             m_close->setOnTap(std::move(onClose));
         }
@@ -170,8 +168,8 @@ protected:
     void paintButton(QPainter& p, const Look& look) override {
         const bool active = m_bill.active;
         const QColor fill = active ? T::brandSoft : T::white;
-        const QColor border = active || look.hovered ? T::brand : T::line;
-        const QColor word = active ? T::brandDeep : look.hovered ? T::brand : T::ink2;
+        const QColor border = active ? T::brand : T::mix(T::line, T::brand, look.hover);
+        const QColor word = active ? T::brandDeep : T::mix(T::ink2, T::brand, look.hover);
         const QColor chipFill = active ? T::brand : T::soft;
         const QColor chipInk = active ? T::white : T::muted;
         const QRectF r(rect());
@@ -202,8 +200,8 @@ SizedButton* newBillButton(bool narrow, bool enabled, std::function<void()> onNe
     button->setFocusRadius(13);
     button->setAccessibleName(QStringLiteral("فاتورة جديدة"));
     button->setPainter([enabled](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        const QColor fill = !enabled ? T::page : look.hovered ? T::brand : T::hoverTint;
-        const QColor icon = !enabled ? T::muted : look.hovered ? T::white : T::brandDeep;
+        const QColor fill = !enabled ? T::page : T::mix(T::hoverTint, T::brand, look.hover);
+        const QColor icon = !enabled ? T::muted : T::mix(T::brandDeep, T::white, look.hover);
         sp::box(p, r, dp(13), fill);
         const qreal ic = dp(17);
         Ic::paint(p, QRectF(r.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)), PosIcon::plus,
@@ -232,9 +230,9 @@ SizedButton* simpleSellButton(bool compact, std::function<void()> onTap) {
     button->setFocusRadius(13);
     button->setTip(QStringLiteral("شاشة بيع مبسّطة — السلة أولاً"));
     button->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        sp::box(p, r, dp(13), look.hovered ? T::hoverTint : T::white,
-                look.hovered ? T::brand : T::line);
-        const QColor ink = look.hovered ? T::brand : T::muted;
+        sp::box(p, r, dp(13), T::mix(T::white, T::hoverTint, look.hover),
+                T::mix(T::line, T::brand, look.hover));
+        const QColor ink = T::mix(T::muted, T::brand, look.hover);
         const qreal ic = dp(15);
         const QRectF icon(r.right() - dp(pad) - ic, r.center().y() - ic / 2, ic, ic);
         Ic::paint(p, icon, PosIcon::cart, ink);
@@ -353,6 +351,8 @@ void TopBar::rebuild() {
     tabs->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
     tabs->addStretch(1);
     m_strip->setWidget(strip);
+    // setWidget fills the content with the page grey; the bar's white shows.
+    strip->setAutoFillBackground(false);
     m_strip->setFixedHeight(dpi(narrow ? 44 : 42));
     m_row->addWidget(m_strip, 1);
     if (m_values.onSimpleSell) {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+#include "domain/sale/cart_state.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velora {
+
+class Clock;
+
+// A stored payload that cannot be read back as a bill.
+class UnreadableBillError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One row of `parked_bills` as read at start, in tab order.
+struct ParkedBillRow {
+    QString id;
+    QString payload;
+    bool active = false;
+
+    friend bool operator==(const ParkedBillRow&, const ParkedBillRow&) = default;
+};
+
+// One open bill to store: its id and its lines.
+struct OpenBill {
+    QString id;
+    CartState cart;
+};
+
+// The open bills of this device, one `parked_bills` row each (a local table:
+// its writes never reach the outbox). Every write is one transaction, so the
+// table holds either the old set of bills or the new one, never a mix.
+class ParkedBillsRepository {
+public:
+    ParkedBillsRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
+
+    // The bill as compact JSON; product ids stand as plain JSON strings.
+    static QString encode(const QString& id, const CartState& cart);
+    // Throws UnreadableBillError for text that is not a JSON object or holds
+    // a value of the wrong type.
+    static CartState decode(const QString& payload);
+
+    QCoro::Task<QList<ParkedBillRow>> readAll() const;
+    // Stores the active bill after an edit, at its tab position.
+    QCoro::Task<> storeActive(QString id, int position, CartState cart) const;
+    // Replaces every stored bill by `bills`, in this tab order.
+    QCoro::Task<> storeAll(QList<OpenBill> bills, QString activeId) const;
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
+};
+
+}  // namespace velora
