@@ -54,8 +54,11 @@ struct Gallery {
     QVBoxLayout* column = new QVBoxLayout(page);
     QList<HoverButton*> hovered;
     QScrollArea* stickyPage = nullptr;
+    bool narrow;
 
-    Gallery() {
+    // The sticky aside is a desktop part (pages stack its columns below
+    // 1180), so narrower galleries leave it out.
+    explicit Gallery(int width) : narrow(width <= 900) {
         page->setObjectName(QStringLiteral("pageKitGallery"));
         page->setAutoFillBackground(true);
         QPalette pal = page->palette();
@@ -72,7 +75,9 @@ struct Gallery {
         table();
         locked();
         emptyAndFab();
-        sticky();
+        if (width > 1180) {
+            sticky();
+        }
         column->addStretch();
     }
 
@@ -279,7 +284,10 @@ struct Gallery {
                         {5, QStringLiteral("الصلاحية")},
                         {4, QStringLiteral("القيمة بالكلفة")}};
         PageCard* c = card(QStringLiteral("جدول"), PosIcon::list);
-        c->addChild(new PageTable(look, model));
+        auto* t = new PageTable(look, model);
+        // Room for the three rows in either form.
+        t->setMinimumHeight(dpi(narrow ? 480 : 230));
+        c->addChild(t);
     }
 };
 
@@ -297,12 +305,13 @@ void Gallery::locked() {
     c->addChild(new LockedField(spec));
 }
 
-// A page body 220 high with its empty state; on a phone its FAB stands at the
+// A page body 420 high with its empty state; on a phone its FAB stands at the
 // bottom left above it.
 void Gallery::emptyAndFab() {
     PageCard* c = card(QStringLiteral("حالة فارغة وزر عائم"), PosIcon::list);
     auto* body = new PageBody;
-    body->setFixedHeight(dpi(260));
+    body->setFixedHeight(dpi(420));
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     PageButtonSpec add;
     add.label = QStringLiteral("إضافة مورد");
     add.icon = PosIcon::plus;
@@ -321,6 +330,7 @@ void Gallery::sticky() {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setFixedHeight(dpi(240));
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     area->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
@@ -362,13 +372,17 @@ protected:
 TEST_P(PageKitGallery, EveryPartInItsStates) {
     const Shot& shot = GetParam();
     DisplayScale::setPercent(shot.percent);
-    Gallery g;
-    Scoped s(g.page, dpi(shot.width), dpi(shot.height));
+    Gallery g(shot.width);
+    // As tall as the parts need at this width, with room for the snack bar.
+    const int tall = g.page->heightForWidth(dpi(shot.width)) + dpi(140);
+    Scoped s(g.page, dpi(shot.width), std::max(tall, dpi(shot.height)));
     for (HoverButton* b : g.hovered) {
         hover(b);
         b->settle();
     }
-    g.stickyPage->verticalScrollBar()->setValue(dpi(160));
+    if (g.stickyPage) {
+        g.stickyPage->verticalScrollBar()->setValue(dpi(160));
+    }
     FloatingMessenger::of(g.page)->show({.text = QStringLiteral("حُفظت التغييرات"),
                                          .actionLabel = QStringLiteral("تراجع"),
                                          .action = [] {}});
@@ -379,9 +393,9 @@ TEST_P(PageKitGallery, EveryPartInItsStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, PageKitGallery,
-                         ::testing::Values(Shot{"desktop", 1280, 2300, 100},
-                                           Shot{"phone", 390, 3900, 100},
-                                           Shot{"desktop-125", 1280, 2300, 125}),
+                         ::testing::Values(Shot{"desktop", 1280, 1400, 100},
+                                           Shot{"phone", 390, 1400, 100},
+                                           Shot{"desktop-125", 1280, 1400, 125}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
