@@ -1,13 +1,16 @@
 // Scrolling a page table of 10,000 rows: each iteration moves the list by a
 // few rows and paints the viewport at once, as a frame does. The kit's table
-// (one delegate painting shaped Arabic and figures) runs beside a bare list
-// view with Qt's default delegate over the same model, so the figure that
-// matters is the ratio of the two. "longest_ms" is the longest single paint
-// (UI-thread work of one frame) seen over the run.
+// (one delegate painting shaped Arabic and figures) runs beside two bare
+// baselines over the same model with Qt's default delegate: a list view
+// (the first column only) and a table view (every column), so the figures
+// that matter are the ratios. "longest_ms" is the longest single paint
+// (UI-thread work of one frame) seen over the run; a frame has 16 ms.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QListView>
 #include <QScrollBar>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +68,7 @@ void scrollAndPaint(benchmark::State& state, QAbstractItemView& view) {
 void BM_BareListView(benchmark::State& state) {
     QListView view;
     view.setUniformItemSizes(true);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.setModel(&model());
     view.resize(1280, 800);
     view.show();
@@ -72,6 +76,20 @@ void BM_BareListView(benchmark::State& state) {
     scrollAndPaint(state, view);
 }
 BENCHMARK(BM_BareListView)->Unit(benchmark::kMicrosecond);
+
+void BM_BareTableView(benchmark::State& state) {
+    QTableView view;
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(45);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.setModel(&model());
+    view.resize(1280, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    scrollAndPaint(state, view);
+}
+BENCHMARK(BM_BareTableView)->Unit(benchmark::kMicrosecond);
 
 void BM_PageTable(benchmark::State& state) {
     PageTableLook look;

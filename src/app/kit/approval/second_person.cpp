@@ -13,6 +13,7 @@
 #include "app/kit/modal_key_value.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
+#include "app/kit/page/framed_box.h"
 #include "app/kit/page/page_paint_p.h"
 #include "app/kit/text_block.h"
 
@@ -26,24 +27,6 @@ const QColor kWarnInk{0xB8, 0x5C, 0x12};
 const QColor kPanelFill{0xFF, 0xF0, 0xE2};
 const QColor kPanelBorder{0xFB, 0xE2, 0xC6};
 const QColor kSelectedFill{0xEA, 0xF6, 0xF4};
-
-// A box painted behind its layout's children.
-class Box : public QWidget {
-public:
-    Box(QColor fill, QColor border, qreal radius, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        page_paint::roundedBox(p, QRectF(rect()), dp(m_radius), m_fill, m_border);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
 
 // The block of rows under the panel's text, with a faint line along its top.
 class RowsBlock : public QWidget {
@@ -63,7 +46,7 @@ QWidget* stepRow(const QString& number, const QString& caption) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(dpi(8));
-    auto* badge = new Box(T::brandSoft, Qt::transparent, 6);
+    auto* badge = new FramedBox(T::brandSoft, Qt::transparent, 6);
     badge->setFixedSize(dpSize(18, 18));
     auto* bl = new QVBoxLayout(badge);
     bl->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +61,7 @@ QWidget* stepRow(const QString& number, const QString& caption) {
 }
 
 QWidget* askPanel(const SecondPersonAsk& ask, const QString& requesterName) {
-    auto* panel = new Box(kPanelFill, kPanelBorder, 13);
+    auto* panel = new FramedBox(kPanelFill, kPanelBorder, 13);
     panel->setObjectName(QStringLiteral("secondPersonAsk"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(dpMargins(14, 12, 14, 12));
@@ -251,7 +234,7 @@ SecondPerson::SecondPerson(SecondPersonOptions options,
     m_column->addWidget(stepRow(QStringLiteral("١"), m_options.pickCaption));
     m_column->addSpacing(dpi(8));
     if (m_eligible.isEmpty()) {
-        auto* nobody = new Box(Qt::transparent, T::line, 12);
+        auto* nobody = new FramedBox(Qt::transparent, T::line, 12);
         nobody->setObjectName(QStringLiteral("secondPersonNobody"));
         auto* l = new QVBoxLayout(nobody);
         l->setContentsMargins(dpMargins(14, 12, 14, 12));

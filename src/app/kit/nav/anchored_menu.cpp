@@ -109,7 +109,6 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
@@ -176,6 +175,9 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
         column->addWidget(b);
     }
     scroll->setWidget(list);
+    // setWidget turns the content's background filling on; the colour under
+    // the scroll view shows through instead.
+    list->setAutoFillBackground(false);
 
     // Placement in the window's logical pixels.
     const QPoint local = host->mapFromGlobal(anchor);

@@ -41,11 +41,13 @@ PageBody::PageBody(QWidget* parent) : QWidget(parent) {
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("pageBodyContent"));
-    m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
     m_column->setSpacing(0);
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
+    // setWidget turns the content's background filling on, which would lay the
+    // window colour over whatever the body stands on; let it show through.
+    m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
     m_watch = new LayoutWatch(this, [this](const PosLayout&) { relayout(); });
     relayout();

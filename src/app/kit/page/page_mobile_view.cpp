@@ -88,7 +88,6 @@ PageMobileView::PageMobileView(QString title, QString subtitle, std::function<vo
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* inner = new QVBoxLayout(holder);
     inner->setContentsMargins(dpMargins(14, 14, 14, 28));
     if (body) {
@@ -96,6 +95,9 @@ PageMobileView::PageMobileView(QString title, QString subtitle, std::function<vo
     }
     inner->addStretch(1);
     scroll->setWidget(holder);
+    // setWidget turns the content's background filling on; the colour under
+    // the scroll view shows through instead.
+    holder->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 

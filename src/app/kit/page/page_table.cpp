@@ -120,6 +120,10 @@ PageTable::PageTable(PageTableLook look, QAbstractItemModel* model, PageTableOpt
     m_view->setModel(model);
     column->addWidget(m_view, 1);
     m_sideways->setWidget(m_inner);
+    // setWidget turns the content's background filling on; the colour under
+    // the scroll view shows through instead.
+    m_inner->setAutoFillBackground(false);
+    m_sideways->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_sideways);
     m_frame = new TableFrame(m_options.outerColor, this);
     m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { follow(layout); });

@@ -217,6 +217,9 @@ void PageTabs::place(const PosLayout& layout) {
         m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_scroll->viewport()->setAutoFillBackground(false);
         m_scroll->setWidget(m_track);
+        // setWidget turns the content's background filling on; the colour under
+        // the scroll view shows through instead.
+        m_track->setAutoFillBackground(false);
         m_scroll->setFixedHeight(m_track->sizeHint().height());
         box->addWidget(m_scroll);
     } else {

@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputDevice>
 #include <QScrollBar>
+#include <QScrollEvent>
+#include <QScroller>
 #include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/theme/display_scale.h"
 
@@ -147,6 +152,79 @@ InnerScroll::InnerScroll(QWidget* content, QWidget* parent) : QScrollArea(parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidget(content);
+    // setWidget turns the content's background filling on; the colour under
+    // the scroll view shows through instead.
+    content->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+
+    // Touch drags scroll kinetically and stop hard at the ends (of the list,
+    // or of the page beyond them; see viewportEvent).
+    QScroller* scroller = QScroller::scroller(viewport());
+    QScrollerProperties props = scroller->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(props);
+    // The gesture is only grabbed where there is a touch screen to drive it.
+    const auto devices = QInputDevice::devices();
+    const bool touch = std::any_of(devices.begin(), devices.end(), [](const QInputDevice* d) {
+        return d->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+    if (touch) {
+        QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+    }
+}
+
+QAbstractScrollArea* InnerScroll::page() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
+bool InnerScroll::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ScrollPrepare) {
+        // A drag begins. The scroller is given the list's range extended by
+        // the room the page has left on either side: the part of a drag or
+        // of its momentum that runs past an end of the list moves the page,
+        // by the same distance and at the same speed, and stops hard where
+        // the page ends.
+        const bool taken = QScrollArea::viewportEvent(event);
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        m_pageBase.reset();
+        QAbstractScrollArea* outer = page();
+        if (!taken || !prepare->isAccepted() || !outer) {
+            return taken;
+        }
+        const QScrollBar* pageBar = outer->verticalScrollBar();
+        const QScrollBar* bar = verticalScrollBar();
+        m_pageBase = pageBar->value();
+        const qreal top = bar->minimum() - (pageBar->value() - pageBar->minimum());
+        const qreal bottom = bar->maximum() + (pageBar->maximum() - pageBar->value());
+        QRectF range = prepare->contentPosRange();
+        range.setTop(top);
+        range.setBottom(bottom);
+        prepare->setContentPosRange(range);
+        return true;
+    }
+    if (event->type() != QEvent::Scroll) {
+        return QScrollArea::viewportEvent(event);
+    }
+    // The scroller's step: the list takes what lies within its range, the
+    // page the rest.
+    auto* step = static_cast<QScrollEvent*>(event);
+    QScrollBar* bar = verticalScrollBar();
+    const int at = static_cast<int>(std::lround(step->contentPos().y()));
+    const int inner = std::clamp(at, bar->minimum(), bar->maximum());
+    bar->setValue(inner);
+    QAbstractScrollArea* outer = page();
+    if (outer && m_pageBase) {
+        outer->verticalScrollBar()->setValue(*m_pageBase + (at - inner));
+    }
+    return true;
 }
 
 void InnerScroll::wheelEvent(QWheelEvent* event) {

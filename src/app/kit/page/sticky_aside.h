@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <optional>
+
 namespace velora {
 
 // A main column and a narrower side column next to each other (the side
@@ -59,14 +61,25 @@ private:
 
 // A scroll area with its own scrollbar inside a page that scrolls too. It
 // stops hard at both ends; a wheel turned on past its end moves the page
-// instead, and one turned away from its ends never does.
+// instead, and one turned away from its ends never does. Touch drags scroll it
+// kinetically: a drag pushed on past its end moves the page by the same
+// distance at once, and a fling that meets its end (or a drag let go at its
+// end towards it) carries on in the page at the speed it had.
 class InnerScroll : public QScrollArea {
     Q_OBJECT
 public:
     explicit InnerScroll(QWidget* content, QWidget* parent = nullptr);
 
+    // The enclosing page scroll area, or null.
+    QAbstractScrollArea* page() const;
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    // The page's offset when the current drag began; none without a page.
+    std::optional<int> m_pageBase;
 };
 
 }  // namespace velora

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/kit/ic.h"
+#include "app/kit/page/framed_box.h"
 #include "app/kit/page/layout_watch_p.h"
 #include "app/kit/page/page_paint_p.h"
 #include "app/kit/text_block.h"
@@ -141,24 +142,6 @@ private:
     int m_boldFrom;
 };
 
-// A box painted with a fill, a hairline and a corner.
-class Framed : public QWidget {
-public:
-    Framed(QColor fill, QColor border, qreal radius, QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_border(border), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        page_paint::roundedBox(p, QRectF(rect()), dp(m_radius), m_fill, m_border);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    qreal m_radius;
-};
-
 TextStyle actionStyle() {
     return AppText::sans(12.5).withWeight(800);
 }
@@ -243,7 +226,7 @@ LockedField::LockedField(LockedFieldSpec spec, QWidget* parent)
     column->addLayout(m_top);
 
     // Why it is locked.
-    m_why = new Framed(kWhyFill, kWhyBorder, 12, this);
+    m_why = new FramedBox(kWhyFill, kWhyBorder, 12, this);
     m_why->setObjectName(QStringLiteral("lockedFieldWhyBox"));
     m_whyColumn = new QVBoxLayout(m_why);
     m_whyColumn->setContentsMargins(dpMargins(13, 11, 13, 11));

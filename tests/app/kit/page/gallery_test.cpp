@@ -2,19 +2,26 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "app/kit/floating_message.h"
 #include "app/kit/flow_layout.h"
 #include "app/kit/nav/filter_bar.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
 #include "app/kit/overlay_route.h"
 #include "app/kit/page/page_avatar.h"
+#include "app/kit/page/page_body.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_card.h"
 #include "app/kit/page/page_chip.h"
+#include "app/kit/page/page_empty.h"
+#include "app/kit/page/page_fab.h"
+#include "app/kit/page/page_hero.h"
 #include "app/kit/page/page_icon_button.h"
 #include "app/kit/page/page_pill.h"
 #include "app/kit/page/page_table.h"
@@ -22,6 +29,7 @@
 #include "app/kit/page/page_tabs.h"
 #include "app/kit/page/stat_card.h"
 #include "app/kit/page/stat_grid.h"
+#include "app/kit/page/sticky_aside.h"
 #include "app/kit/settings/locked_field.h"
 #include "app/kit/settings/setting_controls.h"
 #include "app/kit/settings/setting_row.h"
@@ -45,8 +53,12 @@ struct Gallery {
     QWidget* page = new QWidget;
     QVBoxLayout* column = new QVBoxLayout(page);
     QList<HoverButton*> hovered;
+    QScrollArea* stickyPage = nullptr;
+    bool narrow;
 
-    Gallery() {
+    // The sticky aside is a desktop part (pages stack its columns below
+    // 1180), so narrower galleries leave it out.
+    explicit Gallery(int width) : narrow(width <= 900) {
         page->setObjectName(QStringLiteral("pageKitGallery"));
         page->setAutoFillBackground(true);
         QPalette pal = page->palette();
@@ -54,6 +66,7 @@ struct Gallery {
         page->setPalette(pal);
         column->setContentsMargins(dpMargins(20, 16, 20, 16));
         column->setSpacing(dpi(12));
+        hero();
         buttons();
         chrome();
         figures();
@@ -61,6 +74,10 @@ struct Gallery {
         filters();
         table();
         locked();
+        emptyAndFab();
+        if (width > 1180) {
+            sticky();
+        }
         column->addStretch();
     }
 
@@ -201,6 +218,19 @@ struct Gallery {
         c->addChild(new SettingDivider);
         c->addChild(new SettingRow(QStringLiteral("العملة"), QStringLiteral("تظهر في كل المبالغ"),
                                    new SettingValue(QStringLiteral("IQD"), std::nullopt, true)));
+        c->addChild(new SettingDivider);
+        c->addChild(new SettingRow(QStringLiteral("تقريب النقد"),
+                                   QStringLiteral("يُقرَّب الباقي إلى أقرب 250 دينار"),
+                                   new SettingSwitch(false, [](bool) {}), true));
+        c->addChild(new SettingDivider);
+        c->addChild(new SettingRow(QStringLiteral("المزامنة"), QString(),
+                                   new SettingSwitch(true, nullptr)));
+        c->addChild(new SettingNote(QStringLiteral("تُحفظ التغييرات فور تبديلها على هذا الجهاز."),
+                                    PosIcon::alert, SettingNoteTone::info,
+                                    dpMargins(16, 4, 16, 8)));
+        c->addChild(new SettingNote(QStringLiteral("الطابعة غير متصلة — لن تُطبع الفواتير."),
+                                    PosIcon::warn, SettingNoteTone::warn,
+                                    dpMargins(16, 0, 16, 14)));
     }
 
     void filters() {
@@ -216,6 +246,23 @@ struct Gallery {
     }
 
     void locked();
+    void emptyAndFab();
+    void sticky();
+
+    void hero() {
+        auto action = [](const QString& label, PosIcon icon, PageButtonKind kind) {
+            PageButtonSpec s;
+            s.label = label;
+            s.icon = icon;
+            s.kind = kind;
+            s.onTap = [] {};
+            return s;
+        };
+        column->addWidget(new PageHero(
+            QStringLiteral("المخزون"), PosIcon::box,
+            {action(QStringLiteral("مادة جديدة"), PosIcon::plus, PageButtonKind::brand),
+             action(QStringLiteral("تصدير"), PosIcon::receipt, PageButtonKind::ghost)}));
+    }
 
     void table() {
         auto* model = new PageTableModel(4, page);
@@ -237,7 +284,10 @@ struct Gallery {
                         {5, QStringLiteral("الصلاحية")},
                         {4, QStringLiteral("القيمة بالكلفة")}};
         PageCard* c = card(QStringLiteral("جدول"), PosIcon::list);
-        c->addChild(new PageTable(look, model));
+        auto* t = new PageTable(look, model);
+        // Room for the three rows in either form.
+        t->setMinimumHeight(dpi(narrow ? 480 : 230));
+        c->addChild(t);
     }
 };
 
@@ -255,6 +305,58 @@ void Gallery::locked() {
     c->addChild(new LockedField(spec));
 }
 
+// A page body 420 high with its empty state; on a phone its FAB stands at the
+// bottom left above it.
+void Gallery::emptyAndFab() {
+    PageCard* c = card(QStringLiteral("حالة فارغة وزر عائم"), PosIcon::list);
+    auto* body = new PageBody;
+    body->setFixedHeight(dpi(420));
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    PageButtonSpec add;
+    add.label = QStringLiteral("إضافة مورد");
+    add.icon = PosIcon::plus;
+    add.onTap = [] {};
+    body->addSection(new PageEmpty(PosIcon::box, QStringLiteral("لا يوجد موردون بعد"),
+                                   QStringLiteral("أضف أول مورد لتبدأ تسجيل المشتريات."), add));
+    body->setFab(new PageFab(QStringLiteral("إضافة"), [] {}));
+    c->addChild(body);
+}
+
+// A page scrolled 120 past a sticky row's top: the side column has followed.
+void Gallery::sticky() {
+    PageCard* c = card(QStringLiteral("عمود جانبي ثابت"), PosIcon::list);
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("galleryStickyPage"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(dpi(240));
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    area->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(dpMargins(16, 40, 16, 200));
+    auto* main = new QWidget;
+    auto* mainCol = new QVBoxLayout(main);
+    mainCol->setContentsMargins(0, 0, 0, 0);
+    for (int i = 1; i <= 8; ++i) {
+        auto* row = new SettingRow(
+            QStringLiteral("سطر الشراء %1").arg(i),
+            QStringLiteral("باراسيتامول 500 ملغ × %1").arg(i * 10),
+            new SettingValue(QStringLiteral("%1,000").arg(i * 12), std::nullopt, true, true));
+        mainCol->addWidget(row);
+    }
+    auto* aside = new QWidget;
+    auto* asideCol = new QVBoxLayout(aside);
+    asideCol->setContentsMargins(0, 0, 0, 0);
+    asideCol->addWidget(new SettingNote(QStringLiteral("ملخص الشراء: 8 أسطر، 432,000 د.ع"),
+                                        PosIcon::receipt, SettingNoteTone::info));
+    col->addWidget(new StickyAside(main, aside, 260));
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    c->addChild(area);
+    stickyPage = area;
+}
+
 struct Shot {
     const char* name;
     int width;
@@ -270,12 +372,20 @@ protected:
 TEST_P(PageKitGallery, EveryPartInItsStates) {
     const Shot& shot = GetParam();
     DisplayScale::setPercent(shot.percent);
-    Gallery g;
-    Scoped s(g.page, dpi(shot.width), dpi(shot.height));
+    Gallery g(shot.width);
+    // As tall as the parts need at this width, with room for the snack bar.
+    const int tall = g.page->heightForWidth(dpi(shot.width)) + dpi(140);
+    Scoped s(g.page, dpi(shot.width), std::max(tall, dpi(shot.height)));
     for (HoverButton* b : g.hovered) {
         hover(b);
         b->settle();
     }
+    if (g.stickyPage) {
+        g.stickyPage->verticalScrollBar()->setValue(dpi(160));
+    }
+    FloatingMessenger::of(g.page)->show({.text = QStringLiteral("حُفظت التغييرات"),
+                                         .actionLabel = QStringLiteral("تراجع"),
+                                         .action = [] {}});
     Scoped::settle();
     page_test::save(s.scope, QStringLiteral("kit"),
                     QStringLiteral("page-kit-%1.png").arg(shot.name));
@@ -284,7 +394,7 @@ TEST_P(PageKitGallery, EveryPartInItsStates) {
 
 INSTANTIATE_TEST_SUITE_P(Shots, PageKitGallery,
                          ::testing::Values(Shot{"desktop", 1280, 1400, 100},
-                                           Shot{"phone", 390, 2300, 100},
+                                           Shot{"phone", 390, 1400, 100},
                                            Shot{"desktop-125", 1280, 1400, 125}),
                          [](const auto& info) {
                              std::string n = info.param.name;

@@ -1,6 +1,8 @@
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -189,40 +191,140 @@ TEST(StickyAsideTest, TapOnTheMovedSideColumnReachesItsDrawnPlace) {
     EXPECT_EQ(p.row->childAt(drawn), button);
 }
 
-TEST(InnerScrollTest, WheelPastItsEndMovesThePageAndInsideDoesNot) {
-    auto* list = new QWidget;
-    list->setMinimumHeight(1000);
-    auto* inner = new InnerScroll(list);
-    inner->setFixedHeight(200);
-    auto* content = new QWidget;
-    content->setMinimumHeight(2000);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 50, 0, 0);
-    column->addWidget(inner);
-    column->addStretch();
-    auto* page = new QScrollArea;
-    page->setWidgetResizable(true);
-    page->setWidget(content);
-    Scoped s(page, 800, 600);
-    auto wheel = [&](int dy) {
-        const QPointF at(50, 50);
-        QWheelEvent e(at, inner->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(inner->viewport(), &e);
-        Scoped::settle();
-    };
+// A page 2000 high with an inner list 200 high (content 1000) 50 from its top.
+struct InnerPage {
+    QWidget* list = new QWidget;
+    InnerScroll* inner = new InnerScroll(list);
+    QScrollArea* page = new QScrollArea;
     QScrollBar* innerBar = inner->verticalScrollBar();
     QScrollBar* pageBar = page->verticalScrollBar();
+
+    InnerPage() {
+        list->setMinimumHeight(1000);
+        inner->setFixedHeight(200);
+        auto* content = new QWidget;
+        content->setMinimumHeight(2000);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 50, 0, 0);
+        column->addWidget(inner);
+        column->addStretch();
+        page->setWidgetResizable(true);
+        page->setWidget(content);
+    }
+
+    // A touch drag on the list through `ys` (viewport y), `stepMs` between
+    // moves, held still for `holdMs`, then let go. Returns the page offset
+    // at the moment it is let go.
+    int drag(std::initializer_list<int> ys, int stepMs, int holdMs = 0) {
+        QScroller* scroller = QScroller::scroller(inner->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        auto it = ys.begin();
+        QPointF at(60, *it);
+        scroller->handleInput(QScroller::InputPress, at, clock.elapsed());
+        for (++it; it != ys.end(); ++it) {
+            QTest::qWait(stepMs);
+            at.setY(*it);
+            scroller->handleInput(QScroller::InputMove, at, clock.elapsed());
+        }
+        if (holdMs > 0) {
+            QTest::qWait(holdMs);
+            scroller->handleInput(QScroller::InputMove, at, clock.elapsed());
+        }
+        const int released = pageBar->value();
+        scroller->handleInput(QScroller::InputRelease, at, clock.elapsed());
+        return released;
+    }
+};
+
+TEST(InnerScrollTest, WheelPastItsEndMovesThePageAndInsideDoesNot) {
+    InnerPage p;
+    Scoped s(p.page, 800, 600);
+    auto wheel = [&](int dy) {
+        const QPointF at(50, 50);
+        QWheelEvent e(at, p.inner->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p.inner->viewport(), &e);
+        Scoped::settle();
+    };
     wheel(-120);  // towards the end
-    EXPECT_GT(innerBar->value(), 0);
-    EXPECT_EQ(pageBar->value(), 0);
-    innerBar->setValue(innerBar->maximum());
+    EXPECT_GT(p.innerBar->value(), 0);
+    EXPECT_EQ(p.pageBar->value(), 0);
+    p.innerBar->setValue(p.innerBar->maximum());
     wheel(-120);
-    EXPECT_GT(pageBar->value(), 0);
-    const int pageAt = pageBar->value();
-    innerBar->setValue(innerBar->maximum() / 2);
+    EXPECT_GT(p.pageBar->value(), 0);
+    const int pageAt = p.pageBar->value();
+    p.innerBar->setValue(p.innerBar->maximum() / 2);
     wheel(120);
-    EXPECT_EQ(pageBar->value(), pageAt);
+    EXPECT_EQ(p.pageBar->value(), pageAt);
+}
+
+TEST(InnerScrollTest, DragPastItsEndMovesThePageByTheSameDistance) {
+    InnerPage p;
+    Scoped s(p.page, 800, 600);
+    p.innerBar->setValue(p.innerBar->maximum());
+    // Slowly up by 160, held still, let go: no fling follows.
+    const int released = p.drag({180, 160, 140, 120, 100, 80, 60, 40, 20}, 20, 200);
+    EXPECT_EQ(p.innerBar->value(), p.innerBar->maximum());
+    // The page took the drag (less the scroller's start distance, if any).
+    EXPECT_GT(released, 120);
+    EXPECT_LE(released, 160);
+    QTest::qWait(300);
+    EXPECT_EQ(p.pageBar->value(), released);
+}
+
+TEST(InnerScrollTest, DragInsideAwayFromItsEndsNeverMovesThePage) {
+    InnerPage p;
+    Scoped s(p.page, 800, 600);
+    p.innerBar->setValue(400);
+    p.drag({150, 130, 110, 90, 70}, 20, 200);
+    EXPECT_GT(p.innerBar->value(), 400);
+    QTest::qWait(300);
+    EXPECT_EQ(p.pageBar->value(), 0);
+    p.drag({70, 90, 110, 130, 150, 170}, 20, 200);
+    QTest::qWait(300);
+    EXPECT_EQ(p.pageBar->value(), 0);
+}
+
+struct FlingCase {
+    const char* name;
+    int innerAt;  // -1: at its end
+    int pageAt;
+    bool down;  // the finger moves down (towards the start)
+};
+
+class InnerScrollFlingTest : public ::testing::TestWithParam<FlingCase> {};
+
+// A quick drag let go at an end, towards it, or a fling whose momentum meets
+// an end: the page flings on after the finger has left.
+TEST_P(InnerScrollFlingTest, CarriesOnInThePage) {
+    const FlingCase& c = GetParam();
+    InnerPage p;
+    Scoped s(p.page, 800, 600);
+    p.pageBar->setValue(c.pageAt);
+    p.innerBar->setValue(c.innerAt < 0 ? p.innerBar->maximum() : c.innerAt);
+    const int released =
+        c.down ? p.drag({40, 70, 100, 130, 160, 190}, 8) : p.drag({190, 160, 130, 100, 70, 40}, 8);
+    if (c.down) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.pageBar->value() < released - 20; }, 3000))
+            << c.name << " " << p.pageBar->value() << " from " << released;
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.pageBar->value() > released + 20; }, 3000))
+            << c.name << " " << p.pageBar->value() << " from " << released;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InnerScrollFlingTest,
+                         ::testing::Values(FlingCase{"upwards at its end", -1, 0, false},
+                                           FlingCase{"downwards at its start", 0, 900, true},
+                                           FlingCase{"momentum meets its end", 400, 0, false}));
+
+TEST(StickyAsideTest, FollowsAKineticScrollOfThePage) {
+    StickyPage p(1500, 300);
+    Scoped s(p.area, 1280, 700);
+    QScroller::scroller(p.area->viewport())->scrollTo(QPointF(0, 900), 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.row->shift() > 0; }, 3000));
+    EXPECT_EQ(p.aside->y(), p.row->shift());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/kit/page/page_body.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_card.h"
@@ -10,6 +12,7 @@
 #include "app/kit/page/page_hero.h"
 #include "app/kit/page/page_icon_button.h"
 #include "app/kit/page/page_mobile_view.h"
+#include "app/kit/page/sticky_aside.h"
 #include "app/kit/text_block.h"
 #include "page_test_support.h"
 
@@ -172,6 +175,32 @@ TEST(PageBodyTest, PinnedBarIs69HighAndTheFirstSectionStarts12Below) {
     Scoped s(body, 1280, 700);
     EXPECT_EQ(body->pinnedBox()->height(), 69);
     EXPECT_EQ(first->mapTo(body->scrollArea()->viewport(), QPoint(0, 0)).y(), 12);
+}
+
+// Parts that scroll their content let the colour they stand on show through:
+// a scroll area's setWidget turns the content's filling on, with the window
+// colour, and it must be turned off after it.
+TEST(ScrollingPartsTest, TheCardShowsThroughTheirEmptyContent) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"page body", [] { return new PageBody; }},
+        {"sliver body", [] { return new PageSliverBody(new QWidget); }},
+        {"inner scroll", [] { return new InnerScroll(new QWidget); }},
+    };
+    for (const Case& c : cases) {
+        auto* card = new PageCard;
+        QWidget* part = c.make();
+        part->setMinimumHeight(240);
+        card->addChild(part);
+        Scoped s(card, 600, 400);
+        const QImage shot = page_test::grab(*card);
+        const QPoint at = part->mapTo(card, part->rect().center());
+        EXPECT_EQ(QColor(shot.pixel(at)), T::white) << c.name;
+        EXPECT_NE(QColor(shot.pixel(at)), T::page) << c.name;
+    }
 }
 
 TEST(PageFabTest, WithoutActionGreyAndNeverShrinks) {

@@ -103,6 +103,35 @@ TEST_P(PageTableFormTest, HeadAndFormFollowTheLayout) {
 INSTANTIATE_TEST_SUITE_P(Widths, PageTableFormTest,
                          ::testing::Values(HeadCase{900, false, true}, HeadCase{901, true, false}));
 
+// Narrowing the window to a phone turns the same view's rows into stacked
+// cards at once, and widening it turns them back: every row is measured
+// again, none keeps the height of the other form.
+TEST(PageTableTest, SwitchesFormLiveAsTheWindowNarrowsAndWidens) {
+    PageTableModel model(4);
+    model.setRows(rows(200));
+    PageTableLook look;
+    look.columns = expiryColumns();
+    auto* table = new PageTable(look, &model);
+    Scoped s(table, 1280, 700);
+    const int wide = table->view()->visualRect(model.index(0, 0)).height();
+    ASSERT_FALSE(table->isStacked());
+    for (int width : {900, 1280, 390}) {
+        s.resize(width, 700);
+        const bool phone = width <= 900;
+        EXPECT_EQ(table->isStacked(), phone) << width;
+        for (int row : {0, 1, 199}) {
+            const int h = table->view()->visualRect(model.index(row, 0)).height();
+            EXPECT_EQ(h > wide, phone) << width << " row " << row;
+        }
+        // The scroll range follows the new heights.
+        table->view()->scrollToBottom();
+        Scoped::settle();
+        EXPECT_TRUE(table->view()->viewport()->rect().intersects(
+            table->view()->visualRect(model.index(199, 0))))
+            << width;
+    }
+}
+
 TEST(PageTableTest, WithoutStackingAPhoneTableKeepsOneLineAndScrollsSideways) {
     PageTableModel model(4);
     model.setRows(rows(3));
