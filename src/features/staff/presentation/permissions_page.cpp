@@ -1,5 +1,6 @@
 #include "features/staff/presentation/permissions_page.h"
 
+#include "app/kit/fit_text.h"
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
 #include "app/kit/layout_clearing.h"
@@ -36,6 +37,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cmath>
+
 namespace velora {
 
 namespace {
@@ -43,7 +46,10 @@ namespace {
 using namespace permission_rules;
 using staff::StaffMember;
 using staff_parts::dim;
+using staff_parts::isWide;
+using staff_parts::pageHead;
 using staff_parts::roleColour;
+using staff_parts::StaffSplit;
 using staff_parts::text;
 using staff_parts::valueOf;
 
@@ -88,38 +94,48 @@ private:
     bool m_selected;
 };
 
-// One key of the choice.
+// One key of the choice. Its label is shrunk as a whole when the key is
+// narrower than the text ("حسب الدور" in the 216-pixel bar), never cut.
 class TriKey : public HoverButton {
 public:
     TriKey(QString label, bool chosen, QColor colour, std::function<void()> onTap)
-        : HoverButton(std::move(onTap)),
-          m_label(std::move(label)),
-          m_chosen(chosen),
-          m_colour(colour) {
-        setAccessibleName(m_label);
+        : HoverButton(std::move(onTap)), m_chosen(chosen), m_colour(colour) {
+        setAccessibleName(label);
         setProperty("velora_chosen", chosen);
         setFocusRadius(9);
+        m_text =
+            new FitText(std::move(label),
+                        AppText::sans(12.5).withWeight(700).withColor(chosen ? T::white : T::ink2),
+                        Qt::AlignCenter, this);
+        m_text->setObjectName(QStringLiteral("triKeyText"));
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     bool isChosen() const { return m_chosen; }
-    QSize sizeHint() const override { return {dpi(70), dpi(34)}; }
+    FitText* label() const { return m_text; }
+    QSize sizeHint() const override {
+        const int natural = static_cast<int>(std::ceil(m_text->naturalSize().width()));
+        return {std::max(dpi(70), natural + 2 * dpi(kInset)), dpi(34)};
+    }
     QSize minimumSizeHint() const override { return {dpi(56), dpi(34)}; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        HoverButton::resizeEvent(event);
+        m_text->setGeometry(rect().adjusted(dpi(kInset), dpi(2), -dpi(kInset), -dpi(2)));
+    }
     void paintButton(QPainter& p, const Look& look) override {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(dp(2), dp(2), -dp(2), -dp(2));
         p.setPen(Qt::NoPen);
         p.setBrush(m_chosen ? m_colour : (look.hover > 0.5 ? T::white : T::clearOf(T::white)));
         p.drawRoundedRect(r, dp(8), dp(8));
-        p.setPen(m_chosen ? T::white : T::ink2);
-        p.setFont(AppText::sans(12.5).withWeight(700).font());
-        p.drawText(r, Qt::AlignCenter, m_label);
     }
 
 private:
-    QString m_label;
+    static constexpr int kInset = 7;
     bool m_chosen;
     QColor m_colour;
+    FitText* m_text;
 };
 
 }  // namespace
@@ -135,15 +151,8 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     auto* body = new PageBody;
     layout->addWidget(body);
 
-    PageButtonSpec users;
-    users.label = QStringLiteral("المستخدمون");
-    users.icon = PosIcon::users;
-    users.kind = PageButtonKind::ghost;
-    users.phone = PagePhoneButton::icon;
-    users.onTap = [this] {
-        m_container.read(activeDestinationProvider).select(Destination::users);
-    };
-    auto* hero = new PageHero(QStringLiteral("الصلاحيات"), PosIcon::lock, {users});
+    auto* hero = pageHead(container, QStringLiteral("الصلاحيات"), PosIcon::lock,
+                          {QStringLiteral("المستخدمون"), PosIcon::users, Destination::users});
     hero->setObjectName(QStringLiteral("permissionsHero"));
     body->addSection(hero);
 
@@ -174,19 +183,10 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     m_notes->setContentsMargins(0, 0, 0, 0);
     body->addSection(notes);
 
-    auto* split = new QWidget;
-    m_split = new QBoxLayout(QBoxLayout::TopToBottom, split);
-    m_split->setContentsMargins(0, 0, 0, 0);
-    m_split->setSpacing(dpi(16));
-    auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    auto* card = new QWidget;
-    m_card = new QVBoxLayout(card);
-    m_card->setContentsMargins(0, 0, 0, 0);
-    m_split->addWidget(list);
-    m_split->addWidget(card, 1);
-    body->addSection(split);
+    m_split = new StaffSplit(StaffSplit::Fixed::list, 262);
+    m_list = m_split->list();
+    m_card = m_split->detail();
+    body->addSection(m_split);
 
     auto redraw = [this](const auto&) { rebuild(); };
     container.listen(staffMembersProvider, this, redraw);
@@ -203,7 +203,7 @@ PermissionsPage::~PermissionsPage() = default;
 
 void PermissionsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool wide = width() / dp(1) > 1180;
+    const bool wide = isWide(this);
     if (wide != m_wide) {
         m_wide = wide;
         rebuild();
@@ -436,6 +436,13 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
 }
 
 void PermissionsPage::rebuild() {
+    // Parts are made anew: the keyboard focus goes back to the same part.
+    const auto focus = staff_parts::focusSpot(this);
+    rebuildParts();
+    staff_parts::restoreFocus(this, focus);
+}
+
+void PermissionsPage::rebuildParts() {
     const bool canEdit = m_container.read(canProvider(Permission::manageStaff));
     const auto staff = valueOf(m_container, staffMembersProvider);
     const auto matrix = valueOf(m_container, rolePermissionMatrixProvider);
@@ -466,10 +473,7 @@ void PermissionsPage::rebuild() {
         m_notes->addWidget(note);
     }
 
-    m_split->setDirection(m_wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
-    m_list->parentWidget()->setFixedWidth(m_wide ? dpi(262) : QWIDGETSIZE_MAX);
-    if (!m_wide)
-        m_list->parentWidget()->setMinimumWidth(0);
+    m_split->setWide(m_wide);
 
     // The list card.
     clearLayout(m_list);
