@@ -36,7 +36,7 @@ class AccountSectionTest : public testing::StaffFixture {
 protected:
     void open(int width = 1280, int height = 820) {
         window(width, height);
-        m_window->setCentralWidget(new AccountPage(*m_container, {}));
+        showPage(new AccountPage(*m_container, {}));
         settle([this] { return find("accountDelete") || find("accountOtherDevice"); });
     }
     PosModalButton* confirm() { return find<PosModalButton>("deleteAccountConfirm"); }

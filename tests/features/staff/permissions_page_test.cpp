@@ -25,7 +25,7 @@ protected:
     void open(int width = 1366, int height = 900) {
         if (!m_window)
             window(width, height);
-        m_window->setCentralWidget(new PermissionsPage(*m_container));
+        showPage(new PermissionsPage(*m_container));
         settle([this] { return find("personCard") || find("personEmpty"); });
     }
     QWidget* row(const char* wire) { return find((std::string("permissionRow-") + wire).c_str()); }

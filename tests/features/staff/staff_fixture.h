@@ -4,6 +4,7 @@
 // pharmacy and profile on the local database (as the first download leaves
 // them), and a container of the open database around both.
 
+#include "app/kit/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
 #include "core/session/permission_providers.h"
@@ -116,6 +117,14 @@ protected:
         QApplication::setActiveWindow(m_window.get());
         QCoreApplication::processEvents();
         return m_window.get();
+    }
+
+    // Shows `page` as the window's screen, laid out for the window's width as
+    // the shell lays out its pages.
+    void showPage(QWidget* page) {
+        auto* scope = new PosLayoutScope;
+        scope->setChild(page);
+        m_window->setCentralWidget(scope);
     }
 
     static void snapshot(QWidget* w, const QString& name, const char* area = "staff") {

@@ -40,7 +40,7 @@ protected:
         delete m_window->takeCentralWidget();
         testing::drainEvents();
         m_page = new UsersPage(*m_container);
-        m_window->setCentralWidget(m_page);
+        showPage(m_page);
         settle([this] { return find("userDetail") != nullptr || find("usersEmpty") != nullptr; });
     }
     PageButton* heroButton(const QString& label) {
