@@ -103,6 +103,8 @@ public:
         setAccessibleName(label);
         setProperty("velora_chosen", chosen);
         setFocusRadius(9);
+        // As tall as a key, whatever height the row takes.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_text =
             new FitText(std::move(label),
                         AppText::sans(12.5).withWeight(700).withColor(chosen ? T::white : T::ink2),
@@ -390,7 +392,8 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
                     }
                     auto* button = new TriKey(label, chosen, colour, std::move(tap));
                     button->setObjectName(QString::fromLatin1(name));
-                    keys->addWidget(button, 1);
+                    // Each key as wide as its label asks, sharing what is left.
+                    keys->addWidget(button);
                 };
                 key(QStringLiteral("ممنوع"), false, T::danger, "triDeny");
                 if (!roleTab)
@@ -425,6 +428,8 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
             pillRow->setContentsMargins(0, 0, 0, 0);
             pillRow->addWidget(status);
             pillRow->addStretch(1);
+            // The pill keeps its whole label; the keys give way first.
+            pillBox->setMinimumWidth(status->sizeHint().width());
             if (m_wide)
                 pillBox->setFixedWidth(dpi(118));
             controls->addWidget(pillBox);
@@ -489,6 +494,14 @@ void PermissionsPage::rebuildParts() {
         l->addWidget(tile);
         listCard->addChild(holder);
     };
+    // The muted note under a list, inside the card's padding.
+    auto addNote = [listCard](const QString& note) {
+        auto* holder = new QWidget;
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(dpi(14), dpi(6), dpi(14), dpi(12));
+        l->addWidget(text(note, 11.5, T::muted, 500));
+        listCard->addChild(holder);
+    };
     if (roleTab) {
         for (const QString& role : kRoles) {
             const bool owner = role == roles::owner;
@@ -500,7 +513,14 @@ void PermissionsPage::rebuildParts() {
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
             row->setSpacing(dpi(10));
-            row->addWidget(new PageAvatar({}, owner ? T::soft : T::brandSoft, T::white, 32));
+            // The role's mark: a lock on grey for the owner, people on blue.
+            auto* mark = new PageAvatar({}, owner ? T::soft : T::brandSoft, T::white, 32);
+            auto* markLayout = new QHBoxLayout(mark);
+            markLayout->setContentsMargins(0, 0, 0, 0);
+            markLayout->addWidget(
+                new Ic(owner ? PosIcon::lock : PosIcon::users, 16, owner ? T::muted : T::brand), 0,
+                Qt::AlignCenter);
+            row->addWidget(mark);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             texts->addWidget(text(roles::label(role), 13, T::ink, 700));
@@ -514,9 +534,9 @@ void PermissionsPage::rebuildParts() {
                 dim(tile, 0.55);
             addTile(tile);
         }
-        listCard->addChild(text(QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
-                                               "أُفرد يبقى على ما اخترته له."),
-                                11.5, T::muted, 500));
+        addNote(
+            QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
+                           "أُفرد يبقى على ما اخترته له."));
     } else {
         for (const StaffMember& m : staff) {
             const QString id = m.id;
@@ -544,10 +564,7 @@ void PermissionsPage::rebuildParts() {
                 dim(tile, 0.55);
             addTile(tile);
         }
-        listCard->addChild(
-            text(QStringLiteral("الرقم البرتقالي = عدد الصلاحيات التي أُفرد بها الشخص "
-                                "عن دوره."),
-                 11.5, T::muted, 500));
+        addNote(QStringLiteral("الرقم البرتقالي = عدد الصلاحيات التي أُفرد بها الشخص عن دوره."));
     }
     m_list->addWidget(listCard);
     m_list->addStretch(1);
@@ -560,14 +577,20 @@ void PermissionsPage::rebuildParts() {
         options.icon = PosIcon::users;
         auto* card = new PageCard(options);
         card->setObjectName(QStringLiteral("roleCard"));
-        card->addChild(text(Iqd::format(staffWithRole(staff, m_role)) +
-                                QStringLiteral(" موظف يتبعه · ") +
-                                Iqd::format(roleGrants(matrix, m_role)) + QStringLiteral(" صلاحية"),
-                            12, T::muted, 600));
-        card->addChild(
+        // The subtitle and the band, inside the card's padding.
+        auto* head = new QWidget;
+        auto* headColumn = new QVBoxLayout(head);
+        headColumn->setContentsMargins(dpi(16), dpi(8), dpi(16), dpi(4));
+        headColumn->setSpacing(dpi(6));
+        headColumn->addWidget(
+            text(Iqd::format(staffWithRole(staff, m_role)) + QStringLiteral(" موظف يتبعه · ") +
+                     Iqd::format(roleGrants(matrix, m_role)) + QStringLiteral(" صلاحية"),
+                 12, T::muted, 600));
+        headColumn->addWidget(
             text(QStringLiteral("هذا ما يبدأ منه كل موظف بهذا الدور. من أُفرد بصلاحية خاصة "
                                 "في تبويب «صلاحيات الشخص» لا يتأثر بما تغيّره هنا."),
                  12.5, T::ink2, 500));
+        card->addChild(head);
         card->addChild(
             permissionRows(true, m_role, QStringLiteral("role:") + m_role, std::nullopt, canEdit));
         m_card->addWidget(card);
