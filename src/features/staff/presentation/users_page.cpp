@@ -408,6 +408,8 @@ void UsersPage::rebuildParts() {
 
     // The error strip.
     clearLayout(m_error);
+    // The strip keeps the sections' gap to the list below it.
+    m_error->setContentsMargins(0, 0, 0, m_errorText ? dpi(16) : 0);
     if (m_errorText) {
         auto* strip = new Tinted(T::dangerSoft, T::withAlpha(T::danger, 60));
         strip->setObjectName(QStringLiteral("usersError"));
