@@ -36,7 +36,7 @@ class AccountSectionTest : public testing::StaffFixture {
 protected:
     void open(int width = 1280, int height = 820) {
         window(width, height);
-        m_window->setCentralWidget(new AccountPage(*m_container, {}));
+        showPage(new AccountPage(*m_container, {}));
         settle([this] { return find("accountDelete") || find("accountOtherDevice"); });
     }
     PosModalButton* confirm() { return find<PosModalButton>("deleteAccountConfirm"); }
@@ -53,7 +53,7 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
     auto* button = find<PageButton>("accountDelete");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->spec().label, QStringLiteral("حذف الصيدلية وحسابي"));
-    snapshot(m_window.get(), QStringLiteral("account-desktop"));
+    snapshotWidths(QStringLiteral("account"), "account");
 
     openDialog();
     auto* word = find<ModalTextField>("deleteAccountWord");
@@ -75,7 +75,7 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
         testing::drainEvents();
         EXPECT_EQ(confirm()->isEnabledButton(), c.enabled) << c.word << "/" << c.password;
     }
-    snapshot(m_window.get(), QStringLiteral("account-delete-owner-desktop"));
+    snapshotWidths(QStringLiteral("account-delete-owner"), "account");
 
     // A wrong password keeps the dialog open with its text.
     word->edit()->setText(QStringLiteral("حذف"));
@@ -96,7 +96,7 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
     ASSERT_TRUE(pending);
     EXPECT_TRUE(pending->findChild<TextBlock*>()->text().contains(
         deletionDate(QDateTime::currentDateTime().addDays(30))));
-    snapshot(m_window.get(), QStringLiteral("account-delete-pending-desktop"));
+    snapshotWidths(QStringLiteral("account-delete-pending"), "account");
 }
 
 TEST_F(AccountSectionTest, AStaffDeviceAndAnotherPersonsDevice) {
@@ -119,13 +119,13 @@ TEST_F(AccountSectionTest, AStaffDeviceAndAnotherPersonsDevice) {
     open(390, 800);
     EXPECT_EQ(find<SettingValue>("accountRole")->text(), QStringLiteral("كاشير"));
     EXPECT_EQ(find<PageButton>("accountDelete")->spec().label, QStringLiteral("حذف حسابي"));
-    snapshot(m_window.get(), QStringLiteral("account-staff-phone"));
+    snapshot(m_window.get(), QStringLiteral("account-staff-phone"), "account");
     openDialog();
     EXPECT_FALSE(find("deleteAccountWord")) << "no confirmation word for staff";
     find<ModalTextField>("deleteAccountPassword")->edit()->setText(QStringLiteral("x"));
     testing::drainEvents();
     EXPECT_TRUE(confirm()->isEnabledButton());
-    snapshot(m_window.get(), QStringLiteral("account-delete-staff-phone"));
+    snapshot(m_window.get(), QStringLiteral("account-delete-staff-phone"), "account");
     find<PosModalButton>("deleteAccountCancel")->activate();
     settle([this] { return confirm() == nullptr; });
 

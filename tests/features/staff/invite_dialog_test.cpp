@@ -69,7 +69,7 @@ TEST_F(InviteDialogTest, TheFormChecksNameAndPhone) {
     auto* target = find<TextBlock>("inviteTarget");
     ASSERT_TRUE(target);
     EXPECT_EQ(target->text(), QStringLiteral("ستُرسل إلى +9647701112233"));
-    snapshot(m_window.get(), QStringLiteral("invite-form-desktop"));
+    snapshotWidths(QStringLiteral("invite-form"));
 }
 
 TEST_F(InviteDialogTest, SendingHandsTheCodeOver) {
@@ -89,7 +89,7 @@ TEST_F(InviteDialogTest, SendingHandsTheCodeOver) {
     auto* code = find<QLabel>("inviteCode");
     ASSERT_TRUE(code);
     EXPECT_EQ(code->text().toStdString(), rows[0]["claim_code"].get<std::string>());
-    snapshot(m_window.get(), QStringLiteral("invite-handover-desktop"));
+    snapshotWidths(QStringLiteral("invite-handover"));
 
     find<PosModalButton>("inviteCopy")->activate();
     testing::drainEvents();

@@ -2,6 +2,7 @@
 // role ceiling with a bad value, locks and the read-only view.
 
 #include "features/staff/presentation/permissions_page.h"
+#include "app/kit/fit_text.h"
 #include "app/kit/modal_note.h"
 #include "app/kit/modal_text_field.h"
 #include "app/kit/page/page_button.h"
@@ -10,7 +11,9 @@
 #include "app/kit/text_block.h"
 #include "staff_fixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 namespace velora {
 namespace {
@@ -22,7 +25,7 @@ protected:
     void open(int width = 1366, int height = 900) {
         if (!m_window)
             window(width, height);
-        m_window->setCentralWidget(new PermissionsPage(*m_container));
+        showPage(new PermissionsPage(*m_container));
         settle([this] { return find("personCard") || find("personEmpty"); });
     }
     QWidget* row(const char* wire) { return find((std::string("permissionRow-") + wire).c_str()); }
@@ -38,6 +41,17 @@ protected:
     bool chosen(const char* wire, const char* name) {
         auto* k = key(wire, name);
         return k && k->property("velora_chosen").toBool();
+    }
+    // The key's label is drawn whole inside the key, at a readable size.
+    void expectLabelFits(const char* wire, const char* name) {
+        auto* k = key(wire, name);
+        ASSERT_TRUE(k) << name;
+        auto* label = k->findChild<FitText*>(QStringLiteral("triKeyText"));
+        ASSERT_TRUE(label) << name;
+        EXPECT_TRUE(k->rect().contains(label->geometry())) << name;
+        const QRectF slot(QPointF(0, 0), QSizeF(label->size()));
+        EXPECT_TRUE(slot.contains(label->lineRect(slot, Qt::RightToLeft))) << name;
+        EXPECT_GE(label->scaleFor(slot.size()), 0.75) << name;
     }
     QString note(const char* name) {
         auto* n = find<ModalNote>(name);
@@ -70,6 +84,8 @@ TEST_F(PermissionsPageTest, APersonsPermissionThroughItsThreeStates) {
     ASSERT_TRUE(row("sell")) << "the first non-owner is shown";
     EXPECT_TRUE(chosen("sell", "triRole"));
     EXPECT_EQ(pill("sell"), QStringLiteral("الدور يسمح"));
+    for (const char* name : {"triDeny", "triRole", "triAllow"})
+        expectLabelFits("sell", name);
 
     struct Step {
         const char* key;
@@ -81,7 +97,9 @@ TEST_F(PermissionsPageTest, APersonsPermissionThroughItsThreeStates) {
                           {"triAllow", 1, "مسموح له", "1"},
                           {"triRole", std::nullopt, "الدور يسمح", ""}};
     for (const Step& s : steps) {
-        key("sell", s.key)->activate();
+        // By the keyboard: the focus stays on the key through the redraws.
+        key("sell", s.key)->setFocus();
+        QTest::keyClick(key("sell", s.key), Qt::Key_Space);
         settle([this] {
             return !note("permissionsNotice").isEmpty() || !note("permissionsError").isEmpty();
         });
@@ -94,6 +112,7 @@ TEST_F(PermissionsPageTest, APersonsPermissionThroughItsThreeStates) {
                 onServer = std::to_string(r["allowed"].get<int>());
         }
         EXPECT_EQ(onServer, s.serverAllowed) << s.key;
+        EXPECT_EQ(QApplication::focusWidget(), key("sell", s.key)) << s.key;
         pulledDeparture(staffId, "sell", s.pulled);
         settle([&] { return chosen("sell", s.key); });
         EXPECT_TRUE(chosen("sell", s.key));
@@ -107,7 +126,12 @@ TEST_F(PermissionsPageTest, APersonsPermissionThroughItsThreeStates) {
     EXPECT_TRUE(row("manage_staff")->findChild<QWidget*>(QStringLiteral("permissionLock")));
 }
 
-TEST_F(PermissionsPageTest, ARoleCeilingWithABadValue) {
+TEST_F(PermissionsPageTest, ARoleCeilingWithABadValueThenSaved) {
+    // The role holds the discount on the backend as on the device.
+    auto held = m_client->call(
+        QStringLiteral("fn_set_role_permission"),
+        json{{"p_role", "pharmacist"}, {"p_permission", "apply_discount"}, {"p_allowed", true}});
+    testing::await(std::move(held));
     grant("pharmacist", "apply_discount", 1, "10");
     open();
     find<PageTabs>("permissionsTabs")->tabs().at(1)->activate();
@@ -133,6 +157,26 @@ TEST_F(PermissionsPageTest, ARoleCeilingWithABadValue) {
     EXPECT_EQ(note("permissionsError"),
               QStringLiteral("سقف الدور لا يُترك فارغاً — اكتب نسبة بين 0 و100"));
     EXPECT_EQ(m_standin->requestCount("fn_set_discount_ceiling"), calls);
+
+    // Arabic-Indic digits by Enter: saved as 25 on the backend.
+    field()->edit()->setText(QStringLiteral("٢٥"));
+    field()->edit()->setFocus();
+    QTest::keyClick(field()->edit(), Qt::Key_Return);
+    settle([this] { return !note("permissionsNotice").isEmpty(); });
+    EXPECT_EQ(note("permissionsNotice"),
+              QStringLiteral("حُفظ على الخادم — يظهر هنا خلال ثوانٍ عند وصول المزامنة"))
+        << note("permissionsError").toStdString();
+    EXPECT_FALSE(find("permissionsError"));
+    EXPECT_EQ(m_standin->requestCount("fn_set_discount_ceiling"), calls + 1);
+    std::optional<int> onServer;
+    for (const auto& r : m_standin->store().rows("role_permissions")) {
+        if (r["role"] == "pharmacist" && r["permission"] == "apply_discount" &&
+            r["ceiling_pct"].is_number_integer())
+            onServer = r["ceiling_pct"].get<int>();
+    }
+    EXPECT_EQ(onServer, 25);
+    EXPECT_EQ(QApplication::focusWidget(), field()->edit()) << "the field keeps the focus";
+    snapshot(m_window.get(), QStringLiteral("permissions-role-ceiling-saved-desktop"));
 }
 
 TEST_F(PermissionsPageTest, OwnersOnlyAndTheReadOnlyView) {
@@ -151,6 +195,8 @@ TEST_F(PermissionsPageTest, OwnersOnlyAndTheReadOnlyView) {
     open(390, 844);
     settle([this] { return row("sell") != nullptr; });
     EXPECT_FALSE(key("sell", "triAllow")->isActive());
+    for (const char* name : {"triDeny", "triRole", "triAllow"})
+        expectLabelFits("sell", name);
     EXPECT_FALSE(find("permissionsReset"));
     snapshot(m_window.get(), QStringLiteral("permissions-person-phone"));
 }

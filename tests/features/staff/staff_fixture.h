@@ -4,6 +4,7 @@
 // pharmacy and profile on the local database (as the first download leaves
 // them), and a container of the open database around both.
 
+#include "app/kit/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
 #include "core/session/permission_providers.h"
@@ -118,8 +119,17 @@ protected:
         return m_window.get();
     }
 
-    static void snapshot(QWidget* w, const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/staff");
+    // Shows `page` as the window's screen, laid out for the window's width as
+    // the shell lays out its pages.
+    void showPage(QWidget* page) {
+        auto* scope = new PosLayoutScope;
+        scope->setChild(page);
+        m_window->setCentralWidget(scope);
+    }
+
+    static void snapshot(QWidget* w, const QString& name, const char* area = "staff") {
+        const QString dir =
+            QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/") + QString::fromLatin1(area);
         QDir().mkpath(dir);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -133,6 +143,18 @@ protected:
         EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
+    // The same state at both widths: `name`-desktop at 1280 × 820 and
+    // `name`-phone at 390 × 800; the window keeps its size afterwards.
+    void snapshotWidths(const QString& name, const char* area = "staff") {
+        const QSize before = m_window->size();
+        m_window->resize(1280, 820);
+        snapshot(m_window.get(), name + QStringLiteral("-desktop"), area);
+        m_window->resize(390, 800);
+        snapshot(m_window.get(), name + QStringLiteral("-phone"), area);
+        m_window->resize(before);
+        QCoreApplication::processEvents();
+    }
+
     // Types `text` key by key, any script.
     static void type(QWidget* target, const QString& text) {
         for (const QChar c : text) {
@@ -143,9 +165,17 @@ protected:
         }
     }
 
+    // The part of that name on the screen: parts of a redrawn page wait for
+    // their deletion hidden, under their old names, and are passed over.
     template <class W = QWidget>
     W* find(const char* name) const {
-        return m_window ? m_window->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        if (!m_window)
+            return nullptr;
+        for (W* w : m_window->findChildren<W*>(QString::fromLatin1(name))) {
+            if (w->isVisible())
+                return w;
+        }
+        return nullptr;
     }
 
     QString m_pharmacyId;

@@ -6,11 +6,13 @@
 #include "app/kit/modal_text_field.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/overlay_route.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_empty.h"
 #include "app/kit/page/page_hero.h"
 #include "app/kit/page/page_icon_button.h"
+#include "app/kit/page/page_table.h"
 #include "app/kit/page/stat_card.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/settings/setting_controls.h"
@@ -20,6 +22,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 namespace velora {
 namespace {
@@ -37,7 +40,7 @@ protected:
         delete m_window->takeCentralWidget();
         testing::drainEvents();
         m_page = new UsersPage(*m_container);
-        m_window->setCentralWidget(m_page);
+        showPage(m_page);
         settle([this] { return find("userDetail") != nullptr || find("usersEmpty") != nullptr; });
     }
     PageButton* heroButton(const QString& label) {
@@ -48,7 +51,7 @@ protected:
         return nullptr;
     }
     QString snack() {
-        auto* current = FloatingMessenger::of(m_window.get())->current();
+        auto* current = OverlayHost::of(m_window.get())->snackBars()->current();
         return current ? current->options().text : QString();
     }
     QString errorText() {
@@ -56,6 +59,39 @@ protected:
         return text ? text->text() : QString();
     }
     QString stat(const char* name) { return find<StatCard>(name)->options().value; }
+    PageTableView* table() {
+        auto* t = find<PageTable>("usersTable");
+        return t && t->isVisible() ? t->view() : nullptr;
+    }
+    // The table's row of the person called `name`, or -1.
+    int rowOf(const QString& name) {
+        auto* view = table();
+        for (int r = 0; view && r < view->model()->rowCount(); ++r) {
+            if (view->model()->index(r, 1).data().toString() == name)
+                return r;
+        }
+        return -1;
+    }
+    void click(const QString& name, int column) {
+        const int r = rowOf(name);
+        ASSERT_GE(r, 0) << name.toStdString();
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                          table()->cellRect(r, column).center());
+    }
+    void chooseRole(int entry) {
+        auto* select = find<PageSelect>("userDetailRole");
+        ASSERT_TRUE(select && select->isEnabledSelect());
+        select->activate();
+        settle([this] {
+            return !m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty();
+        });
+        const auto entries = m_window->findChildren<HoverButton*>("pageSelectMenuEntry");
+        ASSERT_EQ(entries.size(), 4);
+        entries[entry]->activate();
+        settle([this] {
+            return m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty();
+        });
+    }
 
     UsersPage* m_page = nullptr;
 };
@@ -133,37 +169,45 @@ TEST_F(UsersPageTest, RoleChangesSwitchesAndTheirRefusals) {
     EXPECT_EQ(find<StatCard>("usersWithoutPin")->options().tone, StatTone::warn);
 
     // Select the cashier and make them a pharmacist through the selector.
-    find<HoverButton>("userRow-c1")->activate();
+    click(QStringLiteral("بلال"), 1);
     settle([this] { return m_page->shownId() == QStringLiteral("c1"); });
+    EXPECT_EQ(table()
+                  ->model()
+                  ->index(rowOf(QStringLiteral("بلال")), 0)
+                  .data(page_table_role::selected)
+                  .toBool(),
+              true);
     snapshot(m_window.get(), QStringLiteral("users-desktop"));
-    auto* select = find<PageSelect>("userDetailRole");
-    ASSERT_TRUE(select && select->isEnabledSelect());
-    select->activate();
-    settle(
-        [this] { return !m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty(); });
-    const auto entries = m_window->findChildren<HoverButton*>("pageSelectMenuEntry");
-    ASSERT_EQ(entries.size(), 4);
-    entries[2]->activate();  // pharmacist
-    settle(
-        [this] { return m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty(); });
+    chooseRole(2);  // pharmacist
     settle([this] {
         const auto v = value("SELECT role FROM profiles WHERE id = 'c1'");
         return std::holds_alternative<QString>(v) && std::get<QString>(v) == u"pharmacist";
     });
     EXPECT_EQ(count("SELECT count(*) FROM outbox"), 1);
 
-    // Switching oneself off is refused in the strip; the switch stays on.
-    auto* mine = find<SettingSwitch>(("userSwitch-" + m_ownerId.toStdString()).c_str());
-    ASSERT_TRUE(mine);
-    mine->activate();
+    // The only owner keeps the role: the refusal shows, nothing is written.
+    click(QStringLiteral("أمل الراوي"), 1);
+    settle([this] { return m_page->shownId() == m_ownerId; });
+    chooseRole(1);  // manager
     settle([this] { return !errorText().isEmpty(); });
+    EXPECT_EQ(errorText(), QStringLiteral("لا يمكن تغيير دور آخر حساب بصلاحية مدير النظام"));
+    EXPECT_EQ(count("SELECT count(*) FROM profiles WHERE role = 'owner'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM outbox"), 1);
+    EXPECT_EQ(find<PageSelect>("userDetailRole")->value().toString(), QStringLiteral("owner"));
+
+    // Switching oneself off is refused in the strip; the switch stays on.
+    click(QStringLiteral("أمل الراوي"), 3);
+    settle([this] { return errorText() == QStringLiteral("لا يمكنك إيقاف حسابك أنت"); });
     EXPECT_EQ(errorText(), QStringLiteral("لا يمكنك إيقاف حسابك أنت"));
     EXPECT_EQ(count("SELECT is_active FROM profiles WHERE id = '" + m_ownerId.toStdString() + "'"),
               1);
     snapshot(m_window.get(), QStringLiteral("users-error-desktop"));
 
-    // A change that goes through clears the strip.
-    find<SettingSwitch>("userSwitch-c2")->activate();
+    // A change that goes through clears the strip: Space on the keyboard's
+    // current row works its switch.
+    table()->setFocus();
+    table()->setCurrentIndex(table()->model()->index(rowOf(QStringLiteral("دنيا")), 0));
+    QTest::keyClick(table(), Qt::Key_Space);
     settle([this] { return errorText().isEmpty(); });
     EXPECT_EQ(count("SELECT is_active FROM profiles WHERE id = 'c2'"), 1);
 }
@@ -187,7 +231,12 @@ TEST_F(UsersPageTest, WithoutTheRightEverythingIsInert) {
     EXPECT_FALSE(heroButton(QStringLiteral("دعوة موظف"))->isEnabledButton());
     EXPECT_FALSE(heroButton(QStringLiteral("الصلاحيات"))->isEnabledButton());
     EXPECT_FALSE(find("usersPending"));
-    EXPECT_FALSE(find<SettingSwitch>("userSwitch-c1")->isActive());
+    // The switch is inert: a click on it only selects the row.
+    click(QStringLiteral("بلال"), 3);
+    settle([this] { return m_page->shownId() == QStringLiteral("c1"); });
+    EXPECT_EQ(count("SELECT is_active FROM profiles WHERE id = 'c1'"), 1);
+    EXPECT_EQ(table()->model()->index(rowOf(QStringLiteral("بلال")), 3).data(Qt::ToolTipRole),
+              QStringLiteral("الحساب مفعّل"));
     EXPECT_FALSE(find<PageSelect>("userDetailRole")->isEnabledSelect());
     EXPECT_FALSE(find("userDetailEditPermissions"));
 }

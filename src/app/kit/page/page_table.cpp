@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/kit/page/layout_watch_p.h"
@@ -60,11 +61,79 @@ PageTableView::PageTableView(PageTableDelegate* delegate, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (m_onTap && index.isValid()) {
+        if (!index.isValid()) {
+            return;
+        }
+        if (m_onCellTap) {
+            if (const auto column = columnAt(m_pressedAt)) {
+                auto onCellTap = m_onCellTap;
+                if (onCellTap(index.row(), *column)) {
+                    return;
+                }
+            }
+        }
+        if (m_onTap) {
             auto onTap = m_onTap;
             onTap(index.row());
         }
     });
+}
+
+void PageTableView::setOnCellTap(CellTap onTap, std::optional<int> spaceColumn) {
+    m_onCellTap = std::move(onTap);
+    m_spaceColumn = spaceColumn;
+}
+
+std::optional<int> PageTableView::columnAt(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid()) {
+        return std::nullopt;
+    }
+    const QList<QRectF> cells = m_delegate->cellRects(QRectF(visualRect(index)), layoutDirection());
+    for (int i = 0; i < cells.size(); ++i) {
+        if (!cells[i].isEmpty() && cells[i].contains(point)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+QRect PageTableView::cellRect(int row, int column) const {
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        return {};
+    }
+    const QList<QRectF> cells =
+        m_delegate->cellRects(QRectF(visualRect(model()->index(row, 0))), layoutDirection());
+    return column >= 0 && column < cells.size() ? cells[column].toAlignedRect() : QRect();
+}
+
+void PageTableView::mousePressEvent(QMouseEvent* event) {
+    m_pressedAt = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+QString PageTableView::toolTipAt(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    const auto column = columnAt(point);
+    return index.isValid() && column
+               ? index.siblingAtColumn(*column).data(Qt::ToolTipRole).toString()
+               : QString();
+}
+
+bool PageTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            const QModelIndex index = indexAt(help->pos());
+            QToolTip::showText(help->globalPos(), tip, viewport(),
+                               cellRect(index.row(), *columnAt(help->pos())));
+        }
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void PageTableView::setOnRowTap(std::function<void(int)> onTap) {
@@ -77,6 +146,11 @@ std::optional<int> PageTableView::hoveredRow() const {
 }
 
 void PageTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && m_onCellTap && m_spaceColumn && currentIndex().isValid()) {
+        auto onCellTap = m_onCellTap;
+        onCellTap(currentIndex().row(), *m_spaceColumn);
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onTap &&
         currentIndex().isValid()) {
         auto onTap = m_onTap;
@@ -127,7 +201,25 @@ PageTable::PageTable(PageTableLook look, QAbstractItemModel* model, PageTableOpt
     outer->addWidget(m_sideways);
     m_frame = new TableFrame(m_options.outerColor, this);
     m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { follow(layout); });
+    if (m_options.fitRows) {
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { fitHeight(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { fitHeight(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { fitHeight(); });
+    }
     follow(m_watch->layout());
+}
+
+void PageTable::fitHeight() {
+    if (!m_options.fitRows) {
+        return;
+    }
+    const int rows = m_view->model() ? m_view->model()->rowCount() : 0;
+    const int body = rows * m_delegate->rowHeight();
+    m_view->setFixedHeight(body);
+    const int head = m_head->isVisibleTo(this) ? m_head->sizeHint().height() : 0;
+    setFixedHeight(head + body);
 }
 
 void PageTable::follow(const PosLayout& layout) {
@@ -143,6 +235,7 @@ void PageTable::follow(const PosLayout& layout) {
     m_head->setVisible(!(phone && m_options.hideHeadOnPhone));
     const bool sideways = phone && !stacked && m_options.phoneMinWidth;
     m_inner->setMinimumWidth(sideways ? dpi(*m_options.phoneMinWidth) : 0);
+    fitHeight();
 }
 
 void PageTable::resizeEvent(QResizeEvent* event) {

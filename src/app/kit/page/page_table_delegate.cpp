@@ -1,6 +1,8 @@
 #include "app/kit/page/page_table_delegate.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cmath>
 
@@ -82,15 +84,20 @@ qreal PageTableDelegate::lineHeight() const {
     return std::max(h, ShapedText::lineHeight(captionStyle()));
 }
 
+qreal PageTableDelegate::leadLine() const {
+    const qreal line = lineHeight();
+    return m_look.leadLineHeight ? std::max(line, dp(*m_look.leadLineHeight)) : line;
+}
+
 int PageTableDelegate::rowHeight() const {
     const qreal line = lineHeight();
     if (!m_stacked) {
-        return static_cast<int>(std::ceil(2 * dp(kPadWide) + line));
+        return static_cast<int>(std::ceil(2 * dp(kPadWide) + leadLine()));
     }
     qreal h = 2 * dp(kPadStacked);
     bool above = false;
     if (!m_plan.leading.isEmpty()) {
-        h += line;
+        h += leadLine();
         above = true;
     }
     if (!m_plan.captioned.isEmpty()) {
@@ -142,8 +149,9 @@ QList<QRectF> PageTableDelegate::cellRects(const QRectF& rect,
     qreal y = inner.top();
     bool above = false;
     if (!m_plan.leading.isEmpty()) {
-        placeLine(m_plan.leading, QRectF(inner.left(), y, inner.width(), line), direction, out);
-        y += line;
+        placeLine(m_plan.leading, QRectF(inner.left(), y, inner.width(), leadLine()), direction,
+                  out);
+        y += leadLine();
         above = true;
     }
     if (!m_plan.captioned.isEmpty()) {
@@ -164,6 +172,32 @@ QList<QRectF> PageTableDelegate::cellRects(const QRectF& rect,
         placeLine(m_plan.footer, QRectF(inner.left(), y, inner.width(), line), direction, out);
     }
     return out;
+}
+
+void PageTableDelegate::paintPart(QPainter& painter, QWidget& part, const QRectF& cell,
+                                  Qt::LayoutDirection direction, qreal opacity) {
+    part.ensurePolished();
+    part.setLayoutDirection(direction);
+    const QSize hint = part.sizeHint();
+    const QSize size(std::min(hint.width(), static_cast<int>(std::floor(cell.width()))),
+                     hint.height());
+    if (size.isEmpty()) {
+        return;
+    }
+    if (part.size() != size) {
+        part.resize(size);
+    }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QPixmap stamp(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)));
+    stamp.setDevicePixelRatio(ratio);
+    stamp.fill(Qt::transparent);
+    part.render(&stamp, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qreal x = direction == Qt::RightToLeft ? cell.right() - size.width() : cell.left();
+    const qreal y = cell.center().y() - size.height() / 2.0;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawPixmap(QPointF(std::round(x), std::round(y)), stamp);
+    painter.restore();
 }
 
 const ShapedText& PageTableDelegate::shaped(const QString& text, PageCellLook look,

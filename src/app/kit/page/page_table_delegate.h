@@ -25,6 +25,9 @@ struct PageTableLook {
     QColor selectedColor = T::brandSoft;
     QColor color = T::white;
     QColor dividerColor = T::soft;
+    // The height of the wide row's line and of the stacked form's first line
+    // when taller than the cells' text (avatars, switches, two-line names).
+    std::optional<qreal> leadLineHeight;
 };
 
 // The one painter of a page table's rows, in both forms. Each item of the
@@ -55,6 +58,11 @@ public:
     QList<QRectF> cellRects(const QRectF& rect, Qt::LayoutDirection direction) const;
     int rowHeight() const;
     static TextStyle styleOf(PageCellLook look);
+    // Paints `part`, a kit part that is not shown on screen, at its size hint
+    // (no wider than `cell`) into `cell`: at the cell's start edge, centred
+    // vertically. For cells that show a pill, an avatar or a switch.
+    static void paintPart(QPainter& painter, QWidget& part, const QRectF& cell,
+                          Qt::LayoutDirection direction, qreal opacity = 1);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -62,6 +70,7 @@ public:
 
 private:
     qreal lineHeight() const;
+    qreal leadLine() const;
     const ShapedText& shaped(const QString& text, PageCellLook look,
                              const std::optional<QColor>& color, qreal width,
                              Qt::LayoutDirection direction) const;

@@ -51,6 +51,8 @@ QVariant PageTableModel::data(const QModelIndex& index, int role) const {
             return static_cast<int>(cell.look);
         case Qt::ForegroundRole:
             return cell.color ? QVariant(*cell.color) : QVariant();
+        case Qt::ToolTipRole:
+            return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
         default:
             return {};
     }

@@ -24,11 +24,16 @@ inline constexpr int rowColor = Qt::UserRole + 403;  // QColor
 
 struct PageTableCell {
     PageTableCell(QString text_ = {}, PageCellLook look_ = PageCellLook::plain,
-                  std::optional<QColor> color_ = std::nullopt)
-        : text(std::move(text_)), look(look_), color(std::move(color_)) {}
+                  std::optional<QColor> color_ = std::nullopt, QString toolTip_ = {})
+        : text(std::move(text_)),
+          look(look_),
+          color(std::move(color_)),
+          toolTip(std::move(toolTip_)) {}
     QString text;
     PageCellLook look = PageCellLook::plain;
     std::optional<QColor> color;
+    // Shown when the pointer rests on this cell.
+    QString toolTip;
 };
 
 // A plain table of cells for the pages' lists: rows replaced whole, one row

@@ -1,5 +1,6 @@
 #include "features/staff/presentation/permissions_page.h"
 
+#include "app/kit/fit_text.h"
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
 #include "app/kit/layout_clearing.h"
@@ -36,6 +37,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cmath>
+
 namespace velora {
 
 namespace {
@@ -43,7 +46,10 @@ namespace {
 using namespace permission_rules;
 using staff::StaffMember;
 using staff_parts::dim;
+using staff_parts::isWide;
+using staff_parts::pageHead;
 using staff_parts::roleColour;
+using staff_parts::StaffSplit;
 using staff_parts::text;
 using staff_parts::valueOf;
 
@@ -88,38 +94,50 @@ private:
     bool m_selected;
 };
 
-// One key of the choice.
+// One key of the choice. Its label is shrunk as a whole when the key is
+// narrower than the text ("حسب الدور" in the 216-pixel bar), never cut.
 class TriKey : public HoverButton {
 public:
     TriKey(QString label, bool chosen, QColor colour, std::function<void()> onTap)
-        : HoverButton(std::move(onTap)),
-          m_label(std::move(label)),
-          m_chosen(chosen),
-          m_colour(colour) {
-        setAccessibleName(m_label);
+        : HoverButton(std::move(onTap)), m_chosen(chosen), m_colour(colour) {
+        setAccessibleName(label);
         setProperty("velora_chosen", chosen);
         setFocusRadius(9);
+        // As tall as a key, whatever height the row takes.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_text =
+            new FitText(std::move(label),
+                        AppText::sans(12.5).withWeight(700).withColor(chosen ? T::white : T::ink2),
+                        Qt::AlignCenter, this);
+        m_text->setObjectName(QStringLiteral("triKeyText"));
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     bool isChosen() const { return m_chosen; }
-    QSize sizeHint() const override { return {dpi(70), dpi(34)}; }
+    FitText* label() const { return m_text; }
+    QSize sizeHint() const override {
+        const int natural = static_cast<int>(std::ceil(m_text->naturalSize().width()));
+        return {std::max(dpi(70), natural + 2 * dpi(kInset)), dpi(34)};
+    }
     QSize minimumSizeHint() const override { return {dpi(56), dpi(34)}; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        HoverButton::resizeEvent(event);
+        m_text->setGeometry(rect().adjusted(dpi(kInset), dpi(2), -dpi(kInset), -dpi(2)));
+    }
     void paintButton(QPainter& p, const Look& look) override {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(dp(2), dp(2), -dp(2), -dp(2));
         p.setPen(Qt::NoPen);
         p.setBrush(m_chosen ? m_colour : (look.hover > 0.5 ? T::white : T::clearOf(T::white)));
         p.drawRoundedRect(r, dp(8), dp(8));
-        p.setPen(m_chosen ? T::white : T::ink2);
-        p.setFont(AppText::sans(12.5).withWeight(700).font());
-        p.drawText(r, Qt::AlignCenter, m_label);
     }
 
 private:
-    QString m_label;
+    static constexpr int kInset = 7;
     bool m_chosen;
     QColor m_colour;
+    FitText* m_text;
 };
 
 }  // namespace
@@ -135,15 +153,8 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     auto* body = new PageBody;
     layout->addWidget(body);
 
-    PageButtonSpec users;
-    users.label = QStringLiteral("المستخدمون");
-    users.icon = PosIcon::users;
-    users.kind = PageButtonKind::ghost;
-    users.phone = PagePhoneButton::icon;
-    users.onTap = [this] {
-        m_container.read(activeDestinationProvider).select(Destination::users);
-    };
-    auto* hero = new PageHero(QStringLiteral("الصلاحيات"), PosIcon::lock, {users});
+    auto* hero = pageHead(container, QStringLiteral("الصلاحيات"), PosIcon::lock,
+                          {QStringLiteral("المستخدمون"), PosIcon::users, Destination::users});
     hero->setObjectName(QStringLiteral("permissionsHero"));
     body->addSection(hero);
 
@@ -174,19 +185,10 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     m_notes->setContentsMargins(0, 0, 0, 0);
     body->addSection(notes);
 
-    auto* split = new QWidget;
-    m_split = new QBoxLayout(QBoxLayout::TopToBottom, split);
-    m_split->setContentsMargins(0, 0, 0, 0);
-    m_split->setSpacing(dpi(16));
-    auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    auto* card = new QWidget;
-    m_card = new QVBoxLayout(card);
-    m_card->setContentsMargins(0, 0, 0, 0);
-    m_split->addWidget(list);
-    m_split->addWidget(card, 1);
-    body->addSection(split);
+    m_split = new StaffSplit(StaffSplit::Fixed::list, 262);
+    m_list = m_split->list();
+    m_card = m_split->detail();
+    body->addSection(m_split);
 
     auto redraw = [this](const auto&) { rebuild(); };
     container.listen(staffMembersProvider, this, redraw);
@@ -203,7 +205,7 @@ PermissionsPage::~PermissionsPage() = default;
 
 void PermissionsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool wide = width() / dp(1) > 1180;
+    const bool wide = isWide(this);
     if (wide != m_wide) {
         m_wide = wide;
         rebuild();
@@ -390,7 +392,8 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
                     }
                     auto* button = new TriKey(label, chosen, colour, std::move(tap));
                     button->setObjectName(QString::fromLatin1(name));
-                    keys->addWidget(button, 1);
+                    // Each key as wide as its label asks, sharing what is left.
+                    keys->addWidget(button);
                 };
                 key(QStringLiteral("ممنوع"), false, T::danger, "triDeny");
                 if (!roleTab)
@@ -425,6 +428,8 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
             pillRow->setContentsMargins(0, 0, 0, 0);
             pillRow->addWidget(status);
             pillRow->addStretch(1);
+            // The pill keeps its whole label; the keys give way first.
+            pillBox->setMinimumWidth(status->sizeHint().width());
             if (m_wide)
                 pillBox->setFixedWidth(dpi(118));
             controls->addWidget(pillBox);
@@ -436,6 +441,13 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
 }
 
 void PermissionsPage::rebuild() {
+    // Parts are made anew: the keyboard focus goes back to the same part.
+    const auto focus = staff_parts::focusSpot(this);
+    rebuildParts();
+    staff_parts::restoreFocus(this, focus);
+}
+
+void PermissionsPage::rebuildParts() {
     const bool canEdit = m_container.read(canProvider(Permission::manageStaff));
     const auto staff = valueOf(m_container, staffMembersProvider);
     const auto matrix = valueOf(m_container, rolePermissionMatrixProvider);
@@ -466,10 +478,7 @@ void PermissionsPage::rebuild() {
         m_notes->addWidget(note);
     }
 
-    m_split->setDirection(m_wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
-    m_list->parentWidget()->setFixedWidth(m_wide ? dpi(262) : QWIDGETSIZE_MAX);
-    if (!m_wide)
-        m_list->parentWidget()->setMinimumWidth(0);
+    m_split->setWide(m_wide);
 
     // The list card.
     clearLayout(m_list);
@@ -485,6 +494,14 @@ void PermissionsPage::rebuild() {
         l->addWidget(tile);
         listCard->addChild(holder);
     };
+    // The muted note under a list, inside the card's padding.
+    auto addNote = [listCard](const QString& note) {
+        auto* holder = new QWidget;
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(dpi(14), dpi(6), dpi(14), dpi(12));
+        l->addWidget(text(note, 11.5, T::muted, 500));
+        listCard->addChild(holder);
+    };
     if (roleTab) {
         for (const QString& role : kRoles) {
             const bool owner = role == roles::owner;
@@ -496,7 +513,14 @@ void PermissionsPage::rebuild() {
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
             row->setSpacing(dpi(10));
-            row->addWidget(new PageAvatar({}, owner ? T::soft : T::brandSoft, T::white, 32));
+            // The role's mark: a lock on grey for the owner, people on blue.
+            auto* mark = new PageAvatar({}, owner ? T::soft : T::brandSoft, T::white, 32);
+            auto* markLayout = new QHBoxLayout(mark);
+            markLayout->setContentsMargins(0, 0, 0, 0);
+            markLayout->addWidget(
+                new Ic(owner ? PosIcon::lock : PosIcon::users, 16, owner ? T::muted : T::brand), 0,
+                Qt::AlignCenter);
+            row->addWidget(mark);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             texts->addWidget(text(roles::label(role), 13, T::ink, 700));
@@ -510,9 +534,9 @@ void PermissionsPage::rebuild() {
                 dim(tile, 0.55);
             addTile(tile);
         }
-        listCard->addChild(text(QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
-                                               "أُفرد يبقى على ما اخترته له."),
-                                11.5, T::muted, 500));
+        addNote(
+            QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
+                           "أُفرد يبقى على ما اخترته له."));
     } else {
         for (const StaffMember& m : staff) {
             const QString id = m.id;
@@ -540,10 +564,7 @@ void PermissionsPage::rebuild() {
                 dim(tile, 0.55);
             addTile(tile);
         }
-        listCard->addChild(
-            text(QStringLiteral("الرقم البرتقالي = عدد الصلاحيات التي أُفرد بها الشخص "
-                                "عن دوره."),
-                 11.5, T::muted, 500));
+        addNote(QStringLiteral("الرقم البرتقالي = عدد الصلاحيات التي أُفرد بها الشخص عن دوره."));
     }
     m_list->addWidget(listCard);
     m_list->addStretch(1);
@@ -556,14 +577,20 @@ void PermissionsPage::rebuild() {
         options.icon = PosIcon::users;
         auto* card = new PageCard(options);
         card->setObjectName(QStringLiteral("roleCard"));
-        card->addChild(text(Iqd::format(staffWithRole(staff, m_role)) +
-                                QStringLiteral(" موظف يتبعه · ") +
-                                Iqd::format(roleGrants(matrix, m_role)) + QStringLiteral(" صلاحية"),
-                            12, T::muted, 600));
-        card->addChild(
+        // The subtitle and the band, inside the card's padding.
+        auto* head = new QWidget;
+        auto* headColumn = new QVBoxLayout(head);
+        headColumn->setContentsMargins(dpi(16), dpi(8), dpi(16), dpi(4));
+        headColumn->setSpacing(dpi(6));
+        headColumn->addWidget(
+            text(Iqd::format(staffWithRole(staff, m_role)) + QStringLiteral(" موظف يتبعه · ") +
+                     Iqd::format(roleGrants(matrix, m_role)) + QStringLiteral(" صلاحية"),
+                 12, T::muted, 600));
+        headColumn->addWidget(
             text(QStringLiteral("هذا ما يبدأ منه كل موظف بهذا الدور. من أُفرد بصلاحية خاصة "
                                 "في تبويب «صلاحيات الشخص» لا يتأثر بما تغيّره هنا."),
                  12.5, T::ink2, 500));
+        card->addChild(head);
         card->addChild(
             permissionRows(true, m_role, QStringLiteral("role:") + m_role, std::nullopt, canEdit));
         m_card->addWidget(card);

@@ -14,6 +14,9 @@ namespace velora {
 class ModalTextField;
 class PageSearchField;
 class PermissionEdits;
+namespace staff_parts {
+class StaffSplit;
+}
 class ProviderContainer;
 
 // The permissions page: a person's permissions (departures from their role)
@@ -34,6 +37,7 @@ protected:
 
 private:
     void rebuild();
+    void rebuildParts();
     void choose(Tab tab, std::optional<QString> role, std::optional<QString> person);
     QWidget* permissionRows(bool roleTab, const QString& role, const QString& key,
                             std::optional<QString> personId, bool canEdit);
@@ -44,7 +48,7 @@ private:
     std::unique_ptr<PermissionEdits> m_edits;
     QVBoxLayout* m_notes;
     QVBoxLayout* m_tabsHolder;
-    QBoxLayout* m_split;
+    staff_parts::StaffSplit* m_split;
     QVBoxLayout* m_list;
     QVBoxLayout* m_card;
     PageSearchField* m_search;

@@ -6,6 +6,7 @@
 #include "app/kit/nav/filter_bar.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/overlay_route.h"
 #include "app/kit/page/page_avatar.h"
 #include "app/kit/page/page_body.h"
@@ -17,10 +18,12 @@
 #include "app/kit/page/page_hero.h"
 #include "app/kit/page/page_icon_button.h"
 #include "app/kit/page/page_pill.h"
-#include "app/kit/page/page_table_head.h"
+#include "app/kit/page/page_table.h"
+#include "app/kit/page/page_table_model.h"
 #include "app/kit/page/stat_card.h"
 #include "app/kit/page/stat_grid.h"
 #include "app/kit/settings/setting_controls.h"
+#include "app/kit/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
@@ -56,99 +59,27 @@ namespace {
 
 using staff::StaffMember;
 using staff_parts::dim;
+using staff_parts::isWide;
+using staff_parts::pageHead;
 using staff_parts::roleColour;
+using staff_parts::StaffSplit;
 using staff_parts::text;
 using staff_parts::valueOf;
+
+// Clears the snack bars of the page's window and shows `options` there.
+void showSnackBar(QWidget* page, const FloatingMessageOptions& options) {
+    OverlayHost* host = OverlayHost::of(page);
+    if (!host)
+        return;
+    host->snackBars()->clear();
+    host->snackBars()->show(options);
+}
 
 QString lastActivity(const StaffMember& m) {
     if (!m.lastAt)
         return QStringLiteral("—");
     return m.lastAt->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
-
-// One person of the staff table: a tap selects them.
-class UserRow : public HoverButton {
-public:
-    UserRow(const StaffMember& m, bool selected, bool stacked, std::function<void()> onTap,
-            QWidget* switchPart)
-        : HoverButton(std::move(onTap)), m_selected(selected) {
-        setObjectName(QStringLiteral("userRow-") + m.id);
-        auto* avatar = new PageAvatar(m.initial(), roleColour(m.role), T::white, 38);
-        auto* names = new QWidget;
-        auto* column = new QVBoxLayout(names);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(text(m.fullName, 13.5, T::ink, 700));
-        if (m.phone) {
-            auto* phone = new TextBlock(*m.phone, AppText::mono(11.5).withColor(T::muted));
-            phone->setLtr(true);
-            phone->setSingleLine(true);
-            column->addWidget(phone);
-        }
-        if (!m.isActive) {
-            dim(avatar, 0.55);
-            dim(names, 0.55);
-        }
-        PagePillSpec pillSpec;
-        pillSpec.label = m.roleAr();
-        pillSpec.color = roleColour(m.role);
-        auto* pill = new PagePill(pillSpec);
-        auto* last = new TextBlock(lastActivity(m), AppText::mono(12).withColor(T::ink2));
-        last->setLtr(true);
-        last->setSingleLine(true);
-        last->setObjectName(QStringLiteral("userLastAt"));
-
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(dpi(14), dpi(10), dpi(14), dpi(10));
-        layout->setSpacing(dpi(12));
-        if (stacked) {
-            auto* lines = new QVBoxLayout;
-            auto* top = new QHBoxLayout;
-            top->addWidget(avatar);
-            top->addWidget(names, 1);
-            lines->addLayout(top);
-            auto* bottom = new QHBoxLayout;
-            bottom->addWidget(pill);
-            bottom->addStretch(1);
-            bottom->addWidget(last);
-            bottom->addWidget(switchPart);
-            lines->addLayout(bottom);
-            layout->addLayout(lines, 1);
-        } else {
-            auto* avatarCell = new QWidget;
-            avatarCell->setFixedWidth(dpi(54));
-            auto* avatarLayout = new QHBoxLayout(avatarCell);
-            avatarLayout->setContentsMargins(0, 0, 0, 0);
-            avatarLayout->addWidget(avatar);
-            layout->addWidget(avatarCell);
-            layout->addWidget(names, 9);
-            auto* roleCell = new QHBoxLayout;
-            roleCell->addWidget(pill);
-            roleCell->addStretch(1);
-            layout->addLayout(roleCell, 5);
-            auto* stateCell = new QHBoxLayout;
-            stateCell->addWidget(switchPart);
-            stateCell->addStretch(1);
-            layout->addLayout(stateCell, 4);
-            auto* lastCell = new QHBoxLayout;
-            lastCell->addWidget(last);
-            lastCell->addStretch(1);
-            layout->addLayout(lastCell, 6);
-        }
-    }
-
-protected:
-    void paintButton(QPainter& p, const Look& look) override {
-        if (m_selected)
-            p.fillRect(rect(), T::brandSoft);
-        else if (look.hover > 0)
-            p.fillRect(rect(), T::withAlpha(T::hoverTint, static_cast<int>(255 * look.hover)));
-        p.fillRect(QRectF(0, height() - dp(1), width(), dp(1)), T::line);
-    }
-
-private:
-    bool m_selected;
-};
 
 // A box tinted with a colour (the detail card's and the error strip's
 // backgrounds).
@@ -192,13 +123,8 @@ UsersPage::UsersPage(ProviderContainer& container, QWidget* parent)
     holder(m_stats);
     holder(m_error);
 
-    auto* split = new QWidget;
-    m_split = new QBoxLayout(QBoxLayout::TopToBottom, split);
-    m_split->setContentsMargins(0, 0, 0, 0);
-    m_split->setSpacing(dpi(16));
-    auto* list = new QWidget;
-    auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
+    m_split = new StaffSplit(StaffSplit::Fixed::detail, 330);
+    QVBoxLayout* listColumn = m_split->list();
     listColumn->setSpacing(dpi(12));
     m_pending = new QVBoxLayout;
     m_pending->setContentsMargins(0, 0, 0, 0);
@@ -209,16 +135,14 @@ UsersPage::UsersPage(ProviderContainer& container, QWidget* parent)
     });
     m_search->setObjectName(QStringLiteral("usersSearch"));
     listColumn->addWidget(new FilterBar({m_search}));
-    m_table = new QVBoxLayout;
-    m_table->setContentsMargins(0, 0, 0, 0);
-    listColumn->addLayout(m_table);
+    m_emptyHolder = new QVBoxLayout;
+    m_emptyHolder->setContentsMargins(0, 0, 0, 0);
+    listColumn->addLayout(m_emptyHolder);
+    buildTable();
+    listColumn->addWidget(m_staffTable);
     listColumn->addStretch(1);
-    m_split->addWidget(list, 1);
-    auto* detail = new QWidget;
-    m_detail = new QVBoxLayout(detail);
-    m_detail->setContentsMargins(0, 0, 0, 0);
-    m_split->addWidget(detail);
-    body->addSection(split);
+    m_detail = m_split->detail();
+    body->addSection(m_split);
 
     auto redraw = [this](const auto&) { rebuild(); };
     container.listen(staffMembersProvider, this, redraw);
@@ -233,6 +157,142 @@ UsersPage::UsersPage(ProviderContainer& container, QWidget* parent)
     });
     listenPending();
     rebuild();
+}
+
+void UsersPage::buildTable() {
+    m_model = new PageTableModel(5, this);
+    PageTableLook look;
+    look.columns = {PageTableColumn(2, {}, 54), PageTableColumn(9, QStringLiteral("الاسم")),
+                    PageTableColumn(5, QStringLiteral("الدور")),
+                    PageTableColumn(4, QStringLiteral("الحالة")),
+                    PageTableColumn(6, QStringLiteral("آخر نشاط"))};
+    look.clickable = true;
+    look.leadLineHeight = 40;
+    PageTableOptions options;
+    options.hideHeadOnPhone = true;
+    options.fitRows = true;
+    m_staffTable = new PageTable(look, m_model, options);
+    m_staffTable->setObjectName(QStringLiteral("usersTable"));
+    m_staffTable->view()->setAccessibleName(QStringLiteral("المستخدمون"));
+
+    // The kit parts the cells show, painted from parts that are never shown.
+    m_stamps = new QWidget(this);
+    m_stamps->setObjectName(QStringLiteral("usersTableStamps"));
+    m_stamps->hide();
+    auto stamp = [this](QWidget* part) {
+        part->setParent(m_stamps);
+        return part;
+    };
+    for (const QString& role : {roles::owner, roles::manager, roles::pharmacist, roles::cashier}) {
+        PagePillSpec spec;
+        spec.label = roles::label(role);
+        spec.color = roleColour(role);
+        m_rolePills.insert(role, stamp(new PagePill(spec)));
+    }
+    const auto live = [](bool) {};
+    m_switches = {stamp(new SettingSwitch(false, {})), stamp(new SettingSwitch(true, {})),
+                  stamp(new SettingSwitch(false, live)), stamp(new SettingSwitch(true, live))};
+
+    PageTableDelegate* delegate = m_staffTable->rowDelegate();
+    auto member = [this](const QModelIndex& index) -> const StaffMember* {
+        return index.row() < m_shown.size() ? &m_shown[index.row()] : nullptr;
+    };
+    auto dimmed = [](const StaffMember& m) { return m.isActive ? 1.0 : 0.55; };
+    delegate->setCellPainter(
+        0, [this, member, dimmed](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+            const StaffMember* m = member(index);
+            if (!m)
+                return;
+            const QString key = m->role + QLatin1Char('/') + m->initial();
+            QWidget* avatar = m_avatars.value(key);
+            if (!avatar) {
+                avatar = new PageAvatar(m->initial(), roleColour(m->role), T::white, 38);
+                avatar->setParent(m_stamps);
+                m_avatars.insert(key, avatar);
+            }
+            PageTableDelegate::paintPart(p, *avatar, cell, layoutDirection(), dimmed(*m));
+        });
+    delegate->setCellPainter(
+        1, [this, member, dimmed](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+            const StaffMember* m = member(index);
+            if (!m)
+                return;
+            // The name and, under it, the phone as stored, left to right.
+            ShapedTextOptions nameOptions;
+            nameOptions.width = std::floor(cell.width());
+            nameOptions.singleLine = true;
+            nameOptions.direction = layoutDirection();
+            const ShapedText name = ShapedText::shape(
+                m->fullName, AppText::sans(13.5).withWeight(700).withColor(T::ink), nameOptions);
+            std::optional<ShapedText> phone;
+            if (m->phone) {
+                ShapedTextOptions phoneOptions = nameOptions;
+                phoneOptions.direction = Qt::LeftToRight;
+                phone = ShapedText::shape(*m->phone, AppText::mono(11.5).withColor(T::muted),
+                                          phoneOptions);
+            }
+            const qreal height = name.height() + (phone ? phone->height() : 0);
+            qreal top = cell.center().y() - height / 2;
+            p.save();
+            p.setOpacity(p.opacity() * dimmed(*m));
+            const Qt::Alignment start =
+                (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                Qt::AlignAbsolute;
+            name.draw(p, QRectF(cell.left(), top, cell.width(), name.height()), start);
+            top += name.height();
+            if (phone)
+                phone->draw(p, QRectF(cell.left(), top, cell.width(), phone->height()), start);
+            p.restore();
+        });
+    delegate->setCellPainter(
+        2, [this, member](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+            const StaffMember* m = member(index);
+            if (!m)
+                return;
+            QWidget* pill = m_rolePills.value(m->role, m_rolePills.value(roles::cashier));
+            PageTableDelegate::paintPart(p, *pill, cell, layoutDirection());
+        });
+    delegate->setCellPainter(
+        3, [this, member](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+            const StaffMember* m = member(index);
+            if (!m)
+                return;
+            QWidget* part = m_switches[(m_canManage ? 2 : 0) + (m->isActive ? 1 : 0)];
+            PageTableDelegate::paintPart(p, *part, cell, layoutDirection());
+        });
+    delegate->setCellPainter(4, [this](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+        // A date, left to right, at the start edge of the cell.
+        ShapedTextOptions options;
+        options.width = std::floor(cell.width());
+        options.singleLine = true;
+        options.direction = Qt::LeftToRight;
+        const ShapedText date =
+            ShapedText::shape(index.data(Qt::DisplayRole).toString(),
+                              AppText::mono(12).withWeight(700).withColor(T::ink2), options);
+        const Qt::Alignment start =
+            (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignAbsolute;
+        date.draw(
+            p,
+            QRectF(cell.left(), cell.center().y() - date.height() / 2, cell.width(), date.height()),
+            start);
+    });
+
+    m_staffTable->setOnRowTap([this](int row) {
+        if (row < m_shown.size()) {
+            m_selectedId = m_shown[row].id;
+            rebuild();
+        }
+    });
+    // The switch of a row; Space on the keyboard's current row works it too.
+    m_staffTable->view()->setOnCellTap(
+        [this](int row, int column) {
+            if (column != 3 || !m_canManage || row >= m_shown.size())
+                return false;
+            toggle(m_shown[row].id, !m_shown[row].isActive);
+            return true;
+        },
+        3);
 }
 
 void UsersPage::listenPending() {
@@ -265,7 +325,7 @@ std::optional<QString> UsersPage::shownId() const {
 
 void UsersPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool wide = width() / dp(1) > 1180;
+    const bool wide = isWide(this);
     if (wide != m_wide) {
         m_wide = wide;
         rebuild();
@@ -278,34 +338,34 @@ void UsersPage::rebuildHero(bool canManage) {
     m_heroBuilt = true;
     m_heroBuiltFor = canManage;
     clearLayout(m_hero);
-    PageButtonSpec permissionsButton;
-    permissionsButton.label = QStringLiteral("الصلاحيات");
-    permissionsButton.icon = PosIcon::lock;
-    permissionsButton.kind = PageButtonKind::ghost;
-    permissionsButton.phone = PagePhoneButton::icon;
     PageButtonSpec inviteButton;
     inviteButton.label = QStringLiteral("دعوة موظف");
     inviteButton.icon = PosIcon::plus;
     inviteButton.kind = PageButtonKind::brand;
-    if (canManage) {
-        permissionsButton.onTap = [this] {
-            m_container.read(activeDestinationProvider).select(Destination::permissions);
-        };
+    if (canManage)
         inviteButton.onTap = [this] { invite(); };
-    }
     PageButtonSpec accountButton;
     accountButton.label = QStringLiteral("حسابي");
     accountButton.icon = PosIcon::user;
     accountButton.kind = PageButtonKind::ghost;
     accountButton.phone = PagePhoneButton::icon;
     accountButton.onTap = [this] { openAccount(); };
-    auto* hero = new PageHero(QStringLiteral("المستخدمون"), PosIcon::users,
-                              {accountButton, permissionsButton, inviteButton});
+    auto* hero =
+        pageHead(m_container, QStringLiteral("المستخدمون"), PosIcon::users,
+                 {QStringLiteral("الصلاحيات"), PosIcon::lock, Destination::permissions, canManage},
+                 {accountButton}, {inviteButton});
     hero->setObjectName(QStringLiteral("usersHero"));
     m_hero->addWidget(hero);
 }
 
 void UsersPage::rebuild() {
+    // Parts are made anew: the keyboard focus goes back to the same part.
+    const auto focus = staff_parts::focusSpot(this);
+    rebuildParts();
+    staff_parts::restoreFocus(this, focus);
+}
+
+void UsersPage::rebuildParts() {
     const bool canManage = m_container.read(canProvider(Permission::manageStaff));
     rebuildHero(canManage);
     const auto staff = valueOf(m_container, staffMembersProvider);
@@ -348,6 +408,8 @@ void UsersPage::rebuild() {
 
     // The error strip.
     clearLayout(m_error);
+    // The strip keeps the sections' gap to the list below it.
+    m_error->setContentsMargins(0, 0, 0, m_errorText ? dpi(16) : 0);
     if (m_errorText) {
         auto* strip = new Tinted(T::dangerSoft, T::withAlpha(T::danger, 60));
         strip->setObjectName(QStringLiteral("usersError"));
@@ -425,14 +487,19 @@ void UsersPage::rebuild() {
     }
 
     // The table.
-    clearLayout(m_table);
-    QList<StaffMember> shown;
+    // The keyboard's current row stays on the same person across a redraw.
+    const QModelIndex keyRow = m_staffTable->view()->currentIndex();
+    const std::optional<QString> currentId = keyRow.isValid() && keyRow.row() < m_shown.size()
+                                                 ? std::optional<QString>(m_shown[keyRow.row()].id)
+                                                 : std::nullopt;
+    m_shown.clear();
     for (const auto& m : staff) {
         if (matchesSearch(m_query, {m.fullName, m.phone}))
-            shown.append(m);
+            m_shown.append(m);
     }
-    const bool phone = width() / dp(1) <= 900;
-    if (shown.isEmpty()) {
+    m_canManage = canManage;
+    clearLayout(m_emptyHolder);
+    if (m_shown.isEmpty()) {
         auto* empty =
             staff.isEmpty()
                 ? new PageEmpty(PosIcon::users, QStringLiteral("لا توجد حسابات"),
@@ -440,44 +507,34 @@ void UsersPage::rebuild() {
                 : new PageEmpty(PosIcon::users, QStringLiteral("لا توجد حسابات مطابقة"),
                                 QStringLiteral("جرّب تعديل البحث"));
         empty->setObjectName(QStringLiteral("usersEmpty"));
-        m_table->addWidget(empty);
-    } else {
-        auto* card = new PageCard;
-        card->setObjectName(QStringLiteral("usersTable"));
-        if (!phone) {
-            card->addChild(new PageTableHead({PageTableColumn(2, {}, 54),
-                                              PageTableColumn(9, QStringLiteral("الاسم")),
-                                              PageTableColumn(5, QStringLiteral("الدور")),
-                                              PageTableColumn(4, QStringLiteral("الحالة")),
-                                              PageTableColumn(6, QStringLiteral("آخر نشاط"))}));
-        }
-        for (const auto& m : shown) {
-            const QString id = m.id;
-            const bool isActive = m.isActive;
-            auto* accountSwitch = new SettingSwitch(
-                m.isActive, canManage ? std::function<void(bool)>(
-                                            [this, id, isActive](bool) { toggle(id, !isActive); })
-                                      : std::function<void(bool)>());
-            accountSwitch->setObjectName(QStringLiteral("userSwitch-") + id);
-            accountSwitch->setToolTip(canManage ? (m.isActive ? QStringLiteral("إيقاف الحساب")
-                                                              : QStringLiteral("تفعيل الحساب"))
-                                                : (m.isActive ? QStringLiteral("الحساب مفعّل")
-                                                              : QStringLiteral("الحساب موقوف")));
-            auto* row = new UserRow(
-                m, m_selectedId == id, phone,
-                [this, id] {
-                    m_selectedId = id;
-                    rebuild();
-                },
-                accountSwitch);
-            card->addChild(row);
-        }
-        m_table->addWidget(card);
+        m_emptyHolder->addWidget(empty);
     }
+    QList<QList<PageTableCell>> rows;
+    std::optional<int> selectedRow;
+    for (const auto& m : m_shown) {
+        if (m_selectedId == m.id)
+            selectedRow = static_cast<int>(rows.size());
+        const QString switchTip =
+            canManage
+                ? (m.isActive ? QStringLiteral("إيقاف الحساب") : QStringLiteral("تفعيل الحساب"))
+                : (m.isActive ? QStringLiteral("الحساب مفعّل") : QStringLiteral("الحساب موقوف"));
+        rows.append({PageTableCell(m.initial()), PageTableCell(m.fullName),
+                     PageTableCell(m.roleAr()),
+                     PageTableCell(m.isActive ? QStringLiteral("مفعّل") : QStringLiteral("موقوف"),
+                                   PageCellLook::plain, std::nullopt, switchTip),
+                     PageTableCell(lastActivity(m), PageCellLook::muted)});
+    }
+    m_model->setRows(rows);
+    m_model->setSelectedRow(selectedRow);
+    for (int r = 0; currentId && r < m_shown.size(); ++r) {
+        if (m_shown[r].id == *currentId)
+            m_staffTable->view()->setCurrentIndex(m_model->index(r, 0));
+    }
+    m_staffTable->setVisible(!m_shown.isEmpty());
 
     // The detail card.
     clearLayout(m_detail);
-    m_split->setDirection(m_wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+    m_split->setWide(m_wide);
     std::optional<StaffMember> person;
     if (const auto id = shownId()) {
         for (const auto& m : staff) {
@@ -485,10 +542,6 @@ void UsersPage::rebuild() {
                 person = m;
         }
     }
-    QWidget* detailHolder = m_detail->parentWidget();
-    detailHolder->setFixedWidth(m_wide ? dpi(330) : QWIDGETSIZE_MAX);
-    if (!m_wide)
-        detailHolder->setMinimumWidth(0);
     if (!person)
         return;
     const StaffMember m = *person;
@@ -616,13 +669,11 @@ void UsersPage::invite() {
     showInviteModal(this, m_container, [self](bool sent) {
         if (!sent || !self)
             return;
-        auto* messenger = FloatingMessenger::of(self);
-        messenger->clear();
         FloatingMessageOptions options;
         options.text = QStringLiteral("أُرسلت الدعوة — يظهر الحساب بعد أن يقبلها الموظف");
         options.width = 380;
         options.durationMs = 4000;
-        messenger->show(options);
+        showSnackBar(self, options);
     });
 }
 
@@ -635,13 +686,11 @@ QCoro::Task<> runRevoke(QPointer<UsersPage> page, ProviderContainer* container,
     if (!page)
         co_return;
     container->invalidate(pendingInvitesProvider(pharmacyId));
-    auto* messenger = FloatingMessenger::of(page);
-    messenger->clear();
     FloatingMessageOptions options;
     options.text = result.ok() ? QStringLiteral("أُلغيت الدعوة") : result.message();
     options.warning = !result.ok();
     options.width = 380;
-    messenger->show(options);
+    showSnackBar(page, options);
 }
 
 QCoro::Task<> runStaffChange(QPointer<UsersPage> page, QCoro::Task<> change,

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <optional>
+
+#include "data/repositories/staff_repository.h"
 
 class QBoxLayout;
 class QStackedLayout;
@@ -13,6 +18,11 @@ class QVBoxLayout;
 namespace velora {
 
 class PageSearchField;
+namespace staff_parts {
+class StaffSplit;
+}
+class PageTable;
+class PageTableModel;
 class ProviderContainer;
 
 // The users page: figures over the staff, the staff table with each
@@ -32,8 +42,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildTable();
     void listenPending();
     void rebuild();
+    void rebuildParts();
     void rebuildHero(bool canManage);
     void invite();
     void revoke(QString inviteId);
@@ -49,9 +61,19 @@ private:
     QVBoxLayout* m_hero;
     QVBoxLayout* m_stats;
     QVBoxLayout* m_error;
-    QBoxLayout* m_split;
+    staff_parts::StaffSplit* m_split;
     QVBoxLayout* m_pending;
-    QVBoxLayout* m_table;
+    QVBoxLayout* m_emptyHolder;
+    PageTable* m_staffTable;
+    PageTableModel* m_model;
+    // The rows of the table as shown (after the search).
+    QList<staff::StaffMember> m_shown;
+    QWidget* m_stamps;
+    QHash<QString, QWidget*> m_rolePills;
+    QHash<QString, QWidget*> m_avatars;
+    // Off and on, inert then live.
+    std::array<QWidget*, 4> m_switches{};
+    bool m_canManage = false;
     QVBoxLayout* m_detail;
     PageSearchField* m_search;
     QString m_query;

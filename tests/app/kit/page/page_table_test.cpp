@@ -6,6 +6,7 @@
 
 #include "app/kit/page/page_table.h"
 #include "app/kit/page/page_table_head.h"
+#include "app/theme/display_scale.h"
 #include "page_test_support.h"
 
 namespace velora {
@@ -210,6 +211,61 @@ TEST(PageTableTest, FirstRowHasNoDividerAndTheKeyboardTapsTheCurrentRow) {
     QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {},
                       table->view()->visualRect(model.index(2, 0)).center());
     EXPECT_EQ(tapped, 2);
+}
+
+TEST(PageTableTest, CellActionsFittedHeightAndCellToolTips) {
+    PageTableModel model(4);
+    auto withTip = [](int count) {
+        QList<QList<PageTableCell>> out = rows(count);
+        for (auto& row : out)
+            row[2].toolTip = QStringLiteral("إيقاف الحساب");
+        return out;
+    };
+    model.setRows(withTip(3));
+    PageTableLook look;
+    look.columns = expiryColumns();
+    look.clickable = true;
+    look.leadLineHeight = 40;
+    PageTableOptions options;
+    options.fitRows = true;
+    auto* table = new PageTable(look, &model, options);
+    std::optional<int> rowTapped;
+    std::optional<std::pair<int, int>> cellTapped;
+    table->setOnRowTap([&](int row) { rowTapped = row; });
+    table->view()->setOnCellTap(
+        [&](int row, int column) {
+            if (column != 2)
+                return false;
+            cellTapped = {row, column};
+            return true;
+        },
+        2);
+    Scoped s(table, 1280, 700);
+    const int rowHeight = table->rowDelegate()->rowHeight();
+    EXPECT_GE(rowHeight, dpi(40) + 2 * dpi(12) - 1) << "the lead line sets the row's height";
+    // As tall as head and rows, whatever room the page gives.
+    EXPECT_EQ(table->view()->height(), 3 * rowHeight);
+    EXPECT_EQ(table->height(), table->head()->height() + 3 * rowHeight);
+    model.setRows(withTip(5));
+    Scoped::settle();
+    EXPECT_EQ(table->view()->height(), 5 * rowHeight);
+
+    // A click on the action cell runs it alone; elsewhere the row's tap runs.
+    auto* view = table->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(1, 2).center());
+    EXPECT_EQ(cellTapped, (std::pair<int, int>{1, 2}));
+    EXPECT_FALSE(rowTapped);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(1, 1).center());
+    EXPECT_EQ(rowTapped, 1);
+    // Space works the action cell of the keyboard's current row.
+    view->setFocus();
+    view->setCurrentIndex(model.index(3, 0));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(cellTapped, (std::pair<int, int>{3, 2}));
+
+    // The tool tip is the cell's under the pointer, none elsewhere.
+    EXPECT_EQ(view->toolTipAt(view->cellRect(0, 2).center()), QStringLiteral("إيقاف الحساب"));
+    EXPECT_TRUE(view->toolTipAt(view->cellRect(0, 1).center()).isEmpty());
 }
 
 TEST(PageTableTest, TenThousandRowsMakeOneItemViewWithoutAWidgetPerRow) {
