@@ -1,10 +1,10 @@
 // The catalogue at pharmacy scale (50,000 products, 80,000 barcodes, 60,000
 // batches, 200,000 movements, 30,000 snapshots), each step beside a bare
 // baseline in the same run:
-//   refresh    one whole read of the live catalogue on a reader, summed and
-//              mapped, against the same statements stepped on the bare C API
-//              (every column read, nothing summed or mapped) and a bare
-//              product scan
+//   refresh    one whole read of the live catalogue on a reader, summed,
+//              mapped and folded for search, against the same statements
+//              stepped on the bare C API (every column read, nothing summed
+//              or mapped) and a bare product scan
 //   search     searchCatalogue over the loaded list against a bare substring
 //              loop over the names
 //   resolve    resolveBarcode through the pool against the bare statement on
@@ -169,7 +169,9 @@ void BM_CatalogueRefresh(benchmark::State& state) {
     auto& pool = *data().pool;
     for (auto _ : state) {
         auto items = run(pool.read([](db::Connection& c) {
-            return LiveCatalogue::read(c, QStringLiteral("w1"), QDate(2026, 3, 10)).items.size();
+            const auto read = LiveCatalogue::read(c, QStringLiteral("w1"), QDate(2026, 3, 10));
+            // The live catalogue folds the search texts of every whole read.
+            return read.items.searchText().index.size();
         }));
         benchmark::DoNotOptimize(items);
     }

@@ -11,6 +11,10 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace velora {
 
@@ -27,6 +31,10 @@ constexpr qsizetype kMostRowsMerged = 2000;
 // plus its movements at or after that instant, or all its movements without
 // a snapshot. Quarantined batches count for nothing; the nearest expiry is
 // among the batches holding stock that are still dispensable this month.
+//
+// Batches, snapshots and movements all come in batch-id order (the order of
+// their indexes) and are stepped side by side, so that no batch is looked up
+// by its id; a batch finds its product through the ids the product scan read.
 struct Statements {
     QString products;
     QString batches;
@@ -51,13 +59,13 @@ Statements statementsFor(bool partial) {
                    (partial ? QStringLiteral(" AND rowid IN ") + rows : QString());
     out.batches =
         QStringLiteral("SELECT id, product_id, expiry_date FROM batches WHERE is_quarantined = 0") +
-        (partial ? QStringLiteral(" AND product_id IN ") + products : QString());
+        (partial ? QStringLiteral(" AND product_id IN ") + products : QString()) +
+        QStringLiteral(" ORDER BY id");
     out.snapshots = QStringLiteral(
                         "SELECT batch_id, as_of, id, qty_base_units FROM stock_snapshots "
                         "WHERE warehouse_id = ?1") +
                     (partial ? QStringLiteral(" AND batch_id IN ") + batches : QString()) +
                     QStringLiteral(" ORDER BY batch_id");
-    // Both in batch order (the order of their indexes), merged as they come.
     out.movements = QStringLiteral(
                         "SELECT batch_id, occurred_at, qty_delta FROM stock_movements "
                         "WHERE warehouse_id = ?1") +
@@ -86,30 +94,65 @@ db::Statement prepare(db::Connection& c, const QString& sql) {
 }
 
 // A text column's bytes, valid until the next step; not copied.
-QByteArray rawText(db::Statement& s, int column) {
+std::string_view viewText(const db::Statement& s, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), column));
     const int size = sqlite3_column_bytes(s.handle(), column);
-    return text ? QByteArray::fromRawData(text, size) : QByteArray();
+    return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
 }
+
+QString utf16(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Nothing but white space (what trimming would remove).
+bool isBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The enumeration of a stored code, each distinct code read once per scan.
+template <class T>
+class WireCodes {
+public:
+    using FromWire = T (*)(const std::optional<QString>&);
+    explicit WireCodes(FromWire fromWire) : m_fromWire(fromWire) {}
+
+    T of(const db::Statement& s, int column) {
+        if (s.isNull(column))
+            return m_fromWire(std::nullopt);
+        const std::string_view code = viewText(s, column);
+        for (const auto& [known, value] : m_seen) {
+            if (known == code)
+                return value;
+        }
+        const T value = m_fromWire(utf16(code));
+        // The codes are a short fixed list; a column of stray texts is simply
+        // not remembered past this many.
+        if (m_seen.size() < 64)
+            m_seen.emplace_back(std::string(code), value);
+        return value;
+    }
+
+private:
+    FromWire m_fromWire;
+    std::vector<std::pair<std::string, T>> m_seen;
+};
 
 // The instants this program writes ("2026-01-31T09:15:00.000Z") without the
 // general parser; anything else goes through it.
-std::optional<QDateTime> instantOf(const QString& text) {
-    if (text.size() == 24 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-        text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') &&
-        text[16] == QLatin1Char(':') && text[19] == QLatin1Char('.') &&
-        text[23] == QLatin1Char('Z')) {
+std::optional<QDateTime> instantOf(std::string_view text) {
+    if (text.size() == 24 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+        text[13] == ':' && text[16] == ':' && text[19] == '.' && text[23] == 'Z') {
         int fields[7] = {};
         const int at[7][2] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
         bool digits = true;
         for (int f = 0; f < 7 && digits; ++f) {
             for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
-                const char16_t ch = text[i].unicode();
-                if (ch < u'0' || ch > u'9') {
+                const char ch = text[static_cast<std::size_t>(i)];
+                if (ch < '0' || ch > '9') {
                     digits = false;
                     break;
                 }
-                fields[f] = fields[f] * 10 + (ch - u'0');
+                fields[f] = fields[f] * 10 + (ch - '0');
             }
         }
         const QDate date(fields[0], fields[1], fields[2]);
@@ -117,22 +160,23 @@ std::optional<QDateTime> instantOf(const QString& text) {
         if (digits && date.isValid() && time.isValid())
             return QDateTime(date, time, Qt::UTC);
     }
-    return parseInstant(text);
+    return parseInstant(utf16(text));
 }
 
 // A stored date ("2026-09-01", or the date part of a longer text).
-std::optional<QDate> dateOf(const QByteArray& text) {
+std::optional<QDate> dateOf(std::string_view text) {
     if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
         int fields[3] = {};
         const int at[3][2] = {{0, 4}, {5, 2}, {8, 2}};
         bool digits = true;
         for (int f = 0; f < 3 && digits; ++f) {
             for (int i = at[f][0]; i < at[f][0] + at[f][1]; ++i) {
-                if (text[i] < '0' || text[i] > '9') {
+                const char ch = text[static_cast<std::size_t>(i)];
+                if (ch < '0' || ch > '9') {
                     digits = false;
                     break;
                 }
-                fields[f] = fields[f] * 10 + (text[i] - '0');
+                fields[f] = fields[f] * 10 + (ch - '0');
             }
         }
         if (digits) {
@@ -140,7 +184,7 @@ std::optional<QDate> dateOf(const QByteArray& text) {
             return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
         }
     }
-    const QDate date = QDate::fromString(QString::fromUtf8(text.left(10)), Qt::ISODate);
+    const QDate date = QDate::fromString(utf16(text.substr(0, 10)), Qt::ISODate);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
@@ -197,11 +241,79 @@ QString productOfSql(const QString& table) {
            QStringLiteral(")");
 }
 
+// The search text of a merged list: the list before's own text when every
+// item kept its place and its folded texts (a sale changes stock only, and
+// then no text is copied), else the kept items' texts taken from the list
+// before with the new items' texts around them.
+CatalogueSearchText mergedText(const CatalogueList& base,
+                               const std::vector<CatalogueItemPtr>& items,
+                               const CatalogueList& fresh) {
+    const CatalogueSearchText& baseText = base.searchText();
+    const CatalogueSearchText& freshText = fresh.searchText();
+    std::unordered_map<const CatalogueItem*, std::size_t> freshAt;
+    for (std::size_t i = 0; i < fresh.pointers().size(); ++i)
+        freshAt.emplace(fresh.pointers()[i].get(), i);
+    const auto slice = [](const QString& text, const std::vector<qsizetype>& starts,
+                          std::size_t i) {
+        return QStringView(text).sliced(starts[i], starts[i + 1] - starts[i]);
+    };
+    const auto& baseItems = base.pointers();
+    bool samePlaces = items.size() == baseItems.size();
+    for (std::size_t i = 0; samePlaces && i < items.size(); ++i) {
+        if (items[i] == baseItems[i])
+            continue;
+        const auto found = freshAt.find(items[i].get());
+        samePlaces = found != freshAt.end() &&
+                     slice(freshText.index, freshText.indexStarts, found->second) ==
+                         slice(baseText.index, baseText.indexStarts, i) &&
+                     slice(freshText.keys, freshText.keyStarts, found->second) ==
+                         slice(baseText.keys, baseText.keyStarts, i);
+    }
+    if (samePlaces && freshText.separable)
+        return baseText;
+
+    CatalogueSearchText text;
+    text.index.reserve(baseText.index.size() + freshText.index.size());
+    text.keys.reserve(baseText.keys.size() + freshText.keys.size());
+    text.indexStarts.reserve(items.size() + 1);
+    text.keyStarts.reserve(items.size() + 1);
+    // Kept items come in the order of the list before: runs of them are
+    // copied at once.
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;
+    std::size_t cursor = 0;
+    for (const CatalogueItemPtr& item : items) {
+        const auto found = freshAt.find(item.get());
+        if (found != freshAt.end()) {
+            text.append(baseText, runStart, runEnd - runStart);
+            runStart = runEnd;
+            text.append(freshText, found->second);
+            continue;
+        }
+        while (cursor < baseItems.size() && baseItems[cursor] != item)
+            ++cursor;
+        if (cursor == baseItems.size()) {
+            // Not an item of the list before after all: folded afresh.
+            text.append(baseText, runStart, runEnd - runStart);
+            runStart = runEnd = cursor = baseItems.size();
+            text.append(*item);
+            continue;
+        }
+        if (cursor != runEnd) {
+            text.append(baseText, runStart, runEnd - runStart);
+            runStart = cursor;
+        }
+        runEnd = ++cursor;
+    }
+    text.append(baseText, runStart, runEnd - runStart);
+    return text;
+}
+
 }  // namespace
 
 QStringList LiveCatalogue::fullStatements() {
     const Statements& sql = statements(false);
-    return {sql.snapshots, sql.movements, sql.batches, sql.aliases, sql.products};
+    return {sql.aliases, sql.products, sql.batches, sql.snapshots, sql.movements};
 }
 
 LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& warehouseId,
@@ -210,102 +322,6 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     const bool partial = productRows != nullptr;
     const Statements& sql = statements(partial);
     const QString rows = partial ? jsonArray(*productRows) : QString();
-
-    // The latest snapshot of each batch in the warehouse, in batch order.
-    struct Snap {
-        QByteArray batch;
-        QByteArray asOf;
-        QByteArray id;
-        std::int64_t qty = 0;
-    };
-    std::vector<Snap> snaps;
-    {
-        db::Statement s = prepare(c, sql.snapshots);
-        s.bind(1, warehouseId);
-        if (partial)
-            s.bind(2, rows);
-        while (s.step()) {
-            const QByteArray batch = rawText(s, 0);
-            const QByteArray asOf = rawText(s, 1);
-            const QByteArray id = rawText(s, 2);
-            if (snaps.empty() || snaps.back().batch != batch) {
-                snaps.push_back(Snap{QByteArray(batch.constData(), batch.size()), {}, {}, 0});
-            } else if (asOf < snaps.back().asOf ||
-                       (asOf == snaps.back().asOf && id < snaps.back().id)) {
-                continue;
-            }
-            Snap& snap = snaps.back();
-            snap.asOf = QByteArray(asOf.constData(), asOf.size());
-            snap.id = QByteArray(id.constData(), id.size());
-            snap.qty = s.columnInt(3);
-        }
-    }
-
-    // Per batch: its snapshot's quantity plus the movements at or after it,
-    // or all its movements. Both lists come in batch order and are merged.
-    QHash<QByteArray, std::int64_t> held;
-    held.reserve(static_cast<qsizetype>(snaps.size()) * 2);
-    {
-        db::Statement s = prepare(c, sql.movements);
-        s.bind(1, warehouseId);
-        if (partial)
-            s.bind(2, rows);
-        std::size_t nextSnap = 0;
-        QByteArray current;
-        std::int64_t* sum = nullptr;
-        const QByteArray* since = nullptr;
-        while (s.step()) {
-            const QByteArray batch = rawText(s, 0);
-            if (!sum || batch != current) {
-                current = QByteArray(batch.constData(), batch.size());
-                while (nextSnap < snaps.size() && snaps[nextSnap].batch < current) {
-                    held.insert(snaps[nextSnap].batch, snaps[nextSnap].qty);
-                    ++nextSnap;
-                }
-                const bool snapped = nextSnap < snaps.size() && snaps[nextSnap].batch == current;
-                sum = &held[current];
-                since = snapped ? &snaps[nextSnap].asOf : nullptr;
-                if (snapped)
-                    *sum = snaps[nextSnap++].qty;
-            }
-            if (!since || rawText(s, 1) >= *since)
-                *sum += s.columnInt(2);
-        }
-        for (; nextSnap < snaps.size(); ++nextSnap)
-            held.insert(snaps[nextSnap].batch, snaps[nextSnap].qty);
-    }
-
-    // Per product: the sum over its batches, and the nearest expiry among
-    // those holding stock and still dispensable this month.
-    struct Stock {
-        std::int64_t qty = 0;
-        QByteArray nearestExpiry;
-    };
-    const QByteArray monthStart =
-        QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
-    QHash<QByteArray, Stock> stock;
-    {
-        db::Statement s = prepare(c, sql.batches);
-        if (partial)
-            s.bind(2, rows);
-        while (s.step()) {
-            const auto it = held.constFind(rawText(s, 0));
-            if (it == held.cend())
-                continue;
-            const std::int64_t q = *it;
-            const QByteArray product = rawText(s, 1);
-            auto found = stock.find(product);
-            if (found == stock.end())
-                found = stock.insert(QByteArray(product.constData(), product.size()), Stock{});
-            found->qty += q;
-            if (q > 0) {
-                const QByteArray expiry = rawText(s, 2);
-                if (expiry >= monthStart &&
-                    (found->nearestExpiry.isNull() || expiry < found->nearestExpiry))
-                    found->nearestExpiry = QByteArray(expiry.constData(), expiry.size());
-            }
-        }
-    }
 
     // The folded aliases of each generic name (by its key), in row order,
     // one per key.
@@ -328,20 +344,25 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     // Generic names as stored, to the aliases of their key.
     QHash<QString, QStringList> aliasesByName;
 
-    std::vector<CatalogueItemPtr> items;
+    std::vector<std::shared_ptr<CatalogueItem>> items;
     std::vector<Key> keys;
+    // The stored id of each item, to the item (views into the keys' ids).
+    std::unordered_map<std::string_view, std::size_t> byId;
+    WireCodes<DosageForm> forms(&dosage_form::fromWire);
+    WireCodes<StorageCondition> storages(&storage_condition::fromWire);
     {
         db::Statement s = prepare(c, sql.products);
         if (partial)
             s.bind(2, rows);
         while (s.step()) {
             auto item = std::make_shared<CatalogueItem>();
-            const QByteArray id = rawText(s, 1);
-            const QByteArray name = rawText(s, 2);
-            item->id = QString::fromUtf8(id);
-            const QString stored = QString::fromUtf8(name);
+            const std::string_view id = viewText(s, 1);
+            const std::string_view name = viewText(s, 2);
+            item->id = utf16(id);
             item->nameAr = s.columnTextOrNull(3);
-            item->name = !stored.trimmed().isEmpty() ? stored : item->nameAr.value_or(QString());
+            item->name = utf16(name);
+            if (isBlank(item->name))
+                item->name = item->nameAr.value_or(QString());
             item->genericName = s.columnTextOrNull(4);
             item->strength = s.columnTextOrNull(5);
             item->notes = s.columnTextOrNull(6);
@@ -356,9 +377,9 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
                 generic = *known;
             }
             item->aliasKeys = aliasKeysOf(item->searchAliases, generic);
-            item->dosageForm = dosage_form::fromWire(s.columnTextOrNull(8));
-            if (const auto created = s.columnTextOrNull(9))
-                item->createdAt = instantOf(*created);
+            item->dosageForm = forms.of(s, 8);
+            if (!s.isNull(9))
+                item->createdAt = instantOf(viewText(s, 9));
             item->defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
             item->lowStockUnits = s.columnIntOrNull(11).value_or(0);
             item->expiryAlertDays = s.columnIntOrNull(12).value_or(90);
@@ -368,18 +389,79 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
             item->piecePriceIqd = s.columnIntOrNull(16);
             item->requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
             item->isControlled = s.columnIntOrNull(18).value_or(0) == 1;
-            item->storage = storage_condition::fromWire(s.columnTextOrNull(19));
-            const auto found = stock.constFind(id);
-            if (found != stock.cend()) {
-                item->qtyOnHand = found->qty;
-                if (!found->nearestExpiry.isNull())
-                    item->nearestExpiry = dateOf(found->nearestExpiry);
-            }
-            item->stockLevel = stock_level::of(item->qtyOnHand, item->lowStockUnits);
-            keys.push_back(Key{QByteArray(name.constData(), name.size()),
-                               QByteArray(id.constData(), id.size()), s.columnInt(0)});
+            item->storage = storages.of(s, 19);
+            keys.push_back(Key{QByteArray(name.data(), static_cast<qsizetype>(name.size())),
+                               QByteArray(id.data(), static_cast<qsizetype>(id.size())),
+                               s.columnInt(0)});
             items.push_back(std::move(item));
         }
+    }
+    byId.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        byId.emplace(std::string_view(keys[i].id.constData(), keys[i].id.size()), i);
+
+    // Per batch: its latest snapshot's quantity plus the movements at or after
+    // it, or all its movements; per product the sum over its batches, and the
+    // nearest expiry among those holding stock and still dispensable this
+    // month. The three scans advance together in batch-id order.
+    const QByteArray monthStart =
+        QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
+    const std::string_view since(monthStart.constData(), monthStart.size());
+    std::vector<std::string> nearest(items.size());
+    {
+        db::Statement snaps = prepare(c, sql.snapshots);
+        snaps.bind(1, warehouseId);
+        db::Statement moves = prepare(c, sql.movements);
+        moves.bind(1, warehouseId);
+        db::Statement batches = prepare(c, sql.batches);
+        if (partial) {
+            snaps.bind(2, rows);
+            moves.bind(2, rows);
+            batches.bind(2, rows);
+        }
+        bool snapRow = snaps.step();
+        bool moveRow = moves.step();
+        std::string asOf;
+        std::string snapId;
+        while (batches.step()) {
+            const std::string_view batch = viewText(batches, 0);
+            while (snapRow && viewText(snaps, 0) < batch)
+                snapRow = snaps.step();
+            bool snapped = false;
+            std::int64_t qty = 0;
+            for (; snapRow && viewText(snaps, 0) == batch; snapRow = snaps.step()) {
+                const std::string_view at = viewText(snaps, 1);
+                const std::string_view id = viewText(snaps, 2);
+                if (snapped && (at < asOf || (at == asOf && id < snapId)))
+                    continue;
+                snapped = true;
+                asOf.assign(at);
+                snapId.assign(id);
+                qty = snaps.columnInt(3);
+            }
+            while (moveRow && viewText(moves, 0) < batch)
+                moveRow = moves.step();
+            for (; moveRow && viewText(moves, 0) == batch; moveRow = moves.step()) {
+                if (!snapped || viewText(moves, 1) >= asOf)
+                    qty += moves.columnInt(2);
+            }
+            const auto product = byId.find(viewText(batches, 1));
+            if (product == byId.end())
+                continue;
+            items[product->second]->qtyOnHand += qty;
+            if (qty > 0) {
+                const std::string_view expiry = viewText(batches, 2);
+                std::string& kept = nearest[product->second];
+                if (expiry >= since && (kept.empty() || expiry < kept))
+                    kept.assign(expiry);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CatalogueItem& item = *items[i];
+        if (!nearest[i].empty())
+            item.nearestExpiry = dateOf(nearest[i]);
+        item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
     }
 
     // Stored trade name, then id, as SQLite's binary collation orders them.
@@ -538,6 +620,8 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                 auto fresh = std::make_shared<Snapshot>(read(c, warehouseId, today));
                 if (base && base->items == fresh->items)
                     return base;
+                // Folded here, so that no search on the UI thread pays for it.
+                fresh->items.searchText();
                 return fresh;
             }
             if (rows.isEmpty())
@@ -554,7 +638,8 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
             if (CatalogueList(std::move(before)) == fresh.items)
                 return base;
 
-            // Every untouched item is shared with the list before.
+            // Every untouched item is shared with the list before, and so is
+            // its folded search text.
             auto merged = std::make_shared<Snapshot>();
             std::vector<CatalogueItemPtr> items;
             items.reserve(base->keys.size() + fresh.keys.size());
@@ -566,8 +651,7 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                 const Key& key = base->keys[i];
                 while (next < fresh.keys.size() && fresh.keys[next] < key) {
                     merged->keys.push_back(fresh.keys[next]);
-                    items.push_back(freshItems[next]);
-                    ++next;
+                    items.push_back(freshItems[next++]);
                 }
                 if (rows.contains(key.rowid))
                     continue;
@@ -578,7 +662,8 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                 merged->keys.push_back(fresh.keys[next]);
                 items.push_back(freshItems[next]);
             }
-            merged->items = CatalogueList(std::move(items));
+            CatalogueSearchText text = mergedText(base->items, items, fresh.items);
+            merged->items = CatalogueList(std::move(items), std::move(text));
             return merged;
         };
         auto task = pool->read(std::move(body));

@@ -27,10 +27,12 @@ namespace velora {
 // The live catalogue of one warehouse: every active product with its stock,
 // nearest expiry and alias keys, ordered by stored trade name (then id).
 //
-// A read is a few index-ordered scans (products, batches, snapshots,
-// movements, generic aliases) whose stock is summed on the reader thread: the
-// movements of a batch are read once, in index order, instead of being joined
-// row by row with the batch's snapshot.
+// A read is a few index-ordered scans (generic aliases, products, then
+// batches, snapshots and movements stepped side by side in batch order) whose
+// stock is summed on the reader thread: no batch is looked up by its id, and
+// the movements of a batch are read once, in index order, instead of being
+// joined row by row with the batch's snapshot. The list's search texts are
+// folded on the reader thread too.
 //
 // It reads the whole list once, then follows the pool's row-level change feed:
 // a commit that only adds stock rows (movements, snapshots, batches) or writes

@@ -3,16 +3,44 @@
 #include "domain/catalogue/catalogue_item.h"
 
 #include <QList>
+#include <QString>
 
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace velora {
 
 using CatalogueItemPtr = std::shared_ptr<const CatalogueItem>;
+
+// The folded texts a search scans, laid end to end so that a search is one
+// pass over each: every item's search index followed by kIndexEnd, and every
+// item's alias keys, each key preceded by kKeyMark. Item i's part of a text
+// runs from its start to the next item's (the start lists hold one entry more
+// than there are items).
+struct CatalogueSearchText {
+    static constexpr char16_t kIndexEnd = u'\0';
+    static constexpr char16_t kKeyMark = u'\x01';
+
+    QString index;
+    std::vector<qsizetype> indexStarts{0};
+    QString keys;
+    std::vector<qsizetype> keyStarts{0};
+    // False once an item's own text holds one of the separators: a search
+    // then tests item by item.
+    bool separable = true;
+
+    // Appends one item's texts, folded now or taken from another prepared text.
+    void append(const CatalogueItem& item);
+    void append(const CatalogueSearchText& from, std::size_t item) { append(from, item, 1); }
+    // Appends the texts of `count` items of another text from `first` on.
+    void append(const CatalogueSearchText& from, std::size_t first, std::size_t count);
+    std::size_t size() const { return indexStarts.size() - 1; }
+};
 
 // An immutable list of catalogue items that shares its items: copying the list
 // copies one pointer, and a list made from most of another's items (the live
@@ -72,8 +100,10 @@ public:
     // Takes the items over (one allocation per item).
     CatalogueList(const QList<CatalogueItem>& items);  // NOLINT: converts like a list
     explicit CatalogueList(std::vector<CatalogueItemPtr> items);
+    // Items with their search text already prepared (aligned with the items).
+    CatalogueList(std::vector<CatalogueItemPtr> items, CatalogueSearchText text);
 
-    qsizetype size() const { return m_items ? static_cast<qsizetype>(m_items->size()) : 0; }
+    qsizetype size() const { return static_cast<qsizetype>(items().size()); }
     bool isEmpty() const { return size() == 0; }
     const CatalogueItem& operator[](qsizetype i) const {
         return *items()[static_cast<std::size_t>(i)];
@@ -96,12 +126,25 @@ public:
     // A copy of every item.
     QList<CatalogueItem> toList() const;
 
+    // The folded texts of the items, prepared on the first call (on any
+    // thread, once per list: the items never change) and shared by every copy
+    // of the list.
+    const CatalogueSearchText& searchText() const;
+
     friend bool operator==(const CatalogueList& a, const CatalogueList& b);
 
 private:
-    const std::vector<CatalogueItemPtr>& items() const;
+    struct State {
+        std::vector<CatalogueItemPtr> items;
+        mutable std::once_flag prepared;
+        mutable std::optional<CatalogueSearchText> text;
+    };
+    const std::vector<CatalogueItemPtr>& items() const {
+        static const std::vector<CatalogueItemPtr> none;
+        return m_state ? m_state->items : none;
+    }
 
-    std::shared_ptr<const std::vector<CatalogueItemPtr>> m_items;
+    std::shared_ptr<const State> m_state;
 };
 
 }  // namespace velora

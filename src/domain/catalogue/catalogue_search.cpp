@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringMatcher>
 
 #include <algorithm>
 
@@ -61,28 +62,69 @@ QStringList splitAliases(const std::optional<QString>& text) {
     return kept;
 }
 
-CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) {
-    const QString key = aliasKey(query);
-    std::vector<CatalogueItemPtr> aliasGroup;
-    std::vector<CatalogueItemPtr> textGroup;
-    for (const CatalogueItemPtr& shared : items.pointers()) {
-        const CatalogueItem& item = *shared;
-        bool byAlias = false;
-        if (!key.isEmpty()) {
-            for (const QString& k : item.aliasKeys) {
-                if (k.startsWith(key)) {
-                    byAlias = true;
-                    break;
-                }
-            }
-        }
-        if (byAlias)
-            aliasGroup.push_back(shared);
-        else if (item.searchIndex().contains(query))
-            textGroup.push_back(shared);
+namespace {
+
+// The item whose part of a prepared text holds position `at`.
+std::size_t itemAt(const std::vector<qsizetype>& starts, qsizetype at) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) -
+                                    starts.begin() - 1);
+}
+
+// Marks every item whose part of `text` contains `needle`, scanning the text
+// once and going on at the next item after each hit.
+void markHits(const QString& text, const std::vector<qsizetype>& starts, const QString& needle,
+              std::vector<char>& hit) {
+    const QStringMatcher matcher(needle);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = matcher.indexIn(text, from);
+        if (at < 0)
+            break;
+        const std::size_t i = itemAt(starts, at);
+        hit[i] = 1;
+        from = starts[i + 1];
     }
-    aliasGroup.insert(aliasGroup.end(), textGroup.begin(), textGroup.end());
-    return CatalogueList(std::move(aliasGroup));
+}
+
+}  // namespace
+
+CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) {
+    // Every text contains the empty text, and the empty key matches no alias.
+    if (query.isEmpty())
+        return items;
+    const QString key = aliasKey(query);
+    const auto& pointers = items.pointers();
+    std::vector<char> byAlias(pointers.size(), 0);
+    std::vector<char> byText(pointers.size(), 0);
+    // The prepared texts separate items by characters that neither a query
+    // nor a product's texts hold; when one does, items are tested one by one.
+    const CatalogueSearchText& text = items.searchText();
+    const bool prepared = text.separable &&
+                          !query.contains(QChar(CatalogueSearchText::kIndexEnd)) &&
+                          !key.contains(QChar(CatalogueSearchText::kKeyMark));
+    if (prepared) {
+        if (!key.isEmpty())
+            markHits(text.keys, text.keyStarts, QChar(CatalogueSearchText::kKeyMark) + key,
+                     byAlias);
+        markHits(text.index, text.indexStarts, query, byText);
+    } else {
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            byAlias[i] = !key.isEmpty() &&
+                         std::any_of(pointers[i]->aliasKeys.begin(), pointers[i]->aliasKeys.end(),
+                                     [&key](const QString& k) { return k.startsWith(key); });
+            byText[i] = pointers[i]->searchIndex().contains(query);
+        }
+    }
+    std::vector<CatalogueItemPtr> found;
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+        if (byAlias[i])
+            found.push_back(pointers[i]);
+    }
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+        if (byText[i] && !byAlias[i])
+            found.push_back(pointers[i]);
+    }
+    return CatalogueList(std::move(found));
 }
 
 CatalogueList similarProducts(const CatalogueList& items, const QString& typedName) {

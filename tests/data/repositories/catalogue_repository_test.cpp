@@ -150,6 +150,48 @@ TEST_F(CatalogueRepositoryTest, StockExpiryAndNames) {
     EXPECT_EQ(blank->dosageForm, DosageForm::tablet);
 }
 
+// Batches, snapshots and movements are read side by side in batch order: a
+// scattered layout (ids that sort apart from their products, several
+// snapshots of one batch, ties, other warehouses, quarantined batches, stock
+// rows of batches or products that are gone) sums as the one statement does.
+TEST_F(CatalogueRepositoryTest, ScatteredStockSumsAsTheStatementDoes) {
+    std::vector<std::string> rows;
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto at = [&next] {
+        return "2026-03-0" + std::to_string(1 + next(5)) + "T0" + std::to_string(next(3)) +
+               ":00:00.000Z";
+    };
+    for (int p = 0; p < 12; ++p)
+        rows.push_back(product("p" + std::to_string(p), "P" + std::to_string(11 - p),
+                               {{"is_active", p == 5 ? "0" : "1"}}));
+    for (int b = 0; b < 40; ++b) {
+        const std::string id = "b" + std::to_string((b * 17) % 40);
+        // Batch 39 names a product that does not exist.
+        const std::string owner = b == 39 ? "gone" : "p" + std::to_string(next(12));
+        rows.push_back(batch(
+            id, owner, "2026-0" + std::to_string(2 + next(6)) + "-1" + std::to_string(next(9)),
+            next(7) == 0 ? 1 : 0));
+        for (unsigned k = next(3); k > 0; --k)
+            rows.push_back(snapshot("s" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1", id,
+                                    owner, next(30), k == 2 ? "2026-03-03T01:00:00.000Z" : at()));
+        for (unsigned k = next(5); k > 0; --k)
+            rows.push_back(movement("m" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1", id,
+                                    owner, static_cast<long long>(next(21)) - 10, at()));
+    }
+    // Stock rows of a batch that no longer exists, sorting among the others.
+    rows.push_back(snapshot("sx", "w1", "b15x", "p1", 50, "2026-03-01T00:00:00.000Z"));
+    rows.push_back(movement("mx", "w1", "b15x", "p1", 5, "2026-03-02T00:00:00.000Z"));
+    sql(rows);
+    const auto items = firstList();
+    EXPECT_EQ(items.size(), 11);
+    EXPECT_EQ(stockOf(items), referenceStock(QDate(2026, 3, 10)));
+    EXPECT_EQ(stockOf(fullRead(QDate(2026, 5, 2))), referenceStock(QDate(2026, 5, 2)));
+}
+
 TEST_F(CatalogueRepositoryTest, AliasKeysFromTheProductAndItsGenericName) {
     sql({product("p1", "Dextrose",
                  {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'NS، n-s;Drip'"}}),
@@ -171,7 +213,10 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
     std::vector<std::string> seed;
     for (int i = 0; i < 30; ++i) {
         const std::string p = "p" + std::to_string(100 + i);
-        seed.push_back(product(p, "Item " + std::to_string(100 + i)));
+        seed.push_back(i % 3 == 0
+                           ? product(p, "Item " + std::to_string(100 + i),
+                                     {{"search_aliases", q("al" + std::to_string(i) + "، x-" + p)}})
+                           : product(p, "Item " + std::to_string(100 + i)));
         seed.push_back(batch("b" + p, p, "2026-0" + std::to_string(4 + i % 5) + "-01"));
         seed.push_back(snapshot("s" + p, "w1", "b" + p, p, 20 + i, t));
     }
@@ -215,8 +260,14 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
         sql(step.rows);
         ASSERT_TRUE(settle([&] { return !live->isPending(); }));
         ASSERT_TRUE(live->latest());
-        EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
+        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
+        EXPECT_EQ(*live->latest(), whole);
         EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+        // The search texts carried over from the list before are those the
+        // whole list folds.
+        EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
+        EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
+        EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
         if (step.stockOnly) {
             EXPECT_EQ(live->fullRunCount(), before);
         }

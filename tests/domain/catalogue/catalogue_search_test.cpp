@@ -76,6 +76,57 @@ TEST(CatalogueSearch, AliasMatchesComeFirst) {
     EXPECT_EQ(item("x", "Amox").searchIndex(), "amox   ");
 }
 
+// The search scans texts folded once per list; it finds exactly what testing
+// each item on its own finds, also for queries that would run from one item's
+// text into the next, and for texts that hold the characters separating them.
+TEST(CatalogueSearch, PreparedTextsFindWhatEachItemFinds) {
+    const auto oneByOne = [](const CatalogueList& items, const QString& query) {
+        QStringList byAlias;
+        QStringList byText;
+        for (const auto& i : items) {
+            if (i.matchesAlias(query))
+                byAlias.append(i.id);
+            else if (i.searchIndex().contains(query))
+                byText.append(i.id);
+        }
+        return byAlias + byText;
+    };
+    CatalogueItem arabic = item("ar", "Panadol", {QStringLiteral("بندول")});
+    arabic.nameAr = QStringLiteral("بنادول");
+    arabic.strength = QStringLiteral("500mg");
+    const CatalogueList plain{item("a", "Amoxil", {"amx", "moxi"}, QStringLiteral("amoxicillin")),
+                              item("b", "Brufen", {}, QStringLiteral("ibuprofen")),
+                              item("e", ""),
+                              arabic,
+                              item("m", "Moxifloxacin", {"amox"}),
+                              item("z", "Zinnat x", {"cef"})};
+    CatalogueItem marked = item("k", "Key\x01mark",
+                                {QStringLiteral("a\x01"
+                                                "b")});
+    CatalogueItem nul = item("n", "Nul");
+    nul.strength = QString(QChar(u'\0')) + QStringLiteral("x");
+    const CatalogueList odd{item("a", "Amoxil", {"amx"}), marked, nul, item("y", "yb")};
+    const std::vector<const char*> queries = {"amox",     "mox", "x", "in",  "  ",  "n ",
+                                              "zinnat x", "cef", "c", "بن",  "500", "ofen  ",
+                                              "l ",       "ab",  "b", "nul", ".",   "x-"};
+    for (const CatalogueList* items : {&plain, &odd}) {
+        for (const char* q : queries) {
+            const QString query = QString::fromUtf8(q);
+            SCOPED_TRACE(q);
+            EXPECT_EQ(ids(searchCatalogue(*items, query)), oneByOne(*items, query));
+        }
+    }
+    // Queries holding the separators themselves.
+    for (const QString& query :
+         {QStringLiteral("a\x01"
+                         "b"),
+          QString(QChar(u'\0')) + "x", QStringLiteral("mark"), QStringLiteral("\x01")}) {
+        EXPECT_EQ(ids(searchCatalogue(odd, query)), oneByOne(odd, query));
+    }
+    EXPECT_EQ(ids(searchCatalogue(odd, QStringLiteral("a\x01"))), (QStringList{"k"}));
+    EXPECT_EQ(ids(searchCatalogue(plain, QStringLiteral("x  "))), (QStringList{"z"}));
+}
+
 TEST(CatalogueSearch, Ranks) {
     CatalogueItem byName = item("1", "Amoxicillin");
     CatalogueItem byGeneric = item("2", "Ospamox-forte", {}, QStringLiteral("amoxicillin"));
