@@ -210,7 +210,10 @@ TEST_F(PinUnlockTest, EveryScreenSizeAndScale) {
     for (const Row& row : std::vector<Row>{{{1366, 768}, 100, "lock-1366x768"},
                                            {{979, 700}, 100, "lock-979x700"},
                                            {{390, 844}, 100, "lock-390x844"},
-                                           {{1366, 768}, 125, "lock-1366x768-125"}}) {
+                                           {{979, 600}, 100, "lock-979x600"},
+                                           {{980, 600}, 100, "lock-980x600"},
+                                           {{1366, 768}, 125, "lock-1366x768-125"},
+                                           {{390, 844}, 125, "lock-390x844-125"}}) {
         SCOPED_TRACE(row.name);
         m_screen = open(people, std::nullopt, row.size, row.percent);
         EXPECT_FALSE(m_screen->scaffold()->showsTwoPanes());
