@@ -1,5 +1,6 @@
 #include "app/kit/formatted_line_edit.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -12,6 +13,7 @@ FormattedLineEdit::FormattedLineEdit(QList<TextInputFormatter> rules, QWidget* p
     : QLineEdit(parent), m_rules(std::move(rules)) {
     connect(this, &QLineEdit::textEdited, this, [this] { format(); });
     connect(this, &QLineEdit::textChanged, this, [this] {
+        placeBaseline();
         // An edit by the person is reported when its event ends, and our own
         // rewrite inside format() by format().
         if (!m_before && !m_formatting) {
@@ -47,6 +49,37 @@ bool FormattedLineEdit::event(QEvent* event) {
         default:
             return QLineEdit::event(event);
     }
+}
+
+void FormattedLineEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeBaseline();
+    }
+}
+
+void FormattedLineEdit::setKeepsBaseline(bool keeps) {
+    m_keepsBaseline = keeps;
+    placeBaseline();
+}
+
+void FormattedLineEdit::placeBaseline() {
+    int extra = 0;
+    if (m_keepsBaseline && !text().isEmpty()) {
+        // As QLineEdit measures it to centre the line.
+        const QFontMetrics fm = fontMetrics();
+        extra = std::max(0, fm.boundingRect(text()).height() - fm.height());
+    }
+    if (extra == m_inkExtra) {
+        return;
+    }
+    m_inkExtra = extra;
+    // A line box taller by `extra` at the bottom centres the font's height
+    // where it stands without the extra ink. The field's size is its style
+    // sheet's (its least height), so the margin moves the text only.
+    QMargins margins = textMargins();
+    margins.setBottom(-extra);
+    setTextMargins(margins);
 }
 
 TextEditValue FormattedLineEdit::current() const {

@@ -30,20 +30,33 @@ public:
     // screen.
     void setTakesEnter(bool takes) { m_takesEnter = takes; }
 
+    // QLineEdit centres the ink box of its text, and Arabic drawn by the
+    // fallback family inks far above the first family's ascent: a line of
+    // Arabic then sits higher than a line of Latin or the placeholder. With
+    // this set the baseline stays where the first family's metrics centre
+    // it, whatever the text.
+    void setKeepsBaseline(bool keeps);
+
 signals:
     void settledTextChanged(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     TextEditValue current() const;
     void format();
     void settle();
+    void placeBaseline();
 
     QList<TextInputFormatter> m_rules;
     bool m_takesEnter = false;
     bool m_formatting = false;
+    bool m_keepsBaseline = false;
+    // How much taller QLineEdit measures the text than the font's height
+    // (the fallback family's extent): taken back through the bottom margin.
+    int m_inkExtra = 0;
     // Inside an input event: its value so far; the outermost event reports
     // the settled text when it ends.
     std::optional<TextEditValue> m_before;

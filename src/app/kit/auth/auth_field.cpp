@@ -123,6 +123,7 @@ AuthField::AuthField(Options options, QWidget* parent)
     m_edit = new AuthLineEdit(m_options.rules, area);
     m_edit->setObjectName(QStringLiteral("authFieldEdit"));
     m_edit->setFrame(false);
+    m_edit->setKeepsBaseline(true);
     if (m_options.ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }

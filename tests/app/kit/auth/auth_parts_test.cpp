@@ -255,6 +255,69 @@ TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
     EXPECT_EQ(AuthNote::inkOf(AuthNoteTone::ok), QColor(0x0A, 0x9B, 0x22));
 }
 
+// The row of a field's picture that holds the most ink: the baseline stroke
+// of Arabic (and of the kashida).
+int inkiestRow(AuthField& field) {
+    field.settle();
+    QWidget* edit = field.edit();
+    const QImage image =
+        field.grab().toImage().copy(QRect(edit->mapTo(&field, QPoint()), edit->size()));
+    int best = -1;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            // The ink colour, not the brand border of a focused box.
+            const QColor c = image.pixelColor(x, y);
+            dark += std::max({c.red(), c.green(), c.blue()}) < 100 ? 1 : 0;
+        }
+        if (dark > most) {
+            most = dark;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// QLineEdit centres the ink of its text, and Arabic marks reach far above the
+// first family's ascent; the field keeps its baseline whatever the text, so
+// Arabic stands where the placeholder and the kashida stand.
+TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    AuthField::Options o;
+    o.label = QStringLiteral("اسم الصيدلية");
+    auto* field = new AuthField(o, &window);
+    auto* other = new AuthField(o, &window);
+    column->addWidget(field);
+    column->addWidget(other);
+    window.resize(420, 200);
+    window.show();
+    pump();
+    QLineEdit* edit = field->edit();
+    // The kashida is drawn on the baseline.
+    field->setText(QStringLiteral("ـــــــــــــــ صيدلية"));
+    pump();
+    const QFontMetrics fm = edit->fontMetrics();
+    ASSERT_GT(fm.boundingRect(field->text()).height(), fm.height()) << "Arabic outgrows the font";
+    // Where QLineEdit centres a line of the first family (Latin, the
+    // placeholder's figures).
+    const int baseline = (edit->height() - fm.height() + 1) / 2 + fm.ascent();
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        if (focused) {
+            edit->setFocus();
+        } else {
+            other->edit()->setFocus();
+        }
+        pump();
+        const int row = inkiestRow(*field);
+        EXPECT_LE(row, baseline);
+        EXPECT_GE(row, baseline - 3);
+    }
+    EXPECT_EQ(edit->height(), other->edit()->height()) << "the field does not move";
+}
+
 // The content of a scroll area is given background filling by setWidget; the
 // page's glow must show through it, whatever the window colour.
 TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
