@@ -146,6 +146,16 @@ TEST_F(PinUnlockTest, SevenPeopleFillRowsOfThreeOrSixWithTheLastCentred) {
         EXPECT_NEAR(t.last().center().x(), picker->width() / 2.0, 1.5);
         snapshot(QString::fromLatin1(row.name));
     }
+
+    // Two people make one short row: tiles a third wide, centred.
+    m_screen = open(seven.mid(0, 2), std::nullopt, {1000, 700});
+    const QList<QRect> two = tiles();
+    ASSERT_EQ(two.size(), 2);
+    auto* picker = find<QWidget>("staffPicker");
+    EXPECT_NEAR(two.at(0).width(), (picker->width() - 2 * 6) / 3.0, 1.5);
+    EXPECT_NEAR((two.at(0).center().x() + two.at(1).center().x()) / 2.0, picker->width() / 2.0,
+                1.5);
+    snapshot(QStringLiteral("lock-two-1000x700"));
 }
 
 TEST_F(PinUnlockTest, TheLastPersonIsPickedWhenListedElseTheFirst) {
