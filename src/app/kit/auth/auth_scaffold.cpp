@@ -471,27 +471,42 @@ void AuthScaffold::setBrandTitle(const QString& title) {
     refreshTexts();
 }
 
+// The frame owns a part from the moment it is handed over, also one that the
+// current layout leaves out (the side preview beside one card).
+void AuthScaffold::adopt(QWidget* part) {
+    if (part && !isAncestorOf(part)) {
+        part->hide();
+        part->setParent(this);
+    }
+}
+
 void AuthScaffold::setBody(QWidget* body) {
+    adopt(body);
     m_body = body;
     arrange(true);
 }
 void AuthScaffold::setFooter(QWidget* footer) {
+    adopt(footer);
     m_footer = footer;
     arrange(true);
 }
 void AuthScaffold::setPrimaryButton(AuthButton* button) {
+    adopt(button);
     m_button = button;
     arrange(true);
 }
 void AuthScaffold::setSidePreview(QWidget* preview) {
+    adopt(preview);
     m_preview = preview;
     arrange(true);
 }
 void AuthScaffold::setBadge(QWidget* badge) {
+    adopt(badge);
     m_badge = badge;
     arrange(true);
 }
 void AuthScaffold::setClosingNote(QWidget* note) {
+    adopt(note);
     m_closing = note;
     arrange(true);
 }

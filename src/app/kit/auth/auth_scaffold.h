@@ -107,6 +107,7 @@ private:
     struct Layout;
     void build();
     void arrange(bool force);
+    void adopt(QWidget* part);
     void place(QWidget* part, QWidget* slot);
     void applyTier();
     void refreshTexts();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -162,6 +163,23 @@ TEST_F(ScaffoldTest, WithoutAPreviewItIsAlwaysOneCardAndTheTiersSizeTheFields) {
     // A screen-given height holds in every tier.
     m_field->setBoxHeight(48);
     EXPECT_EQ(m_field->boxHeight(), 48);
+}
+
+// A part the current layout leaves out (the side preview beside one card) is
+// the frame's all the same, and goes with it.
+TEST(AuthScaffold, OwnsThePartsItLeavesOut) {
+    auto scaffold = std::make_unique<AuthScaffold>(AuthScaffold::Options{});
+    QPointer<QWidget> preview = new QLabel(QStringLiteral("رقم الدخول"));
+    scaffold->setSidePreview(preview);
+    scaffold->resize(390, 844);
+    scaffold->show();
+    pump();
+    EXPECT_FALSE(scaffold->showsTwoPanes());
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(scaffold->isAncestorOf(preview));
+    scaffold.reset();
+    EXPECT_FALSE(preview);
 }
 
 TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
