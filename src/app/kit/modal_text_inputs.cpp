@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -13,6 +12,7 @@
 
 #include <optional>
 
+#include "app/kit/formatted_line_edit.h"
 #include "app/kit/hover_button.h"
 #include "app/kit/ic.h"
 #include "app/kit/modal_text_area.h"
@@ -129,89 +129,6 @@ private:
     QVariantAnimation m_ring;
 };
 
-// A line edit whose every edit by the person passes the field's formatters.
-// The value before an edit is taken as each input event starts (keys, input
-// method, paste through the menu, drops), so a formatter sees the text and
-// selection the edit was made on.
-class FormattedLineEdit : public QLineEdit {
-public:
-    FormattedLineEdit(bool grouped, QWidget* parent) : QLineEdit(parent), m_grouped(grouped) {
-        connect(this, &QLineEdit::textEdited, this, [this] { format(); });
-    }
-    // A field with its own Enter behaviour keeps the key from the dialog.
-    void setTakesEnter(bool takes) { m_takesEnter = takes; }
-
-protected:
-    bool event(QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                if (m_takesEnter && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-                    QLineEdit::event(event);
-                    event->accept();
-                    return true;
-                }
-                [[fallthrough]];
-            }
-            case QEvent::InputMethod:
-            case QEvent::ContextMenu:
-            case QEvent::Drop:
-            case QEvent::MouseButtonRelease: {
-                const std::optional<TextEditValue> outer = m_before;
-                m_before = current();
-                const bool handled = QLineEdit::event(event);
-                m_before = outer;
-                return handled;
-            }
-            default:
-                return QLineEdit::event(event);
-        }
-    }
-
-private:
-    TextEditValue current() const {
-        if (hasSelectedText()) {
-            const int start = selectionStart();
-            return TextEditValue{text(), start, start + static_cast<int>(selectedText().size())};
-        }
-        return TextEditValue::collapsed(text(), cursorPosition());
-    }
-
-    void format() {
-        if (m_formatting) {
-            return;
-        }
-        const TextEditValue before = m_before.value_or(m_last.value_or(current()));
-        TextEditValue value = WesternDigits::format(before, current());
-        if (m_grouped) {
-            value = GroupThousands::format(before, value);
-        }
-        if (value.text != text()) {
-            m_formatting = true;
-            setText(value.text);
-            m_formatting = false;
-        }
-        const int caret = std::clamp(value.selectionEnd, 0, static_cast<int>(value.text.size()));
-        if (value.selectionStart != value.selectionEnd) {
-            setSelection(value.selectionStart, value.selectionEnd - value.selectionStart);
-        } else if (cursorPosition() != caret) {
-            setCursorPosition(caret);
-        }
-        m_last = value;
-        // The next edit of the same event (an input method may send several)
-        // starts from here.
-        if (m_before) {
-            m_before = value;
-        }
-    }
-
-    bool m_grouped;
-    bool m_takesEnter = false;
-    bool m_formatting = false;
-    std::optional<TextEditValue> m_before;
-    std::optional<TextEditValue> m_last;
-};
-
 // The bare editor inside the field box: no frame or fill of its own, and a
 // line tall enough for Arabic (the application's sheet would give inputs a
 // shorter one).
@@ -259,7 +176,11 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     auto* area = new QWidget(box);
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
-    auto* edit = new FormattedLineEdit(m_options.grouped, area);
+    QList<TextInputFormatter> rules;
+    if (m_options.grouped) {
+        rules.append(GroupThousands());
+    }
+    auto* edit = new FormattedLineEdit(std::move(rules), area);
     m_edit = edit;
     m_edit->setObjectName(QStringLiteral("modalTextFieldEdit"));
     m_edit->setFrame(false);

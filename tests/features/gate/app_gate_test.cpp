@@ -3,13 +3,13 @@
 
 #include "gate_fixture.h"
 
+#include "app/kit/auth/auth_gate_card.h"
 #include "app/kit/pos_spinner.h"
 #include "app/kit/text_block.h"
 #include "core/session/session_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/gate/presentation/app_gate.h"
-#include "features/gate/presentation/blocking_card.h"
 #include "features/signin/presentation/pin_pad.h"
 #include "features/signin/presentation/set_pin_screen.h"
 
@@ -157,7 +157,7 @@ TEST_F(AppGateTest, FirstSyncCountsWhatArrivedWhileTheServerIsReached) {
 TEST_F(AppGateTest, TheHookMissingCardExplainsAndSignsOut) {
     AppGate* gate = showGate();
     setSession(SessionHookMissing{});
-    auto* card = qobject_cast<gate::BlockingCard*>(gate->screen());
+    auto* card = qobject_cast<AuthGateCard*>(gate->screen());
     ASSERT_TRUE(card);
     EXPECT_EQ(card->title(), QStringLiteral("إعداد ناقص على الخادم"));
     EXPECT_TRUE(card->text().contains(QStringLiteral("fn_custom_access_token")));

@@ -146,6 +146,16 @@ TEST_F(PinUnlockTest, SevenPeopleFillRowsOfThreeOrSixWithTheLastCentred) {
         EXPECT_NEAR(t.last().center().x(), picker->width() / 2.0, 1.5);
         snapshot(QString::fromLatin1(row.name));
     }
+
+    // Two people make one short row: tiles a third wide, centred.
+    m_screen = open(seven.mid(0, 2), std::nullopt, {1000, 700});
+    const QList<QRect> two = tiles();
+    ASSERT_EQ(two.size(), 2);
+    auto* picker = find<QWidget>("staffPicker");
+    EXPECT_NEAR(two.at(0).width(), (picker->width() - 2 * 6) / 3.0, 1.5);
+    EXPECT_NEAR((two.at(0).center().x() + two.at(1).center().x()) / 2.0, picker->width() / 2.0,
+                1.5);
+    snapshot(QStringLiteral("lock-two-1000x700"));
 }
 
 TEST_F(PinUnlockTest, TheLastPersonIsPickedWhenListedElseTheFirst) {
@@ -210,7 +220,10 @@ TEST_F(PinUnlockTest, EveryScreenSizeAndScale) {
     for (const Row& row : std::vector<Row>{{{1366, 768}, 100, "lock-1366x768"},
                                            {{979, 700}, 100, "lock-979x700"},
                                            {{390, 844}, 100, "lock-390x844"},
-                                           {{1366, 768}, 125, "lock-1366x768-125"}}) {
+                                           {{979, 600}, 100, "lock-979x600"},
+                                           {{980, 600}, 100, "lock-980x600"},
+                                           {{1366, 768}, 125, "lock-1366x768-125"},
+                                           {{390, 844}, 125, "lock-390x844-125"}}) {
         SCOPED_TRACE(row.name);
         m_screen = open(people, std::nullopt, row.size, row.percent);
         EXPECT_FALSE(m_screen->scaffold()->showsTwoPanes());

@@ -91,7 +91,10 @@ TEST_F(SetPinTest, EverySize) {
     };
     for (const Row& row : std::vector<Row>{{{390, 844}, 100, "set-pin-390x844"},
                                            {{1000, 700}, 100, "set-pin-1000x700"},
-                                           {{1366, 768}, 125, "set-pin-1366x768-125"}}) {
+                                           {{979, 600}, 100, "set-pin-979x600"},
+                                           {{980, 600}, 100, "set-pin-980x600"},
+                                           {{1366, 768}, 125, "set-pin-1366x768-125"},
+                                           {{390, 844}, 125, "set-pin-390x844-125"}}) {
         SCOPED_TRACE(row.name);
         open(row.size, row.percent);
         EXPECT_FALSE(m_screen->scaffold()->showsTwoPanes());

@@ -268,6 +268,8 @@ TEST_F(SignInScreenTest, OneCardAtEverySize) {
              {{1366, 768}, 100, "sign-in-1366x768", AuthScaffold::Tier::regular},
              {{1000, 700}, 100, "sign-in-1000x700", AuthScaffold::Tier::compact},
              {{979, 700}, 100, "sign-in-979x700", AuthScaffold::Tier::compact},
+             {{979, 600}, 100, "sign-in-979x600", AuthScaffold::Tier::tight},
+             {{980, 600}, 100, "sign-in-980x600", AuthScaffold::Tier::tight},
              {{390, 844}, 100, "sign-in-390x844", AuthScaffold::Tier::regular},
              {{1366, 768}, 125, "sign-in-1366x768-125", AuthScaffold::Tier::tight},
              {{390, 844}, 125, "sign-in-390x844-125", AuthScaffold::Tier::compact},

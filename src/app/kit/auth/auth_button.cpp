@@ -28,7 +28,7 @@ constexpr qreal kBottom = 14;
 }  // namespace
 
 AuthButton::AuthButton(QString label, std::function<void()> action, QWidget* parent)
-    : HoverButton(parent), m_label(std::move(label)), m_action(std::move(action)) {
+    : HoverButton(parent), m_label(std::move(label)), m_action(std::move(action)), m_active(this) {
     setObjectName(QStringLiteral("authButton"));
     m_spinner = new PosSpinner(T::white, 2.4, 20, this);
     m_spinner->setObjectName(QStringLiteral("authButtonSpinner"));

@@ -123,6 +123,7 @@ AuthField::AuthField(Options options, QWidget* parent)
     m_edit = new AuthLineEdit(m_options.rules, area);
     m_edit->setObjectName(QStringLiteral("authFieldEdit"));
     m_edit->setFrame(false);
+    m_edit->setKeepsBaseline(true);
     if (m_options.ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }
@@ -155,7 +156,8 @@ AuthField::AuthField(Options options, QWidget* parent)
     row->addWidget(area, 1);
     m_trailing = nullptr;
 
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+    // The screen hears the text once the field's rules have had their say.
+    connect(m_edit, &FormattedLineEdit::settledTextChanged, this, [this](const QString& t) {
         if (m_placeholder) {
             m_placeholder->setVisible(t.isEmpty());
         }

@@ -79,6 +79,8 @@ public:
     void settle();
 
 signals:
+    // The text once the field's rules have had their say (a refused key
+    // reports nothing).
     void textChanged(const QString& text);
 
 protected:

@@ -317,7 +317,6 @@ void AuthScaffold::build() {
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("authContent"));
-    m_content->setAutoFillBackground(false);
     auto* page = new QVBoxLayout(m_content);
     page->addStretch(1);
     auto* row = new QHBoxLayout;
@@ -332,6 +331,9 @@ void AuthScaffold::build() {
     page->addLayout(row);
     page->addStretch(1);
     scroll->setWidget(m_content);
+    // setWidget turns the content's background filling on, which laid the
+    // window colour over the page and its glow; the page shows through.
+    m_content->setAutoFillBackground(false);
     m_twoCard->hide();
 
     // One card.
@@ -469,27 +471,42 @@ void AuthScaffold::setBrandTitle(const QString& title) {
     refreshTexts();
 }
 
+// The frame owns a part from the moment it is handed over, also one that the
+// current layout leaves out (the side preview beside one card).
+void AuthScaffold::adopt(QWidget* part) {
+    if (part && !isAncestorOf(part)) {
+        part->hide();
+        part->setParent(this);
+    }
+}
+
 void AuthScaffold::setBody(QWidget* body) {
+    adopt(body);
     m_body = body;
     arrange(true);
 }
 void AuthScaffold::setFooter(QWidget* footer) {
+    adopt(footer);
     m_footer = footer;
     arrange(true);
 }
 void AuthScaffold::setPrimaryButton(AuthButton* button) {
+    adopt(button);
     m_button = button;
     arrange(true);
 }
 void AuthScaffold::setSidePreview(QWidget* preview) {
+    adopt(preview);
     m_preview = preview;
     arrange(true);
 }
 void AuthScaffold::setBadge(QWidget* badge) {
+    adopt(badge);
     m_badge = badge;
     arrange(true);
 }
 void AuthScaffold::setClosingNote(QWidget* note) {
+    adopt(note);
     m_closing = note;
     arrange(true);
 }
@@ -647,16 +664,20 @@ void AuthScaffold::arrange(bool force) {
     });
 }
 
-void AuthScaffold::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), T::page);
-    const QPointF centre(width() / 2.0, -dp(120));
-    const qreal radius = std::max<qreal>(width() * 0.55, dp(420));
+void AuthScaffold::paintPage(QPainter& painter, const QRect& page) {
+    painter.fillRect(page, T::page);
+    const QPointF centre(page.left() + page.width() / 2.0, page.top() - dp(120));
+    const qreal radius = std::max<qreal>(page.width() * 0.55, dp(420));
     QRadialGradient glow(centre, radius);
     glow.setColorAt(0, T::withAlpha(T::hoverTint, 0xFF));
     glow.setColorAt(0.45, T::withAlpha(T::hoverTint, 0x99));
     glow.setColorAt(1, T::withAlpha(T::hoverTint, 0));
-    painter.fillRect(rect(), glow);
+    painter.fillRect(page, glow);
+}
+
+void AuthScaffold::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPage(painter, rect());
 }
 
 void AuthScaffold::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -81,6 +82,10 @@ public:
     // `twoPane` of the frame's size, whether or not this screen uses it.
     bool isWide() const { return twoPane(logicalSize()); }
 
+    // The page behind the frame and its gate cards: #F6F8FA with a soft
+    // light-teal glow centred above the top edge.
+    static void paintPage(QPainter& painter, const QRect& page);
+
     // Runs `change` and puts the focus, caret and selection back where they
     // were inside `scope`: for screens that move their own fields.
     static void keepingInput(QWidget* scope, const std::function<void()>& change);
@@ -102,6 +107,7 @@ private:
     struct Layout;
     void build();
     void arrange(bool force);
+    void adopt(QWidget* part);
     void place(QWidget* part, QWidget* slot);
     void applyTier();
     void refreshTexts();

@@ -1,5 +1,6 @@
 #include "features/gate/presentation/app_gate.h"
 
+#include "app/kit/auth/auth_gate_card.h"
 #include "app/kit/auth/auth_scaffold.h"
 #include "app/kit/ic.h"
 #include "app/kit/pos_spinner.h"
@@ -17,7 +18,6 @@
 #include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
-#include "features/gate/presentation/blocking_card.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/provisioning/presentation/provision_screen.h"
@@ -64,14 +64,13 @@ QWidget* startingScreen() {
 }
 
 QWidget* hookMissing(ProviderContainer& container) {
-    auto* card = new gate::BlockingCard(
+    auto* card = new AuthGateCard(
         QStringLiteral("إعداد ناقص على الخادم"),
         QStringLiteral("الحساب صحيح والاتصال يعمل، لكن الجلسة تصدر بلا هوية صيدلية — فلا يصل "
                        "الجهاز إلى أي بيانات.\n\nالسبب في إعداد المشروع لا في هذا الجهاز: فعّل "
                        "«Custom Access Token» على الدالة fn_custom_access_token من لوحة "
                        "Supabase ← Authentication ← Hooks، ثم أعد تسجيل الدخول."),
-        PosIcon::alert, gate::BlockingTone::blocked,
-        otherAccountLink(container, "hookMissingSignOut"));
+        PosIcon::alert, AuthGateTone::blocked, otherAccountLink(container, "hookMissingSignOut"));
     card->setObjectName(QStringLiteral("gateHookMissing"));
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_field.h"
+#include "app/kit/auth/auth_gate_card.h"
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
 #include "app/kit/auth/auth_scaffold.h"
@@ -18,7 +19,6 @@
 #include "data/session/auth_providers.h"
 #include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
-#include "features/gate/presentation/blocking_card.h"
 #include "features/provisioning/application/provision_rules.h"
 #include "features/signin/presentation/signin_parts.h"
 
@@ -262,13 +262,13 @@ QWidget* ProvisionScreen::buildNotYours() {
         QStringLiteral("تسجيل الدخول بحساب آخر"), AppText::sans(12.5).withWeight(700), T::muted,
         T::brand, [c] { runUnawaited(c->read(sessionActionsProvider).signOut()); });
     link->setObjectName(QStringLiteral("provisionNotYoursSignOut"));
-    auto* card = new gate::BlockingCard(
+    auto* card = new AuthGateCard(
         QStringLiteral("هذا الجهاز غير مهيّأ بعد"),
         QStringLiteral("قبل البيع من هذا الجهاز يجب ربطه بـ") + m_pharmacyName +
             QStringLiteral(" ومنحه رمزاً خاصاً به، وهذا يتم بحساب صاحب الصيدلية أو المدير.\n\nسلّم "
                            "الجهاز لأحدهما ليسجّل الدخول ويهيّئه مرة واحدة — بعدها يعمل حسابك عليه "
                            "بشكل طبيعي."),
-        PosIcon::alert, gate::BlockingTone::blocked, link);
+        PosIcon::alert, AuthGateTone::blocked, link);
     card->setObjectName(QStringLiteral("provisionNotYours"));
     return card;
 }

@@ -150,7 +150,9 @@ private:
         if (rows.isEmpty()) {
             return;
         }
-        const int perRow = rows.first();
+        // Every tile is as wide as a full row's, also when one short row is
+        // all there is.
+        const int perRow = m_tight ? 6 : 3;
         const qreal g = dp(gap());
         const qreal w = (width() - (perRow - 1) * g) / perRow;
         const qreal h = dp(StaffTile::heightFor(m_compact, m_tight));

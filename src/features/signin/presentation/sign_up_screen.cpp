@@ -205,10 +205,10 @@ void SignUpScreen::setNote(QWidget* slot, const QString& text, int tone) {
         slot->setVisible(true);
         return;
     }
-    if (current) {
-        current->hide();
-        current->deleteLater();
-    }
+    // Gone at once: a note waiting for a later deletion would still be found
+    // here, and the same text coming back (the same code failure after an
+    // edit) would show an empty slot.
+    delete current;
     if (text.isEmpty()) {
         slot->hide();
         return;

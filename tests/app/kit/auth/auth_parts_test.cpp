@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -13,10 +15,12 @@
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_canonical_phone.h"
 #include "app/kit/auth/auth_field.h"
+#include "app/kit/auth/auth_gate_card.h"
 #include "app/kit/auth/auth_line_edit.h"
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
 #include "app/kit/auth/auth_scaffold.h"
+#include "app/kit/text_block.h"
 #include "app/theme/tokens.h"
 
 namespace velora {
@@ -161,6 +165,23 @@ TEST_F(ScaffoldTest, WithoutAPreviewItIsAlwaysOneCardAndTheTiersSizeTheFields) {
     EXPECT_EQ(m_field->boxHeight(), 48);
 }
 
+// A part the current layout leaves out (the side preview beside one card) is
+// the frame's all the same, and goes with it.
+TEST(AuthScaffold, OwnsThePartsItLeavesOut) {
+    auto scaffold = std::make_unique<AuthScaffold>(AuthScaffold::Options{});
+    QPointer<QWidget> preview = new QLabel(QStringLiteral("رقم الدخول"));
+    scaffold->setSidePreview(preview);
+    scaffold->resize(390, 844);
+    scaffold->show();
+    pump();
+    EXPECT_FALSE(scaffold->showsTwoPanes());
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_TRUE(scaffold->isAncestorOf(preview));
+    scaffold.reset();
+    EXPECT_FALSE(preview);
+}
+
 TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -195,8 +216,21 @@ TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
     pump();
     type(code->edit(), QStringLiteral("ab٣defgh"));
     EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH"));
+    QSignalSpy heard(code, &AuthField::textChanged);
     type(code->edit(), QStringLiteral("z"));
     EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH")) << "a ninth character is refused";
+    EXPECT_EQ(heard.count(), 0) << "the refused key is no change of the text";
+    code->edit()->backspace();
+    pump();
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.last().at(0).toString(), QStringLiteral("AB3DEFG"));
+    heard.clear();
+    code->edit()->selectAll();
+    type(code->edit(), QStringLiteral("x٤"));
+    // Each key is heard once, with the text after the rules.
+    ASSERT_EQ(heard.count(), 2);
+    EXPECT_EQ(heard.at(0).at(0).toString(), QStringLiteral("X"));
+    EXPECT_EQ(heard.at(1).at(0).toString(), QStringLiteral("X4"));
     hidden->settle();
     EXPECT_EQ(hidden->boxBorder(), T::orange);
     EXPECT_EQ(hidden->boxFill(), T::page);
@@ -237,6 +271,161 @@ TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
     EXPECT_EQ(phone.shownPhone(), QStringLiteral("+9647701234567"));
     EXPECT_EQ(AuthNote::fillOf(AuthNoteTone::error), QColor(0xFD, 0xEC, 0xEC));
     EXPECT_EQ(AuthNote::inkOf(AuthNoteTone::ok), QColor(0x0A, 0x9B, 0x22));
+}
+
+// The row of a field's picture that holds the most ink: the baseline stroke
+// of Arabic (and of the kashida).
+int inkiestRow(AuthField& field) {
+    field.settle();
+    QWidget* edit = field.edit();
+    const QImage image =
+        field.grab().toImage().copy(QRect(edit->mapTo(&field, QPoint()), edit->size()));
+    int best = -1;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            // The ink colour, not the brand border of a focused box.
+            const QColor c = image.pixelColor(x, y);
+            dark += std::max({c.red(), c.green(), c.blue()}) < 100 ? 1 : 0;
+        }
+        if (dark > most) {
+            most = dark;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// QLineEdit centres the ink of its text, and Arabic marks reach far above the
+// first family's ascent; the field keeps its baseline whatever the text, so
+// Arabic stands where the placeholder and the kashida stand.
+TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    AuthField::Options o;
+    o.label = QStringLiteral("اسم الصيدلية");
+    auto* field = new AuthField(o, &window);
+    auto* other = new AuthField(o, &window);
+    column->addWidget(field);
+    column->addWidget(other);
+    window.resize(420, 200);
+    window.show();
+    pump();
+    QLineEdit* edit = field->edit();
+    // The kashida is drawn on the baseline.
+    field->setText(QStringLiteral("ـــــــــــــــ صيدلية"));
+    pump();
+    const QFontMetrics fm = edit->fontMetrics();
+    ASSERT_GT(fm.boundingRect(field->text()).height(), fm.height()) << "Arabic outgrows the font";
+    // Where QLineEdit centres a line of the first family (Latin, the
+    // placeholder's figures).
+    const int baseline = (edit->height() - fm.height() + 1) / 2 + fm.ascent();
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        if (focused) {
+            edit->setFocus();
+        } else {
+            other->edit()->setFocus();
+        }
+        pump();
+        const int row = inkiestRow(*field);
+        EXPECT_LE(row, baseline);
+        EXPECT_GE(row, baseline - 3);
+    }
+    EXPECT_EQ(edit->height(), other->edit()->height()) << "the field does not move";
+}
+
+// The content of a scroll area is given background filling by setWidget; the
+// page's glow must show through it, whatever the window colour.
+TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
+    AuthScaffold::Options options;
+    options.title = QStringLiteral("تسجيل الدخول");
+    options.brandTitle = QStringLiteral("نظام الصيدلية");
+    AuthScaffold scaffold(options);
+    AuthGateCard gate(QStringLiteral("إعداد ناقص على الخادم"), QStringLiteral("السبب في الإعداد."),
+                      PosIcon::alert, AuthGateTone::blocked);
+    for (QWidget* page : std::vector<QWidget*>{&scaffold, &gate}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        QPalette red = page->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        page->setPalette(red);
+        page->resize(1000, 700);
+        page->show();
+        pump();
+        const QImage image = page->grab().toImage();
+        // Above the card, at the top centre: the glow over #F6F8FA.
+        const QColor top = image.pixelColor(image.width() / 2, 4);
+        EXPECT_NE(top, QColor(Qt::red));
+        EXPECT_LT(top.red(), T::page.red()) << "the light-teal glow";
+        EXPECT_GT(top.green(), 0xF0);
+        // Down a corner the glow has faded to the page colour.
+        EXPECT_EQ(image.pixelColor(2, image.height() - 3), T::page);
+        page->hide();
+    }
+}
+
+TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
+    struct Row {
+        AuthGateTone tone;
+        QColor fill;
+        QColor ink;
+    };
+    for (const Row& row : std::vector<Row>{
+             {AuthGateTone::info, QColor(0xEA, 0xF6, 0xF4), QColor(0x00, 0x87, 0xB7)},
+             {AuthGateTone::blocked, QColor(0xFF, 0xF0, 0xE2), QColor(0xD9, 0x69, 0x1B)},
+             {AuthGateTone::danger, QColor(0xFD, 0xEC, 0xEC), QColor(0xC0, 0x39, 0x2B)}}) {
+        EXPECT_EQ(GateCard::tileFill(row.tone), row.fill);
+        EXPECT_EQ(GateCard::tileInk(row.tone), row.ink);
+    }
+
+    auto* link = new QLabel(QStringLiteral("تسجيل الدخول بحساب آخر"));
+    link->setObjectName(QStringLiteral("gateLink"));
+    AuthGateCard page(
+        QStringLiteral("هذا الجهاز غير مهيّأ بعد"),
+        QStringLiteral("قبل البيع من هذا الجهاز يجب ربطه بالصيدلية ومنحه رمزاً خاصاً به، وهذا "
+                       "يتم بحساب صاحب الصيدلية أو المدير."),
+        PosIcon::alert, AuthGateTone::blocked, link);
+    struct Size {
+        QSize size;
+        int tile;
+    };
+    for (const Size& row :
+         std::vector<Size>{{{1366, 768}, 64}, {{1000, 700}, 54}, {{390, 844}, 64}}) {
+        SCOPED_TRACE(row.size.width());
+        page.resize(row.size);
+        page.show();
+        pump();
+        GateCard* card = page.card();
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("gateCardTile"))->width(), row.tile);
+        const QRectF drawn = card->cardRect();
+        EXPECT_LE(drawn.width(), GateCard::kWidth);
+        EXPECT_LE(card->findChild<TextBlock*>(QStringLiteral("gateCardText"))->width(),
+                  GateCard::kTextWidth);
+        // Centred on the page, the action part under everything, inside the card.
+        const QRect onPage(card->mapTo(&page, drawn.toRect().topLeft()), drawn.toRect().size());
+        EXPECT_LE(std::abs(onPage.center().x() - page.width() / 2), 1);
+        EXPECT_GE(onPage.left(), 14);
+        const QRect action(link->mapTo(card, QPoint()), link->size());
+        EXPECT_TRUE(drawn.contains(action));
+        EXPECT_GT(action.top(),
+                  card->findChild<TextBlock*>(QStringLiteral("gateCardText"))->geometry().bottom());
+    }
+
+    // A primary button stands at most 240 wide under the text.
+    int runs = 0;
+    GateCard::Options options;
+    options.title = QStringLiteral("البيع متوقف");
+    options.text = QStringLiteral("افتح وردية أولاً.");
+    options.primary = new AuthButton(QStringLiteral("فتح وردية"), [&] { ++runs; });
+    GateCard card(std::move(options));
+    card.show();
+    pump();
+    auto* button = card.findChild<AuthButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_LE(button->width(), GateCard::kButtonWidth);
+    button->activate();
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace
