@@ -281,6 +281,21 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     EXPECT_FALSE(page->toast()->isShown());
 }
 
+// The sell screens' request for a new kit opens the editor once, by itself.
+TEST_F(KitsScreens, APendingNewKitOpensTheEditorOnce) {
+    m_container->read(pendingNewKitProvider).request();
+    showPage();
+    settleUntil([&] { return find(QStringLiteral("kitEditorModal")) != nullptr; });
+    ASSERT_TRUE(find(QStringLiteral("kitEditorModal")));
+    EXPECT_TRUE(find<ModalTextField>(QStringLiteral("kitEditorName"))->edit()->hasFocus());
+    key(Qt::Key_Escape);
+    settleRoutes();
+    EXPECT_FALSE(topRoute());
+    showPage();
+    drain();
+    EXPECT_FALSE(topRoute());
+}
+
 TEST_F(KitsScreens, TheButtonHasThreeFormsAndTheBarLabelNeedsRoom) {
     auto* host = show(new QWidget, {900, 600});
     auto* bar = new KitsButton(*m_container, KitsButtonVariant::bar, host);

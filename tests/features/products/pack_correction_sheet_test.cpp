@@ -105,6 +105,9 @@ TEST_F(PackCorrectionSheetTest, AMistypedPackIsRestatedHoldingByHolding) {
     reason(0)->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
     settleUntil([&] { return shown<QWidget>("packCorrectionSame") != nullptr; }, 2000);
+    // The chosen tile keeps the focus through the rebuild.
+    ASSERT_TRUE(reason(0));
+    EXPECT_TRUE(reason(0)->hasFocus());
     // Right after loading the fields hold the current pack.
     EXPECT_TRUE(shown<QWidget>("packCorrectionSame"));
     EXPECT_FALSE(submit->isActive());

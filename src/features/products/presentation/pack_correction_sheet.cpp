@@ -311,6 +311,10 @@ private:
 
     void rebuild() {
         QPointer<QWidget> focused = QApplication::focusWidget();
+        // A reason tile is rebuilt with the content: the focus moves to its
+        // successor, so the keyboard keeps its place.
+        const bool onReason = focused && focused->objectName() == QLatin1String("evChoiceTile") &&
+                              isAncestorOf(focused);
         int caret = -1;
         if (auto* edit = qobject_cast<QLineEdit*>(focused.data()))
             caret = edit->cursorPosition();
@@ -400,7 +404,13 @@ private:
         m_submit->setOnTap(enabled ? std::function<void()>([this] { submit(); })
                                    : std::function<void()>());
         m_back->setOnTap(m_busy ? std::function<void()>() : [this] { back(); });
-        if (focused && focused->isVisible() && isAncestorOf(focused)) {
+        if (onReason && m_reason) {
+            if (auto* grid = content->findChild<EvChoiceGrid*>()) {
+                const int index = *m_reason == PackCorrectionReason::mistyped ? 0 : 1;
+                if (index < grid->tiles().size())
+                    grid->tiles()[index]->setFocus(Qt::TabFocusReason);
+            }
+        } else if (focused && focused->isVisible() && isAncestorOf(focused)) {
             focused->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(focused.data()); edit && caret >= 0)
                 edit->setCursorPosition(caret);
