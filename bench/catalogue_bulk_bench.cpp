@@ -111,9 +111,9 @@ QString migratedTemplate() {
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("template.db"));
         auto pool = run(db::ConnectionPool::open(db::PoolOptions{file, QStringLiteral("k"), 1}));
-        run(pool->writeRaw([](db::Connection& c) {
-            db::runMigrations(c, db::migrations());
-            // The person who imports, with the right to manage products.
+        run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        // The person who imports, with the right to manage products.
+        run(db::applyTransaction(*pool, [](db::Connection& c) {
             c.exec(
                 "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
                 "VALUES ('u1', 'ph', 'u1', 'manager', 'x', 'x')");
