@@ -1,15 +1,16 @@
 // createMany of 10,000 products with one barcode each, in chunks of 250, on a
 // fresh encrypted database per run, beside a bare baseline in the same run:
-//   create   createMany: per chunk one name query, then per draft a barcode
-//            check, the product and its barcode, captured into the outbox
+//   create   ProductEditorRepository::createMany: per chunk one name query,
+//            then per draft the draft checks, the right to manage products,
+//            the barcode checks, the product and its barcode, captured into
+//            the outbox
 //   bare     the same product and barcode inserts, 250 to a transaction,
 //            with capture off and no checks
-// The drafts are the least a draft needs here (name, price, barcode); the
-// insert is this file's own, the shape the product editor's insert has.
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
 #include "data/repositories/catalogue_bulk_writer.h"
+#include "data/repositories/product_editor_repository.h"
 #include "domain/common/new_id.h"
 
 #include <benchmark/benchmark.h>
@@ -60,12 +61,21 @@ struct Draft {
     QString barcode;
 };
 
+// A valid GTIN-13: twelve digits and their check digit.
+QString gtin13(long long body) {
+    QString digits = QString::number(body).rightJustified(12, QLatin1Char('0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (digits[i].unicode() - '0') * (i % 2 == 0 ? 1 : 3);
+    return digits + QString::number((10 - sum % 10) % 10);
+}
+
 QList<Draft> drafts() {
     QList<Draft> list;
     list.reserve(kProducts);
     for (int i = 0; i < kProducts; ++i)
-        list.append({QStringLiteral("Product %1").arg(i), 1000 + i % 50,
-                     QStringLiteral("%1").arg(6260000000000LL + i)});
+        list.append(
+            {QStringLiteral("Product %1").arg(i), 1000 + i % 50, gtin13(626000000000LL + i)});
     return list;
 }
 
@@ -82,19 +92,17 @@ void insertProduct(db::Connection& c, const Draft& d, const QString& pharmacyId,
         {newId(), pharmacyId, id, d.barcode, now});
 }
 
-CatalogueBulkWriter::DraftOps<Draft> ops() {
-    return {
-        .trimmedName = [](const Draft& d) { return d.name.trimmed(); },
-        .check = [](const Draft&) -> BulkRefusal { return std::nullopt; },
-        .insertNew =
-            [](db::Connection& c, const Draft& d, const PostingContext& ctx, const QString& now) {
-                if (c.queryOne<QString>("SELECT p.name FROM product_barcodes b JOIN products p ON "
-                                        "p.id = b.product_id WHERE b.barcode = ?",
-                                        {d.barcode}))
-                    throw ProductEditorFailure(QStringLiteral("taken"));
-                insertProduct(c, d, ctx.pharmacyId, now);
-            },
-    };
+QList<ProductDraft> productDrafts() {
+    QList<ProductDraft> list;
+    list.reserve(kProducts);
+    for (const Draft& d : drafts()) {
+        ProductDraft draft;
+        draft.name = d.name;
+        draft.stripPriceIqd = d.price;
+        draft.barcodes = {d.barcode};
+        list.append(draft);
+    }
+    return list;
 }
 
 // A migrated file, copied for every run.
@@ -104,6 +112,15 @@ QString migratedTemplate() {
         const QString file = dir.filePath(QStringLiteral("template.db"));
         auto pool = run(db::ConnectionPool::open(db::PoolOptions{file, QStringLiteral("k"), 1}));
         run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        // The person who imports, with the right to manage products.
+        run(db::applyTransaction(*pool, [](db::Connection& c) {
+            c.exec(
+                "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+                "VALUES ('u1', 'ph', 'u1', 'manager', 'x', 'x')");
+            c.exec(
+                "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+                "updated_at) VALUES ('r1', 'ph', 'manager', 'manage_products', 1, 'x')");
+        }));
         run(pool->close());
         return file;
     }();
@@ -143,22 +160,28 @@ void BM_BareInserts(benchmark::State& state) {
 BENCHMARK(BM_BareInserts)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CreateMany(benchmark::State& state) {
-    const QList<Draft> list = drafts();
+    const QList<ProductDraft> list = productDrafts();
     PostingContext context;
     context.pharmacyId = QStringLiteral("ph");
     context.actorId = QStringLiteral("u1");
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<Fresh>();
-        CatalogueBulkWriter writer(fresh->pool);
+        ProductEditorRepository repository(fresh->pool);
         int reported = 0;
         state.ResumeTiming();
-        const auto results = run(writer.createMany(
-            context, list, [&reported](int n) { reported = n; }, ops()));
+        const auto results =
+            run(repository.createMany(context, list, [&reported](int n) { reported = n; }));
         benchmark::DoNotOptimize(results);
         state.PauseTiming();
         if (reported != kProducts)
             state.SkipWithError("progress did not reach the end");
+        for (const auto& refusal : results) {
+            if (refusal) {
+                state.SkipWithError("a draft was refused");
+                break;
+            }
+        }
         fresh.reset();
         state.ResumeTiming();
     }

@@ -6,6 +6,8 @@
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/kits/presentation/kits_page.h"
+#include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/product_form_seams.h"
 #include "features/products/presentation/show_product_form.h"
 #include "features/settings/presentation/settings_page.h"
@@ -22,6 +24,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new MaterialsPage(c); });
     setPageFactory(Destination::categories,
                    [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
+    setPageFactory(Destination::kits,
+                   [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,
@@ -52,6 +56,10 @@ void installFeatureLinks() {
                                                  std::function<void()> closed) {
         showProductSheet(context, container, productId, std::move(closed));
     });
+    product_form_seams::setPackCorrectionSheetFactory(
+        [](ProviderContainer& container, product_form_seams::PackCorrectionRequest request) {
+            return buildPackCorrectionSheet(container, std::move(request));
+        });
 }
 
 }  // namespace velora

@@ -3,10 +3,10 @@
 namespace velora {
 
 // Joins the areas that open one another's screens: the gate's home is the
-// shell, the shell hosts the catalogue and staff pages and the account
-// section, the catalogue opens the product form and the form the product
-// sheet. Called once before the first window is built; calling it again
-// changes nothing.
+// shell, the shell hosts the catalogue, kits and staff pages and the
+// account section, the catalogue opens the product form and the form the
+// product sheet and the pack correction. Called once before the first window is built; calling it
+// again changes nothing.
 void installFeatureLinks();
 
 }  // namespace velora

@@ -2,6 +2,7 @@
 
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
+#include "data/repositories/catalogue_bulk_writer.h"
 #include "data/repositories/price_change_log.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/bidi_text.h"
@@ -284,6 +285,33 @@ QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
     auto task = db::syncedTransaction(*m_database, std::move(body));
     co_await std::move(task);
     co_return id;
+}
+
+QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository::createMany(
+    PostingContext context, QList<ProductDraft> drafts, std::function<void(int)> progress) const {
+    // The same checks and insert as `create`: only the name rule differs,
+    // kept by the bulk writer across chunks.
+    CatalogueBulkWriter::DraftOps<ProductDraft> ops{
+        .trimmedName = [](const ProductDraft& draft) { return draft.name.trimmed(); },
+        .check = [](const ProductDraft& draft) -> BulkRefusal {
+            try {
+                checkDraft(draft, true);
+            } catch (const ProductEditorFailure& failure) {
+                return failure;
+            }
+            return std::nullopt;
+        },
+        .insertNew =
+            [](db::Connection& c, const ProductDraft& draft, const PostingContext& ctx,
+               const QString& now) {
+                requireManageProducts(c, ctx);
+                insertNew(c, now, ctx, draft, newId(), draft.name.trimmed());
+            },
+    };
+    CatalogueBulkWriter writer(m_database);
+    auto task = writer.createMany(std::move(context), std::move(drafts), std::move(progress),
+                                  std::move(ops));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDraft draft,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +90,16 @@ public:
     QCoro::Task<std::optional<BarcodeAdoptionRefused>> adoptBarcodes(PostingContext context,
                                                                      QStringList codes,
                                                                      QString productId) const;
+
+    // The catalogue import's new products, in chunks of 250 (one synchronised
+    // transaction each): the checks and insert of `create`, with a sale price
+    // of 0 allowed, and names unique among active products across the call.
+    // One result per draft in input order, none for a created product; a
+    // refused draft writes nothing and never stops the others. `progress`
+    // gets the drafts handled so far after each chunk.
+    QCoro::Task<QList<std::optional<ProductEditorFailure>>> createMany(
+        PostingContext context, QList<ProductDraft> drafts,
+        std::function<void(int handled)> progress) const;
 
     // Primary first, then in the order they were stored.
     QCoro::Task<QList<ProductBarcode>> barcodesFor(QString productId) const;

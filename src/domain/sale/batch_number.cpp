@@ -9,4 +9,13 @@ QString displayBatchNumber(const QString& batchNumber) {
     return batchNumber;
 }
 
+QString displayBatchNumber(const QString& batchNumber, const std::optional<QDateTime>& receivedAt) {
+    if (!batchNumber.startsWith(kUnknownBatchPrefix) || !receivedAt || !receivedAt->isValid()) {
+        return displayBatchNumber(batchNumber);
+    }
+    const QDate day = receivedAt->toLocalTime().date();
+    return QStringLiteral("غير معروف · وارد ") + QString::number(day.year()) + QLatin1Char('/') +
+           QString::number(day.month()) + QLatin1Char('/') + QString::number(day.day());
+}
+
 }  // namespace velora

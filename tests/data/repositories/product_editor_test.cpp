@@ -189,6 +189,57 @@ TEST_F(ProductEditorTest, WritesNeedTheRightToManageProducts) {
     EXPECT_EQ(refusal(repo.create(contextOf("c2"), draft(QStringLiteral("New")))), QString());
 }
 
+// The import's many products go through the checks and insert of create:
+// one result per draft, a refused one leaves nothing of itself behind.
+TEST_F(ProductEditorTest, CreateManyChecksAndInsertsLikeCreate) {
+    sql({product("p", "Other"), barcode("b", "p", "ABC-1")});
+    makeRepo();
+    const struct {
+        const char* name;
+        std::int64_t price;
+        QStringList barcodes;
+        const char16_t* refusal;  // none: created
+    } rows[] = {
+        {"Panadol", 1000, {"NEW-1", "NEW-2"}, nullptr},
+        {"Free sample", 0, {}, nullptr},
+        {"Bad price", -5, {}, u"سعر البيع مطلوب ويكون أكبر من صفر"},
+        {"  panadol ", 1000, {}, u"توجد مادة بهذا الاسم مسبقاً"},
+        {"Taken code", 1000, {"NEW-3", "ABC-1"}, u"هذا الباركود مسجّل على «Other»"},
+        {"Same new code", 1000, {"NEW-2"}, u"هذا الباركود مسجّل على «Panadol»"},
+        {" ", 1000, {}, u"الاسم التجاري مطلوب"},
+    };
+    QList<ProductDraft> drafts;
+    for (const auto& row : rows) {
+        ProductDraft d = draft(QString::fromUtf8(row.name));
+        d.stripPriceIqd = row.price;
+        d.barcodes = row.barcodes;
+        drafts.append(d);
+    }
+    QList<int> progress;
+    const auto results =
+        await(repo.createMany(manager, drafts, [&progress](int n) { progress.append(n); }));
+    ASSERT_EQ(results.size(), drafts.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(results[i] ? results[i]->message() : QString(),
+                  rows[i].refusal ? QString::fromUtf16(rows[i].refusal) : QString());
+    }
+    EXPECT_EQ(progress, QList<int>{int(drafts.size())});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE barcode LIKE 'NEW-%'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Free sample' AND "
+                    "default_price_iqd = 0 AND expiry_alert_days = 90"),
+              1);
+
+    // Without the right nothing is created.
+    const auto refused =
+        await(repo.createMany(contextOf("c1"), {draft(QStringLiteral("New"))}, {}));
+    ASSERT_EQ(refused.size(), 1);
+    ASSERT_TRUE(refused[0].has_value());
+    EXPECT_EQ(refused[0]->message(), QStringLiteral("لا تملك صلاحية إدارة المواد"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 3);
+}
+
 TEST_F(ProductEditorTest, UpdateChecksLikeCreate) {
     sql({product("p", "Panadol", {{"default_price_iqd", "1000"}})});
     makeRepo();

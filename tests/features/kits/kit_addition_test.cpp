@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-VELORA_QT_TEST_APP("test_features_kits", ::velora::testing::QtApp::Core);
+VELORA_QT_TEST_APP("test_features_kits");
 
 namespace velora {
 namespace {

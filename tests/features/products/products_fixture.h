@@ -40,9 +40,12 @@ class ProductsFixture : public MigratedDbTest {
 protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
-            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())};
+        for (ProviderOverride& extra : extraOverrides())
+            overrides.push_back(std::move(extra));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
         sql(
             {"INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) VALUES "
              "('ph', 'P', '00:00', 'x', 'x')",
@@ -70,6 +73,9 @@ protected:
         });
         ASSERT_TRUE(std::holds_alternative<PostingContext>(m_container->read(postingGateProvider)));
     }
+    // Further overrides of a suite, made once the database is open.
+    virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
+
     void TearDown() override {
         m_window.reset();
         m_keep.clear();

@@ -1,0 +1,750 @@
+#include "features/kits/presentation/kit_editor.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/kit/catalogue/form_glyph.h"
+#include "app/kit/catalogue/picker_card.h"
+#include "app/kit/catalogue/product_name.h"
+#include "app/kit/editor/ev_parts.h"
+#include "app/kit/hover_button.h"
+#include "app/kit/ic.h"
+#include "app/kit/modal_field.h"
+#include "app/kit/modal_note.h"
+#include "app/kit/modal_text_area.h"
+#include "app/kit/modal_text_field.h"
+#include "app/kit/overlay_route.h"
+#include "app/kit/pos_modal.h"
+#include "app/kit/pos_modal_button.h"
+#include "app/kit/pos_modal_footer.h"
+#include "app/kit/show_pos_modal.h"
+#include "app/kit/text_block.h"
+#include "app/theme/app_text.h"
+#include "app/theme/display_scale.h"
+#include "app/theme/tokens.h"
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "data/session/repository_providers.h"
+#include "domain/catalogue/catalogue_search.h"
+#include "domain/common/iqd.h"
+#include "features/kits/application/kit_notifiers.h"
+#include "features/kits/presentation/kit_parts.h"
+
+namespace velora {
+
+QString toString(KitEditOutcome outcome) {
+    switch (outcome) {
+        case KitEditOutcome::created:
+            return QStringLiteral("KitEditOutcome.created");
+        case KitEditOutcome::saved:
+            return QStringLiteral("KitEditOutcome.saved");
+        case KitEditOutcome::deleted:
+            break;
+    }
+    return QStringLiteral("KitEditOutcome.deleted");
+}
+
+namespace {
+
+constexpr int kShownCards = 60;
+
+struct EditLine {
+    QString productId;
+    std::int64_t qty = 1;
+    std::optional<QString> storedName;
+};
+
+// The picker's cards in a wrapping grid: (width + 8) / 140 columns, 1 to 6,
+// 8 px apart both ways.
+class CardGrid : public QWidget {
+public:
+    explicit CardGrid(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setCards(QList<QWidget*> cards) {
+        // A card's own tap may be what replaces them: later, never under it.
+        for (QWidget* old : std::as_const(m_cards)) {
+            old->hide();
+            old->deleteLater();
+        }
+        m_cards = std::move(cards);
+        for (QWidget* card : m_cards) {
+            card->setParent(this);
+            card->show();
+        }
+        place();
+    }
+    int columns() const { return std::clamp((width() + dpi(8)) / dpi(140), 1, 6); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (m_cards.isEmpty())
+            return 0;
+        const int cols = std::clamp((width + dpi(8)) / dpi(140), 1, 6);
+        const int rows = (int(m_cards.size()) + cols - 1) / cols;
+        return rows * rowHeight() + (rows - 1) * dpi(8);
+    }
+    QSize sizeHint() const override { return {dpi(300), heightForWidth(dpi(300))}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    int rowHeight() const {
+        int h = 0;
+        for (QWidget* card : m_cards)
+            h = std::max(h, card->sizeHint().height());
+        return h;
+    }
+    void place() {
+        const int cols = columns();
+        const int gap = dpi(8);
+        const int w = std::max(1, (width() - (cols - 1) * gap) / cols);
+        const int h = rowHeight();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int i = 0; i < m_cards.size(); ++i) {
+            const int col = i % cols;
+            const int row = i / cols;
+            const int x = col * (w + gap);
+            m_cards[i]->setGeometry(rtl ? width() - x - w : x, row * (h + gap), w, h);
+        }
+        setMinimumHeight(heightForWidth(width()));
+    }
+    QList<QWidget*> m_cards;
+};
+
+// The badge's figure on a brand pill.
+class BadgeText : public TextBlock {
+public:
+    using TextBlock::TextBlock;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(T::brand);
+            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        TextBlock::paintEvent(event);
+    }
+};
+
+// A picker card with the "×qty" badge of a chosen product at its start corner.
+class BadgedCard : public QWidget {
+public:
+    BadgedCard(PickerCard* card, std::optional<std::int64_t> qty) : m_card(card) {
+        card->setParent(this);
+        if (qty) {
+            m_badge = new BadgeText(QStringLiteral("×") + QString::number(*qty),
+                                    AppText::sans(11).withWeight(800).withColor(T::white), this);
+            m_badge->setObjectName(QStringLiteral("kitEditorCardBadge"));
+            m_badge->setAlign(TextBlock::Align::center);
+            m_badge->setSingleLine(true);
+        }
+    }
+    QSize sizeHint() const override { return m_card->sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        m_card->setGeometry(rect());
+        if (m_badge) {
+            const int w = std::max(dpi(28), m_badge->sizeHint().width() + dpi(10));
+            const int h = dpi(20);
+            const bool rtl = layoutDirection() == Qt::RightToLeft;
+            m_badge->setGeometry(rtl ? width() - w - dpi(4) : dpi(4), dpi(4), w, h);
+            m_badge->raise();
+        }
+    }
+    void paintEvent(QPaintEvent*) override {}
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ChildPolished && m_badge)
+            m_badge->raise();
+        return QWidget::event(e);
+    }
+
+private:
+    PickerCard* m_card;
+    TextBlock* m_badge = nullptr;
+};
+
+// The dialog's body: the details and lines beside (or above) the picker.
+class KitEditorBody : public QWidget {
+public:
+    KitEditorBody(ProviderContainer& container, std::optional<Kit> kit, OverlayRoute& route)
+        : m_container(container), m_kit(std::move(kit)), m_route(&route) {
+        setObjectName(QStringLiteral("kitEditor"));
+        if (m_kit) {
+            m_active = m_kit->isActive;
+            for (const KitLine& line : m_kit->lines)
+                m_lines.append({line.productId, line.qty, line.productName});
+        }
+        m_split = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_split->setContentsMargins(0, 0, 0, 0);
+        m_split->setSpacing(dpi(18));
+
+        auto* details = new QWidget(this);
+        auto* column = new QVBoxLayout(details);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(dpi(12));
+        ModalTextFieldOptions nameOptions;
+        nameOptions.hint = QStringLiteral("مجموعة سفترياكسون");
+        nameOptions.icon = PosIcon::kit;
+        nameOptions.autofocus = !m_kit.has_value();
+        m_name = new ModalTextField(nameOptions, details);
+        m_name->setObjectName(QStringLiteral("kitEditorName"));
+        if (m_kit)
+            m_name->setText(m_kit->name);
+        QObject::connect(m_name->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        column->addWidget(
+            new ModalField(m_name, ModalFieldOptions{QStringLiteral("اسم المجموعة"), true, {}}));
+        m_note = new ModalTextArea(QStringLiteral("اختياري — مثلاً: للطوارئ"), 2, details);
+        m_note->setObjectName(QStringLiteral("kitEditorNote"));
+        if (m_kit && m_kit->note)
+            m_note->setText(*m_kit->note);
+        column->addWidget(new ModalField(m_note, QStringLiteral("ملاحظات")));
+        m_linesTitle = new TextBlock({}, AppText::sans(13).withWeight(800), details);
+        m_linesTitle->setObjectName(QStringLiteral("kitEditorLinesTitle"));
+        column->addWidget(m_linesTitle);
+        column->addWidget(evSep());
+        m_dynamic = new QWidget(details);
+        m_dynamicLayout = new QVBoxLayout(m_dynamic);
+        m_dynamicLayout->setContentsMargins(0, 0, 0, 0);
+        m_dynamicLayout->setSpacing(dpi(12));
+        column->addWidget(m_dynamic);
+        column->addStretch(1);
+        m_split->addWidget(details, 1);
+
+        m_picker = new KitPanelFrame(this);
+        m_picker->setObjectName(QStringLiteral("kitEditorPicker"));
+        auto* pickerColumn = new QVBoxLayout(m_picker);
+        pickerColumn->setContentsMargins(dpi(12), dpi(12), dpi(12), dpi(12));
+        pickerColumn->setSpacing(dpi(10));
+        pickerColumn->addWidget(
+            new TextBlock(QStringLiteral("إضافة مواد"), AppText::sans(13).withWeight(800)));
+        ModalTextFieldOptions searchOptions;
+        searchOptions.hint = QStringLiteral("اسم المادة أو الباركود");
+        searchOptions.icon = PosIcon::search;
+        searchOptions.onSubmitted = [this](const QString&) { submitSearch(); };
+        m_search = new ModalTextField(searchOptions, m_picker);
+        m_search->setObjectName(QStringLiteral("kitEditorSearch"));
+        QObject::connect(m_search->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        pickerColumn->addWidget(m_search);
+        m_results = new QScrollArea(m_picker);
+        m_results->setObjectName(QStringLiteral("kitEditorResults"));
+        m_results->setWidgetResizable(true);
+        m_results->setFrameShape(QFrame::NoFrame);
+        m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* holder = new QWidget;
+        m_resultsLayout = new QVBoxLayout(holder);
+        m_resultsLayout->setContentsMargins(0, 0, 0, 0);
+        m_grid = new CardGrid(holder);
+        m_grid->setObjectName(QStringLiteral("kitEditorGrid"));
+        m_resultsLayout->addWidget(m_grid);
+        m_noResults = new TextBlock(QStringLiteral("لا توجد مادة بهذا الاسم"),
+                                    AppText::sans(13).withColor(T::muted), holder);
+        m_noResults->setObjectName(QStringLiteral("kitEditorNoResults"));
+        m_noResults->setAlign(TextBlock::Align::center);
+        m_resultsLayout->addWidget(m_noResults);
+        m_resultsLayout->addStretch(1);
+        m_results->setWidget(holder);
+        pickerColumn->addWidget(m_results, 1);
+        m_split->addWidget(m_picker, 1);
+
+        container.listen(catalogueProvider, this, [this](const auto&) { refresh(); });
+        container.listen(pharmacyProvider, this, [](const auto&) {});
+        refresh();
+    }
+
+    void setFooter(PosModalButton* save, PosModalButton* cancel, PosModalButton* remove) {
+        m_save = save;
+        m_cancel = cancel;
+        m_delete = remove;
+    }
+
+    void save() {
+        if (m_busy)
+            return;
+        if (!valid()) {
+            m_tried = true;
+            refresh();
+            return;
+        }
+        const auto pharmacy = m_container.read(pharmacyProvider).valueOr(std::nullopt);
+        if (!pharmacy)
+            return;
+        setBusy(true);
+        QList<KitLineInput> lines;
+        for (const EditLine& line : m_lines)
+            lines.append({line.productId, line.qty});
+        const QString name = m_name->text().trimmed();
+        const QString note = m_note->text().trimmed();
+        runUnawaited(saveNow(QPointer<KitEditorBody>(this), m_container,
+                             m_kit ? std::optional<QString>(m_kit->id) : std::nullopt, name,
+                             note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_active,
+                             lines, pharmacy->id, !m_kit.has_value()));
+    }
+
+    void askDelete() {
+        if (m_busy || !m_kit)
+            return;
+        QPointer<KitEditorBody> self(this);
+        PosConfirmOptions options;
+        options.subtitle = QStringLiteral("لا يؤثر على الفواتير السابقة ولا على المواد");
+        showPosConfirm(this,
+                       QStringLiteral("تختفي المجموعة من شاشة البيع ومن هذه القائمة. إن أردت "
+                                      "إخفاءها مؤقتاً فاجعلها «موقوفة» بدلاً من الحذف."),
+                       QStringLiteral("حذف المجموعة"),
+                       QStringLiteral("حذف ") + m_kit->name + QStringLiteral("؟"), options,
+                       [self](std::optional<bool> yes) {
+                           if (!self || !yes.value_or(false) || self->m_busy)
+                               return;
+                           self->setBusy(true);
+                           runUnawaited(deleteNow(self, self->m_container, self->m_kit->id,
+                                                  self->m_kit->name));
+                       });
+    }
+
+    void cancel() {
+        if (!m_busy && m_route)
+            m_route->dismiss();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const bool wide = width() >= dpi(700);
+        if (wide != m_wide || !m_placed) {
+            m_placed = true;
+            m_wide = wide;
+            m_split->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            m_picker->setFixedHeight(dpi(wide ? 560 : 380));
+        }
+    }
+
+private:
+    QHash<QString, CatalogueItem> catalogue() const {
+        QHash<QString, CatalogueItem> map;
+        for (const CatalogueItem& item : m_container.read(catalogueProvider).valueOr({}))
+            map.insert(item.id, item);
+        return map;
+    }
+
+    bool valid() const {
+        if (m_name->text().trimmed().isEmpty())
+            return false;
+        const auto items = catalogue();
+        for (const EditLine& line : m_lines) {
+            if (items.contains(line.productId))
+                return true;
+        }
+        return false;
+    }
+
+    void add(const QString& productId) {
+        for (EditLine& line : m_lines) {
+            if (line.productId == productId) {
+                line.qty = kitQtyAfterTap(line.qty);
+                refresh();
+                return;
+            }
+        }
+        m_lines.append({productId, 1, std::nullopt});
+        refresh();
+    }
+
+    void submitSearch() {
+        const QString text = m_search->text().trimmed();
+        if (text.isEmpty() || m_busy)
+            return;
+        runUnawaited(searchNow(QPointer<KitEditorBody>(this), m_container, text));
+    }
+
+    static QCoro::Task<> searchNow(QPointer<KitEditorBody> self, ProviderContainer& container,
+                                   QString text) {
+        const auto repository = container.read(catalogueRepositoryProvider);
+        auto task = repository->resolveBarcode(text);
+        const QList<BarcodeMatch> matches = co_await std::move(task);
+        if (!self)
+            co_return;
+        const auto items = self->catalogue();
+        QStringList ids;
+        for (const BarcodeMatch& match : matches) {
+            if (items.contains(match.productId) && !ids.contains(match.productId))
+                ids.append(match.productId);
+        }
+        if (ids.size() == 1) {
+            self->m_search->edit()->clear();
+            self->add(ids.first());
+            co_return;
+        }
+        const auto found =
+            searchCatalogue(container.read(catalogueProvider).valueOr({}), text.toLower());
+        if (found.size() == 1) {
+            self->m_search->edit()->clear();
+            self->add(found.first().id);
+        }
+    }
+
+    static QCoro::Task<> saveNow(QPointer<KitEditorBody> self, ProviderContainer& container,
+                                 std::optional<QString> id, QString name,
+                                 std::optional<QString> note, bool active,
+                                 QList<KitLineInput> lines, QString pharmacyId, bool created) {
+        try {
+            auto task = saveKit(&container, id, name, note, active, lines, pharmacyId);
+            co_await std::move(task);
+        } catch (const KitFailure& failure) {
+            if (self)
+                self->failed(failure.message());
+            co_return;
+        } catch (const std::exception&) {
+            if (self)
+                self->failed(QStringLiteral("تعذّر حفظ المجموعة — لم يتغيّر شيء"));
+            co_return;
+        }
+        if (self && self->m_route)
+            self->m_route->closeWith(
+                KitEditResult{created ? KitEditOutcome::created : KitEditOutcome::saved, name});
+    }
+
+    static QCoro::Task<> deleteNow(QPointer<KitEditorBody> self, ProviderContainer& container,
+                                   QString id, QString storedName) {
+        try {
+            auto task = deleteKit(&container, id);
+            co_await std::move(task);
+        } catch (const KitFailure& failure) {
+            if (self)
+                self->failed(failure.message());
+            co_return;
+        } catch (const std::exception&) {
+            if (self)
+                self->failed(QStringLiteral("تعذّر حذف المجموعة — لم يتغيّر شيء"));
+            co_return;
+        }
+        if (self && self->m_route)
+            self->m_route->closeWith(KitEditResult{KitEditOutcome::deleted, storedName});
+    }
+
+    // A refused write leaves every edit in place and says why.
+    void failed(const QString& message) {
+        m_error = message;
+        setBusy(false);
+        refresh();
+    }
+
+    void setBusy(bool busy) {
+        m_busy = busy;
+        if (m_save)
+            m_save->setBusy(busy);
+        if (m_cancel)
+            m_cancel->setAction(busy ? std::function<void()>() : [this] { cancel(); });
+        if (m_delete)
+            m_delete->setAction(busy ? std::function<void()>() : [this] { askDelete(); });
+    }
+
+    QWidget* lineRow(const EditLine& line, const std::optional<CatalogueItem>& item, bool first,
+                     int index) {
+        auto* row = new KitLineRowFrame(!item.has_value(), !first);
+        row->setObjectName(QStringLiteral("kitEditorLine"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
+        layout->setSpacing(dpi(10));
+        if (item) {
+            auto* tile = new KitTile(std::nullopt, item->dosageForm, true);
+            layout->addWidget(tile);
+        } else {
+            layout->addWidget(new Ic(PosIcon::alert, 20, T::noteWarnInk));
+        }
+        auto* names = new QVBoxLayout;
+        names->setSpacing(dpi(2));
+        const QString name =
+            item ? item->name : line.storedName.value_or(QStringLiteral("مادة غير معروفة"));
+        if (item) {
+            names->addWidget(new ProductName(name, AppText::sans(13).withWeight(700)));
+            QString sub = Iqd::format(item->defaultPriceIqd) + QStringLiteral(" د.ع");
+            if (item->stockLevel == StockLevel::out)
+                sub = QStringLiteral("⚠ غير متوفر · ") + sub;
+            auto* price = new TextBlock(
+                sub, AppText::sans(11).withColor(
+                         item->stockLevel == StockLevel::out ? T::noteWarnInk : T::muted));
+            price->setSingleLine(true);
+            names->addWidget(price);
+        } else {
+            auto* struck = new StruckText(name, AppText::sans(13).withColor(T::muted));
+            struck->setObjectName(QStringLiteral("kitEditorGoneName"));
+            names->addWidget(struck);
+            auto* why = new TextBlock(QStringLiteral("⚠ لم تعد في المواد — تُتخطّى عند الإضافة"),
+                                      AppText::sans(11).withColor(T::noteWarnInk));
+            names->addWidget(why);
+        }
+        layout->addLayout(names, 1);
+        if (item) {
+            auto* plus = kitIconButton(
+                PosIcon::plus, QStringLiteral("زيادة"),
+                [this, index] {
+                    if (index < m_lines.size() && !m_busy) {
+                        m_lines[index].qty = kitQtyStepUp(m_lines[index].qty);
+                        refresh();
+                    }
+                },
+                QStringLiteral("kitEditorPlus"));
+            auto* qty = new TextBlock(QString::number(line.qty), AppText::sans(14).withWeight(800));
+            qty->setObjectName(QStringLiteral("kitEditorQty"));
+            qty->setAlign(TextBlock::Align::center);
+            qty->setMinimumWidth(dpi(34));
+            auto* minus = kitIconButton(
+                PosIcon::minus, QStringLiteral("إنقاص"),
+                line.qty < 2 ? std::function<void()>() : [this, index] {
+                    if (index < m_lines.size() && !m_busy) {
+                        m_lines[index].qty = kitQtyStepDown(m_lines[index].qty);
+                        refresh();
+                    }
+                },
+                QStringLiteral("kitEditorMinus"));
+            layout->addWidget(plus);
+            layout->addWidget(qty);
+            layout->addWidget(minus);
+        }
+        auto* amount = new TextBlock(
+            item ? Iqd::format(item->defaultPriceIqd * line.qty) : QStringLiteral("—"),
+            AppText::sans(13).withWeight(700));
+        amount->setObjectName(QStringLiteral("kitEditorAmount"));
+        amount->setFixedWidth(dpi(76));
+        amount->setAlign(TextBlock::Align::end);
+        layout->addWidget(amount);
+        layout->addWidget(kitIconButton(
+            PosIcon::close, QStringLiteral("إزالة"),
+            [this, index] {
+                if (index < m_lines.size() && !m_busy) {
+                    m_lines.removeAt(index);
+                    refresh();
+                }
+            },
+            QStringLiteral("kitEditorRemove")));
+        return row;
+    }
+
+    void refresh() {
+        const auto items = catalogue();
+        m_linesTitle->setText(QStringLiteral("المواد (") + Iqd::format(m_lines.size()) +
+                              QStringLiteral(")"));
+        m_name->setError(m_tried && m_name->text().trimmed().isEmpty());
+
+        // Rebuilt parts: the lines, the notes, the projection and the switch.
+        while (QLayoutItem* item = m_dynamicLayout->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        auto* box = new KitPanelFrame;
+        box->setObjectName(QStringLiteral("kitEditorLines"));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->setSpacing(0);
+        if (m_lines.isEmpty()) {
+            auto* empty = new TextBlock(QStringLiteral("لا مواد بعد"),
+                                        AppText::sans(13).withWeight(700).withColor(T::muted));
+            empty->setAlign(TextBlock::Align::center);
+            auto* how =
+                new TextBlock(QStringLiteral("اختر من القائمة المجاورة — كل نقرة تضيف واحدة"),
+                              AppText::sans(12).withColor(T::muted));
+            how->setAlign(TextBlock::Align::center);
+            boxLayout->setContentsMargins(dpi(12), dpi(18), dpi(12), dpi(18));
+            boxLayout->setSpacing(dpi(4));
+            boxLayout->addWidget(empty);
+            boxLayout->addWidget(how);
+        } else {
+            for (int i = 0; i < m_lines.size(); ++i) {
+                const auto it = items.constFind(m_lines[i].productId);
+                boxLayout->addWidget(lineRow(
+                    m_lines[i],
+                    it == items.constEnd() ? std::nullopt : std::optional<CatalogueItem>(*it),
+                    i == 0, i));
+            }
+        }
+        m_dynamicLayout->addWidget(box);
+
+        if (m_tried) {
+            QString missing;
+            if (m_name->text().trimmed().isEmpty())
+                missing = QStringLiteral("اكتب اسماً للمجموعة قبل الحفظ.");
+            else if (!valid())
+                missing = QStringLiteral("أضف مادة واحدة على الأقل من القائمة.");
+            if (!missing.isEmpty()) {
+                auto* note = new ModalNote(missing, ModalNoteTone::warn, PosIcon::alert);
+                note->setObjectName(QStringLiteral("kitEditorMissing"));
+                m_dynamicLayout->addWidget(note);
+            }
+        }
+        if (m_error) {
+            auto* note = new ModalNote(*m_error, ModalNoteTone::danger, PosIcon::alert);
+            note->setObjectName(QStringLiteral("kitEditorError"));
+            m_dynamicLayout->addWidget(note);
+        }
+
+        std::int64_t price = 0;
+        bool someGone = false;
+        for (const EditLine& line : m_lines) {
+            const auto it = items.constFind(line.productId);
+            if (it == items.constEnd())
+                someGone = true;
+            else
+                price += it->defaultPriceIqd * line.qty;
+        }
+        auto* projection = new KitDashedBox;
+        projection->setObjectName(QStringLiteral("kitEditorProjection"));
+        auto* projectionColumn = new QVBoxLayout(projection);
+        projectionColumn->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
+        projectionColumn->setSpacing(dpi(4));
+        auto* head = new QHBoxLayout;
+        head->setSpacing(dpi(6));
+        head->addWidget(new Ic(PosIcon::refresh, 15, T::brand));
+        head->addWidget(new TextBlock(QStringLiteral("السعر الحالي للمجموعة"),
+                                      AppText::sans(12).withWeight(700).withColor(T::ink2)),
+                        1);
+        auto* amount = new TextBlock(Iqd::format(price) + QStringLiteral(" د.ع"),
+                                     AppText::sans(16).withWeight(800));
+        amount->setObjectName(QStringLiteral("kitEditorPrice"));
+        head->addWidget(amount);
+        projectionColumn->addLayout(head);
+        auto* explain = new TextBlock(
+            QStringLiteral("مجموع أسعار الكتالوج اليوم") +
+                (someGone ? QStringLiteral(" بدون المواد المحذوفة") : QString()) +
+                QStringLiteral(". يتغيّر كلما تغيّر سعر مادة، ولا يُستوفى هذا الرقم — الفاتورة "
+                               "تُحسب من أسطرها."),
+            AppText::sans(11).withColor(T::muted));
+        explain->setObjectName(QStringLiteral("kitEditorProjectionText"));
+        projectionColumn->addWidget(explain);
+        m_dynamicLayout->addWidget(projection);
+
+        auto* toggle =
+            new EvToggle(m_active ? QStringLiteral("نشطة") : QStringLiteral("موقوفة"),
+                         m_active ? QStringLiteral("تظهر في زر «مجموعات» على شاشة البيع")
+                                  : QStringLiteral("مخفية من شاشة البيع — تبقى محفوظة هنا"),
+                         m_active, [this](bool value) {
+                             if (m_busy)
+                                 return;
+                             m_active = value;
+                             QMetaObject::invokeMethod(
+                                 this, [this] { refresh(); }, Qt::QueuedConnection);
+                         });
+        toggle->setObjectName(QStringLiteral("kitEditorActive"));
+        m_dynamicLayout->addWidget(evToggles({toggle}));
+
+        refreshPicker(items);
+    }
+
+    void refreshPicker(const QHash<QString, CatalogueItem>& items) {
+        const auto all = m_container.read(catalogueProvider).valueOr({});
+        const QString query = m_search->text().trimmed().toLower();
+        const auto found = query.isEmpty() ? all : searchCatalogue(all, query);
+        QHash<QString, std::int64_t> chosen;
+        for (const EditLine& line : m_lines)
+            chosen.insert(line.productId, line.qty);
+        QList<QWidget*> cards;
+        for (qsizetype i = 0; i < found.size() && i < kShownCards; ++i) {
+            const CatalogueItem& item = found[i];
+            PickerItem shown;
+            shown.id = item.id;
+            shown.name = item.name;
+            shown.dosageForm = item.dosageForm;
+            shown.costIqd = item.defaultPriceIqd;
+            shown.onHand = item.qtyOnHand;
+            shown.level = item.stockLevel;
+            if (item.pack().levels().size() >= 2)
+                shown.pack = item.pack();
+            const QString id = item.id;
+            auto* card = new PickerCard(
+                shown,
+                [this, id] {
+                    if (!m_busy)
+                        add(id);
+                },
+                chosen.contains(id));
+            card->setObjectName(QStringLiteral("kitEditorCard"));
+            cards.append(new BadgedCard(card, chosen.contains(id)
+                                                  ? std::optional<std::int64_t>(chosen.value(id))
+                                                  : std::nullopt));
+        }
+        Q_UNUSED(items);
+        m_noResults->setVisible(cards.isEmpty());
+        m_grid->setVisible(!cards.isEmpty());
+        m_grid->setCards(cards);
+    }
+
+    ProviderContainer& m_container;
+    std::optional<Kit> m_kit;
+    QPointer<OverlayRoute> m_route;
+    QList<EditLine> m_lines;
+    bool m_active = true;
+    bool m_busy = false;
+    bool m_tried = false;
+    bool m_wide = false;
+    bool m_placed = false;
+    std::optional<QString> m_error;
+    QBoxLayout* m_split;
+    ModalTextField* m_name;
+    ModalTextArea* m_note;
+    TextBlock* m_linesTitle;
+    QWidget* m_dynamic;
+    QVBoxLayout* m_dynamicLayout;
+    QWidget* m_picker;
+    ModalTextField* m_search;
+    QScrollArea* m_results;
+    QVBoxLayout* m_resultsLayout;
+    CardGrid* m_grid;
+    TextBlock* m_noResults;
+    QPointer<PosModalButton> m_save;
+    QPointer<PosModalButton> m_cancel;
+    QPointer<PosModalButton> m_delete;
+};
+
+}  // namespace
+
+OverlayRoute* showKitEditor(QWidget* context, ProviderContainer& container, std::optional<Kit> kit,
+                            std::function<void(std::optional<KitEditResult>)> done) {
+    return showPosModal<KitEditResult>(
+        context,
+        [&container, kit](OverlayRoute& route) -> QWidget* {
+            auto* body = new KitEditorBody(container, kit, route);
+            QList<QWidget*> buttons;
+            PosModalButton* remove = nullptr;
+            if (kit) {
+                remove = new PosModalButton(
+                    QStringLiteral("حذف المجموعة"), [body] { body->askDelete(); },
+                    PosModalButtonKind::danger, PosIcon::trash);
+                remove->setObjectName(QStringLiteral("kitEditorDelete"));
+                buttons.append(remove);
+            }
+            auto* cancel = new PosModalButton(
+                QStringLiteral("إلغاء"), [body] { body->cancel(); }, PosModalButtonKind::ghost);
+            cancel->setObjectName(QStringLiteral("kitEditorCancel"));
+            auto* save = new PosModalButton(
+                kit ? QStringLiteral("حفظ التعديلات") : QStringLiteral("إنشاء المجموعة"),
+                [body] { body->save(); }, PosModalButtonKind::brand, PosIcon::check);
+            save->setObjectName(QStringLiteral("kitEditorSave"));
+            buttons.append(cancel);
+            buttons.append(save);
+            body->setFooter(save, cancel, remove);
+            PosModalOptions options;
+            options.size = PosModalSize::lg;
+            options.subtitle =
+                QStringLiteral("مواد تُضاف للسلة معاً — كل سطر يُسعَّر ويُفحص كمادة عادية عند البيع");
+            auto* modal = new PosModal(
+                kit ? QStringLiteral("تعديل المجموعة") : QStringLiteral("مجموعة جديدة"),
+                PosIcon::kit, {body}, new PosModalFooter(buttons), options);
+            modal->setObjectName(QStringLiteral("kitEditorModal"));
+            return modal;
+        },
+        std::move(done));
+}
+
+}  // namespace velora
