@@ -311,8 +311,16 @@ TEST_F(MaterialsScreenTest, SearchFieldReadsInItsTextsFirstStrongDirection) {
         for (const Case& c : cases) {
             page->searchEdit()->setText(c.text);
             drain();
-            EXPECT_EQ(page->searchEdit()->layoutDirection(), c.direction)
+            QLineEdit* edit = page->searchEdit();
+            EXPECT_EQ(edit->layoutDirection(), c.direction)
                 << c.text.toStdString() << " at " << size.width();
+            // The caret stands where the text starts: the right for RTL.
+            if (c.text.size() < 8) {
+                const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                const bool right = caret.center().x() > edit->width() / 2;
+                EXPECT_EQ(right, c.direction == Qt::RightToLeft)
+                    << c.text.toStdString() << " at " << size.width();
+            }
         }
         // A rebuilt bar (another order) keeps the text and its direction.
         page->searchEdit()->setText(QStringLiteral("amox"));

@@ -53,6 +53,16 @@ namespace {
 
 constexpr std::int64_t kBannerMs = 3000;
 
+// The search text's direction is that of its first strong character; an
+// empty field follows the page. Absolute alignment, since an empty line edit
+// on its own takes the input method's direction for its caret and hint.
+void followDirection(QLineEdit* edit, const QString& text) {
+    const Qt::LayoutDirection d = PageSearchField::directionFor(text);
+    edit->setLayoutDirection(d);
+    edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                       (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone = StatTone::plain,
                    QString unit = {}, std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
@@ -202,10 +212,10 @@ public:
                 m_edit->setCursorPosition(caret);
                 return;
             }
-            m_edit->setLayoutDirection(PageSearchField::directionFor(text));
+            followDirection(m_edit, text);
             update();
         });
-        m_edit->setLayoutDirection(PageSearchField::directionFor({}));
+        followDirection(m_edit, {});
         m_edit->installEventFilter(this);
     }
     QLineEdit* edit() const { return m_edit; }
@@ -458,7 +468,7 @@ void MaterialsPage::rebuildChrome() {
     if (m_searchEdit) {
         const QSignalBlocker block(m_searchEdit);
         m_searchEdit->setText(text);
-        m_searchEdit->setLayoutDirection(PageSearchField::directionFor(text));
+        followDirection(m_searchEdit, text);
         connect(m_searchEdit, &QLineEdit::textChanged, this,
                 [this](const QString& t) { onSearchText(t); });
         if (hadFocus)
@@ -653,7 +663,7 @@ void MaterialsPage::onScan(const InventoryScanEvent& event) {
     if (m_searchEdit) {
         const QSignalBlocker block(m_searchEdit);
         m_searchEdit->setText(event.searchText);
-        m_searchEdit->setLayoutDirection(PageSearchField::directionFor(event.searchText));
+        followDirection(m_searchEdit, event.searchText);
     }
     refreshRows();
     if (ids.size() != 1 || m_opening)
