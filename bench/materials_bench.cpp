@@ -4,22 +4,48 @@
 // scan, a plain sort of integers, a bare list view with Qt's default
 // delegate), so the figure that matters is the ratio of the two.
 // "longest_ms" is the longest single step seen: UI-thread work of one event.
+//
+// The whole page over a database of the same size: opening it on a warm
+// database (the live catalogue kept by the session, and read anew), then a
+// keystroke of the search, a change of order, a scan and a scroll step of
+// the page, each up to its next painted frame. Their baselines: a bare
+// statement over the product names into a bare list view, and the bare
+// steps above.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
 #include "app/kit/page/page_table.h"
 #include "app/kit/pos_layout_scope.h"
 #include "app/theme/app_theme.h"
+#include "core/database/connection_pool.h"
+#include "core/database/schema/migrations.h"
+#include "core/database/synced_transaction.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/provider_subscription.h"
+#include "core/session/app_session_providers.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "data/repositories/catalogue_providers.h"
+#include "data/repositories/inventory_scan_providers.h"
+#include "data/repositories/materials_providers.h"
+#include "data/session/repository_providers.h"
 #include "features/catalogue/application/materials_view.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"
+#include "features/catalogue/presentation/materials_page.h"
+#include "features/catalogue/presentation/materials_sliver.h"
 
 namespace {
 
@@ -188,6 +214,240 @@ void BM_MaterialsListScroll(benchmark::State& state) {
     delete model;
 }
 BENCHMARK(BM_MaterialsListScroll)->Unit(benchmark::kMicrosecond);
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
+        r.emplace(co_await std::move(t));
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done, result);
+    if (!done)
+        loop.exec();
+    return std::move(*result);
+}
+
+void run(QCoro::Task<> task) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+        l.quit();
+    }(std::move(task), loop, done);
+    if (!done)
+        loop.exec();
+}
+
+template <class Pred>
+void settle(Pred done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && !t.hasExpired(60000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A manager at a till, 50,000 products with a batch and two movements each
+// in the last thirty days, a barcode on every tenth.
+const char* const kShop[] = {
+    "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
+    "VALUES ('ph', 'صيدلية', '00:00', '2026-01-01', '2026-01-01')",
+    "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, updated_at) "
+    "VALUES ('u1', 'ph', 'مدير', 'manager', 1, 'x', 'x')",
+    "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+    "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
+    "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, updated_at) "
+    "VALUES ('w1', 'ph', 'المخزن', 'main', 1, 'x', 'x')",
+    "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
+    "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
+    "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, updated_at) "
+    "VALUES ('rp1', 'ph', 'manager', 'manage_products', 1, 'x')",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+    "INSERT INTO products (id, pharmacy_id, name, generic_name, dosage_form, default_price_iqd, "
+    "low_stock_units, units_per_pack, units_per_strip, created_at, updated_at) "
+    "SELECT printf('p%06d', i), 'ph', printf('%s %05d', CASE i % 5 WHEN 0 THEN 'Amoxil' "
+    "WHEN 1 THEN 'Panadol' WHEN 2 THEN 'بروفين' WHEN 3 THEN 'Zinnat' ELSE 'فيتامين' END, "
+    "(i * 7919) % 50000), printf('Generic %d', i % 2000), CASE i % 3 WHEN 0 THEN 'tablet' "
+    "WHEN 1 THEN 'capsule' ELSE 'syrup' END, 250 * (1 + i % 80), 10, 30, 10, "
+    "'2026-01-01T00:00:00.000Z', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+    "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, created_at) "
+    "SELECT printf('c%06d', i), 'ph', printf('p%06d', i * 10), printf('%013d', i * 7), 'x' "
+    "FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+    "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, received_at, "
+    "created_at, updated_at) SELECT printf('b%06d', i), 'ph', printf('p%06d', i), 'L', "
+    "date('now', '+' || (i % 700) || ' days'), 'x', 'x', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+    "movement_type, qty_delta, occurred_at, business_date, created_at) "
+    "SELECT printf('m%07d', i), 'ph', 'w1', printf('b%06d', (i - 1) % 50000 + 1), "
+    "printf('p%06d', (i - 1) % 50000 + 1), CASE WHEN i > 50000 THEN 'sale_out' ELSE "
+    "'purchase_in' END, CASE WHEN i > 50000 THEN -(i % 7) ELSE 40 + i % 300 END, "
+    "strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || (i % 20) || ' days'), 'x', 'x' FROM n",
+};
+
+struct Shop {
+    QTemporaryDir dir;
+    std::shared_ptr<db::ConnectionPool> pool;
+    std::optional<db::Connection> bare;
+    std::unique_ptr<ProviderContainer> container;
+    std::vector<ProviderSubscription> keep;
+
+    Shop() {
+        const QString path = dir.filePath(QStringLiteral("materials.db"));
+        pool = run(db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 5}));
+        run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        run(db::applyTransaction(*pool, [](db::Connection& c) {
+            for (const char* sql : kShop)
+                c.exec(sql);
+        }));
+        bare.emplace(
+            db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(pool),
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
+        auto none = [](const auto&) {};
+        keep.push_back(container->listen(currentProfileProvider, none));
+        keep.push_back(container->listen(grantedPermissionsProvider, none));
+        keep.push_back(container->listen(pharmacyProvider, none));
+        keep.push_back(container->listen(catalogueProvider, none));
+        settle([&] {
+            return container->read(catalogueProvider).valueOr(CatalogueList{}).size() ==
+                       kProducts &&
+                   container->read(canProvider(Permission::manageProducts));
+        });
+    }
+};
+
+Shop& shop() {
+    static Shop s;
+    return s;
+}
+
+// Shows the page in a desktop-sized scope and waits for its first frame with
+// every row; the time is the whole open.
+struct OpenPage {
+    PosLayoutScope scope;
+    MaterialsPage* page;
+    explicit OpenPage(ProviderContainer& container) {
+        page = new MaterialsPage(container);
+        scope.setChild(page);
+        scope.resize(1366, 860);
+        scope.show();
+        settle([&] { return page->model()->rowCount() == kProducts; });
+        scope.repaint();
+    }
+};
+
+void BM_BareOpenList(benchmark::State& state) {
+    auto& c = *shop().bare;
+    for (auto _ : state) {
+        QStringList names;
+        names.reserve(kProducts);
+        db::Statement s = c.prepare("SELECT name FROM products WHERE is_active = 1 ORDER BY name");
+        while (s.step())
+            names.append(s.columnText(0));
+        QStringListModel model(names);
+        QListView view;
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.resize(1366, 860);
+        view.show();
+        QCoreApplication::processEvents();
+        view.repaint();
+    }
+}
+BENCHMARK(BM_BareOpenList)->Unit(benchmark::kMillisecond);
+
+// The session keeps the live catalogue, as it does while the app runs.
+void BM_MaterialsPageOpen(benchmark::State& state) {
+    auto& container = *shop().container;
+    for (auto _ : state) {
+        OpenPage open(container);
+        benchmark::DoNotOptimize(open.page);
+    }
+}
+BENCHMARK(BM_MaterialsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The catalogue read anew by the page (its listener the only one).
+void BM_MaterialsPageOpenReadingTheCatalogue(benchmark::State& state) {
+    Shop& s = shop();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.keep.pop_back();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        {
+            OpenPage open(*s.container);
+            benchmark::DoNotOptimize(open.page);
+        }
+        state.PauseTiming();
+        s.keep.push_back(s.container->listen(catalogueProvider, [](const auto&) {}));
+        settle([&] { return s.container->read(catalogueProvider).hasValue(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MaterialsPageOpenReadingTheCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One step on the open page, up to its painted frame.
+template <class Step>
+void pageSteps(benchmark::State& state, Step step) {
+    OpenPage open(*shop().container);
+    qint64 longest = 0;
+    QElapsedTimer t;
+    int i = 0;
+    for (auto _ : state) {
+        t.start();
+        step(*open.page, i++);
+        QCoreApplication::processEvents();
+        open.scope.repaint();
+        longest = std::max(longest, t.nsecsElapsed());
+    }
+    report(state, longest);
+}
+
+void BM_MaterialsPageSearchKey(benchmark::State& state) {
+    // Typing "amox" a letter at a time and clearing it again.
+    static const QStringList steps{"a", "am", "amo", "amox", "amo", "am", "a", ""};
+    pageSteps(state, [](MaterialsPage& page, int i) {
+        page.searchEdit()->setText(steps[i % steps.size()]);
+    });
+}
+BENCHMARK(BM_MaterialsPageSearchKey)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialsPageSort(benchmark::State& state) {
+    pageSteps(state, [](MaterialsPage& page, int i) {
+        page.setSort(static_cast<MaterialSort>(1 + i % 3));
+    });
+}
+BENCHMARK(BM_MaterialsPageSort)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialsPageScan(benchmark::State& state) {
+    auto& container = *shop().container;
+    pageSteps(state, [&container](MaterialsPage&, int i) {
+        // Owned by two products: the list narrows and no sheet opens.
+        container.read(inventoryScanProvider)
+            .publish(QStringLiteral("%1").arg(7 * (1 + i % 5000)), std::nullopt,
+                     QStringList{QStringLiteral("p%1").arg(10 * (1 + i % 5000), 6, 10, QChar('0')),
+                                 QStringLiteral("p000001")});
+    });
+}
+BENCHMARK(BM_MaterialsPageScan)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialsPageScroll(benchmark::State& state) {
+    pageSteps(state, [](MaterialsPage& page, int) {
+        MaterialsSliver* sliver = page.sliver();
+        int next = sliver->offset() + 3 * 74;
+        if (next > sliver->scrollBar()->maximum())
+            next = 0;
+        sliver->setOffset(next);
+    });
+}
+BENCHMARK(BM_MaterialsPageScroll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -185,6 +185,9 @@ protected:
         for (auto* button : m_window->findChildren<HoverButton*>())
             button->settle();
         drain();
+        // Closed routes go with their deferred deletion, not in a later PNG.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drain();
     }
     // A page button by its label (heroes rebuild their buttons with the layout).
     PageButton* labelled(const QString& label) const {

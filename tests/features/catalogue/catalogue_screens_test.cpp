@@ -2,14 +2,18 @@
 // each screen at desktop and phone widths.
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "catalogue_screen_fixture.h"
 
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_empty.h"
+#include "app/kit/page/page_table.h"
 #include "app/kit/pos_modal_button.h"
 #include "app/kit/text_block.h"
+#include "app/theme/display_scale.h"
 #include "data/repositories/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "features/catalogue/application/catalogue_writes.h"
@@ -19,6 +23,7 @@
 #include "features/catalogue/presentation/generic_alias_manager.h"
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
+#include "features/catalogue/presentation/materials_sliver.h"
 
 namespace velora::testing {
 namespace {
@@ -185,6 +190,146 @@ TEST_F(MaterialsScreenTest, WithoutTheRightTheAddButtonsAreDisabled) {
     auto* fab = find<HoverButton>(QStringLiteral("materialsFab"));
     ASSERT_TRUE(fab);
     EXPECT_FALSE(fab->isActive());
+}
+
+// Rows of the list as the page shows them: inside the page, below the lead.
+bool rowInSight(MaterialsPage* page, int row) {
+    PageTableView* view = page->table()->view();
+    const QRect r = view->visualRect(page->model()->index(row, 0));
+    const int top = view->viewport()->mapTo(page, r.topLeft()).y();
+    return top >= 0 && top + r.height() <= page->height();
+}
+
+int topOf(QWidget* widget, QWidget* page) {
+    return widget->mapTo(page, QPoint()).y();
+}
+
+TEST_F(MaterialsScreenTest, HeaderBlocksScrollAwayWithTheRowsInOneView) {
+    seedSession(true);
+    seedCatalogue();
+    MaterialsPage* page = open(QSize(1366, 560));
+    MaterialsSliver* sliver = page->sliver();
+    QWidget* totals = find(QStringLiteral("materialsTotals"));
+    ASSERT_TRUE(totals);
+    const int totalsTop = topOf(totals, page);
+    const int tableTop = topOf(page->table(), page);
+    ASSERT_GT(sliver->scrollBar()->maximum(), sliver->leadExtent());
+
+    // The wheel over the rows moves the header blocks and the table together.
+    PageTableView* view = page->table()->view();
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    drain();
+    const int shift = sliver->offset();
+    ASSERT_GT(shift, 0);
+    ASSERT_LT(shift, sliver->leadExtent());
+    EXPECT_EQ(topOf(totals, page), totalsTop - shift);
+    EXPECT_EQ(topOf(page->table(), page), tableTop - shift);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    savePng("catalogue", "materials-desktop-scrolled");
+
+    // At the end the lead is gone, the table stands at the top and the one
+    // view has scrolled its own rows to the last one: no widget per row.
+    sliver->setOffset(sliver->scrollBar()->maximum());
+    drain();
+    EXPECT_LT(topOf(totals, page) + totals->height(), 0);
+    EXPECT_EQ(topOf(page->table(), page), 0);
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(rowInSight(page, page->model()->rowCount() - 1));
+    EXPECT_TRUE(view->viewport()->findChildren<QWidget*>().isEmpty());
+    savePng("catalogue", "materials-desktop-end");
+    // Tab back into the header blocks brings the field into sight.
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    view->setFocus();
+    drain();
+    page->searchEdit()->setFocus(Qt::BacktabFocusReason);
+    drain();
+    EXPECT_GE(topOf(page->searchEdit(), page), 0);
+
+    // From the top, the keyboard walks every row and keeps it in sight,
+    // scrolling the header blocks away as it goes; Up brings them back.
+    sliver->setOffset(0);
+    drain();
+    view->setFocus();
+    view->setCurrentIndex(page->model()->index(0, 0));
+    for (int row = 1; row < page->model()->rowCount(); ++row) {
+        QTest::keyClick(view, Qt::Key_Down);
+        drain();
+        EXPECT_EQ(view->currentIndex().row(), row);
+        EXPECT_TRUE(rowInSight(page, row)) << row;
+    }
+    EXPECT_GT(sliver->offset(), sliver->leadExtent());
+    for (int row = page->model()->rowCount() - 2; row >= 0; --row) {
+        QTest::keyClick(view, Qt::Key_Up);
+        drain();
+        EXPECT_TRUE(rowInSight(page, row)) << row;
+    }
+    EXPECT_LE(sliver->offset(), sliver->leadExtent());
+    // Enter still opens the current row's sheet.
+    QTest::keyClick(view, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(sheets(), 1);
+    tap(QStringLiteral("product-sheet-close"));
+    settleRoutes();
+    EXPECT_EQ(sheets(), 0);
+
+    // On a phone the toolbar stays pinned while the totals scroll away.
+    resizeWindow(QSize(390, 640));
+    QWidget* bar = find(QStringLiteral("materialsPhoneToolbar"));
+    ASSERT_TRUE(bar);
+    totals = find(QStringLiteral("materialsTotals"));
+    sliver->setOffset(0);
+    drain();
+    const int phoneTotalsTop = topOf(totals, page);
+    sliver->setOffset(dpi(60));
+    drain();
+    EXPECT_EQ(topOf(bar, page), 0);
+    EXPECT_EQ(topOf(totals, page), phoneTotalsTop - sliver->offset());
+    savePng("catalogue", "materials-phone-scrolled");
+}
+
+TEST_F(MaterialsScreenTest, SearchFieldReadsInItsTextsFirstStrongDirection) {
+    seedSession(true);
+    seedCatalogue();
+    MaterialsPage* page = open();
+    struct Case {
+        QString text;
+        Qt::LayoutDirection direction;
+    };
+    const QList<Case> cases{{QString(), Qt::RightToLeft},
+                            {QStringLiteral("أموكسيل"), Qt::RightToLeft},
+                            {QStringLiteral("amox"), Qt::LeftToRight},
+                            {QStringLiteral("6291100"), Qt::LeftToRight},
+                            {QStringLiteral("500 أموكسيل"), Qt::LeftToRight},
+                            {QStringLiteral(" - بانادول 500"), Qt::RightToLeft},
+                            {QString(), Qt::RightToLeft}};
+    for (QSize size : {kDesktop, kPhone}) {
+        resizeWindow(size);
+        for (const Case& c : cases) {
+            page->searchEdit()->setText(c.text);
+            drain();
+            QLineEdit* edit = page->searchEdit();
+            EXPECT_EQ(edit->layoutDirection(), c.direction)
+                << c.text.toStdString() << " at " << size.width();
+            // The caret stands where the text starts: the right for RTL.
+            if (c.text.size() < 8) {
+                const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                const bool right = caret.center().x() > edit->width() / 2;
+                EXPECT_EQ(right, c.direction == Qt::RightToLeft)
+                    << c.text.toStdString() << " at " << size.width();
+            }
+        }
+        // A rebuilt bar (another order) keeps the text and its direction.
+        page->searchEdit()->setText(QStringLiteral("amox"));
+        page->setSort(page->sort() == MaterialSort::qty ? MaterialSort::name : MaterialSort::qty);
+        EXPECT_EQ(page->searchEdit()->layoutDirection(), Qt::LeftToRight);
+        page->searchEdit()->clear();
+        drain();
+    }
+    savePng("catalogue", "materials-phone-empty-search");
 }
 
 class CategoriesScreenTest : public CatalogueScreenTest {

@@ -90,7 +90,10 @@ void PageSearchField::refreshDirection() {
     if (m_edit->layoutDirection() != d) {
         m_edit->setLayoutDirection(d);
     }
-    m_edit->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    // Absolute: an empty line edit takes the input method's direction, not
+    // its own, and would put the caret and hint at the left.
+    m_edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                         (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 QSize PageSearchField::sizeHint() const {

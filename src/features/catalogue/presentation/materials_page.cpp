@@ -44,6 +44,7 @@
 #include "features/catalogue/application/product_form_seam.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"
+#include "features/catalogue/presentation/materials_sliver.h"
 #include "features/catalogue/presentation/product_sheet.h"
 
 namespace velora {
@@ -51,6 +52,16 @@ namespace velora {
 namespace {
 
 constexpr std::int64_t kBannerMs = 3000;
+
+// The search text's direction is that of its first strong character; an
+// empty field follows the page. Absolute alignment, since an empty line edit
+// on its own takes the input method's direction for its caret and hint.
+void followDirection(QLineEdit* edit, const QString& text) {
+    const Qt::LayoutDirection d = PageSearchField::directionFor(text);
+    edit->setLayoutDirection(d);
+    edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                       (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
 
 StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone = StatTone::plain,
                    QString unit = {}, std::optional<QColor> color = std::nullopt) {
@@ -201,9 +212,10 @@ public:
                 m_edit->setCursorPosition(caret);
                 return;
             }
-            m_edit->setLayoutDirection(text.isEmpty() ? Qt::LayoutDirectionAuto : Qt::LeftToRight);
+            followDirection(m_edit, text);
             update();
         });
+        followDirection(m_edit, {});
         m_edit->installEventFilter(this);
     }
     QLineEdit* edit() const { return m_edit; }
@@ -264,7 +276,8 @@ MaterialsPage::MaterialsPage(ProviderContainer& container, QWidget* parent)
     setPalette(pal);
 
     m_column = new QVBoxLayout(this);
-    m_column->setSpacing(dpi(14));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
     m_model = new MaterialsModel(this);
     PageTableLook look;
     look.columns = MaterialsDelegate::columns();
@@ -285,7 +298,9 @@ MaterialsPage::MaterialsPage(ProviderContainer& container, QWidget* parent)
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_emptyHolder);
-    m_column->addWidget(m_stack, 1);
+    m_sliver = new MaterialsSliver(m_stack, m_table, this);
+    m_sliver->setGap(dpi(14));
+    m_column->addWidget(m_sliver, 1);
 
     m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { follow(layout); });
     m_phone = m_watch->layout().isPhone();
@@ -381,6 +396,7 @@ void MaterialsPage::refreshRows() {
     layout->addWidget(empty);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
     m_stack->setCurrentWidget(m_emptyHolder);
+    m_sliver->relayout();
 }
 
 void MaterialsPage::refreshStats() {
@@ -408,18 +424,24 @@ void MaterialsPage::refreshStats() {
 void MaterialsPage::rebuildChrome() {
     const QString text = m_query.search;
     const bool hadFocus = m_searchEdit && m_searchEdit->hasFocus();
+    const int offset = m_sliver->offset();
     delete m_chrome;
+    delete m_pinned;
+    m_pinned = nullptr;
     m_stats = nullptr;
     m_searchEdit.clear();
-    m_chrome = new QWidget(this);
+    m_chrome = new QWidget(m_sliver);
     m_chrome->setObjectName(QStringLiteral("materialsChrome"));
     auto* column = new QVBoxLayout(m_chrome);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(dpi(14));
-    m_column->setContentsMargins(m_phone ? QMargins(dpi(12), dpi(12), dpi(12), 0)
-                                         : QMargins(dpi(24), dpi(20), dpi(24), dpi(20)));
+    // On a phone the room at the bottom keeps the last row clear of the
+    // floating add button.
+    m_sliver->setPadding(m_phone ? QMargins(dpi(12), dpi(12), dpi(12), dpi(96))
+                                 : QMargins(dpi(24), dpi(20), dpi(24), dpi(20)));
     if (m_phone) {
-        column->addWidget(buildPhoneToolbar());
+        m_pinned = buildPhoneToolbar();
+        m_column->insertWidget(0, m_pinned);
     } else {
         auto* hero = new PageHero(
             QStringLiteral("المواد"), PosIcon::box,
@@ -441,12 +463,12 @@ void MaterialsPage::rebuildChrome() {
         column->addWidget(buildWideToolbar());
         column->addWidget(buildWideFilters());
     }
-    m_column->insertWidget(0, m_chrome);
+    m_sliver->setLead(m_chrome);
+    m_sliver->setOffset(offset);
     if (m_searchEdit) {
         const QSignalBlocker block(m_searchEdit);
         m_searchEdit->setText(text);
-        m_searchEdit->setLayoutDirection(text.isEmpty() ? Qt::LayoutDirectionAuto
-                                                        : Qt::LeftToRight);
+        followDirection(m_searchEdit, text);
         connect(m_searchEdit, &QLineEdit::textChanged, this,
                 [this](const QString& t) { onSearchText(t); });
         if (hadFocus)
@@ -543,10 +565,16 @@ QWidget* MaterialsPage::buildWideFilters() {
 }
 
 QWidget* MaterialsPage::buildPhoneToolbar() {
-    auto* bar = new QWidget(m_chrome);
+    // Pinned above the scrolling list, on the page's background.
+    auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("materialsPhoneToolbar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("#materialsPhoneToolbar { background: %1; border-bottom: "
+                                      "1px solid %2; }")
+                           .arg(T::page.name(), T::line.name()));
+    bar->setFixedHeight(dpi(69));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(dpi(12), dpi(12), dpi(12), dpi(12));
     row->setSpacing(dpi(8));
     auto* search = new PillSearch(QStringLiteral("ابحث في المواد…"), bar);
     m_searchEdit = search->edit();
@@ -635,7 +663,7 @@ void MaterialsPage::onScan(const InventoryScanEvent& event) {
     if (m_searchEdit) {
         const QSignalBlocker block(m_searchEdit);
         m_searchEdit->setText(event.searchText);
-        m_searchEdit->setLayoutDirection(Qt::LeftToRight);
+        followDirection(m_searchEdit, event.searchText);
     }
     refreshRows();
     if (ids.size() != 1 || m_opening)

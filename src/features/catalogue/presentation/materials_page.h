@@ -22,6 +22,7 @@ class ClockTimer;
 class LayoutWatch;
 class MaterialsDelegate;
 class MaterialsModel;
+class MaterialsSliver;
 class PageFab;
 class PageTable;
 class ProviderContainer;
@@ -46,6 +47,7 @@ public:
 
     MaterialsModel* model() const { return m_model; }
     PageTable* table() const { return m_table; }
+    MaterialsSliver* sliver() const { return m_sliver; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
     MaterialSort sort() const { return m_query.sort; }
     std::optional<StockLevel> statusFilter() const { return m_query.status; }
@@ -97,7 +99,9 @@ private:
 
     LayoutWatch* m_watch;
     QVBoxLayout* m_column;
+    MaterialsSliver* m_sliver;
     QWidget* m_chrome = nullptr;
+    QWidget* m_pinned = nullptr;
     QWidget* m_stats = nullptr;
     QPointer<QLineEdit> m_searchEdit;
     QStackedWidget* m_stack;

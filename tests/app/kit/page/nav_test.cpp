@@ -131,9 +131,18 @@ struct DirectionCase {
 class SearchDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(SearchDirectionTest, FirstStrongCharacterDecides) {
-    PageSearchField field;
-    field.edit()->setText(GetParam().text);
-    EXPECT_EQ(field.edit()->layoutDirection(), GetParam().expected)
+    auto* field = new PageSearchField(nullptr, 600);
+    Scoped s(field, 640, 120);
+    field->edit()->setText(GetParam().text);
+    field->edit()->repaint();
+    Scoped::settle();
+    EXPECT_EQ(field->edit()->layoutDirection(), GetParam().expected)
+        << GetParam().text.toStdString();
+    // The caret (and the hint of an empty field) stands at the start edge of
+    // that direction, whatever the input method's direction is.
+    const QRect caret = field->edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(caret.center().x() > field->edit()->width() / 2,
+              GetParam().expected == Qt::RightToLeft)
         << GetParam().text.toStdString();
 }
 
