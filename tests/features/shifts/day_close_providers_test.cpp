@@ -48,7 +48,11 @@ TEST_F(DayCloseProvidersTest, AShiftLeftOpenOverMidnightHoldsItsDayUntilThatDayI
     seedTill();
     sql({shift("s0", "t1", "2026-03-09")});
     watchDayClose();
-    settleUntil([&] { return eodDate() == QStringLiteral("2026-03-09"); });
+    // The drawer list is read once the date is known: wait for both.
+    settleUntil([&] {
+        return eodDate() == QStringLiteral("2026-03-09") &&
+               drawers() == QStringList{QStringLiteral("T1/s0")};
+    });
     EXPECT_EQ(eodDate(), QStringLiteral("2026-03-09"));
     EXPECT_EQ(drawers(), QStringList{QStringLiteral("T1/s0")});
     EXPECT_FALSE(tradedSince());
