@@ -26,8 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/kit/layout/pos_layout_scope.h"
 #include "app/kit/page/page_table.h"
-#include "app/kit/pos_layout_scope.h"
 #include "app/theme/app_theme.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"

@@ -14,8 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/kit/layout/pos_layout_scope.h"
 #include "app/kit/page/page_table.h"
-#include "app/kit/pos_layout_scope.h"
 #include "app/theme/app_theme.h"
 
 namespace {

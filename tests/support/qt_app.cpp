@@ -1,6 +1,6 @@
 #include "support/qt_app.h"
 
-#include "app/kit/kit_theme.h"
+#include "app/kit/style/kit_theme.h"
 #include "app/theme/app_fonts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/root/pharmacy_app.h"
 
-#include "app/kit/display_scaler.h"
-#include "app/kit/keyboard_inset_guard.h"
+#include "app/kit/layout/display_scaler.h"
+#include "app/kit/layout/keyboard_inset_guard.h"
 #include "app/root/feature_links.h"
 #include "core/providers/provider_container.h"
 #include "core/session/tenant_follower.h"

@@ -1,7 +1,7 @@
 #include "app/startup/startup_error_app.h"
 
-#include "app/kit/ic.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"

@@ -6,7 +6,7 @@
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_field.h"
 #include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 #include "app/root/app_root.h"
 #include "app/root/pharmacy_app.h"
 #include "backend_standin.h"

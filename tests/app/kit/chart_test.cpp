@@ -11,7 +11,7 @@
 #include "app/kit/chart/pareto_chart.h"
 #include "app/kit/chart/split_bar.h"
 #include "app/kit/chart/trend_chart.h"
-#include "app/kit/display_scaler.h"
+#include "app/kit/layout/display_scaler.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 #include "kit_test_support.h"

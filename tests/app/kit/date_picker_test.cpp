@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "app/kit/picker/date_picker.h"
 #include "app/kit/picker/page_date_range.h"
 #include "app/theme/display_scale.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 #include "kit_test_support.h"
 
 namespace velora {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/ambient_text_color.h"
 #include "app/theme/display_scale.h"
 #include "kit_test_support.h"

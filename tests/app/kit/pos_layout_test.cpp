@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/kit/min_extent_grid_delegate.h"
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/min_extent_grid_delegate.h"
+#include "app/kit/layout/pos_layout.h"
 
 namespace velora {
 namespace {

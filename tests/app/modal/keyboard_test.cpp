@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/modal_chips.h"
-#include "app/kit/modal_field.h"
-#include "app/kit/modal_grid.h"
-#include "app/kit/modal_segmented.h"
-#include "app/kit/modal_text_area.h"
-#include "app/kit/modal_text_field.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/pos_modal_footer.h"
-#include "app/kit/show_pos_modal.h"
+#include "app/kit/modal/modal_chips.h"
+#include "app/kit/modal/modal_field.h"
+#include "app/kit/modal/modal_grid.h"
+#include "app/kit/modal/modal_segmented.h"
+#include "app/kit/modal/modal_text_area.h"
+#include "app/kit/modal/modal_text_field.h"
+#include "app/kit/modal/pos_modal_button.h"
+#include "app/kit/modal/pos_modal_footer.h"
+#include "app/kit/modal/show_pos_modal.h"
 #include "modal_test_support.h"
 
 namespace velora {

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
-#include "app/kit/pos_modal.h"
+#include "app/kit/modal/pos_modal.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
 
 namespace velora::modal_test {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/floating_message.h"
-#include "app/kit/hover_button.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/overlay/floating_message.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "core/utils/clock.h"
 #include "modal_test_support.h"
 

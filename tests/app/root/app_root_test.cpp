@@ -10,8 +10,8 @@
 #include "features/printing/application/printer_providers.h"
 #include "root_fixture.h"
 
-#include "app/kit/hover_button.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/text/text_block.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 
 #include <QDir>

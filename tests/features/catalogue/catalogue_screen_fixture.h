@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/layout/pos_layout_scope.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "app/kit/page/page_button.h"
-#include "app/kit/pos_layout_scope.h"
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"

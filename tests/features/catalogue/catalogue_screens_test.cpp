@@ -8,11 +8,11 @@
 
 #include "catalogue_screen_fixture.h"
 
+#include "app/kit/modal/pos_modal_button.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_empty.h"
 #include "app/kit/page/page_table.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "data/repositories/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"

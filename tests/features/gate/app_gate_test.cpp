@@ -4,8 +4,8 @@
 #include "gate_fixture.h"
 
 #include "app/kit/auth/auth_gate_card.h"
-#include "app/kit/pos_spinner.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/pos_spinner.h"
+#include "app/kit/text/text_block.h"
 #include "core/session/session_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"

@@ -6,7 +6,7 @@
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "domain/common/bidi_text.h"
 #include "features/onboarding/application/onboarding_texts.h"
 #include "features/onboarding/presentation/onboarding_screen.h"

@@ -2,7 +2,7 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "features/pharmacies/application/sync_age.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "features/provisioning/application/provision_rules.h"
 #include "features/provisioning/presentation/provision_screen.h"
 

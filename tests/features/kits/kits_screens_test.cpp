@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/kit/catalogue/picker_card.h"
-#include "app/kit/modal_text_field.h"
+#include "app/kit/modal/modal_text_field.h"
 #include "app/kit/page/page_hero.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "data/repositories/kit_providers.h"
 #include "features/catalogue/catalogue_screen_fixture.h"
 #include "features/kits/application/kit_notifiers.h"

@@ -10,7 +10,7 @@
 
 #include "support/wait.h"
 
-#include "app/kit/floating_message.h"
+#include "app/kit/overlay/floating_message.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"

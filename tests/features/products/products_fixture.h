@@ -18,7 +18,7 @@
 #include "app/kit/editor/ev_buttons.h"
 #include "app/kit/editor/ev_input.h"
 #include "app/kit/editor/ev_shell.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"

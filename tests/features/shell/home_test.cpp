@@ -3,9 +3,9 @@
 // top bar's tabs, the phone bar's arranging, the rail editor's save, and a
 // keyboard-only walk to every destination.
 
-#include "app/kit/floating_message.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/pos_modal.h"
+#include "app/kit/modal/pos_modal.h"
+#include "app/kit/overlay/floating_message.h"
+#include "app/kit/overlay/overlay_host.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "data/repositories/display_preference_providers.h"
 #include "data/repositories/rail_preference_providers.h"

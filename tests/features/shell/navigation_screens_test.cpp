@@ -2,9 +2,9 @@
 // rail editor, the bell's panel, the lists hub, a keyboard-only walk to every
 // destination as an owner and as a cashier, and the shell's pictures.
 
-#include "app/kit/floating_message.h"
-#include "app/kit/pos_modal.h"
-#include "app/kit/text_block.h"
+#include "app/kit/modal/pos_modal.h"
+#include "app/kit/overlay/floating_message.h"
+#include "app/kit/text/text_block.h"
 #include "core/database/synced_transaction.h"
 #include "data/repositories/rail_preference_providers.h"
 #include "features/lists/presentation/lists_page.h"

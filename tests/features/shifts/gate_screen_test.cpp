@@ -1,9 +1,9 @@
 // The gate screen: its cases, and opening a shift from it by keyboard.
 
 #include "features/shifts/presentation/gate_screen.h"
-#include "app/kit/modal_note.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/text_block.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/modal/pos_modal_button.h"
+#include "app/kit/text/text_block.h"
 #include "features/shifts/presentation/shift_parts.h"
 #include "shift_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "features/signin/presentation/pin_unlock_screen.h"
 #include "app/kit/auth/auth_scaffold.h"
 #include "app/kit/auth/selection_click.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "features/signin/application/pin_unlock_flow.h"
 #include "features/signin/presentation/pin_pad.h"
 #include "signin_fixture.h"

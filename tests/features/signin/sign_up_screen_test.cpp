@@ -7,7 +7,7 @@
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
 #include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "domain/staff/phone_number.h"
 #include "features/signin/application/sign_up_form.h"
 #include "features/signin/application/signin_texts.h"

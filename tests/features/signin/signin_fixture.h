@@ -14,8 +14,8 @@
 
 #include "app/kit/auth/auth_field.h"
 #include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/display_scaler.h"
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/layout/display_scaler.h"
 #include "app/theme/display_scale.h"
 #include "core/auth/pin_hash.h"
 #include "core/providers/provider_container.h"

@@ -2,11 +2,11 @@
 // the hand-over of the code and the refusals.
 
 #include "features/staff/presentation/invite_dialog.h"
-#include "app/kit/modal_note.h"
-#include "app/kit/modal_segmented.h"
-#include "app/kit/modal_text_field.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/text_block.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/modal/modal_segmented.h"
+#include "app/kit/modal/modal_text_field.h"
+#include "app/kit/modal/pos_modal_button.h"
+#include "app/kit/text/text_block.h"
 #include "staff_fixture.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // pharmacy and profile on the local database (as the first download leaves
 // them), and a container of the open database around both.
 
-#include "app/kit/pos_layout_scope.h"
+#include "app/kit/layout/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
 #include "core/session/permission_providers.h"

@@ -8,14 +8,14 @@
 
 #include <cmath>
 
-#include "app/kit/ic.h"
-#include "app/kit/modal_field.h"
-#include "app/kit/modal_key_value.h"
-#include "app/kit/modal_note.h"
-#include "app/kit/modal_text_field.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/modal/modal_field.h"
+#include "app/kit/modal/modal_key_value.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/modal/modal_text_field.h"
 #include "app/kit/page/framed_box.h"
 #include "app/kit/page/page_paint_p.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 
 namespace velora {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/kit/approval/approver.h"
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 
 class QLineEdit;
 class QVBoxLayout;

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/kit/pos_spinner.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/controls/pos_spinner.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 
 namespace velora {
 

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/ic.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/shaped_text.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/shaped_text.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

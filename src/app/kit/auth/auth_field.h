@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/kit/pos_icon.h"
+#include "app/kit/icon/pos_icon.h"
 #include "domain/common/text_edit_value.h"
 
 namespace velora {

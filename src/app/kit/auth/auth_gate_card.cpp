@@ -8,9 +8,9 @@
 
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/ic.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"

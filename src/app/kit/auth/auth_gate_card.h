@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/kit/pos_icon.h"
+#include "app/kit/icon/pos_icon.h"
 
 namespace velora {
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/kit/icon_label_row.h"
-#include "app/kit/scale_hook.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/icon_label_row.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

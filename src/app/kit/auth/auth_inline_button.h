@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
 
 namespace velora {
 

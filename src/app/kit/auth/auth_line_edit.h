@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/kit/formatted_line_edit.h"
+#include "app/kit/input/formatted_line_edit.h"
 
 namespace velora {
 

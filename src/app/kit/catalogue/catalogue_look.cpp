@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

@@ -1,7 +1,7 @@
 #include "app/kit/catalogue/dispense_badges.h"
 
 #include "app/kit/catalogue/catalogue_pill.h"
-#include "app/kit/flow_layout.h"
+#include "app/kit/layout/flow_layout.h"
 #include "app/theme/tokens.h"
 
 namespace velora {

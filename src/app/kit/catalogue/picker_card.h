@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/kit/catalogue/picker_item.h"
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 
 namespace velora {
 

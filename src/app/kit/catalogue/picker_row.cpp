@@ -5,8 +5,8 @@
 
 #include "app/kit/catalogue/form_glyph.h"
 #include "app/kit/catalogue/stock_chip.h"
-#include "app/kit/ic.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 
 namespace velora {
 

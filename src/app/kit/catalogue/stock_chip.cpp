@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/kit/catalogue/catalogue_look.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 

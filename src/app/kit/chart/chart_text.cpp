@@ -1,6 +1,6 @@
 #include "app/kit/chart/chart_text_p.h"
 
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 
 namespace velora::chart::detail {
 

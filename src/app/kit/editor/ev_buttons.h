@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/kit/controls/hover_button.h"
 #include "app/kit/editor/ev_icon.h"
-#include "app/kit/hover_button.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/kit/editor/ev_input.h"
 
 #include "app/kit/editor/ev_palette.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "domain/common/text_input_formatters.h"
 

@@ -1,8 +1,8 @@
 #include "app/kit/editor/ev_parts.h"
 
 #include "app/kit/editor/ev_palette.h"
-#include "app/kit/flow_layout.h"
-#include "app/kit/text_block.h"
+#include "app/kit/layout/flow_layout.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
 #include <QApplication>

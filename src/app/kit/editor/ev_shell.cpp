@@ -2,9 +2,9 @@
 
 #include "app/kit/editor/ev_icon.h"
 #include "app/kit/editor/ev_palette.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
-#include "app/kit/text_block.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 
 #include <QList>
 #include <QPointer>

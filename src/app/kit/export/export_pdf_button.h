@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 #include "data/documents/export_result.h"
 
 namespace velora {

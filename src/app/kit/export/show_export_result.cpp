@@ -1,6 +1,6 @@
 #include "app/kit/export/show_export_result.h"
 
-#include "app/kit/floating_message.h"
+#include "app/kit/overlay/floating_message.h"
 #include "core/utils/async.h"
 #include "data/documents/document_exporter.h"
 

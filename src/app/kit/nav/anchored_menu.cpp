@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "app/kit/page/page_paint_p.h"
 #include "app/theme/shadow_painter.h"
 

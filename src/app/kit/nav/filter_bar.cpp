@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/kit/flow_layout.h"
+#include "app/kit/layout/flow_layout.h"
 #include "app/kit/page/layout_watch_p.h"
 #include "app/kit/page/page_paint_p.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/nav/anchored_menu.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "app/kit/page/page_paint_p.h"
 
 namespace velora {

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "app/kit/pos_layout.h"
-#include "app/kit/pos_layout_scope.h"
+#include "app/kit/layout/pos_layout.h"
+#include "app/kit/layout/pos_layout_scope.h"
 
 namespace velora {
 

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/kit/display_scaler.h"
+#include "app/kit/layout/display_scaler.h"
 #include "app/kit/page/layout_watch_p.h"
 #include "app/kit/page/page_fab.h"
 #include "app/theme/display_scale.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/pos_layout.h"
 
 class QScrollArea;
 class QVBoxLayout;

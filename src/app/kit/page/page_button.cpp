@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
 
 namespace velora {
 

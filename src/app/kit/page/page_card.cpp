@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/kit/display_scaler.h"
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/display_scaler.h"
 #include "app/kit/page/page_paint_p.h"
 
 namespace velora {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
 #include "app/theme/display_scale.h"
 

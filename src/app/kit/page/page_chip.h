@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
 #include "app/theme/app_text.h"
 
 namespace velora {

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 
 namespace velora {
 

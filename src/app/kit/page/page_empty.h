@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "app/kit/icon/pos_icon.h"
 #include "app/kit/page/page_button.h"
-#include "app/kit/pos_icon.h"
 
 namespace velora {
 

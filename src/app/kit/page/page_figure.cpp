@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/layout_watch_p.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {

@@ -3,9 +3,9 @@
 #include <QList>
 #include <QWidget>
 
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/layout/pos_layout.h"
 #include "app/kit/page/page_button.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/pos_layout.h"
 
 namespace velora {
 

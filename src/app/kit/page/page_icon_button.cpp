@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
 
 namespace velora {

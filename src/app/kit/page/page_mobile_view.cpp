@@ -7,10 +7,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/ic.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 
 namespace velora {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStyle>
 
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/kit/layout/pos_layout.h"
 #include "app/kit/page/page_table_delegate.h"
-#include "app/kit/pos_layout.h"
 
 class QAbstractItemModel;
 class QScrollArea;

@@ -9,7 +9,7 @@
 
 #include "app/kit/page/page_table_columns.h"
 #include "app/kit/page/page_table_model.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 
 namespace velora {
 

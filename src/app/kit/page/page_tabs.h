@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_layout.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/layout/pos_layout.h"
 #include "app/theme/app_text.h"
 
 namespace velora {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/kit/pos_icon.h"
+#include "app/kit/icon/pos_icon.h"
 
 namespace velora {
 

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "app/kit/chart/chart_text_p.h"
-#include "app/kit/ic.h"
-#include "app/kit/overlay_host.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/modal/show_pos_modal.h"
+#include "app/kit/overlay/overlay_host.h"
 #include "app/kit/picker/picker_parts_p.h"
-#include "app/kit/show_pos_modal.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/shadow_painter.h"
 #include "core/utils/clock.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 
 namespace velora {
 

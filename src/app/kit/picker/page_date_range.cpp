@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "app/kit/chart/chart_text_p.h"
-#include "app/kit/flow_layout.h"
-#include "app/kit/ic.h"
-#include "app/kit/overlay_host.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/flow_layout.h"
+#include "app/kit/overlay/overlay_host.h"
 #include "app/kit/picker/date_picker.h"
 #include "app/kit/picker/picker_parts_p.h"
 #include "app/theme/display_scale.h"

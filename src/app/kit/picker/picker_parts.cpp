@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "app/kit/chart/chart_text_p.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/display_scale.h"
 
 namespace velora::picker_detail {

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/framed_box.h"
 #include "app/kit/page/layout_watch_p.h"
 #include "app/kit/page/page_paint_p.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
 namespace velora {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/pos_layout.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/layout/pos_layout.h"
 
 class QBoxLayout;
 

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/page_paint_p.h"
 #include "app/theme/shadow_painter.h"
 

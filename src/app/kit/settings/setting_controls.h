@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/text/text_block.h"
 
 namespace velora {
 

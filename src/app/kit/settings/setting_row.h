@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/pos_layout.h"
 
 namespace velora {
 

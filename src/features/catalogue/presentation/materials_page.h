@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/pos_layout.h"
 #include "data/repositories/inventory_scan_providers.h"
 #include "domain/catalogue/catalogue_list.h"
 #include "features/catalogue/application/materials_view.h"

@@ -1,6 +1,6 @@
 #include "features/gate/presentation/gate_home.h"
 
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"

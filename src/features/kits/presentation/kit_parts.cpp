@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "app/kit/catalogue/form_glyph.h"
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/text/text_block.h"
 #include "domain/catalogue/dosage_form.h"
 
 #include <QWidget>

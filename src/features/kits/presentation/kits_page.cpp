@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/kit/catalogue/product_name.h"
-#include "app/kit/hover_button.h"
-#include "app/kit/ic.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/ic.h"
 #include "app/kit/page/layout_watch_p.h"
 #include "app/kit/page/page_body.h"
 #include "app/kit/page/page_button.h"
@@ -17,7 +17,7 @@
 #include "app/kit/page/page_hero.h"
 #include "app/kit/page/page_pill.h"
 #include "app/kit/page/page_table_head.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

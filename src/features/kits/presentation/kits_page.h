@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/pos_layout.h"
 
 namespace velora {
 

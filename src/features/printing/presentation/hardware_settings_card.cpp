@@ -10,11 +10,11 @@
 
 #include <cmath>
 
-#include "app/kit/flow_layout.h"
-#include "app/kit/hover_button.h"
-#include "app/kit/ic.h"
-#include "app/kit/pos_spinner.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/controls/pos_spinner.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/flow_layout.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

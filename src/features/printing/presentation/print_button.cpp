@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/kit/floating_message.h"
-#include "app/kit/ic.h"
-#include "app/kit/pos_spinner.h"
+#include "app/kit/controls/pos_spinner.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/overlay/floating_message.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 #include "data/printing/print_result.h"
 
 namespace velora {

@@ -15,7 +15,7 @@
 #include "app/kit/editor/ev_palette.h"
 #include "app/kit/editor/ev_parts.h"
 #include "app/kit/editor/ev_shell.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"

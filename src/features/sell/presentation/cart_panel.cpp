@@ -1,6 +1,6 @@
 #include "features/sell/presentation/cart_panel.h"
 
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "domain/common/iqd.h"

@@ -1,10 +1,10 @@
 #include "features/sell/presentation/confirm_close_bill.h"
 
-#include "app/kit/modal_note.h"
-#include "app/kit/pos_modal.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/pos_modal_footer.h"
-#include "app/kit/show_pos_modal.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/modal/pos_modal.h"
+#include "app/kit/modal/pos_modal_button.h"
+#include "app/kit/modal/pos_modal_footer.h"
+#include "app/kit/modal/show_pos_modal.h"
 #include "domain/common/iqd.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "app/kit/page/page_card.h"
 #include "app/kit/page/page_fab.h"
 #include "app/kit/page/page_hero.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/tokens.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 

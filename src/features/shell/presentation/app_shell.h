@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/pos_layout.h"
-#include "app/kit/single_child_host.h"
+#include "app/kit/layout/pos_layout.h"
+#include "app/kit/layout/single_child_host.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/nav_rail.h"
 #include "features/shell/presentation/pos_home.h"

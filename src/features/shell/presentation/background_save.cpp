@@ -1,6 +1,6 @@
 #include "features/shell/presentation/background_save.h"
 
-#include "app/kit/floating_message.h"
+#include "app/kit/overlay/floating_message.h"
 #include "core/utils/async.h"
 
 #include <QPointer>

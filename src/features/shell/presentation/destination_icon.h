@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/pos_icon.h"
+#include "app/kit/icon/pos_icon.h"
 #include "domain/navigation/destination.h"
 
 namespace velora {

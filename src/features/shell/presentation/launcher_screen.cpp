@@ -1,8 +1,8 @@
 #include "features/shell/presentation/launcher_screen.h"
 
-#include "app/kit/alert_badge.h"
-#include "app/kit/ic.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/alert_badge.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 #include "core/display/display_preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/pos_layout_scope.h"
+#include "app/kit/layout/pos_layout_scope.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/notification_bell.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/pos_layout.h"
+#include "app/kit/layout/pos_layout.h"
 #include "core/display/rail_keys.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/notification_bell.h"

@@ -1,9 +1,9 @@
 #include "features/shell/presentation/notification_bell.h"
 
-#include "app/kit/ic.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/hover_button.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "domain/navigation/destination.h"
 
 #include <QList>

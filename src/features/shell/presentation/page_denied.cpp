@@ -1,9 +1,9 @@
 #include "features/shell/presentation/page_denied.h"
 
-#include "app/kit/ic.h"
-#include "app/kit/pos_layout.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/pos_layout.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

@@ -1,8 +1,8 @@
 #include "features/shell/presentation/phone_bar.h"
 
 #include "app/kit/auth/selection_click.h"
-#include "app/kit/ic.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/kit/pos_layout_scope.h"
+#include "app/kit/layout/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "core/session/permission_providers.h"

@@ -1,7 +1,7 @@
 #include "features/shell/presentation/rail_parts.h"
 
-#include "app/kit/alert_badge.h"
-#include "app/kit/ic.h"
+#include "app/kit/controls/alert_badge.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 #include "features/shell/presentation/destination_icon.h"

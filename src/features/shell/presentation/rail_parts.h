@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/hover_button.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/pos_layout.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/layout/pos_layout.h"
 #include "app/theme/display_scale.h"
 #include "domain/navigation/destination.h"
 

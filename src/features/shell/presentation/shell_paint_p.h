@@ -2,8 +2,8 @@
 
 // Painting helpers shared by the shell's parts (rail, bars, tiles, bell).
 
-#include "app/kit/hover_button.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 

@@ -1,6 +1,6 @@
 #include "features/shell/presentation/top_bar.h"
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/tokens.h"
 #include "domain/common/iqd.h"

@@ -1,8 +1,8 @@
 #include "features/shifts/presentation/gate_screen.h"
 
-#include "app/kit/ic.h"
-#include "app/kit/pos_modal_button.h"
-#include "app/kit/pos_spinner.h"
+#include "app/kit/controls/pos_spinner.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/modal/pos_modal_button.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

@@ -1,6 +1,6 @@
 #include "features/shifts/presentation/shift_parts.h"
 
-#include "app/kit/ic.h"
+#include "app/kit/icon/ic.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

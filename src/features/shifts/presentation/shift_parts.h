@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/kit/layout_clearing.h"
+#include "app/kit/layout/layout_clearing.h"
 
-#include "app/kit/modal_note.h"
-#include "app/kit/modal_text_field.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/modal/modal_text_field.h"
+#include "app/kit/text/text_block.h"
 
 #include <QColor>
 #include <QString>

@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "app/kit/auth/selection_click.h"
-#include "app/kit/hover_button.h"
-#include "app/kit/ic.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/shaped_text.h"
-#include "app/kit/text_block.h"
+#include "app/kit/controls/hover_button.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/shaped_text.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"

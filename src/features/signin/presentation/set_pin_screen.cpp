@@ -4,8 +4,8 @@
 
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/text_block.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"

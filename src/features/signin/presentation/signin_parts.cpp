@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "app/kit/ic.h"
-#include "app/kit/scale_hook.h"
-#include "app/kit/shaped_text.h"
+#include "app/kit/icon/ic.h"
+#include "app/kit/layout/scale_hook.h"
+#include "app/kit/text/shaped_text.h"
 #include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 

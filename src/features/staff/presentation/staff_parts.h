@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/kit/layout_clearing.h"
+#include "app/kit/layout/layout_clearing.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/stream_provider.h"
 
-#include "app/kit/modal_note.h"
-#include "app/kit/pos_icon.h"
-#include "app/kit/text_block.h"
+#include "app/kit/icon/pos_icon.h"
+#include "app/kit/modal/modal_note.h"
+#include "app/kit/text/text_block.h"
 
 #include "app/kit/page/page_button.h"
 #include "domain/navigation/destination.h"

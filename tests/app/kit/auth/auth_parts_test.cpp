@@ -20,7 +20,7 @@
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
 #include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "app/theme/tokens.h"
 
 namespace velora {

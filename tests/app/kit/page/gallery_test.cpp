@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/floating_message.h"
-#include "app/kit/flow_layout.h"
+#include "app/kit/layout/flow_layout.h"
 #include "app/kit/nav/filter_bar.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/overlay/floating_message.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "app/kit/page/page_avatar.h"
 #include "app/kit/page/page_body.h"
 #include "app/kit/page/page_button.h"

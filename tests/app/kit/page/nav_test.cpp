@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/hover_button.h"
+#include "app/kit/controls/hover_button.h"
 #include "app/kit/nav/anchored_menu.h"
 #include "app/kit/nav/filter_bar.h"
 #include "app/kit/nav/page_search_field.h"
 #include "app/kit/nav/page_select.h"
-#include "app/kit/overlay_host.h"
-#include "app/kit/overlay_route.h"
+#include "app/kit/overlay/overlay_host.h"
+#include "app/kit/overlay/overlay_route.h"
 #include "page_test_support.h"
 
 namespace velora {

@@ -13,7 +13,7 @@
 #include "app/kit/page/page_icon_button.h"
 #include "app/kit/page/page_mobile_view.h"
 #include "app/kit/page/sticky_aside.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "page_test_support.h"
 
 namespace velora {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/pos_layout_scope.h"
+#include "app/kit/layout/pos_layout_scope.h"
 
 namespace velora::page_test {
 

@@ -6,7 +6,7 @@
 #include "app/kit/page/stat_grid.h"
 #include "app/kit/settings/setting_controls.h"
 #include "app/kit/settings/setting_row.h"
-#include "app/kit/text_block.h"
+#include "app/kit/text/text_block.h"
 #include "page_test_support.h"
 
 namespace velora {
