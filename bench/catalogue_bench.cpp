@@ -11,6 +11,7 @@
 //              a connection of its own
 //   sale       a synchronised one-movement write until the catalogue listener
 //              hears the new list, against the same write awaited alone
+#include "bench_run.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
@@ -32,32 +33,7 @@ using namespace velora;
 
 namespace {
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
-        r.emplace(co_await std::move(t));
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, result);
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
-
-void run(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done);
-    if (!done)
-        loop.exec();
-}
+using velora::bench::run;
 
 const char* const kData[] = {
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "

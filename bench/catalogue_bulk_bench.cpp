@@ -6,6 +6,7 @@
 //            the outbox
 //   bare     the same product and barcode inserts, 250 to a transaction,
 //            with capture off and no checks
+#include "bench_run.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
@@ -28,32 +29,7 @@ namespace {
 
 constexpr int kProducts = 10000;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
-        r.emplace(co_await std::move(t));
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, result);
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
-
-void run(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done);
-    if (!done)
-        loop.exec();
-}
+using velora::bench::run;
 
 struct Draft {
     QString name;

@@ -1,6 +1,7 @@
 // The cost of the database layer: key derivation per connection, small write
 // transactions encrypted and plain, the pool against the bare C API, and
 // the delay from a commit to a watched query's listener.
+#include "bench_run.h"
 #include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
 
@@ -25,32 +26,7 @@ std::optional<QString> keyFor(bool encrypted) {
 }
 
 // Runs the event loop until `task` is done.
-template <class T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
-        r.emplace(co_await std::move(t));
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, result);
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
-
-void run(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done);
-    if (!done)
-        loop.exec();
-}
+using velora::bench::run;
 
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS sales(id INTEGER PRIMARY KEY, total INTEGER, note TEXT)";

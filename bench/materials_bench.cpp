@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include "bench_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -215,32 +216,7 @@ void BM_MaterialsListScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_MaterialsListScroll)->Unit(benchmark::kMicrosecond);
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::optional<T> result;
-    [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::optional<T>& r) -> QCoro::Task<> {
-        r.emplace(co_await std::move(t));
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done, result);
-    if (!done)
-        loop.exec();
-    return std::move(*result);
-}
-
-void run(QCoro::Task<> task) {
-    QEventLoop loop;
-    bool done = false;
-    [](QCoro::Task<> t, QEventLoop& l, bool& d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-        l.quit();
-    }(std::move(task), loop, done);
-    if (!done)
-        loop.exec();
-}
+using velora::bench::run;
 
 template <class Pred>
 void settle(Pred done) {

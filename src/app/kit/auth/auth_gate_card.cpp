@@ -1,4 +1,5 @@
 #include "app/kit/auth/auth_gate_card.h"
+#include "app/kit/layout/clear_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -167,13 +168,7 @@ AuthGateCard::AuthGateCard(QString title, QString text, PosIcon icon, AuthGateTo
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("authGateScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = clearScrollArea(this, QStringLiteral("authGateScroll"));
     outer->addWidget(scroll);
 
     m_content = new QWidget;

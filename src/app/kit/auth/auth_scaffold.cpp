@@ -1,4 +1,5 @@
 #include "app/kit/auth/auth_scaffold.h"
+#include "app/kit/layout/clear_scroll_area.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -305,13 +306,7 @@ QSizeF AuthScaffold::logicalSize() const {
 void AuthScaffold::build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("authScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = clearScrollArea(this, QStringLiteral("authScroll"));
     outer->addWidget(scroll);
     m_scroll = scroll;
 

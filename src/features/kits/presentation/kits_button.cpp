@@ -13,6 +13,7 @@
 
 #include "app/kit/catalogue/product_name.h"
 #include "app/kit/icon/ic.h"
+#include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/layout/pos_layout.h"
 #include "app/kit/modal/modal_text_field.h"
 #include "app/kit/modal/sheet_drag.h"
@@ -151,13 +152,7 @@ public:
         m_searchBox = searchBox;
         column->addWidget(searchBox);
 
-        m_scroll = new QScrollArea(this);
-        m_scroll->setObjectName(QStringLiteral("kitsPanelList"));
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scroll = clearScrollArea(this, QStringLiteral("kitsPanelList"));
         column->addWidget(m_scroll, 1);
         m_footer = new HoverButton([this] { close(KitChoice{std::nullopt, false}); }, this);
         m_footer->setObjectName(QStringLiteral("kitsPanelManage"));

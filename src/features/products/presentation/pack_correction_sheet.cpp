@@ -15,6 +15,7 @@
 #include "app/kit/editor/ev_palette.h"
 #include "app/kit/editor/ev_parts.h"
 #include "app/kit/editor/ev_shell.h"
+#include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "core/providers/provider_container.h"
@@ -52,13 +53,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(dpi(12));
-        m_scroll = new QScrollArea(this);
-        m_scroll->setObjectName(QStringLiteral("packCorrectionScroll"));
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scroll = clearScrollArea(this, QStringLiteral("packCorrectionScroll"));
         column->addWidget(m_scroll, 1);
         m_back = new EvGhostButton(QStringLiteral("رجوع"), [this] { back(); });
         m_back->setObjectName(QStringLiteral("packCorrectionBack"));
