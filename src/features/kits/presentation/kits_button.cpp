@@ -238,8 +238,6 @@ private:
         const QString query =
             m_searchBox->isVisibleTo(this) ? m_search->text().trimmed().toLower() : QString();
         auto* list = new QWidget;
-        list->setAutoFillBackground(false);
-        list->setAttribute(Qt::WA_TranslucentBackground);
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -321,6 +319,8 @@ private:
         }
         column->addStretch(1);
         m_scroll->setWidget(list);
+        // After setWidget, which turns filling on: the card shows through.
+        list->setAutoFillBackground(false);
         updateGeometry();
         if (parentWidget())
             QMetaObject::invokeMethod(parentWidget(), [p = QPointer<QWidget>(parentWidget())] {

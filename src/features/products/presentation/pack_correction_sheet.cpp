@@ -315,7 +315,6 @@ private:
             caret = edit->cursorPosition();
         detachInputs();
         auto* content = new QWidget;
-        content->setAttribute(Qt::WA_TranslucentBackground);
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, dpi(4), 0);
         column->setSpacing(dpi(12));
@@ -393,6 +392,8 @@ private:
         }
         column->addStretch(1);
         m_scroll->setWidget(content);
+        // After setWidget, which turns filling on: the card shows through.
+        content->setAutoFillBackground(false);
 
         m_submit->setLabel(m_busy ? QStringLiteral("جارٍ التصحيح…") : QStringLiteral("صحّح التعبئة"));
         const bool enabled = !m_busy && m_request.posting && next && ready();
