@@ -15,10 +15,10 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kRadius = 16;
+constexpr qreal kPageCardRadius = 16;
 constexpr qreal kBarPadH = 18;
 constexpr qreal kBarPadV = 14;
-constexpr qreal kIcon = 16;
+constexpr qreal kPageCardIcon = 16;
 constexpr qreal kIconGap = 8;
 constexpr qreal kSideGap = 12;
 constexpr qreal kWrapGap = 8;
@@ -27,7 +27,7 @@ TextStyle titleStyle() {
     return AppText::sans(14.5).withWeight(700);
 }
 
-TextStyle countStyle() {
+TextStyle pageCardCountStyle() {
     return AppText::mono(14.5).withWeight(700).withColor(T::muted);
 }
 
@@ -73,7 +73,7 @@ void PageCard::paintEvent(QPaintEvent*) {
     const QMargins& m = m_options.margin;
     const QRectF card =
         QRectF(rect()).adjusted(dp(m.left()), dp(m.top()), -dp(m.right()), -dp(m.bottom()));
-    page_paint::roundedBox(painter, card, dp(kRadius), T::white, T::line);
+    page_paint::roundedBox(painter, card, dp(kPageCardRadius), T::white, T::line);
 }
 
 PageCardTitleBar::PageCardTitleBar(const PageCardOptions& options, QWidget* parent)
@@ -96,16 +96,16 @@ QString PageCardTitleBar::shownTitle() const {
 }
 
 qreal PageCardTitleBar::titleWidth() const {
-    const qreal icon = m_icon ? dp(kIcon) + dp(kIconGap) : 0;
+    const qreal icon = m_icon ? dp(kPageCardIcon) + dp(kIconGap) : 0;
     qreal w = icon + ShapedText::naturalWidth(m_title, titleStyle()) + 2 * ShapedText::kClear;
     if (m_count) {
-        w += ShapedText::naturalWidth(countText(m_count), countStyle());
+        w += ShapedText::naturalWidth(countText(m_count), pageCardCountStyle());
     }
     return w;
 }
 
 qreal PageCardTitleBar::titleHeight() const {
-    return std::max(ShapedText::lineHeight(titleStyle()), dp(kIcon));
+    return std::max(ShapedText::lineHeight(titleStyle()), dp(kPageCardIcon));
 }
 
 bool PageCardTitleBar::wrapsAt(int width) const {
@@ -177,14 +177,15 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QRectF text = row;
     if (m_icon) {
-        const qreal side = dp(kIcon);
+        const qreal side = dp(kPageCardIcon);
         const qreal x = rtl ? row.right() - side : row.left();
         Ic::paint(painter, QRectF(x, row.center().y() - side / 2, side, side), *m_icon, T::brand);
         text = rtl ? row.adjusted(0, 0, -(side + dp(kIconGap)), 0)
                    : row.adjusted(side + dp(kIconGap), 0, 0, 0);
     }
     // The count keeps its place; the title gives way with an ellipsis.
-    const qreal count = m_count ? ShapedText::naturalWidth(countText(m_count), countStyle()) : 0;
+    const qreal count =
+        m_count ? ShapedText::naturalWidth(countText(m_count), pageCardCountStyle()) : 0;
     const qreal titleRoom = std::max<qreal>(0, text.width() - count);
     const QRectF titleBox =
         rtl ? QRectF(text.right() - titleRoom, text.top(), titleRoom, text.height())
@@ -203,7 +204,7 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
         const QRectF countBox =
             rtl ? QRectF(titleBox.right() - used - count, text.top(), count, text.height())
                 : QRectF(titleBox.left() + used, text.top(), count, text.height());
-        page_paint::elidedLine(painter, countText(m_count), countStyle(), countBox,
+        page_paint::elidedLine(painter, countText(m_count), pageCardCountStyle(), countBox,
                                Qt::AlignLeft | Qt::AlignAbsolute, Qt::LeftToRight);
     }
 }
