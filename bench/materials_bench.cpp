@@ -221,18 +221,25 @@ BENCHMARK(BM_MaterialsListScroll)->Unit(benchmark::kMicrosecond);
 using velora::bench::run;
 
 // Waits for `done`; a wait of a minute means the set-up is broken, and the
-// run stops rather than time a page that never filled.
+// run stops rather than time a page that never filled. Returns the longest
+// single turn of the event loop meanwhile (the longest stall of the UI
+// thread, at least 5 ms whenever events kept coming).
 template <class Pred>
-void settle(Pred done, const char* what) {
+qint64 settle(Pred done, const char* what) {
     QElapsedTimer t;
     t.start();
+    QElapsedTimer turn;
+    qint64 longest = 0;
     while (!done()) {
         if (t.hasExpired(60000)) {
             fprintf(stderr, "gave up waiting for %s\n", what);
             std::exit(1);
         }
+        turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed());
     }
+    return longest;
 }
 
 // A manager at a till, 50,000 products with a batch and two movements each
@@ -348,16 +355,25 @@ Shop& shop() {
 
 // Shows the page in a desktop-sized scope and waits for its first frame with
 // every row; the time is the whole open.
+// `longest` is the longest stretch of UI-thread work on the way: building
+// and showing the page, a turn of the event loop, or the first frame.
 struct OpenPage {
     PosLayoutScope scope;
     MaterialsPage* page;
+    qint64 longest = 0;
     explicit OpenPage(ProviderContainer& container) {
+        QElapsedTimer t;
+        t.start();
         page = new MaterialsPage(container);
         scope.setChild(page);
         scope.resize(1366, 860);
         scope.show();
-        settle([&] { return page->model()->rowCount() == kProducts; }, "the page's rows");
+        longest = t.nsecsElapsed();
+        longest = std::max(longest, settle([&] { return page->model()->rowCount() == kProducts; },
+                                           "the page's rows"));
+        t.start();
         scope.repaint();
+        longest = std::max(longest, t.nsecsElapsed());
     }
 };
 
@@ -406,10 +422,12 @@ BENCHMARK(BM_BareOpenList)->Unit(benchmark::kMillisecond);
 // The session keeps the live catalogue, as it does while the app runs.
 void BM_MaterialsPageOpen(benchmark::State& state) {
     auto& container = *shop().container;
+    qint64 longest = 0;
     for (auto _ : state) {
         OpenPage open(container);
-        benchmark::DoNotOptimize(open.page);
+        longest = std::max(longest, open.longest);
     }
+    report(state, longest);
 }
 BENCHMARK(BM_MaterialsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -434,6 +452,7 @@ BENCHMARK(BM_BareReadAndOpenList)->Unit(benchmark::kMillisecond);
 // reads it (the whole read of the live catalogue) before its first frame.
 void BM_MaterialsPageOpenReadingTheCatalogue(benchmark::State& state) {
     Shop& s = shop();
+    qint64 longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProviderSubscription> held;
@@ -441,7 +460,7 @@ void BM_MaterialsPageOpenReadingTheCatalogue(benchmark::State& state) {
         state.ResumeTiming();
         {
             OpenPage open(*session);
-            benchmark::DoNotOptimize(open.page);
+            longest = std::max(longest, open.longest);
         }
         state.PauseTiming();
         held.clear();
@@ -449,6 +468,7 @@ void BM_MaterialsPageOpenReadingTheCatalogue(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    report(state, longest);
 }
 BENCHMARK(BM_MaterialsPageOpenReadingTheCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
 
