@@ -4,7 +4,6 @@
 #include <QLayoutItem>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -107,8 +106,7 @@ bool PageCardTitleBar::event(QEvent* event) {
     // out again: the bar's height follows it.
     if (event->type() == QEvent::LayoutRequest && m_trailing) {
         updateGeometry();
-        QResizeEvent resize(size(), size());
-        resizeEvent(&resize);
+        placeTrailing();
     }
     return QWidget::event(event);
 }
@@ -167,6 +165,10 @@ QRectF PageCardTitleBar::titleRect() const {
 }
 
 void PageCardTitleBar::resizeEvent(QResizeEvent*) {
+    placeTrailing();
+}
+
+void PageCardTitleBar::placeTrailing() {
     if (!m_trailing) {
         return;
     }

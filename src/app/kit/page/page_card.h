@@ -77,6 +77,7 @@ protected:
 private:
     // The trailing part's size, its fixed or minimum size included.
     QSize trailingSize() const;
+    void placeTrailing();
     qreal titleWidth() const;
     qreal titleHeight() const;
     QRectF titleRect() const;

@@ -173,6 +173,13 @@ TEST(PageCardTest, BarHoldsATrailingPartOfFixedSize) {
         if (width >= 200) {
             EXPECT_NEAR(at.center().y(), (bar->height() - 1) / 2.0, 1);
             EXPECT_LT(at.right(), bar->width() / 2);
+            // A taller part later: the bar grows with it.
+            chip->setFixedSize(70, 48);
+            Scoped::settle();
+            EXPECT_EQ(chip->height(), 48);
+            EXPECT_GE(chip->y(), 14);
+            EXPECT_LE(chip->geometry().bottom() + 1, bar->height() - 1 - 14);
+            EXPECT_GE(body->y(), bar->geometry().bottom() + 1);
         }
     }
 }
