@@ -1,6 +1,7 @@
 #include "app/kit/page/page_card.h"
 
 #include <QEvent>
+#include <QLayoutItem>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -91,6 +92,25 @@ PageCardTitleBar::PageCardTitleBar(const PageCardOptions& options, QWidget* pare
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
+QSize PageCardTitleBar::trailingSize() const {
+    if (!m_trailing) {
+        return {};
+    }
+    // As a layout would size it: a part that only fixes its size (and has no
+    // size hint of its own) takes that size.
+    return QWidgetItem(m_trailing).sizeHint();
+}
+
+bool PageCardTitleBar::event(QEvent* event) {
+    // A trailing part whose size changes asks its parent, the bar, to lay it
+    // out again: the bar's height follows it.
+    if (event->type() == QEvent::LayoutRequest && m_trailing) {
+        updateGeometry();
+        placeTrailing();
+    }
+    return QWidget::event(event);
+}
+
 QString PageCardTitleBar::shownTitle() const {
     return m_title + countText(m_count);
 }
@@ -113,18 +133,18 @@ bool PageCardTitleBar::wrapsAt(int width) const {
         return false;
     }
     const qreal room = width - 2 * dp(kBarPadH);
-    return titleWidth() + dp(kSideGap) + m_trailing->sizeHint().width() > room;
+    return titleWidth() + dp(kSideGap) + trailingSize().width() > room;
 }
 
 int PageCardTitleBar::heightForWidth(int width) const {
-    const qreal t = m_trailing ? m_trailing->sizeHint().height() : 0;
+    const qreal t = m_trailing ? trailingSize().height() : 0;
     qreal h = wrapsAt(width) ? titleHeight() + dp(kWrapGap) + t : std::max(titleHeight(), t);
     h += 2 * dp(kBarPadV) + 1;
     return static_cast<int>(std::ceil(h));
 }
 
 QSize PageCardTitleBar::sizeHint() const {
-    const qreal t = m_trailing ? dp(kSideGap) + m_trailing->sizeHint().width() : 0;
+    const qreal t = m_trailing ? dp(kSideGap) + trailingSize().width() : 0;
     const int w = static_cast<int>(std::ceil(titleWidth() + t + 2 * dp(kBarPadH)));
     return {w, heightForWidth(w)};
 }
@@ -137,7 +157,7 @@ QRectF PageCardTitleBar::titleRect() const {
     const QRectF inner =
         QRectF(rect()).adjusted(dp(kBarPadH), dp(kBarPadV), -dp(kBarPadH), -dp(kBarPadV) - 1);
     const bool wraps = wrapsAt(width());
-    const qreal t = m_trailing && !wraps ? m_trailing->sizeHint().width() + dp(kSideGap) : 0;
+    const qreal t = m_trailing && !wraps ? trailingSize().width() + dp(kSideGap) : 0;
     const qreal w = std::min(titleWidth(), std::max<qreal>(0, inner.width() - t));
     const qreal h = wraps ? titleHeight() : inner.height();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -145,12 +165,16 @@ QRectF PageCardTitleBar::titleRect() const {
 }
 
 void PageCardTitleBar::resizeEvent(QResizeEvent*) {
+    placeTrailing();
+}
+
+void PageCardTitleBar::placeTrailing() {
     if (!m_trailing) {
         return;
     }
     const QRectF inner =
         QRectF(rect()).adjusted(dp(kBarPadH), dp(kBarPadV), -dp(kBarPadH), -dp(kBarPadV) - 1);
-    const QSize hint = m_trailing->sizeHint();
+    const QSize hint = trailingSize();
     const int w = std::min(hint.width(), static_cast<int>(inner.width()));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The trailing part stands at the end edge: the left in right to left.
