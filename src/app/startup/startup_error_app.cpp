@@ -1,6 +1,7 @@
 #include "app/startup/startup_error_app.h"
 
 #include "app/kit/icon/ic.h"
+#include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
 #include "app/theme/display_scale.h"
@@ -163,16 +164,9 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
 
     // The card lives on a page that scrolls inside the window when a long
     // message does not fit the screen.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("startupErrorScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = clearScrollArea(this, QStringLiteral("startupErrorScroll"));
     auto* page = new CardPage(scroll);
     page->setObjectName(QStringLiteral("startupErrorPage"));
-    page->setAutoFillBackground(false);
 
     m_card = new QWidget(page);
     page->setCard(m_card);
@@ -205,6 +199,8 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
     column->addLayout(row);
     column->addStretch(1);
     scroll->setWidget(page);
+    // setWidget turns the page's filling on; the window shows through.
+    page->setAutoFillBackground(false);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

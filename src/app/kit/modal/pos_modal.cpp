@@ -11,6 +11,7 @@
 
 #include "app/kit/controls/hover_button.h"
 #include "app/kit/icon/ic.h"
+#include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/layout/display_scaler.h"
 #include "app/kit/layout/scale_hook.h"
 #include "app/kit/modal/pos_modal_footer.h"
@@ -231,15 +232,9 @@ PosModal::PosModal(QString title, PosIcon icon, QList<QWidget*> children, PosMod
     dragLayout->addWidget(m_header);
     cardLayout->addWidget(m_dragArea);
 
-    m_scroll = new QScrollArea(m_card);
-    m_scroll->setObjectName(QStringLiteral("posModalBody"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = clearScrollArea(m_card, QStringLiteral("posModalBody"));
     // Tab goes from field to field, never to the scroll view itself.
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_bodyContent = new QWidget();
     m_bodyContent->setObjectName(QStringLiteral("posModalBodyContent"));
     m_bodyLayout = new QVBoxLayout(m_bodyContent);

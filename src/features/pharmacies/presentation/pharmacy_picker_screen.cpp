@@ -3,6 +3,7 @@
 #include "app/kit/controls/hover_button.h"
 #include "app/kit/controls/pos_spinner.h"
 #include "app/kit/icon/ic.h"
+#include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/layout/scale_hook.h"
 #include "app/kit/text/text_block.h"
 #include "app/theme/app_text.h"
@@ -68,15 +69,9 @@ QVBoxLayout* chrome(QWidget* screen) {
     screen->setPalette(palette);
     auto* outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(screen);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = clearScrollArea(screen, QStringLiteral("pharmacyPickerScroll"));
     outer->addWidget(scroll);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* page = new QVBoxLayout(content);
     page->addStretch(1);
     auto* row = new QHBoxLayout;
@@ -88,6 +83,8 @@ QVBoxLayout* chrome(QWidget* screen) {
     page->addLayout(row);
     page->addStretch(1);
     scroll->setWidget(content);
+    // setWidget turns the content's filling on; the screen shows through.
+    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(card);
     column->setSpacing(0);
     onDisplayScale(card, [card] {
