@@ -1,5 +1,6 @@
 // The catalogue screens driven by their parts' object names, with PNGs of
 // each screen at desktop and phone widths.
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include "app/kit/modal/pos_modal_button.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_empty.h"
+#include "app/kit/page/page_icon_button.h"
 #include "app/kit/page/page_table.h"
 #include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
@@ -442,8 +444,25 @@ TEST_F(CategoriesScreenTest, FormManagerWarnsWhenNoneIsShownAndRestores) {
     EXPECT_TRUE(find(QStringLiteral("formNoneShown"))->isVisible());
     EXPECT_EQ(count("SELECT COUNT(*) FROM dosage_forms"), 0);
     savePng("catalogue", "dosage-form-manager-none-shown");
+    // A hidden form's row is faded and its visibility button shows the
+    // crossed-out eye; a shown one is whole with the open eye.
+    const auto looksHidden = [](QWidget* row) {
+        auto* faded = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+        auto* eye = row->findChild<PageIconButton*>(QStringLiteral("formVisibility"));
+        return faded && qFuzzyCompare(faded->opacity(), 0.55) && eye->icon() == PosIcon::eyeOff;
+    };
+    for (QWidget* row : rows) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        EXPECT_TRUE(looksHidden(row));
+    }
     tap(QStringLiteral("formRestore"));
     EXPECT_FALSE(find(QStringLiteral("formNoneShown"))->isVisible());
+    for (const FormEntry& entry : dosage_form::catalogue().entries()) {
+        auto* row = find<QWidget>(QStringLiteral("formRow-") + dosage_form::wire(entry.form));
+        SCOPED_TRACE(row->objectName().toStdString());
+        EXPECT_EQ(looksHidden(row), !entry.active);
+        EXPECT_EQ(row->graphicsEffect() == nullptr, entry.active);
+    }
     tap(QStringLiteral("formSave"));
     settleUntil([&] { return count("SELECT COUNT(*) FROM dosage_forms") == 22; });
     EXPECT_EQ(count("SELECT COUNT(*) FROM dosage_forms WHERE is_active = 1"), 18);

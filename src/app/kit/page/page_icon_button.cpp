@@ -18,13 +18,19 @@ PageIconButton::PageIconButton(PosIcon icon, std::function<void()> onTap, QStrin
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void PageIconButton::setIcon(PosIcon icon, std::optional<QColor> rest) {
+    m_icon = icon;
+    m_rest = rest;
+    update();
+}
+
 QColor PageIconButton::tint() const {
     const QColor base = m_danger ? T::orangeSoft : T::hoverTint;
     return T::mix(T::clearOf(base), base, look().hover);
 }
 
 QColor PageIconButton::iconColor() const {
-    return T::mix(T::muted, m_danger ? T::orange : T::brand, look().hover);
+    return T::mix(m_rest.value_or(T::muted), m_danger ? T::orange : T::brand, look().hover);
 }
 
 QSize PageIconButton::sizeHint() const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 
 #include "app/kit/controls/hover_button.h"
 #include "app/kit/icon/pos_icon.h"
@@ -16,6 +19,11 @@ public:
     PageIconButton(PosIcon icon, std::function<void()> onTap, QString tooltip, bool danger = false,
                    QWidget* parent = nullptr);
 
+    // Another icon, drawn at rest in `rest` (muted when none) and in the
+    // brand colour (orange for `danger`) while hovered.
+    void setIcon(PosIcon icon, std::optional<QColor> rest = std::nullopt);
+    PosIcon icon() const { return m_icon; }
+
     QColor tint() const;
     QColor iconColor() const;
     bool isDanger() const { return m_danger; }
@@ -28,6 +36,7 @@ protected:
 
 private:
     PosIcon m_icon;
+    std::optional<QColor> m_rest;
     bool m_danger;
 };
 

@@ -1,5 +1,6 @@
 #include "features/catalogue/presentation/dosage_form_manager.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -47,6 +48,9 @@ public:
         row->setSpacing(dpi(8));
         m_glyph = new FormGlyph(form, 20, T::brand, this);
         auto* tile = new QWidget(this);
+        m_tile = tile;
+        tile->setObjectName(QStringLiteral("formTile"));
+        tile->setAttribute(Qt::WA_StyledBackground, true);
         tile->setFixedSize(dpSize(30, 30));
         m_glyph->setParent(tile);
         m_glyph->move(dpi(5), dpi(5));
@@ -83,7 +87,19 @@ public:
     PageIconButton* eye() const { return m_eye; }
 
     void show(bool active, std::int64_t count, bool narrow) {
+        // A hidden form's row is drawn at 55 %, its glyph grey on a grey tile.
         m_glyph->setColor(active ? T::brand : T::muted);
+        m_tile->setStyleSheet(QStringLiteral("#formTile { background: %1; border-radius: %2px; }")
+                                  .arg((active ? T::brandSoft : T::soft).name())
+                                  .arg(dpi(8)));
+        if (active) {
+            setGraphicsEffect(nullptr);
+        } else if (!graphicsEffect()) {
+            auto* faded = new QGraphicsOpacityEffect(this);
+            faded->setOpacity(0.55);
+            setGraphicsEffect(faded);
+        }
+        m_eye->setIcon(active ? PosIcon::eye : PosIcon::eyeOff, active ? T::brand : T::muted);
         m_count->setVisible(!narrow);
         m_count->setText(QString::number(count));
         m_count->setStyle(AppText::mono(13).withColor(count == 0 ? T::muted : T::ink));
@@ -97,6 +113,7 @@ public:
 private:
     DosageForm m_form;
     FormGlyph* m_glyph;
+    QWidget* m_tile;
     ModalTextField* m_name;
     TextBlock* m_count;
     PageIconButton* m_up;
@@ -140,12 +157,21 @@ public:
             auto* row = new FormRow(entry.form, entry.name.value_or(QString()), m_canEdit, rows);
             m_byForm[entry.form] = row;
         }
-        QList<QWidget*> body{countBox, m_warning, m_failure, rows};
+        // The notes and the rows, apart from each other.
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(dpi(10));
         if (!m_canEdit) {
             auto* ro = new ModalNote(catalogue_writes::refusedMessage(), ModalNoteTone::warn);
             ro->setObjectName(QStringLiteral("formReadOnly"));
-            body.prepend(ro);
+            column->addWidget(ro);
         }
+        for (QWidget* part :
+             {countBox, static_cast<QWidget*>(m_warning), static_cast<QWidget*>(m_failure), rows}) {
+            column->addWidget(part);
+        }
+        QList<QWidget*> body{content};
         m_restore = new PosModalButton(
             m_narrow ? QStringLiteral("استعادة") : QStringLiteral("استعادة الافتراضي"), {},
             PosModalButtonKind::ghost);
