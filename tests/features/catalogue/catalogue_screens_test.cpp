@@ -70,6 +70,7 @@ TEST_F(MaterialsScreenTest, ListsTotalsSearchesByRankAndSorts) {
     drain();
     // Names that start with it first, then an alias or word match.
     EXPECT_EQ(page->visibleIds(), (QStringList{"p2", "p1"}));
+    savePng("catalogue", "materials-desktop-searched");
     page->setSort(MaterialSort::qty);
     EXPECT_EQ(page->visibleIds(), (QStringList{"p1", "p2"}));
     page->setSort(MaterialSort::name);
@@ -85,7 +86,6 @@ TEST_F(MaterialsScreenTest, ListsTotalsSearchesByRankAndSorts) {
     tap(QStringLiteral("materialsStatusChip-StockLevel.low"));
     EXPECT_FALSE(page->statusFilter());
     EXPECT_FALSE(find(QStringLiteral("materialsStatusChip-StockLevel.out")));
-    savePng("catalogue", "materials-desktop-searched");
 
     resizeWindow(kPhone);
     EXPECT_TRUE(page->isPhoneLayout());
