@@ -432,6 +432,17 @@ TEST_F(CategoriesScreenTest, FormManagerWarnsWhenNoneIsShownAndRestores) {
     savePng("catalogue", "dosage-form-manager");
     auto rows = m_window->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^formRow-")));
     ASSERT_EQ(rows.size(), 22);
+    // The first row cannot go up nor the last down: their buttons do nothing
+    // and show a faint arrow.
+    const auto entriesShown = dosage_form::catalogue().entries();
+    const auto buttonOf = [&](const FormEntry& entry, const char* name) {
+        return find<QWidget>(QStringLiteral("formRow-") + dosage_form::wire(entry.form))
+            ->findChild<PageIconButton*>(QString::fromLatin1(name));
+    };
+    EXPECT_FALSE(buttonOf(entriesShown.first(), "formUp")->isActive());
+    EXPECT_FALSE(buttonOf(entriesShown.last(), "formDown")->isActive());
+    EXPECT_NE(buttonOf(entriesShown.first(), "formUp")->iconColor(),
+              buttonOf(entriesShown.last(), "formUp")->iconColor());
     // Hide every shown form, then save: the warning, and nothing written.
     const auto entries = dosage_form::catalogue().entries();
     for (const FormEntry& entry : entries) {

@@ -220,6 +220,12 @@ private:
                                       : std::function<void()>());
             row->eye()->setOnTap(editable ? std::function<void()>([this, i] { toggle(i); })
                                           : std::function<void()>());
+            // A button with nothing to do shows a faint arrow.
+            for (auto [button, icon] : {std::pair{row->up(), PosIcon::arrowUp},
+                                        std::pair{row->down(), PosIcon::arrowDown}}) {
+                button->setIcon(
+                    icon, button->isActive() ? std::nullopt : std::optional<QColor>(T::thumbHover));
+            }
         }
         m_countNote->setText(form_list::countNote(m_entries));
         m_warning->setVisible(m_noneShown);
