@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace velora {
@@ -102,6 +101,10 @@ public:
     explicit CatalogueList(std::vector<CatalogueItemPtr> items);
     // Items with their search text already prepared (aligned with the items).
     CatalogueList(std::vector<CatalogueItemPtr> items, CatalogueSearchText text);
+    // Items with the prepared text of another list that holds the same texts
+    // in the same places (shared, not copied).
+    CatalogueList(std::vector<CatalogueItemPtr> items,
+                  std::shared_ptr<const CatalogueSearchText> text);
 
     qsizetype size() const { return static_cast<qsizetype>(items().size()); }
     bool isEmpty() const { return size() == 0; }
@@ -130,6 +133,8 @@ public:
     // thread, once per list: the items never change) and shared by every copy
     // of the list.
     const CatalogueSearchText& searchText() const;
+    // The same, as a pointer that a list of the same texts may share.
+    std::shared_ptr<const CatalogueSearchText> sharedSearchText() const;
 
     friend bool operator==(const CatalogueList& a, const CatalogueList& b);
 
@@ -137,7 +142,7 @@ private:
     struct State {
         std::vector<CatalogueItemPtr> items;
         mutable std::once_flag prepared;
-        mutable std::optional<CatalogueSearchText> text;
+        mutable std::shared_ptr<const CatalogueSearchText> text;
     };
     const std::vector<CatalogueItemPtr>& items() const {
         static const std::vector<CatalogueItemPtr> none;

@@ -192,15 +192,73 @@ TEST_F(CatalogueRepositoryTest, ScatteredStockSumsAsTheStatementDoes) {
     EXPECT_EQ(stockOf(fullRead(QDate(2026, 5, 2))), referenceStock(QDate(2026, 5, 2)));
 }
 
+// The list is ordered by the stored names' bytes, then ids, as SQLite orders
+// them: names alike in their first eight or sixteen bytes, a name that
+// begins another, equal names, and characters whose UTF-8 order differs from
+// their UTF-16 order. Sales and renames merged into such a list keep that
+// order.
+TEST_F(CatalogueRepositoryTest, OrderFollowsTheStoredBytesThroughMerges) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    const std::vector<std::string> names = {"Paracetamol 500mg tablets B",
+                                            "Paracetamol 500mg tablets A",
+                                            "Paracetamol 500mg",
+                                            "Paracetamol 500mg tablets A",
+                                            "Paracetamol",
+                                            "Paracetamox",
+                                            "Paracet",
+                                            "Paracetamol 500mg tablets AB",
+                                            "\xEF\xBC\xA1 wide",
+                                            "\xF0\x9F\x98\x80 face",
+                                            "\xD8\xA8\xD9\x86\xD8\xAF\xD9\x88\xD9\x84",
+                                            "",
+                                            "p",
+                                            "P"};
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string p = "p" + std::to_string(40 - i);
+        rows.push_back(product(p, names[i]));
+        rows.push_back(batch("b" + p, p, "2026-06-01"));
+        rows.push_back(movement("m" + p, "w1", "b" + p, p, 10 + static_cast<long long>(i), t));
+    }
+    sql(rows);
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+    const int fullRuns = live->fullRunCount();
+    const std::vector<std::vector<std::string>> steps = {
+        {movement("s1", "w1", "bp37", "p37", -1, t)},
+        {movement("s2", "w1", "bp40", "p40", -2, t), movement("s3", "w1", "bp33", "p33", -1, t)},
+        {"UPDATE products SET name = 'Paracetamol 500mg tablets AA' WHERE id = 'p35'"},
+        {"UPDATE products SET name = 'Paracetamol 500mg tablets A' WHERE id = 'p28'"},
+        {product("p50", "Paracetamol 500mg tablets A"), product("p09", "Paracet")},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        sql(steps[i]);
+        ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+        EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
+        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+    }
+    EXPECT_EQ(live->fullRunCount(), fullRuns);
+}
+
 TEST_F(CatalogueRepositoryTest, AliasKeysFromTheProductAndItsGenericName) {
     sql({product("p1", "Dextrose",
                  {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'NS، n-s;Drip'"}}),
          alias("g1", "glucose saline", "G.S"), alias("g2", "GLUCOSE SALINE ", "ns"),
          // Accented capitals and a tab fold as the application folds them.
          product("p2", "Nexium", {{"generic_name", "'\tÉSOMÉPRAZOLE'"}}),
-         alias("g3", "ésoméprazole", "ESO")});
+         alias("g3", "ésoméprazole", "ESO"),
+         // Products of one generic name all receive its aliases, whatever
+         // their own.
+         product("p3", "Dextrose 10", {{"generic_name", "'  Glucose Saline '"}}),
+         product("p4", "Dextrose 5",
+                 {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'D5'"}})});
     const auto items = firstList();
     EXPECT_EQ(find(items, "p1")->aliasKeys, (QStringList{"ns", "drip", "gs"}));
+    EXPECT_EQ(find(items, "p3")->aliasKeys, (QStringList{"gs", "ns"}));
+    EXPECT_EQ(find(items, "p4")->aliasKeys, (QStringList{"d5", "gs", "ns"}));
+    EXPECT_EQ(find(items, "p3")->genericName, find(items, "p1")->genericName);
     EXPECT_EQ(find(items, "p2")->aliasKeys, QStringList{"eso"});
     EXPECT_EQ(searchCatalogue(items, "es").value(0).id, "p2");
 }

@@ -127,6 +127,39 @@ TEST(CatalogueSearch, PreparedTextsFindWhatEachItemFinds) {
     EXPECT_EQ(ids(searchCatalogue(plain, QStringLiteral("x  "))), (QStringList{"z"}));
 }
 
+// Each item's part of the prepared text is its search index, whether its
+// characters fold without a table (ASCII, Arabic) or need one: accented and
+// Greek capitals, a capital that folds to two characters, one beyond the
+// basic plane.
+TEST(CatalogueSearch, PreparedTextHoldsEachItemsSearchIndex) {
+    const auto with = [](const char* id, const char* name, const char* arabic,
+                         const char* strength) {
+        CatalogueItem i = item(id, name, {}, QStringLiteral("Generic NAME"));
+        if (arabic)
+            i.nameAr = QString::fromUtf8(arabic);
+        if (strength)
+            i.strength = QString::fromUtf8(strength);
+        return i;
+    };
+    const CatalogueList items{with("a", "AMOXIL Forte", "أموكسيل", "500MG"),
+                              with("b", "ÉSOMÉPRAZOLE", nullptr, "40 Mg"),
+                              with("c", "ΣΙΡΟΠΙ", "شراب", nullptr),
+                              with("d", "İstanbul Pharma", nullptr, nullptr),
+                              with("e", "\xF0\x90\x90\x80 Deseret", nullptr, "X"),
+                              with("f", "", nullptr, nullptr)};
+    const CatalogueSearchText& text = items.searchText();
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(
+            QStringView(text.index)
+                .sliced(text.indexStarts[at], text.indexStarts[at + 1] - text.indexStarts[at] - 1),
+            items[i].searchIndex());
+    }
+    EXPECT_TRUE(text.separable);
+}
+
 TEST(CatalogueSearch, Ranks) {
     CatalogueItem byName = item("1", "Amoxicillin");
     CatalogueItem byGeneric = item("2", "Ospamox-forte", {}, QStringLiteral("amoxicillin"));
