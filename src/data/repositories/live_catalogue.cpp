@@ -253,7 +253,7 @@ public:
         if (text.empty())
             return {};
         if (m_blocks.empty() || m_left < text.size()) {
-            const std::size_t size = std::max(kBlock, text.size());
+            const std::size_t size = std::max(m_blocks.empty() ? kFirst : kBlock, text.size());
             m_blocks.push_back(std::make_unique<char[]>(size));
             m_next = m_blocks.back().get();
             m_left = size;
@@ -266,6 +266,8 @@ public:
     }
 
 private:
+    // Small first, for the reads of a few rows.
+    static constexpr std::size_t kFirst = 1024;
     static constexpr std::size_t kBlock = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_next = nullptr;
@@ -276,16 +278,19 @@ private:
 // move, so that every item pointer the read hands out shares this one
 // storage (one allocation per chunk, not per item) and keeps it alive.
 struct ReadStore {
-    static constexpr std::size_t kChunk = 1024;
+    // `most` bounds the items expected: a read of a few rows sets up no more.
+    explicit ReadStore(std::size_t most) : chunk(std::clamp<std::size_t>(most, 1, 1024)) {}
+
+    const std::size_t chunk;
     std::vector<std::unique_ptr<CatalogueItem[]>> chunks;
     std::vector<LiveCatalogue::Key> keys;
     ByteArena bytes;
 
     std::size_t size() const { return keys.size(); }
-    CatalogueItem& item(std::size_t i) { return chunks[i / kChunk][i % kChunk]; }
+    CatalogueItem& item(std::size_t i) { return chunks[i / chunk][i % chunk]; }
     CatalogueItem& add() {
-        if (keys.size() % kChunk == 0)
-            chunks.push_back(std::make_unique<CatalogueItem[]>(kChunk));
+        if (keys.size() % chunk == 0)
+            chunks.push_back(std::make_unique<CatalogueItem[]>(chunk));
         keys.emplace_back();
         return item(keys.size() - 1);
     }
@@ -387,148 +392,232 @@ private:
 // then no text is copied), else the kept items' texts taken from the list
 // before with the new items' texts around them.
 std::shared_ptr<const CatalogueSearchText> mergedText(const CatalogueList& base,
-                                                      const std::vector<CatalogueItemPtr>& items,
+                                                      const CatalogueList& merged,
                                                       const CatalogueList& fresh) {
     const CatalogueSearchText& baseText = base.searchText();
     const CatalogueSearchText& freshText = fresh.searchText();
     std::unordered_map<const CatalogueItem*, std::size_t> freshAt;
-    for (std::size_t i = 0; i < fresh.pointers().size(); ++i)
-        freshAt.emplace(fresh.pointers()[i].get(), i);
+    fresh.forEachShared([&freshAt](std::size_t i, const CatalogueItemPtr& item) {
+        freshAt.emplace(item.get(), i);
+    });
     const auto slice = [](const QString& text, const std::vector<qsizetype>& starts,
                           std::size_t i) {
         return QStringView(text).sliced(starts[i], starts[i + 1] - starts[i]);
     };
-    const auto& baseItems = base.pointers();
-    bool samePlaces = items.size() == baseItems.size();
-    for (std::size_t i = 0; samePlaces && i < items.size(); ++i) {
-        if (items[i] == baseItems[i])
-            continue;
-        const auto found = freshAt.find(items[i].get());
-        samePlaces = found != freshAt.end() &&
-                     slice(freshText.index, freshText.indexStarts, found->second) ==
-                         slice(baseText.index, baseText.indexStarts, i) &&
-                     slice(freshText.keys, freshText.keyStarts, found->second) ==
-                         slice(baseText.keys, baseText.keyStarts, i);
+    const auto& baseSegments = base.segments();
+    const auto& segments = merged.segments();
+    // Same places: the same segments in the same sizes, those not shared
+    // holding items whose texts match the ones they stand in for.
+    bool samePlaces = merged.size() == base.size() && segments.size() == baseSegments.size();
+    std::size_t start = 0;
+    for (std::size_t k = 0; samePlaces && k < segments.size(); ++k) {
+        const auto& items = segments[k]->items;
+        const auto& baseItems = baseSegments[k]->items;
+        if (segments[k] != baseSegments[k]) {
+            samePlaces = items.size() == baseItems.size();
+            for (std::size_t i = 0; samePlaces && i < items.size(); ++i) {
+                if (items[i] == baseItems[i])
+                    continue;
+                const auto found = freshAt.find(items[i].get());
+                samePlaces = found != freshAt.end() &&
+                             slice(freshText.index, freshText.indexStarts, found->second) ==
+                                 slice(baseText.index, baseText.indexStarts, start + i) &&
+                             slice(freshText.keys, freshText.keyStarts, found->second) ==
+                                 slice(baseText.keys, baseText.keyStarts, start + i);
+            }
+        }
+        start += items.size();
     }
     if (samePlaces && freshText.separable)
         return base.sharedSearchText();
 
+    std::vector<const CatalogueItem*> baseItems;
+    baseItems.reserve(static_cast<std::size_t>(base.size()));
+    base.forEachShared([&baseItems](std::size_t, const CatalogueItemPtr& item) {
+        baseItems.push_back(item.get());
+    });
     auto shared = std::make_shared<CatalogueSearchText>();
     CatalogueSearchText& text = *shared;
     text.index.reserve(baseText.index.size() + freshText.index.size());
     text.keys.reserve(baseText.keys.size() + freshText.keys.size());
-    text.indexStarts.reserve(items.size() + 1);
-    text.keyStarts.reserve(items.size() + 1);
+    text.indexStarts.reserve(static_cast<std::size_t>(merged.size()) + 1);
+    text.keyStarts.reserve(static_cast<std::size_t>(merged.size()) + 1);
     // Kept items come in the order of the list before: runs of them are
     // copied at once.
     std::size_t runStart = 0;
     std::size_t runEnd = 0;
     std::size_t cursor = 0;
-    for (const CatalogueItemPtr& item : items) {
+    merged.forEachShared([&](std::size_t, const CatalogueItemPtr& item) {
         const auto found = freshAt.find(item.get());
         if (found != freshAt.end()) {
             text.append(baseText, runStart, runEnd - runStart);
             runStart = runEnd;
             text.append(freshText, found->second);
-            continue;
+            return;
         }
-        while (cursor < baseItems.size() && baseItems[cursor] != item)
+        while (cursor < baseItems.size() && baseItems[cursor] != item.get())
             ++cursor;
         if (cursor == baseItems.size()) {
             // Not an item of the list before after all: folded afresh.
             text.append(baseText, runStart, runEnd - runStart);
             runStart = runEnd = cursor = baseItems.size();
             text.append(*item);
-            continue;
+            return;
         }
         if (cursor != runEnd) {
             text.append(baseText, runStart, runEnd - runStart);
             runStart = cursor;
         }
         runEnd = ++cursor;
-    }
+    });
     text.append(baseText, runStart, runEnd - runStart);
     return shared;
 }
 
 // The list before with the items of the re-read rows replaced by what the
 // partial read `fresh` found for them (in name order; a row it did not find
-// has left the list). Every other item, its key and, when no text moved, the
-// folded search text are shared with the list before: the walk copies
-// pointers in runs and places the few fresh items by binary search.
+// has left the list). Only the segments that lose or gain an item are copied;
+// every other segment, with its keys, is shared with the list before, and so
+// is the folded search text when no text moved.
 std::shared_ptr<const LiveCatalogue::Snapshot> mergeInto(
     const std::shared_ptr<const LiveCatalogue::Snapshot>& base,
     const LiveCatalogue::Snapshot& fresh, const QSet<std::int64_t>& rows) {
     using Key = LiveCatalogue::Key;
-    const auto& baseKeys = base->keys;
-    const auto& baseItems = base->items.pointers();
+    using KeySegment = LiveCatalogue::KeySegment;
+    const auto& segments = base->items.segments();
+    const auto& keyed = base->keys;
     std::vector<std::int64_t> reread(rows.begin(), rows.end());
     std::sort(reread.begin(), reread.end());
-    // The places of the re-read rows in the list before, in order.
-    std::vector<std::size_t> dropped;
-    const auto& baseRows = base->rowids;
-    for (std::size_t i = 0; i < baseRows.size(); ++i) {
-        if (std::binary_search(reread.begin(), reread.end(), baseRows[i]))
-            dropped.push_back(i);
+
+    // Per segment of the list before: the places of the re-read rows, and the
+    // fresh items that go before each place (a place one past the end of the
+    // segment for the last one).
+    struct Change {
+        std::vector<std::size_t> dropped;
+        std::vector<std::pair<std::size_t, std::size_t>> added;  // place, fresh item
+    };
+    std::map<std::size_t, Change> changes;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        const auto& rowids = keyed[k]->rowids;
+        for (std::size_t i = 0; i < rowids.size(); ++i) {
+            if (std::binary_search(reread.begin(), reread.end(), rowids[i]))
+                changes[k].dropped.push_back(i);
+        }
+    }
+    std::vector<CatalogueItemPtr> freshItems;
+    std::vector<const Key*> freshKeys;
+    std::vector<std::int64_t> freshRows;
+    for (std::size_t k = 0; k < fresh.keys.size(); ++k) {
+        const auto& items = fresh.items.segments()[k]->items;
+        freshItems.insert(freshItems.end(), items.begin(), items.end());
+        freshKeys.insert(freshKeys.end(), fresh.keys[k]->keys.begin(), fresh.keys[k]->keys.end());
+        freshRows.insert(freshRows.end(), fresh.keys[k]->rowids.begin(),
+                         fresh.keys[k]->rowids.end());
     }
 
     // Nothing changes when the rows read back as they were.
-    if (dropped.size() == fresh.keys.size()) {
-        bool same = true;
-        for (std::size_t k = 0; same && k < dropped.size(); ++k) {
-            const CatalogueItemPtr& was = baseItems[dropped[k]];
-            const CatalogueItemPtr& now = fresh.items.shared(static_cast<qsizetype>(k));
-            same = was == now || *was == *now;
+    {
+        std::vector<CatalogueItemPtr> was;
+        for (const auto& [k, change] : changes) {
+            for (std::size_t i : change.dropped)
+                was.push_back(segments[k]->items[i]);
         }
+        bool same = was.size() == freshItems.size();
+        for (std::size_t i = 0; same && i < was.size(); ++i)
+            same = was[i] == freshItems[i] || *was[i] == *freshItems[i];
         if (same)
             return base;
     }
 
-    auto merged = std::make_shared<LiveCatalogue::Snapshot>();
-    std::vector<CatalogueItemPtr> items;
-    const std::size_t size = baseKeys.size() - dropped.size() + fresh.keys.size();
-    items.reserve(size);
-    merged->keys.reserve(size);
-    merged->rowids.reserve(size);
-    merged->aliases = base->aliases;
-    std::size_t nextDropped = 0;
-    // Copies the kept items of base[from, to).
-    const auto keep = [&](std::size_t from, std::size_t to) {
-        while (from < to) {
-            while (nextDropped < dropped.size() && dropped[nextDropped] < from)
-                ++nextDropped;
-            const std::size_t stop =
-                nextDropped < dropped.size() ? std::min(to, dropped[nextDropped]) : to;
-            items.insert(items.end(), baseItems.begin() + static_cast<std::ptrdiff_t>(from),
-                         baseItems.begin() + static_cast<std::ptrdiff_t>(stop));
-            merged->keys.insert(merged->keys.end(),
-                                baseKeys.begin() + static_cast<std::ptrdiff_t>(from),
-                                baseKeys.begin() + static_cast<std::ptrdiff_t>(stop));
-            merged->rowids.insert(merged->rowids.end(),
-                                  baseRows.begin() + static_cast<std::ptrdiff_t>(from),
-                                  baseRows.begin() + static_cast<std::ptrdiff_t>(stop));
-            from = stop + 1;
+    // A fresh row goes before the first row of the list before that sorts
+    // after it: in the first segment whose last row does.
+    const auto before = [](const Key* a, const Key* b) { return *a < *b; };
+    for (std::size_t f = 0; f < freshKeys.size(); ++f) {
+        const auto segment =
+            std::upper_bound(keyed.begin(), keyed.end(), freshKeys[f],
+                             [&before](const Key* key, const std::shared_ptr<const KeySegment>& s) {
+                                 return before(key, s->keys.back());
+                             });
+        if (segment == keyed.end()) {
+            if (keyed.empty())
+                changes[0].added.emplace_back(0, f);
+            else
+                changes[keyed.size() - 1].added.emplace_back(keyed.back()->keys.size(), f);
+            continue;
         }
-    };
-    std::size_t cursor = 0;
-    const auto& freshItems = fresh.items.pointers();
-    for (std::size_t f = 0; f < fresh.keys.size(); ++f) {
-        // A fresh row goes before the first row of the list before that
-        // sorts after it.
-        const Key& key = *fresh.keys[f];
-        const auto after =
-            std::upper_bound(baseKeys.begin() + static_cast<std::ptrdiff_t>(cursor), baseKeys.end(),
-                             &key, [](const Key* a, const Key* b) { return *a < *b; });
-        const auto place = static_cast<std::size_t>(after - baseKeys.begin());
-        keep(cursor, place);
-        cursor = place;
-        items.push_back(freshItems[f]);
-        merged->keys.push_back(fresh.keys[f]);
-        merged->rowids.push_back(fresh.rowids[f]);
+        const auto& keys = (*segment)->keys;
+        const auto place = std::upper_bound(keys.begin(), keys.end(), freshKeys[f], before);
+        changes[static_cast<std::size_t>(segment - keyed.begin())].added.emplace_back(
+            static_cast<std::size_t>(place - keys.begin()), f);
     }
-    keep(cursor, baseKeys.size());
-    auto text = mergedText(base->items, items, fresh.items);
-    merged->items = CatalogueList(std::move(items), std::move(text));
+
+    auto merged = std::make_shared<LiveCatalogue::Snapshot>();
+    merged->aliases = base->aliases;
+    std::vector<CatalogueList::SegmentPtr> out;
+    out.reserve(segments.size() + 1);
+    merged->keys.reserve(segments.size() + 1);
+    // A segment grown past twice the usual size is cut in two.
+    const auto addSegment = [&](CatalogueList::Segment segment, KeySegment keys) {
+        if (segment.items.empty())
+            return;
+        const std::size_t size = segment.items.size();
+        if (size <= 2 * CatalogueList::kSegmentSize) {
+            out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+            merged->keys.push_back(std::make_shared<const KeySegment>(std::move(keys)));
+            return;
+        }
+        const auto half = static_cast<std::ptrdiff_t>(size / 2);
+        CatalogueList::Segment tail{{segment.items.begin() + half, segment.items.end()}};
+        KeySegment tailKeys{{keys.keys.begin() + half, keys.keys.end()},
+                            {keys.rowids.begin() + half, keys.rowids.end()}};
+        segment.items.resize(static_cast<std::size_t>(half));
+        keys.keys.resize(static_cast<std::size_t>(half));
+        keys.rowids.resize(static_cast<std::size_t>(half));
+        out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+        merged->keys.push_back(std::make_shared<const KeySegment>(std::move(keys)));
+        out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(tail)));
+        merged->keys.push_back(std::make_shared<const KeySegment>(std::move(tailKeys)));
+    };
+    const std::size_t count = std::max<std::size_t>(segments.size(), changes.empty() ? 0 : 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto change = changes.find(k);
+        if (change == changes.end()) {
+            out.push_back(segments[k]);
+            merged->keys.push_back(keyed[k]);
+            continue;
+        }
+        static const std::vector<CatalogueItemPtr> noItems;
+        static const KeySegment noKeys;
+        const auto& items = k < segments.size() ? segments[k]->items : noItems;
+        const KeySegment& keys = k < keyed.size() ? *keyed[k] : noKeys;
+        CatalogueList::Segment segment;
+        KeySegment segmentKeys;
+        segment.items.reserve(items.size() + change->second.added.size());
+        segmentKeys.keys.reserve(items.size() + change->second.added.size());
+        segmentKeys.rowids.reserve(items.size() + change->second.added.size());
+        auto dropped = change->second.dropped.begin();
+        auto added = change->second.added.begin();
+        for (std::size_t i = 0; i <= items.size(); ++i) {
+            for (; added != change->second.added.end() && added->first == i; ++added) {
+                segment.items.push_back(freshItems[added->second]);
+                segmentKeys.keys.push_back(freshKeys[added->second]);
+                segmentKeys.rowids.push_back(freshRows[added->second]);
+            }
+            if (i == items.size())
+                break;
+            if (dropped != change->second.dropped.end() && *dropped == i) {
+                ++dropped;
+                continue;
+            }
+            segment.items.push_back(items[i]);
+            segmentKeys.keys.push_back(keys.keys[i]);
+            segmentKeys.rowids.push_back(keys.rowids[i]);
+        }
+        addSegment(std::move(segment), std::move(segmentKeys));
+    }
+    CatalogueList list(std::move(out), nullptr);
+    auto text = mergedText(base->items, list, fresh.items);
+    merged->items = CatalogueList(list.segments(), std::move(text));
     return merged;
 }
 }  // namespace
@@ -569,7 +658,8 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     }
     const GenericAliasKeys& aliases = *shared;
 
-    auto store = std::make_shared<ReadStore>();
+    auto store = std::make_shared<ReadStore>(partial ? static_cast<std::size_t>(productRows->size())
+                                                     : std::size_t{1024});
     // Generic names as stored, with the alias keys of their key.
     SharedTexts<QStringList> generics;
     SharedTexts<> strengths;
@@ -708,18 +798,26 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
         return keys[a.at] < keys[b.at];
     });
     Snapshot snapshot;
-    std::vector<CatalogueItemPtr> sorted;
-    sorted.reserve(count);
-    snapshot.keys.reserve(count);
-    snapshot.rowids.reserve(count);
-    for (const Place& place : order) {
-        // Each pointer holds the whole read's storage.
-        sorted.emplace_back(store, &store->item(place.at));
-        snapshot.keys.push_back(&store->keys[place.at]);
-        snapshot.rowids.push_back(store->keys[place.at].rowid);
+    std::vector<CatalogueList::SegmentPtr> segments;
+    for (std::size_t from = 0; from < count; from += CatalogueList::kSegmentSize) {
+        const std::size_t to = std::min(count, from + CatalogueList::kSegmentSize);
+        CatalogueList::Segment segment;
+        KeySegment keyed;
+        segment.items.reserve(to - from);
+        keyed.keys.reserve(to - from);
+        keyed.rowids.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t at = order[i].at;
+            // Each pointer holds the whole read's storage.
+            segment.items.emplace_back(store, &store->item(at));
+            keyed.keys.push_back(&store->keys[at]);
+            keyed.rowids.push_back(store->keys[at].rowid);
+        }
+        segments.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+        snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
     }
     snapshot.aliases = std::move(shared);
-    snapshot.items = CatalogueList(std::move(sorted));
+    snapshot.items = CatalogueList(std::move(segments), nullptr);
     return snapshot;
 }
 

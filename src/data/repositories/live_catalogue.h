@@ -77,11 +77,16 @@ public:
     // another's items copies plain key pointers.
     // The folded alias keys of each generic name, by the name's key.
     using GenericAliasKeys = QHash<QString, QStringList>;
+    // The keys and rows of one segment of the items, aligned with it.
+    struct KeySegment {
+        std::vector<const Key*> keys;
+        std::vector<std::int64_t> rowids;
+    };
     struct Snapshot {
         Items items;
-        std::vector<const Key*> keys;
-        // The rows of the items, aligned with them.
-        std::vector<std::int64_t> rowids;
+        // Aligned with the segments of the items: a merge that keeps a
+        // segment keeps its keys.
+        std::vector<std::shared_ptr<const KeySegment>> keys;
         // The generic aliases the items were read with: every change of them
         // reads the list whole, so that a partial read takes them from here.
         std::shared_ptr<const GenericAliasKeys> aliases;

@@ -335,6 +335,69 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
     EXPECT_GT(live->fullRunCount(), fullRuns);
 }
 
+// A catalogue of several list segments: sales in one or several segments,
+// products that land at either end, between segments or many in one
+// segment, products that leave whole segments, a rename across the list.
+// Each list equals the whole query, and none needs a whole read.
+TEST_F(CatalogueRepositoryTest, MergesAcrossSegmentsEqualTheFullQuery) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1299) ";
+    sql({numbers +
+             "INSERT INTO products (id, pharmacy_id, name, search_aliases, dosage_form, "
+             "created_at, updated_at) SELECT printf('p%05d', i), 'ph', printf('N%05d', (i * 37) "
+             "% 1300), CASE WHEN i % 9 = 0 THEN printf('al%d', i) END, 'tablet', "
+             "'2026-01-02T03:04:05.000Z', 'x' FROM n",
+         numbers + "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, "
+                   "received_at, created_at, updated_at) SELECT printf('b%05d', i), 'ph', "
+                   "printf('p%05d', i), 'L', '2026-09-01', 'x', 'x', 'x' FROM n",
+         numbers +
+             "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+             "movement_type, qty_delta, occurred_at, business_date, created_at) SELECT "
+             "printf('m%05d', i), 'ph', 'w1', printf('b%05d', i), printf('p%05d', i), "
+             "'purchase_in', 10 + i % 4, '" +
+             t + "', 'x', 'x' FROM n"});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    ASSERT_GT(live->latest()->segments().size(), 2u);
+    const int fullRuns = live->fullRunCount();
+    const std::string many =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
+        "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, updated_at) "
+        "SELECT printf('q%05d', i), 'ph', printf('N00600x%03d', i), 'tablet', 'x', 'x' FROM n";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> steps = {
+        {"a sale", {movement("s1", "w1", "b00650", "p00650", -2, t)}},
+        {"sales in three segments",
+         {movement("s2", "w1", "b00001", "p00001", -1, t),
+          movement("s3", "w1", "b00700", "p00700", -1, t),
+          movement("s4", "w1", "b01299", "p01299", -3, t)}},
+        {"products at both ends and between segments",
+         {product("a1", "A first"), product("z1", "Z last"), product("m1", "N00512"),
+          product("m2", "N00511z")}},
+        {"many products in one segment", {many}},
+        {"products leaving whole segments",
+         {"UPDATE products SET is_active = 0 WHERE name < 'N00560'"}},
+        {"a rename across the list", {"UPDATE products SET name = 'A0' WHERE id = 'z1'"}},
+        {"products coming back", {"UPDATE products SET is_active = 1 WHERE name < 'N00300'"}},
+    };
+    for (const auto& [what, rows] : steps) {
+        SCOPED_TRACE(what);
+        sql(rows);
+        ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
+        EXPECT_EQ(*live->latest(), whole);
+        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+        EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
+        EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
+        EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
+        for (const auto& segment : live->latest()->segments()) {
+            EXPECT_FALSE(segment->items.empty());
+            EXPECT_LE(segment->items.size(), 2 * CatalogueList::kSegmentSize);
+        }
+    }
+    EXPECT_EQ(live->fullRunCount(), fullRuns);
+}
+
 // A sale re-reads its product only: every other item of the new list is the
 // very item of the list before.
 TEST_F(CatalogueRepositoryTest, ASaleSharesEveryOtherItem) {
