@@ -797,6 +797,23 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
             return a.next < b.next;
         return keys[a.at] < keys[b.at];
     });
+    // The folded search texts, in the order of the storage (the order the
+    // items were made in, so that folding walks memory in order), then laid
+    // out in list order.
+    CatalogueSearchText scanned;
+    scanned.index.reserve(static_cast<qsizetype>(count) * 40);
+    scanned.indexStarts.reserve(count + 1);
+    scanned.keyStarts.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        scanned.append(store->item(i));
+    CatalogueSearchText text;
+    text.index.reserve(scanned.index.size());
+    text.keys.reserve(scanned.keys.size());
+    text.indexStarts.reserve(count + 1);
+    text.keyStarts.reserve(count + 1);
+    for (const Place& place : order)
+        text.append(scanned, place.at);
+
     Snapshot snapshot;
     std::vector<CatalogueList::SegmentPtr> segments;
     for (std::size_t from = 0; from < count; from += CatalogueList::kSegmentSize) {
@@ -817,7 +834,8 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
         snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
     }
     snapshot.aliases = std::move(shared);
-    snapshot.items = CatalogueList(std::move(segments), nullptr);
+    snapshot.items = CatalogueList(std::move(segments),
+                                   std::make_shared<const CatalogueSearchText>(std::move(text)));
     return snapshot;
 }
 

@@ -82,6 +82,19 @@ protected:
         return rows;
     }
 
+    // The search texts a read prepares (and a merge carries over) are those
+    // the same items fold to afresh.
+    static void expectTextsAsFolded(const CatalogueList& items) {
+        const CatalogueList copied(items.toList());
+        const CatalogueSearchText& text = items.searchText();
+        const CatalogueSearchText& folded = copied.searchText();
+        EXPECT_EQ(text.index, folded.index);
+        EXPECT_EQ(text.indexStarts, folded.indexStarts);
+        EXPECT_EQ(text.keys, folded.keys);
+        EXPECT_EQ(text.keyStarts, folded.keyStarts);
+        EXPECT_EQ(text.separable, folded.separable);
+    }
+
     static const CatalogueItem* find(const CatalogueList& items, const char* id) {
         const auto it = std::find_if(items.begin(), items.end(),
                                      [id](const CatalogueItem& i) { return i.id == id; });
@@ -238,6 +251,7 @@ TEST_F(CatalogueRepositoryTest, OrderFollowsTheStoredBytesThroughMerges) {
         ASSERT_TRUE(settle([&] { return !live->isPending(); }));
         EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
         EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+        expectTextsAsFolded(*live->latest());
     }
     EXPECT_EQ(live->fullRunCount(), fullRuns);
 }
@@ -326,6 +340,7 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
         EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
         EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
         EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
+        expectTextsAsFolded(*live->latest());
         if (step.stockOnly) {
             EXPECT_EQ(live->fullRunCount(), before);
         }
@@ -390,6 +405,7 @@ TEST_F(CatalogueRepositoryTest, MergesAcrossSegmentsEqualTheFullQuery) {
         EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
         EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
         EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
+        expectTextsAsFolded(*live->latest());
         for (const auto& segment : live->latest()->segments()) {
             EXPECT_FALSE(segment->items.empty());
             EXPECT_LE(segment->items.size(), 2 * CatalogueList::kSegmentSize);
