@@ -72,9 +72,6 @@ public:
             return byName != 0 ? byName < 0 : a.id < b.id;
         }
     };
-    // The items and, aligned with them, their keys. An item's key lives in
-    // the storage its item pointer keeps alive, so that a list made from
-    // another's items copies plain key pointers.
     // The folded alias keys of each generic name, by the name's key.
     using GenericAliasKeys = QHash<QString, QStringList>;
     // The keys and rows of one segment of the items, aligned with it.
@@ -82,6 +79,9 @@ public:
         std::vector<const Key*> keys;
         std::vector<std::int64_t> rowids;
     };
+    // The items and, aligned with them, their keys. An item's key lives in
+    // the storage its item pointer keeps alive, so that a list made from
+    // another's items copies plain key pointers.
     struct Snapshot {
         Items items;
         // Aligned with the segments of the items: a merge that keeps a
