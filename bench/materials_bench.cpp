@@ -6,11 +6,11 @@
 // "longest_ms" is the longest single step seen: UI-thread work of one event.
 //
 // The whole page over a database of the same size: opening it on a warm
-// database (the live catalogue kept by the session, and read anew), then a
-// keystroke of the search, a change of order, a scan and a scroll step of
-// the page, each up to its next painted frame. Their baselines: a bare
-// statement over the product names into a bare list view, and the bare
-// steps above.
+// database (the live catalogue kept by the session, and read anew by a
+// session that has not read it), then a keystroke of the search, a change of
+// order, a scan and a scroll step of the page, each up to its next painted
+// frame. Their baselines: the names into a bare list view (from memory, and
+// from a bare statement), and the same steps on that bare list.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +22,8 @@
 #include "bench_run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -218,12 +220,26 @@ BENCHMARK(BM_MaterialsListScroll)->Unit(benchmark::kMicrosecond);
 
 using velora::bench::run;
 
+// Waits for `done`; a wait of a minute means the set-up is broken, and the
+// run stops rather than time a page that never filled. Returns the longest
+// single turn of the event loop meanwhile (the longest stall of the UI
+// thread, at least 5 ms whenever events kept coming).
 template <class Pred>
-void settle(Pred done) {
+qint64 settle(Pred done, const char* what) {
     QElapsedTimer t;
     t.start();
-    while (!done() && !t.hasExpired(60000))
+    QElapsedTimer turn;
+    qint64 longest = 0;
+    while (!done()) {
+        if (t.hasExpired(60000)) {
+            fprintf(stderr, "gave up waiting for %s\n", what);
+            std::exit(1);
+        }
+        turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed());
+    }
+    return longest;
 }
 
 // A manager at a till, 50,000 products with a batch and two movements each
@@ -247,7 +263,7 @@ const char* const kShop[] = {
     "SELECT printf('p%06d', i), 'ph', printf('%s %05d', CASE i % 5 WHEN 0 THEN 'Amoxil' "
     "WHEN 1 THEN 'Panadol' WHEN 2 THEN 'بروفين' WHEN 3 THEN 'Zinnat' ELSE 'فيتامين' END, "
     "(i * 7919) % 50000), printf('Generic %d', i % 2000), CASE i % 3 WHEN 0 THEN 'tablet' "
-    "WHEN 1 THEN 'capsule' ELSE 'syrup' END, 250 * (1 + i % 80), 10, 30, 10, "
+    "WHEN 1 THEN 'capsule' ELSE 'bottle' END, 250 * (1 + i % 80), 10, 30, 10, "
     "'2026-01-01T00:00:00.000Z', 'x' FROM n",
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
     "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, created_at) "
@@ -274,13 +290,20 @@ struct Shop {
     std::vector<ProviderSubscription> keep;
 
     Shop() {
+        QElapsedTimer phase;
+        phase.start();
+        auto mark = [&phase](const char* what) {
+            fprintf(stderr, "%s: %lld ms\n", what, static_cast<long long>(phase.restart()));
+        };
         const QString path = dir.filePath(QStringLiteral("materials.db"));
         pool = run(db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 5}));
         run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        mark("migrations");
         run(db::applyTransaction(*pool, [](db::Connection& c) {
             for (const char* sql : kShop)
                 c.exec(sql);
         }));
+        mark("seed");
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
@@ -291,12 +314,38 @@ struct Shop {
         keep.push_back(container->listen(grantedPermissionsProvider, none));
         keep.push_back(container->listen(pharmacyProvider, none));
         keep.push_back(container->listen(catalogueProvider, none));
-        settle([&] {
-            return container->read(catalogueProvider).valueOr(CatalogueList{}).size() ==
-                       kProducts &&
-                   container->read(canProvider(Permission::manageProducts));
-        });
+        settle(
+            [&] {
+                return container->read(catalogueProvider).valueOr(CatalogueList{}).size() ==
+                           kProducts &&
+                       container->read(canProvider(Permission::manageProducts));
+            },
+            "the live catalogue");
+        mark("live catalogue");
     }
+
+    // A session over the open database: the person, the rights and the
+    // pharmacy loaded, the catalogue not yet read.
+    std::unique_ptr<ProviderContainer> signIn(std::vector<ProviderSubscription>& held) const {
+        auto c = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(pool),
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
+        auto none = [](const auto&) {};
+        held.push_back(c->listen(currentProfileProvider, none));
+        held.push_back(c->listen(grantedPermissionsProvider, none));
+        held.push_back(c->listen(pharmacyProvider, none));
+        held.push_back(c->listen(activeWarehouseIdProvider, none));
+        settle(
+            [&] {
+                return c->read(canProvider(Permission::manageProducts)) &&
+                       c->read(pharmacyProvider).hasValue() &&
+                       c->read(activeWarehouseIdProvider).hasValue();
+            },
+            "the session");
+        return c;
+    }
+
+    CatalogueList items() const { return container->read(catalogueProvider).valueOr({}); }
 };
 
 Shop& shop() {
@@ -306,29 +355,34 @@ Shop& shop() {
 
 // Shows the page in a desktop-sized scope and waits for its first frame with
 // every row; the time is the whole open.
+// `longest` is the longest stretch of UI-thread work on the way: building
+// and showing the page, a turn of the event loop, or the first frame.
 struct OpenPage {
     PosLayoutScope scope;
     MaterialsPage* page;
+    qint64 longest = 0;
     explicit OpenPage(ProviderContainer& container) {
+        QElapsedTimer t;
+        t.start();
         page = new MaterialsPage(container);
         scope.setChild(page);
         scope.resize(1366, 860);
         scope.show();
-        settle([&] { return page->model()->rowCount() == kProducts; });
+        longest = t.nsecsElapsed();
+        longest = std::max(longest, settle([&] { return page->model()->rowCount() == kProducts; },
+                                           "the page's rows"));
+        t.start();
         scope.repaint();
+        longest = std::max(longest, t.nsecsElapsed());
     }
 };
 
-void BM_BareOpenList(benchmark::State& state) {
-    auto& c = *shop().bare;
-    for (auto _ : state) {
-        QStringList names;
-        names.reserve(kProducts);
-        db::Statement s = c.prepare("SELECT name FROM products WHERE is_active = 1 ORDER BY name");
-        while (s.step())
-            names.append(s.columnText(0));
-        QStringListModel model(names);
-        QListView view;
+// A bare list view over the page's names, 1366 by 860, the baseline of the
+// page's open and of its steps.
+struct BareList {
+    QStringListModel model;
+    QListView view;
+    explicit BareList(const QStringList& names) : model(names) {
         view.setUniformItemSizes(true);
         view.setModel(&model);
         view.resize(1366, 860);
@@ -336,64 +390,166 @@ void BM_BareOpenList(benchmark::State& state) {
         QCoreApplication::processEvents();
         view.repaint();
     }
+};
+
+QStringList namesOf(const CatalogueList& items, const std::vector<int>& rows) {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(rows.size()));
+    for (int i : rows)
+        names.append(items[i].name);
+    return names;
+}
+
+std::vector<int> allRows(const CatalogueList& items) {
+    std::vector<int> rows(static_cast<std::size_t>(items.size()));
+    for (int i = 0; i < items.size(); ++i)
+        rows[static_cast<std::size_t>(i)] = i;
+    return rows;
+}
+
+// Baseline of the open on a warm database: the names already in memory into
+// a bare list view, up to its first frame.
+void BM_BareOpenList(benchmark::State& state) {
+    const CatalogueList items = shop().items();
+    const QStringList names = namesOf(items, allRows(items));
+    for (auto _ : state) {
+        BareList list(names);
+        benchmark::DoNotOptimize(list.model.rowCount());
+    }
 }
 BENCHMARK(BM_BareOpenList)->Unit(benchmark::kMillisecond);
 
 // The session keeps the live catalogue, as it does while the app runs.
 void BM_MaterialsPageOpen(benchmark::State& state) {
     auto& container = *shop().container;
+    qint64 longest = 0;
     for (auto _ : state) {
         OpenPage open(container);
-        benchmark::DoNotOptimize(open.page);
+        longest = std::max(longest, open.longest);
     }
+    report(state, longest);
 }
 BENCHMARK(BM_MaterialsPageOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The catalogue read anew by the page (its listener the only one).
+// Baseline of the open that reads the catalogue: a bare statement over the
+// product names, sorted in memory, into a bare list view.
+void BM_BareReadAndOpenList(benchmark::State& state) {
+    auto& c = *shop().bare;
+    for (auto _ : state) {
+        QStringList names;
+        names.reserve(kProducts);
+        db::Statement s = c.prepare("SELECT name FROM products WHERE is_active = 1");
+        while (s.step())
+            names.append(s.columnText(0));
+        std::sort(names.begin(), names.end());
+        BareList list(names);
+        benchmark::DoNotOptimize(list.model.rowCount());
+    }
+}
+BENCHMARK(BM_BareReadAndOpenList)->Unit(benchmark::kMillisecond);
+
+// A session that has not read the catalogue yet: the page's own listener
+// reads it (the whole read of the live catalogue) before its first frame.
 void BM_MaterialsPageOpenReadingTheCatalogue(benchmark::State& state) {
     Shop& s = shop();
+    qint64 longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        s.keep.pop_back();
-        QCoreApplication::processEvents();
+        std::vector<ProviderSubscription> held;
+        auto session = s.signIn(held);
         state.ResumeTiming();
         {
-            OpenPage open(*s.container);
-            benchmark::DoNotOptimize(open.page);
+            OpenPage open(*session);
+            longest = std::max(longest, open.longest);
         }
         state.PauseTiming();
-        s.keep.push_back(s.container->listen(catalogueProvider, [](const auto&) {}));
-        settle([&] { return s.container->read(catalogueProvider).hasValue(); });
+        held.clear();
+        session.reset();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    report(state, longest);
 }
 BENCHMARK(BM_MaterialsPageOpenReadingTheCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One step on the open page, up to its painted frame.
+// Steps, each up to its painted frame; "longest_ms" is the longest one, the
+// longest stall of the UI thread in the run.
 template <class Step>
-void pageSteps(benchmark::State& state, Step step) {
-    OpenPage open(*shop().container);
+void timedSteps(benchmark::State& state, Step step, QWidget& frame) {
     qint64 longest = 0;
     QElapsedTimer t;
     int i = 0;
     for (auto _ : state) {
         t.start();
-        step(*open.page, i++);
+        step(i++);
         QCoreApplication::processEvents();
-        open.scope.repaint();
+        frame.repaint();
         longest = std::max(longest, t.nsecsElapsed());
     }
     report(state, longest);
 }
 
-void BM_MaterialsPageSearchKey(benchmark::State& state) {
-    // Typing "amox" a letter at a time and clearing it again.
+// One step on the open page.
+template <class Step>
+void pageSteps(benchmark::State& state, Step step) {
+    OpenPage open(*shop().container);
+    timedSteps(
+        state, [&](int i) { step(*open.page, i); }, open.scope);
+}
+
+// One step on the bare list: new names for the view.
+template <class Names>
+void bareSteps(benchmark::State& state, Names names) {
+    const CatalogueList items = shop().items();
+    BareList list(namesOf(items, allRows(items)));
+    timedSteps(
+        state, [&](int i) { list.model.setStringList(names(items, i)); }, list.view);
+}
+
+// Typing "amox" a letter at a time and clearing it again.
+const QStringList& typing() {
     static const QStringList steps{"a", "am", "amo", "amox", "amo", "am", "a", ""};
+    return steps;
+}
+
+void BM_BareListSearchKey(benchmark::State& state) {
+    bareSteps(state, [](const CatalogueList& items, int i) {
+        const QString& q = typing()[i % typing().size()];
+        std::vector<int> rows;
+        for (int r = 0; r < items.size(); ++r) {
+            if (items[r].name.contains(q, Qt::CaseInsensitive))
+                rows.push_back(r);
+        }
+        return namesOf(items, rows);
+    });
+}
+BENCHMARK(BM_BareListSearchKey)->Unit(benchmark::kMillisecond);
+
+void BM_MaterialsPageSearchKey(benchmark::State& state) {
     pageSteps(state, [](MaterialsPage& page, int i) {
-        page.searchEdit()->setText(steps[i % steps.size()]);
+        page.searchEdit()->setText(typing()[i % typing().size()]);
     });
 }
 BENCHMARK(BM_MaterialsPageSearchKey)->Unit(benchmark::kMillisecond);
+
+void BM_BareListSort(benchmark::State& state) {
+    bareSteps(state, [](const CatalogueList& items, int i) {
+        std::vector<std::pair<std::int64_t, int>> keys;
+        keys.reserve(static_cast<std::size_t>(items.size()));
+        for (int r = 0; r < items.size(); ++r) {
+            const CatalogueItem& it = items[r];
+            keys.emplace_back(i % 2 == 0 ? it.qtyOnHand : it.defaultPriceIqd, r);
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<int> rows;
+        rows.reserve(keys.size());
+        for (const auto& k : keys)
+            rows.push_back(k.second);
+        return namesOf(items, rows);
+    });
+}
+BENCHMARK(BM_BareListSort)->Unit(benchmark::kMillisecond);
 
 void BM_MaterialsPageSort(benchmark::State& state) {
     pageSteps(state, [](MaterialsPage& page, int i) {
@@ -402,17 +558,51 @@ void BM_MaterialsPageSort(benchmark::State& state) {
 }
 BENCHMARK(BM_MaterialsPageSort)->Unit(benchmark::kMillisecond);
 
+// The two owners of a scanned code.
+QStringList owners(int i) {
+    return {QStringLiteral("p%1").arg(10 * (1 + i % 5000), 6, 10, QChar('0')),
+            QStringLiteral("p000001")};
+}
+
+void BM_BareListScan(benchmark::State& state) {
+    bareSteps(state, [](const CatalogueList& items, int i) {
+        const QStringList list = owners(i);
+        const QSet<QString> ids(list.begin(), list.end());
+        std::vector<int> rows;
+        for (int r = 0; r < items.size(); ++r) {
+            if (ids.contains(items[r].id))
+                rows.push_back(r);
+        }
+        return namesOf(items, rows);
+    });
+}
+BENCHMARK(BM_BareListScan)->Unit(benchmark::kMillisecond);
+
 void BM_MaterialsPageScan(benchmark::State& state) {
     auto& container = *shop().container;
     pageSteps(state, [&container](MaterialsPage&, int i) {
         // Owned by two products: the list narrows and no sheet opens.
         container.read(inventoryScanProvider)
-            .publish(QStringLiteral("%1").arg(7 * (1 + i % 5000)), std::nullopt,
-                     QStringList{QStringLiteral("p%1").arg(10 * (1 + i % 5000), 6, 10, QChar('0')),
-                                 QStringLiteral("p000001")});
+            .publish(QStringLiteral("%1").arg(7 * (1 + i % 5000)), std::nullopt, owners(i));
     });
 }
 BENCHMARK(BM_MaterialsPageScan)->Unit(benchmark::kMillisecond);
+
+void BM_BareListScrollStep(benchmark::State& state) {
+    const CatalogueList items = shop().items();
+    BareList list(namesOf(items, allRows(items)));
+    QScrollBar* bar = list.view.verticalScrollBar();
+    timedSteps(
+        state,
+        [bar](int) {
+            int next = bar->value() + 3 * 74;
+            if (next > bar->maximum())
+                next = 0;
+            bar->setValue(next);
+        },
+        list.view);
+}
+BENCHMARK(BM_BareListScrollStep)->Unit(benchmark::kMicrosecond);
 
 void BM_MaterialsPageScroll(benchmark::State& state) {
     pageSteps(state, [](MaterialsPage& page, int) {

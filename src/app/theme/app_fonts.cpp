@@ -32,7 +32,7 @@ const QHash<QString, QString>& designNames() {
     return names;
 }
 
-const Logger& log() {
+const Logger& appFontsLog() {
     static const Logger logger(QStringLiteral("fonts"));
     return logger;
 }
@@ -65,13 +65,13 @@ bool registerAppFonts() {
     initFontResources();
     const QStringList files = QDir(QStringLiteral(":/fonts")).entryList(QDir::Files, QDir::Name);
     if (files.isEmpty()) {
-        log().severe(QStringLiteral("No bundled fonts in the program's resources"));
+        appFontsLog().severe(QStringLiteral("No bundled fonts in the program's resources"));
         ok = false;
     }
     for (const QString& file : files) {
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file);
         if (id < 0) {
-            log().severe(QStringLiteral("Could not load bundled font %1").arg(file));
+            appFontsLog().severe(QStringLiteral("Could not load bundled font %1").arg(file));
             ok = false;
             continue;
         }

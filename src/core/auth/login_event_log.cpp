@@ -8,7 +8,7 @@ namespace velora {
 
 namespace {
 
-const Logger kLog(QStringLiteral("login_events"));
+const Logger kEventLogLog(QStringLiteral("login_events"));
 
 QString isoUtc(const QDateTime& instant) {
     return instant.toUTC().toString(Qt::ISODateWithMs);
@@ -62,11 +62,11 @@ QCoro::Task<> LoginEventLog::record(LoginEventKind kind, QString profileId,
         auto task = db::syncedTransaction(*m_database, std::move(body));
         const bool written = co_await task;
         if (!written) {
-            kLog.info(QStringLiteral("No local profile ") + profileId + QStringLiteral(" yet; ") +
-                      wire + QStringLiteral(" not recorded"));
+            kEventLogLog.info(QStringLiteral("No local profile ") + profileId +
+                              QStringLiteral(" yet; ") + wire + QStringLiteral(" not recorded"));
         }
     } catch (...) {
-        kLog.warning(
+        kEventLogLog.warning(
             QStringLiteral("Could not record ") + wire + QStringLiteral(" for ") + profileId,
             std::current_exception());
     }

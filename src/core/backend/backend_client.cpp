@@ -24,7 +24,7 @@ namespace velora::backend {
 namespace {
 using json = nlohmann::ordered_json;
 
-const Logger& log() {
+const Logger& backendClientLog() {
     static const Logger logger(QStringLiteral("backend"));
     return logger;
 }
@@ -52,7 +52,7 @@ struct ParseTimedOut {};
 
 // A text member; a value of another kind is named by its type, never
 // serialised (the body comes from outside).
-QString textOf(const json& body, const char* key) {
+QString backendClientTextOf(const json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) {
         return {};
@@ -128,16 +128,16 @@ AuthError authErrorFrom(int status, const QByteArray& raw) {
     QString code;
     QString message;
     if (body.is_object()) {
-        code = textOf(body, "error_code");
+        code = backendClientTextOf(body, "error_code");
         if (code.isEmpty()) {
-            code = textOf(body, "error");
+            code = backendClientTextOf(body, "error");
         }
-        message = textOf(body, "msg");
+        message = backendClientTextOf(body, "msg");
         if (message.isEmpty()) {
-            message = textOf(body, "error_description");
+            message = backendClientTextOf(body, "error_description");
         }
         if (message.isEmpty()) {
-            message = textOf(body, "message");
+            message = backendClientTextOf(body, "message");
         }
     }
     if (message.isEmpty()) {
@@ -153,10 +153,10 @@ RestError restErrorFrom(int status, const QByteArray& raw) {
     QString details;
     QString hint;
     if (body.is_object()) {
-        code = textOf(body, "code");
-        message = textOf(body, "message");
-        details = textOf(body, "details");
-        hint = textOf(body, "hint");
+        code = backendClientTextOf(body, "code");
+        message = backendClientTextOf(body, "message");
+        details = backendClientTextOf(body, "details");
+        hint = backendClientTextOf(body, "hint");
     }
     if (code.isEmpty()) {
         code = QString::number(status);
@@ -172,7 +172,7 @@ QString errorName(QNetworkReply::NetworkError error) {
     return key ? QString::fromLatin1(key) : QString::number(int(error));
 }
 
-QString typeName(const json& value) {
+QString backendClientTypeName(const json& value) {
     return QString::fromLatin1(value.type_name());
 }
 }  // namespace
@@ -252,7 +252,7 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     for (const auto& [name, value] : request.headers) {
         http.setRawHeader(name, value);
     }
-    // What the log may say about this request: never the query values, the
+    // What the backendClientLog may say about this request: never the query values, the
     // body or any header.
     const QString what = QString::fromLatin1(verb) + QLatin1Char(' ') + fullPath;
 
@@ -296,15 +296,15 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
 
     const qint64 ms = elapsed.elapsed();
     if (tooLarge) {
-        log().warning(what + QStringLiteral(" answered more than ") + QString::number(limitBytes) +
-                      QStringLiteral(" bytes; refused after ") + QString::number(ms) +
-                      QStringLiteral(" ms"));
+        backendClientLog().warning(
+            what + QStringLiteral(" answered more than ") + QString::number(limitBytes) +
+            QStringLiteral(" bytes; refused after ") + QString::number(ms) + QStringLiteral(" ms"));
         throw AnswerShapeError(what + QStringLiteral(" answered more than ") +
                                QString::number(limitBytes) + QStringLiteral(" bytes"));
     }
     if (timedOut) {
-        log().info(what + QStringLiteral(" timed out after ") + QString::number(ms) +
-                   QStringLiteral(" ms"));
+        backendClientLog().info(what + QStringLiteral(" timed out after ") + QString::number(ms) +
+                                QStringLiteral(" ms"));
         throw OfflineError(what + QStringLiteral(" timed out after ") +
                                QString::number(m_options.timeoutMs) + QStringLiteral(" ms"),
                            true);
@@ -319,8 +319,9 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     if (!statusAttribute.isValid() || !complete) {
         // No answer, or an answer cut off on the way: the backend is out of reach.
         const QString cause = errorName(reply->error());
-        log().info(what + QStringLiteral(" failed: ") + cause + QStringLiteral(" after ") +
-                   QString::number(ms) + QStringLiteral(" ms"));
+        backendClientLog().info(what + QStringLiteral(" failed: ") + cause +
+                                QStringLiteral(" after ") + QString::number(ms) +
+                                QStringLiteral(" ms"));
         throw OfflineError(what + QStringLiteral(" failed: ") + cause);
     }
     Answer answer{statusAttribute.toInt(), reply->readAll(), elapsed};
@@ -330,17 +331,17 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
     if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
         answer.body.size() < declared.toLongLong()) {
-        log().info(what + QStringLiteral(" failed: answer cut off after ") +
-                   QString::number(answer.body.size()) + QStringLiteral(" of ") +
-                   QString::number(declared.toLongLong()) + QStringLiteral(" bytes"));
+        backendClientLog().info(what + QStringLiteral(" failed: answer cut off after ") +
+                                QString::number(answer.body.size()) + QStringLiteral(" of ") +
+                                QString::number(declared.toLongLong()) + QStringLiteral(" bytes"));
         throw OfflineError(what + QStringLiteral(" failed: answer cut off"));
     }
     const QString line = what + QLatin1Char(' ') + QString::number(answer.status) +
                          QLatin1Char(' ') + QString::number(ms) + QStringLiteral(" ms");
     if (answer.status >= 200 && answer.status < 300) {
-        log().fine(line);
+        backendClientLog().fine(line);
     } else {
-        log().info(line);
+        backendClientLog().info(line);
     }
     co_return answer;
 }
@@ -359,7 +360,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request, qin
     try {
         parsed = parseBody(answer.body, &answer.started, m_options.timeoutMs);
     } catch (const ParseTimedOut&) {
-        log().info(what + QStringLiteral(" timed out while its answer was read"));
+        backendClientLog().info(what + QStringLiteral(" timed out while its answer was read"));
         throw OfflineError(what + QStringLiteral(" timed out after ") +
                                QString::number(m_options.timeoutMs) + QStringLiteral(" ms"),
                            true);
@@ -388,8 +389,8 @@ void BackendClient::adoptSession(BackendSession session, AuthChange change, bool
                                         *m_protector);
         } catch (const std::exception& error) {
             // The session still works for this run; it is only not kept.
-            log().warning(QStringLiteral("Could not store the session"),
-                          QString::fromUtf8(error.what()));
+            backendClientLog().warning(QStringLiteral("Could not store the session"),
+                                       QString::fromUtf8(error.what()));
         }
     }
     const qint64 untilExpiry = m_clock.now().toUTC().msecsTo(m_session->expiresAt);
@@ -424,13 +425,15 @@ QCoro::Task<> BackendClient::autoRefresh() {
     try {
         co_await refreshSession();
     } catch (const OfflineError& error) {
-        log().info(QStringLiteral("Session refresh found no network; trying again later: ") +
-                   error.message());
+        backendClientLog().info(
+            QStringLiteral("Session refresh found no network; trying again later: ") +
+            error.message());
         if (m_session) {
             scheduleRefresh(m_options.refreshRetryMs);
         }
     } catch (const BackendError& error) {
-        log().info(QStringLiteral("Session refresh refused; signed out: ") + error.message());
+        backendClientLog().info(QStringLiteral("Session refresh refused; signed out: ") +
+                                error.message());
     }
 }
 
@@ -442,8 +445,9 @@ QCoro::Task<> BackendClient::restoreSession() {
                 BackendSession::fromStored(json::parse(plain->constBegin(), plain->constEnd()));
         }
     } catch (const std::exception& error) {
-        log().warning(QStringLiteral("Stored session is unreadable; starting signed out"),
-                      QString::fromUtf8(error.what()));
+        backendClientLog().warning(
+            QStringLiteral("Stored session is unreadable; starting signed out"),
+            QString::fromUtf8(error.what()));
         security::SealedFile::remove(sessionPath());
     }
     if (!stored) {
@@ -451,7 +455,7 @@ QCoro::Task<> BackendClient::restoreSession() {
         emitChange(AuthChange::initialSession);
         co_return;
     }
-    log().info(QStringLiteral("Restored the session of ") + stored->user.id);
+    backendClientLog().info(QStringLiteral("Restored the session of ") + stored->user.id);
     adoptSession(std::move(*stored), AuthChange::initialSession, false);
     // adoptSession scheduled the refresh; one that is due fires on the next turn.
 }
@@ -472,7 +476,7 @@ QCoro::Task<AuthResponse> BackendClient::signInWithPassword(QString email, QStri
     const json answer = co_await sendJson(std::move(request));
     BackendSession session = BackendSession::fromAnswer(answer, m_clock.now());
     AuthResponse response{session, session.user};
-    log().info(QStringLiteral("Signed in ") + session.user.id);
+    backendClientLog().info(QStringLiteral("Signed in ") + session.user.id);
     adoptSession(std::move(session), AuthChange::signedIn);
     co_return response;
 }
@@ -493,7 +497,7 @@ QCoro::Task<AuthResponse> BackendClient::signUp(QString email, QString password)
     if (answer.is_object() && answer.contains("access_token")) {
         BackendSession session = BackendSession::fromAnswer(answer, m_clock.now());
         response = AuthResponse{session, session.user};
-        log().info(QStringLiteral("Signed up ") + session.user.id);
+        backendClientLog().info(QStringLiteral("Signed up ") + session.user.id);
         adoptSession(std::move(session), AuthChange::signedIn);
     } else if (answer.is_object() && answer.contains("id")) {
         response.user = BackendUser::fromJson(answer);  // confirmation pending
@@ -585,8 +589,8 @@ QCoro::Task<BackendSession> BackendClient::doRefresh() {
         // 5xx is the service's own trouble and may pass; anything else means
         // the refresh token is gone for good.
         if (error.httpStatus() < 500) {
-            log().info(QStringLiteral("Session refresh refused (") + error.code() +
-                       QStringLiteral(")"));
+            backendClientLog().info(QStringLiteral("Session refresh refused (") + error.code() +
+                                    QStringLiteral(")"));
             dropSession();
         }
         throw;
@@ -642,7 +646,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::callObject(QString name,
     QCoro::Task<nlohmann::ordered_json> pending = call(name, std::move(params));
     json answer = co_await std::move(pending);
     if (!answer.is_object()) {
-        throw AnswerShapeError(name + QStringLiteral(" returned ") + typeName(answer) +
+        throw AnswerShapeError(name + QStringLiteral(" returned ") + backendClientTypeName(answer) +
                                QStringLiteral(", expected an object"));
     }
     co_return answer;
@@ -654,7 +658,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::select(QString table, TableQu
     Request request{QByteArrayLiteral("GET"), Service::rest, table, query.toUrlQuery(), {}, {}, {}};
     json rows = co_await sendJson(std::move(request), kMaxPageBytes);
     if (!rows.is_array()) {
-        throw AnswerShapeError(table + QStringLiteral(" returned ") + typeName(rows) +
+        throw AnswerShapeError(table + QStringLiteral(" returned ") + backendClientTypeName(rows) +
                                QStringLiteral(", expected a list"));
     }
     co_return rows;
@@ -680,7 +684,8 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::insert(QString table, nlohman
         answer = answer[0];
     }
     if (!answer.is_object()) {
-        throw AnswerShapeError(table + QStringLiteral(" insert returned ") + typeName(answer) +
+        throw AnswerShapeError(table + QStringLiteral(" insert returned ") +
+                               backendClientTypeName(answer) +
                                QStringLiteral(", expected an object"));
     }
     co_return answer;

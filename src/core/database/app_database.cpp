@@ -18,9 +18,9 @@ namespace velora {
 
 namespace {
 
-const Logger kLog("db");
+const Logger kAppDatabaseLog("db");
 
-std::shared_ptr<AppDatabase>& current() {
+std::shared_ptr<AppDatabase>& appDatabaseCurrent() {
     static std::shared_ptr<AppDatabase> instance;
     return instance;
 }
@@ -95,10 +95,10 @@ QString AppDatabase::resolve(const DatabaseIndex& index, const std::optional<QSt
 
 QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QString> key,
                                                             std::optional<QString> pharmacyId) {
-    if (current()) {
+    if (appDatabaseCurrent()) {
         // A copy: GCC 12 moves from an lvalue given to co_return, which
         // would empty the instance.
-        std::shared_ptr<AppDatabase> open = current();
+        std::shared_ptr<AppDatabase> open = appDatabaseCurrent();
         co_return open;
     }
     const QString folder = appsupport::ensureFolder();
@@ -106,9 +106,9 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     const DatabaseIndex index = store.adopt();
     const QString fileName = resolve(index, pharmacyId);
     const QString path = QDir(folder).filePath(fileName);
-    kLog.info(QStringLiteral("Opening local database at %1 (encrypted: %2)")
-                  .arg(QDir::toNativeSeparators(path),
-                       key ? QStringLiteral("true") : QStringLiteral("false")));
+    kAppDatabaseLog.info(QStringLiteral("Opening local database at %1 (encrypted: %2)")
+                             .arg(QDir::toNativeSeparators(path),
+                                  key ? QStringLiteral("true") : QStringLiteral("false")));
     refuseEmptyKnownFile(index, fileName, path);
 
     // Every co_await operand below is a named local: GCC 12 destroys a
@@ -129,9 +129,9 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
         if (tenant.id) {
             store.assign(fileName, *tenant.id, tenant.name);
         }
-        if (!current()) {
-            current() = std::make_shared<AppDatabase>(pool, fileName, tenant.id);
-            std::shared_ptr<AppDatabase> opened = current();
+        if (!appDatabaseCurrent()) {
+            appDatabaseCurrent() = std::make_shared<AppDatabase>(pool, fileName, tenant.id);
+            std::shared_ptr<AppDatabase> opened = appDatabaseCurrent();
             co_return opened;
         }
         // Another open finished while this one ran: it stays, this pool goes.
@@ -145,19 +145,19 @@ QCoro::Task<std::shared_ptr<AppDatabase>> AppDatabase::open(std::optional<QStrin
     if (failure) {
         std::rethrow_exception(failure);
     }
-    std::shared_ptr<AppDatabase> other = current();
+    std::shared_ptr<AppDatabase> other = appDatabaseCurrent();
     co_return other;
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::instance() {
-    if (!current()) {
+    if (!appDatabaseCurrent()) {
         throw StateError(QString::fromLatin1(kNotOpen));
     }
-    return current();
+    return appDatabaseCurrent();
 }
 
 bool AppDatabase::isOpen() {
-    return current() != nullptr;
+    return appDatabaseCurrent() != nullptr;
 }
 
 QCoro::Task<> AppDatabase::close() {
@@ -165,8 +165,8 @@ QCoro::Task<> AppDatabase::close() {
     const std::shared_ptr<db::ConnectionPool> pool = m_pool;
     auto closing = pool->close();
     co_await std::move(closing);
-    if (current().get() == this) {
-        current().reset();
+    if (appDatabaseCurrent().get() == this) {
+        appDatabaseCurrent().reset();
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 thread_local const ConnectionPool* t_writerOf = nullptr;
 
-const Logger& log() {
+const Logger& connectionPoolLog() {
     static const Logger logger(QStringLiteral("db"));
     return logger;
 }
@@ -100,7 +100,7 @@ private:
 void rollbackLeftOpen(Connection& connection, const char* what) {
     if (!connection.inTransaction())
         return;
-    log().warning(
+    connectionPoolLog().warning(
         QStringLiteral("A %1 body left a transaction open; rolled back").arg(QLatin1String(what)));
     sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -256,7 +256,7 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
-                    // A damaged log is copied before the open can replay
+                    // A damaged connectionPoolLog is copied before the open can replay
                     // part of it and a later close delete the rest.
                     WalGuard walGuard(writerOptions.path);
                     connection.emplace(Connection::open(writerOptions));

@@ -18,7 +18,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const Logger kLog("db.index");
+const Logger kDatabaseIndexLog("db.index");
 
 constexpr int kMaxFileNameLength = 128;
 
@@ -253,8 +253,9 @@ DatabaseIndex DatabaseIndexStore::read() const {
         return DatabaseIndex::fromJson(
             ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size()));
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("Ignoring an unreadable %1: %2")
-                         .arg(QString::fromLatin1(kIndexFile), QString::fromUtf8(error.what())));
+        kDatabaseIndexLog.warning(
+            QStringLiteral("Ignoring an unreadable %1: %2")
+                .arg(QString::fromLatin1(kIndexFile), QString::fromUtf8(error.what())));
         return {};
     }
 }
@@ -273,9 +274,10 @@ DatabaseIndex DatabaseIndexStore::adopt() const {
             kept.push_back(entry);
         } else {
             dropped = true;
-            kLog.warning(QStringLiteral("Index names %1 for pharmacy %2, which is not on disk; "
-                                        "dropping the entry")
-                             .arg(entry.file(), entry.pharmacyId()));
+            kDatabaseIndexLog.warning(
+                QStringLiteral("Index names %1 for pharmacy %2, which is not on disk; "
+                               "dropping the entry")
+                    .arg(entry.file(), entry.pharmacyId()));
         }
     }
     std::optional<QString> unassigned = before.unassigned();
@@ -285,7 +287,8 @@ DatabaseIndex DatabaseIndexStore::adopt() const {
     const QString first = QString::fromLatin1(kFirstDatabase);
     if (kept.empty() && !unassigned && existsInFolder(first)) {
         unassigned = first;
-        kLog.info(QStringLiteral("Adopting dispentra.db from a single-database build"));
+        kDatabaseIndexLog.info(
+            QStringLiteral("Adopting dispentra.db from a single-database build"));
     }
     DatabaseIndex after(std::move(kept), unassigned, before.lastActive());
     if (dropped || unassigned != before.unassigned() || !QFileInfo::exists(indexFile())) {
@@ -307,7 +310,7 @@ DatabaseIndex DatabaseIndexStore::assign(const QString& file, const QString& pha
         (!pharmacyName || existing->name() == pharmacyName)) {
         return index;
     }
-    kLog.info(QStringLiteral("%1 belongs to pharmacy %2").arg(file, pharmacyId));
+    kDatabaseIndexLog.info(QStringLiteral("%1 belongs to pharmacy %2").arg(file, pharmacyId));
 
     std::vector<KnownDatabase> entries;
     for (const KnownDatabase& entry : index.entries()) {

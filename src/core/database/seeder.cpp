@@ -8,12 +8,12 @@ namespace velora {
 
 namespace {
 
-const Logger kLog("seed");
+const Logger kSeederLog("seed");
 
 const QString kTerminalId = QStringLiteral("terminal_id");
 const QString kProfileId = QStringLiteral("profile_id");
 
-std::optional<QString> textOf(const std::optional<db::SqlValue>& value) {
+std::optional<QString> seederTextOf(const std::optional<db::SqlValue>& value) {
     if (value) {
         if (const auto* text = std::get_if<QString>(&*value)) {
             return *text;
@@ -37,7 +37,7 @@ Seeder::Seeder(std::shared_ptr<db::ConnectionPool> pool, const Clock& clock)
 
 QCoro::Task<std::optional<QString>> Seeder::deviceState() {
     auto readTerminal = [](db::Connection& connection) {
-        return textOf(
+        return seederTextOf(
             connection.queryValue("SELECT value FROM device_state WHERE id = ?", {kTerminalId}));
     };
     auto reading = m_pool->read(std::move(readTerminal));
@@ -65,18 +65,18 @@ QCoro::Task<QString> Seeder::provision(QString pharmacyId, QString profileId, QS
     // Built as named locals: a capturing lambda or task inside the co_await
     // operand would be destroyed twice under GCC 12.
     auto body = [=](db::Connection& connection) -> QString {
-        const std::optional<QString> role =
-            textOf(connection.queryValue("SELECT role FROM profiles WHERE id = ?", {profileId}));
+        const std::optional<QString> role = seederTextOf(
+            connection.queryValue("SELECT role FROM profiles WHERE id = ?", {profileId}));
         if (role != QStringLiteral("owner") && role != QStringLiteral("manager")) {
             throw ProvisioningRefused(role);
         }
-        const std::optional<QString> warehouse = textOf(
+        const std::optional<QString> warehouse = seederTextOf(
             connection.queryValue("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
                                   "ORDER BY created_at LIMIT 1"));
         const db::SqlValue warehouseValue =
             warehouse ? db::SqlValue(*warehouse) : db::SqlValue(nullptr);
         const std::optional<QString> taken =
-            textOf(connection.queryValue("SELECT id FROM terminals WHERE code = ?", {code}));
+            seederTextOf(connection.queryValue("SELECT id FROM terminals WHERE code = ?", {code}));
 
         QString id;
         if (!taken) {
@@ -103,7 +103,7 @@ QCoro::Task<QString> Seeder::provision(QString pharmacyId, QString profileId, QS
     };
     auto writing = db::syncedTransaction(*m_pool, std::move(body));
     const QString terminalId = co_await std::move(writing);
-    kLog.info(QStringLiteral("Provisioned terminal %1 (%2)").arg(code, terminalId));
+    kSeederLog.info(QStringLiteral("Provisioned terminal %1 (%2)").arg(code, terminalId));
     co_return terminalId;
 }
 

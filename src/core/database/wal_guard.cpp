@@ -12,14 +12,14 @@ namespace velora::db {
 
 namespace {
 
-const Logger& log() {
+const Logger& walGuardLog() {
     static const Logger logger(QStringLiteral("db"));
     return logger;
 }
 
 constexpr qint64 kHeaderBytes = 32;
 constexpr qint64 kFrameHeaderBytes = 24;
-constexpr std::uint32_t kMagic = 0x377f0682;
+constexpr std::uint32_t kWalGuardMagic = 0x377f0682;
 constexpr std::uint32_t kVersion = 3007000;
 const char* const kDamagedInfix = "-wal.damaged-";
 
@@ -35,7 +35,7 @@ std::uint32_t littleEndian(const unsigned char* p) {
 
 using Checksum = std::array<std::uint32_t, 2>;
 
-// SQLite's log checksum: 32-bit words in the byte order the magic number
+// SQLite's walGuardLog checksum: 32-bit words in the byte order the magic number
 // names, summed in pairs and chained from `seed`.
 Checksum checksum(bool bigEndianWords, const unsigned char* data, qint64 bytes, Checksum seed) {
     std::uint32_t s1 = seed[0];
@@ -73,14 +73,15 @@ WalInspection inspectWal(const QString& walPath) {
     const auto* header = reinterpret_cast<const unsigned char*>(headerBytes.constData());
     const std::uint32_t magic = bigEndian(header);
     const std::uint32_t pageSize = bigEndian(header + 8);
-    if ((magic & ~1u) != kMagic || bigEndian(header + 4) != kVersion || !validPageSize(pageSize)) {
+    if ((magic & ~1u) != kWalGuardMagic || bigEndian(header + 4) != kVersion ||
+        !validPageSize(pageSize)) {
         return result;
     }
     const bool bigEndianWords = (magic & 1u) != 0;
     const std::uint32_t salt1 = bigEndian(header + 16);
     const std::uint32_t salt2 = bigEndian(header + 20);
     const Checksum stored{bigEndian(header + 24), bigEndian(header + 28)};
-    // A header whose checksum fails makes SQLite ignore the whole log: replay
+    // A header whose checksum fails makes SQLite ignore the whole walGuardLog: replay
     // stops before the first frame.
     bool replaying = checksum(bigEndianWords, header, 24, {0, 0}) == stored;
     Checksum running = stored;   // the chain as SQLite follows it
@@ -90,7 +91,7 @@ WalInspection inspectWal(const QString& walPath) {
     for (;;) {
         const QByteArray frameData = file.read(frameBytes);
         if (frameData.size() != frameBytes) {
-            break;  // a frame cut short: the torn end of the log
+            break;  // a frame cut short: the torn end of the walGuardLog
         }
         const auto* frame = reinterpret_cast<const unsigned char*>(frameData.constData());
         const bool currentSalts = bigEndian(frame + 8) == salt1 && bigEndian(frame + 12) == salt2;
@@ -124,8 +125,8 @@ WalGuard::WalGuard(QString databasePath) : m_databasePath(std::move(databasePath
     const QString copy = copyPathOf(m_databasePath);
     QFile::remove(copy);
     if (!QFile::copy(wal, copy)) {
-        log().warning(QStringLiteral("Could not copy the write-ahead log %1 before opening")
-                          .arg(QDir::toNativeSeparators(wal)));
+        walGuardLog().warning(QStringLiteral("Could not copy the write-ahead log %1 before opening")
+                                  .arg(QDir::toNativeSeparators(wal)));
         QFile::remove(copy);
         return;
     }
@@ -157,13 +158,14 @@ std::optional<QString> WalGuard::settle(const QDateTime& now) {
     if (!QFile::rename(copy, kept)) {
         kept = copy;
     }
-    log().severe(QStringLiteral("The write-ahead log of %1 is damaged: replay stopped after %2 "
-                                "frame(s) and left out %3 frame(s) written after them, which may "
-                                "hold acknowledged sales; a copy of the log is kept as %4")
-                     .arg(QDir::toNativeSeparators(m_databasePath))
-                     .arg(inspection.validFrames)
-                     .arg(inspection.strandedFrames)
-                     .arg(QDir::toNativeSeparators(kept)));
+    walGuardLog().severe(
+        QStringLiteral("The write-ahead log of %1 is damaged: replay stopped after %2 "
+                       "frame(s) and left out %3 frame(s) written after them, which may "
+                       "hold acknowledged sales; a copy of the log is kept as %4")
+            .arg(QDir::toNativeSeparators(m_databasePath))
+            .arg(inspection.validFrames)
+            .arg(inspection.strandedFrames)
+            .arg(QDir::toNativeSeparators(kept)));
     const QStringList copies = keptCopies(m_databasePath);
     for (qsizetype i = kKeptCopies; i < copies.size(); ++i) {
         QFile::remove(QFileInfo(m_databasePath).dir().filePath(copies[i]));

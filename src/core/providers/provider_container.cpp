@@ -10,7 +10,7 @@
 namespace velora {
 
 namespace {
-const Logger& log() {
+const Logger& providerContainerLog() {
     static const Logger logger(QStringLiteral("providers"));
     return logger;
 }
@@ -219,8 +219,9 @@ void ProviderContainer::recompute(detail::NodeBase& node) {
     try {
         changed = node.build(Ref(run));
     } catch (...) {
-        log().severe(QStringLiteral("Provider %1 failed to build").arg(node.name()),
-                     std::current_exception());
+        providerContainerLog().severe(
+            QStringLiteral("Provider %1 failed to build").arg(node.name()),
+            std::current_exception());
     }
     m_stack.pop_back();
     node.m_computing = false;
@@ -272,8 +273,9 @@ void ProviderContainer::endRun(detail::NodeBase& node, bool disposing) {
         try {
             fn();
         } catch (...) {
-            log().severe(QStringLiteral("An onDispose callback of %1 failed").arg(node.name()),
-                         std::current_exception());
+            providerContainerLog().severe(
+                QStringLiteral("An onDispose callback of %1 failed").arg(node.name()),
+                std::current_exception());
         }
     }
     for (auto id : run->subscriptions) {
@@ -424,8 +426,9 @@ void ProviderContainer::notifyListeners(detail::NodeBase& node) {
         try {
             notify();
         } catch (...) {
-            log().severe(QStringLiteral("A listener of %1 failed").arg(node.name()),
-                         std::current_exception());
+            providerContainerLog().severe(
+                QStringLiteral("A listener of %1 failed").arg(node.name()),
+                std::current_exception());
         }
         if (node.m_disposed) {
             return;
@@ -434,7 +437,8 @@ void ProviderContainer::notifyListeners(detail::NodeBase& node) {
 }
 
 void ProviderContainer::reportFailure(const QString& name, std::exception_ptr error) const {
-    log().warning(QStringLiteral("%1 failed; its listeners are not called").arg(name), error);
+    providerContainerLog().warning(
+        QStringLiteral("%1 failed; its listeners are not called").arg(name), error);
 }
 
 std::uint64_t ProviderContainer::registerListener(detail::NodeBase& node,

@@ -8,7 +8,7 @@
 namespace velora::security {
 
 namespace {
-const QByteArray kMagic = QByteArrayLiteral("VKP1");
+const QByteArray kKeyProtectorMagic = QByteArrayLiteral("VKP1");
 const QByteArray kContext = QByteArrayLiteral("velora.key-protector.v1");
 
 // Wipes the derived key when it goes out of scope.
@@ -67,7 +67,7 @@ QByteArray SecretboxKeyProtector::deriveKey() const {
 
 QByteArray SecretboxKeyProtector::protect(const QByteArray& plain) {
     Wiped key{deriveKey()};
-    QByteArray out = kMagic;
+    QByteArray out = kKeyProtectorMagic;
     QByteArray nonce(crypto_secretbox_NONCEBYTES, Qt::Uninitialized);
     randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
     out += nonce;
@@ -82,12 +82,13 @@ QByteArray SecretboxKeyProtector::protect(const QByteArray& plain) {
 }
 
 QByteArray SecretboxKeyProtector::unprotect(const QByteArray& sealed) {
-    const int header = kMagic.size() + static_cast<int>(crypto_secretbox_NONCEBYTES);
-    if (!sealed.startsWith(kMagic) || sealed.size() < header + int(crypto_secretbox_MACBYTES)) {
+    const int header = kKeyProtectorMagic.size() + static_cast<int>(crypto_secretbox_NONCEBYTES);
+    if (!sealed.startsWith(kKeyProtectorMagic) ||
+        sealed.size() < header + int(crypto_secretbox_MACBYTES)) {
         throw KeyProtectionFailure(QStringLiteral("sealed data has an unknown format"));
     }
     Wiped key{deriveKey()};
-    const QByteArray nonce = sealed.mid(kMagic.size(), crypto_secretbox_NONCEBYTES);
+    const QByteArray nonce = sealed.mid(kKeyProtectorMagic.size(), crypto_secretbox_NONCEBYTES);
     const QByteArray box = sealed.mid(header);
     QByteArray plain(box.size() - static_cast<int>(crypto_secretbox_MACBYTES), Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),

@@ -19,7 +19,7 @@ const Logger& gateLog() {
     return logger;
 }
 
-std::optional<QString> firstText(db::Statement& s) {
+std::optional<QString> sessionProvidersFirstText(db::Statement& s) {
     return s.step() ? s.columnTextOrNull(0) : std::nullopt;
 }
 
@@ -152,7 +152,7 @@ const StreamProvider<std::optional<QString>> activeProfileIdProvider{
         return ref.watch(databaseProvider)
             ->watch<std::optional<QString>>(
                 QStringLiteral("SELECT value FROM device_state WHERE id = 'profile_id'"), {},
-                firstText);
+                sessionProvidersFirstText);
     })};
 
 const StreamProvider<std::optional<QString>> provisionedTerminalIdProvider{
@@ -160,7 +160,7 @@ const StreamProvider<std::optional<QString>> provisionedTerminalIdProvider{
         return ref.watch(databaseProvider)
             ->watch<std::optional<QString>>(
                 QStringLiteral("SELECT value FROM device_state WHERE id = 'terminal_id'"), {},
-                firstText);
+                sessionProvidersFirstText);
     })};
 
 const StreamProvider<FirstSyncCounts> firstSyncCountsProvider{

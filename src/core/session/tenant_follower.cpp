@@ -14,7 +14,7 @@ namespace velora {
 
 namespace {
 
-const Logger kLog(QStringLiteral("auth.tenant"));
+const Logger kTenantFollowerLog(QStringLiteral("auth.tenant"));
 
 constexpr const char* kTenantSql =
     "SELECT (SELECT value FROM device_state WHERE id = ?) AS tenant, "
@@ -54,8 +54,8 @@ TenantFollower::TenantFollower(ProviderContainer& container, QObject* parent) : 
         }
     };
     m_token = m_query->listen(onValue, [](const std::exception_ptr& error) {
-        kLog.warning(QStringLiteral("Could not read the tenant stamp: ") +
-                     logging::describe(error));
+        kTenantFollowerLog.warning(QStringLiteral("Could not read the tenant stamp: ") +
+                                   logging::describe(error));
     });
     if (m_query->latest()) {
         onValue(*m_query->latest());
@@ -79,9 +79,9 @@ void TenantFollower::check() {
     if (!request || request == accountPharmacyRequest().value()) {
         return;
     }
-    kLog.warning(QStringLiteral("Signed in to pharmacy ") + request->pharmacyId +
-                 QStringLiteral(" on the database of ") + *m_record->tenant +
-                 QStringLiteral("; opening its own"));
+    kTenantFollowerLog.warning(QStringLiteral("Signed in to pharmacy ") + request->pharmacyId +
+                               QStringLiteral(" on the database of ") + *m_record->tenant +
+                               QStringLiteral("; opening its own"));
     accountPharmacyRequest().setValue(request);
 }
 

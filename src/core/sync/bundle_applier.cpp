@@ -18,7 +18,7 @@ namespace velora::sync {
 using json = nlohmann::ordered_json;
 
 namespace {
-const Logger& log() {
+const Logger& bundleApplierLog() {
     static const Logger logger(QStringLiteral("sync.apply"));
     return logger;
 }
@@ -175,7 +175,8 @@ void guardTenant(db::Connection& c, const SyncBundle& bundle, const QString& now
                 "ON CONFLICT (id) DO UPDATE SET value = excluded.value, updated_at = "
                 "excluded.updated_at",
                 {*ids.begin(), now});
-            log().info(QStringLiteral("This database now belongs to pharmacy ") + *ids.begin());
+            bundleApplierLog().info(QStringLiteral("This database now belongs to pharmacy ") +
+                                    *ids.begin());
             return;
         }
         throw PullFailure(QStringLiteral("TENANT_MISMATCH"),
@@ -514,10 +515,11 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
                     statement.reset();
                     rejects.push_back({table, QString::fromStdString(id), error.message()});
                     ++report.rejected;
-                    log().severe(QStringLiteral("Pulled row ") + table + QLatin1Char(' ') +
-                                     QString::fromStdString(id) +
-                                     QStringLiteral(" refused by the local schema; skipped"),
-                                 error.message());
+                    bundleApplierLog().severe(
+                        QStringLiteral("Pulled row ") + table + QLatin1Char(' ') +
+                            QString::fromStdString(id) +
+                            QStringLiteral(" refused by the local schema; skipped"),
+                        error.message());
                     continue;
                 }
                 statement.reset();
@@ -537,8 +539,8 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
             const auto rowId = stone.find("row_id");
             if (table == stone.end() || !table->is_string() || rowId == stone.end() ||
                 !rowId->is_string()) {
-                log().warning(QStringLiteral("Skipping malformed tombstone: ") +
-                              QString::fromStdString(stone.dump()));
+                bundleApplierLog().warning(QStringLiteral("Skipping malformed tombstone: ") +
+                                           QString::fromStdString(stone.dump()));
                 ++report.unmatched;
                 continue;
             }
@@ -612,7 +614,8 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
     auto write = db::applyTransaction(*m_pool, std::move(body));
     ApplyReport report = co_await std::move(write);
     if (report.sawDrift()) {
-        log().warning(QStringLiteral("Bundle carried unknown schema: ") + report.toString());
+        bundleApplierLog().warning(QStringLiteral("Bundle carried unknown schema: ") +
+                                   report.toString());
     }
     co_return report;
 }

@@ -13,7 +13,7 @@ namespace velora::sync {
 using json = nlohmann::ordered_json;
 
 namespace {
-const Logger& log() {
+const Logger& outboxUploaderLog() {
     static const Logger logger(QStringLiteral("sync.upload"));
     return logger;
 }
@@ -118,9 +118,9 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
         });
         const auto stored = co_await std::move(read);
         if (stored && *stored != *sessionPharmacy) {
-            log().warning(QStringLiteral("Session is for pharmacy ") + *sessionPharmacy +
-                          QStringLiteral(", this database for ") + *stored +
-                          QStringLiteral("; not pushing"));
+            outboxUploaderLog().warning(QStringLiteral("Session is for pharmacy ") +
+                                        *sessionPharmacy + QStringLiteral(", this database for ") +
+                                        *stored + QStringLiteral("; not pushing"));
             co_await recordError(kOtherPharmacy);
             report.status = DrainStatus::noSession;
             co_return report;
@@ -154,8 +154,8 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
 
         if (rejected) {
             if (isFatalRejection(rejected->code(), rejected->message())) {
-                log().severe(QStringLiteral("Quarantining ") + txn->txnId + QStringLiteral(": ") +
-                             rejected->toString());
+                outboxUploaderLog().severe(QStringLiteral("Quarantining ") + txn->txnId +
+                                           QStringLiteral(": ") + rejected->toString());
                 co_await quarantine(*txn, *rejected);
                 ++report.quarantined;
                 continue;
@@ -171,27 +171,29 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
                 held = first && first->msecsTo(m_clock.now().toUTC()) < m_options.retryableHoldMs;
             }
             if (held) {
-                log().warning(QStringLiteral("Retryable rejection on ") + txn->txnId +
-                              QStringLiteral(" (attempt ") + QString::number(n.count) +
-                              QLatin1Char('/') + QString::number(m_options.maxAttempts) +
-                              QStringLiteral("): ") + rejected->toString());
+                outboxUploaderLog().warning(QStringLiteral("Retryable rejection on ") + txn->txnId +
+                                            QStringLiteral(" (attempt ") +
+                                            QString::number(n.count) + QLatin1Char('/') +
+                                            QString::number(m_options.maxAttempts) +
+                                            QStringLiteral("): ") + rejected->toString());
                 co_await recordError(rejected->toString());
                 report.status = DrainStatus::retryLater;
                 report.error = rejected->toString();
                 co_return report;
             }
-            log().severe(QStringLiteral("Quarantining ") + txn->txnId + QStringLiteral(" after ") +
-                         QString::number(n.count) +
-                         QStringLiteral(" attempts — retryable by code, permanent in fact: ") +
-                         rejected->toString());
+            outboxUploaderLog().severe(
+                QStringLiteral("Quarantining ") + txn->txnId + QStringLiteral(" after ") +
+                QString::number(n.count) +
+                QStringLiteral(" attempts — retryable by code, permanent in fact: ") +
+                rejected->toString());
             co_await quarantine(*txn, *rejected);
             co_await clearFailures(txn->txnId);
             ++report.quarantined;
             continue;
         }
         if (transportError) {
-            log().warning(QStringLiteral("Transport failure on ") + txn->txnId +
-                          QStringLiteral(": ") + *transportError);
+            outboxUploaderLog().warning(QStringLiteral("Transport failure on ") + txn->txnId +
+                                        QStringLiteral(": ") + *transportError);
             co_await recordError(*transportError);
             report.status = DrainStatus::retryLater;
             report.error = *transportError;
@@ -209,15 +211,15 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
                                       : statusText;
             const QString text =
                 QStringLiteral("unrecognised push status \"") + shown + QLatin1Char('"');
-            log().severe(text + QStringLiteral(" for ") + txn->txnId);
+            outboxUploaderLog().severe(text + QStringLiteral(" for ") + txn->txnId);
             // Counted like a refusal, so that one odd answer cannot hold the
             // whole outbox for ever.
             auto counting = countFailure(txn->txnId);
             const Count n = co_await std::move(counting);
             if (n.count >= m_options.maxAttempts) {
-                log().severe(QStringLiteral("Quarantining ") + txn->txnId +
-                             QStringLiteral(" after ") + QString::number(n.count) +
-                             QStringLiteral(" unrecognised answers"));
+                outboxUploaderLog().severe(QStringLiteral("Quarantining ") + txn->txnId +
+                                           QStringLiteral(" after ") + QString::number(n.count) +
+                                           QStringLiteral(" unrecognised answers"));
                 co_await quarantine(*txn, PushRejected(QStringLiteral("UNKNOWN_STATUS"), text));
                 co_await clearFailures(txn->txnId);
                 ++report.quarantined;
@@ -289,9 +291,10 @@ QCoro::Task<> OutboxUploader::quarantine(OutboxTransaction txn, PushRejected rej
         c.exec("DELETE FROM outbox WHERE txn_id = ?", {txnId});
         // Pulled rows held back for this transaction will not come again.
         for (const PullHolds::Key& key : PullHolds::release(c, ops)) {
-            log().warning(QStringLiteral("Pulled row ") + key.table + QLatin1Char(' ') + key.id +
-                          QStringLiteral(" was held back for quarantined transaction ") + txnId +
-                          QStringLiteral("; the backend's version stays out of this database"));
+            outboxUploaderLog().warning(
+                QStringLiteral("Pulled row ") + key.table + QLatin1Char(' ') + key.id +
+                QStringLiteral(" was held back for quarantined transaction ") + txnId +
+                QStringLiteral("; the backend's version stays out of this database"));
         }
     });
     co_await std::move(write);

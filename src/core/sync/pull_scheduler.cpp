@@ -9,12 +9,12 @@
 namespace velora::sync {
 
 namespace {
-const Logger& log() {
+const Logger& pullSchedulerLog() {
     static const Logger logger(QStringLiteral("sync.pull.scheduler"));
     return logger;
 }
 
-QString textOf(const std::exception_ptr& error) {
+QString pullSchedulerTextOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const PullFailure& failure) {
@@ -92,10 +92,10 @@ QCoro::Task<PullReport> PullScheduler::pullOnce() {
         failure = std::current_exception();
     }
     if (failure) {
-        log().severe(QStringLiteral("Pull threw"), failure);
+        pullSchedulerLog().severe(QStringLiteral("Pull threw"), failure);
         report = PullReport{};
         report.status = PullStatus::retryLater;
-        report.error = textOf(failure);
+        report.error = pullSchedulerTextOf(failure);
     }
     if (!self) {
         co_return report;
@@ -142,15 +142,16 @@ QCoro::Task<> PullScheduler::pollOnce() {
             auto task = readServer();
             server = co_await std::move(task);
         } catch (...) {
-            failure = textOf(std::current_exception());
+            failure = pullSchedulerTextOf(std::current_exception());
         }
         if (!self || m_stopped || isPulling()) {
             co_return;
         }
         if (failure) {
             const std::int64_t delay = m_backoff.next();
-            log().fine(QStringLiteral("Watermark check failed, retrying in ") +
-                       QString::number(delay / 1000) + QStringLiteral("s: ") + *failure);
+            pullSchedulerLog().fine(QStringLiteral("Watermark check failed, retrying in ") +
+                                    QString::number(delay / 1000) + QStringLiteral("s: ") +
+                                    *failure);
             schedule(delay);
             co_return;
         }
@@ -165,8 +166,9 @@ QCoro::Task<> PullScheduler::pollOnce() {
             schedule(idleDelay());
             co_return;
         }
-        log().fine(QStringLiteral("Watermark moved (") + orNone(seen) + QStringLiteral(" → ") +
-                   orNone(server) + QStringLiteral("); pulling"));
+        pullSchedulerLog().fine(QStringLiteral("Watermark moved (") + orNone(seen) +
+                                QStringLiteral(" → ") + orNone(server) +
+                                QStringLiteral("); pulling"));
     }
     SharedTask<PullReport> running = runNow();
     auto waiting = running.wait();

@@ -9,12 +9,12 @@
 namespace velora::sync {
 
 namespace {
-const Logger& log() {
+const Logger& pullerLog() {
     static const Logger logger(QStringLiteral("sync.pull"));
     return logger;
 }
 
-QString textOf(const std::exception_ptr& error) {
+QString pullerTextOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const PullFailure& failure) {
@@ -164,7 +164,7 @@ QCoro::Task<PullReport> Puller::runInner() {
     std::int64_t rejected = 0;
 
     const auto fail = [&](QString reason) -> QCoro::Task<PullReport> {
-        log().warning(QStringLiteral("Pull stopped: ") + reason);
+        pullerLog().warning(QStringLiteral("Pull stopped: ") + reason);
         auto recording = recordError(reason);
         co_await std::move(recording);
         PullReport out = report;
@@ -204,11 +204,11 @@ QCoro::Task<PullReport> Puller::runInner() {
                 failure = error.toString();
             }
         } catch (...) {
-            failure = textOf(std::current_exception());
+            failure = pullerTextOf(std::current_exception());
         }
         if (noTenant) {
-            log().info(QStringLiteral("No tenant in the token: ") + *noTenant +
-                       QStringLiteral(". This account belongs to no pharmacy yet."));
+            pullerLog().info(QStringLiteral("No tenant in the token: ") + *noTenant +
+                             QStringLiteral(". This account belongs to no pharmacy yet."));
             auto clearing = clearError();
             co_await std::move(clearing);
             report.status = PullStatus::noTenant;
@@ -250,19 +250,20 @@ QCoro::Task<PullReport> Puller::runInner() {
         }
         if (complete) {
             if (report.rows > 0 || report.tombstones > 0 || report.pages > 1) {
-                log().info(QStringLiteral("Pulled ") + QString::number(report.rows) +
-                           QStringLiteral(" row(s), ") + QString::number(report.tombstones) +
-                           QStringLiteral(" tombstone(s) in ") + QString::number(report.pages) +
-                           QStringLiteral(" page(s) → ") + current.toString());
+                pullerLog().info(QStringLiteral("Pulled ") + QString::number(report.rows) +
+                                 QStringLiteral(" row(s), ") + QString::number(report.tombstones) +
+                                 QStringLiteral(" tombstone(s) in ") +
+                                 QString::number(report.pages) + QStringLiteral(" page(s) → ") +
+                                 current.toString());
             }
             auto settling = settle(PullStatus::synced);
             auto awaited = co_await std::move(settling);
             co_return awaited;
         }
     }
-    log().info(QStringLiteral("Pull paused after ") + QString::number(kMaxPages) +
-               QStringLiteral(" pages at ") + current.toString() +
-               QStringLiteral("; more to come"));
+    pullerLog().info(QStringLiteral("Pull paused after ") + QString::number(kMaxPages) +
+                     QStringLiteral(" pages at ") + current.toString() +
+                     QStringLiteral("; more to come"));
     auto settling = settle(PullStatus::incomplete);
     auto awaited = co_await std::move(settling);
     co_return awaited;

@@ -21,7 +21,7 @@ backend::BackendClient& SupabasePushTransport::client() const {
 }
 
 namespace {
-QString typeName(const json& value) {
+QString pushTransportTypeName(const json& value) {
     return QString::fromLatin1(value.type_name());
 }
 }  // namespace
@@ -61,7 +61,8 @@ QCoro::Task<json> SupabasePushTransport::push(json ops, std::optional<QString> t
     }
     if (!answer.is_object()) {
         throw PushRejected(QStringLiteral("PGRST_SHAPE"),
-                           QStringLiteral("fn_sync_push returned ") + typeName(answer) +
+                           QStringLiteral("fn_sync_push returned ") +
+                               pushTransportTypeName(answer) +
                                QStringLiteral(", expected an object"));
     }
     co_return answer;

@@ -11,7 +11,7 @@ QString typeOf(const json& value) {
     return QString::fromLatin1(value.type_name());
 }
 
-QString textOf(const json& value) {
+QString syncBundleTextOf(const json& value) {
     if (value.is_string()) {
         return QString::fromStdString(value.get<std::string>());
     }
@@ -122,7 +122,7 @@ SyncBundle SyncBundle::parse(const json& answer) {
     const json xid = cursor->contains("xid") ? (*cursor)["xid"] : json();
     if (!xid.is_string() || !allDigits(xid.get<std::string>())) {
         throw PullFailure(cursorCode, QStringLiteral("cursor.xid is ") + typeOf(xid) +
-                                          QStringLiteral(" \"") + textOf(xid) +
+                                          QStringLiteral(" \"") + syncBundleTextOf(xid) +
                                           QStringLiteral("\", expected a decimal string"));
     }
     const json seq = cursor->contains("seq") ? (*cursor)["seq"] : json();
@@ -141,7 +141,7 @@ SyncBundle SyncBundle::parse(const json& answer) {
         seqValue = seqOk ? static_cast<std::int64_t>(value) : 0;
     }
     if (!seqOk) {
-        throw PullFailure(cursorCode, QStringLiteral("cursor.seq is \"") + textOf(seq) +
+        throw PullFailure(cursorCode, QStringLiteral("cursor.seq is \"") + syncBundleTextOf(seq) +
                                           QStringLiteral("\", expected a non-negative integer"));
     }
     const json complete = answer.contains("complete") ? answer["complete"] : json();

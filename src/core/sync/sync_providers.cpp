@@ -18,7 +18,7 @@ namespace velora {
 using namespace sync;
 
 namespace {
-std::optional<QString> firstText(db::Statement& s) {
+std::optional<QString> syncProvidersFirstText(db::Statement& s) {
     return s.step() ? s.columnTextOrNull(0) : std::nullopt;
 }
 
@@ -59,7 +59,7 @@ const StreamProvider<std::optional<QString>> terminalIdProvider{
         return ref.watch(databaseProvider)
             ->watch<std::optional<QString>>(
                 QStringLiteral("SELECT value FROM device_state WHERE id = 'terminal_id'"), {},
-                firstText);
+                syncProvidersFirstText);
     })};
 
 const StreamProvider<std::optional<QString>> terminalCodeProvider{
@@ -69,7 +69,7 @@ const StreamProvider<std::optional<QString>> terminalCodeProvider{
                 QStringLiteral("SELECT t.code FROM terminals t JOIN device_state d ON d.id = "
                                "'terminal_id' AND d.value = t.id WHERE t.is_active = 1"),
                 {}, [](db::Statement& s) -> std::optional<QString> {
-                    auto code = firstText(s);
+                    auto code = syncProvidersFirstText(s);
                     return code && !code->isEmpty() ? code : std::nullopt;
                 });
     })};
@@ -79,7 +79,7 @@ const StreamProvider<std::optional<QString>> syncLastErrorProvider{
         return ref.watch(databaseProvider)
             ->watch<std::optional<QString>>(
                 QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_last_error'"), {},
-                firstText);
+                syncProvidersFirstText);
     })};
 
 const StreamProvider<std::optional<QString>> pullLastErrorProvider{
@@ -87,7 +87,7 @@ const StreamProvider<std::optional<QString>> pullLastErrorProvider{
         return ref.watch(databaseProvider)
             ->watch<std::optional<QString>>(
                 QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_pull_error'"), {},
-                firstText);
+                syncProvidersFirstText);
     })};
 
 const StreamProvider<std::int64_t> pendingUploadsProvider{

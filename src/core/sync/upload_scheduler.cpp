@@ -7,7 +7,7 @@
 namespace velora::sync {
 
 namespace {
-const Logger& log() {
+const Logger& uploadSchedulerLog() {
     static const Logger logger(QStringLiteral("sync.scheduler"));
     return logger;
 }
@@ -78,7 +78,7 @@ QCoro::Task<DrainReport> UploadScheduler::drainOnce() {
         failure = std::current_exception();
     }
     if (failure) {
-        log().severe(QStringLiteral("Drain threw"), failure);
+        uploadSchedulerLog().severe(QStringLiteral("Drain threw"), failure);
         report = DrainReport{};
         report.status = DrainStatus::retryLater;
         report.error = describeCurrent(failure);
@@ -108,9 +108,10 @@ QCoro::Task<std::int64_t> UploadScheduler::nextDelay(DrainReport report) {
     switch (report.status) {
         case DrainStatus::retryLater: {
             const std::int64_t delay = m_backoff.next();
-            log().info(QStringLiteral("Retrying in ") + QString::number(delay / 1000) +
-                       QStringLiteral("s (failure ") + QString::number(m_backoff.attempt()) +
-                       QStringLiteral("): ") + report.error.value_or(QString()));
+            uploadSchedulerLog().info(
+                QStringLiteral("Retrying in ") + QString::number(delay / 1000) +
+                QStringLiteral("s (failure ") + QString::number(m_backoff.attempt()) +
+                QStringLiteral("): ") + report.error.value_or(QString()));
             co_return delay;
         }
         case DrainStatus::noSession:
@@ -125,7 +126,8 @@ QCoro::Task<std::int64_t> UploadScheduler::nextDelay(DrainReport report) {
         auto task = (*count)();
         pending = co_await std::move(task);
     } catch (...) {
-        log().warning(QStringLiteral("Counting the outbox failed"), std::current_exception());
+        uploadSchedulerLog().warning(QStringLiteral("Counting the outbox failed"),
+                                     std::current_exception());
     }
     co_return pending < 1 ? kIdleIntervalMs : kFollowUpMs;
 }
@@ -160,8 +162,9 @@ QCoro::Task<> UploadScheduler::flush(std::int64_t budgetMs) {
             }
             const std::int64_t left = deadline - m_clock.monotonicMs();
             if (left <= 0 || !self) {
-                log().warning(QStringLiteral("Flush out of time: ") + QString::number(queued) +
-                              QStringLiteral(" queued, left for the next launch"));
+                uploadSchedulerLog().warning(QStringLiteral("Flush out of time: ") +
+                                             QString::number(queued) +
+                                             QStringLiteral(" queued, left for the next launch"));
                 co_return;
             }
             SharedTask<DrainReport> running = isDraining() ? m_running : runNow();
@@ -180,13 +183,13 @@ QCoro::Task<> UploadScheduler::flush(std::int64_t budgetMs) {
             if (report->error) {
                 text += QStringLiteral(" — ") + *report->error;
             }
-            log().warning(text);
+            uploadSchedulerLog().warning(text);
             co_return;
         }
     } catch (...) {
-        log().warning(QStringLiteral("Flush stopped: ") + QString::number(queued) +
-                      QStringLiteral(" queued, left for the next launch — ") +
-                      describeCurrent(std::current_exception()));
+        uploadSchedulerLog().warning(QStringLiteral("Flush stopped: ") + QString::number(queued) +
+                                     QStringLiteral(" queued, left for the next launch — ") +
+                                     describeCurrent(std::current_exception()));
     }
 }
 

@@ -9,7 +9,7 @@ namespace velora {
 
 namespace {
 
-const Logger kLog("update");
+const Logger kUpdateServiceLog("update");
 
 // The release host is not part of this build: nothing is ever offered.
 std::optional<UpdateOffer> fetchOffer() {
@@ -26,9 +26,10 @@ QCoro::Task<std::optional<UpdateOffer>> UpdateService::checkAtLaunch() {
         std::optional<UpdateOffer> offer = fetchOffer();
         co_return offer;
     } catch (const std::exception& error) {
-        kLog.info(QStringLiteral("Update check skipped: ") + QString::fromUtf8(error.what()));
+        kUpdateServiceLog.info(QStringLiteral("Update check skipped: ") +
+                               QString::fromUtf8(error.what()));
     } catch (...) {
-        kLog.info(QStringLiteral("Update check skipped: unknown error"));
+        kUpdateServiceLog.info(QStringLiteral("Update check skipped: unknown error"));
     }
     co_return std::nullopt;
 }

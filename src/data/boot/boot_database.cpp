@@ -13,7 +13,7 @@ namespace velora {
 
 namespace {
 
-const Logger kLog("boot");
+const Logger kBootDatabaseLog("boot");
 
 }  // namespace
 
@@ -29,7 +29,8 @@ QCoro::Task<BootedApp> bootDatabase(std::optional<QString> key, std::optional<QS
         auto reading = DisplayScaleRepository::read(pool);
         booted.displayScale = co_await std::move(reading);
     } catch (...) {
-        kLog.warning(QStringLiteral("Display scale unreadable"), std::current_exception());
+        kBootDatabaseLog.warning(QStringLiteral("Display scale unreadable"),
+                                 std::current_exception());
         booted.displayScale = kDefaultDisplayScale;
     }
 
@@ -38,7 +39,7 @@ QCoro::Task<BootedApp> bootDatabase(std::optional<QString> key, std::optional<QS
         auto reading = RailKeysRepository::read(pool, RailKeysRepository::kRailKeys);
         booted.railKeys = co_await std::move(reading);
     } catch (...) {
-        kLog.warning(QStringLiteral("Rail keys unreadable"), std::current_exception());
+        kBootDatabaseLog.warning(QStringLiteral("Rail keys unreadable"), std::current_exception());
         booted.railKeys = destinations::railItems();
     }
 
@@ -46,7 +47,8 @@ QCoro::Task<BootedApp> bootDatabase(std::optional<QString> key, std::optional<QS
         auto reading = HomeSkipRepository::read(pool);
         booted.homeSkip = co_await std::move(reading);
     } catch (...) {
-        kLog.warning(QStringLiteral("Home preference unreadable"), std::current_exception());
+        kBootDatabaseLog.warning(QStringLiteral("Home preference unreadable"),
+                                 std::current_exception());
         booted.homeSkip = false;
     }
 

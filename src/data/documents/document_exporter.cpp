@@ -24,7 +24,7 @@ namespace velora {
 
 namespace {
 
-const Logger kLog(QStringLiteral("export"));
+const Logger kDocumentExporterLog(QStringLiteral("export"));
 
 bool isReservedDeviceName(const QString& name) {
     // Windows opens a device for these stems whatever the extension.
@@ -47,7 +47,7 @@ struct Outcome {
     std::optional<QString> error;
 };
 
-QFuture<Outcome> onWorker(std::function<Outcome()> fn) {
+QFuture<Outcome> documentExporterOnWorker(std::function<Outcome()> fn) {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
@@ -96,17 +96,17 @@ Outcome attempt(const std::function<QByteArray()>& make, const QString& folderPa
 }
 
 QCoro::Task<ExportResult> run(std::function<Outcome()> work) {
-    QFuture<Outcome> future = onWorker(std::move(work));
+    QFuture<Outcome> future = documentExporterOnWorker(std::move(work));
     const Outcome outcome = co_await future;
     switch (outcome.level) {
         case LogLevel::Info:
-            kLog.info(outcome.message);
+            kDocumentExporterLog.info(outcome.message);
             break;
         case LogLevel::Warning:
-            kLog.warning(outcome.message);
+            kDocumentExporterLog.warning(outcome.message);
             break;
         default:
-            kLog.severe(outcome.message, outcome.error);
+            kDocumentExporterLog.severe(outcome.message, outcome.error);
             break;
     }
     co_return outcome.result;
@@ -216,8 +216,8 @@ QCoro::Task<> DocumentExporter::reveal(QString path) {
     auto revealing = revealer->reveal(path);
     const std::optional<QString> error = co_await std::move(revealing);
     if (error) {
-        kLog.warning(QStringLiteral("Could not open the folder for ") + path +
-                     QStringLiteral(": ") + *error);
+        kDocumentExporterLog.warning(QStringLiteral("Could not open the folder for ") + path +
+                                     QStringLiteral(": ") + *error);
     }
 }
 

@@ -8,7 +8,7 @@ namespace velora {
 
 namespace {
 
-QString textAt(const nlohmann::ordered_json& object, const char* key) {
+QString openTerminalTextAt(const nlohmann::ordered_json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) {
         return {};
@@ -51,12 +51,12 @@ QList<OpenTerminal> OpenTerminal::fromJson(const std::optional<QString>& json,
             continue;
         }
         OpenTerminal t;
-        t.terminalId = textAt(o, "terminal_id");
-        t.code = textAt(o, "code");
-        t.shiftId = textAt(o, "shift_id");
-        t.shiftNo = textAt(o, "shift_no");
-        t.openedBy = textAt(o, "opened_by");
-        t.openedAt = parseInstant(textAt(o, "opened_at")).value_or(now);
+        t.terminalId = openTerminalTextAt(o, "terminal_id");
+        t.code = openTerminalTextAt(o, "code");
+        t.shiftId = openTerminalTextAt(o, "shift_id");
+        t.shiftNo = openTerminalTextAt(o, "shift_no");
+        t.openedBy = openTerminalTextAt(o, "opened_by");
+        t.openedAt = parseInstant(openTerminalTextAt(o, "opened_at")).value_or(now);
         drawers.append(std::move(t));
     }
     return drawers;

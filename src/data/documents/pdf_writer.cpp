@@ -66,7 +66,7 @@ std::vector<QByteArray> flatePages(const QList<Raster>& pages) {
     return out;
 }
 
-QByteArray num(long long n) {
+QByteArray pdfWriterNum(long long n) {
     return QByteArray::number(n);
 }
 
@@ -82,7 +82,7 @@ QByteArray stream(const QByteArray& dictionary, const QByteArray& data) {
 
 QByteArray contentStream(const QByteArray& w, const QByteArray& h) {
     const QByteArray data = "q\n" + w + " 0 0 " + h + " 0 0 cm\n/Im0 Do\nQ\n";
-    return stream("<< /Length " + num(data.size()) + " >>", data);
+    return stream("<< /Length " + pdfWriterNum(data.size()) + " >>", data);
 }
 
 QByteArray info(const QString& title, const QDateTime& created) {
@@ -105,18 +105,19 @@ QByteArray assemble(const std::vector<QByteArray>& objects) {
     offsets.reserve(objects.size());
     for (std::size_t k = 0; k < objects.size(); ++k) {
         offsets.push_back(out.size());
-        out += num(qsizetype(k + 1)) + " 0 obj\n";
+        out += pdfWriterNum(qsizetype(k + 1)) + " 0 obj\n";
         out += objects[k];
         out += "\nendobj\n";
     }
     const qsizetype xref = out.size();
-    out += "xref\n0 " + num(qsizetype(objects.size() + 1)) + "\n";
+    out += "xref\n0 " + pdfWriterNum(qsizetype(objects.size() + 1)) + "\n";
     out += "0000000000 65535 f \n";
     for (const qsizetype offset : offsets) {
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     }
-    out += "trailer\n<< /Size " + num(qsizetype(objects.size() + 1)) + " /Root 1 0 R /Info " +
-           num(qsizetype(objects.size())) + " 0 R >>\nstartxref\n" + num(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + pdfWriterNum(qsizetype(objects.size() + 1)) +
+           " /Root 1 0 R /Info " + pdfWriterNum(qsizetype(objects.size())) +
+           " 0 R >>\nstartxref\n" + pdfWriterNum(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -158,11 +159,11 @@ QByteArray PdfWriter::fromGreyscale(const GreyscaleImage& image, double dpi, con
                       "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
     objects.push_back(contentStream(w, h));
     objects.push_back(
-        stream("<< /Type /XObject /Subtype /Image /Width " + num(image.width()) + " /Height " +
-                   num(image.height()) +
+        stream("<< /Type /XObject /Subtype /Image /Width " + pdfWriterNum(image.width()) +
+                   " /Height " + pdfWriterNum(image.height()) +
                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
                    "/Length " +
-                   num(pixels.size()) + " >>",
+                   pdfWriterNum(pixels.size()) + " >>",
                pixels));
     objects.push_back(info(title, createdAt.value_or(QDateTime::currentDateTime())));
     return assemble(objects);
@@ -181,9 +182,10 @@ QByteArray PdfWriter::fromRasters(const QList<Raster>& pages, const QDateTime& c
         if (i > 0) {
             kids += ' ';
         }
-        kids += num(3 * i + 3) + " 0 R";
+        kids += pdfWriterNum(3 * i + 3) + " 0 R";
     }
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + num(pages.size()) + " >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + pdfWriterNum(pages.size()) +
+                      " >>");
     const std::vector<QByteArray> compressed = flatePages(pages);
     for (int i = 0; i < pages.size(); ++i) {
         const Raster& r = pages[i];
@@ -191,14 +193,15 @@ QByteArray PdfWriter::fromRasters(const QList<Raster>& pages, const QDateTime& c
         const QByteArray h = pt(r.height() * 72.0 / 200.0);
         const QByteArray& data = compressed[static_cast<std::size_t>(i)];
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
-                          "] /Resources << /XObject << /Im0 " + num(3 * i + 5) +
-                          " 0 R >> >> /Contents " + num(3 * i + 4) + " 0 R >>");
+                          "] /Resources << /XObject << /Im0 " + pdfWriterNum(3 * i + 5) +
+                          " 0 R >> >> /Contents " + pdfWriterNum(3 * i + 4) + " 0 R >>");
         objects.push_back(contentStream(w, h));
-        objects.push_back(stream("<< /Type /XObject /Subtype /Image /Width " + num(r.width()) +
-                                     " /Height " + num(r.height()) +
+        objects.push_back(stream("<< /Type /XObject /Subtype /Image /Width " +
+                                     pdfWriterNum(r.width()) + " /Height " +
+                                     pdfWriterNum(r.height()) +
                                      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] "
                                      "/Filter /FlateDecode /Length " +
-                                     num(data.size()) + " >>",
+                                     pdfWriterNum(data.size()) + " >>",
                                  data));
     }
     objects.push_back(info(title, createdAt));

@@ -50,7 +50,7 @@ const char* const kVoucherSql =
 
 // The party's balance at the voucher: its ledger rows up to and including
 // the one written with the voucher (same instant: by id).
-const char* const kBalanceSql =
+const char* const kPrintRepositoryBalanceSql =
     "WITH ref AS (SELECT id, party_kind, party_id, occurred_at FROM party_ledger "
     "WHERE cash_entry_id = ? ORDER BY occurred_at, id LIMIT 1) "
     "SELECT COALESCE(SUM(pl.amount_iqd), 0) FROM ref JOIN party_ledger pl "
@@ -118,7 +118,7 @@ QList<ReceiptLine> mergeSlices(const std::vector<Slice>& slices, bool isReturn) 
     return lines;
 }
 
-std::optional<QDate> dateOf(const std::optional<QString>& text) {
+std::optional<QDate> printRepositoryDateOf(const std::optional<QString>& text) {
     if (!text) {
         return std::nullopt;
     }
@@ -172,7 +172,7 @@ std::optional<ReceiptData> readReceipt(db::Connection& c, const QString& id, boo
         s.line.discountIqd = items.columnIntOrNull(4).value_or(0);
         s.line.lineTotalIqd = magnitude(items.columnIntOrNull(5).value_or(0));
         s.line.batchNumber = items.columnTextOrNull(6);
-        s.line.expiryDate = dateOf(items.columnTextOrNull(7));
+        s.line.expiryDate = printRepositoryDateOf(items.columnTextOrNull(7));
         s.line.unitFactor = items.columnIntOrNull(8);
         s.line.unitName = items.columnTextOrNull(9);
         slices.push_back(std::move(s));
@@ -208,7 +208,7 @@ std::optional<VoucherData> readVoucher(db::Connection& c, const QString& id, con
     const auto at = parseInstant(row.columnTextOrNull("occurred_at").value_or(QString()));
     v.occurredAt = at ? at->toLocalTime() : clock.now();
 
-    const auto balance = c.queryValue(kBalanceSql, {id});
+    const auto balance = c.queryValue(kPrintRepositoryBalanceSql, {id});
     const std::int64_t after = balance && std::holds_alternative<std::int64_t>(*balance)
                                    ? std::get<std::int64_t>(*balance)
                                    : 0;

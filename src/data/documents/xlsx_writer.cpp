@@ -90,7 +90,7 @@ QString shortestReal(double v) {
     return QString::number(v, 'g', 17);
 }
 
-QString num(int column, int row, const QString& value, int style = 2) {
+QString xlsxWriterNum(int column, int row, const QString& value, int style = 2) {
     return QStringLiteral(R"(<c r="%1" s="%2"><v>%3</v></c>)")
         .arg(ref(column, row))
         .arg(style)
@@ -99,10 +99,10 @@ QString num(int column, int row, const QString& value, int style = 2) {
 
 QString cell(int column, int row, const ReportCell& c, const ReportColumn& col, bool bold = false) {
     if (col.numeric && c.amount) {
-        return num(column, row, QString::number(*c.amount), bold ? 3 : 2);
+        return xlsxWriterNum(column, row, QString::number(*c.amount), bold ? 3 : 2);
     }
     if (col.numeric && c.percent) {
-        return num(column, row, shortestReal(*c.percent), bold ? 5 : 4);
+        return xlsxWriterNum(column, row, shortestReal(*c.percent), bold ? 5 : 4);
     }
     return str(column, row, c.display(), bold ? 1 : 0);
 }
@@ -135,8 +135,8 @@ QString sheetXml(const ReportDoc& doc) {
     ++r;
     for (const auto& figure : doc.summary) {
         QString cells = str(1, r, figure.label);
-        cells +=
-            figure.amount ? num(2, r, QString::number(*figure.amount), 2) : str(2, r, figure.value);
+        cells += figure.amount ? xlsxWriterNum(2, r, QString::number(*figure.amount), 2)
+                               : str(2, r, figure.value);
         rows += rowXml(r, cells);
         ++r;
     }

@@ -10,7 +10,7 @@ namespace velora {
 
 namespace {
 
-const Logger& log() {
+const Logger& printerServiceLog() {
     static const Logger logger(QStringLiteral("printer"));
     return logger;
 }
@@ -22,19 +22,21 @@ QCoro::Task<PrintResult> deliver(std::unique_ptr<PrinterTransport> transport, QB
         auto sending = transport->send(bytes, jobName);
         co_await std::move(sending);
     } catch (const PrinterTransportException& e) {
-        log().warning(QStringLiteral("Print failed: ") + e.message());
+        printerServiceLog().warning(QStringLiteral("Print failed: ") + e.message());
         co_return PrintResult::failure(e.message(), e.retryable());
     } catch (const std::exception& e) {
-        log().severe(QStringLiteral("Print failed unexpectedly"), std::current_exception());
+        printerServiceLog().severe(QStringLiteral("Print failed unexpectedly"),
+                                   std::current_exception());
         co_return PrintResult::failure(QString::fromStdString(e.what()), false);
     } catch (...) {
-        log().severe(QStringLiteral("Print failed unexpectedly"), std::current_exception());
+        printerServiceLog().severe(QStringLiteral("Print failed unexpectedly"),
+                                   std::current_exception());
         co_return PrintResult::failure(QStringLiteral("unknown error"), false);
     }
-    log().info(QStringLiteral("Printed %1 to %2: %3 bytes, %4 dot rows")
-                   .arg(documentName, transport->describe())
-                   .arg(bytes.size())
-                   .arg(dotRows));
+    printerServiceLog().info(QStringLiteral("Printed %1 to %2: %3 bytes, %4 dot rows")
+                                 .arg(documentName, transport->describe())
+                                 .arg(bytes.size())
+                                 .arg(dotRows));
     co_return PrintResult::success(static_cast<int>(bytes.size()), dotRows);
 }
 
@@ -74,7 +76,8 @@ QCoro::Task<PrintResult> PrinterService::print(PrintDoc doc, PrinterConfig confi
         rows = raster.height();
         bytes = job(raster, config, openDrawer);
     } catch (const std::exception& e) {
-        log().severe(QStringLiteral("Print failed unexpectedly"), std::current_exception());
+        printerServiceLog().severe(QStringLiteral("Print failed unexpectedly"),
+                                   std::current_exception());
         co_return PrintResult::failure(QString::fromStdString(e.what()), false);
     }
     auto delivering = deliver(std::move(transport), bytes, doc.name, doc.name, rows);

@@ -19,7 +19,7 @@ using json = nlohmann::ordered_json;
 using backend::AuthError;
 using backend::RestError;
 
-const Logger& log() {
+const Logger& authRepositoryLog() {
     static const Logger logger(QStringLiteral("auth"));
     return logger;
 }
@@ -47,7 +47,7 @@ QString scrub(QString text, const QString& password) {
     return text;
 }
 
-QString errorText(const std::exception& error) {
+QString authRepositoryErrorText(const std::exception& error) {
     if (const auto* backendError = dynamic_cast<const backend::BackendError*>(&error)) {
         return backendError->message();
     }
@@ -61,7 +61,7 @@ json orNull(const std::optional<QString>& value) {
     return value->trimmed().toStdString();
 }
 
-std::optional<QString> textOf(const json& object, const char* key) {
+std::optional<QString> authRepositoryTextOf(const json& object, const char* key) {
     if (!object.is_object()) {
         return std::nullopt;
     }
@@ -84,7 +84,7 @@ json firstRow(const json& answer) {
 }
 
 std::optional<QDateTime> localInstant(const json& row, const char* key) {
-    const auto text = textOf(row, key);
+    const auto text = authRepositoryTextOf(row, key);
     if (!text) {
         return std::nullopt;
     }
@@ -128,7 +128,7 @@ QString kindName(AccountDeletionKind kind) {
 
 // A refusal of a backend function, taken out of its catch block (nothing may
 // be awaited inside one).
-struct Refusal {
+struct AuthRepositoryRefusal {
     QString code;
     QString message;
 };
@@ -208,11 +208,11 @@ QCoro::Task<AuthRepository::Lookup> AuthRepository::pharmaciesFor(QString phone,
         auto call = m_backend->call(QStringLiteral("fn_pharmacies_for_sign_in"), params);
         answer = co_await std::move(call);
     } catch (const std::exception& error) {
-        failed = scrub(errorText(error), password);
+        failed = scrub(authRepositoryErrorText(error), password);
     }
     if (failed) {
-        log().info(QStringLiteral("Pharmacy lookup gave no answer; signing in without it: ") +
-                   *failed);
+        authRepositoryLog().info(
+            QStringLiteral("Pharmacy lookup gave no answer; signing in without it: ") + *failed);
         co_return lookup;
     }
     if (!answer.is_object()) {
@@ -220,12 +220,12 @@ QCoro::Task<AuthRepository::Lookup> AuthRepository::pharmaciesFor(QString phone,
     }
     if (const auto it = answer.find("accounts"); it != answer.end() && it->is_array()) {
         for (const json& account : *it) {
-            const auto email = textOf(account, "email");
-            if (!email || !textOf(account, "pharmacy_id")) {
+            const auto email = authRepositoryTextOf(account, "email");
+            if (!email || !authRepositoryTextOf(account, "pharmacy_id")) {
                 continue;
             }
-            lookup.accounts.append(
-                SignInChoice{textOf(account, "pharmacy_name").value_or(QString()), *email});
+            lookup.accounts.append(SignInChoice{
+                authRepositoryTextOf(account, "pharmacy_name").value_or(QString()), *email});
         }
     }
     if (const auto it = answer.find("limited"); it != answer.end() && it->is_boolean()) {
@@ -249,10 +249,10 @@ QCoro::Task<AuthResult> AuthRepository::signInWith(QStringList candidates, QStri
                 firstRefusal = scrub(error.message(), password);
             }
         } catch (const std::exception& error) {
-            failed = scrub(errorText(error), password);
+            failed = scrub(authRepositoryErrorText(error), password);
         }
         if (failed) {
-            log().warning(QStringLiteral("Sign-in failed: ") + *failed);
+            authRepositoryLog().warning(QStringLiteral("Sign-in failed: ") + *failed);
             co_return AuthResult::fail(AuthFailure::offline, failed);
         }
         if (!refused) {
@@ -261,7 +261,7 @@ QCoro::Task<AuthResult> AuthRepository::signInWith(QStringList candidates, QStri
     }
     if (!response) {
         const QString message = firstRefusal.value_or(QString());
-        log().warning(QStringLiteral("Sign-in refused: ") + message);
+        authRepositoryLog().warning(QStringLiteral("Sign-in refused: ") + message);
         co_return AuthResult::fail(AuthFailure::wrongCredentials, message);
     }
     if (!response->user) {
@@ -270,7 +270,7 @@ QCoro::Task<AuthResult> AuthRepository::signInWith(QStringList candidates, QStri
     const QString id = response->user->id;
     auto store = putState(kProfileId, id);
     co_await std::move(store);
-    log().info(QStringLiteral("Signed in ") + id);
+    authRepositoryLog().info(QStringLiteral("Signed in ") + id);
     auto record = events().record(LoginEventKind::passwordSignIn, id);
     co_await std::move(record);
     co_return AuthResult::success();
@@ -325,28 +325,28 @@ QCoro::Task<AuthResult> AuthRepository::signUp(QString phone, QString password,
         co_return AuthResult::fail(AuthFailure::badPhone);
     }
     backend::AuthResponse response;
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = m_backend->signUp(*email, password);
         response = co_await std::move(call);
     } catch (const AuthError& error) {
-        refusal = Refusal{error.code(), scrub(error.message(), password)};
+        refusal = AuthRepositoryRefusal{error.code(), scrub(error.message(), password)};
     } catch (const std::exception& error) {
-        failed = scrub(errorText(error), password);
+        failed = scrub(authRepositoryErrorText(error), password);
     }
     if (refusal) {
-        log().warning(QStringLiteral("Sign-up refused: ") + refusal->code + QLatin1Char(' ') +
-                      refusal->message);
+        authRepositoryLog().warning(QStringLiteral("Sign-up refused: ") + refusal->code +
+                                    QLatin1Char(' ') + refusal->message);
         co_return AuthResult::fail(signUpFailure(refusal->code, refusal->message),
                                    refusal->message);
     }
     if (failed) {
-        log().warning(QStringLiteral("Sign-up failed: ") + *failed);
+        authRepositoryLog().warning(QStringLiteral("Sign-up failed: ") + *failed);
         co_return AuthResult::fail(AuthFailure::offline, failed);
     }
     if (!response.session) {
-        log().warning(QStringLiteral(
+        authRepositoryLog().warning(QStringLiteral(
             "Sign-up returned no session; «Confirm email» is on and the address can never "
             "receive the link"));
         co_return AuthResult::fail(AuthFailure::needsVerification);
@@ -359,7 +359,7 @@ QCoro::Task<AuthResult> AuthRepository::signUp(QString phone, QString password,
     co_await std::move(storeProfile);
     auto storeCode = putState(kPendingCode, normaliseClaimCode(code));
     co_await std::move(storeCode);
-    log().info(QStringLiteral("Created account ") + id);
+    authRepositoryLog().info(QStringLiteral("Created account ") + id);
     co_return AuthResult::success();
 }
 
@@ -374,10 +374,11 @@ QCoro::Task<ClaimsRefresh> AuthRepository::refreshClaims() {
         auto refresh = m_backend->refreshSession();
         co_await std::move(refresh);
     } catch (const AuthError& error) {
-        log().warning(QStringLiteral("Session refresh refused: ") + error.message());
+        authRepositoryLog().warning(QStringLiteral("Session refresh refused: ") + error.message());
         outcome = ClaimsRefresh::refused;
     } catch (const std::exception& error) {
-        log().warning(QStringLiteral("Session refresh failed: ") + errorText(error));
+        authRepositoryLog().warning(QStringLiteral("Session refresh failed: ") +
+                                    authRepositoryErrorText(error));
         outcome = ClaimsRefresh::offline;
     }
     co_return outcome;
@@ -397,19 +398,19 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
                    {"p_city", orNull(city)},
                    {"p_day_start_time", dayStartTime.toStdString()},
                    {"p_cash_rounding", cashRounding}};
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = m_backend->call(QStringLiteral("fn_create_pharmacy"), params);
         co_await std::move(call);
     } catch (const RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (refusal) {
-        log().warning(QStringLiteral("Pharmacy creation refused: ") + refusal->code +
-                      QLatin1Char(' ') + refusal->message);
+        authRepositoryLog().warning(QStringLiteral("Pharmacy creation refused: ") + refusal->code +
+                                    QLatin1Char(' ') + refusal->message);
         bool alreadyDone = false;
         if (refusal->code == u"P0001") {
             auto done = onboardedHere();
@@ -421,7 +422,8 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
                                                                     : AuthFailure::unknown;
             co_return AuthResult::fail(failure, refusal->message);
         }
-        log().info(QStringLiteral("The pharmacy was already created from this device"));
+        authRepositoryLog().info(
+            QStringLiteral("The pharmacy was already created from this device"));
     } else if (failed) {
         co_return AuthResult::fail(AuthFailure::offline, failed);
     } else {
@@ -432,7 +434,7 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
     const ClaimsRefresh refreshed = co_await std::move(refresh);
     AuthResult result = AuthResult::success();
     if (refreshed == ClaimsRefresh::refreshed) {
-        log().info(QStringLiteral("Created a pharmacy and refreshed the claims"));
+        authRepositoryLog().info(QStringLiteral("Created a pharmacy and refreshed the claims"));
     } else {
         result.claimsStale = true;
     }
@@ -464,7 +466,7 @@ QCoro::Task<json> AuthRepository::claim(QString code) {
         codeless = true;
     }
     (void)codeless;
-    log().info(
+    authRepositoryLog().info(
         QStringLiteral("Server has no fn_claim_staff_invite(p_code); using the code-less form"));
     auto call = m_backend->call(QStringLiteral("fn_claim_staff_invite"));
     json answer = co_await std::move(call);
@@ -485,19 +487,19 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
     if (!toClaim) {
         co_return AuthResult::fail(AuthFailure::badCode);
     }
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = claim(*toClaim);
         co_await std::move(call);
     } catch (const RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (refusal) {
-        log().warning(QStringLiteral("Invitation claim refused: ") + refusal->code +
-                      QLatin1Char(' ') + refusal->message);
+        authRepositoryLog().warning(QStringLiteral("Invitation claim refused: ") + refusal->code +
+                                    QLatin1Char(' ') + refusal->message);
         bool alreadyDone = false;
         if (refusal->code == u"P0002") {
             auto done = onboardedHere();
@@ -512,7 +514,8 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
                                                                     : AuthFailure::unknown;
             co_return AuthResult::fail(failure, refusal->message);
         }
-        log().info(QStringLiteral("The invitation was already claimed from this device"));
+        authRepositoryLog().info(
+            QStringLiteral("The invitation was already claimed from this device"));
     } else if (failed) {
         co_return AuthResult::fail(AuthFailure::offline, failed);
     } else {
@@ -525,7 +528,7 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
     const ClaimsRefresh refreshed = co_await std::move(refresh);
     AuthResult result = AuthResult::success();
     if (refreshed == ClaimsRefresh::refreshed) {
-        log().info(QStringLiteral("Claimed a staff invitation"));
+        authRepositoryLog().info(QStringLiteral("Claimed a staff invitation"));
     } else {
         result.claimsStale = true;
     }
@@ -538,43 +541,43 @@ QCoro::Task<CodeLookup> AuthRepository::invitationForCode(QString code) {
         co_return AuthResult::fail(AuthFailure::badCode);
     }
     json answer;
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         json params = {{"p_code", normalised->toStdString()}};
         auto call = m_backend->call(QStringLiteral("fn_invitation_for_claim_code"), params);
         answer = co_await std::move(call);
     } catch (const RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (refusal) {
-        log().info(QStringLiteral("Claim code refused: ") + refusal->code + QLatin1Char(' ') +
-                   refusal->message);
+        authRepositoryLog().info(QStringLiteral("Claim code refused: ") + refusal->code +
+                                 QLatin1Char(' ') + refusal->message);
         co_return AuthResult::fail(
             refusal->code == u"P0002" ? AuthFailure::badCode : AuthFailure::unknown,
             refusal->message);
     }
     const json row = failed ? json() : firstRow(answer);
     if (!failed && row.is_null()) {
-        log().warning(QStringLiteral("Claim code lookup returned ") +
-                      QString::fromStdString(answer.dump()));
+        authRepositoryLog().warning(QStringLiteral("Claim code lookup returned ") +
+                                    QString::fromStdString(answer.dump()));
         co_return AuthResult::fail(AuthFailure::badCode);
     }
-    const auto pharmacyId = textOf(row, "pharmacy_id");
+    const auto pharmacyId = authRepositoryTextOf(row, "pharmacy_id");
     if (!failed && !pharmacyId) {
         failed = QStringLiteral("the invitation names no pharmacy");
     }
     if (failed) {
-        log().warning(QStringLiteral("Claim code lookup failed: ") + *failed);
+        authRepositoryLog().warning(QStringLiteral("Claim code lookup failed: ") + *failed);
         co_return AuthResult::fail(AuthFailure::offline, failed);
     }
     InvitationPreview preview;
     preview.pharmacyId = *pharmacyId;
-    preview.pharmacyName = textOf(row, "pharmacy_name").value_or(QString());
-    preview.fullName = textOf(row, "full_name").value_or(QString());
-    preview.role = textOf(row, "role").value_or(QStringLiteral("cashier"));
+    preview.pharmacyName = authRepositoryTextOf(row, "pharmacy_name").value_or(QString());
+    preview.fullName = authRepositoryTextOf(row, "full_name").value_or(QString());
+    preview.role = authRepositoryTextOf(row, "role").value_or(QStringLiteral("cashier"));
     co_return preview;
 }
 
@@ -593,7 +596,7 @@ QCoro::Task<DeletionOutcome> AuthRepository::deleteAccount(QString password) {
     } catch (const AuthError&) {
         refused = true;
     } catch (const std::exception& error) {
-        failed = scrub(errorText(error), password);
+        failed = scrub(authRepositoryErrorText(error), password);
     }
     if (refused) {
         co_return DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::wrongCredentials)};
@@ -602,18 +605,18 @@ QCoro::Task<DeletionOutcome> AuthRepository::deleteAccount(QString password) {
         co_return DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::offline, failed)};
     }
     json answer;
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     try {
         auto call = m_backend->call(QStringLiteral("fn_delete_my_account"));
         answer = co_await std::move(call);
     } catch (const RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (refusal) {
-        log().warning(QStringLiteral("Account deletion refused: ") + refusal->code +
-                      QLatin1Char(' ') + refusal->message);
+        authRepositoryLog().warning(QStringLiteral("Account deletion refused: ") + refusal->code +
+                                    QLatin1Char(' ') + refusal->message);
         co_return DeletionOutcome{std::nullopt,
                                   AuthResult::fail(AuthFailure::unknown, refusal->message)};
     }
@@ -622,14 +625,14 @@ QCoro::Task<DeletionOutcome> AuthRepository::deleteAccount(QString password) {
     }
     const json object = answer.is_object() ? answer : json::object();
     AccountDeletion deletion;
-    const QString kind = textOf(object, "kind").value_or(QString());
+    const QString kind = authRepositoryTextOf(object, "kind").value_or(QString());
     if (kind == u"staff") {
         deletion.kind = AccountDeletionKind::staff;
     } else if (kind == u"pharmacy") {
         deletion.kind = AccountDeletionKind::pharmacy;
     }
     deletion.purgeAfter = localInstant(object, "purge_after");
-    log().info(QStringLiteral("Account deletion: ") + kindName(deletion.kind));
+    authRepositoryLog().info(QStringLiteral("Account deletion: ") + kindName(deletion.kind));
     if (deletion.kind != AccountDeletionKind::pharmacy) {
         auto out = signOut();
         co_await std::move(out);
@@ -644,25 +647,26 @@ QCoro::Task<std::optional<QDateTime>> AuthRepository::pendingPharmacyDeletion() 
         auto call = m_backend->call(QStringLiteral("fn_pending_pharmacy_deletion"));
         answer = co_await std::move(call);
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (failed) {
-        log().info(QStringLiteral("Could not ask about a pending deletion: ") + *failed);
+        authRepositoryLog().info(QStringLiteral("Could not ask about a pending deletion: ") +
+                                 *failed);
         co_return std::nullopt;
     }
     co_return localInstant(firstRow(answer), "purge_after");
 }
 
 QCoro::Task<AuthResult> AuthRepository::cancelPharmacyDeletion() {
-    std::optional<Refusal> refusal;
+    std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = m_backend->call(QStringLiteral("fn_cancel_pharmacy_deletion"));
         co_await std::move(call);
     } catch (const RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (refusal) {
         co_return AuthResult::fail(
@@ -687,10 +691,10 @@ QCoro::Task<> AuthRepository::signOut() {
         auto out = m_backend->signOut();
         co_await std::move(out);
     } catch (const std::exception& error) {
-        failed = errorText(error);
+        failed = authRepositoryErrorText(error);
     }
     if (failed) {
-        log().info(QStringLiteral("Cloud sign-out failed (offline?): ") + *failed);
+        authRepositoryLog().info(QStringLiteral("Cloud sign-out failed (offline?): ") + *failed);
     }
     auto again = state(kProfileId);
     const auto stored = co_await std::move(again);
@@ -788,20 +792,20 @@ QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
         auto clear = clearFailures(profileId);
         co_await std::move(clear);
         if (forApproval) {
-            log().info(QStringLiteral("Approval authorised by ") + profileId);
+            authRepositoryLog().info(QStringLiteral("Approval authorised by ") + profileId);
             co_return AuthResult::success();
         }
         auto store = putState(kProfileId, profileId);
         co_await std::move(store);
         if (PinHash::needsRehash(stored)) {
-            log().info(QStringLiteral("Rehashing ") + profileId +
-                       QStringLiteral(" at current parameters"));
+            authRepositoryLog().info(QStringLiteral("Rehashing ") + profileId +
+                                     QStringLiteral(" at current parameters"));
             auto rehash = PinHash::hash(pin);
             const QString fresh = co_await std::move(rehash);
             auto write = writePin(profileId, fresh);
             co_await std::move(write);
         }
-        log().info(QStringLiteral("Unlocked as ") + profileId);
+        authRepositoryLog().info(QStringLiteral("Unlocked as ") + profileId);
         auto record = events().record(LoginEventKind::pinUnlock, profileId);
         co_await std::move(record);
         co_return AuthResult::success();
@@ -810,10 +814,10 @@ QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
     const std::int64_t attempt = co_await std::move(count);
     auto lockAgain = lockedUntil(profileId);
     const auto until = co_await std::move(lockAgain);
-    log().warning((forApproval ? QStringLiteral("Wrong approval PIN for ")
-                               : QStringLiteral("Wrong PIN for ")) +
-                  profileId + QStringLiteral(" (attempt ") + QString::number(attempt) +
-                  QStringLiteral(")"));
+    authRepositoryLog().warning((forApproval ? QStringLiteral("Wrong approval PIN for ")
+                                             : QStringLiteral("Wrong PIN for ")) +
+                                profileId + QStringLiteral(" (attempt ") +
+                                QString::number(attempt) + QStringLiteral(")"));
     auto record =
         events().record(LoginEventKind::pinFailed, profileId, attempt, forApproval, until);
     co_await std::move(record);
@@ -845,7 +849,7 @@ QCoro::Task<AuthResult> AuthRepository::setPin(QString pin, QString profileId) {
     co_await std::move(write);
     auto clear = clearFailures(profileId);
     co_await std::move(clear);
-    log().info(QStringLiteral("PIN set for ") + profileId);
+    authRepositoryLog().info(QStringLiteral("PIN set for ") + profileId);
     co_return AuthResult::success();
 }
 

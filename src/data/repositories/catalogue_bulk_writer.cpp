@@ -13,12 +13,12 @@ namespace {
 
 using Price = std::optional<std::int64_t>;
 
-db::SqlValue priceValue(const Price& price) {
+db::SqlValue bulkWriterPriceValue(const Price& price) {
     return price ? db::SqlValue{*price} : db::SqlValue{nullptr};
 }
 
 // Trimmed, blanks dropped, repeats dropped, order kept; compared as exact text.
-QStringList cleanBarcodes(const QStringList& barcodes) {
+QStringList bulkWriterCleanBarcodes(const QStringList& barcodes) {
     QStringList out;
     for (const QString& raw : barcodes) {
         const QString code = raw.trimmed();
@@ -28,7 +28,7 @@ QStringList cleanBarcodes(const QStringList& barcodes) {
     return out;
 }
 
-void refuseIfTaken(db::Connection& c, const QString& barcode) {
+void bulkWriterRefuseIfTaken(db::Connection& c, const QString& barcode) {
     const auto owner = c.queryOne<QString>(
         "SELECT p.name FROM product_barcodes b JOIN products p ON p.id = b.product_id"
         " WHERE b.barcode = ?",
@@ -126,12 +126,12 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
                 "SELECT barcode FROM product_barcodes WHERE product_id = ?", {addition.productId},
                 [](const db::Row& row) { return row.get<QString>("barcode"); });
             QStringList fresh;
-            for (const QString& code : cleanBarcodes(addition.barcodes)) {
+            for (const QString& code : bulkWriterCleanBarcodes(addition.barcodes)) {
                 if (std::find(present.begin(), present.end(), code) == present.end())
                     fresh.append(code);
             }
             for (const QString& code : fresh)
-                refuseIfTaken(c, code);
+                bulkWriterRefuseIfTaken(c, code);
             for (const QString& code : fresh) {
                 c.exec(
                     "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, "
@@ -210,8 +210,8 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
         c.exec(
             "UPDATE products SET units_per_pack = ?, default_price_iqd = ?, box_price_iqd = ?, "
             "piece_price_iqd = ?, updated_at = ? WHERE id = ?",
-            {stored->pieces * n, next.stripPriceIqd, priceValue(next.boxPriceIqd),
-             priceValue(next.piecePriceIqd), now, input.productId});
+            {stored->pieces * n, next.stripPriceIqd, bulkWriterPriceValue(next.boxPriceIqd),
+             bulkWriterPriceValue(next.piecePriceIqd), now, input.productId});
         PriceChangeLog::record(c, context, now,
                                {{PriceField::strip, {stored->strip, next.stripPriceIqd}},
                                 {PriceField::box, {stored->box, next.boxPriceIqd}},

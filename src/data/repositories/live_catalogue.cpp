@@ -168,7 +168,7 @@ std::optional<QDateTime> instantOf(std::string_view text) {
 }
 
 // A stored date ("2026-09-01", or the date part of a longer text).
-std::optional<QDate> dateOf(std::string_view text) {
+std::optional<QDate> liveCatalogueDateOf(std::string_view text) {
     if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
         int fields[3] = {};
         const int at[3][2] = {{0, 4}, {5, 2}, {8, 2}};
@@ -775,7 +775,7 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     for (std::size_t i = 0; i < count; ++i) {
         CatalogueItem& item = store->item(i);
         if (!nearest[i].empty())
-            item.nearestExpiry = dateOf(nearest[i]);
+            item.nearestExpiry = liveCatalogueDateOf(nearest[i]);
         item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
     }
 

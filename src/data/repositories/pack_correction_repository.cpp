@@ -12,7 +12,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const Logger& log() {
+const Logger& correctionRepositoryLog() {
     static const Logger logger(QStringLiteral("pack-correction"));
     return logger;
 }
@@ -99,7 +99,7 @@ QString packText(const PackConfig& pack) {
            QString::number(pack.piecesPerStrip());
 }
 
-QString errorText(const std::exception& error) {
+QString correctionRepositoryErrorText(const std::exception& error) {
     if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error))
         return backend->message();
     return QString::fromUtf8(error.what());
@@ -157,7 +157,9 @@ QCoro::Task<PackCorrectionResult> PackCorrectionRepository::correct(
         auto flush = m_flush();
         co_await std::move(flush);
     } catch (const std::exception& error) {
-        log().warning(QStringLiteral("Flush before a pack correction failed: ") + errorText(error));
+        correctionRepositoryLog().warning(
+            QStringLiteral("Flush before a pack correction failed: ") +
+            correctionRepositoryErrorText(error));
     }
 
     const std::size_t lineCount = lines.size();
@@ -183,15 +185,15 @@ QCoro::Task<PackCorrectionResult> PackCorrectionRepository::correct(
         auto call = m_call(QStringLiteral("fn_correct_pack"), std::move(params));
         co_await std::move(call);
     } catch (const backend::RestError& error) {
-        log().warning(QStringLiteral("Pack correction refused: ") + error.code() +
-                      QLatin1Char(' ') + error.message());
+        correctionRepositoryLog().warning(QStringLiteral("Pack correction refused: ") +
+                                          error.code() + QLatin1Char(' ') + error.message());
         refused =
             PackCorrectionResult{.failure = packCorrectionFailureOf(error.code(), error.message()),
                                  .detail = error.code() + QLatin1Char(' ') + error.message(),
                                  .pulled = false};
     } catch (const std::exception& error) {
-        const QString text = errorText(error);
-        log().warning(QStringLiteral("Pack correction failed: ") + text);
+        const QString text = correctionRepositoryErrorText(error);
+        correctionRepositoryLog().warning(QStringLiteral("Pack correction failed: ") + text);
         co_return PackCorrectionResult{
             .failure = PackCorrectionFailure::offline, .detail = text, .pulled = false};
     }
@@ -204,24 +206,27 @@ QCoro::Task<PackCorrectionResult> PackCorrectionRepository::correct(
                 auto pull = m_pull();
                 co_await std::move(pull);
             } catch (const std::exception& error) {
-                log().warning(QStringLiteral("Pull after a stale pack correction failed: ") +
-                              errorText(error));
+                correctionRepositoryLog().warning(
+                    QStringLiteral("Pull after a stale pack correction failed: ") +
+                    correctionRepositoryErrorText(error));
             }
         }
         co_return *refused;
     }
 
-    log().info(QStringLiteral("Pack corrected: ") + productId + QLatin1Char(' ') +
-               pack_correction_reason::wire(reason) + QLatin1Char(' ') + packText(oldPack) +
-               QStringLiteral(" → ") + packText(newPack) + QStringLiteral(", ") +
-               QString::number(lineCount) + QStringLiteral(" holding(s)"));
+    correctionRepositoryLog().info(QStringLiteral("Pack corrected: ") + productId +
+                                   QLatin1Char(' ') + pack_correction_reason::wire(reason) +
+                                   QLatin1Char(' ') + packText(oldPack) + QStringLiteral(" → ") +
+                                   packText(newPack) + QStringLiteral(", ") +
+                                   QString::number(lineCount) + QStringLiteral(" holding(s)"));
     bool pulled = true;
     try {
         auto pull = m_pull();
         co_await std::move(pull);
     } catch (const std::exception& error) {
         pulled = false;
-        log().warning(QStringLiteral("Pull after a pack correction failed: ") + errorText(error));
+        correctionRepositoryLog().warning(QStringLiteral("Pull after a pack correction failed: ") +
+                                          correctionRepositoryErrorText(error));
     }
     co_return PackCorrectionResult{
         .failure = std::nullopt, .detail = std::nullopt, .pulled = pulled};

@@ -52,7 +52,7 @@ PackLevel levelFrom(const Json& value) {
     throw UnreadableBillError(why);
 }
 
-QString textAt(const Json& object, const char* key) {
+QString billsRepositoryTextAt(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end())
         return {};
@@ -104,8 +104,8 @@ CartLine lineFrom(const Json& json) {
     if (!json.is_object())
         unreadable("a line is not an object");
     CartLine line;
-    line.productId = textAt(json, "p");
-    line.name = textAt(json, "n");
+    line.productId = billsRepositoryTextAt(json, "p");
+    line.name = billsRepositoryTextAt(json, "n");
     line.unitPriceIqd = numberAt(json, "u");
     line.quantity = numberAt(json, "q");
     const auto level = json.find("lv");
@@ -142,7 +142,7 @@ CartState ParkedBillsRepository::decode(const QString& payload) {
         unreadable("not JSON");
     if (!json.is_object())
         unreadable("not a JSON object");
-    textAt(json, "id");
+    billsRepositoryTextAt(json, "id");
     CartState cart;
     const auto lines = json.find("lines");
     if (lines != json.end()) {

@@ -9,7 +9,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const Logger& log() {
+const Logger& editorRepositoryLog() {
     static const Logger logger(QStringLiteral("permissions"));
     return logger;
 }
@@ -36,7 +36,7 @@ PermissionEditFailure failureFor(const QString& code, const QString& message) {
     return PermissionEditFailure::unknown;
 }
 
-struct Refusal {
+struct EditorRepositoryRefusal {
     QString code;
     QString message;
 };
@@ -106,27 +106,27 @@ QCoro::Task<PermissionEditResult> PermissionEditorRepository::setDiscountCeiling
 
 QCoro::Task<PermissionEditResult> PermissionEditorRepository::call(QString function, json params,
                                                                    QString description) const {
-    std::optional<Refusal> refusal;
+    std::optional<EditorRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto request = m_backend->call(function, std::move(params));
         co_await std::move(request);
     } catch (const backend::RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = EditorRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
         failed = QString::fromUtf8(error.what());
     }
     if (refusal) {
-        log().warning(QStringLiteral("Permission change refused: ") + refusal->code +
-                      QLatin1Char(' ') + refusal->message);
+        editorRepositoryLog().warning(QStringLiteral("Permission change refused: ") +
+                                      refusal->code + QLatin1Char(' ') + refusal->message);
         co_return PermissionEditResult{failureFor(refusal->code, refusal->message),
                                        refusal->message};
     }
     if (failed) {
-        log().warning(QStringLiteral("Permission change failed: ") + *failed);
+        editorRepositoryLog().warning(QStringLiteral("Permission change failed: ") + *failed);
         co_return PermissionEditResult{PermissionEditFailure::offline, failed};
     }
-    log().info(QStringLiteral("Permission change applied: ") + description);
+    editorRepositoryLog().info(QStringLiteral("Permission change applied: ") + description);
     co_return PermissionEditResult{};
 }
 

@@ -81,7 +81,7 @@ QByteArray shrinkNow(const QByteArray& bytes) {
 }
 
 template <typename T, typename Fn>
-QFuture<T> onWorker(Fn fn) {
+QFuture<T> logoRepositoryOnWorker(Fn fn) {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
@@ -107,7 +107,8 @@ QSize PharmacyLogoRepository::targetSize(QSize size) {
 }
 
 QCoro::Task<QByteArray> PharmacyLogoRepository::shrinkLogo(QByteArray image) {
-    QFuture<QByteArray> future = onWorker<QByteArray>([image] { return shrinkNow(image); });
+    QFuture<QByteArray> future =
+        logoRepositoryOnWorker<QByteArray>([image] { return shrinkNow(image); });
     const QByteArray png = co_await future;
     co_return png;
 }

@@ -54,7 +54,7 @@ QString price_change_source::toString(PriceChangeSource source) {
 
 namespace {
 
-db::SqlValue priceValue(const std::optional<std::int64_t>& price) {
+db::SqlValue changeLogPriceValue(const std::optional<std::int64_t>& price) {
     return price ? db::SqlValue{*price} : db::SqlValue{nullptr};
 }
 
@@ -78,7 +78,8 @@ int PriceChangeLog::record(db::Connection& transaction, const PostingContext& co
             "new_price_iqd, source, purchase_invoice_id, changed_by, terminal_id, occurred_at, "
             "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {newId(), context.pharmacyId, productId, price_field::wire(field),
-             priceValue(prices.first), priceValue(prices.second), price_change_source::wire(source),
+             changeLogPriceValue(prices.first), changeLogPriceValue(prices.second),
+             price_change_source::wire(source),
              purchaseInvoiceId ? db::SqlValue{*purchaseInvoiceId} : db::SqlValue{nullptr},
              context.actorId, context.terminalId, occurredAt, occurredAt});
         ++written;

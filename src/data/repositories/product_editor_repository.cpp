@@ -97,7 +97,7 @@ std::optional<std::int64_t> referenceCostOf(const ProductDraft& draft) {
 }
 
 // Trimmed, blanks dropped, repeats dropped, order kept; compared exactly.
-QStringList cleanBarcodes(const QStringList& barcodes) {
+QStringList editorRepositoryCleanBarcodes(const QStringList& barcodes) {
     QStringList out;
     for (const QString& raw : barcodes) {
         const QString code = raw.trimmed();
@@ -107,7 +107,7 @@ QStringList cleanBarcodes(const QStringList& barcodes) {
     return out;
 }
 
-void refuseIfTaken(db::Connection& c, const QString& barcode) {
+void editorRepositoryRefuseIfTaken(db::Connection& c, const QString& barcode) {
     if (auto owner = c.queryOne<QString>(kTakenSql, {barcode}))
         throw ProductEditorFailure(QStringLiteral("هذا الباركود مسجّل على «") + *owner +
                                    QStringLiteral("»"));
@@ -159,7 +159,7 @@ void syncBarcodes(db::Connection& c, const QString& productId, const QStringList
     for (const QString& code : wanted) {
         if (!have.contains(code)) {
             refuseIfInvalid(code);
-            refuseIfTaken(c, code);
+            editorRepositoryRefuseIfTaken(c, code);
         }
     }
     for (const auto& row : stored) {
@@ -225,10 +225,10 @@ void ProductEditorRepository::requireManageProducts(db::Connection& c,
 void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
                                         const PostingContext& context, const ProductDraft& draft,
                                         const QString& id, const QString& name) {
-    const QStringList barcodes = cleanBarcodes(draft.barcodes);
+    const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
     for (const QString& code : barcodes) {
         refuseIfInvalid(code);
-        refuseIfTaken(c, code);
+        editorRepositoryRefuseIfTaken(c, code);
     }
     requireCategory(c, draft.categoryId);
     // A plain insert: a row the database refuses is an error, never a
@@ -318,7 +318,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
                                               QString productId) const {
     const QString name = checkUpdateDraft(draft);
     const QString now = nowText();
-    const QStringList barcodes = cleanBarcodes(draft.barcodes);
+    const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
     auto body = [context, draft, productId, name, now, barcodes](db::Connection& c) {
         requireManageProducts(c, context);
         struct StoredRow {
@@ -401,7 +401,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
 QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adoptBarcodes(
     PostingContext context, QStringList codes, QString productId) const {
     const QString now = nowText();
-    auto body = [context, codes = cleanBarcodes(codes), productId,
+    auto body = [context, codes = editorRepositoryCleanBarcodes(codes), productId,
                  now](db::Connection& c) -> std::optional<BarcodeAdoptionRefused> {
         requireManageProducts(c, context);
         if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {productId}))

@@ -21,7 +21,7 @@ const char* const kAnyOpeningSql =
     "SELECT 1 FROM cash_ledger WHERE entry_type = 'opening_float' LIMIT 1";
 const char* const kLastTradedBeforeSql =
     "SELECT MAX(business_date) FROM cash_ledger WHERE business_date < ?";
-const char* const kBalanceSql =
+const char* const kShiftRepositoryBalanceSql =
     "SELECT COALESCE(SUM(amount_iqd), 0) AS n FROM cash_ledger WHERE business_date = ?";
 const char* const kSealedSql =
     "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL";
@@ -40,7 +40,7 @@ const char* const kLedgerInsertSql =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 std::int64_t balanceOn(db::Connection& c, const QString& businessDate) {
-    const auto value = c.queryValue(kBalanceSql, {businessDate});
+    const auto value = c.queryValue(kShiftRepositoryBalanceSql, {businessDate});
     const auto* n = value ? std::get_if<std::int64_t>(&*value) : nullptr;
     return n ? *n : 0;
 }
@@ -221,7 +221,7 @@ QCoro::Task<DrawerOpening> ShiftRepository::drawerOpening(QString businessDate) 
 std::shared_ptr<db::WatchedQuery<std::int64_t>> ShiftRepository::watchDrawerBalance(
     const QString& businessDate) const {
     return m_database->watch<std::int64_t>(
-        QString::fromLatin1(kBalanceSql), {businessDate},
+        QString::fromLatin1(kShiftRepositoryBalanceSql), {businessDate},
         [](db::Statement& s) { return s.step() ? s.columnInt(0) : 0; });
 }
 

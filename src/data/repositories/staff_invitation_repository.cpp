@@ -11,12 +11,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const Logger& log() {
+const Logger& invitationRepositoryLog() {
     static const Logger logger(QStringLiteral("invites"));
     return logger;
 }
 
-std::optional<QString> textOf(const json& row, const char* key) {
+std::optional<QString> invitationRepositoryTextOf(const json& row, const char* key) {
     const auto it = row.find(key);
     if (it == row.end() || !it->is_string())
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<QString> textOf(const json& row, const char* key) {
 }
 
 // A refusal taken out of its catch block (nothing is awaited inside one).
-struct Refusal {
+struct InvitationRepositoryRefusal {
     QString code;
     QString message;
 };
@@ -74,11 +74,11 @@ QString InviteResult::message() const {
 
 StaffInvite StaffInvite::fromRow(const json& row, const QDateTime& now) {
     StaffInvite invite;
-    invite.id = textOf(row, "id").value_or(QString());
-    invite.phone = textOf(row, "phone").value_or(QString());
-    invite.fullName = textOf(row, "full_name").value_or(QString());
-    invite.claimCode = textOf(row, "claim_code");
-    const auto expiry = textOf(row, "expires_at");
+    invite.id = invitationRepositoryTextOf(row, "id").value_or(QString());
+    invite.phone = invitationRepositoryTextOf(row, "phone").value_or(QString());
+    invite.fullName = invitationRepositoryTextOf(row, "full_name").value_or(QString());
+    invite.claimCode = invitationRepositoryTextOf(row, "claim_code");
+    const auto expiry = invitationRepositoryTextOf(row, "expires_at");
     const auto parsed = expiry ? parseInstant(*expiry) : std::nullopt;
     invite.expiresAt = parsed ? *parsed : now;
     return invite;
@@ -100,7 +100,7 @@ QCoro::Task<InviteResult> StaffInviteRepository::invite(QString fullName, QStrin
                 {"phone", (QStringLiteral("+") + *digits).toStdString()},
                 {"full_name", fullName.trimmed().toStdString()},
                 {"role", role.toStdString()}};
-    std::optional<Refusal> refusal;
+    std::optional<InvitationRepositoryRefusal> refusal;
     std::optional<QString> failed;
     json answer;
     try {
@@ -108,28 +108,29 @@ QCoro::Task<InviteResult> StaffInviteRepository::invite(QString fullName, QStrin
                                         QStringLiteral("expires_at, claim_code"));
         answer = co_await std::move(insert);
     } catch (const backend::RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = InvitationRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
         failed = QString::fromUtf8(error.what());
     }
     if (refusal) {
         const QString detail = refusal->code + QLatin1Char(' ') + refusal->message;
-        log().warning(QStringLiteral("Invite refused: ") + detail);
+        invitationRepositoryLog().warning(QStringLiteral("Invite refused: ") + detail);
         co_return InviteResult::failed(inviteFailureFor(refusal->code), detail);
     }
     if (failed) {
-        log().warning(QStringLiteral("Invite failed: ") + *failed);
+        invitationRepositoryLog().warning(QStringLiteral("Invite failed: ") + *failed);
         co_return InviteResult::failed(InviteFailure::offline, failed);
     }
     if (answer.is_array() && !answer.empty())
         answer = answer.front();
     InviteResult result;
     if (answer.is_object()) {
-        if (const auto expiry = textOf(answer, "expires_at"))
+        if (const auto expiry = invitationRepositoryTextOf(answer, "expires_at"))
             result.expiresAt = parseInstant(*expiry);
-        result.claimCode = textOf(answer, "claim_code");
+        result.claimCode = invitationRepositoryTextOf(answer, "claim_code");
     }
-    log().info(QStringLiteral("Invited +") + *digits + QStringLiteral(" as ") + role);
+    invitationRepositoryLog().info(QStringLiteral("Invited +") + *digits + QStringLiteral(" as ") +
+                                   role);
     co_return result;
 }
 
@@ -154,7 +155,7 @@ QCoro::Task<QList<StaffInvite>> StaffInviteRepository::pending(QString pharmacyI
     }
     QList<StaffInvite> list;
     if (failed) {
-        log().info(QStringLiteral("Could not list invitations: ") + *failed);
+        invitationRepositoryLog().info(QStringLiteral("Could not list invitations: ") + *failed);
         co_return list;
     }
     if (rows.is_array()) {
@@ -170,35 +171,36 @@ QCoro::Task<InviteResult> StaffInviteRepository::revoke(QString inviteId) const 
     backend::TableQuery filters;
     filters.eq(QStringLiteral("id"), inviteId).isNull(QStringLiteral("claimed_at"));
     json values = {{"revoked_at", canonicalInstantText(m_clock->now().toUTC()).toStdString()}};
-    std::optional<Refusal> refusal;
+    std::optional<InvitationRepositoryRefusal> refusal;
     std::optional<QString> failed;
     json changed;
     try {
         auto update = m_backend->update(QStringLiteral("staff_invites"), values, filters);
         changed = co_await std::move(update);
     } catch (const backend::RestError& error) {
-        refusal = Refusal{error.code(), error.message()};
+        refusal = InvitationRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
         failed = QString::fromUtf8(error.what());
     }
     if (refusal) {
-        log().warning(QStringLiteral("Revoke refused: ") + refusal->code + QLatin1Char(' ') +
-                      refusal->message);
+        invitationRepositoryLog().warning(QStringLiteral("Revoke refused: ") + refusal->code +
+                                          QLatin1Char(' ') + refusal->message);
         co_return InviteResult::failed(
             refusal->code == u"42501" ? InviteFailure::notOwner : InviteFailure::unknown,
             refusal->message);
     }
     if (failed) {
-        log().warning(QStringLiteral("Revoke failed: ") + *failed);
+        invitationRepositoryLog().warning(QStringLiteral("Revoke failed: ") + *failed);
         co_return InviteResult::failed(InviteFailure::offline, failed);
     }
     // The update answers the rows it changed: none means the invitation was
     // claimed (or is gone) and nothing was withdrawn.
     if (!changed.is_array() || changed.empty()) {
-        log().info(QStringLiteral("Revoke matched no open invitation ") + inviteId);
+        invitationRepositoryLog().info(QStringLiteral("Revoke matched no open invitation ") +
+                                       inviteId);
         co_return InviteResult::failed(InviteFailure::alreadyClaimed);
     }
-    log().info(QStringLiteral("Revoked invitation ") + inviteId);
+    invitationRepositoryLog().info(QStringLiteral("Revoked invitation ") + inviteId);
     co_return InviteResult{};
 }
 

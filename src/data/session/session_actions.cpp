@@ -23,7 +23,7 @@ namespace velora {
 
 namespace {
 
-const Logger& log() {
+const Logger& sessionActionsLog() {
     static const Logger logger(QStringLiteral("auth"));
     return logger;
 }
@@ -93,7 +93,7 @@ bool isLocalError(const std::exception_ptr& error) {
     }
 }
 
-QString textOf(const std::exception_ptr& error) {
+QString sessionActionsTextOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -117,7 +117,7 @@ SessionUnlocked& SessionActions::unlocked() {
 }
 
 AuthResult SessionActions::failLocally(const QString& what, const std::exception_ptr& error) {
-    log().severe(what, error);
+    sessionActionsLog().severe(what, error);
     setState(ActionFailed{});
     return AuthResult::fail(AuthFailure::localError);
 }
@@ -214,9 +214,9 @@ QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
         if (isLocalError(outcome.error)) {
             co_return failLocally(QStringLiteral("Setting a PIN failed"), outcome.error);
         }
-        log().severe(QStringLiteral("Setting a PIN failed"), outcome.error);
+        sessionActionsLog().severe(QStringLiteral("Setting a PIN failed"), outcome.error);
         setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, textOf(outcome.error));
+        co_return AuthResult::fail(AuthFailure::unknown, sessionActionsTextOf(outcome.error));
     }
     const AuthResult result = *outcome.value;
     setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
@@ -237,7 +237,8 @@ QCoro::Task<> SessionActions::returnToPin(QStringList profileIds) {
     auto task = caughtVoid(std::move(started));
     const std::exception_ptr error = (co_await std::move(task)).error;
     if (error) {
-        log().severe(QStringLiteral("Choosing whom the lock screen shows failed"), error);
+        sessionActionsLog().severe(QStringLiteral("Choosing whom the lock screen shows failed"),
+                                   error);
     }
     if (!self) {
         co_return;
@@ -253,7 +254,7 @@ QCoro::Task<> SessionActions::signOut() {
     auto unregister = caughtVoid(std::move(pushing));
     const std::exception_ptr pushError = (co_await std::move(unregister)).error;
     if (pushError) {
-        log().warning(QStringLiteral("Push sign-out step failed"), pushError);
+        sessionActionsLog().warning(QStringLiteral("Push sign-out step failed"), pushError);
     }
     if (!self) {
         co_return;
@@ -263,7 +264,7 @@ QCoro::Task<> SessionActions::signOut() {
     auto task = caughtVoid(std::move(started));
     const std::exception_ptr error = (co_await std::move(task)).error;
     if (error) {
-        log().severe(QStringLiteral("Signing out failed on this device"), error);
+        sessionActionsLog().severe(QStringLiteral("Signing out failed on this device"), error);
     }
     if (!self) {
         co_return;
@@ -345,11 +346,11 @@ QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
                 co_return;
             }
             if (refreshed == ClaimsRefresh::refreshed) {
-                log().info(QStringLiteral("Refreshed the claims after onboarding"));
+                sessionActionsLog().info(QStringLiteral("Refreshed the claims after onboarding"));
                 break;
             }
             if (refreshed != ClaimsRefresh::offline) {
-                log().warning(QStringLiteral(
+                sessionActionsLog().warning(QStringLiteral(
                     "The claims could not be refreshed after onboarding; the backend session "
                     "has ended"));
                 co_return;
@@ -373,7 +374,7 @@ QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
             co_return;
         }
     }
-    log().warning(
+    sessionActionsLog().warning(
         QStringLiteral("Onboarded, but the server still reports no tenant. The claims were "
                        "probably not reissued — a restart re-reads them."));
 }
@@ -411,19 +412,20 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
         } catch (...) {
         }
         if (refused) {
-            log().warning(QStringLiteral("Provisioning refused: ") + refused->toString());
+            sessionActionsLog().warning(QStringLiteral("Provisioning refused: ") +
+                                        refused->toString());
             setState(ActionFailed{});
             co_return AuthResult::fail(AuthFailure::notPermitted, refused->role());
         }
         if (isLocalError(outcome.error)) {
             co_return failLocally(QStringLiteral("Provisioning failed"), outcome.error);
         }
-        log().severe(QStringLiteral("Provisioning failed"), outcome.error);
+        sessionActionsLog().severe(QStringLiteral("Provisioning failed"), outcome.error);
         setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, textOf(outcome.error));
+        co_return AuthResult::fail(AuthFailure::unknown, sessionActionsTextOf(outcome.error));
     }
-    log().info(QStringLiteral("Provisioned terminal ") + normalised + QStringLiteral(" (") +
-               *outcome.value + QStringLiteral(")"));
+    sessionActionsLog().info(QStringLiteral("Provisioned terminal ") + normalised +
+                             QStringLiteral(" (") + *outcome.value + QStringLiteral(")"));
     setState(ActionDone{});
     co_return AuthResult::success();
 }

@@ -88,25 +88,40 @@ void markHits(const QString& text, const std::vector<qsizetype>& starts, const Q
 
 }  // namespace
 
-CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) {
-    // Every text contains the empty text, and the empty key matches no alias.
-    if (query.isEmpty())
-        return items;
-    const QString key = aliasKey(query);
+namespace {
+
+// Whether the prepared texts can answer `query`: neither the query nor its
+// key holds the characters that separate items in them.
+bool answersFromPrepared(const CatalogueSearchText& text, const QString& query,
+                         const QString& key) {
+    return text.separable && !query.contains(QChar(CatalogueSearchText::kIndexEnd)) &&
+           !key.contains(QChar(CatalogueSearchText::kKeyMark));
+}
+
+// The characters between the words that searchRank looks at.
+bool isWordBreak(QChar c) {
+    const char16_t u = c.unicode();
+    return text_classes::isSpace(c) || u == u'-' || u == u'/' || u == u'(' || u == u')' ||
+           u == u'+' || u == 0x060C || u == u',';
+}
+
+}  // namespace
+
+std::vector<char> catalogueHits(const CatalogueList& items, const QString& query) {
     const auto count = static_cast<std::size_t>(items.size());
     std::vector<char> byAlias(count, 0);
     std::vector<char> byText(count, 0);
-    // The prepared texts separate items by characters that neither a query
-    // nor a product's texts hold; when one does, items are tested one by one.
+    const QString key = aliasKey(query);
     const CatalogueSearchText& text = items.searchText();
-    const bool prepared = text.separable &&
-                          !query.contains(QChar(CatalogueSearchText::kIndexEnd)) &&
-                          !key.contains(QChar(CatalogueSearchText::kKeyMark));
-    if (prepared) {
+    if (answersFromPrepared(text, query, key)) {
         if (!key.isEmpty())
             markHits(text.keys, text.keyStarts, QChar(CatalogueSearchText::kKeyMark) + key,
                      byAlias);
-        markHits(text.index, text.indexStarts, query, byText);
+        // Every text contains the empty text.
+        if (query.isEmpty())
+            std::fill(byText.begin(), byText.end(), 1);
+        else
+            markHits(text.index, text.indexStarts, query, byText);
     } else {
         items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
             byAlias[i] = !key.isEmpty() &&
@@ -115,16 +130,55 @@ CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) 
             byText[i] = item->searchIndex().contains(query);
         });
     }
-    std::vector<CatalogueItemPtr> found;
+    std::vector<char> found(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        found[i] =
+            static_cast<char>((byAlias[i] ? kFoundByAlias : 0) | (byText[i] ? kFoundByText : 0));
+    return found;
+}
+
+int searchRankOfHit(const CatalogueList& items, std::size_t item, const QString& query,
+                    char found) {
+    const CatalogueItem& it = items[static_cast<qsizetype>(item)];
+    if (query.isEmpty())
+        return 0;
+    const CatalogueSearchText& text = items.searchText();
+    if (!answersFromPrepared(text, query, aliasKey(query)))
+        return it.searchRank(query);
+    if (it.name.toLower().startsWith(query) ||
+        (it.nameAr && it.nameAr->toLower().startsWith(query)))
+        return 0;
+    if (found & kFoundByAlias)
+        return 1;
+    // A word of the search index begins with the query: the query holds no
+    // break and stands at the index's start or just after a break.
+    if (!(found & kFoundByText) || std::any_of(query.begin(), query.end(), isWordBreak))
+        return 3;
+    const qsizetype begin = text.indexStarts[item];
+    const QStringView index =
+        QStringView(text.index).sliced(begin, text.indexStarts[item + 1] - begin);
+    for (qsizetype at = index.indexOf(query); at >= 0; at = index.indexOf(query, at + 1)) {
+        if (at == 0 || isWordBreak(index[at - 1]))
+            return 2;
+    }
+    return 3;
+}
+
+CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) {
+    // Every text contains the empty text, and the empty key matches no alias.
+    if (query.isEmpty())
+        return items;
+    const std::vector<char> found = catalogueHits(items, query);
+    std::vector<CatalogueItemPtr> out;
     items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
-        if (byAlias[i])
-            found.push_back(item);
+        if (found[i] & kFoundByAlias)
+            out.push_back(item);
     });
     items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
-        if (byText[i] && !byAlias[i])
-            found.push_back(item);
+        if (found[i] == kFoundByText)
+            out.push_back(item);
     });
-    return CatalogueList(std::move(found));
+    return CatalogueList(std::move(out));
 }
 
 CatalogueList similarProducts(const CatalogueList& items, const QString& typedName) {

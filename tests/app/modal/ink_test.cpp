@@ -402,6 +402,59 @@ TEST_P(Ink, TheAlertMarkSitsInsideItsDisc) {
     }
 }
 
+// The row of a field's text holding the most ink: the baseline, where the
+// kashida runs.
+int inkiestRow(ModalTextField& field) {
+    QLineEdit* edit = field.edit();
+    const QImage image =
+        field.grab().toImage().copy(QRect(edit->mapTo(&field, QPoint()), edit->size()));
+    int best = -1;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            dark += std::max({c.red(), c.green(), c.blue()}) < 100 ? 1 : 0;
+        }
+        if (dark > most) {
+            most = dark;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// QLineEdit centres the ink of its text, and Arabic drawn by the fallback
+// family reaches far above the first family's ascent: the field keeps the
+// baseline where a line of the first family stands, whatever the text.
+TEST(ModalTextFieldInk, ArabicStandsOnTheBaselineOfTheFirstFamily) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new ModalTextField(ModalTextFieldOptions{});
+    auto* other = new ModalTextField(ModalTextFieldOptions{});
+    column->addWidget(field);
+    column->addWidget(other);
+    window.resize(dpi(420), dpi(200));
+    window.show();
+    modal_test::drain();
+    QLineEdit* edit = field->edit();
+    const int heightBefore = edit->height();
+    field->setText(QStringLiteral("ـــــــــــــــ صيدلية"));
+    modal_test::drain();
+    const QFontMetrics fm = edit->fontMetrics();
+    ASSERT_GT(fm.boundingRect(edit->text()).height(), fm.height()) << "Arabic outgrows the font";
+    const int baseline = (edit->height() - fm.height() + 1) / 2 + fm.ascent();
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        (focused ? edit : other->edit())->setFocus();
+        modal_test::drain();
+        const int row = inkiestRow(*field);
+        EXPECT_LE(row, baseline);
+        EXPECT_GE(row, baseline - 3);
+    }
+    EXPECT_EQ(edit->height(), heightBefore) << "the field does not move";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, Ink,
                          ::testing::Values(InkCase{100, false}, InkCase{125, false},
                                            InkCase{100, true}, InkCase{125, true}),

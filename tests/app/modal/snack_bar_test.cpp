@@ -16,7 +16,7 @@ namespace velora {
 namespace {
 
 // Runs the queue, deletions included.
-void drain() {
+void drainWithDeletions() {
     modal_test::drain();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -41,7 +41,7 @@ protected:
         o.actionLabel = std::move(action);
         o.action = std::move(run);
         FloatingMessage* bar = FloatingMessenger::of(screen())->show(o);
-        drain();
+        drainWithDeletions();
         return bar;
     }
     // The part a press at `p` (window coordinates) lands on.
@@ -82,7 +82,7 @@ TEST_F(SnackBarTest, LivesInTheOverlayHostAndLetsTheScreenTakeTheRest) {
     m_clock.advance(3999);
     EXPECT_FALSE(bar->isDismissed());
     m_clock.advance(1);
-    drain();
+    drainWithDeletions();
     EXPECT_TRUE(bar.isNull());
     EXPECT_FALSE(host->isVisible());
     EXPECT_EQ(hit(QPoint(640, 300)), screen());
@@ -103,21 +103,21 @@ TEST_F(SnackBarTest, StaysAboveARouteOpenedLaterAndTakesTapsThere) {
     ASSERT_NE(action, nullptr);
     ASSERT_EQ(hit(centreOf(action)), action);
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
-    drain();
+    drainWithDeletions();
     EXPECT_EQ(acted, 1);
     route->dismiss();
-    drain();
+    drainWithDeletions();
 }
 
 TEST_F(SnackBarTest, ClearingRemovesTheBarAndANewOneTakesItsPlace) {
     QPointer<FloatingMessage> first = show(QStringLiteral("أُرسلت الدعوة"), 380, 4000);
     QPointer<FloatingMessage> second = show(QStringLiteral("تعذّر التصدير"), 300, 1800);
-    drain();
+    drainWithDeletions();
     EXPECT_TRUE(first.isNull());
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second->width(), 300);
     FloatingMessenger::of(screen())->clear();
-    drain();
+    drainWithDeletions();
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(FloatingMessenger::of(screen())->current(), nullptr);
     EXPECT_FALSE(OverlayHost::find(screen())->isVisible());
@@ -126,7 +126,7 @@ TEST_F(SnackBarTest, ClearingRemovesTheBarAndANewOneTakesItsPlace) {
 TEST_F(SnackBarTest, FollowsTheWindowSize) {
     FloatingMessage* bar = show(QStringLiteral("أُلغيت الدعوة"), 380, 4000);
     m_window->resize(900, 600);
-    drain();
+    drainWithDeletions();
     EXPECT_NEAR(bar->geometry().center().x(), 450, 1);
     EXPECT_LT(bar->geometry().bottom(), 600);
     EXPECT_TRUE(within(hit(centreOf(bar)), bar));

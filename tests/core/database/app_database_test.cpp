@@ -19,8 +19,8 @@ namespace {
 
 using testing::await;
 
-const QString kKey = QStringLiteral("Zm9vYmFyYmF6cXV1eA==");
-const QString kPharmacy = QStringLiteral("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+const QString kAppDatabaseKey = QStringLiteral("Zm9vYmFyYmF6cXV1eA==");
+const QString kAppDatabasePharmacy = QStringLiteral("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
 
 class AppDatabaseTest : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     }
-    std::shared_ptr<AppDatabase> open(std::optional<QString> key = kKey,
+    std::shared_ptr<AppDatabase> open(std::optional<QString> key = kAppDatabaseKey,
                                       std::optional<QString> pharmacy = std::nullopt) {
         return await(AppDatabase::open(std::move(key), std::move(pharmacy)));
     }
@@ -86,8 +86,8 @@ TEST_F(AppDatabaseTest, FirstOpenCreatesTheFolderTheIndexAndAnEmptyDatabase) {
 TEST_F(AppDatabaseTest, OpeningTwiceReturnsTheSameDatabaseWhateverTheArguments) {
     const auto first = open();
     EXPECT_EQ(open(), first);
-    EXPECT_EQ(open(QString("another key"), kPharmacy), first);
-    EXPECT_FALSE(QFile::exists(path(DatabaseIndexStore::fileNameFor(kPharmacy))));
+    EXPECT_EQ(open(QString("another key"), kAppDatabasePharmacy), first);
+    EXPECT_FALSE(QFile::exists(path(DatabaseIndexStore::fileNameFor(kAppDatabasePharmacy))));
 }
 
 TEST_F(AppDatabaseTest, AfterCloseThereIsNoInstanceUntilTheNextOpen) {
@@ -159,7 +159,7 @@ TEST_F(AppDatabaseTest, AnEmptyFileTheIndexNamesIsRefusedAndKeptAsItIs) {
     for (const std::optional<QString>& pharmacy :
          {std::optional<QString>("p1"), std::optional<QString>()}) {
         try {
-            open(kKey, pharmacy);
+            open(kAppDatabaseKey, pharmacy);
             ADD_FAILURE() << "an empty database of a pharmacy opened";
         } catch (const db::DatabaseError& error) {
             EXPECT_NE(QString::fromUtf8(error.what()).indexOf("p1"), -1) << error.what();
@@ -181,7 +181,7 @@ TEST_F(AppDatabaseTest, AnEmptyFileNoIndexNamesIsCreatedAfresh) {
 }
 
 TEST_F(AppDatabaseTest, OpeningAnUnknownPharmacyCreatesItsOwnFile) {
-    const auto db = open(kKey, kPharmacy);
+    const auto db = open(kAppDatabaseKey, kAppDatabasePharmacy);
     EXPECT_EQ(db->fileName(), "dispentra.0a1b2c3d4e5f60718293a4b5c6d7e8f9.db");
     EXPECT_TRUE(QFile::exists(path(db->fileName())));
     EXPECT_FALSE(QFile::exists(path("dispentra.db")));
@@ -189,9 +189,9 @@ TEST_F(AppDatabaseTest, OpeningAnUnknownPharmacyCreatesItsOwnFile) {
 
 TEST_F(AppDatabaseTest, ResolvingTheFileToOpen) {
     // Two pharmacies and none active: no file can be chosen.
-    open(kKey, QString("a"));
+    open(kAppDatabaseKey, QString("a"));
     close();
-    open(kKey, QString("b"));
+    open(kAppDatabaseKey, QString("b"));
     close();
     store().write(
         DatabaseIndex({KnownDatabase("a", "dispentra.a.db"), KnownDatabase("b", "dispentra.b.db")},
@@ -206,7 +206,7 @@ TEST_F(AppDatabaseTest, ResolvingTheFileToOpen) {
     }
     EXPECT_FALSE(AppDatabase::isOpen());
     // Named: the pharmacy's entry.
-    EXPECT_EQ(open(kKey, QString("b"))->fileName(), "dispentra.b.db");
+    EXPECT_EQ(open(kAppDatabaseKey, QString("b"))->fileName(), "dispentra.b.db");
     close();
     // Last active: its entry.
     store().write(
@@ -217,8 +217,8 @@ TEST_F(AppDatabaseTest, ResolvingTheFileToOpen) {
 }
 
 TEST_F(AppDatabaseTest, ADamagedIndexOpensANewFirstDatabaseAndKeepsThePharmacyFiles) {
-    open(kKey, kPharmacy);
-    stamp(kPharmacy, QString("N"));
+    open(kAppDatabaseKey, kAppDatabasePharmacy);
+    stamp(kAppDatabasePharmacy, QString("N"));
     close();
     QFile index(path("databases.json"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -227,9 +227,9 @@ TEST_F(AppDatabaseTest, ADamagedIndexOpensANewFirstDatabaseAndKeepsThePharmacyFi
 
     EXPECT_EQ(open()->fileName(), "dispentra.db");
     close();
-    const auto db = open(kKey, kPharmacy);
-    EXPECT_EQ(db->fileName(), DatabaseIndexStore::fileNameFor(kPharmacy));
-    EXPECT_EQ(db->pharmacyId(), kPharmacy);
+    const auto db = open(kAppDatabaseKey, kAppDatabasePharmacy);
+    EXPECT_EQ(db->fileName(), DatabaseIndexStore::fileNameFor(kAppDatabasePharmacy));
+    EXPECT_EQ(db->pharmacyId(), kAppDatabasePharmacy);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using testing::await;
 
-const QString kPharmacy = QStringLiteral("ph-1");
+const QString kSeederPharmacy = QStringLiteral("ph-1");
 const QString kT0 = QStringLiteral("2026-01-01T00:00:00.000Z");
 
 class SeederTest : public testing::MigratedDbTest {
@@ -19,12 +19,12 @@ protected:
         seed([](db::Connection& c) {
             c.exec(
                 "INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES (?, 'P', ?, ?)",
-                {kPharmacy, kT0, kT0});
+                {kSeederPharmacy, kT0, kT0});
             for (const char* role : {"owner", "manager", "pharmacist", "cashier"}) {
                 c.exec(
                     "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, "
                     "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
-                    {QString(role), kPharmacy, QString(role), QString(role), kT0, kT0});
+                    {QString(role), kSeederPharmacy, QString(role), QString(role), kT0, kT0});
             }
         });
     }
@@ -38,13 +38,14 @@ protected:
             c.exec(
                 "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
                 "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {id, kPharmacy, id, QString(kind), std::int64_t{active}, createdAt, createdAt});
+                {id, kSeederPharmacy, id, QString(kind), std::int64_t{active}, createdAt,
+                 createdAt});
         });
     }
     QString provision(const QString& profile, const QString& code = "T1",
                       const QString& name = "Counter") {
         Seeder seeder(m_pool, m_clock);
-        return await(seeder.provision(kPharmacy, profile, code, name));
+        return await(seeder.provision(kSeederPharmacy, profile, code, name));
     }
     std::optional<QString> state(const QString& key) {
         const auto v = value("SELECT value FROM device_state WHERE id = ?", {key});
@@ -124,7 +125,7 @@ TEST_F(SeederTest, AnExistingCodeIsTakenOverNotDuplicated) {
             "INSERT INTO terminals (id, pharmacy_id, code, name, platform, device_id, "
             "default_warehouse_id, is_active, created_at, updated_at) VALUES ('t-old', ?, "
             "'T1', 'Old', 'linux', 'dev-old', 'w-old', 0, ?, ?)",
-            {kPharmacy, kT0, kT0});
+            {kSeederPharmacy, kT0, kT0});
     });
     const QString id = provision("owner", "T1", "New name");
     EXPECT_EQ(id, "t-old");
@@ -144,7 +145,7 @@ TEST_F(SeederTest, TakingOverWithoutAMainWarehouseKeepsTheOldDefault) {
             "INSERT INTO terminals (id, pharmacy_id, code, name, default_warehouse_id, "
             "is_active, created_at, updated_at) VALUES ('t-old', ?, 'T1', 'Old', 'w-old', 1, "
             "?, ?)",
-            {kPharmacy, kT0, kT0});
+            {kSeederPharmacy, kT0, kT0});
     });
     provision("owner");
     EXPECT_EQ(text("SELECT default_warehouse_id FROM terminals"), "w-old");

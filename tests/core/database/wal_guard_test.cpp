@@ -18,7 +18,7 @@ namespace {
 using testing::DbFixture;
 using testing::wait;
 
-const QString kKey = QStringLiteral("wal-key");
+const QString kWalGuardKey = QStringLiteral("wal-key");
 
 std::uint32_t pageSizeOf(const QByteArray& wal) {
     const auto* p = reinterpret_cast<const unsigned char*>(wal.constData()) + 8;
@@ -51,7 +51,7 @@ protected:
     // A file whose writer committed kCommits sales and then lost power: the
     // log was never checkpointed into the file.
     void crash(const std::function<void(Connection&)>& after) {
-        Connection writer = Connection::open({path(), kKey, true, false});
+        Connection writer = Connection::open({path(), kWalGuardKey, true, false});
         writer.exec("PRAGMA wal_autocheckpoint = 0");
         writer.exec("CREATE TABLE IF NOT EXISTS sales (id INTEGER PRIMARY KEY, note TEXT)");
         for (int i = 0; i < kCommits; ++i)
@@ -86,7 +86,7 @@ TEST_P(WalGuardTest, OnlyFramesLeftOutOfTheReplayAreDamage) {
         if (r.level == LogLevel::Severe)
             severe << r.message;
     });
-    auto pool = openPool(kKey);
+    auto pool = openPool(kWalGuardKey);
     const auto rows = wait(pool->read([](Connection& conn) {
         return std::get<std::int64_t>(*conn.queryValue("SELECT count(*) FROM sales"));
     }));

@@ -56,10 +56,10 @@ const FutureProvider<int> pageCountProvider{"pageCountProvider",
 const Provider<int> countOrZeroProvider{
     "countOrZeroProvider", [](Ref& ref) { return ref.watch(countProvider).valueOr(0); }};
 
-Ticker ticker;
-const StreamProvider<int> tickProvider{
+Ticker asyncTicker;
+const StreamProvider<int> asyncTickProvider{
     "tickProvider", [](Ref& ref, Emitter<int> emitter) {
-        QObject::connect(&ticker, &Ticker::ticked, ref.lifetime(), [emitter](int v) {
+        QObject::connect(&asyncTicker, &Ticker::ticked, ref.lifetime(), [emitter](int v) {
             if (v < 0) {
                 emitter.error(std::make_exception_ptr(std::runtime_error("sensor lost")));
             } else {
@@ -202,16 +202,16 @@ TEST_F(AsyncProviderTest, aLiveValueFollowsItsSourceAndNotifiesOnlyOnChange) {
     ProviderContainer container;
     QList<AsyncValue<int>> heard;
     auto subscription =
-        container.listen(tickProvider, [&](const AsyncValue<int>& v) { heard << v; });
-    EXPECT_TRUE(container.read(tickProvider).isLoading());
+        container.listen(asyncTickProvider, [&](const AsyncValue<int>& v) { heard << v; });
+    EXPECT_TRUE(container.read(asyncTickProvider).isLoading());
 
-    emit ticker.ticked(1);
-    emit ticker.ticked(1);
-    emit ticker.ticked(2);
-    emit ticker.ticked(-1);
-    EXPECT_TRUE(container.read(tickProvider).hasError());
-    EXPECT_EQ(container.read(tickProvider).errorMessage(), "sensor lost");
-    emit ticker.ticked(3);
+    emit asyncTicker.ticked(1);
+    emit asyncTicker.ticked(1);
+    emit asyncTicker.ticked(2);
+    emit asyncTicker.ticked(-1);
+    EXPECT_TRUE(container.read(asyncTickProvider).hasError());
+    EXPECT_EQ(container.read(asyncTickProvider).errorMessage(), "sensor lost");
+    emit asyncTicker.ticked(3);
 
     ASSERT_EQ(heard.size(), 4);
     EXPECT_EQ(heard[0], AsyncValue<int>::data(1));
@@ -220,12 +220,12 @@ TEST_F(AsyncProviderTest, aLiveValueFollowsItsSourceAndNotifiesOnlyOnChange) {
     EXPECT_EQ(heard[3], AsyncValue<int>::data(3));
 
     // Recomputed, it subscribes anew and keeps the last event until the next.
-    container.invalidate(tickProvider);
+    container.invalidate(asyncTickProvider);
     endTurn();
-    EXPECT_EQ(ticker.listeners(), 1);
-    EXPECT_TRUE(container.read(tickProvider).isReloading());
-    emit ticker.ticked(4);
-    EXPECT_EQ(container.read(tickProvider), AsyncValue<int>::data(4));
+    EXPECT_EQ(asyncTicker.listeners(), 1);
+    EXPECT_TRUE(container.read(asyncTickProvider).isReloading());
+    emit asyncTicker.ticked(4);
+    EXPECT_EQ(container.read(asyncTickProvider), AsyncValue<int>::data(4));
 }
 
 }  // namespace

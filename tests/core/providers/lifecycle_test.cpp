@@ -18,7 +18,7 @@ using testing::CountedTimer;
 using testing::endTurn;
 using testing::Ticker;
 
-Ticker ticker;
+Ticker lifecycleTicker;
 int disposals = 0;
 int pageBuilds = 0;
 
@@ -37,10 +37,10 @@ const Provider<QDate> todayProvider{"todayProvider", [](Ref& ref) {
                                         return now.date();
                                     }};
 
-const StreamProvider<int> tickProvider{"tickProvider", [](Ref& ref, Emitter<int> emitter) {
-                                           QObject::connect(&ticker, &Ticker::ticked,
-                                                            ref.lifetime(), emitter);
-                                       }};
+const StreamProvider<int> lifecycleTickProvider{
+    "tickProvider", [](Ref& ref, Emitter<int> emitter) {
+        QObject::connect(&lifecycleTicker, &Ticker::ticked, ref.lifetime(), emitter);
+    }};
 
 // Re-reads every second while someone looks at the page.
 const Provider<int> pollingProvider{"pollingProvider",
@@ -48,7 +48,7 @@ const Provider<int> pollingProvider{"pollingProvider",
                                         auto* timer = new CountedTimer(ref.lifetime());
                                         timer->start(1000);
                                         ref.onDispose([] { ++disposals; });
-                                        return ref.watch(tickProvider).valueOr(0);
+                                        return ref.watch(lifecycleTickProvider).valueOr(0);
                                     },
                                     Lifetime::AutoDispose};
 
@@ -67,16 +67,17 @@ const Provider<int> keptValueProvider{"keptValueProvider", [](Ref& ref) {
                                           return ref.watch(pageHolderProvider).state();
                                       }};
 
-// Listens to the ticker for one argument each.
+// Listens to the lifecycleTicker for one argument each.
 const StreamProviderFamily<int, int> scaledTickFamily{
     "scaledTickFamily", [](Ref& ref, Emitter<int> emitter, const int& factor) {
-        QObject::connect(&ticker, &Ticker::ticked, ref.lifetime(),
+        QObject::connect(&lifecycleTicker, &Ticker::ticked, ref.lifetime(),
                          [emitter, factor](int v) { emitter(v * factor); });
     }};
 
 // Listens to another provider for as long as it lives.
 const Provider<int> echoProvider{"echoProvider", [](Ref& ref) {
-                                     ref.listen(tickProvider, [](const AsyncValue<int>&) {});
+                                     ref.listen(lifecycleTickProvider,
+                                                [](const AsyncValue<int>&) {});
                                      return 0;
                                  }};
 
@@ -166,11 +167,11 @@ TEST_F(LifecycleTest, disposingTheContainerReleasesEveryTimerAndSubscription) {
     auto doubled = container->listen(scaledTickFamily(2), [](const AsyncValue<int>&) {});
     auto tripled = container->listen(scaledTickFamily(3), [](const AsyncValue<int>&) {});
     container->read(echoProvider);
-    emit ticker.ticked(7);
+    emit lifecycleTicker.ticked(7);
     EXPECT_EQ(polled, (QList<int>{7}));
     EXPECT_EQ(container->read(scaledTickFamily(3)).valueOr(0), 21);
 
-    EXPECT_EQ(ticker.listeners(), 3);  // the stream and two family members
+    EXPECT_EQ(lifecycleTicker.listeners(), 3);  // the stream and two family members
     EXPECT_EQ(clock.pendingTimers(), 1);
     EXPECT_EQ(CountedTimer::alive, 2);  // the first poll's timer awaits its deferred delete
     endTurn();
@@ -178,7 +179,7 @@ TEST_F(LifecycleTest, disposingTheContainerReleasesEveryTimerAndSubscription) {
     EXPECT_EQ(CountedCell::alive, 1);
 
     container.reset();
-    EXPECT_EQ(ticker.listeners(), 0);
+    EXPECT_EQ(lifecycleTicker.listeners(), 0);
     EXPECT_EQ(clock.pendingTimers(), 0);
     EXPECT_EQ(CountedTimer::alive, 0);
     EXPECT_EQ(CountedCell::alive, 0);

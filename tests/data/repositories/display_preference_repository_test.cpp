@@ -54,7 +54,7 @@ protected:
     }
 };
 
-struct Stored {
+struct PreferenceRepositoryStored {
     const char* name;
     std::optional<db::SqlValue> value;  // none: no row
     bool expected;
@@ -87,7 +87,7 @@ TEST_F(DisplayPreferenceTest, SellModeReadsWhateverIsStoredAsAMode) {
 
 TEST_F(DisplayPreferenceTest, TenderPadReadsOnlyOneOrTrueAsShown) {
     const TenderPadRepository repository(m_pool);
-    const Stored cases[] = {
+    const PreferenceRepositoryStored cases[] = {
         {"no row", std::nullopt, false},
         {"1", QStringLiteral("1"), true},
         {"0", QStringLiteral("0"), false},
@@ -98,7 +98,7 @@ TEST_F(DisplayPreferenceTest, TenderPadReadsOnlyOneOrTrueAsShown) {
         {"integer 2, stored as text", std::int64_t{2}, false},
         {"null", nullptr, false},
     };
-    for (const Stored& c : cases) {
+    for (const PreferenceRepositoryStored& c : cases) {
         if (c.value) {
             store(TenderPadRepository::kKey, *c.value);
         } else {

@@ -16,7 +16,7 @@ VELORA_QT_TEST_APP("test_data_repositories", velora::testing::QtApp::Core)
 namespace velora {
 namespace {
 
-struct Stored {
+struct ScaleRepositoryStored {
     const char* name;
     db::SqlValue value;
     bool row = true;
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(DisplayScaleRepositoryTest, NormalisesWhateverIsStored) {
-    const Stored cases[] = {
+    const ScaleRepositoryStored cases[] = {
         {"no row", nullptr, false, 100},
         {"110 with blanks", QStringLiteral(" 110 "), true, 110},
         {"125", QStringLiteral("125"), true, 125},
@@ -74,7 +74,7 @@ TEST_F(DisplayScaleRepositoryTest, NormalisesWhateverIsStored) {
         {"real", 110.0, true, 100},
         {"150", std::int64_t{150}, true, 100},
     };
-    for (const Stored& c : cases) {
+    for (const ScaleRepositoryStored& c : cases) {
         if (c.row) {
             store(c.value);
         }

@@ -213,6 +213,50 @@ TEST(CatalogueList, SegmentsReadAsOneRun) {
     EXPECT_NE(joined, CatalogueList(std::vector<CatalogueItemPtr>(run.begin(), run.end() - 1)));
 }
 
+// The ranks and hits read from a list's prepared texts are those of the
+// items' own tests, for every item, including the ones that need the slow
+// path (separator characters in a text or a query).
+TEST(CatalogueSearch, RanksOfHitsAreTheItemsOwnRanks) {
+    CatalogueItem arabic = item("ar", "Panadol Extra", {QStringLiteral("بندول")});
+    arabic.nameAr = QStringLiteral("بنادول إكسترا");
+    arabic.strength = QStringLiteral("500mg");
+    CatalogueItem upper = item("u", "AMOX-Forte (500)", {"am"}, QStringLiteral("Amoxicillin"));
+    upper.strength = QStringLiteral("250mg/5ml");
+    CatalogueItem comma = item("c", "x،amox+y", {}, QStringLiteral("co,amox"));
+    CatalogueItem nul = item("n", "Nul amox");
+    nul.strength = QString(QChar(u'\0')) + QStringLiteral("x");
+    const CatalogueList plain{item("a", "Amoxil", {"amx", "moxi"}, QStringLiteral("amoxicillin")),
+                              item("o", "Ospamox-forte", {}, QStringLiteral("amoxicillin")),
+                              item("l", "Clamoxyl"),
+                              item("e", ""),
+                              arabic,
+                              upper,
+                              comma};
+    const CatalogueList odd{item("a", "Amoxil", {"amx"}), nul, item("y", "yb amox")};
+    const std::vector<const char*> queries = {
+        "amox", "mox", "a",   "x",  "forte", "(500)", "500", "ml",  "amox-forte", "co,",
+        "y",    "بن",  "إكس", "am", "amx",   "a m",   "5ml", "nul", "o",          "."};
+    for (const CatalogueList* items : {&plain, &odd}) {
+        for (const char* q : queries) {
+            const QString query = QString::fromUtf8(q);
+            SCOPED_TRACE(q);
+            const std::vector<char> found = catalogueHits(*items, query);
+            ASSERT_EQ(found.size(), static_cast<std::size_t>(items->size()));
+            for (qsizetype i = 0; i < items->size(); ++i) {
+                const CatalogueItem& it = (*items)[i];
+                SCOPED_TRACE(it.id.toStdString());
+                const char f = found[static_cast<std::size_t>(i)];
+                EXPECT_EQ((f & kFoundByAlias) != 0, it.matchesAlias(query));
+                EXPECT_EQ((f & kFoundByText) != 0, it.searchIndex().contains(query));
+                if (f != 0) {
+                    EXPECT_EQ(searchRankOfHit(*items, static_cast<std::size_t>(i), query, f),
+                              it.searchRank(query));
+                }
+            }
+        }
+    }
+}
+
 TEST(CatalogueSearch, Ranks) {
     CatalogueItem byName = item("1", "Amoxicillin");
     CatalogueItem byGeneric = item("2", "Ospamox-forte", {}, QStringLiteral("amoxicillin"));

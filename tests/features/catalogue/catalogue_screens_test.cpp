@@ -450,6 +450,30 @@ TEST_F(CategoriesScreenTest, FormManagerWarnsWhenNoneIsShownAndRestores) {
     EXPECT_EQ(count("SELECT MAX(sort_order) FROM dosage_forms"), 21);
 }
 
+// Each row's product count sits on the middle of the row, level with the
+// text of the name field beside it.
+TEST_F(CategoriesScreenTest, FormManagerCountsStandLevelWithTheirNames) {
+    seedSession(true);
+    seedCatalogue();
+    auto* page = show(new QWidget, kDesktop);
+    showDosageFormManager(page, *m_container);
+    settleRoutes();
+    auto rows = m_window->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^formRow-")));
+    ASSERT_EQ(rows.size(), 22);
+    for (QWidget* row : rows) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        auto* count = row->findChild<TextBlock*>(QStringLiteral("formCount"));
+        auto* name = row->findChild<QLineEdit*>();
+        ASSERT_TRUE(count && name);
+        ASSERT_TRUE(count->isVisible());
+        const QRect at = count->geometry();
+        const int nameMiddle = name->mapTo(row, name->rect().center()).y();
+        EXPECT_LT(at.height(), row->height());
+        EXPECT_NEAR(at.center().y(), row->rect().center().y(), 1);
+        EXPECT_NEAR(at.center().y(), nameMiddle, 2);
+    }
+}
+
 TEST_F(CategoriesScreenTest, AliasManagerShowsFortyOfFiftyFive) {
     seedSession(true);
     std::vector<std::string> rows;

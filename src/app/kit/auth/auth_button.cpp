@@ -14,17 +14,17 @@
 namespace velora {
 
 namespace {
-constexpr qreal kHeight = 50;
-constexpr qreal kRadius = 14;
+constexpr qreal kAuthButtonHeight = 50;
+constexpr qreal kAuthButtonRadius = 14;
 
 QList<BoxShadow> brandShadow() {
     return T::lift(T::brand, 10, 0x47, 5);
 }
 // The bar keeps the fields' halo inset at its sides and room for its shadow
 // below.
-constexpr qreal kSide = 4;
+constexpr qreal kAuthButtonSide = 4;
 constexpr qreal kTop = 2;
-constexpr qreal kBottom = 14;
+constexpr qreal kAuthButtonBottom = 14;
 }  // namespace
 
 AuthButton::AuthButton(QString label, std::function<void()> action, QWidget* parent)
@@ -38,7 +38,7 @@ AuthButton::AuthButton(QString label, std::function<void()> action, QWidget* par
     m_active.setStartValue(isActiveButton() ? 1.0 : 0.0);
     m_active.setEndValue(isActiveButton() ? 1.0 : 0.0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusRadius(kRadius);
+    setFocusRadius(kAuthButtonRadius);
     onDisplayScale(this, [this] { updateGeometry(); });
     refresh();
 }
@@ -81,24 +81,26 @@ void AuthButton::refresh() {
 
 QSize AuthButton::sizeHint() const {
     const qreal w = ShapedText::naturalWidth(m_label, AppText::sans(15).withWeight(800));
-    return {qCeil(w) + dpi(40 + 2 * kSide), dpi(kHeight + kTop + kBottom)};
+    return {qCeil(w) + dpi(40 + 2 * kAuthButtonSide),
+            dpi(kAuthButtonHeight + kTop + kAuthButtonBottom)};
 }
 
 QSize AuthButton::minimumSizeHint() const {
-    return {dpi(80 + 2 * kSide), dpi(kHeight + kTop + kBottom)};
+    return {dpi(80 + 2 * kAuthButtonSide), dpi(kAuthButtonHeight + kTop + kAuthButtonBottom)};
 }
 
 void AuthButton::resizeEvent(QResizeEvent* event) {
     HoverButton::resizeEvent(event);
     const QSize s = m_spinner->sizeHint();
-    const int barMiddle = dpi(kTop) + dpi(kHeight) / 2;
+    const int barMiddle = dpi(kTop) + dpi(kAuthButtonHeight) / 2;
     m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, barMiddle - s.height() / 2), s));
 }
 
 void AuthButton::paintButton(QPainter& painter, const Look& look) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bar = QRectF(rect()).adjusted(dp(kSide), dp(kTop), -dp(kSide), -dp(kBottom));
-    const qreal radius = dp(kRadius);
+    const QRectF bar = QRectF(rect()).adjusted(dp(kAuthButtonSide), dp(kTop), -dp(kAuthButtonSide),
+                                               -dp(kAuthButtonBottom));
+    const qreal radius = dp(kAuthButtonRadius);
     const qreal on = m_active.currentValue().toReal();
     if (on > 0) {
         painter.save();

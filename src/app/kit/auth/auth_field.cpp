@@ -19,8 +19,8 @@
 namespace velora {
 
 namespace {
-constexpr qreal kHalo = AuthField::kHaloInset;
-constexpr qreal kRadius = 12;
+constexpr qreal kAuthFieldHalo = AuthField::kHaloInset;
+constexpr qreal kAuthFieldRadius = 12;
 
 TextStyle inputStyle(bool ltr) {
     return (ltr ? AppText::mono(15) : AppText::sans(15)).withWeight(700).withColor(T::ink);
@@ -46,10 +46,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal halo = dp(kHalo);
+        const qreal halo = dp(kAuthFieldHalo);
         const QRectF box =
             QRectF(rect()).adjusted(halo + 0.5, halo + 0.5, -halo - 0.5, -halo - 0.5);
-        const qreal r = dp(kRadius);
+        const qreal r = dp(kAuthFieldRadius);
         if (const qreal a = m_field->haloOpacity(); a > 0) {
             QPainterPath outer;
             outer.addRoundedRect(box.adjusted(-halo, -halo, halo, halo), r + halo, r + halo);
@@ -81,8 +81,9 @@ AuthField::AuthField(Options options, QWidget* parent)
         a->setDuration(150);
         connect(a, &QVariantAnimation::valueChanged, this, [this] { m_box->update(); });
     }
-    connect(&m_height, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { m_box->setFixedHeight(dpi(v.toReal() + 2 * kHalo)); });
+    connect(&m_height, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_box->setFixedHeight(dpi(v.toReal() + 2 * kAuthFieldHalo));
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -177,8 +178,9 @@ AuthField::AuthField(Options options, QWidget* parent)
 
     onDisplayScale(this, [this, row, column] {
         column->setSpacing(dpi(6));
-        m_label->setContentsMargins(dpi(kHalo + 2), 0, dpi(kHalo + 2), 0);
-        row->setContentsMargins(dpMargins(kHalo + 13, kHalo, kHalo + 10, kHalo));
+        m_label->setContentsMargins(dpi(kAuthFieldHalo + 2), 0, dpi(kAuthFieldHalo + 2), 0);
+        row->setContentsMargins(
+            dpMargins(kAuthFieldHalo + 13, kAuthFieldHalo, kAuthFieldHalo + 10, kAuthFieldHalo));
         row->setSpacing(dpi(9));
         applyScale();
     });
@@ -197,7 +199,7 @@ void AuthField::applyScale() {
                        " selection-color: %1; min-height: %3px;"
                        " lineedit-password-character: 8226; }")
             .arg(T::ink.name(), T::brandSoft.name(), QString::number(line)));
-    m_box->setFixedHeight(dpi(m_height.currentValue().toReal() + 2 * kHalo));
+    m_box->setFixedHeight(dpi(m_height.currentValue().toReal() + 2 * kAuthFieldHalo));
 }
 
 QString AuthField::text() const {

@@ -12,10 +12,10 @@
 namespace velora {
 
 namespace {
-constexpr qreal kHeight = 32;
-const QColor kHover{0x00, 0x95, 0xC9};
+constexpr qreal kInlineButtonHeight = 32;
+const QColor kInlineButtonHover{0x00, 0x95, 0xC9};
 
-TextStyle labelStyle() {
+TextStyle inlineButtonLabelStyle() {
     return AppText::sans(12.5).withWeight(700).withColor(T::white);
 }
 }  // namespace
@@ -25,13 +25,14 @@ AuthInlineButton::AuthInlineButton(QString label, std::function<void()> action, 
     : HoverButton(std::move(action), parent), m_label(std::move(label)), m_icon(icon) {
     setObjectName(QStringLiteral("authInlineButton"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusRadius(kHeight / 2);
+    setFocusRadius(kInlineButtonHeight / 2);
     onDisplayScale(this, [this] { updateGeometry(); });
 }
 
 QSize AuthInlineButton::sizeHint() const {
-    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, labelStyle(), 0, layoutDirection());
-    return {qCeil(row.width() + dp(28)), dpi(kHeight)};
+    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, inlineButtonLabelStyle(), 0,
+                           layoutDirection());
+    return {qCeil(row.width() + dp(28)), dpi(kInlineButtonHeight)};
 }
 
 void AuthInlineButton::paintButton(QPainter& painter, const Look& look) {
@@ -39,13 +40,13 @@ void AuthInlineButton::paintButton(QPainter& painter, const Look& look) {
     const QRectF pill = QRectF(rect());
     QPainterPath path;
     path.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    QColor fill = T::mix(T::brand, kHover, look.hover);
+    QColor fill = T::mix(T::brand, kInlineButtonHover, look.hover);
     if (!look.enabled) {
         fill = T::withAlpha(T::brand, 0x80);
     }
     painter.fillPath(path, fill);
-    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, labelStyle(), pill.width() - dp(20),
-                           layoutDirection());
+    const IconLabelRow row(m_icon, dp(15), dp(6), m_label, inlineButtonLabelStyle(),
+                           pill.width() - dp(20), layoutDirection());
     row.paint(painter, pill, T::white);
 }
 

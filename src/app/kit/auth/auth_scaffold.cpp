@@ -27,7 +27,7 @@ namespace {
 
 const QColor kSideTop{0xEA, 0xF6, 0xF4};
 
-QList<BoxShadow> cardShadow() {
+QList<BoxShadow> authScaffoldCardShadow() {
     return T::lift(T::shadowBase, 34, 0x17, 12);
 }
 QList<BoxShadow> previewShadow() {
@@ -122,7 +122,7 @@ public:
     void setRadius(qreal radius) {
         m_radius = radius;
         if (!m_shadow) {
-            m_shadow = new ShadowUnder(this, radius, cardShadow());
+            m_shadow = new ShadowUnder(this, radius, authScaffoldCardShadow());
         }
         m_shadow->setRadius(radius);
         update();

@@ -17,10 +17,10 @@ const QColor kAmberInk{0xB8, 0x5C, 0x12};
 TextStyle pillStyle(qreal size, const QColor& ink) {
     return AppText::sans(size).withWeight(700).withColor(ink);
 }
-constexpr qreal kPadX = 8;
-constexpr qreal kPadY = 3;
-constexpr qreal kDot = 6;
-constexpr qreal kDotGap = 5;
+constexpr qreal kCatalogueLookPadX = 8;
+constexpr qreal kCatalogueLookPadY = 3;
+constexpr qreal kCatalogueLookDot = 6;
+constexpr qreal kCatalogueLookDotGap = 5;
 }  // namespace
 
 StockLevelLook levelLook(StockLevel level) {
@@ -49,8 +49,9 @@ StockLevelLook chipLook(StockLevel level) {
 
 QSizeF pillSize(const QString& text, qreal size, bool dot) {
     const auto shaped = ShapedText::shape(text, pillStyle(size, T::ink), {.singleLine = true});
-    const qreal extra = dot ? kDot + kDotGap : 0;
-    return {shaped.width() + dp(2 * kPadX + extra), shaped.height() + dp(2 * kPadY)};
+    const qreal extra = dot ? kCatalogueLookDot + kCatalogueLookDotGap : 0;
+    return {shaped.width() + dp(2 * kCatalogueLookPadX + extra),
+            shaped.height() + dp(2 * kCatalogueLookPadY)};
 }
 
 void paintPill(QPainter& painter, const QRectF& rect, const QString& text, const QColor& ink,
@@ -61,18 +62,18 @@ void paintPill(QPainter& painter, const QRectF& rect, const QString& text, const
     painter.setBrush(fill);
     painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
     const auto shaped = ShapedText::shape(text, pillStyle(size, ink), {.singleLine = true});
-    QRectF inner = rect.adjusted(dp(kPadX), 0, -dp(kPadX), 0);
+    QRectF inner = rect.adjusted(dp(kCatalogueLookPadX), 0, -dp(kCatalogueLookPadX), 0);
     if (dot) {
         // The dot stands at the start edge (the right in right to left).
         const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
-        const qreal d = dp(kDot);
+        const qreal d = dp(kCatalogueLookDot);
         const qreal x = rtl ? inner.right() - d : inner.left();
         painter.setBrush(ink);
         painter.drawEllipse(QRectF(x, rect.center().y() - d / 2, d, d));
         if (rtl)
-            inner.setRight(inner.right() - d - dp(kDotGap));
+            inner.setRight(inner.right() - d - dp(kCatalogueLookDotGap));
         else
-            inner.setLeft(inner.left() + d + dp(kDotGap));
+            inner.setLeft(inner.left() + d + dp(kCatalogueLookDotGap));
     }
     shaped.draw(painter, inner, Qt::AlignCenter);
     painter.restore();

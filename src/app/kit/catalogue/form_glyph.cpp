@@ -15,22 +15,22 @@ namespace velora {
 
 namespace {
 
-struct Document {
+struct FormGlyphDocument {
     QByteArray text;
     std::unique_ptr<QSvgRenderer> renderer;
 };
 
-// The process-wide table of built documents, one per form.
-std::map<DosageForm, Document>& documents() {
-    static auto* table = new std::map<DosageForm, Document>();
+// The process-wide table of built formGlyphDocuments, one per form.
+std::map<DosageForm, FormGlyphDocument>& formGlyphDocuments() {
+    static auto* table = new std::map<DosageForm, FormGlyphDocument>();
     return *table;
 }
 
-const Document& documentEntry(DosageForm form) {
-    auto& table = documents();
+const FormGlyphDocument& formGlyphDocumentEntry(DosageForm form) {
+    auto& table = formGlyphDocuments();
     auto it = table.find(form);
     if (it == table.end()) {
-        Document d;
+        FormGlyphDocument d;
         d.text = QByteArrayLiteral(
                      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\" "
                      "fill=\"none\" stroke=\"#000000\" stroke-width=\"1.4\" "
@@ -80,11 +80,11 @@ QByteArray FormGlyph::bodyFor(DosageForm form) {
 }
 
 QByteArray FormGlyph::documentFor(DosageForm form) {
-    return documentEntry(form).text;
+    return formGlyphDocumentEntry(form).text;
 }
 
 int FormGlyph::cachedDocumentCount() {
-    return static_cast<int>(documents().size());
+    return static_cast<int>(formGlyphDocuments().size());
 }
 
 QPixmap FormGlyph::pixmap(DosageForm form, qreal sidePx, const QColor& color, qreal dpr) {
@@ -102,7 +102,7 @@ QPixmap FormGlyph::pixmap(DosageForm form, qreal sidePx, const QColor& color, qr
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        documentEntry(form).renderer->render(&p, QRectF(0, 0, side, side));
+        formGlyphDocumentEntry(form).renderer->render(&p, QRectF(0, 0, side, side));
         // The colour replaces the drawing's black; alpha (faint parts) stays.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);

@@ -15,14 +15,14 @@
 namespace velora {
 
 namespace {
-const QColor kWarm{0xFF, 0xFB, 0xF6};
+const QColor kPickerCardWarm{0xFF, 0xFB, 0xF6};
 constexpr qreal kShadowRoom = 6;
-constexpr qreal kPanel = 78;
+constexpr qreal kPickerCardPanel = 78;
 constexpr qreal kName = 40;
 constexpr qreal kBar = 34;
-constexpr qreal kRadius = 14;
+constexpr qreal kPickerCardRadius = 14;
 
-TextStyle nameStyle() {
+TextStyle pickerCardNameStyle() {
     return AppText::sans(13).withWeight(700);
 }
 TextStyle priceStyle() {
@@ -34,7 +34,7 @@ PickerCard::PickerCard(PickerItem item, std::function<void()> onTap, bool added,
     : HoverButton(std::move(onTap), parent), m_item(std::move(item)), m_added(added) {
     setObjectName(QStringLiteral("pickerCard"));
     setHoverCursor(Qt::PointingHandCursor);
-    setFocusRadius(kRadius);
+    setFocusRadius(kPickerCardRadius);
     m_chip = new StockChip(m_item, true, this);
     m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -45,7 +45,7 @@ QString PickerCard::priceText() const {
 
 QRectF PickerCard::panelRect() const {
     const qreal m = dp(kShadowRoom);
-    return {m + dp(8), m + dp(8), width() - 2 * m - dp(16), dp(kPanel)};
+    return {m + dp(8), m + dp(8), width() - 2 * m - dp(16), dp(kPickerCardPanel)};
 }
 
 QRectF PickerCard::nameRect() const {
@@ -60,7 +60,7 @@ QRectF PickerCard::barRect() const {
 
 bool PickerCard::isNameElided() const {
     return ShapedText::shape(
-               m_item.name, nameStyle(),
+               m_item.name, pickerCardNameStyle(),
                {.width = nameRect().width(), .maxLines = 2, .direction = Qt::LeftToRight})
         .isElided();
 }
@@ -73,11 +73,12 @@ QColor PickerCard::borderColor(qreal hover) const {
 
 QSize PickerCard::sizeHint() const {
     const qreal m = 2 * kShadowRoom;
-    return dpSize(150 + m, 8 + kPanel + 6 + kName + 6 + kBar + m);
+    return dpSize(150 + m, 8 + kPickerCardPanel + 6 + kName + 6 + kBar + m);
 }
 
 QSize PickerCard::minimumSizeHint() const {
-    return dpSize(110 + 2 * kShadowRoom, 8 + kPanel + 6 + kName + 6 + kBar + 2 * kShadowRoom);
+    return dpSize(110 + 2 * kShadowRoom,
+                  8 + kPickerCardPanel + 6 + kName + 6 + kBar + 2 * kShadowRoom);
 }
 
 void PickerCard::resizeEvent(QResizeEvent* event) {
@@ -97,11 +98,11 @@ void PickerCard::paintButton(QPainter& painter, const Look& look) {
     const QRectF card = QRectF(rect()).adjusted(m, m, -m, -m);
     const qreal hover = m_added ? 0 : look.hover;
     if (hover > 0)
-        paintShadows(painter, card, dp(kRadius),
+        paintShadows(painter, card, dp(kPickerCardRadius),
                      T::lift(T::shadowBase, 14, static_cast<int>(T::shadowAlphaSoft * hover), 4));
     QPainterPath path;
-    path.addRoundedRect(card, dp(kRadius), dp(kRadius));
-    painter.fillPath(path, m_added ? kWarm : T::white);
+    path.addRoundedRect(card, dp(kPickerCardRadius), dp(kPickerCardRadius));
+    painter.fillPath(path, m_added ? kPickerCardWarm : T::white);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(T::page);
@@ -111,7 +112,7 @@ void PickerCard::paintButton(QPainter& painter, const Look& look) {
     FormGlyph::paint(painter, QRectF(panel.center().x() - g / 2, panel.center().y() - g / 2, g, g),
                      m_item.dosageForm, T::brand);
 
-    ShapedText::shape(m_item.name, nameStyle(),
+    ShapedText::shape(m_item.name, pickerCardNameStyle(),
                       {.width = nameRect().width(), .maxLines = 2, .direction = Qt::LeftToRight})
         .draw(painter, nameRect(), Qt::AlignHCenter | Qt::AlignVCenter);
 
@@ -137,7 +138,8 @@ void PickerCard::paintButton(QPainter& painter, const Look& look) {
 
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(borderColor(hover), m_added ? dp(1.5) : dp(1)));
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), dp(kRadius), dp(kRadius));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), dp(kPickerCardRadius),
+                            dp(kPickerCardRadius));
 }
 
 }  // namespace velora

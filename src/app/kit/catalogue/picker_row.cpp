@@ -14,12 +14,12 @@
 namespace velora {
 
 namespace {
-const QColor kWarm{0xFF, 0xFB, 0xF6};
-constexpr qreal kPanel = 34;
-constexpr qreal kPad = 10;
+const QColor kPickerRowWarm{0xFF, 0xFB, 0xF6};
+constexpr qreal kPickerRowPanel = 34;
+constexpr qreal kPickerRowPad = 10;
 constexpr qreal kPlus = 18;
 
-TextStyle nameStyle() {
+TextStyle pickerRowNameStyle() {
     return AppText::sans(13.5).withWeight(700);
 }
 TextStyle subtitleStyle() {
@@ -42,15 +42,15 @@ QString PickerRow::subtitle() const {
 
 // Between the panel at the start and the chip and plus at the end.
 QRectF PickerRow::textRect() const {
-    const qreal start = dp(kPad + kPanel + 10);
-    const qreal end = dp(kPad + kPlus + 8) + m_chip->sizeHint().width() + dp(10);
+    const qreal start = dp(kPickerRowPad + kPickerRowPanel + 10);
+    const qreal end = dp(kPickerRowPad + kPlus + 8) + m_chip->sizeHint().width() + dp(10);
     const QRectF logical(start, 0, std::max<qreal>(0, width() - start - end), height());
     return QStyle::visualRect(layoutDirection(), rect(), logical.toRect());
 }
 
 bool PickerRow::isNameElided() const {
     return ShapedText::shape(
-               m_item.name, nameStyle(),
+               m_item.name, pickerRowNameStyle(),
                {.width = textRect().width(), .singleLine = true, .direction = Qt::LeftToRight})
         .isElided();
 }
@@ -66,7 +66,7 @@ QSize PickerRow::minimumSizeHint() const {
 void PickerRow::resizeEvent(QResizeEvent* event) {
     HoverButton::resizeEvent(event);
     const QSize chip = m_chip->sizeHint();
-    const qreal fromEnd = dp(kPad + kPlus + 8);
+    const qreal fromEnd = dp(kPickerRowPad + kPlus + 8);
     const QRect logical(static_cast<int>(width() - fromEnd - chip.width()),
                         (height() - chip.height()) / 2, chip.width(), chip.height());
     m_chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), logical));
@@ -76,13 +76,14 @@ void PickerRow::paintButton(QPainter& painter, const Look& look) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal hover = m_added ? 0 : look.hover;
-    const QColor face = m_added ? kWarm : T::mix(T::white, T::page, hover);
+    const QColor face = m_added ? kPickerRowWarm : T::mix(T::white, T::page, hover);
     const QColor border = m_added ? T::orange : T::mix(T::line, T::brand, hover);
     painter.setPen(QPen(border, dp(1)));
     painter.setBrush(face);
     painter.drawRoundedRect(box, dp(12), dp(12));
 
-    const QRect panelLogical(dpi(kPad), (height() - dpi(kPanel)) / 2, dpi(kPanel), dpi(kPanel));
+    const QRect panelLogical(dpi(kPickerRowPad), (height() - dpi(kPickerRowPanel)) / 2,
+                             dpi(kPickerRowPanel), dpi(kPickerRowPanel));
     const QRectF panel = QStyle::visualRect(layoutDirection(), rect(), panelLogical);
     painter.setPen(Qt::NoPen);
     painter.setBrush(T::brandSoft);
@@ -93,7 +94,7 @@ void PickerRow::paintButton(QPainter& painter, const Look& look) {
 
     const QRectF text = textRect();
     const auto name = ShapedText::shape(
-        m_item.name, nameStyle(),
+        m_item.name, pickerRowNameStyle(),
         {.width = text.width(), .singleLine = true, .direction = Qt::LeftToRight});
     const auto sub =
         ShapedText::shape(subtitle(), subtitleStyle(), {.width = text.width(), .singleLine = true});
@@ -103,8 +104,8 @@ void PickerRow::paintButton(QPainter& painter, const Look& look) {
     sub.draw(painter, QRectF(text.left(), top + name.height(), text.width(), sub.height()),
              Qt::AlignLeading);
 
-    const QRect plusLogical(width() - dpi(kPad + kPlus), (height() - dpi(kPlus)) / 2, dpi(kPlus),
-                            dpi(kPlus));
+    const QRect plusLogical(width() - dpi(kPickerRowPad + kPlus), (height() - dpi(kPlus)) / 2,
+                            dpi(kPlus), dpi(kPlus));
     Ic::paint(painter, QStyle::visualRect(layoutDirection(), rect(), plusLogical), PosIcon::plus,
               T::brand, 2.2);
 }

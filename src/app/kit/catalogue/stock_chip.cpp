@@ -12,7 +12,7 @@
 namespace velora {
 
 namespace {
-TextStyle countStyle(const QColor& ink) {
+TextStyle stockChipCountStyle(const QColor& ink) {
     return AppText::mono(12.5).withColor(ink);
 }
 TextStyle wordStyle(const QColor& ink) {
@@ -32,7 +32,7 @@ StockChip::StockChip(const PickerItem& item, bool compact, QWidget* parent)
 
 QSize StockChip::sizeHint() const {
     const QColor ink = catalogue_look::chipLook(m_level).ink;
-    const auto count = ShapedText::shape(m_count, countStyle(ink),
+    const auto count = ShapedText::shape(m_count, stockChipCountStyle(ink),
                                          {.singleLine = true, .direction = Qt::LeftToRight});
     const auto word = ShapedText::shape(m_word, wordStyle(ink), {.singleLine = true});
     const qreal w = std::max({count.width(), word.width()}) + dp(12);
@@ -48,7 +48,7 @@ void StockChip::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.fill);
     painter.drawRoundedRect(QRectF(rect()), dp(9), dp(9));
-    const auto count = ShapedText::shape(m_count, countStyle(look.ink),
+    const auto count = ShapedText::shape(m_count, stockChipCountStyle(look.ink),
                                          {.singleLine = true, .direction = Qt::LeftToRight});
     const auto word = ShapedText::shape(m_word, wordStyle(look.ink), {.singleLine = true});
     const qreal top = (height() - count.height() - word.height()) / 2;

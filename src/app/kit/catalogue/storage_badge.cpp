@@ -9,8 +9,8 @@
 namespace velora {
 
 namespace {
-constexpr qreal kIcon = 12;
-constexpr qreal kPad = 4;
+constexpr qreal kStorageBadgeIcon = 12;
+constexpr qreal kStorageBadgePad = 4;
 }  // namespace
 
 StorageBadge::StorageBadge(StorageCondition condition, QWidget* parent)
@@ -35,7 +35,8 @@ QString StorageBadge::hoverText(StorageCondition condition) {
 QSize StorageBadge::sizeHint() const {
     if (!shows(m_condition))
         return {0, 0};
-    return dpSize(kIcon + 2 * kPad, kIcon + 2 * kPad);
+    return dpSize(kStorageBadgeIcon + 2 * kStorageBadgePad,
+                  kStorageBadgeIcon + 2 * kStorageBadgePad);
 }
 
 void StorageBadge::paintEvent(QPaintEvent*) {
@@ -46,7 +47,8 @@ void StorageBadge::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(T::brandSoft);
     painter.drawRoundedRect(QRectF(rect()), dp(6), dp(6));
-    const QRectF icon(dp(kPad), dp(kPad), dp(kIcon), dp(kIcon));
+    const QRectF icon(dp(kStorageBadgePad), dp(kStorageBadgePad), dp(kStorageBadgeIcon),
+                      dp(kStorageBadgeIcon));
     Ic::paint(painter, icon, PosIcon::drop, T::brandDeep);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 const QColor kBarFill(0x5F, 0xD9, 0x7A);
 
-QList<chart::ParetoValue> valuesOf(const QList<ParetoItem>& items) {
+QList<chart::ParetoValue> paretoChartValuesOf(const QList<ParetoItem>& items) {
     QList<chart::ParetoValue> out;
     out.reserve(items.size());
     for (const auto& i : items) {
@@ -30,7 +30,7 @@ QList<chart::ParetoValue> valuesOf(const QList<ParetoItem>& items) {
 }  // namespace
 
 std::optional<int> ParetoChart::countForShare(const QList<ParetoItem>& items, std::int64_t total) {
-    return chart::countForShare(valuesOf(items), total);
+    return chart::countForShare(paretoChartValuesOf(items), total);
 }
 
 ParetoChart::ParetoChart(Data data, QWidget* parent) : QWidget(parent), m_data(std::move(data)) {
@@ -113,7 +113,7 @@ void ParetoChart::paintCanvas(QPainter& p, qreal w, qreal h) const {
         p.fillPath(path, kBarFill);
     }
 
-    const QList<double> shares = chart::cumulativeShares(valuesOf(items), m_data.total);
+    const QList<double> shares = chart::cumulativeShares(paretoChartValuesOf(items), m_data.total);
     QPainterPath line;
     QList<QPointF> points;
     for (int i = 0; i < n; ++i) {

@@ -13,7 +13,7 @@ namespace velora {
 
 namespace {
 
-QList<chart::SplitSegmentValue> valuesOf(const QList<BarSegment>& segments) {
+QList<chart::SplitSegmentValue> splitBarValuesOf(const QList<BarSegment>& segments) {
     QList<chart::SplitSegmentValue> out;
     for (const auto& s : segments) {
         out << chart::SplitSegmentValue{s.value, s.minLabelShare};
@@ -36,7 +36,7 @@ void SplitBar::setData(Data data) {
 }
 
 std::int64_t SplitBar::total() const {
-    return chart::splitTotal(valuesOf(m_data.segments));
+    return chart::splitTotal(splitBarValuesOf(m_data.segments));
 }
 
 QSize SplitBar::sizeHint() const {
@@ -55,7 +55,7 @@ void SplitBar::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(box, dp(m_data.radius), dp(m_data.radius));
     p.setClipPath(clip);
     const QList<chart::SplitPart> parts =
-        chart::splitParts(valuesOf(m_data.segments), m_data.decimals);
+        chart::splitParts(splitBarValuesOf(m_data.segments), m_data.decimals);
     if (parts.isEmpty()) {
         p.fillRect(box, T::soft);
         return;

@@ -20,7 +20,7 @@ TextStyle paneText() {
 }
 
 constexpr qreal kSpinnerBox = 26;
-constexpr qreal kGap = 12;
+constexpr qreal kLoadingPaneGap = 12;
 
 }  // namespace
 
@@ -41,19 +41,19 @@ ShapedText LoadingPane::shapedText() const {
 QSize LoadingPane::sizeHint() const {
     const QSizeF text = shapedText().size();
     const qreal w = std::max(dp(kSpinnerBox), text.width());
-    const qreal h = dp(m_inset) * 2 + dp(kSpinnerBox) + dp(kGap) + text.height();
+    const qreal h = dp(m_inset) * 2 + dp(kSpinnerBox) + dp(kLoadingPaneGap) + text.height();
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
 QRectF LoadingPane::textRect() const {
     const qreal textH = shapedText().height();
-    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + textH;
-    const qreal top = (height() - blockH) / 2 + dp(kSpinnerBox) + dp(kGap);
+    const qreal blockH = dp(kSpinnerBox) + dp(kLoadingPaneGap) + textH;
+    const qreal top = (height() - blockH) / 2 + dp(kSpinnerBox) + dp(kLoadingPaneGap);
     return {0, top, static_cast<qreal>(width()), textH};
 }
 
 void LoadingPane::place() {
-    const qreal blockH = dp(kSpinnerBox) + dp(kGap) + shapedText().height();
+    const qreal blockH = dp(kSpinnerBox) + dp(kLoadingPaneGap) + shapedText().height();
     const int side = dpi(kSpinnerBox);
     m_spinner->setGeometry((width() - side) / 2,
                            static_cast<int>(std::lround((height() - blockH) / 2)), side, side);

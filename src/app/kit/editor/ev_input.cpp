@@ -14,9 +14,9 @@ namespace velora {
 
 namespace {
 
-constexpr int kHalo = 4;
+constexpr int kEvInputHalo = 4;
 
-int heightOf(EvInputKind kind) {
+int evInputHeightOf(EvInputKind kind) {
     return kind == EvInputKind::price ? 60 : 46;
 }
 
@@ -53,7 +53,8 @@ EvInput::EvInput(EvInputOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("evInput"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(dpi(kHalo + 14), dpi(kHalo), dpi(kHalo + 14), dpi(kHalo));
+    layout->setContentsMargins(dpi(kEvInputHalo + 14), dpi(kEvInputHalo), dpi(kEvInputHalo + 14),
+                               dpi(kEvInputHalo));
     layout->setSpacing(dpi(8));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("evInputEdit"));
@@ -82,7 +83,7 @@ EvInput::EvInput(EvInputOptions options, QWidget* parent)
     layout->addWidget(m_edit, 1);
     if (!m_options.suffix.isEmpty())
         setSuffix(m_options.suffix);
-    setFixedHeight(dpi(heightOf(m_options.kind) + 2 * kHalo));
+    setFixedHeight(dpi(evInputHeightOf(m_options.kind) + 2 * kEvInputHalo));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { format(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
@@ -155,7 +156,7 @@ QColor EvInput::border() const {
 void EvInput::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal halo = dp(kHalo);
+    const qreal halo = dp(kEvInputHalo);
     const QRectF box = QRectF(rect()).adjusted(halo, halo, -halo, -halo);
     const qreal radius = dp(m_options.kind == EvInputKind::price ? 14 : 12);
     if (isFocused()) {

@@ -16,13 +16,13 @@
 namespace velora {
 
 namespace {
-constexpr qreal kIcon = 14;
-constexpr qreal kGap = 6;
-constexpr qreal kPadH = 10;
-constexpr qreal kHeight = 32;
-constexpr qreal kRadius = 9;
+constexpr qreal kPdfButtonIcon = 14;
+constexpr qreal kPdfButtonGap = 6;
+constexpr qreal kPdfButtonPadH = 10;
+constexpr qreal kPdfButtonHeight = 32;
+constexpr qreal kPdfButtonRadius = 9;
 
-TextStyle labelStyle(const QColor& color) {
+TextStyle pdfButtonLabelStyle(const QColor& color) {
     return AppText::sans(12.5).withColor(color).withWeight(800);
 }
 }  // namespace
@@ -34,8 +34,8 @@ ExportPdfButton::ExportPdfButton(QString label, Action action, QWidget* parent)
     setTip(QStringLiteral("حفظ نسخة PDF"));
     setHoverCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusRadius(kRadius);
-    m_spinner = new PosSpinner(T::brand, 2, kIcon, this);
+    setFocusRadius(kPdfButtonRadius);
+    m_spinner = new PosSpinner(T::brand, 2, kPdfButtonIcon, this);
     m_spinner->hide();
 }
 
@@ -76,12 +76,13 @@ void ExportPdfButton::setBusy(bool busy) {
 }
 
 qreal ExportPdfButton::textWidth() const {
-    return QFontMetricsF(labelStyle(T::ink).font()).horizontalAdvance(m_label);
+    return QFontMetricsF(pdfButtonLabelStyle(T::ink).font()).horizontalAdvance(m_label);
 }
 
 QSize ExportPdfButton::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(textWidth() + dp(kIcon) + dp(kGap) + 2 * dp(kPadH))),
-                 dpi(kHeight));
+    return QSize(static_cast<int>(std::ceil(textWidth() + dp(kPdfButtonIcon) + dp(kPdfButtonGap) +
+                                            2 * dp(kPdfButtonPadH))),
+                 dpi(kPdfButtonHeight));
 }
 
 void ExportPdfButton::resizeEvent(QResizeEvent* event) {
@@ -90,11 +91,11 @@ void ExportPdfButton::resizeEvent(QResizeEvent* event) {
 }
 
 void ExportPdfButton::placeSpinner() {
-    const qreal content = dp(kIcon) + dp(kGap) + textWidth();
+    const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + textWidth();
     const qreal start = (width() - content) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
-    const int side = dpi(kIcon);
+    const qreal iconX = rtl ? width() - start - dp(kPdfButtonIcon) : start;
+    const int side = dpi(kPdfButtonIcon);
     m_spinner->setGeometry(static_cast<int>(iconX), (height() - side) / 2, side, side);
 }
 
@@ -104,18 +105,20 @@ void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
     const bool hot = look.hover > 0.5;
     p.setPen(QPen(hot ? T::brand : T::line, dp(1)));
     p.setBrush(hot ? T::brandSoft : T::white);
-    p.drawRoundedRect(box, dp(kRadius), dp(kRadius));
+    p.drawRoundedRect(box, dp(kPdfButtonRadius), dp(kPdfButtonRadius));
 
     const QColor ink = hot ? T::brand : T::ink;
-    const QFont font = labelStyle(ink).font();
+    const QFont font = pdfButtonLabelStyle(ink).font();
     const qreal text = textWidth();
-    const qreal content = dp(kIcon) + dp(kGap) + text;
+    const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + text;
     const qreal start = (width() - content) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
-    const qreal textX = rtl ? start : start + dp(kIcon) + dp(kGap);
+    const qreal iconX = rtl ? width() - start - dp(kPdfButtonIcon) : start;
+    const qreal textX = rtl ? start : start + dp(kPdfButtonIcon) + dp(kPdfButtonGap);
     if (!m_busy) {
-        Ic::paint(p, QRectF(iconX, (height() - dp(kIcon)) / 2, dp(kIcon), dp(kIcon)),
+        Ic::paint(p,
+                  QRectF(iconX, (height() - dp(kPdfButtonIcon)) / 2, dp(kPdfButtonIcon),
+                         dp(kPdfButtonIcon)),
                   PosIcon::download, ink);
     }
     p.setFont(font);

@@ -119,14 +119,14 @@ struct DocumentKey {
     }
 };
 
-struct Document {
+struct IcDocument {
     QByteArray text;
     std::unique_ptr<QSvgRenderer> renderer;
 };
 
 // Built on first use of an (icon, stroke) and never cleared; GUI thread only.
-std::map<DocumentKey, Document>& documents() {
-    static auto* cache = new std::map<DocumentKey, Document>();
+std::map<DocumentKey, IcDocument>& icDocuments() {
+    static auto* cache = new std::map<DocumentKey, IcDocument>();
     return *cache;
 }
 
@@ -140,14 +140,14 @@ QByteArray buildDocument(PosIcon icon, qreal stroke) {
     return doc;
 }
 
-Document& documentEntry(PosIcon icon, qreal stroke) {
+IcDocument& icDocumentEntry(PosIcon icon, qreal stroke) {
     const DocumentKey key{static_cast<int>(icon), static_cast<int>(std::lround(stroke * 1000))};
-    auto it = documents().find(key);
-    if (it == documents().end()) {
-        Document d;
+    auto it = icDocuments().find(key);
+    if (it == icDocuments().end()) {
+        IcDocument d;
         d.text = buildDocument(icon, stroke);
         d.renderer = std::make_unique<QSvgRenderer>(d.text);
-        it = documents().emplace(key, std::move(d)).first;
+        it = icDocuments().emplace(key, std::move(d)).first;
     }
     return it->second;
 }
@@ -175,11 +175,11 @@ QByteArray Ic::bodyFor(PosIcon icon) {
 }
 
 QByteArray Ic::documentFor(PosIcon icon, qreal stroke) {
-    return documentEntry(icon, stroke).text;
+    return icDocumentEntry(icon, stroke).text;
 }
 
 int Ic::cachedDocumentCount() {
-    return static_cast<int>(documents().size());
+    return static_cast<int>(icDocuments().size());
 }
 
 QPixmap Ic::pixmap(PosIcon icon, qreal sidePx, const QColor& color, qreal stroke, qreal dpr) {
@@ -199,7 +199,7 @@ QPixmap Ic::pixmap(PosIcon icon, qreal sidePx, const QColor& color, qreal stroke
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        documentEntry(icon, stroke).renderer->render(&p, QRectF(0, 0, side, side));
+        icDocumentEntry(icon, stroke).renderer->render(&p, QRectF(0, 0, side, side));
         // Strokes take the colour whatever the document says.
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);

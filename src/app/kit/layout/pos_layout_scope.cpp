@@ -10,7 +10,7 @@ namespace velora {
 
 namespace {
 
-const Logger& log() {
+const Logger& layoutScopeLog() {
     static const Logger logger(QStringLiteral("layout"));
     return logger;
 }
@@ -54,9 +54,10 @@ PosLayout PosLayout::of(const QWidget* widget) {
     if (PosLayoutScope* scope = PosLayoutScope::nearest(widget)) {
         return scope->layout();
     }
-    log().log(LogLevel::Warning,
-              QStringLiteral("PosLayout::of without a scope above; using the screen's layout"),
-              widget ? widget->objectName() : QStringLiteral("no widget"));
+    layoutScopeLog().log(
+        LogLevel::Warning,
+        QStringLiteral("PosLayout::of without a scope above; using the screen's layout"),
+        widget ? widget->objectName() : QStringLiteral("no widget"));
     return resolve(widget);
 }
 

@@ -184,6 +184,8 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     m_edit = edit;
     m_edit->setObjectName(QStringLiteral("modalTextFieldEdit"));
     m_edit->setFrame(false);
+    // Arabic stands on the line Latin and the hint stand on.
+    edit->setKeepsBaseline(true);
     const bool ltr = m_options.mono || m_options.ltr;
     if (ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr qreal kCardRadius = 20;
 
-const BoxShadow& cardShadow() {
+const BoxShadow& posModalCardShadow() {
     static const BoxShadow shadow{T::modalShadow, QPointF(0, 28), 70, 0};
     return shadow;
 }
@@ -121,7 +121,7 @@ protected:
     }
 };
 
-int heightOf(const QWidget* w, int width) {
+int posModalHeightOf(const QWidget* w, int width) {
     if (!w || w->isHidden()) {
         return 0;
     }
@@ -341,11 +341,11 @@ void PosModal::applyForm() {
 }
 
 int PosModal::naturalCardHeight(int width) const {
-    int h = heightOf(m_dragArea, width);
+    int h = posModalHeightOf(m_dragArea, width);
     // The body's scroll bar is shown only when it is needed, so the body is
     // measured at the card's full width.
-    h += heightOf(m_bodyContent, width);
-    h += heightOf(m_footer, width);
+    h += posModalHeightOf(m_bodyContent, width);
+    h += posModalHeightOf(m_footer, width);
     return h;
 }
 
@@ -379,7 +379,7 @@ void PosModal::relayout() {
     // several lines included); only the body gives way and scrolls.
     for (QWidget* fixed : {m_dragArea, static_cast<QWidget*>(m_footer)}) {
         if (fixed) {
-            const int h = heightOf(fixed, r.width());
+            const int h = posModalHeightOf(fixed, r.width());
             if (fixed->minimumHeight() != h) {
                 fixed->setMinimumHeight(h);
             }
@@ -426,7 +426,7 @@ void PosModal::paintEvent(QPaintEvent*) {
         // The sheet's shadow is cut at the window's bottom edge like the card.
         painter.setClipRect(rect());
     }
-    paintShadows(painter, card, dp(kCardRadius), {cardShadow()});
+    paintShadows(painter, card, dp(kCardRadius), {posModalCardShadow()});
 }
 
 }  // namespace velora

@@ -16,13 +16,13 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kHeight = 42;
-constexpr qreal kPad = 18;
-constexpr qreal kIcon = 16;
+constexpr qreal kModalButtonHeight = 42;
+constexpr qreal kModalButtonPad = 18;
+constexpr qreal kModalButtonIcon = 16;
 constexpr qreal kSpinner = 15;
-constexpr qreal kGap = 8;
+constexpr qreal kModalButtonGap = 8;
 
-TextStyle labelStyle() {
+TextStyle modalButtonLabelStyle() {
     return AppText::sans(13.5).withWeight(700);
 }
 
@@ -136,32 +136,32 @@ qreal PosModalButton::leadSide() const {
     if (m_busy) {
         return dp(kSpinner);
     }
-    return m_icon ? dp(kIcon) : 0;
+    return m_icon ? dp(kModalButtonIcon) : 0;
 }
 
 IconLabelRow PosModalButton::row(qreal room, const QColor& color) const {
     // The spinner takes the icon's place: the label never moves.
-    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(kGap), m_label,
-                        labelStyle().withColor(color), room, layoutDirection());
+    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(kModalButtonGap), m_label,
+                        modalButtonLabelStyle().withColor(color), room, layoutDirection());
 }
 
 QSize PosModalButton::sizeHint() const {
-    const qreal w = dp(kPad) * 2 + row(0, T::ink).width();
-    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
+    const qreal w = dp(kModalButtonPad) * 2 + row(0, T::ink).width();
+    return {static_cast<int>(std::ceil(w)), dpi(kModalButtonHeight)};
 }
 
 QSize PosModalButton::minimumSizeHint() const {
-    const qreal lead = leadSide() > 0 ? leadSide() + dp(kGap) : 0;
-    return {static_cast<int>(dp(kPad) * 2 + lead + dp(24)), dpi(kHeight)};
+    const qreal lead = leadSide() > 0 ? leadSide() + dp(kModalButtonGap) : 0;
+    return {static_cast<int>(dp(kModalButtonPad) * 2 + lead + dp(24)), dpi(kModalButtonHeight)};
 }
 
 bool PosModalButton::isLabelElided() const {
-    return row(width() - dp(kPad) * 2, T::ink).label().isElided();
+    return row(width() - dp(kModalButtonPad) * 2, T::ink).label().isElided();
 }
 
 void PosModalButton::resizeEvent(QResizeEvent*) {
     // The spinner leads the label: at the start edge of the content.
-    const QRectF lead = row(width() - dp(kPad) * 2, T::ink).leadRect(QRectF(rect()));
+    const QRectF lead = row(width() - dp(kModalButtonPad) * 2, T::ink).leadRect(QRectF(rect()));
     const int side = dpi(kSpinner);
     m_spinner->setGeometry(static_cast<int>(std::lround(lead.center().x() - side / 2.0)),
                            (height() - side) / 2, side, side);
@@ -189,7 +189,7 @@ void PosModalButton::paintButton(QPainter& painter, const Look& look) {
         painter.drawPath(path);
     }
     const QColor fg = foreground();
-    row(width() - dp(kPad) * 2, fg).paint(painter, QRectF(rect()), fg);
+    row(width() - dp(kModalButtonPad) * 2, fg).paint(painter, QRectF(rect()), fg);
 }
 
 }  // namespace velora

@@ -17,21 +17,22 @@ namespace velora {
 namespace modal_detail {
 
 namespace {
-const Logger& log() {
+const Logger& posModalLog() {
     static const Logger logger(QStringLiteral("modal"));
     return logger;
 }
 }  // namespace
 
 void logWrongResultType() {
-    log().warning(QStringLiteral("A dialog was closed with a value of an unexpected type"));
+    posModalLog().warning(QStringLiteral("A dialog was closed with a value of an unexpected type"));
 }
 
 OverlayRoute* openModal(QWidget* context, const ModalBuilder& builder,
                         std::function<void(std::any)> done) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host || !builder) {
-        log().warning(QStringLiteral("A dialog was asked for without a window to show it in"));
+        posModalLog().warning(
+            QStringLiteral("A dialog was asked for without a window to show it in"));
         if (done) {
             QTimer::singleShot(0, qApp, [done] { done(std::any()); });
         }

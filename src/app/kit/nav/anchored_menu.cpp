@@ -24,11 +24,11 @@ namespace {
 constexpr qreal kMin = 180;
 constexpr qreal kMax = 420;
 constexpr qreal kEdge = 8;
-constexpr qreal kPadH = 14;
-constexpr qreal kPadV = 10;
-constexpr qreal kDot = 9;
-constexpr qreal kDotGap = 9;
-constexpr qreal kRadius = 11;
+constexpr qreal kAnchoredMenuPadH = 14;
+constexpr qreal kAnchoredMenuPadV = 10;
+constexpr qreal kAnchoredMenuDot = 9;
+constexpr qreal kAnchoredMenuDotGap = 9;
+constexpr qreal kAnchoredMenuRadius = 11;
 
 TextStyle entryStyle(bool selected) {
     return AppText::sans(13.5).withWeight(600).withColor(selected ? T::brandDeep : T::ink2);
@@ -52,8 +52,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal room = shadowRoom();
         const QRectF card = QRectF(rect()).adjusted(room, room, -room, -room);
-        paintShadows(painter, card, dp(kRadius), menuShadows());
-        page_paint::roundedBox(painter, card, dp(kRadius), T::white, T::line);
+        paintShadows(painter, card, dp(kAnchoredMenuRadius), menuShadows());
+        page_paint::roundedBox(painter, card, dp(kAnchoredMenuRadius), T::white, T::line);
     }
     void keyPressEvent(QKeyEvent* event) override {
         const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
@@ -76,9 +76,9 @@ public:
 };
 
 qreal entryWidth(const PageMenuEntry& e, bool selected) {
-    const qreal lead = e.dot ? dp(kDot) + dp(kDotGap) : 0;
-    return 2 * dp(kPadH) + lead + ShapedText::naturalWidth(e.label, entryStyle(selected)) +
-           2 * ShapedText::kClear;
+    const qreal lead = e.dot ? dp(kAnchoredMenuDot) + dp(kAnchoredMenuDotGap) : 0;
+    return 2 * dp(kAnchoredMenuPadH) + lead +
+           ShapedText::naturalWidth(e.label, entryStyle(selected)) + 2 * ShapedText::kClear;
 }
 
 }  // namespace
@@ -147,23 +147,23 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
         });
         const TextStyle style = entryStyle(isSelected);
         const qreal line = ShapedText::lineHeight(style);
-        const int h = static_cast<int>(std::ceil(line + 2 * dp(kPadV)));
+        const int h = static_cast<int>(std::ceil(line + 2 * dp(kAnchoredMenuPadV)));
         b->setFixedHeight(h);
         height += h;
         b->setPainter([e, isSelected, style](QPainter& p, const QRectF& r,
                                              const HoverButton::Look& look) {
             p.fillRect(r, isSelected ? T::brandSoft : T::mix(T::white, T::hoverTint, look.hover));
-            QRectF inner = r.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+            QRectF inner = r.adjusted(dp(kAnchoredMenuPadH), 0, -dp(kAnchoredMenuPadH), 0);
             const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
             if (e.dot) {
-                const qreal d = dp(kDot);
+                const qreal d = dp(kAnchoredMenuDot);
                 const qreal x = rtl ? inner.right() - d : inner.left();
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
                 p.setBrush(*e.dot);
                 p.drawEllipse(QRectF(x, inner.center().y() - d / 2, d, d));
-                inner = rtl ? inner.adjusted(0, 0, -(d + dp(kDotGap)), 0)
-                            : inner.adjusted(d + dp(kDotGap), 0, 0, 0);
+                inner = rtl ? inner.adjusted(0, 0, -(d + dp(kAnchoredMenuDotGap)), 0)
+                            : inner.adjusted(d + dp(kAnchoredMenuDotGap), 0, 0, 0);
             }
             page_paint::elidedLine(p, e.label, style, inner, Qt::AlignLeading,
                                    rtl ? Qt::RightToLeft : Qt::LeftToRight);

@@ -12,7 +12,7 @@ namespace velora {
 namespace {
 
 constexpr qreal kBelow = 16;
-constexpr qreal kRadius = 14;
+constexpr qreal kFilterBarRadius = 14;
 
 }  // namespace
 
@@ -84,8 +84,8 @@ QSize FilterBar::minimumSizeHint() const {
 
 void FilterBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    page_paint::roundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -dp(kBelow)), dp(kRadius),
-                           T::white, T::line);
+    page_paint::roundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -dp(kBelow)),
+                           dp(kFilterBarRadius), T::white, T::line);
 }
 
 }  // namespace velora

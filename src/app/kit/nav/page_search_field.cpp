@@ -17,11 +17,11 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kHeight = 40;
+constexpr qreal kSearchFieldHeight = 40;
 constexpr qreal kRing = 4;
-constexpr qreal kPadH = 12;
-constexpr qreal kIcon = 17;
-constexpr qreal kGap = 9;
+constexpr qreal kSearchFieldPadH = 12;
+constexpr qreal kSearchFieldIcon = 17;
+constexpr qreal kSearchFieldGap = 9;
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void PageSearchField::refreshDirection() {
 QSize PageSearchField::sizeHint() const {
     const qreal w = m_watch->layout().isPhone() ? dp(200) : dp(m_width);
     return {static_cast<int>(std::ceil(w + 2 * dp(kRing))),
-            static_cast<int>(std::ceil(dp(kHeight) + 2 * dp(kRing)))};
+            static_cast<int>(std::ceil(dp(kSearchFieldHeight) + 2 * dp(kRing)))};
 }
 
 QSize PageSearchField::minimumSizeHint() const {
@@ -112,10 +112,10 @@ void PageSearchField::resizeEvent(QResizeEvent*) {
 
 void PageSearchField::place() {
     const QRectF box = QRectF(rect()).adjusted(dp(kRing), dp(kRing), -dp(kRing), -dp(kRing));
-    QRectF inner = box.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+    QRectF inner = box.adjusted(dp(kSearchFieldPadH), 0, -dp(kSearchFieldPadH), 0);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The icon at the start, then the input, then the trailing button.
-    const qreal lead = dp(kIcon) + dp(kGap);
+    const qreal lead = dp(kSearchFieldIcon) + dp(kSearchFieldGap);
     inner = rtl ? inner.adjusted(0, 0, -lead, 0) : inner.adjusted(lead, 0, 0, 0);
     if (m_trailing) {
         const QSize s = m_trailing->sizeHint();
@@ -123,7 +123,7 @@ void PageSearchField::place() {
         m_trailing->setGeometry(static_cast<int>(x),
                                 static_cast<int>(inner.center().y() - s.height() / 2.0), s.width(),
                                 s.height());
-        const qreal t = s.width() + dp(kGap);
+        const qreal t = s.width() + dp(kSearchFieldGap);
         inner = rtl ? inner.adjusted(t, 0, 0, 0) : inner.adjusted(0, 0, -t, 0);
     }
     m_edit->setGeometry(inner.toAlignedRect().adjusted(0, 1, 0, -1));
@@ -167,8 +167,9 @@ void PageSearchField::paintEvent(QPaintEvent*) {
     page_paint::roundedBox(painter, box, dp(11), T::mix(T::page, T::white, t),
                            T::mix(T::line, T::brand, t));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal side = dp(kIcon);
-    const qreal x = rtl ? box.right() - dp(kPadH) - side : box.left() + dp(kPadH);
+    const qreal side = dp(kSearchFieldIcon);
+    const qreal x =
+        rtl ? box.right() - dp(kSearchFieldPadH) - side : box.left() + dp(kSearchFieldPadH);
     Ic::paint(painter, QRectF(x, box.center().y() - side / 2, side, side), PosIcon::search,
               T::muted);
 }

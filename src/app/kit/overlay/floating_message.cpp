@@ -21,12 +21,12 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 16;
-constexpr qreal kPadV = 13;
-constexpr qreal kGap = 10;
+constexpr qreal kFloatingMessagePadH = 16;
+constexpr qreal kFloatingMessagePadV = 13;
+constexpr qreal kFloatingMessageGap = 10;
 constexpr qreal kClose = 24;
-constexpr qreal kBottom = 24;
-constexpr qreal kRadius = 12;
+constexpr qreal kFloatingMessageBottom = 24;
+constexpr qreal kFloatingMessageRadius = 12;
 
 Clock* g_clock = nullptr;
 
@@ -38,7 +38,7 @@ TextStyle textStyle() {
     return AppText::sans(14).withColor(T::white).withWeight(600);
 }
 
-TextStyle actionStyle() {
+TextStyle floatingMessageActionStyle() {
     return AppText::sans(14).withColor(T::white).withWeight(800);
 }
 
@@ -71,7 +71,7 @@ FloatingMessage::FloatingMessage(FloatingMessageOptions options, OverlayHost* ho
             }
             ShapedTextOptions shape;
             shape.direction = layoutDirection();
-            ShapedText::shape(m_options.actionLabel, actionStyle(), shape)
+            ShapedText::shape(m_options.actionLabel, floatingMessageActionStyle(), shape)
                 .draw(p, r, Qt::AlignCenter);
         });
     }
@@ -88,9 +88,11 @@ FloatingMessage::FloatingMessage(FloatingMessageOptions options, OverlayHost* ho
 FloatingMessage::~FloatingMessage() = default;
 
 qreal FloatingMessage::textWidth() const {
-    qreal w = dp(m_options.width) - 2 * dp(kPadH) - dp(kClose) - dp(kGap);
+    qreal w =
+        dp(m_options.width) - 2 * dp(kFloatingMessagePadH) - dp(kClose) - dp(kFloatingMessageGap);
     if (m_action) {
-        w -= ShapedText::naturalWidth(m_options.actionLabel, actionStyle()) + dp(16) + dp(kGap);
+        w -= ShapedText::naturalWidth(m_options.actionLabel, floatingMessageActionStyle()) +
+             dp(16) + dp(kFloatingMessageGap);
     }
     return std::max<qreal>(w, dp(40));
 }
@@ -101,7 +103,7 @@ QString FloatingMessage::shownText() const {
 
 QSize FloatingMessage::sizeHint() const {
     const Paragraph text = paragraphOf(m_options, textWidth());
-    const qreal h = std::max<qreal>(text.height(), dp(kClose)) + 2 * dp(kPadV);
+    const qreal h = std::max<qreal>(text.height(), dp(kClose)) + 2 * dp(kFloatingMessagePadV);
     return QSize(dpi(m_options.width), static_cast<int>(std::ceil(h)));
 }
 
@@ -111,14 +113,16 @@ void FloatingMessage::layoutParts() {
     // Reading order: text, then the action, then the close button at the
     // trailing end.
     const int close = dpi(kClose);
-    const int pad = dpi(kPadH);
+    const int pad = dpi(kFloatingMessagePadH);
     const int y = (r.height() - close) / 2;
     m_close->setGeometry(rtl ? pad : r.width() - pad - close, y, close, close);
     if (m_action) {
-        const int w = static_cast<int>(
-            std::ceil(ShapedText::naturalWidth(m_options.actionLabel, actionStyle()) + dp(16)));
+        const int w = static_cast<int>(std::ceil(
+            ShapedText::naturalWidth(m_options.actionLabel, floatingMessageActionStyle()) +
+            dp(16)));
         const int h = dpi(30);
-        const int x = rtl ? pad + close + dpi(kGap) : r.width() - pad - close - dpi(kGap) - w;
+        const int x = rtl ? pad + close + dpi(kFloatingMessageGap)
+                          : r.width() - pad - close - dpi(kFloatingMessageGap) - w;
         m_action->setGeometry(x, (r.height() - h) / 2, w, h);
     }
 }
@@ -130,8 +134,8 @@ void FloatingMessage::place() {
     }
     const QSize size = sizeHint();
     const int width = std::min(size.width(), host->width() - dpi(16));
-    setGeometry((host->width() - width) / 2, host->height() - size.height() - dpi(kBottom), width,
-                size.height());
+    setGeometry((host->width() - width) / 2,
+                host->height() - size.height() - dpi(kFloatingMessageBottom), width, size.height());
     layoutParts();
     raise();
 }
@@ -147,11 +151,12 @@ void FloatingMessage::paintEvent(QPaintEvent*) {
     const QRectF card = QRectF(rect());
     p.setPen(Qt::NoPen);
     p.setBrush(m_options.warning ? T::orange : T::ink);
-    p.drawRoundedRect(card, dp(kRadius), dp(kRadius));
+    p.drawRoundedRect(card, dp(kFloatingMessageRadius), dp(kFloatingMessageRadius));
 
     const Paragraph text = paragraphOf(m_options, textWidth());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal x = rtl ? card.width() - dp(kPadH) - textWidth() : dp(kPadH);
+    const qreal x =
+        rtl ? card.width() - dp(kFloatingMessagePadH) - textWidth() : dp(kFloatingMessagePadH);
     const qreal y = (card.height() - text.height()) / 2;
     p.setPen(T::white);
     text.draw(p, QPointF(x, y));

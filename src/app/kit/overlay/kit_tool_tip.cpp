@@ -26,8 +26,8 @@ TextStyle tipStyle() {
     return AppText::sans(12).withColor(T::white);
 }
 
-constexpr qreal kPadX = 10;
-constexpr qreal kPadY = 6;
+constexpr qreal kToolTipPadX = 10;
+constexpr qreal kToolTipPadY = 6;
 
 }  // namespace
 
@@ -137,13 +137,14 @@ ShapedText KitToolTip::shaped() const {
 }
 
 QRect KitToolTip::textRect() const {
-    return rect().adjusted(dpi(kPadX), dpi(kPadY), -dpi(kPadX), -dpi(kPadY));
+    return rect().adjusted(dpi(kToolTipPadX), dpi(kToolTipPadY), -dpi(kToolTipPadX),
+                           -dpi(kToolTipPadY));
 }
 
 QSize KitToolTip::sizeHint() const {
     const QSizeF text = shaped().size();
-    return QSize(static_cast<int>(std::ceil(text.width())) + dpi(kPadX) * 2,
-                 static_cast<int>(std::ceil(text.height())) + dpi(kPadY) * 2);
+    return QSize(static_cast<int>(std::ceil(text.width())) + dpi(kToolTipPadX) * 2,
+                 static_cast<int>(std::ceil(text.height())) + dpi(kToolTipPadY) * 2);
 }
 
 void KitToolTip::paintEvent(QPaintEvent*) {

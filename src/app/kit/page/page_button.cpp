@@ -13,15 +13,15 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 18;
-constexpr qreal kPadV = 11;
-constexpr qreal kRadius = 12;
-constexpr qreal kIcon = 17;
-constexpr qreal kGap = 8;
+constexpr qreal kPageButtonPadH = 18;
+constexpr qreal kPageButtonPadV = 11;
+constexpr qreal kPageButtonRadius = 12;
+constexpr qreal kPageButtonIcon = 17;
+constexpr qreal kPageButtonGap = 8;
 constexpr qreal kPillHeight = 44;
 constexpr qreal kCircle = 44;
 
-TextStyle labelStyle() {
+TextStyle pageButtonLabelStyle() {
     return AppText::sans(14).withWeight(700);
 }
 
@@ -50,7 +50,7 @@ PageButton::PageButton(PageButtonSpec spec, bool circular, QWidget* parent)
     : HoverButton(parent), m_spec(std::move(spec)), m_circular(circular) {
     setObjectName(QStringLiteral("pageButton"));
     setAccessibleName(m_spec.label);
-    setFocusRadius(m_circular || m_spec.pill ? 22 : kRadius);
+    setFocusRadius(m_circular || m_spec.pill ? 22 : kPageButtonRadius);
     setSizePolicy(m_spec.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
     if (m_circular) {
@@ -89,18 +89,19 @@ qreal PageButton::lift() const {
 }
 
 qreal PageButton::contentWidth() const {
-    const qreal icon = m_spec.icon ? dp(kIcon) + dp(kGap) : 0;
-    return icon + ShapedText::naturalWidth(m_spec.label, labelStyle()) + 2 * ShapedText::kClear;
+    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
+    return icon + ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) +
+           2 * ShapedText::kClear;
 }
 
 qreal PageButton::labelRoom() const {
-    const qreal icon = m_spec.icon ? dp(kIcon) + dp(kGap) : 0;
-    return std::max<qreal>(0, width() - 2 * dp(kPadH) - icon);
+    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
+    return std::max<qreal>(0, width() - 2 * dp(kPageButtonPadH) - icon);
 }
 
 qreal PageButton::labelScale() const {
     const qreal natural =
-        ShapedText::naturalWidth(m_spec.label, labelStyle()) + 2 * ShapedText::kClear;
+        ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) + 2 * ShapedText::kClear;
     return natural > 0 ? std::min<qreal>(1, labelRoom() / natural) : 1;
 }
 
@@ -108,12 +109,12 @@ QSize PageButton::sizeHint() const {
     if (m_circular) {
         return dpSize(kCircle, kCircle);
     }
-    const qreal line = ShapedText::lineHeight(labelStyle());
-    qreal h = std::max(line, dp(kIcon)) + 2 * dp(kPadV);
+    const qreal line = ShapedText::lineHeight(pageButtonLabelStyle());
+    qreal h = std::max(line, dp(kPageButtonIcon)) + 2 * dp(kPageButtonPadV);
     if (m_spec.pill) {
-        h = std::max(std::max(line, dp(kIcon)), dp(kPillHeight));
+        h = std::max(std::max(line, dp(kPageButtonIcon)), dp(kPillHeight));
     }
-    const qreal w = contentWidth() + 2 * dp(kPadH);
+    const qreal w = contentWidth() + 2 * dp(kPageButtonPadH);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -121,8 +122,9 @@ QSize PageButton::minimumSizeHint() const {
     if (m_circular) {
         return sizeHint();
     }
-    const qreal icon = m_spec.icon ? dp(kIcon) + dp(kGap) : 0;
-    return {static_cast<int>(std::ceil(2 * dp(kPadH) + icon + dp(24))), sizeHint().height()};
+    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
+    return {static_cast<int>(std::ceil(2 * dp(kPageButtonPadH) + icon + dp(24))),
+            sizeHint().height()};
 }
 
 void PageButton::paintButton(QPainter& painter, const Look&) {
@@ -132,22 +134,22 @@ void PageButton::paintButton(QPainter& painter, const Look&) {
         const qreal side = std::min(width(), height());
         const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
         page_paint::roundedBox(painter, circle, side / 2, fill(), border());
-        const qreal icon = dp(kIcon);
+        const qreal icon = dp(kPageButtonIcon);
         Ic::paint(painter,
                   QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
                   m_spec.icon.value_or(PosIcon::menu), fg);
         return;
     }
     const QRectF box = QRectF(rect()).translated(0, -dp(1) * lift());
-    const qreal radius = m_spec.pill ? box.height() / 2 : dp(kRadius);
+    const qreal radius = m_spec.pill ? box.height() / 2 : dp(kPageButtonRadius);
     page_paint::roundedBox(painter, box, radius, fill(), border());
 
     // The row of icon and label, at the start (or centred with `expand`).
-    const QRectF inner = box.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+    const QRectF inner = box.adjusted(dp(kPageButtonPadH), 0, -dp(kPageButtonPadH), 0);
     const qreal natural =
-        ShapedText::naturalWidth(m_spec.label, labelStyle()) + 2 * ShapedText::kClear;
+        ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) + 2 * ShapedText::kClear;
     const qreal label = std::min(natural, labelRoom());
-    const qreal iconPart = m_spec.icon ? dp(kIcon) + dp(kGap) : 0;
+    const qreal iconPart = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
     const qreal row = iconPart + label;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     qreal start = 0;  // distance of the row's start edge from inner's start edge
@@ -157,12 +159,12 @@ void PageButton::paintButton(QPainter& painter, const Look&) {
     // In physical coordinates: the row's start edge.
     const qreal startX = rtl ? inner.right() - start : inner.left() + start;
     if (m_spec.icon) {
-        const qreal side = dp(kIcon);
+        const qreal side = dp(kPageButtonIcon);
         const qreal x = rtl ? startX - side : startX;
         Ic::paint(painter, QRectF(x, inner.center().y() - side / 2, side, side), *m_spec.icon, fg);
     }
     const qreal labelStart = rtl ? startX - iconPart - label : startX + iconPart;
-    page_paint::fitLine(painter, m_spec.label, labelStyle().withColor(fg),
+    page_paint::fitLine(painter, m_spec.label, pageButtonLabelStyle().withColor(fg),
                         QRectF(labelStart, inner.top(), label, inner.height()), Qt::AlignHCenter,
                         layoutDirection());
 }

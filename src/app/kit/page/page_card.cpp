@@ -1,6 +1,7 @@
 #include "app/kit/page/page_card.h"
 
 #include <QEvent>
+#include <QLayoutItem>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -15,10 +16,10 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kRadius = 16;
+constexpr qreal kPageCardRadius = 16;
 constexpr qreal kBarPadH = 18;
 constexpr qreal kBarPadV = 14;
-constexpr qreal kIcon = 16;
+constexpr qreal kPageCardIcon = 16;
 constexpr qreal kIconGap = 8;
 constexpr qreal kSideGap = 12;
 constexpr qreal kWrapGap = 8;
@@ -27,7 +28,7 @@ TextStyle titleStyle() {
     return AppText::sans(14.5).withWeight(700);
 }
 
-TextStyle countStyle() {
+TextStyle pageCardCountStyle() {
     return AppText::mono(14.5).withWeight(700).withColor(T::muted);
 }
 
@@ -73,7 +74,7 @@ void PageCard::paintEvent(QPaintEvent*) {
     const QMargins& m = m_options.margin;
     const QRectF card =
         QRectF(rect()).adjusted(dp(m.left()), dp(m.top()), -dp(m.right()), -dp(m.bottom()));
-    page_paint::roundedBox(painter, card, dp(kRadius), T::white, T::line);
+    page_paint::roundedBox(painter, card, dp(kPageCardRadius), T::white, T::line);
 }
 
 PageCardTitleBar::PageCardTitleBar(const PageCardOptions& options, QWidget* parent)
@@ -91,21 +92,40 @@ PageCardTitleBar::PageCardTitleBar(const PageCardOptions& options, QWidget* pare
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
+QSize PageCardTitleBar::trailingSize() const {
+    if (!m_trailing) {
+        return {};
+    }
+    // As a layout would size it: a part that only fixes its size (and has no
+    // size hint of its own) takes that size.
+    return QWidgetItem(m_trailing).sizeHint();
+}
+
+bool PageCardTitleBar::event(QEvent* event) {
+    // A trailing part whose size changes asks its parent, the bar, to lay it
+    // out again: the bar's height follows it.
+    if (event->type() == QEvent::LayoutRequest && m_trailing) {
+        updateGeometry();
+        placeTrailing();
+    }
+    return QWidget::event(event);
+}
+
 QString PageCardTitleBar::shownTitle() const {
     return m_title + countText(m_count);
 }
 
 qreal PageCardTitleBar::titleWidth() const {
-    const qreal icon = m_icon ? dp(kIcon) + dp(kIconGap) : 0;
+    const qreal icon = m_icon ? dp(kPageCardIcon) + dp(kIconGap) : 0;
     qreal w = icon + ShapedText::naturalWidth(m_title, titleStyle()) + 2 * ShapedText::kClear;
     if (m_count) {
-        w += ShapedText::naturalWidth(countText(m_count), countStyle());
+        w += ShapedText::naturalWidth(countText(m_count), pageCardCountStyle());
     }
     return w;
 }
 
 qreal PageCardTitleBar::titleHeight() const {
-    return std::max(ShapedText::lineHeight(titleStyle()), dp(kIcon));
+    return std::max(ShapedText::lineHeight(titleStyle()), dp(kPageCardIcon));
 }
 
 bool PageCardTitleBar::wrapsAt(int width) const {
@@ -113,18 +133,18 @@ bool PageCardTitleBar::wrapsAt(int width) const {
         return false;
     }
     const qreal room = width - 2 * dp(kBarPadH);
-    return titleWidth() + dp(kSideGap) + m_trailing->sizeHint().width() > room;
+    return titleWidth() + dp(kSideGap) + trailingSize().width() > room;
 }
 
 int PageCardTitleBar::heightForWidth(int width) const {
-    const qreal t = m_trailing ? m_trailing->sizeHint().height() : 0;
+    const qreal t = m_trailing ? trailingSize().height() : 0;
     qreal h = wrapsAt(width) ? titleHeight() + dp(kWrapGap) + t : std::max(titleHeight(), t);
     h += 2 * dp(kBarPadV) + 1;
     return static_cast<int>(std::ceil(h));
 }
 
 QSize PageCardTitleBar::sizeHint() const {
-    const qreal t = m_trailing ? dp(kSideGap) + m_trailing->sizeHint().width() : 0;
+    const qreal t = m_trailing ? dp(kSideGap) + trailingSize().width() : 0;
     const int w = static_cast<int>(std::ceil(titleWidth() + t + 2 * dp(kBarPadH)));
     return {w, heightForWidth(w)};
 }
@@ -137,7 +157,7 @@ QRectF PageCardTitleBar::titleRect() const {
     const QRectF inner =
         QRectF(rect()).adjusted(dp(kBarPadH), dp(kBarPadV), -dp(kBarPadH), -dp(kBarPadV) - 1);
     const bool wraps = wrapsAt(width());
-    const qreal t = m_trailing && !wraps ? m_trailing->sizeHint().width() + dp(kSideGap) : 0;
+    const qreal t = m_trailing && !wraps ? trailingSize().width() + dp(kSideGap) : 0;
     const qreal w = std::min(titleWidth(), std::max<qreal>(0, inner.width() - t));
     const qreal h = wraps ? titleHeight() : inner.height();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -145,12 +165,16 @@ QRectF PageCardTitleBar::titleRect() const {
 }
 
 void PageCardTitleBar::resizeEvent(QResizeEvent*) {
+    placeTrailing();
+}
+
+void PageCardTitleBar::placeTrailing() {
     if (!m_trailing) {
         return;
     }
     const QRectF inner =
         QRectF(rect()).adjusted(dp(kBarPadH), dp(kBarPadV), -dp(kBarPadH), -dp(kBarPadV) - 1);
-    const QSize hint = m_trailing->sizeHint();
+    const QSize hint = trailingSize();
     const int w = std::min(hint.width(), static_cast<int>(inner.width()));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The trailing part stands at the end edge: the left in right to left.
@@ -177,14 +201,15 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QRectF text = row;
     if (m_icon) {
-        const qreal side = dp(kIcon);
+        const qreal side = dp(kPageCardIcon);
         const qreal x = rtl ? row.right() - side : row.left();
         Ic::paint(painter, QRectF(x, row.center().y() - side / 2, side, side), *m_icon, T::brand);
         text = rtl ? row.adjusted(0, 0, -(side + dp(kIconGap)), 0)
                    : row.adjusted(side + dp(kIconGap), 0, 0, 0);
     }
     // The count keeps its place; the title gives way with an ellipsis.
-    const qreal count = m_count ? ShapedText::naturalWidth(countText(m_count), countStyle()) : 0;
+    const qreal count =
+        m_count ? ShapedText::naturalWidth(countText(m_count), pageCardCountStyle()) : 0;
     const qreal titleRoom = std::max<qreal>(0, text.width() - count);
     const QRectF titleBox =
         rtl ? QRectF(text.right() - titleRoom, text.top(), titleRoom, text.height())
@@ -203,7 +228,7 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
         const QRectF countBox =
             rtl ? QRectF(titleBox.right() - used - count, text.top(), count, text.height())
                 : QRectF(titleBox.left() + used, text.top(), count, text.height());
-        page_paint::elidedLine(painter, countText(m_count), countStyle(), countBox,
+        page_paint::elidedLine(painter, countText(m_count), pageCardCountStyle(), countBox,
                                Qt::AlignLeft | Qt::AlignAbsolute, Qt::LeftToRight);
     }
 }

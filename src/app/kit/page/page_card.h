@@ -72,8 +72,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The trailing part's size, its fixed or minimum size included.
+    QSize trailingSize() const;
+    void placeTrailing();
     qreal titleWidth() const;
     qreal titleHeight() const;
     QRectF titleRect() const;

@@ -12,18 +12,18 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kHeight = 34;
-constexpr qreal kPadH = 13;
+constexpr qreal kPageChipHeight = 34;
+constexpr qreal kPageChipPadH = 13;
 constexpr qreal kBorder = 1.5;
-constexpr qreal kDot = 7;
-constexpr qreal kIcon = 14;
-constexpr qreal kGap = 6;
+constexpr qreal kPageChipDot = 7;
+constexpr qreal kPageChipIcon = 14;
+constexpr qreal kPageChipGap = 6;
 
-TextStyle labelStyle() {
+TextStyle pageChipLabelStyle() {
     return AppText::sans(12.5).withWeight(600);
 }
 
-TextStyle countStyle() {
+TextStyle pageChipCountStyle() {
     return AppText::mono(11.5).withWeight(700);
 }
 
@@ -33,7 +33,7 @@ PageChip::PageChip(PageChipSpec spec, QWidget* parent)
     : HoverButton(parent), m_spec(std::move(spec)) {
     setObjectName(QStringLiteral("pageChip"));
     setAccessibleName(m_spec.label);
-    setFocusRadius(kHeight / 2);
+    setFocusRadius(kPageChipHeight / 2);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_selectTween.setDuration(kTweenMs);
     m_selectTween.setStartValue(0.0);
@@ -96,10 +96,10 @@ QColor PageChip::countColor() const {
 qreal PageChip::leadWidth() const {
     qreal w = 0;
     if (m_spec.dot) {
-        w += dp(kDot) + dp(kGap);
+        w += dp(kPageChipDot) + dp(kPageChipGap);
     }
     if (m_spec.icon) {
-        w += dp(kIcon) + dp(kGap);
+        w += dp(kPageChipIcon) + dp(kPageChipGap);
     }
     return w;
 }
@@ -108,20 +108,21 @@ qreal PageChip::countWidth() const {
     if (!m_spec.count) {
         return 0;
     }
-    return dp(kGap) + ShapedText::naturalWidth(QString::number(*m_spec.count), countStyle()) +
+    return dp(kPageChipGap) +
+           ShapedText::naturalWidth(QString::number(*m_spec.count), pageChipCountStyle()) +
            2 * ShapedText::kClear;
 }
 
 QSize PageChip::sizeHint() const {
     const qreal label =
-        ShapedText::naturalWidth(m_spec.label, labelStyle()) + 2 * ShapedText::kClear;
-    const qreal w = 2 * dp(kPadH) + leadWidth() + label + countWidth();
-    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
+        ShapedText::naturalWidth(m_spec.label, pageChipLabelStyle()) + 2 * ShapedText::kClear;
+    const qreal w = 2 * dp(kPageChipPadH) + leadWidth() + label + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kPageChipHeight)};
 }
 
 QSize PageChip::minimumSizeHint() const {
-    const qreal w = 2 * dp(kPadH) + leadWidth() + dp(24) + countWidth();
-    return {static_cast<int>(std::ceil(w)), dpi(kHeight)};
+    const qreal w = 2 * dp(kPageChipPadH) + leadWidth() + dp(24) + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kPageChipHeight)};
 }
 
 void PageChip::paintButton(QPainter& painter, const Look&) {
@@ -130,7 +131,7 @@ void PageChip::paintButton(QPainter& painter, const Look&) {
     page_paint::roundedBox(painter, box, box.height() / 2, fill(), border(), dp(kBorder));
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF inner = box.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+    const QRectF inner = box.adjusted(dp(kPageChipPadH), 0, -dp(kPageChipPadH), 0);
     // Walks along the row from its start edge; `take` hands back the physical
     // rectangle of the next `w` pixels.
     qreal at = 0;
@@ -141,29 +142,32 @@ void PageChip::paintButton(QPainter& painter, const Look&) {
     };
     const qreal cy = inner.center().y();
     if (m_spec.dot) {
-        const QRectF slot = take(dp(kDot));
+        const QRectF slot = take(dp(kPageChipDot));
         painter.setPen(Qt::NoPen);
         painter.setBrush(dotColor());
-        painter.drawEllipse(QRectF(slot.left(), cy - dp(kDot) / 2, dp(kDot), dp(kDot)));
-        take(dp(kGap));
+        painter.drawEllipse(
+            QRectF(slot.left(), cy - dp(kPageChipDot) / 2, dp(kPageChipDot), dp(kPageChipDot)));
+        take(dp(kPageChipGap));
     }
     if (m_spec.icon) {
-        const QRectF slot = take(dp(kIcon));
-        Ic::paint(painter, QRectF(slot.left(), cy - dp(kIcon) / 2, dp(kIcon), dp(kIcon)),
-                  *m_spec.icon, iconColor());
-        take(dp(kGap));
+        const QRectF slot = take(dp(kPageChipIcon));
+        Ic::paint(
+            painter,
+            QRectF(slot.left(), cy - dp(kPageChipIcon) / 2, dp(kPageChipIcon), dp(kPageChipIcon)),
+            *m_spec.icon, iconColor());
+        take(dp(kPageChipGap));
     }
     const qreal count = countWidth();
     const qreal label = std::max<qreal>(0, inner.width() - at - count);
-    page_paint::elidedLine(painter, m_spec.label, labelStyle().withColor(labelColor()), take(label),
-                           Qt::AlignLeading, layoutDirection());
+    page_paint::elidedLine(painter, m_spec.label, pageChipLabelStyle().withColor(labelColor()),
+                           take(label), Qt::AlignLeading, layoutDirection());
     if (m_spec.count) {
-        take(dp(kGap));
+        take(dp(kPageChipGap));
         ShapedTextOptions options;
         options.direction = Qt::LeftToRight;
-        const ShapedText shaped = ShapedText::shape(QString::number(*m_spec.count),
-                                                    countStyle().withColor(countColor()), options);
-        const QRectF slot = take(count - dp(kGap));
+        const ShapedText shaped = ShapedText::shape(
+            QString::number(*m_spec.count), pageChipCountStyle().withColor(countColor()), options);
+        const QRectF slot = take(count - dp(kPageChipGap));
         shaped.draw(painter,
                     QRectF(slot.left(), cy - shaped.height() / 2, slot.width(), shaped.height()),
                     Qt::AlignHCenter);

@@ -10,8 +10,8 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kSide = 58;
-constexpr qreal kIcon = 26;
+constexpr qreal kPageFabSide = 58;
+constexpr qreal kPageFabIcon = 26;
 
 QList<BoxShadow> fabShadow() {
     return {BoxShadow{QColor(0x00, 0x87, 0xB7, 0x61), QPointF(0, 8), 22, 0}};
@@ -24,7 +24,7 @@ PageFab::PageFab(QString label, std::function<void()> onTap, QWidget* parent)
     setObjectName(QStringLiteral("pageFab"));
     setAccessibleName(m_label);
     setTip(m_label);
-    setFocusRadius(kSide / 2);
+    setFocusRadius(kPageFabSide / 2);
     setOnTap(std::move(onTap));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -35,7 +35,7 @@ qreal PageFab::shadowRoom() {
 
 QRectF PageFab::circleRect() const {
     const qreal room = dp(shadowRoom());
-    return {room, room, dp(kSide), dp(kSide)};
+    return {room, room, dp(kPageFabSide), dp(kPageFabSide)};
 }
 
 qreal PageFab::scaleNow() const {
@@ -47,7 +47,7 @@ QColor PageFab::fill() const {
 }
 
 QSize PageFab::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(dp(kSide) + 2 * dp(shadowRoom())));
+    const int side = static_cast<int>(std::ceil(dp(kPageFabSide) + 2 * dp(shadowRoom())));
     return {side, side};
 }
 
@@ -61,7 +61,7 @@ void PageFab::paintButton(QPainter& painter, const Look&) {
         paintShadows(painter, circle, circle.width() / 2, fabShadow());
     }
     page_paint::roundedBox(painter, circle, circle.width() / 2, fill());
-    const qreal icon = dp(kIcon) * s;
+    const qreal icon = dp(kPageFabIcon) * s;
     Ic::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
               PosIcon::plus, T::white);
 }

@@ -11,10 +11,10 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 10;
-constexpr qreal kPadV = 4;
-constexpr qreal kDot = 7;
-constexpr qreal kGap = 5;
+constexpr qreal kPagePillPadH = 10;
+constexpr qreal kPagePillPadV = 4;
+constexpr qreal kPagePillDot = 7;
+constexpr qreal kPagePillGap = 5;
 
 ShapedTextOptions labelOptions(qreal width, int maxLines, Qt::LayoutDirection direction) {
     ShapedTextOptions options;
@@ -51,11 +51,11 @@ QColor PagePill::fill() const {
 }
 
 qreal PagePill::leadWidth() const {
-    return m_spec.dot ? dp(kDot) + dp(kGap) : 0;
+    return m_spec.dot ? dp(kPagePillDot) + dp(kPagePillGap) : 0;
 }
 
 qreal PagePill::labelRoomAt(int width) const {
-    return std::max<qreal>(1, width - 2 * dp(kPadH) - leadWidth());
+    return std::max<qreal>(1, width - 2 * dp(kPagePillPadH) - leadWidth());
 }
 
 int PagePill::lineCountAt(int width) const {
@@ -68,14 +68,14 @@ int PagePill::lineCountAt(int width) const {
 
 QSize PagePill::sizeHint() const {
     const TextStyle style = labelStyle(m_spec.color);
-    const qreal w = 2 * dp(kPadH) + leadWidth() + ShapedText::naturalWidth(m_spec.label, style) +
-                    2 * ShapedText::kClear;
-    const qreal h = 2 * dp(kPadV) + ShapedText::lineHeight(style);
+    const qreal w = 2 * dp(kPagePillPadH) + leadWidth() +
+                    ShapedText::naturalWidth(m_spec.label, style) + 2 * ShapedText::kClear;
+    const qreal h = 2 * dp(kPagePillPadV) + ShapedText::lineHeight(style);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
 QSize PagePill::minimumSizeHint() const {
-    const qreal w = 2 * dp(kPadH) + leadWidth() + dp(24);
+    const qreal w = 2 * dp(kPagePillPadH) + leadWidth() + dp(24);
     return {static_cast<int>(std::ceil(w)), sizeHint().height()};
 }
 
@@ -83,7 +83,7 @@ int PagePill::heightForWidth(int width) const {
     const ShapedText shaped =
         ShapedText::shape(m_spec.label, labelStyle(m_spec.color),
                           labelOptions(labelRoomAt(width), m_spec.maxLines, layoutDirection()));
-    return static_cast<int>(std::ceil(2 * dp(kPadV) + shaped.height()));
+    return static_cast<int>(std::ceil(2 * dp(kPagePillPadV) + shaped.height()));
 }
 
 void PagePill::paintEvent(QPaintEvent*) {
@@ -94,7 +94,8 @@ void PagePill::paintEvent(QPaintEvent*) {
     page_paint::roundedBox(p, box, radius, fill());
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF inner = box.adjusted(dp(kPadH), dp(kPadV), -dp(kPadH), -dp(kPadV));
+    const QRectF inner =
+        box.adjusted(dp(kPagePillPadH), dp(kPagePillPadV), -dp(kPagePillPadH), -dp(kPagePillPadV));
     const ShapedText shaped =
         ShapedText::shape(m_spec.label, labelStyle(m_spec.color),
                           labelOptions(labelRoomAt(width()), m_spec.maxLines, layoutDirection()));
@@ -104,10 +105,10 @@ void PagePill::paintEvent(QPaintEvent*) {
         const qreal firstLine =
             shaped.lines().isEmpty() ? shaped.height() : shaped.lineRect(0, inner, {}).height();
         const qreal cy = textTop + firstLine / 2;
-        const qreal x = rtl ? inner.right() - dp(kDot) : inner.left();
+        const qreal x = rtl ? inner.right() - dp(kPagePillDot) : inner.left();
         p.setPen(Qt::NoPen);
         p.setBrush(m_spec.color);
-        p.drawEllipse(QRectF(x, cy - dp(kDot) / 2, dp(kDot), dp(kDot)));
+        p.drawEllipse(QRectF(x, cy - dp(kPagePillDot) / 2, dp(kPagePillDot), dp(kPagePillDot)));
     }
     const QRectF text =
         rtl ? QRectF(inner.left(), textTop, inner.width() - leadWidth(), shaped.height())

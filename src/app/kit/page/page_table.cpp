@@ -16,7 +16,7 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kRadius = 16;
+constexpr qreal kPageTableRadius = 16;
 
 // The card's outline in front of head and rows, with the page's colour
 // outside its rounded corners (the head and the rows are square).
@@ -33,7 +33,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath card;
-        card.addRoundedRect(box, dp(kRadius), dp(kRadius));
+        card.addRoundedRect(box, dp(kPageTableRadius), dp(kPageTableRadius));
         QPainterPath all;
         all.addRect(QRectF(rect()));
         painter.fillPath(all.subtracted(card), m_outer);

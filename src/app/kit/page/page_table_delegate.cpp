@@ -13,7 +13,7 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 18;
+constexpr qreal kTableDelegatePadH = 18;
 constexpr qreal kPadWide = 12;
 constexpr qreal kPadStacked = 14;
 constexpr qreal kBand = 9;
@@ -25,9 +25,9 @@ constexpr qreal kFooterGap = 6;
 // Shaped texts kept before the store is emptied and refilled.
 constexpr int kShapedKept = 4096;
 
-const QColor kHover{0xFB, 0xFD, 0xFE};
+const QColor kTableDelegateHover{0xFB, 0xFD, 0xFE};
 
-TextStyle captionStyle() {
+TextStyle tableDelegateCaptionStyle() {
     return AppText::sans(12).withWeight(600).withColor(T::muted);
 }
 
@@ -62,7 +62,7 @@ std::optional<QColor> PageTableDelegate::hoverColor() const {
     if (m_look.hoverColor) {
         return m_look.hoverColor;
     }
-    return m_look.clickable ? std::optional<QColor>(kHover) : std::nullopt;
+    return m_look.clickable ? std::optional<QColor>(kTableDelegateHover) : std::nullopt;
 }
 
 QColor PageTableDelegate::fillFor(bool selected, bool hovered,
@@ -81,7 +81,7 @@ qreal PageTableDelegate::lineHeight() const {
     for (PageCellLook look : {PageCellLook::plain, PageCellLook::number, PageCellLook::muted}) {
         h = std::max(h, ShapedText::lineHeight(styleOf(look)));
     }
-    return std::max(h, ShapedText::lineHeight(captionStyle()));
+    return std::max(h, ShapedText::lineHeight(tableDelegateCaptionStyle()));
 }
 
 qreal PageTableDelegate::leadLine() const {
@@ -141,11 +141,14 @@ QList<QRectF> PageTableDelegate::cellRects(const QRectF& rect,
         for (int i = 0; i < m_look.columns.size(); ++i) {
             all.append(i);
         }
-        placeLine(all, rect.adjusted(dp(kPadH), dp(kPadWide), -dp(kPadH), -dp(kPadWide)), direction,
-                  out);
+        placeLine(all,
+                  rect.adjusted(dp(kTableDelegatePadH), dp(kPadWide), -dp(kTableDelegatePadH),
+                                -dp(kPadWide)),
+                  direction, out);
         return out;
     }
-    const QRectF inner = rect.adjusted(dp(kPadH), dp(kPadStacked), -dp(kPadH), -dp(kPadStacked));
+    const QRectF inner = rect.adjusted(dp(kTableDelegatePadH), dp(kPadStacked),
+                                       -dp(kTableDelegatePadH), -dp(kPadStacked));
     qreal y = inner.top();
     bool above = false;
     if (!m_plan.leading.isEmpty()) {
@@ -273,7 +276,7 @@ void PageTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QList<QRectF> cells = cellRects(rect, direction);
     if (m_stacked) {
         // Captions and the hairlines between the captioned lines.
-        const QRectF inner = rect.adjusted(dp(kPadH), 0, -dp(kPadH), 0);
+        const QRectF inner = rect.adjusted(dp(kTableDelegatePadH), 0, -dp(kTableDelegatePadH), 0);
         for (int k = 0; k < m_plan.captioned.size(); ++k) {
             const int i = m_plan.captioned[k];
             const QRectF cell = cells[i];
@@ -284,7 +287,7 @@ void PageTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             }
             const qreal x =
                 direction == Qt::RightToLeft ? inner.right() - dp(kCaptionBox) : inner.left();
-            page_paint::elidedLine(*painter, m_look.columns[i].caption, captionStyle(),
+            page_paint::elidedLine(*painter, m_look.columns[i].caption, tableDelegateCaptionStyle(),
                                    QRectF(x, cell.top(), dp(kCaptionBox), cell.height()),
                                    Qt::AlignRight | Qt::AlignAbsolute, direction);
         }

@@ -10,10 +10,10 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 18;
-constexpr qreal kPadV = 11;
+constexpr qreal kTableHeadPadH = 18;
+constexpr qreal kTableHeadPadV = 11;
 
-TextStyle captionStyle() {
+TextStyle tableHeadCaptionStyle() {
     return AppText::sans(11.5).withWeight(700).withColor(T::muted);
 }
 
@@ -26,8 +26,8 @@ PageTableHead::PageTableHead(PageTableColumns columns, QWidget* parent)
 }
 
 QSize PageTableHead::sizeHint() const {
-    return {dpi(400),
-            static_cast<int>(std::ceil(ShapedText::lineHeight(captionStyle()) + 2 * dp(kPadV)))};
+    return {dpi(400), static_cast<int>(std::ceil(ShapedText::lineHeight(tableHeadCaptionStyle()) +
+                                                 2 * dp(kTableHeadPadV)))};
 }
 
 QSize PageTableHead::minimumSizeHint() const {
@@ -43,7 +43,8 @@ QList<QRectF> PageTableHead::captionRects() const {
         }
         all.append(i);
     }
-    const QRectF inner = QRectF(rect()).adjusted(dp(kPadH), dp(kPadV), -dp(kPadH), -dp(kPadV));
+    const QRectF inner = QRectF(rect()).adjusted(dp(kTableHeadPadH), dp(kTableHeadPadV),
+                                                 -dp(kTableHeadPadH), -dp(kTableHeadPadV));
     const QList<qreal> widths = page_table::cellWidths(scaled, all, inner.width());
     QList<QRectF> out;
     qreal at = 0;
@@ -61,7 +62,7 @@ void PageTableHead::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), T::page);
     const QList<QRectF> rects = captionRects();
     for (int i = 0; i < rects.size(); ++i) {
-        page_paint::elidedLine(painter, m_columns[i].caption, captionStyle(), rects[i],
+        page_paint::elidedLine(painter, m_columns[i].caption, tableHeadCaptionStyle(), rects[i],
                                Qt::AlignLeading, layoutDirection());
     }
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr qreal kTrackRadius = 11;
 constexpr qreal kTrackPad = 4;
 constexpr qreal kTabGap = 2;
-constexpr qreal kPadV = 7;
-constexpr qreal kRadius = 8;
+constexpr qreal kPageTabsPadV = 7;
+constexpr qreal kPageTabsRadius = 8;
 constexpr qreal kRound = 999;
 
 qreal padH(bool pill) {
@@ -63,7 +63,7 @@ PageTab::PageTab(QVariant value, QString label, PageTabsTone tone, bool pill, QW
       m_pill(pill) {
     setObjectName(QStringLiteral("pageTab"));
     setAccessibleName(m_label);
-    setFocusRadius(pill ? 18 : kRadius);
+    setFocusRadius(pill ? 18 : kPageTabsRadius);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_selectTween.setDuration(kTweenMs);
     m_selectTween.setStartValue(0.0);
@@ -121,7 +121,7 @@ QSize PageTab::sizeHint() const {
     const TextStyle style = labelStyle();
     const qreal w =
         ShapedText::naturalWidth(m_label, style) + 2 * ShapedText::kClear + 2 * dp(padH(m_pill));
-    const qreal h = ShapedText::lineHeight(style) + 2 * dp(kPadV);
+    const qreal h = ShapedText::lineHeight(style) + 2 * dp(kPageTabsPadV);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -132,7 +132,7 @@ QSize PageTab::minimumSizeHint() const {
 void PageTab::paintButton(QPainter& painter, const Look&) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    const qreal radius = m_pill ? box.height() / 2 : dp(kRadius);
+    const qreal radius = m_pill ? box.height() / 2 : dp(kPageTabsRadius);
     const qreal on = selection();
     if (hasShadow()) {
         QList<BoxShadow> shadows = raisedShadow();

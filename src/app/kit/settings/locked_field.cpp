@@ -18,7 +18,7 @@ namespace velora {
 namespace {
 
 const QColor kBadgeFill{0xFB, 0xEE, 0xDF};
-const QColor kWarm{0xB8, 0x5C, 0x12};
+const QColor kLockedFieldWarm{0xB8, 0x5C, 0x12};
 const QColor kWhyFill{0xFF, 0xFB, 0xF5};
 const QColor kWhyBorder{0xFB, 0xE2, 0xC6};
 const QColor kWhyInk{0x8A, 0x5A, 0x22};
@@ -34,7 +34,8 @@ protected:
         QPainter p(this);
         page_paint::roundedBox(p, QRectF(rect()), dp(6), kBadgeFill);
         const qreal s = dp(12);
-        Ic::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), PosIcon::lock, kWarm);
+        Ic::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), PosIcon::lock,
+                  kLockedFieldWarm);
     }
 };
 
@@ -142,7 +143,7 @@ private:
     int m_boldFrom;
 };
 
-TextStyle actionStyle() {
+TextStyle lockedFieldActionStyle() {
     return AppText::sans(12.5).withWeight(800);
 }
 
@@ -159,21 +160,22 @@ LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<
 }
 
 QColor LockedFieldAction::fill() const {
-    return T::mix(T::white, kWarm, look().hover);
+    return T::mix(T::white, kLockedFieldWarm, look().hover);
 }
 
 QColor LockedFieldAction::border() const {
-    return T::mix(kActionBorder, kWarm, look().hover);
+    return T::mix(kActionBorder, kLockedFieldWarm, look().hover);
 }
 
 QColor LockedFieldAction::content() const {
-    return T::mix(kWarm, T::white, look().hover);
+    return T::mix(kLockedFieldWarm, T::white, look().hover);
 }
 
 QSize LockedFieldAction::sizeHint() const {
-    const qreal w = 2 * dp(14) + dp(14) + dp(7) + ShapedText::naturalWidth(m_label, actionStyle()) +
+    const qreal w = 2 * dp(14) + dp(14) + dp(7) +
+                    ShapedText::naturalWidth(m_label, lockedFieldActionStyle()) +
                     2 * ShapedText::kClear;
-    const qreal h = 2 * dp(9) + std::max(dp(14), ShapedText::lineHeight(actionStyle()));
+    const qreal h = 2 * dp(9) + std::max(dp(14), ShapedText::lineHeight(lockedFieldActionStyle()));
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -189,7 +191,7 @@ void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
     const qreal labelW = inner.width() - icon - dp(7);
     const QRectF label(rtl ? inner.left() : inner.left() + icon + dp(7), inner.top(), labelW,
                        inner.height());
-    page_paint::elidedLine(painter, m_label, actionStyle().withColor(content()), label,
+    page_paint::elidedLine(painter, m_label, lockedFieldActionStyle().withColor(content()), label,
                            Qt::AlignLeading, layoutDirection());
 }
 

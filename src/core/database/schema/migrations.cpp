@@ -18,7 +18,7 @@ namespace velora::db {
 
 namespace {
 
-const Logger& log() {
+const Logger& migrationsLog() {
     static const Logger logger("db");
     return logger;
 }
@@ -177,23 +177,24 @@ std::vector<Migration> buildMigrations() {
                      runIndexes(db);
                      runAll(db, localStatements());
                      runCapture(db);
-                     log().info("Local schema v1: " + n(tableDefinitions().size()) +
-                                " synced tables, 5 local-only, " + n(indexStatements().size()) +
-                                " indexes");
+                     migrationsLog().info("Local schema v1: " + n(tableDefinitions().size()) +
+                                          " synced tables, 5 local-only, " +
+                                          n(indexStatements().size()) + " indexes");
                  }});
     m.push_back({2, [](Connection& db) {
                      db.exec("ALTER TABLE sync_cursor ADD COLUMN pushed_at TEXT");
-                     log().info("Local schema v2: sync_cursor.pushed_at");
+                     migrationsLog().info("Local schema v2: sync_cursor.pushed_at");
                  }});
     m.push_back({3, [](Connection& db) {
                      db.exec("ALTER TABLE sync_failures ADD COLUMN resolved_at TEXT");
                      db.exec("ALTER TABLE sync_failures ADD COLUMN resolution TEXT");
-                     log().info("Local schema v3: sync_failures.resolved_at, .resolution");
+                     migrationsLog().info(
+                         "Local schema v3: sync_failures.resolved_at, .resolution");
                  }});
     m.push_back({4, [](Connection& db) {
                      runIndexes(db);
-                     log().info("Local schema v4: " + n(indexStatements().size()) +
-                                " indexes ensured");
+                     migrationsLog().info("Local schema v4: " + n(indexStatements().size()) +
+                                          " indexes ensured");
                  }});
     m.push_back({5, [captureCount](Connection& db) {
                      const int added = addColumns(
@@ -205,22 +206,23 @@ std::vector<Migration> buildMigrations() {
                                 {"group_thousands", "INTEGER NOT NULL DEFAULT 1"}}},
                               {"products", {{"notes", "TEXT"}}}});
                      runCapture(db);
-                     log().info("Local schema v5: " + n(added) +
-                                " column(s) added for migration 0029, " + captureCount +
-                                " capture statements replayed");
+                     migrationsLog().info("Local schema v5: " + n(added) +
+                                          " column(s) added for migration 0029, " + captureCount +
+                                          " capture statements replayed");
                  }});
     m.push_back({6, [](Connection& db) {
                      const int rebuilt =
                          rebuildForWidenedChecks(db, 6,
                                                  {{"document_overrides", "below_cost"},
                                                   {"role_permissions", "approve_below_cost"}});
-                     log().info("Local schema v6: " + n(rebuilt) +
-                                " table(s) rebuilt for the below_cost enum values of migrations "
-                                "0030/0031");
+                     migrationsLog().info(
+                         "Local schema v6: " + n(rebuilt) +
+                         " table(s) rebuilt for the below_cost enum values of migrations "
+                         "0030/0031");
                  }});
     m.push_back({7, [](Connection& db) {
                      runAll(db, localStatements());
-                     log().info("Local schema v7: parked_bills");
+                     migrationsLog().info("Local schema v7: parked_bills");
                  }});
     m.push_back({8, [](Connection& db) {
                      const int rebuilt =
@@ -228,30 +230,33 @@ std::vector<Migration> buildMigrations() {
                                                  {{"document_overrides", "discount_over_ceiling"},
                                                   {"role_permissions", "approve_discount"}});
                      addColumn(db, "role_permissions", "ceiling_pct", "INTEGER");
-                     log().info("Local schema v8: " + n(rebuilt) +
-                                " table(s) rebuilt for the discount enum values of migrations "
-                                "0033/0034");
+                     migrationsLog().info(
+                         "Local schema v8: " + n(rebuilt) +
+                         " table(s) rebuilt for the discount enum values of migrations "
+                         "0033/0034");
                  }});
     m.push_back({9, [](Connection& db) {
                      createTable(db, "profile_permissions");
                      runContaining(db, captureStatements(), "profile_permissions");
-                     log().info("Local schema v9: profile_permissions created for migration 0036");
+                     migrationsLog().info(
+                         "Local schema v9: profile_permissions created for migration 0036");
                  }});
     m.push_back({10, [](Connection& db) {
                      addColumn(db, "products", "expiry_alert_days", "INTEGER NOT NULL DEFAULT 30");
                      runCapture(db);
-                     log().info(
+                     migrationsLog().info(
                          "Local schema v10: products.expiry_alert_days added for migration "
                          "0038");
                  }});
     m.push_back({11, [](Connection& db) {
                      createTable(db, "dosage_forms");
                      runContaining(db, captureStatements(), "dosage_forms");
-                     log().info("Local schema v11: dosage_forms created for migration 0039");
+                     migrationsLog().info(
+                         "Local schema v11: dosage_forms created for migration 0039");
                  }});
     m.push_back({12, [](Connection& db) {
                      addColumn(db, "sync_failures", "refused_table", "TEXT");
-                     log().info("Local schema v12: sync_failures.refused_table");
+                     migrationsLog().info("Local schema v12: sync_failures.refused_table");
                  }});
     m.push_back({13, [](Connection& db) {
                      createTable(db, "reps");
@@ -259,7 +264,7 @@ std::vector<Migration> buildMigrations() {
                      createTable(db, "rep_bonus_entries");
                      addColumn(db, "invoices", "rep_id", "TEXT");
                      runCapture(db);
-                     log().info(
+                     migrationsLog().info(
                          "Local schema v13: 3 tables and invoices.rep_id for migration 0042");
                  }});
     m.push_back({14, [](Connection& db) {
@@ -267,9 +272,10 @@ std::vector<Migration> buildMigrations() {
                          rebuildForWidenedChecks(db, 14,
                                                  {{"role_permissions", "write_off_rep_bonus"},
                                                   {"profile_permissions", "write_off_rep_bonus"}});
-                     log().info("Local schema v14: " + n(rebuilt) +
-                                " table(s) rebuilt for the write_off_rep_bonus value of migrations "
-                                "0043/0044");
+                     migrationsLog().info(
+                         "Local schema v14: " + n(rebuilt) +
+                         " table(s) rebuilt for the write_off_rep_bonus value of migrations "
+                         "0043/0044");
                  }});
     m.push_back(
         {15, [](Connection& db) {
@@ -278,14 +284,14 @@ std::vector<Migration> buildMigrations() {
                  {{"cash_ledger", "rep_bonus_cash_in"}, {"rep_bonus_commitments", "outside"}});
              addColumn(db, "day_closures", "rep_bonus_cash_iqd", "INTEGER NOT NULL DEFAULT 0");
              runCapture(db);
-             log().info("Local schema v15: " + n(rebuilt) +
-                        " table(s) rebuilt and day_closures.rep_bonus_cash_iqd added for "
-                        "migrations 0046/0047");
+             migrationsLog().info("Local schema v15: " + n(rebuilt) +
+                                  " table(s) rebuilt and day_closures.rep_bonus_cash_iqd added for "
+                                  "migrations 0046/0047");
          }});
     m.push_back(
         {16, [](Connection& db) {
              const auto id = stampTenantFromExistingData(db);
-             log().info(
+             migrationsLog().info(
                  id ? "Local schema v16: this database belongs to pharmacy " + *id
                     : QStringLiteral("Local schema v16: no single pharmacy row, left unstamped"));
          }});
@@ -293,35 +299,36 @@ std::vector<Migration> buildMigrations() {
                      addColumn(db, "day_closures", "closing_float_iqd",
                                "INTEGER NOT NULL DEFAULT 0");
                      runCapture(db);
-                     log().info(
+                     migrationsLog().info(
                          "Local schema v17: day_closures.closing_float_iqd added for "
                          "migration 0055");
                  }});
-    m.push_back({18, [](Connection& db) {
-                     const int rebuilt = rebuildForWidenedChecks(
-                         db, 18,
-                         {{"role_permissions", "move_cash"}, {"profile_permissions", "move_cash"}});
-                     log().info("Local schema v18: " + n(rebuilt) +
-                                " table(s) rebuilt for the move_cash permission of migrations "
-                                "0056/0057");
-                 }});
+    m.push_back(
+        {18, [](Connection& db) {
+             const int rebuilt = rebuildForWidenedChecks(
+                 db, 18, {{"role_permissions", "move_cash"}, {"profile_permissions", "move_cash"}});
+             migrationsLog().info("Local schema v18: " + n(rebuilt) +
+                                  " table(s) rebuilt for the move_cash permission of migrations "
+                                  "0056/0057");
+         }});
     m.push_back({19, [captureCount](Connection& db) {
                      runCapture(db);
-                     log().info("Local schema v19: " + captureCount +
-                                " capture statement(s) replayed — JSON columns are no longer "
-                                "quoted");
+                     migrationsLog().info(
+                         "Local schema v19: " + captureCount +
+                         " capture statement(s) replayed — JSON columns are no longer "
+                         "quoted");
                  }});
-    m.push_back({20, [](Connection& db) {
-                     createTable(db, "kits");
-                     createTable(db, "kit_items");
-                     const int rebuilt =
-                         rebuildForWidenedChecks(db, 20,
-                                                 {{"role_permissions", "manage_kits"},
-                                                  {"profile_permissions", "manage_kits"}});
-                     runCapture(db);
-                     log().info("Local schema v20: kits and kit_items created, " + n(rebuilt) +
-                                " table(s) rebuilt for the manage_kits permission of 0061/0062");
-                 }});
+    m.push_back(
+        {20, [](Connection& db) {
+             createTable(db, "kits");
+             createTable(db, "kit_items");
+             const int rebuilt = rebuildForWidenedChecks(
+                 db, 20,
+                 {{"role_permissions", "manage_kits"}, {"profile_permissions", "manage_kits"}});
+             runCapture(db);
+             migrationsLog().info("Local schema v20: kits and kit_items created, " + n(rebuilt) +
+                                  " table(s) rebuilt for the manage_kits permission of 0061/0062");
+         }});
     m.push_back({21, [](Connection& db) {
                      const int added = addColumns(
                          db, {{"products",
@@ -334,8 +341,8 @@ std::vector<Migration> buildMigrations() {
                                 {"unit_name_snapshot", "TEXT"},
                                 {"gross_iqd", "INTEGER"}}}});
                      runCapture(db);
-                     log().info("Local schema v21: " + n(added) +
-                                " column(s) added for migration 0063");
+                     migrationsLog().info("Local schema v21: " + n(added) +
+                                          " column(s) added for migration 0063");
                  }});
     // Recorded like every other version; it has nothing to change locally.
     m.push_back({22, [](Connection&) {}});
@@ -343,7 +350,8 @@ std::vector<Migration> buildMigrations() {
                      createTable(db, "price_changes");
                      createTable(db, "login_events");
                      runCapture(db);
-                     log().info("Local schema v23: price_changes and login_events created");
+                     migrationsLog().info(
+                         "Local schema v23: price_changes and login_events created");
                  }});
     m.push_back({24, [](Connection& db) {
                      const int rebuilt =
@@ -351,50 +359,52 @@ std::vector<Migration> buildMigrations() {
                                                  {{"role_permissions", "view_audit_log"},
                                                   {"profile_permissions", "view_audit_log"}});
                      runCapture(db);
-                     log().info("Local schema v24: " + n(rebuilt) +
-                                " table(s) rebuilt for the view_audit_log permission of 0069/0070");
+                     migrationsLog().info(
+                         "Local schema v24: " + n(rebuilt) +
+                         " table(s) rebuilt for the view_audit_log permission of 0069/0070");
                  }});
     m.push_back({25, [](Connection& db) {
                      const bool added = addColumn(db, "products", "search_aliases", "TEXT");
                      createTable(db, "generic_aliases");
                      runCapture(db);
-                     log().info(QStringLiteral("Local schema v25: search_aliases ") +
-                                addedOr(added, "already present") + ", generic_aliases ready");
+                     migrationsLog().info(QStringLiteral("Local schema v25: search_aliases ") +
+                                          addedOr(added, "already present") +
+                                          ", generic_aliases ready");
                  }});
     m.push_back({26, [](Connection& db) {
                      const bool added = addColumn(db, "products", "reference_cost_iqd", "INTEGER");
                      runCapture(db);
-                     log().info(QStringLiteral("Local schema v26: reference_cost_iqd ") +
-                                addedOr(added, "already present"));
+                     migrationsLog().info(QStringLiteral("Local schema v26: reference_cost_iqd ") +
+                                          addedOr(added, "already present"));
                  }});
     m.push_back({27, [](Connection& db) {
                      const int rebuilt = rebuildForWidenedChecks(db, 27, {{"products", "lotion"}});
-                     log().info(
+                     migrationsLog().info(
                          "Local schema v27: " + n(rebuilt) +
                          " table(s) rebuilt for the lotion and lozenge dosage forms of 0075");
                  }});
     m.push_back({28, [](Connection& db) {
                      const int rebuilt = rebuildForWidenedChecks(db, 28, {{"products", "gummy"}});
-                     log().info("Local schema v28: " + n(rebuilt) +
-                                " table(s) rebuilt for the gummy dosage form of 0077");
+                     migrationsLog().info("Local schema v28: " + n(rebuilt) +
+                                          " table(s) rebuilt for the gummy dosage form of 0077");
                  }});
     m.push_back({29, [](Connection& db) {
                      createTable(db, "pack_corrections");
                      runCapture(db);
-                     log().info("Local schema v29: pack_corrections ready");
+                     migrationsLog().info("Local schema v29: pack_corrections ready");
                  }});
     m.push_back({30, [](Connection& db) {
                      const bool added = addColumn(db, "invoices", "supplier_doc_part",
                                                   "INTEGER NOT NULL DEFAULT 1");
                      runIndexes(db);
                      runCapture(db);
-                     log().info(QStringLiteral("Local schema v30: supplier_doc_part ") +
-                                addedOr(added, "already present"));
+                     migrationsLog().info(QStringLiteral("Local schema v30: supplier_doc_part ") +
+                                          addedOr(added, "already present"));
                  }});
     m.push_back({31, [](Connection& db) {
                      createTable(db, "document_edits");
                      runCapture(db);
-                     log().info("Local schema v31: document_edits ready");
+                     migrationsLog().info("Local schema v31: document_edits ready");
                  }});
     m.push_back({32, [](Connection& db) {
                      dropAllTriggers(db);
@@ -406,10 +416,11 @@ std::vector<Migration> buildMigrations() {
                                                   {"profile_permissions", "void_purchase_return"}});
                      runIndexes(db);
                      runCapture(db);
-                     log().info("Local schema v32: " + n(rebuilt) +
-                                " table(s) rebuilt for the void permissions; return_reason " +
-                                addedOr(returnReason, "present") + ", reverses_entry_id " +
-                                addedOr(reverses, "present"));
+                     migrationsLog().info(
+                         "Local schema v32: " + n(rebuilt) +
+                         " table(s) rebuilt for the void permissions; return_reason " +
+                         addedOr(returnReason, "present") + ", reverses_entry_id " +
+                         addedOr(reverses, "present"));
                  }});
     m.push_back(
         {33, [](Connection& db) {
@@ -417,7 +428,7 @@ std::vector<Migration> buildMigrations() {
              // served no query the wider one does not.
              db.exec("DROP INDEX IF EXISTS lidx_stock_movements_warehouse_id_batch_id_occurred_at");
              runIndexes(db);
-             log().info(
+             migrationsLog().info(
                  "Local schema v33: stock movements indexed by warehouse and batch with "
                  "their quantities");
          }});
@@ -431,7 +442,7 @@ void checkFunctionArgumentLimit(Connection& db) {
         const std::string message = "SQLite allows " + std::to_string(allowed) +
                                     " function arguments; the capture triggers need " +
                                     std::to_string(needed);
-        log().severe(q(message));
+        migrationsLog().severe(q(message));
         throw MigrationError(message);
     }
 }

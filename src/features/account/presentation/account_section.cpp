@@ -39,7 +39,7 @@ std::optional<Profile> profileOf(ProviderContainer& container) {
     return held ? *held : std::nullopt;
 }
 
-QString pharmacyNameOf(ProviderContainer& container) {
+QString accountSectionPharmacyNameOf(ProviderContainer& container) {
     const auto value = container.read(pharmacyProfileProvider);
     const auto* held = value.valueOrNull();
     return held && held->has_value() ? (*held)->name : QString();
@@ -128,7 +128,7 @@ private:
         if (m_pending)
             return;
         const QString text =
-            m_owner ? ownerDeletionWarning(pharmacyNameOf(m_container))
+            m_owner ? ownerDeletionWarning(accountSectionPharmacyNameOf(m_container))
                     : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
         clearLayout(m_warning);
         auto* note = new ModalNote(text, ModalNoteTone::danger, PosIcon::alert);
@@ -196,8 +196,8 @@ private:
         m_modal->deleteLater();
         auto* note = new ModalNote(
             QStringLiteral("توقفت جميع نقاط البيع عن البيع. ستُحذف الصيدلية «") +
-                pharmacyNameOf(m_container) + QStringLiteral("» وجميع بياناتها نهائياً في ") +
-                deletionDate(purgeAfter) +
+                accountSectionPharmacyNameOf(m_container) +
+                QStringLiteral("» وجميع بياناتها نهائياً في ") + deletionDate(purgeAfter) +
                 QStringLiteral(".\n\nإلى ذلك التاريخ يمكنك إلغاء الحذف: سجّل الدخول واضغط «إلغاء "
                                "الحذف». بعده لا يمكن استرجاع أي شيء."),
             ModalNoteTone::danger, PosIcon::alert);
@@ -235,7 +235,7 @@ private:
     PosModalButton* m_delete = nullptr;
 };
 
-QWidget* row(const QString& label, const QString& value, const char* name) {
+QWidget* accountSectionRow(const QString& label, const QString& value, const char* name) {
     auto* shown = new SettingValue(value);
     shown->setObjectName(QString::fromLatin1(name));
     return new SettingRow(label, {}, shown);
@@ -269,8 +269,9 @@ void AccountSection::rebuild() {
     const QString name =
         profile && !profile->fullName.isEmpty() ? profile->fullName : QStringLiteral("—");
     for (QWidget* part : settingRows(
-             {row(QStringLiteral("الاسم"), name, "accountName"),
-              row(QStringLiteral("الدور"),
+             {accountSectionRow(QStringLiteral("الاسم"), name, "accountName"),
+              accountSectionRow(
+                  QStringLiteral("الدور"),
                   accountRoleLabel(profile ? std::optional<QString>(profile->role) : std::nullopt),
                   "accountRole")}))
         card->addChild(part);

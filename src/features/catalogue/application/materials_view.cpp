@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "domain/catalogue/catalogue_search.h"
+
 namespace velora {
 
 namespace material_sort {
@@ -72,6 +74,10 @@ std::vector<int> visibleRows(const CatalogueList& items, const MaterialsQuery& q
         int rank;
         std::int64_t key;
     };
+    // One pass over the list's prepared texts answers the text test of every
+    // item, rather than folding each item's texts anew on every keystroke.
+    const bool byText = !byScan && !q.isEmpty();
+    const std::vector<char> found = byText ? catalogueHits(items, q) : std::vector<char>();
     std::vector<Kept> kept;
     kept.reserve(static_cast<std::size_t>(items.size()));
     for (int i = 0; i < items.size(); ++i) {
@@ -83,13 +89,15 @@ std::vector<int> visibleRows(const CatalogueList& items, const MaterialsQuery& q
         if (byScan) {
             if (!query.scanFilter->contains(item.id))
                 continue;
-        } else if (!q.isEmpty() && !item.matchesAlias(q) && !item.searchIndex().contains(q)) {
+        } else if (byText && found[static_cast<std::size_t>(i)] == 0) {
             continue;
         }
         Kept k{i, 0, 0};
         switch (query.sort) {
             case MaterialSort::name:
-                k.rank = ranked ? item.searchRank(q) : 0;
+                k.rank = ranked ? searchRankOfHit(items, static_cast<std::size_t>(i), q,
+                                                  found[static_cast<std::size_t>(i)])
+                                : 0;
                 break;
             case MaterialSort::qty:
                 k.key = item.qtyOnHand;

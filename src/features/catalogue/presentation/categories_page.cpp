@@ -45,7 +45,7 @@ namespace velora {
 namespace {
 
 // A card's child with the card's inner padding.
-void addPadded(PageCard* card, QWidget* child) {
+void categoriesPageAddPadded(PageCard* card, QWidget* child) {
     auto* box = new QWidget(card);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(dpi(16), dpi(6), dpi(16), dpi(6));
@@ -53,7 +53,7 @@ void addPadded(PageCard* card, QWidget* child) {
     card->addChild(box);
 }
 
-StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone) {
+StatCard* categoriesPageStatCard(QString label, QString value, PosIcon icon, StatTone tone) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -319,17 +319,17 @@ void CategoriesPage::rebuild() {
     for (const auto& c : categories)
         filed += c.itemCount;
     const std::int64_t unfiled = m_container.read(unfiledProductCountProvider).valueOr(0);
-    auto* stats =
-        new StatGrid({statCard(QStringLiteral("عدد التصنيفات"), Iqd::format(categories.size()),
-                               PosIcon::tag, StatTone::teal),
-                      statCard(QStringLiteral("مواد مصنّفة"), QString::number(filed), PosIcon::box,
-                               StatTone::plain),
-                      statCard(QStringLiteral("أشكال دوائية"),
-                               Iqd::format(dosage_form::catalogue().offered().size()),
-                               PosIcon::grid, StatTone::plain),
-                      statCard(QStringLiteral("غير مصنّفة"), QString::number(unfiled),
-                               PosIcon::alert, unfiled >= 1 ? StatTone::warn : StatTone::plain)},
-                     m_content);
+    auto* stats = new StatGrid(
+        {categoriesPageStatCard(QStringLiteral("عدد التصنيفات"), Iqd::format(categories.size()),
+                                PosIcon::tag, StatTone::teal),
+         categoriesPageStatCard(QStringLiteral("مواد مصنّفة"), QString::number(filed), PosIcon::box,
+                                StatTone::plain),
+         categoriesPageStatCard(QStringLiteral("أشكال دوائية"),
+                                Iqd::format(dosage_form::catalogue().offered().size()),
+                                PosIcon::grid, StatTone::plain),
+         categoriesPageStatCard(QStringLiteral("غير مصنّفة"), QString::number(unfiled),
+                                PosIcon::alert, unfiled >= 1 ? StatTone::warn : StatTone::plain)},
+        m_content);
     stats->setObjectName(QStringLiteral("categoriesTotals"));
     column->addWidget(stats);
 
@@ -419,12 +419,14 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
     card->setObjectName(QStringLiteral("categoryDetail"));
     const QString note = detail->note.value_or(QString()).trimmed();
     if (!note.isEmpty())
-        addPadded(card, new TextBlock(note, AppText::sans(13).withColor(T::ink2), card));
-    addPadded(card, new TextBlock(QStringLiteral("الأشكال الموجودة"),
-                                  AppText::sans(12.5).withWeight(700).withColor(T::muted), card));
+        categoriesPageAddPadded(card,
+                                new TextBlock(note, AppText::sans(13).withColor(T::ink2), card));
+    categoriesPageAddPadded(
+        card, new TextBlock(QStringLiteral("الأشكال الموجودة"),
+                            AppText::sans(12.5).withWeight(700).withColor(T::muted), card));
     if (detail->forms.isEmpty()) {
-        addPadded(card, new TextBlock(QStringLiteral("لا توجد مواد في هذا التصنيف"),
-                                      AppText::sans(13).withColor(T::muted), card));
+        categoriesPageAddPadded(card, new TextBlock(QStringLiteral("لا توجد مواد في هذا التصنيف"),
+                                                    AppText::sans(13).withColor(T::muted), card));
     } else {
         auto* pills = new QWidget(card);
         auto* flow = new FlowLayout(pills, 6, 6);
@@ -432,7 +434,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
         for (DosageForm form : detail->forms)
             flow->addWidget(new CataloguePill(dosage_form::catalogue().entryOf(form).label(),
                                               T::brandDeep, T::brandSoft, false, 12, pills));
-        addPadded(card, pills);
+        categoriesPageAddPadded(card, pills);
     }
     const bool canManage = m_container.read(canProvider(Permission::manageProducts));
     QPointer<CategoriesPage> self(this);
@@ -448,7 +450,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
                                       .kind = PageButtonKind::ghost,
                                       .expand = true});
     edit->setObjectName(QStringLiteral("categoryEdit"));
-    addPadded(card, edit);
+    categoriesPageAddPadded(card, edit);
     return card;
 }
 
@@ -467,10 +469,11 @@ QWidget* CategoriesPage::formCard(QWidget* parent) {
     card->setObjectName(QStringLiteral("formDistribution"));
     auto counts = m_container.read(catalogueFormCountsProvider).valueOr({});
     if (counts.isEmpty()) {
-        addPadded(card, new PageEmpty(PosIcon::grid, QStringLiteral("لا توجد مواد"),
-                                      QStringLiteral("أضف مواد ليظهر توزيعها هنا، أو عدّل قائمة "
-                                                     "الأشكال من «تعديل»"),
-                                      std::nullopt, card));
+        categoriesPageAddPadded(
+            card, new PageEmpty(PosIcon::grid, QStringLiteral("لا توجد مواد"),
+                                QStringLiteral("أضف مواد ليظهر توزيعها هنا، أو عدّل قائمة "
+                                               "الأشكال من «تعديل»"),
+                                std::nullopt, card));
         return card;
     }
     std::stable_sort(counts.begin(), counts.end(),
@@ -500,7 +503,7 @@ QWidget* CategoriesPage::formCard(QWidget* parent) {
         rows->addLayout(head);
         const double fraction = static_cast<double>(count) / static_cast<double>(top);
         rows->addWidget(new ShareBar(fraction, line));
-        addPadded(card, line);
+        categoriesPageAddPadded(card, line);
     }
     return card;
 }
@@ -524,8 +527,8 @@ QWidget* CategoriesPage::aliasCard(QWidget* parent) {
             taken.append(g);
     }
     if (taken.isEmpty()) {
-        addPadded(card,
-                  new PageEmpty(PosIcon::search, QStringLiteral("لا توجد أسماء مختصرة"),
+        categoriesPageAddPadded(
+            card, new PageEmpty(PosIcon::search, QStringLiteral("لا توجد أسماء مختصرة"),
                                 QStringLiteral("GS على Glucose Saline يجد محاليل كل الشركات — "
                                                "أضفها من «تعديل»"),
                                 std::nullopt, card));
@@ -546,14 +549,14 @@ QWidget* CategoriesPage::aliasCard(QWidget* parent) {
                                       AppText::sans(13).withWeight(700).withColor(T::brand), line);
         aliases->setSingleLine(true);
         row->addWidget(aliases);
-        addPadded(card, line);
+        categoriesPageAddPadded(card, line);
     }
     if (taken.size() > 6) {
         auto* more = new TextBlock(
             QStringLiteral("و") + Iqd::format(taken.size() - 6) + QStringLiteral(" غيرها"),
             AppText::sans(12).withColor(T::muted), card);
         more->setObjectName(QStringLiteral("aliasesMore"));
-        addPadded(card, more);
+        categoriesPageAddPadded(card, more);
     }
     return card;
 }

@@ -59,9 +59,11 @@ public:
         m_name->edit()->setReadOnly(!canEdit);
         row->addWidget(m_name, 1);
         m_count = new TextBlock(QString(), AppText::mono(13), this);
+        m_count->setObjectName(QStringLiteral("formCount"));
         m_count->setFixedWidth(dpi(46));
         m_count->setLtr(true);
-        row->addWidget(m_count);
+        // Its line's height, on the middle of the row with the name's text.
+        row->addWidget(m_count, 0, Qt::AlignVCenter);
         m_up = new PageIconButton(PosIcon::arrowUp, {}, QStringLiteral("أعلى"), false, this);
         m_down = new PageIconButton(PosIcon::arrowDown, {}, QStringLiteral("أسفل"), false, this);
         m_eye =

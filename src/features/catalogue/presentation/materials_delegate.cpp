@@ -18,7 +18,7 @@ namespace velora {
 
 namespace {
 
-constexpr qreal kPadH = 16;
+constexpr qreal kMaterialsDelegatePadH = 16;
 constexpr qreal kTile = 38;
 constexpr qreal kGlyph = 28;
 
@@ -259,7 +259,8 @@ void MaterialsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(row.adjusted(dp(2), dp(2), -dp(2), -dp(2)), dp(8), dp(8));
     }
-    const QRectF inner = row.adjusted(dp(kPadH), dp(8), -dp(kPadH), -dp(8));
+    const QRectF inner =
+        row.adjusted(dp(kMaterialsDelegatePadH), dp(8), -dp(kMaterialsDelegatePadH), -dp(8));
     if (!m_phone) {
         const PageTableColumns cols = columns();
         QList<int> all;

@@ -63,8 +63,9 @@ void followDirection(QLineEdit* edit, const QString& text) {
                        (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone = StatTone::plain,
-                   QString unit = {}, std::optional<QColor> color = std::nullopt) {
+StatCard* materialsPageStatCard(QString label, QString value, PosIcon icon,
+                                StatTone tone = StatTone::plain, QString unit = {},
+                                std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -405,13 +406,15 @@ void MaterialsPage::refreshStats() {
     auto* column = static_cast<QVBoxLayout*>(m_chrome->layout());
     const int at = m_stats ? column->indexOf(m_stats) : -1;
     delete m_stats;
-    auto* count = statCard(QStringLiteral("عدد المواد"), Iqd::format(m_totals.count), PosIcon::box);
-    auto* units = statCard(QStringLiteral("إجمالي الوحدات"), Iqd::format(m_totals.units),
-                           PosIcon::grid, StatTone::teal);
-    auto* value = statCard(QStringLiteral("قيمة المخزون"), Iqd::format(m_totals.value),
-                           PosIcon::wallet, StatTone::plain, QStringLiteral("د.ع"));
-    auto* low = statCard(QStringLiteral("مخزون منخفض"), Iqd::format(m_totals.low), PosIcon::warn,
-                         m_totals.low >= 1 ? StatTone::warn : StatTone::plain);
+    auto* count = materialsPageStatCard(QStringLiteral("عدد المواد"), Iqd::format(m_totals.count),
+                                        PosIcon::box);
+    auto* units = materialsPageStatCard(QStringLiteral("إجمالي الوحدات"),
+                                        Iqd::format(m_totals.units), PosIcon::grid, StatTone::teal);
+    auto* value = materialsPageStatCard(QStringLiteral("قيمة المخزون"), Iqd::format(m_totals.value),
+                                        PosIcon::wallet, StatTone::plain, QStringLiteral("د.ع"));
+    auto* low =
+        materialsPageStatCard(QStringLiteral("مخزون منخفض"), Iqd::format(m_totals.low),
+                              PosIcon::warn, m_totals.low >= 1 ? StatTone::warn : StatTone::plain);
     count->setObjectName(QStringLiteral("materialsCount"));
     units->setObjectName(QStringLiteral("materialsUnits"));
     value->setObjectName(QStringLiteral("materialsValue"));

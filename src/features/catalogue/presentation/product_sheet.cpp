@@ -52,7 +52,7 @@ namespace {
 constexpr qreal kPanelMax = 560;
 
 // A card's child with the card's inner padding.
-void addPadded(PageCard* card, QWidget* child) {
+void productSheetAddPadded(PageCard* card, QWidget* child) {
     auto* box = new QWidget(card);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(dpi(16), dpi(6), dpi(16), dpi(6));
@@ -60,8 +60,9 @@ void addPadded(PageCard* card, QWidget* child) {
     card->addChild(box);
 }
 
-StatCard* statCard(QString label, QString value, PosIcon icon, StatTone tone = StatTone::plain,
-                   QString unit = {}, std::optional<QColor> color = std::nullopt) {
+StatCard* productSheetStatCard(QString label, QString value, PosIcon icon,
+                               StatTone tone = StatTone::plain, QString unit = {},
+                               std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -229,7 +230,7 @@ QWidget* textLine(const QString& text, const TextStyle& style, QWidget* parent,
     return block;
 }
 
-QWidget* row(QList<QWidget*> parts, QWidget* parent, int spacing = 8) {
+QWidget* productSheetRow(QList<QWidget*> parts, QWidget* parent, int spacing = 8) {
     auto* box = new QWidget(parent);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -389,7 +390,7 @@ private:
         QString form = dosage_form::catalogue().entryOf(item.dosageForm).label();
         if (item.strength && !item.strength->isEmpty())
             form += QStringLiteral(" · ") + *item.strength;
-        lines->addWidget(row({pill, textLine(form, muted(), text), nullptr}, text));
+        lines->addWidget(productSheetRow({pill, textLine(form, muted(), text), nullptr}, text));
         layout->addWidget(text, 1);
         QPointer<SheetSurface> self(this);
         if (canManage) {
@@ -434,14 +435,15 @@ private:
         const bool wide = PosLayout::resolve(this).width() > 640;
         const auto ink = wide ? std::optional(T::ink) : std::nullopt;
         QList<StatCard*> cards{
-            statCard(QStringLiteral("الكمية"), qty, PosIcon::box, StatTone::plain, {}, ink),
-            statCard(QStringLiteral("سعر الوحدة"), price, PosIcon::wallet, StatTone::plain,
-                     QStringLiteral("د.ع"), ink),
-            statCard(QStringLiteral("قيمة المخزون"), value, PosIcon::wallet,
-                     wide ? StatTone::plain : StatTone::teal, QStringLiteral("د.ع"),
-                     wide ? std::optional(T::brand) : std::nullopt),
-            statCard(QStringLiteral("عدد الحركات"), moves, PosIcon::flow, StatTone::plain, {},
-                     ink)};
+            productSheetStatCard(QStringLiteral("الكمية"), qty, PosIcon::box, StatTone::plain, {},
+                                 ink),
+            productSheetStatCard(QStringLiteral("سعر الوحدة"), price, PosIcon::wallet,
+                                 StatTone::plain, QStringLiteral("د.ع"), ink),
+            productSheetStatCard(QStringLiteral("قيمة المخزون"), value, PosIcon::wallet,
+                                 wide ? StatTone::plain : StatTone::teal, QStringLiteral("د.ع"),
+                                 wide ? std::optional(T::brand) : std::nullopt),
+            productSheetStatCard(QStringLiteral("عدد الحركات"), moves, PosIcon::flow,
+                                 StatTone::plain, {}, ink)};
         cards[3]->setObjectName(QStringLiteral("productSheetMovements"));
         if (!wide) {
             auto* grid = new StatGrid(cards, parent);
@@ -463,8 +465,8 @@ private:
         card->setObjectName(QStringLiteral("productSheetGaugeCard"));
         const auto ratio = sheet_figures::gaugeRatio(item.qtyOnHand, item.lowStockUnits);
         if (!ratio) {
-            addPadded(card,
-                      textLine(QStringLiteral("لم يُحدَّد حد أدنى للتنبيه لهذه المادة، فلا "
+            productSheetAddPadded(
+                card, textLine(QStringLiteral("لم يُحدَّد حد أدنى للتنبيه لهذه المادة، فلا "
                                               "معيار يُقاس المستوى إليه. يمكن ضبطه من «تعديل»."),
                                muted(13), card, QStringLiteral("productSheetNoThreshold")));
             return card;
@@ -493,7 +495,8 @@ private:
                                   AppText::sans(13).withWeight(700), text));
         lines->addWidget(textLine(message, AppText::sans(12.5).withColor(look.ink), text,
                                   QStringLiteral("productSheetGaugeMessage")));
-        addPadded(card, row({new Gauge(*ratio, look.ink, card), text}, card, 14));
+        productSheetAddPadded(card,
+                              productSheetRow({new Gauge(*ratio, look.ink, card), text}, card, 14));
         return card;
     }
 
@@ -501,17 +504,19 @@ private:
         auto* card = new PageCard(titled(QStringLiteral("رصيد المخزون عبر الزمن")), parent);
         const auto series = sheet_figures::balanceSeries(ledger);
         if (series.size() < 2) {
-            addPadded(card, textLine(QStringLiteral("لا توجد حركات كافية لرسم الرصيد"), muted(13),
-                                     card, QStringLiteral("productSheetNoBalance")));
+            productSheetAddPadded(
+                card, textLine(QStringLiteral("لا توجد حركات كافية لرسم الرصيد"), muted(13), card,
+                               QStringLiteral("productSheetNoBalance")));
             return card;
         }
         QList<std::int64_t> values;
         for (const auto& [at, balance] : series)
             values.append(balance);
-        addPadded(card, new Sparkline(values, card));
+        productSheetAddPadded(card, new Sparkline(values, card));
         const TextStyle dates = AppText::mono(11).withColor(T::muted);
-        addPadded(card,
-                  row({textLine(sheet_figures::dayText(series.first().first), dates, card), nullptr,
+        productSheetAddPadded(
+            card, productSheetRow(
+                      {textLine(sheet_figures::dayText(series.first().first), dates, card), nullptr,
                        textLine(sheet_figures::dayText(series.last().first), dates, card)},
                       card));
         return card;
@@ -520,17 +525,18 @@ private:
     QWidget* split(const ProductLedger& ledger, QWidget* parent) {
         auto* card = new PageCard(titled(QStringLiteral("شراء مقابل بيع")), parent);
         const auto [in, out] = sheet_figures::splitFractions(ledger.totalIn, ledger.totalOut);
-        addPadded(card, new SplitRow(QStringLiteral("شراء"), T::green, in,
-                                     Iqd::format(ledger.totalIn), card));
-        addPadded(card, new SplitRow(QStringLiteral("بيع"), T::orange, out,
-                                     Iqd::format(ledger.totalOut), card));
+        productSheetAddPadded(card, new SplitRow(QStringLiteral("شراء"), T::green, in,
+                                                 Iqd::format(ledger.totalIn), card));
+        productSheetAddPadded(card, new SplitRow(QStringLiteral("بيع"), T::orange, out,
+                                                 Iqd::format(ledger.totalOut), card));
         const std::int64_t net = ledger.totalIn - ledger.totalOut;
         auto* netValue = textLine(sheet_figures::netText(ledger.totalIn, ledger.totalOut),
                                   AppText::mono(14).withColor(net >= 0 ? T::green : T::orange),
                                   card, QStringLiteral("productSheetNet"));
         static_cast<TextBlock*>(netValue)->setLtr(true);
-        addPadded(card,
-                  row({textLine(QStringLiteral("الصافي"), AppText::sans(13).withWeight(700), card),
+        productSheetAddPadded(
+            card, productSheetRow(
+                      {textLine(QStringLiteral("الصافي"), AppText::sans(13).withWeight(700), card),
                        textLine(QStringLiteral("الفرق بين الوارد والصادر"), muted(), card), nullptr,
                        netValue},
                       card));
@@ -541,8 +547,8 @@ private:
         auto* card = new PageCard(titled(QStringLiteral("أحدث الحركات")), parent);
         card->setObjectName(QStringLiteral("productSheetRecent"));
         if (ledger.rows.isEmpty()) {
-            addPadded(card, textLine(QStringLiteral("لا توجد حركات مسجّلة"), muted(13), card,
-                                     QStringLiteral("productSheetNoMovements")));
+            productSheetAddPadded(card, textLine(QStringLiteral("لا توجد حركات مسجّلة"), muted(13),
+                                                 card, QStringLiteral("productSheetNoMovements")));
             return card;
         }
         const int n = std::min<int>(5, static_cast<int>(ledger.rows.size()));
@@ -571,16 +577,16 @@ private:
                                       AppText::mono(13.5).withColor(ink), card);
             qty->setLtr(true);
             qty->setObjectName(QStringLiteral("productSheetRecentQty"));
-            auto* line = row({tile, text, nullptr, qty}, card, 10);
+            auto* line = productSheetRow({tile, text, nullptr, qty}, card, 10);
             line->setObjectName(QStringLiteral("productSheetRecentRow"));
             if (i > 0) {
                 auto* rule = new QWidget(card);
                 rule->setFixedHeight(1);
                 rule->setAttribute(Qt::WA_StyledBackground, true);
                 rule->setStyleSheet(QStringLiteral("background: #F0F4F7;"));
-                addPadded(card, rule);
+                productSheetAddPadded(card, rule);
             }
-            addPadded(card, line);
+            productSheetAddPadded(card, line);
         }
         return card;
     }

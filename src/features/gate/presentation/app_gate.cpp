@@ -395,7 +395,7 @@ private:
     SyncRow* m_rows[4] = {};
 };
 
-std::optional<QString> pharmacyNameOf(ProviderContainer& container) {
+std::optional<QString> appGatePharmacyNameOf(ProviderContainer& container) {
     const auto value = container.read(pharmacyProvider);
     const std::optional<Pharmacy>* pharmacy = value.valueOrNull();
     if (pharmacy && *pharmacy) {
@@ -503,7 +503,8 @@ QWidget* AppGate::build(const AppSession& session) {
             } else if constexpr (std::is_same_v<S, SessionNeedsPin>) {
                 return new SetPinScreen(c, state.profileId, state.fullName);
             } else if constexpr (std::is_same_v<S, SessionLocked>) {
-                return new PinUnlockScreen(c, state.staff, state.lastProfileId, pharmacyNameOf(c));
+                return new PinUnlockScreen(c, state.staff, state.lastProfileId,
+                                           appGatePharmacyNameOf(c));
             } else if constexpr (std::is_same_v<S, SessionNeedsPharmacy>) {
                 return new OnboardingScreen(c);
             } else if constexpr (std::is_same_v<S, SessionHookMissing>) {

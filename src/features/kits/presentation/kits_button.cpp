@@ -52,8 +52,8 @@ QString label() {
 
 // One active kit of the panel: tile, name, summary, count and price, a warning
 // per line out of stock or gone, and a plus badge.
-HoverButton* panelRow(const ResolvedKit& kit, bool first, bool compact,
-                      std::function<void()> onTap) {
+HoverButton* kitsButtonPanelRow(const ResolvedKit& kit, bool first, bool compact,
+                                std::function<void()> onTap) {
     auto* row = new HoverButton(std::move(onTap));
     row->setObjectName(QStringLiteral("kitsPanelRow"));
     row->setFocusRadius(0);
@@ -303,7 +303,7 @@ private:
             for (const ResolvedKit& kit : active) {
                 if (!kit.matches(query))
                     continue;
-                column->addWidget(panelRow(kit, shown == 0, m_compact, [this, kit] {
+                column->addWidget(kitsButtonPanelRow(kit, shown == 0, m_compact, [this, kit] {
                     close(KitChoice{kit, false});
                 }));
                 ++shown;

@@ -118,9 +118,9 @@ namespace {
 
 int g_offset = 0;
 
-class Tile : public HoverButton {
+class ListsPageTile : public HoverButton {
 public:
-    Tile(Destination d, qreal hue, bool muted, bool attention, std::function<void()> onTap)
+    ListsPageTile(Destination d, qreal hue, bool muted, bool attention, std::function<void()> onTap)
         : m_destination(d), m_hue(hue), m_muted(muted) {
         setObjectName(QStringLiteral("listsTile-") + destinations::name(d));
         setAccessibleName(destinations::info(d).pageTitle);
@@ -196,9 +196,10 @@ private:
 // Tiles of one group flowing in rows, 12 apart, each exactly the tile width.
 class Grid : public QWidget {
 public:
-    Grid(QList<Tile*> tiles, bool compact) : m_tiles(std::move(tiles)), m_compact(compact) {
+    Grid(QList<ListsPageTile*> tiles, bool compact)
+        : m_tiles(std::move(tiles)), m_compact(compact) {
         setObjectName(QStringLiteral("listsGrid"));
-        for (Tile* t : m_tiles) {
+        for (ListsPageTile* t : m_tiles) {
             t->setParent(this);
         }
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -226,7 +227,7 @@ protected:
     }
 
 private:
-    QList<Tile*> m_tiles;
+    QList<ListsPageTile*> m_tiles;
     bool m_compact;
 };
 
@@ -365,10 +366,10 @@ void ListsPage::rebuild() {
         section->setProperty("group", group.label);
         section->column()->addWidget(
             new GroupTitle(group.label, int(group.destinations.size()), hue));
-        QList<Tile*> tiles;
+        QList<ListsPageTile*> tiles;
         for (const Destination d : group.destinations) {
             const bool muted = d == Destination::endOfDay && !owner;
-            tiles.append(new Tile(d, hue, muted, attention.contains(d), [container, d] {
+            tiles.append(new ListsPageTile(d, hue, muted, attention.contains(d), [container, d] {
                 container->read(activeDestinationProvider).select(d);
             }));
         }

@@ -58,7 +58,7 @@ protected:
     }
 };
 
-// The frame of both screens: the plain page, a centred card at most 460 wide
+// The frame of both screens: the plain page, a pickerScreenCentred card at most 460 wide
 // inside a scrollable area, right to left. Returns the card's column.
 QVBoxLayout* chrome(QWidget* screen) {
     screen->setLayoutDirection(Qt::RightToLeft);
@@ -99,7 +99,7 @@ QVBoxLayout* chrome(QWidget* screen) {
     return column;
 }
 
-TextBlock* centred(const QString& text, const TextStyle& style, QWidget* parent) {
+TextBlock* pickerScreenCentred(const QString& text, const TextStyle& style, QWidget* parent) {
     auto* block = new TextBlock(text, style, parent);
     block->setAlign(TextBlock::Align::center);
     return block;
@@ -124,10 +124,10 @@ QWidget* banner(const QString& text, QWidget* parent) {
     return box;
 }
 
-class Tile : public HoverButton {
+class PickerScreenTile : public HoverButton {
 public:
-    Tile(const KnownDatabase& entry, bool open, const QDateTime& now, std::function<void()> onTap,
-         QWidget* parent)
+    PickerScreenTile(const KnownDatabase& entry, bool open, const QDateTime& now,
+                     std::function<void()> onTap, QWidget* parent)
         : HoverButton(std::move(onTap), parent), m_open(open) {
         setObjectName(PharmacyPickerScreen::tileName(entry.pharmacyId()));
         setProperty("open", open);
@@ -190,10 +190,11 @@ PharmacyPickerScreen::PharmacyPickerScreen(std::vector<KnownDatabase> entries,
     setObjectName(QStringLiteral("pharmacyPicker"));
     QVBoxLayout* column = chrome(this);
     QWidget* card = column->parentWidget();
-    column->addWidget(centred(QStringLiteral("اختر الصيدلية"),
-                              AppText::sans(19).withWeight(800).withColor(T::ink), card));
+    column->addWidget(pickerScreenCentred(QStringLiteral("اختر الصيدلية"),
+                                          AppText::sans(19).withWeight(800).withColor(T::ink),
+                                          card));
     column->addSpacing(dpi(8));
-    column->addWidget(centred(
+    column->addWidget(pickerScreenCentred(
         QStringLiteral("هذا الجهاز يحتفظ ببيانات أكثر من صيدلية. اختر التي ستعمل فيها الآن — "
                        "ستحتاج إلى كلمة المرور الخاصة بها."),
         AppText::sans(13).withColor(T::muted).withLineHeight(1.6), card));
@@ -208,7 +209,7 @@ PharmacyPickerScreen::PharmacyPickerScreen(std::vector<KnownDatabase> entries,
     auto shared = std::make_shared<std::function<void(QString)>>(std::move(choose));
     for (const KnownDatabase& entry : entries) {
         const QString id = entry.pharmacyId();
-        auto* tile = new Tile(
+        auto* tile = new PickerScreenTile(
             entry, openId == id, now, [shared, id] { (*shared)(id); }, card);
         column->addWidget(tile);
         column->addSpacing(dpi(8));
@@ -221,8 +222,9 @@ PharmacySwitchingScreen::PharmacySwitchingScreen(QWidget* parent) : QWidget(pare
     QWidget* card = column->parentWidget();
     column->addWidget(new PosSpinner(T::brand, 2.6, 26, card), 0, Qt::AlignHCenter);
     column->addSpacing(dpi(12));
-    column->addWidget(centred(QStringLiteral("جارٍ فتح الصيدلية…"),
-                              AppText::sans(15).withWeight(700).withColor(T::ink), card));
+    column->addWidget(pickerScreenCentred(QStringLiteral("جارٍ فتح الصيدلية…"),
+                                          AppText::sans(15).withWeight(700).withColor(T::ink),
+                                          card));
 }
 
 }  // namespace velora

@@ -12,7 +12,7 @@
 namespace velora {
 
 namespace {
-const Logger& log() {
+const Logger& exportingLog() {
     static const Logger logger(QStringLiteral("printer"));
     return logger;
 }
@@ -72,8 +72,8 @@ QCoro::Task<ExportResult> Exporting::write(PrintDoc doc, ExportFolder folder) {
     auto exporting = exporter.pdf(doc, config.paper, folder);
     ExportResult result = co_await std::move(exporting);
     if (!result.ok) {
-        log().warning(QStringLiteral("Export of ") + doc.name + QStringLiteral(": ") +
-                      result.error.value_or(QString()));
+        exportingLog().warning(QStringLiteral("Export of ") + doc.name + QStringLiteral(": ") +
+                               result.error.value_or(QString()));
     }
     if (self) {
         self->setState(result);

@@ -16,7 +16,7 @@
 namespace velora {
 
 namespace {
-const Logger& log() {
+const Logger& printingLog() {
     static const Logger logger(QStringLiteral("printer"));
     return logger;
 }
@@ -37,7 +37,7 @@ QCoro::Task<PrintResult> Printing::send(QString label, PrintDoc doc, bool openDr
     auto printing = service.print(doc, config, openDrawer);
     const PrintResult result = co_await std::move(printing);
     if (!result.ok) {
-        log().warning(label + QStringLiteral(": ") + result.error.value_or(QString()));
+        printingLog().warning(label + QStringLiteral(": ") + result.error.value_or(QString()));
     }
     if (self) {
         self->setState(PrintDone{label, result});
@@ -99,7 +99,7 @@ QCoro::Task<PrintResult> Printing::kickDrawer() {
     auto kicking = service.kickDrawer(config);
     const PrintResult result = co_await std::move(kicking);
     if (!result.ok) {
-        log().warning(QStringLiteral("drawer: ") + result.error.value_or(QString()));
+        printingLog().warning(QStringLiteral("drawer: ") + result.error.value_or(QString()));
     }
     co_return result;
 }

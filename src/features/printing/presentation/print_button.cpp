@@ -20,7 +20,7 @@ namespace {
 constexpr qreal kIcon = 16;
 constexpr qreal kSpinner = 15;
 constexpr qreal kGap = 9;
-constexpr qreal kPadH = 18;
+constexpr qreal kPrintButtonPadH = 18;
 constexpr qreal kHeight = 42;
 constexpr qreal kRadius = 12;
 
@@ -105,8 +105,9 @@ void PrintButton::setBusy(bool busy) {
 
 QSize PrintButton::sizeHint() const {
     const qreal text = QFontMetricsF(labelStyle(T::ink).font()).horizontalAdvance(m_label);
-    return QSize(static_cast<int>(std::ceil(text + dp(kIcon) + dp(kGap) + 2 * dp(kPadH))),
-                 dpi(kHeight));
+    return QSize(
+        static_cast<int>(std::ceil(text + dp(kIcon) + dp(kGap) + 2 * dp(kPrintButtonPadH))),
+        dpi(kHeight));
 }
 
 void PrintButton::resizeEvent(QResizeEvent* event) {

@@ -13,7 +13,7 @@ namespace velora {
 
 namespace {
 
-const Logger& log() {
+const Logger& billsLog() {
     static const Logger logger(QStringLiteral("bills"));
     return logger;
 }
@@ -30,7 +30,7 @@ QCoro::Task<> logFailure(QCoro::Task<> saving, QString message) {
     try {
         co_await std::move(saving);
     } catch (...) {
-        log().warning(message, std::current_exception());
+        billsLog().warning(message, std::current_exception());
     }
 }
 
@@ -148,8 +148,8 @@ void Bills::restore() {
             rows = co_await std::move(reading);
         } catch (...) {
             if (self) {
-                log().warning(QStringLiteral("Could not read parked bills"),
-                              std::current_exception());
+                billsLog().warning(QStringLiteral("Could not read parked bills"),
+                                   std::current_exception());
             }
             co_return;
         }
@@ -163,16 +163,16 @@ void Bills::restore() {
             inUse = inUse || !parked.isEmpty();
         }
         if (inUse) {
-            log().info(QStringLiteral("Cart already in use; not restoring %1 parked bill(s)")
-                           .arg(rows.size()));
+            billsLog().info(QStringLiteral("Cart already in use; not restoring %1 parked bill(s)")
+                                .arg(rows.size()));
             co_return;
         }
         BillsState next;
         std::optional<CartState> active;
         for (const ParkedBillRow& row : rows) {
             if (next.order.size() >= kMaxBills) {
-                log().warning(QStringLiteral("Dropping parked bill ") + row.id +
-                              QStringLiteral(": more than %1 open bills").arg(kMaxBills));
+                billsLog().warning(QStringLiteral("Dropping parked bill ") + row.id +
+                                   QStringLiteral(": more than %1 open bills").arg(kMaxBills));
                 continue;
             }
             if (row.id.isEmpty() || next.order.contains(row.id)) {
@@ -182,8 +182,8 @@ void Bills::restore() {
             try {
                 cart = ParkedBillsRepository::decode(row.payload);
             } catch (const UnreadableBillError& error) {
-                log().warning(QStringLiteral("Dropping unreadable parked bill ") + row.id +
-                              QStringLiteral(": ") + QString::fromUtf8(error.what()));
+                billsLog().warning(QStringLiteral("Dropping unreadable parked bill ") + row.id +
+                                   QStringLiteral(": ") + QString::fromUtf8(error.what()));
                 continue;
             }
             next.order.append(row.id);
@@ -205,7 +205,7 @@ void Bills::restore() {
         const auto count = next.order.size();
         self->putInCart(std::move(*active));
         self->setState(std::move(next));
-        log().info(QStringLiteral("Restored %1 parked bill(s)").arg(count));
+        billsLog().info(QStringLiteral("Restored %1 parked bill(s)").arg(count));
     }(me, store);
     runUnawaited(std::move(restoring));
 }

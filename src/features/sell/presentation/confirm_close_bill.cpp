@@ -50,7 +50,7 @@ ModalBuilder closeBuilder(const CartState& cart) {
     };
 }
 
-QCoro::Task<bool> orFalse(QCoro::Task<std::optional<bool>> asking) {
+QCoro::Task<bool> closeBillOrFalse(QCoro::Task<std::optional<bool>> asking) {
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);
 }
@@ -71,7 +71,7 @@ QCoro::Task<bool> confirmCloseBill(QWidget* context, CartState cart) {
         return yes();
     }
     auto asking = showPosModal<bool>(context, closeBuilder(cart));
-    return orFalse(std::move(asking));
+    return closeBillOrFalse(std::move(asking));
 }
 
 }  // namespace velora

@@ -54,7 +54,7 @@ ModalBuilder leaveBuilder(const CartState& cart) {
     };
 }
 
-QCoro::Task<bool> orFalse(QCoro::Task<std::optional<bool>> asking) {
+QCoro::Task<bool> goHomeOrFalse(QCoro::Task<std::optional<bool>> asking) {
     const std::optional<bool> answer = co_await std::move(asking);
     co_return answer.value_or(false);
 }
@@ -64,7 +64,7 @@ QCoro::Task<bool> orFalse(QCoro::Task<std::optional<bool>> asking) {
 QCoro::Task<bool> confirmLeaveToHome(QWidget* context, CartState cart) {
     // Opened here, outside any coroutine, which only waits.
     auto asking = showPosModal<bool>(context, leaveBuilder(cart));
-    return orFalse(std::move(asking));
+    return goHomeOrFalse(std::move(asking));
 }
 
 QCoro::Task<> goHome(QWidget* context, ProviderContainer* container) {

@@ -60,9 +60,10 @@ void iconSquare(QPainter& p, const QRectF& square, qreal radius, const QColor& f
 
 // A painted row of the panel: the icon square at the start, two lines, and a
 // figure or word at the end.
-SizedButton* panelRow(const QString& objectName,
-                      std::function<void(QPainter&, const QRectF&, const HoverButton::Look&)> paint,
-                      std::function<void()> onTap) {
+SizedButton* notificationBellPanelRow(
+    const QString& objectName,
+    std::function<void(QPainter&, const QRectF&, const HoverButton::Look&)> paint,
+    std::function<void()> onTap) {
     auto* row = new SizedButton;
     row->setObjectName(objectName);
     row->setHint(QSizeF(0, 50));
@@ -157,7 +158,7 @@ public:
             const QString date = day->date;
             const QString titleLine = daySummaryTitle(day->date);
             const QString netLine = daySummaryLine(day->netIqd);
-            auto* row = panelRow(
+            auto* row = notificationBellPanelRow(
                 QStringLiteral("daySummaryRow"),
                 [titleLine, netLine](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
                     sp::box(p, r, dp(12), QColor(0xE6, 0xF4, 0xF8),
@@ -217,7 +218,7 @@ public:
                 const Destination target = notification_kinds::destination(kind);
                 for (const AppNotification& n : ofKind) {
                     const bool isUnread = !seen || !seen->contains(n.id);
-                    auto* row = panelRow(
+                    auto* row = notificationBellPanelRow(
                         QStringLiteral("notificationRow"),
                         [n, style, isUnread](QPainter& p, const QRectF& r,
                                              const HoverButton::Look& l) {

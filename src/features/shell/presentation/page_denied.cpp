@@ -38,13 +38,13 @@ protected:
     }
 };
 
-QWidget* gap(qreal height) {
+QWidget* pageDeniedGap(qreal height) {
     auto* spacer = new QWidget;
     onDisplayScale(spacer, [spacer, height] { spacer->setFixedHeight(dpi(height)); });
     return spacer;
 }
 
-TextBlock* centred(const QString& text, const TextStyle& style, const char* name) {
+TextBlock* pageDeniedCentred(const QString& text, const TextStyle& style, const char* name) {
     auto* block = new TextBlock(text, style);
     block->setAlign(TextBlock::Align::center);
     block->setObjectName(QString::fromLatin1(name));
@@ -77,22 +77,22 @@ PageDenied::PageDenied(Destination destination, Permission missing, QWidget* par
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(gap(48));
+    layout->addWidget(pageDeniedGap(48));
     layout->addWidget(new LockTile, 0, Qt::AlignHCenter);
-    layout->addWidget(gap(18));
-    layout->addWidget(centred(destinations::info(destination).pageTitle,
-                              AppText::sans(17).withWeight(800).withLineHeight(1.6),
-                              "pageDeniedTitle"));
-    layout->addWidget(gap(8));
-    layout->addWidget(
-        centred(QStringLiteral("هذه الشاشة تحتاج صلاحية «") + permissions::label(missing) +
-                    QStringLiteral("»، وهي غير ممنوحة لك."),
-                AppText::sans(13).withColor(T::ink2).withLineHeight(1.6), "pageDeniedMessage"));
-    layout->addWidget(gap(6));
-    layout->addWidget(centred(QStringLiteral("يمنحها صاحب الصيدلية من صفحة المستخدمون."),
-                              AppText::sans(12.5).withColor(T::muted).withLineHeight(1.6),
-                              "pageDeniedHint"));
-    layout->addWidget(gap(48));
+    layout->addWidget(pageDeniedGap(18));
+    layout->addWidget(pageDeniedCentred(destinations::info(destination).pageTitle,
+                                        AppText::sans(17).withWeight(800).withLineHeight(1.6),
+                                        "pageDeniedTitle"));
+    layout->addWidget(pageDeniedGap(8));
+    layout->addWidget(pageDeniedCentred(
+        QStringLiteral("هذه الشاشة تحتاج صلاحية «") + permissions::label(missing) +
+            QStringLiteral("»، وهي غير ممنوحة لك."),
+        AppText::sans(13).withColor(T::ink2).withLineHeight(1.6), "pageDeniedMessage"));
+    layout->addWidget(pageDeniedGap(6));
+    layout->addWidget(pageDeniedCentred(QStringLiteral("يمنحها صاحب الصيدلية من صفحة المستخدمون."),
+                                        AppText::sans(12.5).withColor(T::muted).withLineHeight(1.6),
+                                        "pageDeniedHint"));
+    layout->addWidget(pageDeniedGap(48));
     setWidget(m_content);
     onDisplayScale(this, [this] { applyPadding(); });
 }

@@ -15,7 +15,7 @@ namespace velora {
 
 namespace {
 
-const Logger& log() {
+const Logger& shiftActionLog() {
     static const Logger logger(QStringLiteral("shift"));
     return logger;
 }
@@ -70,7 +70,7 @@ QCoro::Task<bool> ShiftAction::open(std::optional<std::int64_t> typedFloatIqd) {
         co_return false;
     }
     if (!m_container.read(canProvider(Permission::openShift))) {
-        log().warning(QStringLiteral("Open refused: not_allowed"));
+        shiftActionLog().warning(QStringLiteral("Open refused: not_allowed"));
         fail(ShiftFailure::notAllowed(permissions::label(Permission::openShift)));
         co_return false;
     }
@@ -89,7 +89,8 @@ QCoro::Task<bool> ShiftAction::open(std::optional<std::int64_t> typedFloatIqd) {
         if (!self)
             co_return false;
         if (report.verdict == sync::DivergenceVerdict::diverged) {
-            log().severe(QStringLiteral("Refusing to open a shift: ") + report.toString());
+            shiftActionLog().severe(QStringLiteral("Refusing to open a shift: ") +
+                                    report.toString());
             fail(ShiftFailure::dataDiverged());
             co_return false;
         }
@@ -98,7 +99,7 @@ QCoro::Task<bool> ShiftAction::open(std::optional<std::int64_t> typedFloatIqd) {
         const QString id = co_await std::move(opening);
         if (!self)
             co_return true;
-        log().info(QStringLiteral("Opened shift ") + id);
+        shiftActionLog().info(QStringLiteral("Opened shift ") + id);
         setState(ShiftIdle{});
         if (afterwards.pullNow)
             afterwards.pullNow();
@@ -106,11 +107,11 @@ QCoro::Task<bool> ShiftAction::open(std::optional<std::int64_t> typedFloatIqd) {
             afterwards.kickUpload();
         co_return true;
     } catch (const ShiftFailure& failure) {
-        log().warning(QStringLiteral("Open refused: ") + failure.code());
+        shiftActionLog().warning(QStringLiteral("Open refused: ") + failure.code());
         if (self)
             fail(failure);
     } catch (...) {
-        log().severe(QStringLiteral("Open failed"), std::current_exception());
+        shiftActionLog().severe(QStringLiteral("Open failed"), std::current_exception());
         if (self)
             fail(ShiftFailure::unexpected());
     }
@@ -131,7 +132,7 @@ QCoro::Task<bool> ShiftAction::close(std::optional<std::int64_t> countedIqd,
     const Permission needed =
         shift->openedBy == profile->id ? Permission::closeOwnShift : Permission::closeAnyShift;
     if (!m_container.read(canProvider(needed))) {
-        log().warning(QStringLiteral("Close refused: not_allowed"));
+        shiftActionLog().warning(QStringLiteral("Close refused: not_allowed"));
         fail(ShiftFailure::notAllowed(permissions::label(needed)));
         co_return false;
     }
@@ -143,10 +144,11 @@ QCoro::Task<bool> ShiftAction::close(std::optional<std::int64_t> countedIqd,
     try {
         auto handOver = repository->closeShift(countedIqd, note, profileId, shiftId);
         const ShiftHandOver result = co_await std::move(handOver);
-        log().info(QStringLiteral("Closed %1: expected %2, counted %3")
-                       .arg(result.summary.shiftNo)
-                       .arg(result.summary.expectedIqd)
-                       .arg(countedIqd ? QString::number(*countedIqd) : QStringLiteral("null")));
+        shiftActionLog().info(
+            QStringLiteral("Closed %1: expected %2, counted %3")
+                .arg(result.summary.shiftNo)
+                .arg(result.summary.expectedIqd)
+                .arg(countedIqd ? QString::number(*countedIqd) : QStringLiteral("null")));
         if (!self)
             co_return true;
         setState(ShiftClosed{result.summary, countedIqd, result.drawerBalanceIqd});
@@ -156,11 +158,11 @@ QCoro::Task<bool> ShiftAction::close(std::optional<std::int64_t> countedIqd,
             afterwards.sweepPastDays();
         co_return true;
     } catch (const ShiftFailure& failure) {
-        log().warning(QStringLiteral("Close refused: ") + failure.code());
+        shiftActionLog().warning(QStringLiteral("Close refused: ") + failure.code());
         if (self)
             fail(failure);
     } catch (...) {
-        log().severe(QStringLiteral("Close failed"), std::current_exception());
+        shiftActionLog().severe(QStringLiteral("Close failed"), std::current_exception());
         if (self)
             fail(ShiftFailure::unexpected());
     }

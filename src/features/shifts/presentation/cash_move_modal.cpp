@@ -36,7 +36,7 @@ namespace velora {
 namespace {
 
 // Blank space between two blocks of the body.
-QWidget* gap(int height) {
+QWidget* moveModalGap(int height) {
     auto* space = new QWidget;
     space->setFixedHeight(dpi(height));
     return space;
@@ -169,10 +169,11 @@ public:
         options.subtitle = QStringLiteral("إدخال أو إخراج نقد من الدرج — بلا بيع");
         options.tone = PosModalTone::brand;
         options.size = PosModalSize::sm;
-        m_modal = new PosModal(QStringLiteral("حركة نقد"), PosIcon::cash,
-                               {directions, gap(16), amountField, gap(14), reasonField, gap(12),
-                                drawer, gap(8), note, errorBox},
-                               footer, options, this);
+        m_modal =
+            new PosModal(QStringLiteral("حركة نقد"), PosIcon::cash,
+                         {directions, moveModalGap(16), amountField, moveModalGap(14), reasonField,
+                          moveModalGap(12), drawer, moveModalGap(8), note, errorBox},
+                         footer, options, this);
         m_modal->setObjectName(QStringLiteral("cashMoveModal"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

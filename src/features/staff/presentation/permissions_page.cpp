@@ -74,9 +74,9 @@ PosIcon areaIcon(PermissionArea area) {
 }
 
 // A selectable tile of the people and roles lists.
-class Tile : public HoverButton {
+class PermissionsPageTile : public HoverButton {
 public:
-    Tile(bool selected, std::function<void()> onTap)
+    PermissionsPageTile(bool selected, std::function<void()> onTap)
         : HoverButton(std::move(onTap)), m_selected(selected) {
         setFocusRadius(12);
     }
@@ -487,7 +487,7 @@ void PermissionsPage::rebuildParts() {
     auto* listCard = new PageCard(listOptions);
     listCard->setObjectName(roleTab ? QStringLiteral("rolesList") : QStringLiteral("peopleList"));
     const auto shown = shownPerson(staff, m_selectedId);
-    auto addTile = [listCard](Tile* tile) {
+    auto addTile = [listCard](PermissionsPageTile* tile) {
         auto* holder = new QWidget;
         auto* l = new QVBoxLayout(holder);
         l->setContentsMargins(dpi(10), dpi(3), dpi(10), dpi(3));
@@ -508,7 +508,7 @@ void PermissionsPage::rebuildParts() {
             std::function<void()> tap;
             if (!owner)
                 tap = [this, role] { choose(Tab::role, role, std::nullopt); };
-            auto* tile = new Tile(role == m_role, tap);
+            auto* tile = new PermissionsPageTile(role == m_role, tap);
             tile->setObjectName(QStringLiteral("roleTile-") + role);
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
@@ -540,8 +540,8 @@ void PermissionsPage::rebuildParts() {
     } else {
         for (const StaffMember& m : staff) {
             const QString id = m.id;
-            auto* tile = new Tile(shown && shown->id == id,
-                                  [this, id] { choose(Tab::person, std::nullopt, id); });
+            auto* tile = new PermissionsPageTile(
+                shown && shown->id == id, [this, id] { choose(Tab::person, std::nullopt, id); });
             tile->setObjectName(QStringLiteral("personTile-") + id);
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));

@@ -42,7 +42,7 @@ namespace {
 
 using page_test::Scoped;
 
-void hover(QWidget* w) {
+void galleryHover(QWidget* w) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(w, &enter);
 }
@@ -377,7 +377,7 @@ TEST_P(PageKitGallery, EveryPartInItsStates) {
     const int tall = g.page->heightForWidth(dpi(shot.width)) + dpi(140);
     Scoped s(g.page, dpi(shot.width), std::max(tall, dpi(shot.height)));
     for (HoverButton* b : g.hovered) {
-        hover(b);
+        galleryHover(b);
         b->settle();
     }
     if (g.stickyPage) {

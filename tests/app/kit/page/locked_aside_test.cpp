@@ -29,7 +29,7 @@ LockedFieldSpec dayStart() {
     return s;
 }
 
-void hover(QWidget& w) {
+void lockedAsideHover(QWidget& w) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&w, &enter);
 }
@@ -56,7 +56,7 @@ TEST(LockedFieldTest, ButtonOnlyWithALabelAndInertWithoutAnAction) {
     ASSERT_NE(inert->actionButton(), nullptr);
     EXPECT_TRUE(inert->actionButton()->isVisible());
     for (LockedField* f : {active, inert}) {
-        hover(*f->actionButton());
+        lockedAsideHover(*f->actionButton());
         f->actionButton()->settle();
         QTest::mouseClick(f->actionButton(), Qt::LeftButton, {}, QPoint(5, 5));
     }

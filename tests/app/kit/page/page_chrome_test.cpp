@@ -19,7 +19,7 @@ namespace {
 
 using page_test::Scoped;
 
-void hover(QWidget& w) {
+void pageChromeHover(QWidget& w) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&w, &enter);
 }
@@ -82,7 +82,7 @@ TEST_P(PageTabsToneTest, SelectedAndOtherTabsLook) {
     EXPECT_EQ(off->fill().alpha(), 0);
     EXPECT_FALSE(off->hasShadow());
     EXPECT_EQ(off->labelColor(), T::muted);
-    hover(*off);
+    pageChromeHover(*off);
     off->settleAll();
     EXPECT_EQ(off->labelColor(), T::ink2);
 }
@@ -159,7 +159,7 @@ TEST(PageChipTest, HoverBorderOnlyWithAnAction) {
     for (PageChip* chip : {&active, &inert}) {
         chip->resize(chip->sizeHint());
         chip->show();
-        hover(*chip);
+        pageChromeHover(*chip);
         chip->settleAll();
     }
     EXPECT_EQ(active.border(), T::brand);

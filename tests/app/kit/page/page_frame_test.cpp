@@ -1,5 +1,6 @@
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,51 @@ TEST(PageCardTest, TrailingWrapsOntoItsOwnLineWhenItDoesNotFit) {
     card.show();
     page_test::Scoped::settle();
     EXPECT_GE(trailing->y(), 14 + 8);
+}
+
+// A trailing part that only fixes its size (it has no size hint, as a small
+// painted chip) stands inside the bar, above its rule, beside the title or
+// on its own line; the bar grows to hold it.
+TEST(PageCardTest, BarHoldsATrailingPartOfFixedSize) {
+    for (int width : {320, 170}) {
+        SCOPED_TRACE(width);
+        PageCardOptions o;
+        o.title = QStringLiteral("الأشكال الدوائية");
+        o.icon = PosIcon::grid;
+        auto* chip = new QWidget;
+        chip->setFixedSize(70, 28);
+        o.trailing = chip;
+        auto* card = new PageCard(o);
+        auto* body = new QWidget;
+        body->setFixedHeight(40);
+        card->addChild(body);
+        // At the top of a page, as tall as it asks to be.
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(card);
+        column->addStretch(1);
+        Scoped s(page, width, 400);
+        PageCardTitleBar* bar = card->titleBar();
+        EXPECT_EQ(bar->wrapsAt(bar->width()), width < 200);
+        const QRect at = chip->geometry();
+        EXPECT_EQ(at.size(), QSize(70, 28));
+        EXPECT_GE(at.top(), 14);
+        // Clear of the rule on the bar's last line, with the bar's padding.
+        EXPECT_LE(at.bottom() + 1, bar->height() - 1 - 14);
+        EXPECT_GE(body->y(), bar->geometry().bottom() + 1);
+        if (width >= 200) {
+            EXPECT_NEAR(at.center().y(), (bar->height() - 1) / 2.0, 1);
+            EXPECT_LT(at.right(), bar->width() / 2);
+            // A taller part later: the bar grows with it.
+            chip->setFixedSize(70, 48);
+            Scoped::settle();
+            EXPECT_EQ(chip->height(), 48);
+            EXPECT_GE(chip->y(), 14);
+            EXPECT_LE(chip->geometry().bottom() + 1, bar->height() - 1 - 14);
+            EXPECT_GE(body->y(), bar->geometry().bottom() + 1);
+        }
+    }
 }
 
 // The FAB shows only on a phone and then moves the bottom padding to 96.
