@@ -11,10 +11,14 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 namespace velora {
 
@@ -241,74 +245,381 @@ QString productOfSql(const QString& table) {
            QStringLiteral(")");
 }
 
+// Texts of a read that must stay put while the read's keys view them: bytes
+// go into blocks that are never moved or grown past their size.
+class ByteArena {
+public:
+    std::string_view keep(std::string_view text) {
+        if (text.empty())
+            return {};
+        if (m_blocks.empty() || m_left < text.size()) {
+            const std::size_t size = std::max(m_blocks.empty() ? kFirst : kBlock, text.size());
+            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_next = m_blocks.back().get();
+            m_left = size;
+        }
+        std::copy(text.begin(), text.end(), m_next);
+        const std::string_view kept(m_next, text.size());
+        m_next += text.size();
+        m_left -= text.size();
+        return kept;
+    }
+
+private:
+    // Small first, for the reads of a few rows.
+    static constexpr std::size_t kFirst = 1024;
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+// The items of one read with their keys. Items come in chunks that never
+// move, so that every item pointer the read hands out shares this one
+// storage (one allocation per chunk, not per item) and keeps it alive.
+struct ReadStore {
+    // `most` bounds the items expected: a read of a few rows sets up no more.
+    explicit ReadStore(std::size_t most) : chunk(std::clamp<std::size_t>(most, 1, 1024)) {}
+
+    const std::size_t chunk;
+    std::vector<std::unique_ptr<CatalogueItem[]>> chunks;
+    std::vector<LiveCatalogue::Key> keys;
+    ByteArena bytes;
+
+    std::size_t size() const { return keys.size(); }
+    CatalogueItem& item(std::size_t i) { return chunks[i / chunk][i % chunk]; }
+    CatalogueItem& add() {
+        if (keys.size() % chunk == 0)
+            chunks.push_back(std::make_unique<CatalogueItem[]>(chunk));
+        keys.emplace_back();
+        return item(keys.size() - 1);
+    }
+};
+
+// The first eight bytes of a text as one number, in the order of the bytes.
+std::uint64_t headOf(std::string_view text, std::size_t from = 0) {
+    std::uint64_t head = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        head = (head << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return head;
+}
+
+// Stored product ids to their place in the read: an open-addressed table of
+// views, filled once, then only looked up (one per batch).
+class IdIndex {
+public:
+    explicit IdIndex(const std::vector<LiveCatalogue::Key>& keys) {
+        std::size_t capacity = 16;
+        while (capacity < keys.size() * 2)
+            capacity *= 2;
+        m_mask = capacity - 1;
+        m_slots.assign(capacity, Slot{});
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::size_t at = std::hash<std::string_view>{}(keys[i].id) & m_mask;
+            while (m_slots[at].place != kNone && m_slots[at].id != keys[i].id)
+                at = (at + 1) & m_mask;
+            // The first of two equal ids keeps its place.
+            if (m_slots[at].place == kNone)
+                m_slots[at] = Slot{keys[i].id, i};
+        }
+    }
+    std::optional<std::size_t> find(std::string_view id) const {
+        for (std::size_t at = std::hash<std::string_view>{}(id)&m_mask;; at = (at + 1) & m_mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.place == kNone)
+                return std::nullopt;
+            if (slot.id == id)
+                return slot.place;
+        }
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::string_view id;
+        std::size_t place = kNone;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// One text per distinct stored value of a column that repeats (generic names,
+// strengths), so that the items of a read share it instead of each holding a
+// copy of its own.
+template <class Extra = std::monostate>
+class SharedTexts {
+public:
+    struct Entry {
+        QString text;
+        Extra extra{};
+    };
+    // The entry of a non-null column value; `fresh` is set when it is new.
+    Entry& of(std::string_view bytes, bool& fresh) {
+        auto found = m_seen.find(bytes);
+        fresh = found == m_seen.end();
+        if (fresh) {
+            // Beyond this many distinct values the column does not repeat
+            // much: the oldest are kept, the rest converted each time.
+            if (m_seen.size() >= kMost) {
+                m_spare =
+                    Entry{QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+                return m_spare;
+            }
+            found = m_seen
+                        .emplace(std::string(bytes),
+                                 Entry{QString::fromUtf8(bytes.data(),
+                                                         static_cast<qsizetype>(bytes.size()))})
+                        .first;
+        }
+        return found->second;
+    }
+
+private:
+    static constexpr std::size_t kMost = 8192;
+    std::unordered_map<std::string, Entry, ViewHash, std::equal_to<>> m_seen;
+    Entry m_spare;
+};
+
 // The search text of a merged list: the list before's own text when every
 // item kept its place and its folded texts (a sale changes stock only, and
 // then no text is copied), else the kept items' texts taken from the list
 // before with the new items' texts around them.
-CatalogueSearchText mergedText(const CatalogueList& base,
-                               const std::vector<CatalogueItemPtr>& items,
-                               const CatalogueList& fresh) {
+std::shared_ptr<const CatalogueSearchText> mergedText(const CatalogueList& base,
+                                                      const CatalogueList& merged,
+                                                      const CatalogueList& fresh) {
     const CatalogueSearchText& baseText = base.searchText();
     const CatalogueSearchText& freshText = fresh.searchText();
     std::unordered_map<const CatalogueItem*, std::size_t> freshAt;
-    for (std::size_t i = 0; i < fresh.pointers().size(); ++i)
-        freshAt.emplace(fresh.pointers()[i].get(), i);
+    fresh.forEachShared([&freshAt](std::size_t i, const CatalogueItemPtr& item) {
+        freshAt.emplace(item.get(), i);
+    });
     const auto slice = [](const QString& text, const std::vector<qsizetype>& starts,
                           std::size_t i) {
         return QStringView(text).sliced(starts[i], starts[i + 1] - starts[i]);
     };
-    const auto& baseItems = base.pointers();
-    bool samePlaces = items.size() == baseItems.size();
-    for (std::size_t i = 0; samePlaces && i < items.size(); ++i) {
-        if (items[i] == baseItems[i])
-            continue;
-        const auto found = freshAt.find(items[i].get());
-        samePlaces = found != freshAt.end() &&
-                     slice(freshText.index, freshText.indexStarts, found->second) ==
-                         slice(baseText.index, baseText.indexStarts, i) &&
-                     slice(freshText.keys, freshText.keyStarts, found->second) ==
-                         slice(baseText.keys, baseText.keyStarts, i);
+    const auto& baseSegments = base.segments();
+    const auto& segments = merged.segments();
+    // Same places: the same segments in the same sizes, those not shared
+    // holding items whose texts match the ones they stand in for.
+    bool samePlaces = merged.size() == base.size() && segments.size() == baseSegments.size();
+    std::size_t start = 0;
+    for (std::size_t k = 0; samePlaces && k < segments.size(); ++k) {
+        const auto& items = segments[k]->items;
+        const auto& baseItems = baseSegments[k]->items;
+        if (segments[k] != baseSegments[k]) {
+            samePlaces = items.size() == baseItems.size();
+            for (std::size_t i = 0; samePlaces && i < items.size(); ++i) {
+                if (items[i] == baseItems[i])
+                    continue;
+                const auto found = freshAt.find(items[i].get());
+                samePlaces = found != freshAt.end() &&
+                             slice(freshText.index, freshText.indexStarts, found->second) ==
+                                 slice(baseText.index, baseText.indexStarts, start + i) &&
+                             slice(freshText.keys, freshText.keyStarts, found->second) ==
+                                 slice(baseText.keys, baseText.keyStarts, start + i);
+            }
+        }
+        start += items.size();
     }
     if (samePlaces && freshText.separable)
-        return baseText;
+        return base.sharedSearchText();
 
-    CatalogueSearchText text;
+    std::vector<const CatalogueItem*> baseItems;
+    baseItems.reserve(static_cast<std::size_t>(base.size()));
+    base.forEachShared([&baseItems](std::size_t, const CatalogueItemPtr& item) {
+        baseItems.push_back(item.get());
+    });
+    auto shared = std::make_shared<CatalogueSearchText>();
+    CatalogueSearchText& text = *shared;
     text.index.reserve(baseText.index.size() + freshText.index.size());
     text.keys.reserve(baseText.keys.size() + freshText.keys.size());
-    text.indexStarts.reserve(items.size() + 1);
-    text.keyStarts.reserve(items.size() + 1);
+    text.indexStarts.reserve(static_cast<std::size_t>(merged.size()) + 1);
+    text.keyStarts.reserve(static_cast<std::size_t>(merged.size()) + 1);
     // Kept items come in the order of the list before: runs of them are
     // copied at once.
     std::size_t runStart = 0;
     std::size_t runEnd = 0;
     std::size_t cursor = 0;
-    for (const CatalogueItemPtr& item : items) {
+    merged.forEachShared([&](std::size_t, const CatalogueItemPtr& item) {
         const auto found = freshAt.find(item.get());
         if (found != freshAt.end()) {
             text.append(baseText, runStart, runEnd - runStart);
             runStart = runEnd;
             text.append(freshText, found->second);
-            continue;
+            return;
         }
-        while (cursor < baseItems.size() && baseItems[cursor] != item)
+        while (cursor < baseItems.size() && baseItems[cursor] != item.get())
             ++cursor;
         if (cursor == baseItems.size()) {
             // Not an item of the list before after all: folded afresh.
             text.append(baseText, runStart, runEnd - runStart);
             runStart = runEnd = cursor = baseItems.size();
             text.append(*item);
-            continue;
+            return;
         }
         if (cursor != runEnd) {
             text.append(baseText, runStart, runEnd - runStart);
             runStart = cursor;
         }
         runEnd = ++cursor;
-    }
+    });
     text.append(baseText, runStart, runEnd - runStart);
-    return text;
+    return shared;
 }
 
+// The list before with the items of the re-read rows replaced by what the
+// partial read `fresh` found for them (in name order; a row it did not find
+// has left the list). Only the segments that lose or gain an item are copied;
+// every other segment, with its keys, is shared with the list before, and so
+// is the folded search text when no text moved.
+std::shared_ptr<const LiveCatalogue::Snapshot> mergeInto(
+    const std::shared_ptr<const LiveCatalogue::Snapshot>& base,
+    const LiveCatalogue::Snapshot& fresh, const QSet<std::int64_t>& rows) {
+    using Key = LiveCatalogue::Key;
+    using KeySegment = LiveCatalogue::KeySegment;
+    const auto& segments = base->items.segments();
+    const auto& keyed = base->keys;
+    std::vector<std::int64_t> reread(rows.begin(), rows.end());
+    std::sort(reread.begin(), reread.end());
+
+    // Per segment of the list before: the places of the re-read rows, and the
+    // fresh items that go before each place (a place one past the end of the
+    // segment for the last one).
+    struct Change {
+        std::vector<std::size_t> dropped;
+        std::vector<std::pair<std::size_t, std::size_t>> added;  // place, fresh item
+    };
+    std::map<std::size_t, Change> changes;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        const auto& rowids = keyed[k]->rowids;
+        for (std::size_t i = 0; i < rowids.size(); ++i) {
+            if (std::binary_search(reread.begin(), reread.end(), rowids[i]))
+                changes[k].dropped.push_back(i);
+        }
+    }
+    std::vector<CatalogueItemPtr> freshItems;
+    std::vector<const Key*> freshKeys;
+    std::vector<std::int64_t> freshRows;
+    for (std::size_t k = 0; k < fresh.keys.size(); ++k) {
+        const auto& items = fresh.items.segments()[k]->items;
+        freshItems.insert(freshItems.end(), items.begin(), items.end());
+        freshKeys.insert(freshKeys.end(), fresh.keys[k]->keys.begin(), fresh.keys[k]->keys.end());
+        freshRows.insert(freshRows.end(), fresh.keys[k]->rowids.begin(),
+                         fresh.keys[k]->rowids.end());
+    }
+
+    // Nothing changes when the rows read back as they were.
+    {
+        std::vector<CatalogueItemPtr> was;
+        for (const auto& [k, change] : changes) {
+            for (std::size_t i : change.dropped)
+                was.push_back(segments[k]->items[i]);
+        }
+        bool same = was.size() == freshItems.size();
+        for (std::size_t i = 0; same && i < was.size(); ++i)
+            same = was[i] == freshItems[i] || *was[i] == *freshItems[i];
+        if (same)
+            return base;
+    }
+
+    // A fresh row goes before the first row of the list before that sorts
+    // after it: in the first segment whose last row does.
+    const auto before = [](const Key* a, const Key* b) { return *a < *b; };
+    for (std::size_t f = 0; f < freshKeys.size(); ++f) {
+        const auto segment =
+            std::upper_bound(keyed.begin(), keyed.end(), freshKeys[f],
+                             [&before](const Key* key, const std::shared_ptr<const KeySegment>& s) {
+                                 return before(key, s->keys.back());
+                             });
+        if (segment == keyed.end()) {
+            if (keyed.empty())
+                changes[0].added.emplace_back(0, f);
+            else
+                changes[keyed.size() - 1].added.emplace_back(keyed.back()->keys.size(), f);
+            continue;
+        }
+        const auto& keys = (*segment)->keys;
+        const auto place = std::upper_bound(keys.begin(), keys.end(), freshKeys[f], before);
+        changes[static_cast<std::size_t>(segment - keyed.begin())].added.emplace_back(
+            static_cast<std::size_t>(place - keys.begin()), f);
+    }
+
+    auto merged = std::make_shared<LiveCatalogue::Snapshot>();
+    merged->aliases = base->aliases;
+    std::vector<CatalogueList::SegmentPtr> out;
+    out.reserve(segments.size() + 1);
+    merged->keys.reserve(segments.size() + 1);
+    // A segment grown past twice the usual size is cut in two.
+    const auto addSegment = [&](CatalogueList::Segment segment, KeySegment keys) {
+        if (segment.items.empty())
+            return;
+        const std::size_t size = segment.items.size();
+        if (size <= 2 * CatalogueList::kSegmentSize) {
+            out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+            merged->keys.push_back(std::make_shared<const KeySegment>(std::move(keys)));
+            return;
+        }
+        const auto half = static_cast<std::ptrdiff_t>(size / 2);
+        CatalogueList::Segment tail{{segment.items.begin() + half, segment.items.end()}};
+        KeySegment tailKeys{{keys.keys.begin() + half, keys.keys.end()},
+                            {keys.rowids.begin() + half, keys.rowids.end()}};
+        segment.items.resize(static_cast<std::size_t>(half));
+        keys.keys.resize(static_cast<std::size_t>(half));
+        keys.rowids.resize(static_cast<std::size_t>(half));
+        out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+        merged->keys.push_back(std::make_shared<const KeySegment>(std::move(keys)));
+        out.push_back(std::make_shared<const CatalogueList::Segment>(std::move(tail)));
+        merged->keys.push_back(std::make_shared<const KeySegment>(std::move(tailKeys)));
+    };
+    const std::size_t count = std::max<std::size_t>(segments.size(), changes.empty() ? 0 : 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto change = changes.find(k);
+        if (change == changes.end()) {
+            out.push_back(segments[k]);
+            merged->keys.push_back(keyed[k]);
+            continue;
+        }
+        static const std::vector<CatalogueItemPtr> noItems;
+        static const KeySegment noKeys;
+        const auto& items = k < segments.size() ? segments[k]->items : noItems;
+        const KeySegment& keys = k < keyed.size() ? *keyed[k] : noKeys;
+        CatalogueList::Segment segment;
+        KeySegment segmentKeys;
+        segment.items.reserve(items.size() + change->second.added.size());
+        segmentKeys.keys.reserve(items.size() + change->second.added.size());
+        segmentKeys.rowids.reserve(items.size() + change->second.added.size());
+        auto dropped = change->second.dropped.begin();
+        auto added = change->second.added.begin();
+        for (std::size_t i = 0; i <= items.size(); ++i) {
+            for (; added != change->second.added.end() && added->first == i; ++added) {
+                segment.items.push_back(freshItems[added->second]);
+                segmentKeys.keys.push_back(freshKeys[added->second]);
+                segmentKeys.rowids.push_back(freshRows[added->second]);
+            }
+            if (i == items.size())
+                break;
+            if (dropped != change->second.dropped.end() && *dropped == i) {
+                ++dropped;
+                continue;
+            }
+            segment.items.push_back(items[i]);
+            segmentKeys.keys.push_back(keys.keys[i]);
+            segmentKeys.rowids.push_back(keys.rowids[i]);
+        }
+        addSegment(std::move(segment), std::move(segmentKeys));
+    }
+    CatalogueList list(std::move(out), nullptr);
+    auto text = mergedText(base->items, list, fresh.items);
+    merged->items = CatalogueList(list.segments(), std::move(text));
+    return merged;
+}
 }  // namespace
 
 QStringList LiveCatalogue::fullStatements() {
@@ -318,15 +629,18 @@ QStringList LiveCatalogue::fullStatements() {
 
 LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& warehouseId,
                                             const QDate& today,
-                                            const QSet<std::int64_t>* productRows) {
+                                            const QSet<std::int64_t>* productRows,
+                                            std::shared_ptr<const GenericAliasKeys> known) {
     const bool partial = productRows != nullptr;
     const Statements& sql = statements(partial);
     const QString rows = partial ? jsonArray(*productRows) : QString();
 
     // The folded aliases of each generic name (by its key), in row order,
     // one per key.
-    QHash<QString, QStringList> aliases;
-    {
+    std::shared_ptr<const GenericAliasKeys> shared = std::move(known);
+    if (!shared) {
+        auto read = std::make_shared<GenericAliasKeys>();
+        GenericAliasKeys& aliases = *read;
         db::Statement s = prepare(c, sql.aliases);
         if (partial)
             s.bind(2, rows);
@@ -340,14 +654,15 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
             if (!key.isEmpty() && !keys.contains(key))
                 keys.append(key);
         }
+        shared = std::move(read);
     }
-    // Generic names as stored, to the aliases of their key.
-    QHash<QString, QStringList> aliasesByName;
+    const GenericAliasKeys& aliases = *shared;
 
-    std::vector<std::shared_ptr<CatalogueItem>> items;
-    std::vector<Key> keys;
-    // The stored id of each item, to the item (views into the keys' ids).
-    std::unordered_map<std::string_view, std::size_t> byId;
+    auto store = std::make_shared<ReadStore>(partial ? static_cast<std::size_t>(productRows->size())
+                                                     : std::size_t{1024});
+    // Generic names as stored, with the alias keys of their key.
+    SharedTexts<QStringList> generics;
+    SharedTexts<> strengths;
     WireCodes<DosageForm> forms(&dosage_form::fromWire);
     WireCodes<StorageCondition> storages(&storage_condition::fromWire);
     {
@@ -355,50 +670,50 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
         if (partial)
             s.bind(2, rows);
         while (s.step()) {
-            auto item = std::make_shared<CatalogueItem>();
-            const std::string_view id = viewText(s, 1);
-            const std::string_view name = viewText(s, 2);
-            item->id = utf16(id);
-            item->nameAr = s.columnTextOrNull(3);
-            item->name = utf16(name);
-            if (isBlank(item->name))
-                item->name = item->nameAr.value_or(QString());
-            item->genericName = s.columnTextOrNull(4);
-            item->strength = s.columnTextOrNull(5);
-            item->notes = s.columnTextOrNull(6);
-            item->searchAliases = s.columnTextOrNull(7);
+            CatalogueItem& item = store->add();
+            Key& key = store->keys.back();
+            key.id = store->bytes.keep(viewText(s, 1));
+            key.name = store->bytes.keep(viewText(s, 2));
+            key.head = headOf(key.name);
+            key.rowid = s.columnInt(0);
+            item.id = utf16(key.id);
+            item.nameAr = s.columnTextOrNull(3);
+            item.name = utf16(key.name);
+            if (isBlank(item.name))
+                item.name = item.nameAr.value_or(QString());
             QStringList generic;
-            if (item->genericName && !aliases.isEmpty()) {
-                auto known = aliasesByName.constFind(*item->genericName);
-                if (known == aliasesByName.cend())
-                    known = aliasesByName.insert(
-                        *item->genericName,
-                        aliases.value(GenericAliases::keyOf(*item->genericName)));
-                generic = *known;
+            if (!s.isNull(4)) {
+                bool fresh = false;
+                auto& entry = generics.of(viewText(s, 4), fresh);
+                if (fresh && !aliases.isEmpty())
+                    entry.extra = aliases.value(GenericAliases::keyOf(entry.text));
+                item.genericName = entry.text;
+                generic = entry.extra;
             }
-            item->aliasKeys = aliasKeysOf(item->searchAliases, generic);
-            item->dosageForm = forms.of(s, 8);
+            if (!s.isNull(5)) {
+                bool fresh = false;
+                item.strength = strengths.of(viewText(s, 5), fresh).text;
+            }
+            item.notes = s.columnTextOrNull(6);
+            item.searchAliases = s.columnTextOrNull(7);
+            item.aliasKeys = aliasKeysOf(item.searchAliases, generic);
+            item.dosageForm = forms.of(s, 8);
             if (!s.isNull(9))
-                item->createdAt = instantOf(viewText(s, 9));
-            item->defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
-            item->lowStockUnits = s.columnIntOrNull(11).value_or(0);
-            item->expiryAlertDays = s.columnIntOrNull(12).value_or(90);
-            item->unitsPerPack = s.columnIntOrNull(13).value_or(1);
-            item->unitsPerStrip = s.columnIntOrNull(14).value_or(1);
-            item->boxPriceIqd = s.columnIntOrNull(15);
-            item->piecePriceIqd = s.columnIntOrNull(16);
-            item->requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
-            item->isControlled = s.columnIntOrNull(18).value_or(0) == 1;
-            item->storage = storages.of(s, 19);
-            keys.push_back(Key{QByteArray(name.data(), static_cast<qsizetype>(name.size())),
-                               QByteArray(id.data(), static_cast<qsizetype>(id.size())),
-                               s.columnInt(0)});
-            items.push_back(std::move(item));
+                item.createdAt = instantOf(viewText(s, 9));
+            item.defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
+            item.lowStockUnits = s.columnIntOrNull(11).value_or(0);
+            item.expiryAlertDays = s.columnIntOrNull(12).value_or(90);
+            item.unitsPerPack = s.columnIntOrNull(13).value_or(1);
+            item.unitsPerStrip = s.columnIntOrNull(14).value_or(1);
+            item.boxPriceIqd = s.columnIntOrNull(15);
+            item.piecePriceIqd = s.columnIntOrNull(16);
+            item.requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
+            item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
+            item.storage = storages.of(s, 19);
         }
     }
-    byId.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        byId.emplace(std::string_view(keys[i].id.constData(), keys[i].id.size()), i);
+    const std::size_t count = store->size();
+    const IdIndex byId(store->keys);
 
     // Per batch: its latest snapshot's quantity plus the movements at or after
     // it, or all its movements; per product the sum over its batches, and the
@@ -407,7 +722,7 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     const QByteArray monthStart =
         QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
     const std::string_view since(monthStart.constData(), monthStart.size());
-    std::vector<std::string> nearest(items.size());
+    std::vector<std::string> nearest(count);
     {
         db::Statement snaps = prepare(c, sql.snapshots);
         snaps.bind(1, warehouseId);
@@ -446,39 +761,81 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
                     qty += moves.columnInt(2);
             }
             const auto product = byId.find(viewText(batches, 1));
-            if (product == byId.end())
+            if (!product)
                 continue;
-            items[product->second]->qtyOnHand += qty;
+            store->item(*product).qtyOnHand += qty;
             if (qty > 0) {
                 const std::string_view expiry = viewText(batches, 2);
-                std::string& kept = nearest[product->second];
+                std::string& kept = nearest[*product];
                 if (expiry >= since && (kept.empty() || expiry < kept))
                     kept.assign(expiry);
             }
         }
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        CatalogueItem& item = *items[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        CatalogueItem& item = store->item(i);
         if (!nearest[i].empty())
             item.nearestExpiry = liveCatalogueDateOf(nearest[i]);
         item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
     }
 
-    // Stored trade name, then id, as SQLite's binary collation orders them.
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    // Stored trade name, then id, as SQLite's binary collation orders them;
+    // the first sixteen bytes of the names settle most comparisons.
+    struct Place {
+        std::uint64_t head;
+        std::uint64_t next;
+        std::size_t at;
+    };
+    std::vector<Place> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = Place{store->keys[i].head, headOf(store->keys[i].name, 8), i};
+    const auto& keys = store->keys;
+    std::sort(order.begin(), order.end(), [&keys](const Place& a, const Place& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return keys[a.at] < keys[b.at];
+    });
+    // The folded search texts, in the order of the storage (the order the
+    // items were made in, so that folding walks memory in order), then laid
+    // out in list order.
+    CatalogueSearchText scanned;
+    scanned.index.reserve(static_cast<qsizetype>(count) * 40);
+    scanned.indexStarts.reserve(count + 1);
+    scanned.keyStarts.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        scanned.append(store->item(i));
+    CatalogueSearchText text;
+    text.index.reserve(scanned.index.size());
+    text.keys.reserve(scanned.keys.size());
+    text.indexStarts.reserve(count + 1);
+    text.keyStarts.reserve(count + 1);
+    for (const Place& place : order)
+        text.append(scanned, place.at);
+
     Snapshot snapshot;
-    std::vector<CatalogueItemPtr> sorted;
-    sorted.reserve(items.size());
-    snapshot.keys.reserve(items.size());
-    for (std::size_t i : order) {
-        sorted.push_back(std::move(items[i]));
-        snapshot.keys.push_back(std::move(keys[i]));
+    std::vector<CatalogueList::SegmentPtr> segments;
+    for (std::size_t from = 0; from < count; from += CatalogueList::kSegmentSize) {
+        const std::size_t to = std::min(count, from + CatalogueList::kSegmentSize);
+        CatalogueList::Segment segment;
+        KeySegment keyed;
+        segment.items.reserve(to - from);
+        keyed.keys.reserve(to - from);
+        keyed.rowids.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t at = order[i].at;
+            // Each pointer holds the whole read's storage.
+            segment.items.emplace_back(store, &store->item(at));
+            keyed.keys.push_back(&store->keys[at]);
+            keyed.rowids.push_back(store->keys[at].rowid);
+        }
+        segments.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+        snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
     }
-    snapshot.items = CatalogueList(std::move(sorted));
+    snapshot.aliases = std::move(shared);
+    snapshot.items = CatalogueList(std::move(segments),
+                                   std::make_shared<const CatalogueSearchText>(std::move(text)));
     return snapshot;
 }
 
@@ -626,45 +983,8 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
             }
             if (rows.isEmpty())
                 return base;
-            Snapshot fresh = read(c, warehouseId, today, &rows);
-
-            // The items of the touched rows as they were, to tell whether the
-            // merge changes anything at all.
-            std::vector<CatalogueItemPtr> before;
-            for (std::size_t i = 0; i < base->keys.size(); ++i) {
-                if (rows.contains(base->keys[i].rowid))
-                    before.push_back(base->items.shared(static_cast<qsizetype>(i)));
-            }
-            if (CatalogueList(std::move(before)) == fresh.items)
-                return base;
-
-            // Every untouched item is shared with the list before, and so is
-            // its folded search text.
-            auto merged = std::make_shared<Snapshot>();
-            std::vector<CatalogueItemPtr> items;
-            items.reserve(base->keys.size() + fresh.keys.size());
-            merged->keys.reserve(base->keys.size() + fresh.keys.size());
-            const auto& baseItems = base->items.pointers();
-            const auto& freshItems = fresh.items.pointers();
-            std::size_t next = 0;  // the next fresh row to place
-            for (std::size_t i = 0; i < base->keys.size(); ++i) {
-                const Key& key = base->keys[i];
-                while (next < fresh.keys.size() && fresh.keys[next] < key) {
-                    merged->keys.push_back(fresh.keys[next]);
-                    items.push_back(freshItems[next++]);
-                }
-                if (rows.contains(key.rowid))
-                    continue;
-                merged->keys.push_back(key);
-                items.push_back(baseItems[i]);
-            }
-            for (; next < fresh.keys.size(); ++next) {
-                merged->keys.push_back(fresh.keys[next]);
-                items.push_back(freshItems[next]);
-            }
-            CatalogueSearchText text = mergedText(base->items, items, fresh.items);
-            merged->items = CatalogueList(std::move(items), std::move(text));
-            return merged;
+            Snapshot fresh = read(c, warehouseId, today, &rows, base->aliases);
+            return mergeInto(base, fresh, rows);
         };
         auto task = pool->read(std::move(body));
         result = co_await std::move(task);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,11 +16,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velora {
@@ -54,18 +57,39 @@ public:
     using OnValue = std::function<void(const Items&)>;
     using OnError = std::function<void(std::exception_ptr)>;
 
-    // The sort key and row of each item, aligned with the items.
+    // The sort key and row of an item: its stored name and id as UTF-8 (the
+    // order of SQLite's binary collation), viewed in the storage of the read
+    // that made it, and the first bytes of the name, for a quick compare.
     struct Key {
-        QByteArray name;
-        QByteArray id;
+        std::uint64_t head = 0;
+        std::string_view name;
+        std::string_view id;
         std::int64_t rowid = 0;
         friend bool operator<(const Key& a, const Key& b) {
-            return a.name != b.name ? a.name < b.name : a.id < b.id;
+            if (a.head != b.head)
+                return a.head < b.head;
+            const int byName = a.name.compare(b.name);
+            return byName != 0 ? byName < 0 : a.id < b.id;
         }
     };
+    // The folded alias keys of each generic name, by the name's key.
+    using GenericAliasKeys = QHash<QString, QStringList>;
+    // The keys and rows of one segment of the items, aligned with it.
+    struct KeySegment {
+        std::vector<const Key*> keys;
+        std::vector<std::int64_t> rowids;
+    };
+    // The items and, aligned with them, their keys. An item's key lives in
+    // the storage its item pointer keeps alive, so that a list made from
+    // another's items copies plain key pointers.
     struct Snapshot {
         Items items;
-        std::vector<Key> keys;
+        // Aligned with the segments of the items: a merge that keeps a
+        // segment keeps its keys.
+        std::vector<std::shared_ptr<const KeySegment>> keys;
+        // The generic aliases the items were read with: every change of them
+        // reads the list whole, so that a partial read takes them from here.
+        std::shared_ptr<const GenericAliasKeys> aliases;
     };
 
     // Made by CatalogueRepository::watchCatalogue; call start() once owned.
@@ -85,9 +109,11 @@ public:
     bool isPending() const { return m_running || m_scheduled; }
 
     // Reads the list of one warehouse as of `today`: every active product, or
-    // only those whose rowids `productRows` lists, in stored-name order.
+    // only those whose rowids `productRows` lists, in stored-name order. The
+    // generic aliases are read too unless `aliases` gives them.
     static Snapshot read(db::Connection& c, const QString& warehouseId, const QDate& today,
-                         const QSet<std::int64_t>* productRows = nullptr);
+                         const QSet<std::int64_t>* productRows = nullptr,
+                         std::shared_ptr<const GenericAliasKeys> aliases = nullptr);
     // The statements of a whole read, in the order read() steps them; ?1 is
     // the warehouse where a statement has it.
     static QStringList fullStatements();

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace velora {
@@ -45,9 +44,24 @@ struct CatalogueSearchText {
 // An immutable list of catalogue items that shares its items: copying the list
 // copies one pointer, and a list made from most of another's items (the live
 // catalogue after a sale, a search result) holds the same items, not copies.
-// Two lists are equal when they hold equal items in the same order; shared
-// items compare by address first.
+// The items are held in segments of a few hundred, so that a list made from
+// another with a few items changed shares every segment it does not change
+// (a sale copies one segment, not the whole list). Two lists are equal when
+// they hold equal items in the same order; shared items compare by address
+// first.
 class CatalogueList {
+public:
+    // A run of items, never empty in a list, never changed once shared.
+    struct Segment {
+        std::vector<CatalogueItemPtr> items;
+    };
+    using SegmentPtr = std::shared_ptr<const Segment>;
+    // The items of a segment a list cuts from a longer run.
+    static constexpr std::size_t kSegmentSize = 512;
+
+private:
+    struct State;
+
 public:
     class const_iterator {
     public:
@@ -58,39 +72,54 @@ public:
         using reference = const CatalogueItem&;
 
         const_iterator() = default;
-        explicit const_iterator(std::vector<CatalogueItemPtr>::const_iterator it) : m_it(it) {}
-        reference operator*() const { return **m_it; }
-        pointer operator->() const { return m_it->get(); }
-        reference operator[](difference_type n) const { return *m_it[n]; }
-        const_iterator& operator++() {
-            ++m_it;
-            return *this;
+        const_iterator(const State* state, qsizetype index) : m_state(state) { seek(index); }
+        reference operator*() const { return *shared(); }
+        pointer operator->() const { return shared().get(); }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        // The shared pointer of the item.
+        const CatalogueItemPtr& shared() const {
+            return m_state->segments[m_segment]->items[static_cast<std::size_t>(m_offset)];
         }
-        const_iterator operator++(int) { return const_iterator(m_it++); }
-        const_iterator& operator--() {
-            --m_it;
-            return *this;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
         }
-        const_iterator operator--(int) { return const_iterator(m_it--); }
+        const_iterator& operator--();
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
         const_iterator& operator+=(difference_type n) {
-            m_it += n;
+            seek(m_index + n);
             return *this;
         }
         const_iterator& operator-=(difference_type n) {
-            m_it -= n;
+            seek(m_index - n);
             return *this;
         }
         friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
         friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
         friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return a.m_it - b.m_it;
+            return a.m_index - b.m_index;
         }
-        friend bool operator==(const const_iterator&, const const_iterator&) = default;
-        friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.m_index == b.m_index;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.m_index <=> b.m_index;
+        }
 
     private:
-        std::vector<CatalogueItemPtr>::const_iterator m_it;
+        void seek(qsizetype index);
+
+        const State* m_state = nullptr;
+        qsizetype m_index = 0;
+        std::size_t m_segment = 0;
+        qsizetype m_offset = 0;
     };
     using value_type = CatalogueItem;
     using size_type = qsizetype;
@@ -102,12 +131,15 @@ public:
     explicit CatalogueList(std::vector<CatalogueItemPtr> items);
     // Items with their search text already prepared (aligned with the items).
     CatalogueList(std::vector<CatalogueItemPtr> items, CatalogueSearchText text);
+    // Segments (empty ones are left out), with the prepared text of another
+    // list that holds the same texts in the same places (shared, not copied),
+    // or none.
+    CatalogueList(std::vector<SegmentPtr> segments,
+                  std::shared_ptr<const CatalogueSearchText> text);
 
-    qsizetype size() const { return static_cast<qsizetype>(items().size()); }
+    qsizetype size() const { return m_state ? m_state->starts.back() : 0; }
     bool isEmpty() const { return size() == 0; }
-    const CatalogueItem& operator[](qsizetype i) const {
-        return *items()[static_cast<std::size_t>(i)];
-    }
+    const CatalogueItem& operator[](qsizetype i) const { return *shared(i); }
     const CatalogueItem& at(qsizetype i) const { return (*this)[i]; }
     const CatalogueItem& first() const { return (*this)[0]; }
     const CatalogueItem& front() const { return first(); }
@@ -115,13 +147,23 @@ public:
     CatalogueItem value(qsizetype i) const {
         return i >= 0 && i < size() ? (*this)[i] : CatalogueItem{};
     }
-    const CatalogueItemPtr& shared(qsizetype i) const {
-        return items()[static_cast<std::size_t>(i)];
+    const CatalogueItemPtr& shared(qsizetype i) const;
+    const std::vector<SegmentPtr>& segments() const {
+        static const std::vector<SegmentPtr> none;
+        return m_state ? m_state->segments : none;
     }
-    const std::vector<CatalogueItemPtr>& pointers() const { return items(); }
+    // Calls f(index, shared pointer) for every item in order.
+    template <class F>
+    void forEachShared(F&& f) const {
+        std::size_t index = 0;
+        for (const SegmentPtr& segment : segments()) {
+            for (const CatalogueItemPtr& item : segment->items)
+                f(index++, item);
+        }
+    }
 
-    const_iterator begin() const { return const_iterator(items().begin()); }
-    const_iterator end() const { return const_iterator(items().end()); }
+    const_iterator begin() const { return const_iterator(m_state.get(), 0); }
+    const_iterator end() const { return const_iterator(m_state.get(), size()); }
 
     // A copy of every item.
     QList<CatalogueItem> toList() const;
@@ -130,19 +172,19 @@ public:
     // thread, once per list: the items never change) and shared by every copy
     // of the list.
     const CatalogueSearchText& searchText() const;
+    // The same, as a pointer that a list of the same texts may share.
+    std::shared_ptr<const CatalogueSearchText> sharedSearchText() const;
 
     friend bool operator==(const CatalogueList& a, const CatalogueList& b);
 
 private:
     struct State {
-        std::vector<CatalogueItemPtr> items;
+        std::vector<SegmentPtr> segments;
+        // Where each segment begins, and the size of the list last.
+        std::vector<qsizetype> starts{0};
         mutable std::once_flag prepared;
-        mutable std::optional<CatalogueSearchText> text;
+        mutable std::shared_ptr<const CatalogueSearchText> text;
     };
-    const std::vector<CatalogueItemPtr>& items() const {
-        static const std::vector<CatalogueItemPtr> none;
-        return m_state ? m_state->items : none;
-    }
 
     std::shared_ptr<const State> m_state;
 };

@@ -108,9 +108,9 @@ bool isWordBreak(QChar c) {
 }  // namespace
 
 std::vector<char> catalogueHits(const CatalogueList& items, const QString& query) {
-    const auto& pointers = items.pointers();
-    std::vector<char> byAlias(pointers.size(), 0);
-    std::vector<char> byText(pointers.size(), 0);
+    const auto count = static_cast<std::size_t>(items.size());
+    std::vector<char> byAlias(count, 0);
+    std::vector<char> byText(count, 0);
     const QString key = aliasKey(query);
     const CatalogueSearchText& text = items.searchText();
     if (answersFromPrepared(text, query, key)) {
@@ -123,15 +123,15 @@ std::vector<char> catalogueHits(const CatalogueList& items, const QString& query
         else
             markHits(text.index, text.indexStarts, query, byText);
     } else {
-        for (std::size_t i = 0; i < pointers.size(); ++i) {
+        items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
             byAlias[i] = !key.isEmpty() &&
-                         std::any_of(pointers[i]->aliasKeys.begin(), pointers[i]->aliasKeys.end(),
+                         std::any_of(item->aliasKeys.begin(), item->aliasKeys.end(),
                                      [&key](const QString& k) { return k.startsWith(key); });
-            byText[i] = pointers[i]->searchIndex().contains(query);
-        }
+            byText[i] = item->searchIndex().contains(query);
+        });
     }
-    std::vector<char> found(pointers.size(), 0);
-    for (std::size_t i = 0; i < pointers.size(); ++i)
+    std::vector<char> found(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
         found[i] =
             static_cast<char>((byAlias[i] ? kFoundByAlias : 0) | (byText[i] ? kFoundByText : 0));
     return found;
@@ -169,16 +169,15 @@ CatalogueList searchCatalogue(const CatalogueList& items, const QString& query) 
     if (query.isEmpty())
         return items;
     const std::vector<char> found = catalogueHits(items, query);
-    const auto& pointers = items.pointers();
     std::vector<CatalogueItemPtr> out;
-    for (std::size_t i = 0; i < pointers.size(); ++i) {
+    items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
         if (found[i] & kFoundByAlias)
-            out.push_back(pointers[i]);
-    }
-    for (std::size_t i = 0; i < pointers.size(); ++i) {
+            out.push_back(item);
+    });
+    items.forEachShared([&](std::size_t i, const CatalogueItemPtr& item) {
         if (found[i] == kFoundByText)
-            out.push_back(pointers[i]);
-    }
+            out.push_back(item);
+    });
     return CatalogueList(std::move(out));
 }
 
@@ -189,29 +188,26 @@ CatalogueList similarProducts(const CatalogueList& items, const QString& typedNa
         return {};
     QSet<QString> taken;
     const CatalogueList found = searchCatalogue(items, q);
-    for (const CatalogueItemPtr& item : found.pointers()) {
-        if (result.size() >= 10)
-            break;
-        if (taken.contains(item->id))
+    for (auto it = found.begin(); it != found.end() && result.size() < 10; ++it) {
+        if (taken.contains(it->id))
             continue;
-        taken.insert(item->id);
-        result.push_back(item);
+        taken.insert(it->id);
+        result.push_back(it.shared());
     }
     const QString w = q.split(spaceRun()).value(0);
     if (w.size() <= 5)
         return CatalogueList(std::move(result));
-    for (const CatalogueItemPtr& item : items.pointers()) {
-        if (result.size() >= 10)
-            break;
-        if (taken.contains(item->id))
+    for (auto it = items.begin(); it != items.end() && result.size() < 10; ++it) {
+        const CatalogueItem& item = *it;
+        if (taken.contains(item.id))
             continue;
         const QString names =
-            (item->name + QLatin1Char(' ') + item->nameAr.value_or(QString())).toLower();
+            (item.name + QLatin1Char(' ') + item.nameAr.value_or(QString())).toLower();
         const QStringList words = names.split(spaceRun());
         if (std::any_of(words.begin(), words.end(),
                         [&w](const QString& word) { return word.startsWith(w); })) {
-            taken.insert(item->id);
-            result.push_back(item);
+            taken.insert(item.id);
+            result.push_back(it.shared());
         }
     }
     return CatalogueList(std::move(result));
@@ -222,7 +218,10 @@ QString catalogue_sort::toString(CatalogueSort) {
 }
 
 CatalogueList catalogue_sort::apply(CatalogueSort, const CatalogueList& items) {
-    std::vector<CatalogueItemPtr> sorted = items.pointers();
+    std::vector<CatalogueItemPtr> sorted;
+    sorted.reserve(static_cast<std::size_t>(items.size()));
+    items.forEachShared(
+        [&sorted](std::size_t, const CatalogueItemPtr& item) { sorted.push_back(item); });
     std::stable_sort(
         sorted.begin(), sorted.end(), [](const CatalogueItemPtr& a, const CatalogueItemPtr& b) {
             return QStringView(a->name).compare(QStringView(b->name), Qt::CaseSensitive) < 0;

@@ -82,6 +82,19 @@ protected:
         return rows;
     }
 
+    // The search texts a read prepares (and a merge carries over) are those
+    // the same items fold to afresh.
+    static void expectTextsAsFolded(const CatalogueList& items) {
+        const CatalogueList copied(items.toList());
+        const CatalogueSearchText& text = items.searchText();
+        const CatalogueSearchText& folded = copied.searchText();
+        EXPECT_EQ(text.index, folded.index);
+        EXPECT_EQ(text.indexStarts, folded.indexStarts);
+        EXPECT_EQ(text.keys, folded.keys);
+        EXPECT_EQ(text.keyStarts, folded.keyStarts);
+        EXPECT_EQ(text.separable, folded.separable);
+    }
+
     static const CatalogueItem* find(const CatalogueList& items, const char* id) {
         const auto it = std::find_if(items.begin(), items.end(),
                                      [id](const CatalogueItem& i) { return i.id == id; });
@@ -192,15 +205,74 @@ TEST_F(CatalogueRepositoryTest, ScatteredStockSumsAsTheStatementDoes) {
     EXPECT_EQ(stockOf(fullRead(QDate(2026, 5, 2))), referenceStock(QDate(2026, 5, 2)));
 }
 
+// The list is ordered by the stored names' bytes, then ids, as SQLite orders
+// them: names alike in their first eight or sixteen bytes, a name that
+// begins another, equal names, and characters whose UTF-8 order differs from
+// their UTF-16 order. Sales and renames merged into such a list keep that
+// order.
+TEST_F(CatalogueRepositoryTest, OrderFollowsTheStoredBytesThroughMerges) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    const std::vector<std::string> names = {"Paracetamol 500mg tablets B",
+                                            "Paracetamol 500mg tablets A",
+                                            "Paracetamol 500mg",
+                                            "Paracetamol 500mg tablets A",
+                                            "Paracetamol",
+                                            "Paracetamox",
+                                            "Paracet",
+                                            "Paracetamol 500mg tablets AB",
+                                            "\xEF\xBC\xA1 wide",
+                                            "\xF0\x9F\x98\x80 face",
+                                            "\xD8\xA8\xD9\x86\xD8\xAF\xD9\x88\xD9\x84",
+                                            "",
+                                            "p",
+                                            "P"};
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string p = "p" + std::to_string(40 - i);
+        rows.push_back(product(p, names[i]));
+        rows.push_back(batch("b" + p, p, "2026-06-01"));
+        rows.push_back(movement("m" + p, "w1", "b" + p, p, 10 + static_cast<long long>(i), t));
+    }
+    sql(rows);
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+    const int fullRuns = live->fullRunCount();
+    const std::vector<std::vector<std::string>> steps = {
+        {movement("s1", "w1", "bp37", "p37", -1, t)},
+        {movement("s2", "w1", "bp40", "p40", -2, t), movement("s3", "w1", "bp33", "p33", -1, t)},
+        {"UPDATE products SET name = 'Paracetamol 500mg tablets AA' WHERE id = 'p35'"},
+        {"UPDATE products SET name = 'Paracetamol 500mg tablets A' WHERE id = 'p28'"},
+        {product("p50", "Paracetamol 500mg tablets A"), product("p09", "Paracet")},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        sql(steps[i]);
+        ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+        EXPECT_EQ(*live->latest(), fullRead(QDate(2026, 3, 10)));
+        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+        expectTextsAsFolded(*live->latest());
+    }
+    EXPECT_EQ(live->fullRunCount(), fullRuns);
+}
+
 TEST_F(CatalogueRepositoryTest, AliasKeysFromTheProductAndItsGenericName) {
     sql({product("p1", "Dextrose",
                  {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'NS، n-s;Drip'"}}),
          alias("g1", "glucose saline", "G.S"), alias("g2", "GLUCOSE SALINE ", "ns"),
          // Accented capitals and a tab fold as the application folds them.
          product("p2", "Nexium", {{"generic_name", "'\tÉSOMÉPRAZOLE'"}}),
-         alias("g3", "ésoméprazole", "ESO")});
+         alias("g3", "ésoméprazole", "ESO"),
+         // Products of one generic name all receive its aliases, whatever
+         // their own.
+         product("p3", "Dextrose 10", {{"generic_name", "'  Glucose Saline '"}}),
+         product("p4", "Dextrose 5",
+                 {{"generic_name", "'  Glucose Saline '"}, {"search_aliases", "'D5'"}})});
     const auto items = firstList();
     EXPECT_EQ(find(items, "p1")->aliasKeys, (QStringList{"ns", "drip", "gs"}));
+    EXPECT_EQ(find(items, "p3")->aliasKeys, (QStringList{"gs", "ns"}));
+    EXPECT_EQ(find(items, "p4")->aliasKeys, (QStringList{"d5", "gs", "ns"}));
+    EXPECT_EQ(find(items, "p3")->genericName, find(items, "p1")->genericName);
     EXPECT_EQ(find(items, "p2")->aliasKeys, QStringList{"eso"});
     EXPECT_EQ(searchCatalogue(items, "es").value(0).id, "p2");
 }
@@ -268,6 +340,7 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
         EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
         EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
         EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
+        expectTextsAsFolded(*live->latest());
         if (step.stockOnly) {
             EXPECT_EQ(live->fullRunCount(), before);
         }
@@ -275,6 +348,70 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
     EXPECT_EQ(find(*live->latest(), "p105")->qtyOnHand, 24);
     EXPECT_EQ(live->latest()->front().id, "p120");
     EXPECT_GT(live->fullRunCount(), fullRuns);
+}
+
+// A catalogue of several list segments: sales in one or several segments,
+// products that land at either end, between segments or many in one
+// segment, products that leave whole segments, a rename across the list.
+// Each list equals the whole query, and none needs a whole read.
+TEST_F(CatalogueRepositoryTest, MergesAcrossSegmentsEqualTheFullQuery) {
+    const std::string t = "2026-03-05T10:00:00.000Z";
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1299) ";
+    sql({numbers +
+             "INSERT INTO products (id, pharmacy_id, name, search_aliases, dosage_form, "
+             "created_at, updated_at) SELECT printf('p%05d', i), 'ph', printf('N%05d', (i * 37) "
+             "% 1300), CASE WHEN i % 9 = 0 THEN printf('al%d', i) END, 'tablet', "
+             "'2026-01-02T03:04:05.000Z', 'x' FROM n",
+         numbers + "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, "
+                   "received_at, created_at, updated_at) SELECT printf('b%05d', i), 'ph', "
+                   "printf('p%05d', i), 'L', '2026-09-01', 'x', 'x', 'x' FROM n",
+         numbers +
+             "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+             "movement_type, qty_delta, occurred_at, business_date, created_at) SELECT "
+             "printf('m%05d', i), 'ph', 'w1', printf('b%05d', i), printf('p%05d', i), "
+             "'purchase_in', 10 + i % 4, '" +
+             t + "', 'x', 'x' FROM n"});
+    auto live = repository().watchCatalogue(QStringLiteral("w1"));
+    ASSERT_TRUE(settle([&] { return live->latest() && !live->isPending(); }));
+    ASSERT_GT(live->latest()->segments().size(), 2u);
+    const int fullRuns = live->fullRunCount();
+    const std::string many =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 699) "
+        "INSERT INTO products (id, pharmacy_id, name, dosage_form, created_at, updated_at) "
+        "SELECT printf('q%05d', i), 'ph', printf('N00600x%03d', i), 'tablet', 'x', 'x' FROM n";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> steps = {
+        {"a sale", {movement("s1", "w1", "b00650", "p00650", -2, t)}},
+        {"sales in three segments",
+         {movement("s2", "w1", "b00001", "p00001", -1, t),
+          movement("s3", "w1", "b00700", "p00700", -1, t),
+          movement("s4", "w1", "b01299", "p01299", -3, t)}},
+        {"products at both ends and between segments",
+         {product("a1", "A first"), product("z1", "Z last"), product("m1", "N00512"),
+          product("m2", "N00511z")}},
+        {"many products in one segment", {many}},
+        {"products leaving whole segments",
+         {"UPDATE products SET is_active = 0 WHERE name < 'N00560'"}},
+        {"a rename across the list", {"UPDATE products SET name = 'A0' WHERE id = 'z1'"}},
+        {"products coming back", {"UPDATE products SET is_active = 1 WHERE name < 'N00300'"}},
+    };
+    for (const auto& [what, rows] : steps) {
+        SCOPED_TRACE(what);
+        sql(rows);
+        ASSERT_TRUE(settle([&] { return !live->isPending(); }));
+        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
+        EXPECT_EQ(*live->latest(), whole);
+        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
+        EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
+        EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
+        EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
+        expectTextsAsFolded(*live->latest());
+        for (const auto& segment : live->latest()->segments()) {
+            EXPECT_FALSE(segment->items.empty());
+            EXPECT_LE(segment->items.size(), 2 * CatalogueList::kSegmentSize);
+        }
+    }
+    EXPECT_EQ(live->fullRunCount(), fullRuns);
 }
 
 // A sale re-reads its product only: every other item of the new list is the

@@ -127,6 +127,92 @@ TEST(CatalogueSearch, PreparedTextsFindWhatEachItemFinds) {
     EXPECT_EQ(ids(searchCatalogue(plain, QStringLiteral("x  "))), (QStringList{"z"}));
 }
 
+// Each item's part of the prepared text is its search index, whether its
+// characters fold without a table (ASCII, Arabic) or need one: accented and
+// Greek capitals, a capital that folds to two characters, one beyond the
+// basic plane.
+TEST(CatalogueSearch, PreparedTextHoldsEachItemsSearchIndex) {
+    const auto with = [](const char* id, const char* name, const char* arabic,
+                         const char* strength) {
+        CatalogueItem i = item(id, name, {}, QStringLiteral("Generic NAME"));
+        if (arabic)
+            i.nameAr = QString::fromUtf8(arabic);
+        if (strength)
+            i.strength = QString::fromUtf8(strength);
+        return i;
+    };
+    const CatalogueList items{with("a", "AMOXIL Forte", "أموكسيل", "500MG"),
+                              with("b", "ÉSOMÉPRAZOLE", nullptr, "40 Mg"),
+                              with("c", "ΣΙΡΟΠΙ", "شراب", nullptr),
+                              with("d", "İstanbul Pharma", nullptr, nullptr),
+                              with("e", "\xF0\x90\x90\x80 Deseret", nullptr, "X"),
+                              with("f", "", nullptr, nullptr)};
+    const CatalogueSearchText& text = items.searchText();
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(
+            QStringView(text.index)
+                .sliced(text.indexStarts[at], text.indexStarts[at + 1] - text.indexStarts[at] - 1),
+            items[i].searchIndex());
+    }
+    EXPECT_TRUE(text.separable);
+}
+
+// A list held in several segments (cut from a long run, or put together from
+// uneven ones) reads, walks, compares and searches as one run of items.
+TEST(CatalogueList, SegmentsReadAsOneRun) {
+    std::vector<CatalogueItemPtr> run;
+    for (int i = 0; i < 1300; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        run.push_back(std::make_shared<const CatalogueItem>(
+            item(id.constData(), i % 7 == 0 ? "Amox" : "Para", {i % 5 == 0 ? "am" : "pa"})));
+    }
+    const CatalogueList cutList(run);
+    ASSERT_EQ(cutList.segments().size(), 3u);
+    ASSERT_EQ(cutList.size(), 1300);
+    std::vector<CatalogueList::SegmentPtr> uneven;
+    for (const auto& [from, to] :
+         std::vector<std::pair<int, int>>{{0, 3}, {3, 3}, {3, 700}, {700, 701}, {701, 1300}}) {
+        uneven.push_back(std::make_shared<const CatalogueList::Segment>(
+            CatalogueList::Segment{{run.begin() + from, run.begin() + to}}));
+    }
+    const CatalogueList joined(uneven, nullptr);
+    ASSERT_EQ(joined.segments().size(), 4u);
+    for (const CatalogueList* list : {&cutList, &joined}) {
+        EXPECT_EQ(list->end() - list->begin(), 1300);
+        for (int i : {0, 2, 3, 511, 512, 699, 700, 701, 1023, 1024, 1299}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list->shared(i), run[static_cast<std::size_t>(i)]);
+            EXPECT_EQ((list->begin() + i)->id, QString::number(i));
+            EXPECT_EQ((list->end() - (1300 - i))->id, QString::number(i));
+        }
+        int at = 0;
+        for (const CatalogueItem& i : *list)
+            EXPECT_EQ(i.id, QString::number(at++));
+        EXPECT_EQ(at, 1300);
+        auto back = list->end();
+        for (int i = 1299; i >= 0; --i)
+            EXPECT_EQ((--back)->id, QString::number(i));
+        EXPECT_EQ(*list, CatalogueList(run));
+        for (const char* q : {"amox", "am", "pa", "x"}) {
+            SCOPED_TRACE(q);
+            QStringList oneByOne;
+            for (const auto& i : run) {
+                if (i->matchesAlias(q))
+                    oneByOne.append(i->id);
+            }
+            for (const auto& i : run) {
+                if (!i->matchesAlias(q) && i->searchIndex().contains(QString::fromUtf8(q)))
+                    oneByOne.append(i->id);
+            }
+            EXPECT_EQ(ids(searchCatalogue(*list, QString::fromUtf8(q))), oneByOne);
+        }
+    }
+    EXPECT_NE(joined, CatalogueList(std::vector<CatalogueItemPtr>(run.begin(), run.end() - 1)));
+}
+
 // The ranks and hits read from a list's prepared texts are those of the
 // items' own tests, for every item, including the ones that need the slow
 // path (separator characters in a text or a query).
