@@ -252,7 +252,7 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     for (const auto& [name, value] : request.headers) {
         http.setRawHeader(name, value);
     }
-    // What the backendClientLog may say about this request: never the query values, the
+    // What the log may say about this request: never the query values, the
     // body or any header.
     const QString what = QString::fromLatin1(verb) + QLatin1Char(' ') + fullPath;
 

@@ -256,7 +256,7 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
-                    // A damaged connectionPoolLog is copied before the open can replay
+                    // A damaged log is copied before the open can replay
                     // part of it and a later close delete the rest.
                     WalGuard walGuard(writerOptions.path);
                     connection.emplace(Connection::open(writerOptions));

@@ -35,7 +35,7 @@ std::uint32_t littleEndian(const unsigned char* p) {
 
 using Checksum = std::array<std::uint32_t, 2>;
 
-// SQLite's walGuardLog checksum: 32-bit words in the byte order the magic number
+// SQLite's log checksum: 32-bit words in the byte order the magic number
 // names, summed in pairs and chained from `seed`.
 Checksum checksum(bool bigEndianWords, const unsigned char* data, qint64 bytes, Checksum seed) {
     std::uint32_t s1 = seed[0];
@@ -81,7 +81,7 @@ WalInspection inspectWal(const QString& walPath) {
     const std::uint32_t salt1 = bigEndian(header + 16);
     const std::uint32_t salt2 = bigEndian(header + 20);
     const Checksum stored{bigEndian(header + 24), bigEndian(header + 28)};
-    // A header whose checksum fails makes SQLite ignore the whole walGuardLog: replay
+    // A header whose checksum fails makes SQLite ignore the whole log: replay
     // stops before the first frame.
     bool replaying = checksum(bigEndianWords, header, 24, {0, 0}) == stored;
     Checksum running = stored;   // the chain as SQLite follows it
@@ -91,7 +91,7 @@ WalInspection inspectWal(const QString& walPath) {
     for (;;) {
         const QByteArray frameData = file.read(frameBytes);
         if (frameData.size() != frameBytes) {
-            break;  // a frame cut short: the torn end of the walGuardLog
+            break;  // a frame cut short: the torn end of the log
         }
         const auto* frame = reinterpret_cast<const unsigned char*>(frameData.constData());
         const bool currentSalts = bigEndian(frame + 8) == salt1 && bigEndian(frame + 12) == salt2;

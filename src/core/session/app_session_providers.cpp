@@ -19,10 +19,6 @@ const Logger& gateLog() {
     return logger;
 }
 
-std::optional<QString> sessionProvidersFirstText(db::Statement& s) {
-    return s.step() ? s.columnTextOrNull(0) : std::nullopt;
-}
-
 // Re-reads the four counts after a change, at most once every 500 ms: a
 // change inside the window waits for its end; a change during a run costs
 // one more run after it.
@@ -150,17 +146,13 @@ const Provider<AccessClaims> accessClaimsProvider{
 const StreamProvider<std::optional<QString>> activeProfileIdProvider{
     QStringLiteral("activeProfileIdProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'profile_id'"), {},
-                sessionProvidersFirstText);
+            ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'profile_id'");
     })};
 
 const StreamProvider<std::optional<QString>> provisionedTerminalIdProvider{
     QStringLiteral("provisionedTerminalIdProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'terminal_id'"), {},
-                sessionProvidersFirstText);
+            ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'terminal_id'");
     })};
 
 const StreamProvider<FirstSyncCounts> firstSyncCountsProvider{

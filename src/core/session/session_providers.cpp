@@ -1,5 +1,6 @@
 #include "core/session/session_providers.h"
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/app_session_providers.h"
 #include "domain/common/business_date.h"
@@ -18,13 +19,6 @@ QString textOr(db::Statement& s, int column, const QString& fallback) {
 
 bool flagIsOne(db::Statement& s, int column) {
     return !s.isNull(column) && s.columnInt(column) == 1;
-}
-
-// The sessionProvidersCurrent value of a live provider; not arrived yet or failed reads as none.
-template <class T>
-std::optional<T> sessionProvidersCurrent(const AsyncValue<std::optional<T>>& value) {
-    const auto* held = value.valueOrNull();
-    return held ? *held : std::nullopt;
 }
 
 template <class T>
@@ -101,7 +95,7 @@ const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
 const StreamProvider<std::optional<Shift>> openShiftProvider{
     QStringLiteral("openShiftProvider"), [](Ref& ref, Emitter<std::optional<Shift>> out) {
         auto database = ref.watch(databaseProvider);
-        const auto terminal = sessionProvidersCurrent(ref.watch(activeTerminalProvider));
+        const auto terminal = currentOrNone(ref.watch(activeTerminalProvider));
         if (!terminal) {
             out(std::nullopt);
             return;
@@ -135,7 +129,7 @@ const StreamProvider<std::optional<Shift>> openShiftProvider{
 // poll. Each run cancels the previous run's timer, so at most one is pending.
 const Provider<QString> businessDateProvider{
     QStringLiteral("businessDateProvider"), [](Ref& ref) {
-        const auto pharmacy = sessionProvidersCurrent(ref.watch(pharmacyProvider));
+        const auto pharmacy = currentOrNone(ref.watch(pharmacyProvider));
         const QString dayStart = pharmacy ? pharmacy->dayStartTime : QStringLiteral("00:00");
         Clock* clock = ref.watch(clockProvider);
         const QDateTime now = clock->now();
@@ -164,9 +158,8 @@ const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
         auto database = ref.watch(databaseProvider);
         const auto terminalValue = ref.watch(activeTerminalProvider);
         if (terminalValue.isLoading())
-            return;  // recomputed once the terminal settles
-        const auto terminal =
-            sessionProvidersCurrent(terminalValue);  // a failed read counts as none
+            return;                                          // recomputed once the terminal settles
+        const auto terminal = currentOrNone(terminalValue);  // a failed read counts as none
         if (terminal && terminal->defaultWarehouseId) {
             out(terminal->defaultWarehouseId);
             return;
@@ -188,8 +181,8 @@ const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
 // that stops early does not depend on what it did not reach.
 const Provider<PostingGate> postingGateProvider{
     QStringLiteral("postingGateProvider"), [](Ref& ref) -> PostingGate {
-        const auto profile = sessionProvidersCurrent(ref.watch(currentProfileProvider));
-        const auto pharmacy = sessionProvidersCurrent(ref.watch(pharmacyProvider));
+        const auto profile = currentOrNone(ref.watch(currentProfileProvider));
+        const auto pharmacy = currentOrNone(ref.watch(pharmacyProvider));
         const auto terminalValue = ref.watch(activeTerminalProvider);
         const auto warehouseValue = ref.watch(activeWarehouseIdProvider);
         if (!profile || !pharmacy)
@@ -198,15 +191,15 @@ const Provider<PostingGate> postingGateProvider{
             return SessionLoading{};
         if (firstLoad(warehouseValue))
             return SessionLoading{};
-        const auto terminal = sessionProvidersCurrent(terminalValue);
-        const auto warehouseId = sessionProvidersCurrent(warehouseValue);
+        const auto terminal = currentOrNone(terminalValue);
+        const auto warehouseId = currentOrNone(warehouseValue);
         if (!terminal || !warehouseId)
             return NoTerminal{};
         const QString businessDate = ref.watch(businessDateProvider);
         const auto closed = ref.watch(dayClosedProvider(businessDate));
         if (closed.hasValue() && closed.value())
             return DayClosed{businessDate};
-        const auto shift = sessionProvidersCurrent(ref.watch(openShiftProvider));
+        const auto shift = currentOrNone(ref.watch(openShiftProvider));
         if (!shift)
             return NoOpenShift{};
         return PostingContext{pharmacy->id,
@@ -226,9 +219,9 @@ const Provider<std::optional<SettlementContext>> settlementContextProvider{
         if (std::holds_alternative<SessionLoading>(gate) ||
             std::holds_alternative<NoTerminal>(gate))
             return std::nullopt;
-        const auto profile = sessionProvidersCurrent(ref.watch(currentProfileProvider));
-        const auto pharmacy = sessionProvidersCurrent(ref.watch(pharmacyProvider));
-        const auto terminal = sessionProvidersCurrent(ref.watch(activeTerminalProvider));
+        const auto profile = currentOrNone(ref.watch(currentProfileProvider));
+        const auto pharmacy = currentOrNone(ref.watch(pharmacyProvider));
+        const auto terminal = currentOrNone(ref.watch(activeTerminalProvider));
         if (!profile || !pharmacy || !terminal)
             return std::nullopt;
         return SettlementContext{pharmacy->id, profile->id, terminal->code,
@@ -238,7 +231,7 @@ const Provider<std::optional<SettlementContext>> settlementContextProvider{
 const Provider<std::optional<Shift>> staleDrawerProvider{
     QStringLiteral("staleDrawerProvider"),
     [](Ref& ref) -> std::optional<Shift> {
-        const auto shift = sessionProvidersCurrent(ref.watch(openShiftProvider));
+        const auto shift = currentOrNone(ref.watch(openShiftProvider));
         if (!shift)
             return std::nullopt;
         if (shift->businessDate < ref.watch(businessDateProvider))
@@ -250,7 +243,7 @@ const Provider<std::optional<Shift>> staleDrawerProvider{
 QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref) {
     const auto value = ref.watch(activeWarehouseIdProvider);
     if (!value.isLoading())
-        co_return sessionProvidersCurrent(value);
+        co_return currentOrNone(value);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     QFuture<std::optional<QString>> future = promise->future();
@@ -258,7 +251,7 @@ QCoro::Task<std::optional<QString>> settledWarehouseId(Ref ref) {
                [promise](const AsyncValue<std::optional<QString>>& next) {
                    if (next.isLoading() || promise->future().isFinished())
                        return;
-                   promise->addResult(sessionProvidersCurrent(next));
+                   promise->addResult(currentOrNone(next));
                    promise->finish();
                });
     co_return co_await future;

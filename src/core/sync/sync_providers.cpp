@@ -18,10 +18,6 @@ namespace velora {
 using namespace sync;
 
 namespace {
-std::optional<QString> syncProvidersFirstText(db::Statement& s) {
-    return s.step() ? s.columnTextOrNull(0) : std::nullopt;
-}
-
 std::int64_t firstCount(db::Statement& s) {
     return s.step() ? s.columnIntOrNull(0).value_or(0) : 0;
 }
@@ -57,9 +53,7 @@ QCoro::Task<std::vector<QString>> autoHealQuarantine() {
 const StreamProvider<std::optional<QString>> terminalIdProvider{
     QStringLiteral("terminalIdProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'terminal_id'"), {},
-                syncProvidersFirstText);
+            ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'terminal_id'");
     })};
 
 const StreamProvider<std::optional<QString>> terminalCodeProvider{
@@ -69,7 +63,7 @@ const StreamProvider<std::optional<QString>> terminalCodeProvider{
                 QStringLiteral("SELECT t.code FROM terminals t JOIN device_state d ON d.id = "
                                "'terminal_id' AND d.value = t.id WHERE t.is_active = 1"),
                 {}, [](db::Statement& s) -> std::optional<QString> {
-                    auto code = syncProvidersFirstText(s);
+                    auto code = s.step() ? s.columnTextOrNull(0) : std::nullopt;
                     return code && !code->isEmpty() ? code : std::nullopt;
                 });
     })};
@@ -77,17 +71,13 @@ const StreamProvider<std::optional<QString>> terminalCodeProvider{
 const StreamProvider<std::optional<QString>> syncLastErrorProvider{
     QStringLiteral("syncLastErrorProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_last_error'"), {},
-                syncProvidersFirstText);
+            ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'sync_last_error'");
     })};
 
 const StreamProvider<std::optional<QString>> pullLastErrorProvider{
     QStringLiteral("pullLastErrorProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_pull_error'"), {},
-                syncProvidersFirstText);
+            ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'sync_pull_error'");
     })};
 
 const StreamProvider<std::int64_t> pendingUploadsProvider{

@@ -34,6 +34,7 @@
 #include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 #include "modal_test_support.h"
+#include "support/ink_rows.h"
 
 namespace velora {
 namespace {
@@ -402,28 +403,6 @@ TEST_P(Ink, TheAlertMarkSitsInsideItsDisc) {
     }
 }
 
-// The row of a field's text holding the most ink: the baseline, where the
-// kashida runs.
-int inkiestRow(ModalTextField& field) {
-    QLineEdit* edit = field.edit();
-    const QImage image =
-        field.grab().toImage().copy(QRect(edit->mapTo(&field, QPoint()), edit->size()));
-    int best = -1;
-    int most = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int dark = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            dark += std::max({c.red(), c.green(), c.blue()}) < 100 ? 1 : 0;
-        }
-        if (dark > most) {
-            most = dark;
-            best = y;
-        }
-    }
-    return best;
-}
-
 // QLineEdit centres the ink of its text, and Arabic drawn by the fallback
 // family reaches far above the first family's ascent: the field keeps the
 // baseline where a line of the first family stands, whatever the text.
@@ -448,7 +427,7 @@ TEST(ModalTextFieldInk, ArabicStandsOnTheBaselineOfTheFirstFamily) {
         SCOPED_TRACE(focused);
         (focused ? edit : other->edit())->setFocus();
         modal_test::drain();
-        const int row = inkiestRow(*field);
+        const int row = testing::inkiestRow(*field, *edit);
         EXPECT_LE(row, baseline);
         EXPECT_GE(row, baseline - 3);
     }

@@ -67,7 +67,7 @@ const Provider<int> keptValueProvider{"keptValueProvider", [](Ref& ref) {
                                           return ref.watch(pageHolderProvider).state();
                                       }};
 
-// Listens to the lifecycleTicker for one argument each.
+// Listens to the ticker for one argument each.
 const StreamProviderFamily<int, int> scaledTickFamily{
     "scaledTickFamily", [](Ref& ref, Emitter<int> emitter, const int& factor) {
         QObject::connect(&lifecycleTicker, &Ticker::ticked, ref.lifetime(),

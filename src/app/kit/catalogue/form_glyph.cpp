@@ -20,7 +20,7 @@ struct FormGlyphDocument {
     std::unique_ptr<QSvgRenderer> renderer;
 };
 
-// The process-wide table of built formGlyphDocuments, one per form.
+// The process-wide table of built documents, one per form.
 std::map<DosageForm, FormGlyphDocument>& formGlyphDocuments() {
     static auto* table = new std::map<DosageForm, FormGlyphDocument>();
     return *table;

@@ -59,7 +59,7 @@ protected:
     }
 };
 
-// The frame of both screens: the plain page, a pickerScreenCentred card at most 460 wide
+// The frame of both screens: the plain page, a centred card at most 460 wide
 // inside a scrollable area, right to left. Returns the card's column.
 QVBoxLayout* chrome(QWidget* screen) {
     screen->setLayoutDirection(Qt::RightToLeft);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ink_rows.h"
+
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_canonical_phone.h"
 #include "app/kit/auth/auth_field.h"
@@ -273,28 +275,11 @@ TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
     EXPECT_EQ(AuthNote::inkOf(AuthNoteTone::ok), QColor(0x0A, 0x9B, 0x22));
 }
 
-// The row of a field's picture that holds the most ink: the baseline stroke
-// of Arabic (and of the kashida).
+// The row of a field's picture that holds the most ink, once the field has
+// settled its look.
 int inkiestRow(AuthField& field) {
     field.settle();
-    QWidget* edit = field.edit();
-    const QImage image =
-        field.grab().toImage().copy(QRect(edit->mapTo(&field, QPoint()), edit->size()));
-    int best = -1;
-    int most = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        int dark = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            // The ink colour, not the brand border of a focused box.
-            const QColor c = image.pixelColor(x, y);
-            dark += std::max({c.red(), c.green(), c.blue()}) < 100 ? 1 : 0;
-        }
-        if (dark > most) {
-            most = dark;
-            best = y;
-        }
-    }
-    return best;
+    return testing::inkiestRow(field, *field.edit());
 }
 
 // QLineEdit centres the ink of its text, and Arabic marks reach far above the
