@@ -1,10 +1,13 @@
 // The catalogue at pharmacy scale (50,000 products, 80,000 barcodes, 60,000
 // batches, 200,000 movements, 30,000 snapshots), each step beside a bare
-// baseline in the same run:
+// baseline in the same run. The snapshots are of every second batch: stored
+// ids are random, so any set of batches spreads evenly over the id order, as
+// it does here and not if the first half of the batches held them all.
 //   refresh    one whole read of the live catalogue on a reader, summed,
 //              mapped and folded for search, against the same statements
 //              stepped on the bare C API (every column read, nothing summed
-//              or mapped) and a bare product scan
+//              or mapped) and a bare product scan; then the same read split
+//              across the pool's readers as the live catalogue runs it
 //   search     searchCatalogue over the loaded list against a bare substring
 //              loop over the names
 //   resolve    resolveBarcode through the pool against the bare statement on
@@ -15,6 +18,7 @@
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/heap_reuse.h"
 #include "data/repositories/catalogue_repository.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/gs1.h"
@@ -54,8 +58,8 @@ const char* const kData[] = {
     "1), 'L', date('2026-01-01', '+' || (i % 700) || ' days'), 'x', 'x', 'x' FROM n",
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
     "INSERT INTO stock_snapshots (id, pharmacy_id, warehouse_id, batch_id, product_id, as_of, "
-    "qty_base_units, created_at) SELECT printf('s%06d', i), 'ph', 'w1', printf('b%06d', i), "
-    "printf('p%06d', (i - 1) % 50000 + 1), '2026-02-01T00:00:00.000Z', 40, 'x' FROM n",
+    "qty_base_units, created_at) SELECT printf('s%06d', i), 'ph', 'w1', printf('b%06d', 2 * i), "
+    "printf('p%06d', (2 * i - 1) % 50000 + 1), '2026-02-01T00:00:00.000Z', 40, 'x' FROM n",
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
     "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
     "movement_type, qty_delta, occurred_at, business_date, created_at) "
@@ -154,6 +158,26 @@ void BM_CatalogueRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueRefresh)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The whole read as the live catalogue runs it: split across the readers, in
+// as many ways as the argument (0: as this machine would).
+void BM_CatalogueRefreshSplit(benchmark::State& state) {
+    const auto pool = data().pool;
+    const int ways =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : LiveCatalogue::splitWays(*pool);
+    for (auto _ : state) {
+        auto read = run(LiveCatalogue::readSplit(pool, QStringLiteral("w1"), QDate(2026, 3, 10),
+                                                 std::max(ways, 1)));
+        benchmark::DoNotOptimize(read->items.searchText().index.size());
+    }
+    state.counters["ways"] = ways;
+}
+BENCHMARK(BM_CatalogueRefreshSplit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BareNameLoop(benchmark::State& state) {
     const auto& items = data().items;
     const QString query = QStringLiteral("amox");
@@ -250,6 +274,8 @@ BENCHMARK(BM_SaleReachesTheCatalogue)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program runs (see startup).
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     data();

@@ -12,6 +12,7 @@
 #include "core/security/local_key_store.h"
 #include "core/update/update_service.h"
 #include "core/utils/async.h"
+#include "core/utils/heap_reuse.h"
 #include "core/utils/log_setup.h"
 #include "core/utils/logger.h"
 #include "data/boot/boot_database.h"
@@ -58,6 +59,7 @@ Running::~Running() {
 }
 
 void prepare() {
+    keepFreedMemoryForReuse();
     logging::setUpLogging();
     QCoreApplication::setOrganizationName(QStringLiteral("Velora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velora"));

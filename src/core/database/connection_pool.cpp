@@ -407,6 +407,10 @@ int ConnectionPool::openReaderCount() const {
     return m_workers->openReaders;
 }
 
+int ConnectionPool::readerLimit() const {
+    return m_workers->maxReaders;
+}
+
 bool ConnectionPool::isWriterThread() const {
     return t_writerOf == this;
 }

@@ -187,8 +187,9 @@ public:
     const QString& path() const { return m_options.path; }
     bool isEncrypted() const { return m_options.key.has_value(); }
     bool isClosed() const;
-    // Read connections opened so far.
+    // Read connections opened so far, and the most it opens.
     int openReaderCount() const;
+    int readerLimit() const;
     // True on the calling thread while it runs a write body of this pool.
     bool isWriterThread() const;
     // True on the calling thread while it runs a write body of any pool.

@@ -9,6 +9,7 @@
 
 #include <QMetaObject>
 #include <QStringBuilder>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +29,11 @@ namespace {
 constexpr qsizetype kMostRowsMerged = 2000;
 
 // The statements of a read. A partial read binds the rowids of its products
-// as a JSON array to ?2; ?1 is the warehouse.
+// as a JSON array to ?2; ?1 is the warehouse. One part of a split read binds
+// the bounds of its range to ?3 (from, inclusive) and ?4 (to, exclusive):
+// product rowids for the products, batch ids for the stock. The first part
+// has no lower bound and the last no upper one, so that rows added after the
+// bounds were taken are still read by some part.
 //
 // A batch holds its latest snapshot in the warehouse (ties on the snapshot
 // time broken by id, so that two snapshots of one instant never count twice)
@@ -47,7 +52,21 @@ struct Statements {
     QString aliases;
 };
 
-Statements statementsFor(bool partial) {
+enum class Scope { Whole, Rows, Range };
+
+// The bounds clauses of a ranged part over `column`.
+QString rangeOf(const char* column, bool from, bool to) {
+    QString out;
+    if (from)
+        out += QStringLiteral(" AND ") + QLatin1String(column) + QStringLiteral(" >= ?3");
+    if (to)
+        out += QStringLiteral(" AND ") + QLatin1String(column) + QStringLiteral(" < ?4");
+    return out;
+}
+
+Statements statementsFor(Scope scope, bool from = false, bool to = false) {
+    const bool partial = scope == Scope::Rows;
+    const bool ranged = scope == Scope::Range;
     const QString rows = QStringLiteral("(SELECT value FROM json_each(?2))");
     const QString products =
         QStringLiteral("(SELECT id FROM products WHERE rowid IN ") + rows + QStringLiteral(")");
@@ -60,20 +79,23 @@ Statements statementsFor(bool partial) {
                        "low_stock_units, expiry_alert_days, units_per_pack, units_per_strip, "
                        "box_price_iqd, piece_price_iqd, requires_prescription, is_controlled, "
                        "storage FROM products WHERE is_active = 1") +
-                   (partial ? QStringLiteral(" AND rowid IN ") + rows : QString());
+                   (partial ? QStringLiteral(" AND rowid IN ") + rows : QString()) +
+                   (ranged ? rangeOf("rowid", from, to) : QString());
     out.batches =
         QStringLiteral("SELECT id, product_id, expiry_date FROM batches WHERE is_quarantined = 0") +
         (partial ? QStringLiteral(" AND product_id IN ") + products : QString()) +
-        QStringLiteral(" ORDER BY id");
+        (ranged ? rangeOf("id", from, to) : QString()) + QStringLiteral(" ORDER BY id");
     out.snapshots = QStringLiteral(
                         "SELECT batch_id, as_of, id, qty_base_units FROM stock_snapshots "
                         "WHERE warehouse_id = ?1") +
                     (partial ? QStringLiteral(" AND batch_id IN ") + batches : QString()) +
+                    (ranged ? rangeOf("batch_id", from, to) : QString()) +
                     QStringLiteral(" ORDER BY batch_id");
     out.movements = QStringLiteral(
                         "SELECT batch_id, occurred_at, qty_delta FROM stock_movements "
                         "WHERE warehouse_id = ?1") +
                     (partial ? QStringLiteral(" AND batch_id IN ") + batches : QString()) +
+                    (ranged ? rangeOf("batch_id", from, to) : QString()) +
                     QStringLiteral(" ORDER BY batch_id");
     out.aliases =
         QStringLiteral("SELECT generic_name, alias FROM generic_aliases") +
@@ -87,8 +109,8 @@ Statements statementsFor(bool partial) {
 }
 
 const Statements& statements(bool partial) {
-    static const Statements full = statementsFor(false);
-    static const Statements some = statementsFor(true);
+    static const Statements full = statementsFor(Scope::Whole);
+    static const Statements some = statementsFor(Scope::Rows);
     return partial ? some : full;
 }
 
@@ -308,20 +330,20 @@ std::uint64_t headOf(std::string_view text, std::size_t from = 0) {
 // views, filled once, then only looked up (one per batch).
 class IdIndex {
 public:
-    explicit IdIndex(const std::vector<LiveCatalogue::Key>& keys) {
+    explicit IdIndex(std::size_t count) {
         std::size_t capacity = 16;
-        while (capacity < keys.size() * 2)
+        while (capacity < count * 2)
             capacity *= 2;
         m_mask = capacity - 1;
         m_slots.assign(capacity, Slot{});
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            std::size_t at = std::hash<std::string_view>{}(keys[i].id) & m_mask;
-            while (m_slots[at].place != kNone && m_slots[at].id != keys[i].id)
-                at = (at + 1) & m_mask;
-            // The first of two equal ids keeps its place.
-            if (m_slots[at].place == kNone)
-                m_slots[at] = Slot{keys[i].id, i};
-        }
+    }
+    // The first of two equal ids keeps its place.
+    void add(std::string_view id, std::size_t place) {
+        std::size_t at = std::hash<std::string_view>{}(id)&m_mask;
+        while (m_slots[at].place != kNone && m_slots[at].id != id)
+            at = (at + 1) & m_mask;
+        if (m_slots[at].place == kNone)
+            m_slots[at] = Slot{id, place};
     }
     std::optional<std::size_t> find(std::string_view id) const {
         for (std::size_t at = std::hash<std::string_view>{}(id)&m_mask;; at = (at + 1) & m_mask) {
@@ -620,6 +642,377 @@ std::shared_ptr<const LiveCatalogue::Snapshot> mergeInto(
     merged->items = CatalogueList(list.segments(), std::move(text));
     return merged;
 }
+
+// The folded aliases of each generic name (by its key), in row order, one per
+// key.
+std::shared_ptr<const LiveCatalogue::GenericAliasKeys> readAliases(db::Connection& c,
+                                                                   const QString& sql,
+                                                                   const QString* rows) {
+    auto read = std::make_shared<LiveCatalogue::GenericAliasKeys>();
+    LiveCatalogue::GenericAliasKeys& aliases = *read;
+    db::Statement s = prepare(c, sql);
+    if (rows)
+        s.bind(2, *rows);
+    while (s.step()) {
+        const auto generic = s.columnTextOrNull(0);
+        const auto alias = s.columnTextOrNull(1);
+        if (!generic || !alias)
+            continue;
+        const QString key = aliasKey(*alias);
+        QStringList& keys = aliases[GenericAliases::keyOf(*generic)];
+        if (!key.isEmpty() && !keys.contains(key))
+            keys.append(key);
+    }
+    return read;
+}
+
+// What a read binds beyond the warehouse: the product rows of a partial read,
+// or the bounds of one part of a split read.
+struct Binding {
+    const QString* rows = nullptr;
+    std::optional<db::SqlValue> from;
+    std::optional<db::SqlValue> to;
+
+    void apply(db::Statement& s) const {
+        if (rows)
+            s.bind(2, *rows);
+        if (from)
+            s.bind(3, *from);
+        if (to)
+            s.bind(4, *to);
+    }
+};
+
+// The products of one read, or of one part of a split read, with their
+// search texts folded in the order they were made (so that folding walks
+// memory in order). Their stock is still to be added.
+struct ProductPart {
+    std::shared_ptr<ReadStore> store;
+    CatalogueSearchText scanned;
+};
+
+ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& binding,
+                         const LiveCatalogue::GenericAliasKeys& aliases, std::size_t most) {
+    using Key = LiveCatalogue::Key;
+    auto store = std::make_shared<ReadStore>(most);
+    // Generic names as stored, with the alias keys of their key.
+    SharedTexts<QStringList> generics;
+    SharedTexts<> strengths;
+    WireCodes<DosageForm> forms(&dosage_form::fromWire);
+    WireCodes<StorageCondition> storages(&storage_condition::fromWire);
+    db::Statement s = prepare(c, sql);
+    binding.apply(s);
+    while (s.step()) {
+        CatalogueItem& item = store->add();
+        Key& key = store->keys.back();
+        key.id = store->bytes.keep(viewText(s, 1));
+        key.name = store->bytes.keep(viewText(s, 2));
+        key.head = headOf(key.name);
+        key.rowid = s.columnInt(0);
+        item.id = utf16(key.id);
+        item.nameAr = s.columnTextOrNull(3);
+        item.name = utf16(key.name);
+        if (isBlank(item.name))
+            item.name = item.nameAr.value_or(QString());
+        QStringList generic;
+        if (!s.isNull(4)) {
+            bool fresh = false;
+            auto& entry = generics.of(viewText(s, 4), fresh);
+            if (fresh && !aliases.isEmpty())
+                entry.extra = aliases.value(GenericAliases::keyOf(entry.text));
+            item.genericName = entry.text;
+            generic = entry.extra;
+        }
+        if (!s.isNull(5)) {
+            bool fresh = false;
+            item.strength = strengths.of(viewText(s, 5), fresh).text;
+        }
+        item.notes = s.columnTextOrNull(6);
+        item.searchAliases = s.columnTextOrNull(7);
+        item.aliasKeys = aliasKeysOf(item.searchAliases, generic);
+        item.dosageForm = forms.of(s, 8);
+        if (!s.isNull(9))
+            item.createdAt = instantOf(viewText(s, 9));
+        item.defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
+        item.lowStockUnits = s.columnIntOrNull(11).value_or(0);
+        item.expiryAlertDays = s.columnIntOrNull(12).value_or(90);
+        item.unitsPerPack = s.columnIntOrNull(13).value_or(1);
+        item.unitsPerStrip = s.columnIntOrNull(14).value_or(1);
+        item.boxPriceIqd = s.columnIntOrNull(15);
+        item.piecePriceIqd = s.columnIntOrNull(16);
+        item.requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
+        item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
+        item.storage = storages.of(s, 19);
+    }
+    ProductPart part{std::move(store), {}};
+    const std::size_t count = part.store->size();
+    part.scanned.index.reserve(static_cast<qsizetype>(count) * 40);
+    part.scanned.indexStarts.reserve(count + 1);
+    part.scanned.keyStarts.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        part.scanned.append(part.store->item(i));
+    return part;
+}
+
+// What one batch adds to its product: its quantity and, when it holds stock
+// and is still dispensable this month, its expiry (else empty).
+struct BatchStock {
+    std::string_view product;
+    std::int64_t qty = 0;
+    std::string_view expiry;
+};
+
+// The batches of one read (or of one part of a split read) that add
+// anything to their product, with the texts they view.
+struct StockPart {
+    ByteArena bytes;
+    std::vector<BatchStock> batches;
+};
+
+// Per batch: its latest snapshot's quantity plus the movements at or after
+// it, or all its movements. The three scans advance together in batch-id
+// order.
+StockPart readStock(db::Connection& c, const Statements& sql, const Binding& binding,
+                    const QString& warehouseId, std::string_view since) {
+    StockPart part;
+    db::Statement snaps = prepare(c, sql.snapshots);
+    snaps.bind(1, warehouseId);
+    binding.apply(snaps);
+    db::Statement moves = prepare(c, sql.movements);
+    moves.bind(1, warehouseId);
+    binding.apply(moves);
+    db::Statement batches = prepare(c, sql.batches);
+    binding.apply(batches);
+    bool snapRow = snaps.step();
+    bool moveRow = moves.step();
+    std::string asOf;
+    std::string snapId;
+    std::string_view product;
+    while (batches.step()) {
+        const std::string_view batch = viewText(batches, 0);
+        while (snapRow && viewText(snaps, 0) < batch)
+            snapRow = snaps.step();
+        bool snapped = false;
+        std::int64_t qty = 0;
+        for (; snapRow && viewText(snaps, 0) == batch; snapRow = snaps.step()) {
+            const std::string_view at = viewText(snaps, 1);
+            const std::string_view id = viewText(snaps, 2);
+            if (snapped && (at < asOf || (at == asOf && id < snapId)))
+                continue;
+            snapped = true;
+            asOf.assign(at);
+            snapId.assign(id);
+            qty = snaps.columnInt(3);
+        }
+        while (moveRow && viewText(moves, 0) < batch)
+            moveRow = moves.step();
+        for (; moveRow && viewText(moves, 0) == batch; moveRow = moves.step()) {
+            if (!snapped || viewText(moves, 1) >= asOf)
+                qty += moves.columnInt(2);
+        }
+        if (qty == 0)
+            continue;
+        // Batches of one product often come together: its id is kept once.
+        const std::string_view owner = viewText(batches, 1);
+        if (owner != product)
+            product = part.bytes.keep(owner);
+        BatchStock stock{product, qty, {}};
+        const std::string_view expiry = viewText(batches, 2);
+        if (qty > 0 && expiry >= since)
+            stock.expiry = part.bytes.keep(expiry);
+        part.batches.push_back(stock);
+    }
+    return part;
+}
+
+// The list made of the products read, with the stock read added: per product
+// the sum over its batches and the nearest expiry among them, in stored-name
+// order. Products come in the order of the parts, each in the order read, so
+// that the first of two equal ids (which takes the stock) is the one a whole
+// scan meets first.
+LiveCatalogue::Snapshot assemble(const std::vector<ProductPart>& products,
+                                 const std::vector<StockPart>& stock,
+                                 std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases) {
+    using Key = LiveCatalogue::Key;
+    using KeySegment = LiveCatalogue::KeySegment;
+    // One index runs through the parts' items in order.
+    std::vector<std::size_t> starts;
+    std::size_t total = 0;
+    for (const ProductPart& part : products) {
+        starts.push_back(total);
+        total += part.store->size();
+    }
+    const auto partOf = [&starts](std::size_t i) {
+        std::size_t k = starts.size() - 1;
+        while (starts[k] > i)
+            --k;
+        return k;
+    };
+
+    IdIndex byId(total);
+    for (std::size_t k = 0, i = 0; k < products.size(); ++k) {
+        for (const Key& key : products[k].store->keys)
+            byId.add(key.id, i++);
+    }
+    std::vector<std::string_view> nearest(total);
+    for (const StockPart& part : stock) {
+        for (const BatchStock& batch : part.batches) {
+            const auto product = byId.find(batch.product);
+            if (!product)
+                continue;
+            const std::size_t k = partOf(*product);
+            products[k].store->item(*product - starts[k]).qtyOnHand += batch.qty;
+            std::string_view& kept = nearest[*product];
+            if (!batch.expiry.empty() && (kept.empty() || batch.expiry < kept))
+                kept = batch.expiry;
+        }
+    }
+
+    // Stored trade name, then id, as SQLite's binary collation orders them;
+    // the first sixteen bytes of the names settle most comparisons.
+    struct Place {
+        std::uint64_t head;
+        std::uint64_t next;
+        const Key* key;
+        std::uint32_t part;
+        std::uint32_t at;
+    };
+    std::vector<Place> order;
+    order.reserve(total);
+    for (std::size_t k = 0, i = 0; k < products.size(); ++k) {
+        ReadStore& store = *products[k].store;
+        for (std::size_t at = 0; at < store.size(); ++at, ++i) {
+            CatalogueItem& item = store.item(at);
+            if (!nearest[i].empty())
+                item.nearestExpiry = liveCatalogueDateOf(nearest[i]);
+            item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
+            const Key& key = store.keys[at];
+            order.push_back(Place{key.head, headOf(key.name, 8), &key,
+                                  static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(at)});
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return *a.key < *b.key;
+    });
+    // The folded search texts, laid out in list order.
+    std::size_t indexSize = 0;
+    std::size_t keySize = 0;
+    for (const ProductPart& part : products) {
+        indexSize += static_cast<std::size_t>(part.scanned.index.size());
+        keySize += static_cast<std::size_t>(part.scanned.keys.size());
+    }
+    CatalogueSearchText text;
+    text.index.reserve(static_cast<qsizetype>(indexSize));
+    text.keys.reserve(static_cast<qsizetype>(keySize));
+    text.indexStarts.reserve(total + 1);
+    text.keyStarts.reserve(total + 1);
+    for (const Place& place : order)
+        text.append(products[place.part].scanned, place.at);
+
+    LiveCatalogue::Snapshot snapshot;
+    std::vector<CatalogueList::SegmentPtr> segments;
+    for (std::size_t from = 0; from < total; from += CatalogueList::kSegmentSize) {
+        const std::size_t to = std::min(total, from + CatalogueList::kSegmentSize);
+        CatalogueList::Segment segment;
+        KeySegment keyed;
+        segment.items.reserve(to - from);
+        keyed.keys.reserve(to - from);
+        keyed.rowids.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const Place& place = order[i];
+            const std::shared_ptr<ReadStore>& store = products[place.part].store;
+            // Each pointer holds its part's whole storage.
+            segment.items.emplace_back(store, &store->item(place.at));
+            keyed.keys.push_back(place.key);
+            keyed.rowids.push_back(place.key->rowid);
+        }
+        segments.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
+        snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
+    }
+    snapshot.aliases = std::move(aliases);
+    snapshot.items = CatalogueList(std::move(segments),
+                                   std::make_shared<const CatalogueSearchText>(std::move(text)));
+    return snapshot;
+}
+
+QByteArray monthStartOf(const QDate& today) {
+    return QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
+}
+
+// How a split read cuts the tables: the aliases it reads with, the product
+// rowids where each later products part starts, and the batch ids where each
+// later stock part starts.
+struct SplitPlan {
+    std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases;
+    std::vector<std::int64_t> rowStarts;
+    std::vector<QString> batchStarts;
+};
+
+// k / ways of `total`, without overflow.
+std::uint64_t shareOf(std::uint64_t total, int k, int ways) {
+    const auto n = static_cast<std::uint64_t>(ways);
+    const auto m = static_cast<std::uint64_t>(k);
+    return total / n * m + total % n * m / n;
+}
+
+SplitPlan planSplit(db::Connection& c, int ways) {
+    SplitPlan plan;
+    plan.aliases = readAliases(c, statements(false).aliases, nullptr);
+    {
+        db::Statement s = c.prepare(
+            "SELECT (SELECT min(rowid) FROM products), (SELECT max(rowid) FROM products)");
+        if (s.step() && !s.isNull(0) && !s.isNull(1)) {
+            const std::int64_t low = s.columnInt(0);
+            const std::int64_t high = s.columnInt(1);
+            const std::uint64_t span =
+                static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+            for (int k = 1; k < ways; ++k) {
+                const auto start = static_cast<std::int64_t>(static_cast<std::uint64_t>(low) +
+                                                             shareOf(span, k, ways));
+                if (start > low && (plan.rowStarts.empty() || start > plan.rowStarts.back()))
+                    plan.rowStarts.push_back(start);
+            }
+        }
+    }
+    // The batch ids at even steps through their index. The highest rowid
+    // stands in for the count, which it is unless rows were deleted; ids are
+    // random, so even steps through the batches are even steps through their
+    // snapshots and movements too.
+    std::int64_t batches = 0;
+    {
+        db::Statement s = c.prepare("SELECT max(rowid) FROM batches");
+        if (s.step() && !s.isNull(0))
+            batches = s.columnInt(0);
+    }
+    for (int k = 1; k < ways && batches > 0; ++k) {
+        db::Statement s = c.prepare("SELECT id FROM batches ORDER BY id LIMIT 1 OFFSET ?1");
+        s.bind(1, static_cast<std::int64_t>(shareOf(static_cast<std::uint64_t>(batches), k, ways)));
+        if (!s.step() || s.isNull(0))
+            break;
+        const QString start = s.columnText(0);
+        // The steps come in index order: only repeats are dropped.
+        if (plan.batchStarts.empty() || plan.batchStarts.back() != start)
+            plan.batchStarts.push_back(start);
+    }
+    return plan;
+}
+
+// Part k of n cut at `starts` (n - 1 of them): from the start before it (none
+// for the first) to the one after it (none for the last).
+template <class T>
+Binding rangeBinding(const std::vector<T>& starts, std::size_t k) {
+    Binding binding;
+    if (k > 0)
+        binding.from = db::SqlValue(starts[k - 1]);
+    if (k < starts.size())
+        binding.to = db::SqlValue(starts[k]);
+    return binding;
+}
+
 }  // namespace
 
 QStringList LiveCatalogue::fullStatements() {
@@ -634,209 +1027,97 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
     const bool partial = productRows != nullptr;
     const Statements& sql = statements(partial);
     const QString rows = partial ? jsonArray(*productRows) : QString();
+    Binding binding;
+    if (partial)
+        binding.rows = &rows;
+    std::shared_ptr<const GenericAliasKeys> aliases =
+        known ? std::move(known) : readAliases(c, sql.aliases, binding.rows);
+    std::vector<ProductPart> products;
+    products.push_back(
+        readProducts(c, sql.products, binding, *aliases,
+                     partial ? static_cast<std::size_t>(productRows->size()) : std::size_t{1024}));
+    const QByteArray since = monthStartOf(today);
+    std::vector<StockPart> stock;
+    stock.push_back(
+        readStock(c, sql, binding, warehouseId, std::string_view(since.constData(), since.size())));
+    return assemble(products, stock, std::move(aliases));
+}
 
-    // The folded aliases of each generic name (by its key), in row order,
-    // one per key.
-    std::shared_ptr<const GenericAliasKeys> shared = std::move(known);
-    if (!shared) {
-        auto read = std::make_shared<GenericAliasKeys>();
-        GenericAliasKeys& aliases = *read;
-        db::Statement s = prepare(c, sql.aliases);
-        if (partial)
-            s.bind(2, rows);
-        while (s.step()) {
-            const auto generic = s.columnTextOrNull(0);
-            const auto alias = s.columnTextOrNull(1);
-            if (!generic || !alias)
-                continue;
-            const QString key = aliasKey(*alias);
-            QStringList& keys = aliases[GenericAliases::keyOf(*generic)];
-            if (!key.isEmpty() && !keys.contains(key))
-                keys.append(key);
-        }
-        shared = std::move(read);
+int LiveCatalogue::splitWays(const db::ConnectionPool& pool) {
+    // The cores this process may run on.
+    const int cores = QThread::idealThreadCount();
+    const int readers = pool.readerLimit();
+    if (cores < 2 || readers < 2)
+        return 0;
+    return readers >= 4 ? 2 : 1;
+}
+
+QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readSplit(
+    std::shared_ptr<db::ConnectionPool> pool, QString warehouseId, QDate today, int ways,
+    std::shared_ptr<const Snapshot> base) {
+    ways = std::clamp(ways, 1, 8);
+    auto planned = pool->read([ways](db::Connection& c) { return planSplit(c, ways); });
+    SplitPlan planValue = co_await std::move(planned);
+    const auto plan = std::make_shared<const SplitPlan>(std::move(planValue));
+
+    // Every part is queued at once and each runs on whichever reader is free;
+    // none waits for another, so fewer readers only take longer.
+    std::vector<QCoro::Task<ProductPart>> productTasks;
+    for (std::size_t k = 0; k <= plan->rowStarts.size(); ++k) {
+        productTasks.push_back(pool->read([plan, k](db::Connection& c) {
+            const Binding binding = rangeBinding(plan->rowStarts, k);
+            const Statements sql =
+                statementsFor(Scope::Range, binding.from.has_value(), binding.to.has_value());
+            return readProducts(c, sql.products, binding, *plan->aliases, 1024);
+        }));
     }
-    const GenericAliasKeys& aliases = *shared;
-
-    auto store = std::make_shared<ReadStore>(partial ? static_cast<std::size_t>(productRows->size())
-                                                     : std::size_t{1024});
-    // Generic names as stored, with the alias keys of their key.
-    SharedTexts<QStringList> generics;
-    SharedTexts<> strengths;
-    WireCodes<DosageForm> forms(&dosage_form::fromWire);
-    WireCodes<StorageCondition> storages(&storage_condition::fromWire);
-    {
-        db::Statement s = prepare(c, sql.products);
-        if (partial)
-            s.bind(2, rows);
-        while (s.step()) {
-            CatalogueItem& item = store->add();
-            Key& key = store->keys.back();
-            key.id = store->bytes.keep(viewText(s, 1));
-            key.name = store->bytes.keep(viewText(s, 2));
-            key.head = headOf(key.name);
-            key.rowid = s.columnInt(0);
-            item.id = utf16(key.id);
-            item.nameAr = s.columnTextOrNull(3);
-            item.name = utf16(key.name);
-            if (isBlank(item.name))
-                item.name = item.nameAr.value_or(QString());
-            QStringList generic;
-            if (!s.isNull(4)) {
-                bool fresh = false;
-                auto& entry = generics.of(viewText(s, 4), fresh);
-                if (fresh && !aliases.isEmpty())
-                    entry.extra = aliases.value(GenericAliases::keyOf(entry.text));
-                item.genericName = entry.text;
-                generic = entry.extra;
-            }
-            if (!s.isNull(5)) {
-                bool fresh = false;
-                item.strength = strengths.of(viewText(s, 5), fresh).text;
-            }
-            item.notes = s.columnTextOrNull(6);
-            item.searchAliases = s.columnTextOrNull(7);
-            item.aliasKeys = aliasKeysOf(item.searchAliases, generic);
-            item.dosageForm = forms.of(s, 8);
-            if (!s.isNull(9))
-                item.createdAt = instantOf(viewText(s, 9));
-            item.defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
-            item.lowStockUnits = s.columnIntOrNull(11).value_or(0);
-            item.expiryAlertDays = s.columnIntOrNull(12).value_or(90);
-            item.unitsPerPack = s.columnIntOrNull(13).value_or(1);
-            item.unitsPerStrip = s.columnIntOrNull(14).value_or(1);
-            item.boxPriceIqd = s.columnIntOrNull(15);
-            item.piecePriceIqd = s.columnIntOrNull(16);
-            item.requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
-            item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
-            item.storage = storages.of(s, 19);
+    const QByteArray since = monthStartOf(today);
+    std::vector<QCoro::Task<StockPart>> stockTasks;
+    for (std::size_t k = 0; k <= plan->batchStarts.size(); ++k) {
+        stockTasks.push_back(pool->read([plan, k, warehouseId, since](db::Connection& c) {
+            const Binding binding = rangeBinding(plan->batchStarts, k);
+            const Statements sql =
+                statementsFor(Scope::Range, binding.from.has_value(), binding.to.has_value());
+            return readStock(c, sql, binding, warehouseId,
+                             std::string_view(since.constData(), since.size()));
+        }));
+    }
+    // Every part is awaited, also after one failed, so that none is left
+    // running unawaited; the first failure is the read's.
+    auto products = std::make_shared<std::vector<ProductPart>>();
+    auto stock = std::make_shared<std::vector<StockPart>>();
+    std::exception_ptr error;
+    for (auto& task : productTasks) {
+        try {
+            ProductPart part = co_await std::move(task);
+            products->push_back(std::move(part));
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
         }
     }
-    const std::size_t count = store->size();
-    const IdIndex byId(store->keys);
-
-    // Per batch: its latest snapshot's quantity plus the movements at or after
-    // it, or all its movements; per product the sum over its batches, and the
-    // nearest expiry among those holding stock and still dispensable this
-    // month. The three scans advance together in batch-id order.
-    const QByteArray monthStart =
-        QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
-    const std::string_view since(monthStart.constData(), monthStart.size());
-    std::vector<std::string> nearest(count);
-    {
-        db::Statement snaps = prepare(c, sql.snapshots);
-        snaps.bind(1, warehouseId);
-        db::Statement moves = prepare(c, sql.movements);
-        moves.bind(1, warehouseId);
-        db::Statement batches = prepare(c, sql.batches);
-        if (partial) {
-            snaps.bind(2, rows);
-            moves.bind(2, rows);
-            batches.bind(2, rows);
-        }
-        bool snapRow = snaps.step();
-        bool moveRow = moves.step();
-        std::string asOf;
-        std::string snapId;
-        while (batches.step()) {
-            const std::string_view batch = viewText(batches, 0);
-            while (snapRow && viewText(snaps, 0) < batch)
-                snapRow = snaps.step();
-            bool snapped = false;
-            std::int64_t qty = 0;
-            for (; snapRow && viewText(snaps, 0) == batch; snapRow = snaps.step()) {
-                const std::string_view at = viewText(snaps, 1);
-                const std::string_view id = viewText(snaps, 2);
-                if (snapped && (at < asOf || (at == asOf && id < snapId)))
-                    continue;
-                snapped = true;
-                asOf.assign(at);
-                snapId.assign(id);
-                qty = snaps.columnInt(3);
-            }
-            while (moveRow && viewText(moves, 0) < batch)
-                moveRow = moves.step();
-            for (; moveRow && viewText(moves, 0) == batch; moveRow = moves.step()) {
-                if (!snapped || viewText(moves, 1) >= asOf)
-                    qty += moves.columnInt(2);
-            }
-            const auto product = byId.find(viewText(batches, 1));
-            if (!product)
-                continue;
-            store->item(*product).qtyOnHand += qty;
-            if (qty > 0) {
-                const std::string_view expiry = viewText(batches, 2);
-                std::string& kept = nearest[*product];
-                if (expiry >= since && (kept.empty() || expiry < kept))
-                    kept.assign(expiry);
-            }
+    for (auto& task : stockTasks) {
+        try {
+            StockPart part = co_await std::move(task);
+            stock->push_back(std::move(part));
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        CatalogueItem& item = store->item(i);
-        if (!nearest[i].empty())
-            item.nearestExpiry = liveCatalogueDateOf(nearest[i]);
-        item.stockLevel = stock_level::of(item.qtyOnHand, item.lowStockUnits);
-    }
+    if (error)
+        std::rethrow_exception(error);
 
-    // Stored trade name, then id, as SQLite's binary collation orders them;
-    // the first sixteen bytes of the names settle most comparisons.
-    struct Place {
-        std::uint64_t head;
-        std::uint64_t next;
-        std::size_t at;
-    };
-    std::vector<Place> order(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[i] = Place{store->keys[i].head, headOf(store->keys[i].name, 8), i};
-    const auto& keys = store->keys;
-    std::sort(order.begin(), order.end(), [&keys](const Place& a, const Place& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        return keys[a.at] < keys[b.at];
-    });
-    // The folded search texts, in the order of the storage (the order the
-    // items were made in, so that folding walks memory in order), then laid
-    // out in list order.
-    CatalogueSearchText scanned;
-    scanned.index.reserve(static_cast<qsizetype>(count) * 40);
-    scanned.indexStarts.reserve(count + 1);
-    scanned.keyStarts.reserve(count + 1);
-    for (std::size_t i = 0; i < count; ++i)
-        scanned.append(store->item(i));
-    CatalogueSearchText text;
-    text.index.reserve(scanned.index.size());
-    text.keys.reserve(scanned.keys.size());
-    text.indexStarts.reserve(count + 1);
-    text.keyStarts.reserve(count + 1);
-    for (const Place& place : order)
-        text.append(scanned, place.at);
-
-    Snapshot snapshot;
-    std::vector<CatalogueList::SegmentPtr> segments;
-    for (std::size_t from = 0; from < count; from += CatalogueList::kSegmentSize) {
-        const std::size_t to = std::min(count, from + CatalogueList::kSegmentSize);
-        CatalogueList::Segment segment;
-        KeySegment keyed;
-        segment.items.reserve(to - from);
-        keyed.keys.reserve(to - from);
-        keyed.rowids.reserve(to - from);
-        for (std::size_t i = from; i < to; ++i) {
-            const std::size_t at = order[i].at;
-            // Each pointer holds the whole read's storage.
-            segment.items.emplace_back(store, &store->item(at));
-            keyed.keys.push_back(&store->keys[at]);
-            keyed.rowids.push_back(store->keys[at].rowid);
-        }
-        segments.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
-        snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
-    }
-    snapshot.aliases = std::move(shared);
-    snapshot.items = CatalogueList(std::move(segments),
-                                   std::make_shared<const CatalogueSearchText>(std::move(text)));
-    return snapshot;
+    // Put together on a reader thread too, with the comparison against the
+    // list before.
+    auto assembled = pool->read(
+        [plan, products, stock, base](db::Connection&) -> std::shared_ptr<const Snapshot> {
+            auto fresh = std::make_shared<Snapshot>(assemble(*products, *stock, plan->aliases));
+            if (base && base->items == fresh->items)
+                return base;
+            return fresh;
+        });
+    co_return co_await std::move(assembled);
 }
 
 LiveCatalogue::LiveCatalogue(std::shared_ptr<db::ConnectionPool> pool, QString warehouseId,
@@ -959,35 +1240,43 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
     std::exception_ptr error;
     bool full = work.full;
     try {
-        auto body = [warehouseId, today, base, work,
-                     &full](db::Connection& c) -> std::shared_ptr<const Snapshot> {
-            QSet<std::int64_t> rows = work.productRows;
-            if (!full) {
-                for (const auto& [table, inserted] : work.stockRows) {
-                    const QByteArray sql = productOfSql(table).toUtf8();
-                    db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-                    s.bind(1, jsonArray(inserted));
-                    while (s.step())
-                        rows.insert(s.columnInt(0));
+        // A whole read is split across the readers where there are cores to
+        // run the parts side by side.
+        const int ways = full ? splitWays(*pool) : 0;
+        if (ways > 0) {
+            auto task = readSplit(pool, warehouseId, today, ways, base);
+            result = co_await std::move(task);
+        } else {
+            auto body = [warehouseId, today, base, work,
+                         &full](db::Connection& c) -> std::shared_ptr<const Snapshot> {
+                QSet<std::int64_t> rows = work.productRows;
+                if (!full) {
+                    for (const auto& [table, inserted] : work.stockRows) {
+                        const QByteArray sql = productOfSql(table).toUtf8();
+                        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
+                        s.bind(1, jsonArray(inserted));
+                        while (s.step())
+                            rows.insert(s.columnInt(0));
+                    }
+                    if (rows.size() > kMostRowsMerged)
+                        full = true;
                 }
-                if (rows.size() > kMostRowsMerged)
-                    full = true;
-            }
-            if (full) {
-                auto fresh = std::make_shared<Snapshot>(read(c, warehouseId, today));
-                if (base && base->items == fresh->items)
+                if (full) {
+                    auto fresh = std::make_shared<Snapshot>(read(c, warehouseId, today));
+                    if (base && base->items == fresh->items)
+                        return base;
+                    // Folded here, so that no search on the UI thread pays for it.
+                    fresh->items.searchText();
+                    return fresh;
+                }
+                if (rows.isEmpty())
                     return base;
-                // Folded here, so that no search on the UI thread pays for it.
-                fresh->items.searchText();
-                return fresh;
-            }
-            if (rows.isEmpty())
-                return base;
-            Snapshot fresh = read(c, warehouseId, today, &rows, base->aliases);
-            return mergeInto(base, fresh, rows);
-        };
-        auto task = pool->read(std::move(body));
-        result = co_await std::move(task);
+                Snapshot fresh = read(c, warehouseId, today, &rows, base->aliases);
+                return mergeInto(base, fresh, rows);
+            };
+            auto task = pool->read(std::move(body));
+            result = co_await std::move(task);
+        }
     } catch (...) {
         error = std::current_exception();
     }

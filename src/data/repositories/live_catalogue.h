@@ -37,6 +37,10 @@ namespace velora {
 // joined row by row with the batch's snapshot. The list's search texts are
 // folded on the reader thread too.
 //
+// A whole read is cut into parts that run side by side on the pool's readers
+// (ranges of product rows, ranges of batch ids) and are put together on a
+// reader; see readSplit.
+//
 // It reads the whole list once, then follows the pool's row-level change feed:
 // a commit that only adds stock rows (movements, snapshots, batches) or writes
 // product rows re-reads just the products those rows belong to and merges
@@ -117,6 +121,21 @@ public:
     // The statements of a whole read, in the order read() steps them; ?1 is
     // the warehouse where a statement has it.
     static QStringList fullStatements();
+    // The same whole read cut into ranges read side by side on the pool's
+    // readers: `ways` ranges of product rows and `ways` ranges of batch ids,
+    // put together on a reader. Gives `base` back when the list read equals
+    // it. Each part sees the tables as they stand when it starts; a commit
+    // between two parts' starts reaches the live catalogue through the change
+    // feed after the read, and its rows are read again then.
+    static QCoro::Task<std::shared_ptr<const Snapshot>> readSplit(
+        std::shared_ptr<db::ConnectionPool> pool, QString warehouseId, QDate today, int ways,
+        std::shared_ptr<const Snapshot> base = nullptr);
+    // The ways a whole read is split on this machine with this pool: none (one
+    // read on one reader) without two cores and two readers, two where the
+    // pool has four readers for the four parts, else one (products beside
+    // stock). Four parts beat two on two cores as well: they keep both cores
+    // busy to the end.
+    static int splitWays(const db::ConnectionPool& pool);
 
 private:
     struct Work {

@@ -95,6 +95,44 @@ protected:
         EXPECT_EQ(text.separable, folded.separable);
     }
 
+    // A scattered stock layout: ids that sort apart from their products,
+    // several snapshots of one batch, ties, other warehouses, quarantined
+    // batches, stock rows of batches or products that are gone.
+    static std::vector<std::string> scatteredStock() {
+        std::vector<std::string> rows;
+        unsigned seed = 7;
+        const auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        const auto at = [&next] {
+            return "2026-03-0" + std::to_string(1 + next(5)) + "T0" + std::to_string(next(3)) +
+                   ":00:00.000Z";
+        };
+        for (int p = 0; p < 12; ++p)
+            rows.push_back(product("p" + std::to_string(p), "P" + std::to_string(11 - p),
+                                   {{"is_active", p == 5 ? "0" : "1"}}));
+        for (int b = 0; b < 40; ++b) {
+            const std::string id = "b" + std::to_string((b * 17) % 40);
+            // Batch 39 names a product that does not exist.
+            const std::string owner = b == 39 ? "gone" : "p" + std::to_string(next(12));
+            rows.push_back(batch(
+                id, owner, "2026-0" + std::to_string(2 + next(6)) + "-1" + std::to_string(next(9)),
+                next(7) == 0 ? 1 : 0));
+            for (unsigned k = next(3); k > 0; --k)
+                rows.push_back(snapshot("s" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1",
+                                        id, owner, next(30),
+                                        k == 2 ? "2026-03-03T01:00:00.000Z" : at()));
+            for (unsigned k = next(5); k > 0; --k)
+                rows.push_back(movement("m" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1",
+                                        id, owner, static_cast<long long>(next(21)) - 10, at()));
+        }
+        // Stock rows of a batch that no longer exists, sorting among the others.
+        rows.push_back(snapshot("sx", "w1", "b15x", "p1", 50, "2026-03-01T00:00:00.000Z"));
+        rows.push_back(movement("mx", "w1", "b15x", "p1", 5, "2026-03-02T00:00:00.000Z"));
+        return rows;
+    }
+
     static const CatalogueItem* find(const CatalogueList& items, const char* id) {
         const auto it = std::find_if(items.begin(), items.end(),
                                      [id](const CatalogueItem& i) { return i.id == id; });
@@ -163,46 +201,49 @@ TEST_F(CatalogueRepositoryTest, StockExpiryAndNames) {
     EXPECT_EQ(blank->dosageForm, DosageForm::tablet);
 }
 
-// Batches, snapshots and movements are read side by side in batch order: a
-// scattered layout (ids that sort apart from their products, several
-// snapshots of one batch, ties, other warehouses, quarantined batches, stock
-// rows of batches or products that are gone) sums as the one statement does.
+// Batches, snapshots and movements are read side by side in batch order: the
+// scattered layout sums as the one statement does.
 TEST_F(CatalogueRepositoryTest, ScatteredStockSumsAsTheStatementDoes) {
-    std::vector<std::string> rows;
-    unsigned seed = 7;
-    const auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    const auto at = [&next] {
-        return "2026-03-0" + std::to_string(1 + next(5)) + "T0" + std::to_string(next(3)) +
-               ":00:00.000Z";
-    };
-    for (int p = 0; p < 12; ++p)
-        rows.push_back(product("p" + std::to_string(p), "P" + std::to_string(11 - p),
-                               {{"is_active", p == 5 ? "0" : "1"}}));
-    for (int b = 0; b < 40; ++b) {
-        const std::string id = "b" + std::to_string((b * 17) % 40);
-        // Batch 39 names a product that does not exist.
-        const std::string owner = b == 39 ? "gone" : "p" + std::to_string(next(12));
-        rows.push_back(batch(
-            id, owner, "2026-0" + std::to_string(2 + next(6)) + "-1" + std::to_string(next(9)),
-            next(7) == 0 ? 1 : 0));
-        for (unsigned k = next(3); k > 0; --k)
-            rows.push_back(snapshot("s" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1", id,
-                                    owner, next(30), k == 2 ? "2026-03-03T01:00:00.000Z" : at()));
-        for (unsigned k = next(5); k > 0; --k)
-            rows.push_back(movement("m" + id + std::to_string(k), next(4) == 0 ? "w2" : "w1", id,
-                                    owner, static_cast<long long>(next(21)) - 10, at()));
-    }
-    // Stock rows of a batch that no longer exists, sorting among the others.
-    rows.push_back(snapshot("sx", "w1", "b15x", "p1", 50, "2026-03-01T00:00:00.000Z"));
-    rows.push_back(movement("mx", "w1", "b15x", "p1", 5, "2026-03-02T00:00:00.000Z"));
-    sql(rows);
+    sql(scatteredStock());
     const auto items = firstList();
     EXPECT_EQ(items.size(), 11);
     EXPECT_EQ(stockOf(items), referenceStock(QDate(2026, 3, 10)));
     EXPECT_EQ(stockOf(fullRead(QDate(2026, 5, 2))), referenceStock(QDate(2026, 5, 2)));
+}
+
+// A whole read cut into ranges of product rows and batch ids, each read on a
+// reader of its own, gives the list the one read gives: cuts that fall
+// between a product's batches, among a batch's snapshots and movements, more
+// ways than rows, and empty tables.
+TEST_F(CatalogueRepositoryTest, SplitReadsEqualTheWholeRead) {
+    const QDate today(2026, 3, 10);
+    const auto split = [&](int ways, std::shared_ptr<const LiveCatalogue::Snapshot> base = {}) {
+        return await(LiveCatalogue::readSplit(m_pool, QStringLiteral("w1"), today, ways, base));
+    };
+    EXPECT_EQ(split(2)->items.size(), 0);
+
+    sql(scatteredStock());
+    const CatalogueList whole = fullRead(today);
+    for (int ways : {1, 2, 3, 7, 40}) {
+        SCOPED_TRACE(ways);
+        const auto read = split(ways);
+        EXPECT_EQ(read->items, whole);
+        EXPECT_EQ(stockOf(read->items), referenceStock(today));
+        expectTextsAsFolded(read->items);
+        // The keys stay aligned with the items, segment by segment.
+        ASSERT_EQ(read->keys.size(), read->items.segments().size());
+        for (std::size_t k = 0; k < read->keys.size(); ++k) {
+            const auto& items = read->items.segments()[k]->items;
+            ASSERT_EQ(read->keys[k]->keys.size(), items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                EXPECT_EQ(
+                    QString::fromUtf8(read->keys[k]->keys[i]->id.data(),
+                                      static_cast<qsizetype>(read->keys[k]->keys[i]->id.size())),
+                    items[i]->id);
+        }
+        // Nothing changed since: the list before comes back as it was.
+        EXPECT_EQ(split(ways, read), read);
+    }
 }
 
 // The list is ordered by the stored names' bytes, then ids, as SQLite orders
