@@ -689,6 +689,8 @@ struct Binding {
 struct ProductPart {
     std::shared_ptr<ReadStore> store;
     CatalogueSearchText scanned;
+    // The aliases a part of a split read read them with.
+    std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases;
 };
 
 ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& binding,
@@ -744,7 +746,7 @@ ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& b
         item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
         item.storage = storages.of(s, 19);
     }
-    ProductPart part{std::move(store), {}};
+    ProductPart part{std::move(store), {}, {}};
     const std::size_t count = part.store->size();
     part.scanned.index.reserve(static_cast<qsizetype>(count) * 40);
     part.scanned.indexStarts.reserve(count + 1);
@@ -943,11 +945,9 @@ QByteArray monthStartOf(const QDate& today) {
     return QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toUtf8();
 }
 
-// How a split read cuts the tables: the aliases it reads with, the product
-// rowids where each later products part starts, and the batch ids where each
-// later stock part starts.
+// How a split read cuts the tables: the product rowids where each later
+// products part starts, and the batch ids where each later stock part starts.
 struct SplitPlan {
-    std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases;
     std::vector<std::int64_t> rowStarts;
     std::vector<QString> batchStarts;
 };
@@ -959,9 +959,13 @@ std::uint64_t shareOf(std::uint64_t total, int k, int ways) {
     return total / n * m + total % n * m / n;
 }
 
+// The batch ids of this many rows spread evenly over the rowids stand in for
+// all of them when the stock is cut: their quantiles are within a few
+// hundredths of the true ones, at the cost of as many point lookups.
+constexpr int kBatchSample = 64;
+
 SplitPlan planSplit(db::Connection& c, int ways) {
     SplitPlan plan;
-    plan.aliases = readAliases(c, statements(false).aliases, nullptr);
     {
         db::Statement s = c.prepare(
             "SELECT (SELECT min(rowid) FROM products), (SELECT max(rowid) FROM products)");
@@ -978,23 +982,46 @@ SplitPlan planSplit(db::Connection& c, int ways) {
             }
         }
     }
-    // The batch ids at even steps through their index. The highest rowid
-    // stands in for the count, which it is unless rows were deleted; ids are
-    // random, so even steps through the batches are even steps through their
-    // snapshots and movements too.
-    std::int64_t batches = 0;
+    if (ways < 2)
+        return plan;
+    // Stored ids are random, so that batches evenly cut are their snapshots
+    // and movements evenly cut too.
+    std::int64_t low = 0;
+    std::int64_t high = -1;
     {
-        db::Statement s = c.prepare("SELECT max(rowid) FROM batches");
-        if (s.step() && !s.isNull(0))
-            batches = s.columnInt(0);
+        db::Statement s =
+            c.prepare("SELECT (SELECT min(rowid) FROM batches), (SELECT max(rowid) FROM batches)");
+        if (s.step() && !s.isNull(0) && !s.isNull(1)) {
+            low = s.columnInt(0);
+            high = s.columnInt(1);
+        }
     }
-    for (int k = 1; k < ways && batches > 0; ++k) {
-        db::Statement s = c.prepare("SELECT id FROM batches ORDER BY id LIMIT 1 OFFSET ?1");
-        s.bind(1, static_cast<std::int64_t>(shareOf(static_cast<std::uint64_t>(batches), k, ways)));
-        if (!s.step() || s.isNull(0))
-            break;
-        const QString start = s.columnText(0);
-        // The steps come in index order: only repeats are dropped.
+    if (high < low)
+        return plan;
+    QString rows = QStringLiteral("[");
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    for (int k = 0; k < kBatchSample; ++k) {
+        if (k > 0)
+            rows += QLatin1Char(',');
+        rows += QString::number(static_cast<std::int64_t>(static_cast<std::uint64_t>(low) +
+                                                          shareOf(span, k, kBatchSample)));
+    }
+    rows += QLatin1Char(']');
+    // In the order SQLite sorts them, which is the order of the ranges.
+    std::vector<QString> sample;
+    {
+        db::Statement s = c.prepare(
+            "SELECT id FROM batches WHERE rowid IN (SELECT value FROM json_each(?1)) ORDER BY id");
+        s.bind(1, rows);
+        while (s.step()) {
+            if (!s.isNull(0))
+                sample.push_back(s.columnText(0));
+        }
+    }
+    for (int k = 1; k < ways && !sample.empty(); ++k) {
+        const QString& start = sample[shareOf(sample.size(), k, ways)];
+        // Only repeats are dropped: the sample is in order.
         if (plan.batchStarts.empty() || plan.batchStarts.back() != start)
             plan.batchStarts.push_back(start);
     }
@@ -1049,7 +1076,7 @@ int LiveCatalogue::splitWays(const db::ConnectionPool& pool) {
     const int readers = pool.readerLimit();
     if (cores < 2 || readers < 2)
         return 0;
-    return readers >= 4 ? 2 : 1;
+    return readers >= 5 ? 2 : 1;
 }
 
 QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readSplit(
@@ -1068,7 +1095,12 @@ QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readS
             const Binding binding = rangeBinding(plan->rowStarts, k);
             const Statements sql =
                 statementsFor(Scope::Range, binding.from.has_value(), binding.to.has_value());
-            return readProducts(c, sql.products, binding, *plan->aliases, 1024);
+            // Each reads the aliases itself rather than wait for one read of
+            // them: they are few.
+            auto aliases = readAliases(c, sql.aliases, nullptr);
+            ProductPart part = readProducts(c, sql.products, binding, *aliases, 1024);
+            part.aliases = std::move(aliases);
+            return part;
         }));
     }
     const QByteArray since = monthStartOf(today);
@@ -1110,9 +1142,10 @@ QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readS
 
     // Put together on a reader thread too, with the comparison against the
     // list before.
-    auto assembled = pool->read(
-        [plan, products, stock, base](db::Connection&) -> std::shared_ptr<const Snapshot> {
-            auto fresh = std::make_shared<Snapshot>(assemble(*products, *stock, plan->aliases));
+    auto assembled =
+        pool->read([products, stock, base](db::Connection&) -> std::shared_ptr<const Snapshot> {
+            auto fresh =
+                std::make_shared<Snapshot>(assemble(*products, *stock, products->front().aliases));
             if (base && base->items == fresh->items)
                 return base;
             return fresh;

@@ -131,10 +131,10 @@ public:
         std::shared_ptr<db::ConnectionPool> pool, QString warehouseId, QDate today, int ways,
         std::shared_ptr<const Snapshot> base = nullptr);
     // The ways a whole read is split on this machine with this pool: none (one
-    // read on one reader) without two cores and two readers, two where the
-    // pool has four readers for the four parts, else one (products beside
-    // stock). Four parts beat two on two cores as well: they keep both cores
-    // busy to the end.
+    // read on one reader) without two cores and two readers; two where the
+    // pool has five readers, so that the four parts leave one to the counter's
+    // lookups (four parts beat two on two cores as well: they keep both cores
+    // busy to the end); else one (products beside stock).
     static int splitWays(const db::ConnectionPool& pool);
 
 private:
