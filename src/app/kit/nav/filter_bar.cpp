@@ -33,31 +33,40 @@ qreal FilterBar::gap() const {
 }
 
 void FilterBar::rebuild(const PosLayout& layout) {
-    delete this->layout();
     const QMarginsF p = layout.filterBarPadding();
     const QMargins margins = dpMargins(p.left(), p.top(), p.right(), p.bottom() + kBelow);
     const qreal g = layout.isPhone() ? 9 : 12;
+    // The layout is made once and only re-spaced after: the change may come
+    // in the middle of a layout pass over this bar, which must not find its
+    // layout deleted under it.
     if (m_singleRow) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(margins);
-        row->setSpacing(dpi(g));
-        for (int i = 0; i < m_controls.size(); ++i) {
-            if (QWidget* c = m_controls[i]) {
-                if (i == 0) {
-                    c->setSizePolicy(QSizePolicy::Ignored, c->sizePolicy().verticalPolicy());
+        auto* row = qobject_cast<QHBoxLayout*>(this->layout());
+        if (!row) {
+            row = new QHBoxLayout(this);
+            for (int i = 0; i < m_controls.size(); ++i) {
+                if (QWidget* c = m_controls[i]) {
+                    if (i == 0) {
+                        c->setSizePolicy(QSizePolicy::Ignored, c->sizePolicy().verticalPolicy());
+                    }
+                    row->addWidget(c, i == 0 ? 1 : 0, Qt::AlignVCenter);
                 }
-                row->addWidget(c, i == 0 ? 1 : 0, Qt::AlignVCenter);
             }
         }
+        row->setContentsMargins(margins);
+        row->setSpacing(dpi(g));
         return;
     }
-    auto* flow = new FlowLayout(this, g, g);
-    flow->setContentsMargins(margins);
-    for (const QPointer<QWidget>& c : m_controls) {
-        if (c) {
-            flow->addWidget(c);
+    auto* flow = dynamic_cast<FlowLayout*>(this->layout());
+    if (!flow) {
+        flow = new FlowLayout(this, g, g);
+        for (const QPointer<QWidget>& c : m_controls) {
+            if (c) {
+                flow->addWidget(c);
+            }
         }
     }
+    flow->setSpacings(g, g);
+    flow->setContentsMargins(margins);
 }
 
 int FilterBar::lineCount() const {

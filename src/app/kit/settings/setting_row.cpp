@@ -47,11 +47,19 @@ void SettingRow::rebuild(const PosLayout& layout) {
     }
     m_built = true;
     m_stacked = stacked;
-    delete this->layout();
-    QBoxLayout* box = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(this))
-                              : static_cast<QBoxLayout*>(new QHBoxLayout(this));
-    box->setContentsMargins(dpMargins(18, 15, 18, 15));
-    box->setSpacing(0);
+    // One box for the row's life, turned and refilled: the change may come
+    // in the middle of a layout pass over this row, which must not find its
+    // layout deleted under it.
+    auto* box = qobject_cast<QBoxLayout*>(this->layout());
+    if (!box) {
+        box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        box->setContentsMargins(dpMargins(18, 15, 18, 15));
+        box->setSpacing(0);
+    }
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item;  // the widgets stay
+    }
+    box->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (stacked) {
         box->addWidget(m_text);
         if (m_control) {
