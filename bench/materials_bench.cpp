@@ -306,19 +306,12 @@ struct Shop {
         mark("seed");
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(pool),
-            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
-        auto none = [](const auto&) {};
-        keep.push_back(container->listen(currentProfileProvider, none));
-        keep.push_back(container->listen(grantedPermissionsProvider, none));
-        keep.push_back(container->listen(pharmacyProvider, none));
-        keep.push_back(container->listen(catalogueProvider, none));
+        container = signIn(keep);
+        keep.push_back(container->listen(catalogueProvider, [](const auto&) {}));
         settle(
             [&] {
                 return container->read(catalogueProvider).valueOr(CatalogueList{}).size() ==
-                           kProducts &&
-                       container->read(canProvider(Permission::manageProducts));
+                       kProducts;
             },
             "the live catalogue");
         mark("live catalogue");

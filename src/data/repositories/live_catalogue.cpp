@@ -689,12 +689,14 @@ struct Binding {
 struct ProductPart {
     std::shared_ptr<ReadStore> store;
     CatalogueSearchText scanned;
-    // The aliases a part of a split read read them with.
+    // The generic aliases the part was read with.
     std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases;
 };
 
 ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& binding,
-                         const LiveCatalogue::GenericAliasKeys& aliases, std::size_t most) {
+                         std::shared_ptr<const LiveCatalogue::GenericAliasKeys> shared,
+                         std::size_t most) {
+    const LiveCatalogue::GenericAliasKeys& aliases = *shared;
     using Key = LiveCatalogue::Key;
     auto store = std::make_shared<ReadStore>(most);
     // Generic names as stored, with the alias keys of their key.
@@ -746,7 +748,7 @@ ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& b
         item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
         item.storage = storages.of(s, 19);
     }
-    ProductPart part{std::move(store), {}, {}};
+    ProductPart part{std::move(store), {}, std::move(shared)};
     const std::size_t count = part.store->size();
     part.scanned.index.reserve(static_cast<qsizetype>(count) * 40);
     part.scanned.indexStarts.reserve(count + 1);
@@ -831,10 +833,10 @@ StockPart readStock(db::Connection& c, const Statements& sql, const Binding& bin
 // the sum over its batches and the nearest expiry among them, in stored-name
 // order. Products come in the order of the parts, each in the order read, so
 // that the first of two equal ids (which takes the stock) is the one a whole
-// scan meets first.
+// scan meets first. The list keeps the first part's aliases: a change of
+// them reads the list whole again anyway.
 LiveCatalogue::Snapshot assemble(const std::vector<ProductPart>& products,
-                                 const std::vector<StockPart>& stock,
-                                 std::shared_ptr<const LiveCatalogue::GenericAliasKeys> aliases) {
+                                 const std::vector<StockPart>& stock) {
     using Key = LiveCatalogue::Key;
     using KeySegment = LiveCatalogue::KeySegment;
     // One index runs through the parts' items in order.
@@ -935,7 +937,7 @@ LiveCatalogue::Snapshot assemble(const std::vector<ProductPart>& products,
         segments.push_back(std::make_shared<const CatalogueList::Segment>(std::move(segment)));
         snapshot.keys.push_back(std::make_shared<const KeySegment>(std::move(keyed)));
     }
-    snapshot.aliases = std::move(aliases);
+    snapshot.aliases = products.front().aliases;
     snapshot.items = CatalogueList(std::move(segments),
                                    std::make_shared<const CatalogueSearchText>(std::move(text)));
     return snapshot;
@@ -1040,6 +1042,22 @@ Binding rangeBinding(const std::vector<T>& starts, std::size_t k) {
     return binding;
 }
 
+// Awaits every task in turn into `out`, also after one failed, so that none
+// is left running unawaited; the first failure is kept in `error`.
+template <class T>
+QCoro::Task<> awaitEach(std::vector<QCoro::Task<T>>& tasks, std::vector<T>& out,
+                        std::exception_ptr& error) {
+    for (auto& task : tasks) {
+        try {
+            T value = co_await std::move(task);
+            out.push_back(std::move(value));
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+}
+
 }  // namespace
 
 QStringList LiveCatalogue::fullStatements() {
@@ -1061,13 +1079,13 @@ LiveCatalogue::Snapshot LiveCatalogue::read(db::Connection& c, const QString& wa
         known ? std::move(known) : readAliases(c, sql.aliases, binding.rows);
     std::vector<ProductPart> products;
     products.push_back(
-        readProducts(c, sql.products, binding, *aliases,
+        readProducts(c, sql.products, binding, std::move(aliases),
                      partial ? static_cast<std::size_t>(productRows->size()) : std::size_t{1024}));
     const QByteArray since = monthStartOf(today);
     std::vector<StockPart> stock;
     stock.push_back(
         readStock(c, sql, binding, warehouseId, std::string_view(since.constData(), since.size())));
-    return assemble(products, stock, std::move(aliases));
+    return assemble(products, stock);
 }
 
 int LiveCatalogue::splitWays(const db::ConnectionPool& pool) {
@@ -1097,10 +1115,8 @@ QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readS
                 statementsFor(Scope::Range, binding.from.has_value(), binding.to.has_value());
             // Each reads the aliases itself rather than wait for one read of
             // them: they are few.
-            auto aliases = readAliases(c, sql.aliases, nullptr);
-            ProductPart part = readProducts(c, sql.products, binding, *aliases, 1024);
-            part.aliases = std::move(aliases);
-            return part;
+            return readProducts(c, sql.products, binding, readAliases(c, sql.aliases, nullptr),
+                                1024);
         }));
     }
     const QByteArray since = monthStartOf(today);
@@ -1114,29 +1130,13 @@ QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readS
                              std::string_view(since.constData(), since.size()));
         }));
     }
-    // Every part is awaited, also after one failed, so that none is left
-    // running unawaited; the first failure is the read's.
     auto products = std::make_shared<std::vector<ProductPart>>();
     auto stock = std::make_shared<std::vector<StockPart>>();
     std::exception_ptr error;
-    for (auto& task : productTasks) {
-        try {
-            ProductPart part = co_await std::move(task);
-            products->push_back(std::move(part));
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
-    }
-    for (auto& task : stockTasks) {
-        try {
-            StockPart part = co_await std::move(task);
-            stock->push_back(std::move(part));
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
-    }
+    auto productsRead = awaitEach(productTasks, *products, error);
+    co_await std::move(productsRead);
+    auto stockRead = awaitEach(stockTasks, *stock, error);
+    co_await std::move(stockRead);
     if (error)
         std::rethrow_exception(error);
 
@@ -1144,8 +1144,7 @@ QCoro::Task<std::shared_ptr<const LiveCatalogue::Snapshot>> LiveCatalogue::readS
     // list before.
     auto assembled =
         pool->read([products, stock, base](db::Connection&) -> std::shared_ptr<const Snapshot> {
-            auto fresh =
-                std::make_shared<Snapshot>(assemble(*products, *stock, products->front().aliases));
+            auto fresh = std::make_shared<Snapshot>(assemble(*products, *stock));
             if (base && base->items == fresh->items)
                 return base;
             return fresh;

@@ -95,6 +95,19 @@ protected:
         EXPECT_EQ(text.separable, folded.separable);
     }
 
+    // A merged list is what a whole read gives now: the same items, the stock
+    // of the reference statement, and the search texts carried over from the
+    // list before are those the whole list folds.
+    void expectAsTheWholeRead(const CatalogueList& latest) {
+        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
+        EXPECT_EQ(latest, whole);
+        EXPECT_EQ(stockOf(latest), referenceStock(QDate(2026, 3, 10)));
+        EXPECT_EQ(latest.searchText().index, whole.searchText().index);
+        EXPECT_EQ(latest.searchText().keys, whole.searchText().keys);
+        EXPECT_EQ(latest.searchText().indexStarts, whole.searchText().indexStarts);
+        expectTextsAsFolded(latest);
+    }
+
     // A scattered stock layout: ids that sort apart from their products,
     // several snapshots of one batch, ties, other warehouses, quarantined
     // batches, stock rows of batches or products that are gone.
@@ -373,15 +386,7 @@ TEST_F(CatalogueRepositoryTest, IncrementalRefreshEqualsTheFullQuery) {
         sql(step.rows);
         ASSERT_TRUE(settle([&] { return !live->isPending(); }));
         ASSERT_TRUE(live->latest());
-        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
-        EXPECT_EQ(*live->latest(), whole);
-        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
-        // The search texts carried over from the list before are those the
-        // whole list folds.
-        EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
-        EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
-        EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
-        expectTextsAsFolded(*live->latest());
+        expectAsTheWholeRead(*live->latest());
         if (step.stockOnly) {
             EXPECT_EQ(live->fullRunCount(), before);
         }
@@ -440,13 +445,7 @@ TEST_F(CatalogueRepositoryTest, MergesAcrossSegmentsEqualTheFullQuery) {
         SCOPED_TRACE(what);
         sql(rows);
         ASSERT_TRUE(settle([&] { return !live->isPending(); }));
-        const CatalogueList whole = fullRead(QDate(2026, 3, 10));
-        EXPECT_EQ(*live->latest(), whole);
-        EXPECT_EQ(stockOf(*live->latest()), referenceStock(QDate(2026, 3, 10)));
-        EXPECT_EQ(live->latest()->searchText().index, whole.searchText().index);
-        EXPECT_EQ(live->latest()->searchText().keys, whole.searchText().keys);
-        EXPECT_EQ(live->latest()->searchText().indexStarts, whole.searchText().indexStarts);
-        expectTextsAsFolded(*live->latest());
+        expectAsTheWholeRead(*live->latest());
         for (const auto& segment : live->latest()->segments()) {
             EXPECT_FALSE(segment->items.empty());
             EXPECT_LE(segment->items.size(), 2 * CatalogueList::kSegmentSize);
