@@ -5,6 +5,7 @@
 #include "core/database/device_state.h"
 #include "core/database/synced_transaction.h"
 #include "core/sync/pull_holds.h"
+#include "core/sync/pulled_instants.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 
@@ -482,7 +483,7 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
             auto statement = c.prepare(sql);
             std::vector<bool> instant;
             for (const std::string& column : known) {
-                instant.push_back(isInstantColumn(column));
+                instant.push_back(isInstantColumn(column) || isPulledInstantColumn(table, column));
             }
             const std::string tableName = table.toStdString();
             for (const json& row : rows) {

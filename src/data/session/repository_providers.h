@@ -4,9 +4,9 @@
 #include "core/providers/provider.h"
 #include "core/providers/stream_provider.h"
 #include "data/repositories/catalogue_repository.h"
-#include "data/repositories/inventory_repository.h"
 #include "data/repositories/parked_bills_repository.h"
 #include "data/repositories/shift_repository.h"
+#include "data/sale/inventory_repository.h"
 
 #include <QList>
 

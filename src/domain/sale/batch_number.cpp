@@ -2,15 +2,19 @@
 
 namespace velora {
 
+bool isUnknownBatchNumber(const QString& batchNumber) {
+    return batchNumber.startsWith(kUnknownBatchPrefix);
+}
+
 QString displayBatchNumber(const QString& batchNumber) {
-    if (batchNumber.startsWith(kUnknownBatchPrefix)) {
+    if (isUnknownBatchNumber(batchNumber)) {
         return QStringLiteral("غير معروف");
     }
     return batchNumber;
 }
 
 QString displayBatchNumber(const QString& batchNumber, const std::optional<QDateTime>& receivedAt) {
-    if (!batchNumber.startsWith(kUnknownBatchPrefix) || !receivedAt || !receivedAt->isValid()) {
+    if (!isUnknownBatchNumber(batchNumber) || !receivedAt || !receivedAt->isValid()) {
         return displayBatchNumber(batchNumber);
     }
     const QDate day = receivedAt->toLocalTime().date();
