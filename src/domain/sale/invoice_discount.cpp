@@ -20,7 +20,7 @@ std::int64_t discountRound(double value) {
 }
 
 // A non-negative amount down to the step.
-std::int64_t floorToStep(std::int64_t amount) {
+std::int64_t discountFloorToStep(std::int64_t amount) {
     return amount / kDiscountStep * kDiscountStep;
 }
 
@@ -49,7 +49,7 @@ std::vector<std::int64_t> invoiceDiscountShares(std::int64_t discount,
             continue;
         exact[i] = static_cast<double>(Wide{d} * grosses[i]) / static_cast<double>(total);
         shares[i] = std::min(discountRound(exact[i] / kDiscountStep) * kDiscountStep,
-                             floorToStep(grosses[i]));
+                             discountFloorToStep(grosses[i]));
     }
     std::int64_t rest = d - std::accumulate(shares.begin(), shares.end(), std::int64_t{0});
 
@@ -111,7 +111,7 @@ std::int64_t roundDiscount(std::int64_t amount, std::int64_t cap) {
         discountRound(static_cast<double>(amount) / static_cast<double>(kDiscountStep)) *
         kDiscountStep;
     if (r > cap)
-        r = floorToStep(cap);
+        r = discountFloorToStep(cap);
     return std::max<std::int64_t>(r, 0);
 }
 
@@ -119,7 +119,7 @@ std::int64_t roundDiscountWithin(std::int64_t amount, std::int64_t ceilingPct,
                                  std::int64_t subtotal) {
     const std::int64_t d = roundDiscount(amount, subtotal);
     if (ceilingPct > 0 && ceilingPct * subtotal < d * 100 && ceilingPct * subtotal >= amount * 100)
-        return floorToStep(amount);
+        return discountFloorToStep(amount);
     return d;
 }
 

@@ -21,8 +21,8 @@ BatchAvailability fifoBatch(const char* id, std::int64_t qty, std::optional<QDat
                              qty};
 }
 
-const QDate kFresh(2027, 6, 1);
-const QDate kExpired(2026, 1, 1);
+const QDate kFifoFresh(2027, 6, 1);
+const QDate kFifoExpired(2026, 1, 1);
 
 std::vector<QString> fifoIds(const std::vector<BatchAvailability>& batches) {
     std::vector<QString> ids;
@@ -33,10 +33,10 @@ std::vector<QString> fifoIds(const std::vector<BatchAvailability>& batches) {
 
 TEST(FifoAllocator, OrdersByReceivedThenExpiryThenId) {
     const std::vector<BatchAvailability> batches = {
-        fifoBatch("c", 1, kFresh),
-        fifoBatch("a", 1, kFresh),
-        fifoBatch("late", 1, kExpired, QDate(2026, 2, 1)),
-        fifoBatch("b", 1, kFresh),
+        fifoBatch("c", 1, kFifoFresh),
+        fifoBatch("a", 1, kFifoFresh),
+        fifoBatch("late", 1, kFifoExpired, QDate(2026, 2, 1)),
+        fifoBatch("b", 1, kFifoFresh),
         fifoBatch("soon", 1, QDate(2026, 6, 1)),
         fifoBatch("never", 1, std::nullopt),
     };
@@ -56,12 +56,12 @@ struct FifoCase {
 };
 
 TEST(FifoAllocator, AllocatesFirstInFirstOut) {
-    const BatchAvailability oldExpired = fifoBatch("x", 20, kExpired, QDate(2025, 6, 1));
-    const BatchAvailability fresh = fifoBatch("f", 5, kFresh);
+    const BatchAvailability oldExpired = fifoBatch("x", 20, kFifoExpired, QDate(2025, 6, 1));
+    const BatchAvailability fresh = fifoBatch("f", 5, kFifoFresh);
     const FifoCase cases[] = {
         {"short over two batches",
          false,
-         {fifoBatch("a", 4, kFresh), fifoBatch("b", 3, kFresh)},
+         {fifoBatch("a", 4, kFifoFresh), fifoBatch("b", 3, kFifoFresh)},
          10,
          {{"a", 4}, {"b", 3}},
          3,
@@ -70,21 +70,22 @@ TEST(FifoAllocator, AllocatesFirstInFirstOut) {
         {"the same, allowed", true, {oldExpired, fresh}, 8, {{"x", 8}}, 0, 0},
         {"blocked only up to the shortfall",
          false,
-         {fifoBatch("x", 10, kExpired, QDate(2025, 6, 1)), fifoBatch("f", 20, kFresh)},
+         {fifoBatch("x", 10, kFifoExpired, QDate(2025, 6, 1)), fifoBatch("f", 20, kFifoFresh)},
          5,
          {{"f", 5}},
          0,
          0},
         {"blocked counts expired batches after the wanted quantity is served",
          false,
-         {fifoBatch("f", 2, kFresh), fifoBatch("x", 10, kExpired, QDate(2026, 2, 1))},
+         {fifoBatch("f", 2, kFifoFresh), fifoBatch("x", 10, kFifoExpired, QDate(2026, 2, 1))},
          5,
          {{"f", 2}},
          3,
          3},
         {"empty and negative batches are skipped",
          false,
-         {fifoBatch("z", 0, kFresh), fifoBatch("n", -4, kFresh), fifoBatch("f", 9, kFresh)},
+         {fifoBatch("z", 0, kFifoFresh), fifoBatch("n", -4, kFifoFresh),
+          fifoBatch("f", 9, kFifoFresh)},
          6,
          {{"f", 6}},
          0,
@@ -114,13 +115,14 @@ TEST(FifoAllocator, AllocatesFirstInFirstOut) {
 }
 
 TEST(FifoAllocator, SlicesCarryTheBatchAndTheExpiredFlag) {
-    const Allocation a = FifoAllocator::allocate(
-        true,
-        {fifoBatch("x", 2, kExpired, QDate(2025, 6, 1), 450), fifoBatch("f", 5, kFresh, {}, 500)},
-        4, kFifoSaleTime);
+    const Allocation a =
+        FifoAllocator::allocate(true,
+                                {fifoBatch("x", 2, kFifoExpired, QDate(2025, 6, 1), 450),
+                                 fifoBatch("f", 5, kFifoFresh, QDate(2026, 1, 5), 500)},
+                                4, kFifoSaleTime);
     ASSERT_EQ(a.slices.size(), 2);
-    EXPECT_EQ(a.slices[0], (AllocationSlice{"x", "L-x", kExpired, 450, 2, true, false}));
-    EXPECT_EQ(a.slices[1], (AllocationSlice{"f", "L-f", kFresh, 500, 2, false, false}));
+    EXPECT_EQ(a.slices[0], (AllocationSlice{"x", "L-x", kFifoExpired, 450, 2, true, false}));
+    EXPECT_EQ(a.slices[1], (AllocationSlice{"f", "L-f", kFifoFresh, 500, 2, false, false}));
     EXPECT_EQ(a.costIqd(), 2 * 450 + 2 * 500);
 }
 

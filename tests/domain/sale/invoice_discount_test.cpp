@@ -10,14 +10,14 @@
 namespace velora {
 namespace {
 
-using Amounts = std::vector<std::int64_t>;
+using InvoiceAmounts = std::vector<std::int64_t>;
 
 TEST(InvoiceDiscountShares, SpreadsInStepsOf250) {
     const struct {
         const char* what;
         std::int64_t discount;
-        Amounts grosses;
-        Amounts shares;
+        InvoiceAmounts grosses;
+        InvoiceAmounts shares;
     } cases[] = {
         {"proportional, no correction", 1000, {3000, 3000, 4000}, {250, 250, 500}},
         {"one correction step to the first line", 1000, {1000, 1000, 1000}, {500, 250, 250}},
@@ -34,7 +34,7 @@ TEST(InvoiceDiscountShares, SpreadsInStepsOf250) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Amounts shares = invoiceDiscountShares(c.discount, c.grosses);
+        const InvoiceAmounts shares = invoiceDiscountShares(c.discount, c.grosses);
         EXPECT_EQ(shares, c.shares);
     }
 }
@@ -42,7 +42,7 @@ TEST(InvoiceDiscountShares, SpreadsInStepsOf250) {
 // Whatever the figures, the shares add up to the discount (or the positive
 // grosses) and none passes its gross.
 TEST(InvoiceDiscountShares, SumsToTheDiscountAndStaysWithinEachGross) {
-    const Amounts grosses[] = {
+    const InvoiceAmounts grosses[] = {
         {1001, 2999, 17, 40000},
         {250, 250, 250, 250, 250},
         {125, 125},
@@ -50,11 +50,11 @@ TEST(InvoiceDiscountShares, SumsToTheDiscountAndStaysWithinEachGross) {
         {333, 333, 334},
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1000000},
     };
-    for (const Amounts& g : grosses) {
+    for (const InvoiceAmounts& g : grosses) {
         const std::int64_t total = std::accumulate(g.begin(), g.end(), std::int64_t{0});
         for (std::int64_t d : {1, 124, 125, 249, 250, 251, 999, 1750, 12345, 99999, 2000000}) {
             SCOPED_TRACE(testing::Message() << "discount " << d << " over " << g.size());
-            const Amounts shares = invoiceDiscountShares(d, g);
+            const InvoiceAmounts shares = invoiceDiscountShares(d, g);
             ASSERT_EQ(shares.size(), g.size());
             EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), std::int64_t{0}),
                       std::min(d, total));
