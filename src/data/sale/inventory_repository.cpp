@@ -12,14 +12,17 @@ namespace {
 // that holds the maximum, so each batch gets its newest snapshot once (two
 // rows with the same newest stamp cannot count twice). The movements since
 // are summed per batch from the covering index on (warehouse_id, batch_id,
-// occurred_at, qty_delta).
+// occurred_at, qty_delta) as one range from the snapshot's stamp (from the
+// empty text, before every stamp, without a snapshot), once per batch: the
+// sum is materialised before it is filtered, so the filter does not run it a
+// second time.
 constexpr const char* kAvailableBatchesSql = R"(
-SELECT batch_id, batch_number, expiry_date, received_at, unit_cost_iqd, qty_on_hand FROM (
+WITH on_hand AS MATERIALIZED (
   SELECT b.id AS batch_id, b.batch_number, b.expiry_date, b.received_at, b.unit_cost_iqd,
          COALESCE(s.qty_base_units, 0) +
          COALESCE((SELECT SUM(m.qty_delta) FROM stock_movements m
                     WHERE m.warehouse_id = ?1 AND m.batch_id = b.id
-                      AND (s.as_of IS NULL OR m.occurred_at >= s.as_of)), 0) AS qty_on_hand
+                      AND m.occurred_at >= COALESCE(s.as_of, '')), 0) AS qty_on_hand
     FROM batches b
     LEFT JOIN (SELECT batch_id, MAX(as_of) AS as_of, qty_base_units
                  FROM stock_snapshots
@@ -27,6 +30,8 @@ SELECT batch_id, batch_number, expiry_date, received_at, unit_cost_iqd, qty_on_h
                   AND batch_id IN (SELECT id FROM batches WHERE product_id = ?2)
                 GROUP BY batch_id) s ON s.batch_id = b.id
    WHERE b.product_id = ?2 AND b.is_quarantined = 0)
+SELECT batch_id, batch_number, expiry_date, received_at, unit_cost_iqd, qty_on_hand
+  FROM on_hand
  WHERE qty_on_hand > 0
  ORDER BY received_at, expiry_date, batch_id)";
 
