@@ -28,16 +28,6 @@ QStringList bulkWriterCleanBarcodes(const QStringList& barcodes) {
     return out;
 }
 
-void bulkWriterRefuseIfTaken(db::Connection& c, const QString& barcode) {
-    const auto owner = c.queryOne<QString>(
-        "SELECT p.name FROM product_barcodes b JOIN products p ON p.id = b.product_id"
-        " WHERE b.barcode = ?",
-        {barcode});
-    if (owner)
-        throw ProductEditorFailure(QStringLiteral("هذا الباركود مسجّل على «") + *owner +
-                                   QStringLiteral("»"));
-}
-
 bool hasStockHistory(db::Connection& c, const QString& productId) {
     return c
         .queryOne<bool>(
@@ -48,13 +38,17 @@ bool hasStockHistory(db::Connection& c, const QString& productId) {
 }
 
 template <class Result, class Item, class Step>
-QCoro::Task<QList<Result>> inChunks(std::shared_ptr<db::ConnectionPool> database, QList<Item> items,
-                                    Result initial, BulkProgress progress, Step step) {
+QCoro::Task<QList<Result>> inChunks(std::shared_ptr<db::ConnectionPool> database,
+                                    PostingContext context, QList<Item> items, Result initial,
+                                    BulkProgress progress, Step step) {
     const int total = static_cast<int>(items.size());
     QList<Result> results(total, initial);
     for (int start = 0; start < total; start += CatalogueBulkWriter::kChunk) {
         const int end = std::min(total, start + CatalogueBulkWriter::kChunk);
-        auto body = [&items, &step, start, end, initial](db::Connection& c) {
+        auto body = [&items, &step, &context, start, end, initial](db::Connection& c) {
+            // Asked again in every chunk: a right withdrawn by a pull between
+            // two chunks stops the rest.
+            ProductEditorRepository::requireManageProducts(c, context);
             std::vector<Result> chunk(end - start, initial);
             for (int i = start; i < end; ++i)
                 chunk[i - start] = step(c, items[i]);
@@ -131,7 +125,7 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
                     fresh.append(code);
             }
             for (const QString& code : fresh)
-                bulkWriterRefuseIfTaken(c, code);
+                ProductEditorRepository::refuseIfTaken(c, code, addition.productId);
             for (const QString& code : fresh) {
                 c.exec(
                     "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, "
@@ -143,15 +137,17 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
             return failure;
         }
     };
-    return inChunks<BulkRefusal>(m_database, std::move(additions), BulkRefusal{},
-                                 std::move(progress), std::move(step));
+    return inChunks<BulkRefusal>(m_database, std::move(context), std::move(additions),
+                                 BulkRefusal{}, std::move(progress), std::move(step));
 }
 
-QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(QHash<QString, std::int64_t> costs) const {
+QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
+                                                     QHash<QString, std::int64_t> costs) const {
     if (costs.isEmpty())
         co_return;
     const QString now = nowText();
-    auto body = [costs, now](db::Connection& c) {
+    auto body = [context, costs, now](db::Connection& c) {
+        ProductEditorRepository::requireManageProducts(c, context);
         for (auto it = costs.constBegin(); it != costs.constEnd(); ++it) {
             if (it.value() < 1)
                 continue;
@@ -219,12 +215,13 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
                                input.productId, PriceChangeSource::productForm);
         return PackCountResult::updated;
     };
-    return inChunks<PackCountResult>(m_database, std::move(counts), PackCountResult::missing,
-                                     std::move(progress), std::move(step));
+    return inChunks<PackCountResult>(m_database, std::move(context), std::move(counts),
+                                     PackCountResult::missing, std::move(progress),
+                                     std::move(step));
 }
 
 QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabels(
-    QList<LabelFill> fills, BulkProgress progress) const {
+    PostingContext context, QList<LabelFill> fills, BulkProgress progress) const {
     const QString now = nowText();
     auto step = [now](db::Connection& c, const LabelFill& fill) -> std::optional<LabelFillResult> {
         struct Stored {
@@ -259,7 +256,8 @@ QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabe
         }
         return result;
     };
-    return inChunks<std::optional<LabelFillResult>>(m_database, std::move(fills), std::nullopt,
+    return inChunks<std::optional<LabelFillResult>>(m_database, std::move(context),
+                                                    std::move(fills), std::nullopt,
                                                     std::move(progress), std::move(step));
 }
 

@@ -65,6 +65,13 @@ using BulkRefusal = std::optional<ProductEditorFailure>;
 // reports progress after each chunk, and keeps one result per input item in
 // input order: a refusal of one item never stops the others. Any other error
 // rolls its chunk back and propagates; the chunks before it stay written.
+//
+// Every chunk's transaction first asks whether the context's actor holds the
+// right to manage products. Without it createMany refuses each draft of the
+// chunk in its slot (with the editor's message); the other writes throw that
+// ProductEditorFailure out of the call, with nothing of the chunk written.
+// A barcode is taken when another product holds it under any matching form
+// (ProductEditorRepository::refuseIfTaken).
 class CatalogueBulkWriter {
 public:
     static constexpr int kChunk = 250;
@@ -76,11 +83,13 @@ public:
                                                 PostingContext context,
                                                 BulkProgress progress) const;
     // Costs of 1 or more, in one transaction; no price-change rows.
-    QCoro::Task<> setReferenceCosts(QHash<QString, std::int64_t> costs) const;
+    QCoro::Task<> setReferenceCosts(PostingContext context,
+                                    QHash<QString, std::int64_t> costs) const;
     QCoro::Task<QList<PackCountResult>> setPackCounts(PostingContext context, BulkProgress progress,
                                                       QList<PackCountInput> counts) const;
     // None for a product that does not exist.
-    QCoro::Task<QList<std::optional<LabelFillResult>>> fillLabels(QList<LabelFill> fills,
+    QCoro::Task<QList<std::optional<LabelFillResult>>> fillLabels(PostingContext context,
+                                                                  QList<LabelFill> fills,
                                                                   BulkProgress progress) const;
 
     // What creating products needs of the product editor: the trimmed trade
@@ -136,6 +145,13 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::createMany(PostingContext c
         if (!passing.empty()) {
             auto body = [&drafts, &ops, &context, &now, passing](db::Connection& c) {
                 std::vector<std::pair<int, BulkRefusal>> refused;
+                try {
+                    ProductEditorRepository::requireManageProducts(c, context);
+                } catch (const ProductEditorFailure& failure) {
+                    for (const auto& draft : passing)
+                        refused.emplace_back(draft.first, failure);
+                    return refused;
+                }
                 QSet<QString> created;
                 for (const IncomingName& name : foldedNames(c, passing)) {
                     if (name.taken || created.contains(name.folded)) {

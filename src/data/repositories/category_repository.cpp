@@ -2,6 +2,7 @@
 
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
+#include "data/repositories/staff_rights.h"
 #include "domain/common/new_id.h"
 
 #include <QDateTime>
@@ -86,12 +87,18 @@ std::shared_ptr<db::WatchedQuery<FormCounts>> CategoryRepository::watchFormCount
         });
 }
 
-QCoro::Task<QString> CategoryRepository::save(QString name, QString pharmacyId,
+CategoryFailure CategoryFailure::notAllowed() {
+    return CategoryFailure(QStringLiteral("التعديل يحتاج صلاحية إدارة المواد."));
+}
+
+QCoro::Task<QString> CategoryRepository::save(QString name, QString pharmacyId, QString actorId,
                                               CategorySaveOptions options) const {
     const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
     const QString id = options.id.value_or(newId());
     const bool creating = !options.id.has_value();
-    auto body = [name, pharmacyId, options, id, creating, now](db::Connection& c) {
+    auto body = [name, pharmacyId, actorId, options, id, creating, now](db::Connection& c) {
+        staff_rights::requireRight(c, actorId, Permission::manageProducts,
+                                   [] { return CategoryFailure::notAllowed(); });
         if (nameTakenIn(c, pharmacyId, name, options.id))
             throw CategoryFailure(QStringLiteral("يوجد تصنيف بهذا الاسم. اختر اسماً مختلفاً."));
         const auto text = [](const std::optional<QString>& v) {

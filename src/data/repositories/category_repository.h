@@ -39,6 +39,10 @@ public:
         : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
+    // The acting person may not manage products: "التعديل يحتاج صلاحية إدارة
+    // المواد."
+    static CategoryFailure notAllowed();
+
 private:
     QString m_message;
 };
@@ -64,7 +68,9 @@ public:
     // Creates or updates a category and yields its id. The name is checked
     // against the pharmacy's other categories inside the same transaction, so
     // two saves can never both take one name: CategoryFailure when taken.
-    QCoro::Task<QString> save(QString name, QString pharmacyId,
+    // Categories are the catalogue's shared data: the actor must hold
+    // manageProducts, asked inside the transaction (CategoryFailure::notAllowed).
+    QCoro::Task<QString> save(QString name, QString pharmacyId, QString actorId,
                               CategorySaveOptions options = {}) const;
 
     // Whether another category of the pharmacy (inactive ones too) bears

@@ -2,6 +2,7 @@
 
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
+#include "data/repositories/staff_rights.h"
 #include "domain/common/new_id.h"
 
 #include <QDateTime>
@@ -48,6 +49,11 @@ QList<Kit> foldKits(db::Statement& s) {
     return kits;
 }
 
+void requireKitRight(db::Connection& c, const QString& actorId) {
+    staff_rights::requireRight(c, actorId, Permission::manageKits,
+                               [] { return KitFailure::notAllowed(); });
+}
+
 struct StoredLine {
     QString id;
     QString productId;
@@ -57,18 +63,25 @@ struct StoredLine {
 
 }  // namespace
 
+KitFailure KitFailure::notAllowed() {
+    return KitFailure(QStringLiteral("حسابك لا يملك صلاحية «%1».")
+                          .arg(permissions::label(Permission::manageKits)));
+}
+
 std::shared_ptr<db::WatchedQuery<QList<Kit>>> KitRepository::watchKits() const {
     return m_database->watch<QList<Kit>>(QString::fromUtf8(kKitsSql), {}, &foldKits);
 }
 
 QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString name,
                                          std::optional<QString> note, bool isActive,
-                                         QList<KitLineInput> lines, QString pharmacyId) const {
+                                         QList<KitLineInput> lines, QString pharmacyId,
+                                         QString actorId) const {
     const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
     const QString id = kitId.value_or(newId());
     const bool creating = !kitId.has_value();
     const QList<KitLineInput> merged = mergeKitLines(lines);
     auto body = [=](db::Connection& c) {
+        requireKitRight(c, actorId);
         const db::SqlValue noteValue = note ? db::SqlValue{*note} : db::SqlValue{nullptr};
         if (creating) {
             c.exec(
@@ -120,8 +133,9 @@ QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString n
     co_return co_await std::move(task);
 }
 
-QCoro::Task<> KitRepository::remove(QString kitId) const {
-    auto body = [kitId](db::Connection& c) {
+QCoro::Task<> KitRepository::remove(QString kitId, QString actorId) const {
+    auto body = [kitId, actorId](db::Connection& c) {
+        requireKitRight(c, actorId);
         c.exec("DELETE FROM kit_items WHERE kit_id = ?", {kitId});
         c.exec("DELETE FROM kits WHERE id = ?", {kitId});
     };

@@ -9,11 +9,29 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace velora {
 
+// A kit write refused because the person may not manage kits; the message is
+// shown as it stands.
+class KitFailure : public std::runtime_error {
+public:
+    explicit KitFailure(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+    // "حسابك لا يملك صلاحية «إدارة المجموعات»."
+    static KitFailure notAllowed();
+
+private:
+    QString m_message;
+};
+
 // Kits and their lines in the local tables kits and kit_items. Both are
-// synchronised: every write runs in one synchronised transaction.
+// synchronised: every write runs in one synchronised transaction, which first
+// asks whether the acting person holds manageKits (KitFailure::notAllowed
+// without it, nothing written).
 class KitRepository {
 public:
     explicit KitRepository(std::shared_ptr<db::ConnectionPool> database)
@@ -28,10 +46,10 @@ public:
     // are stored as given.
     QCoro::Task<QString> save(std::optional<QString> kitId, QString name,
                               std::optional<QString> note, bool isActive, QList<KitLineInput> lines,
-                              QString pharmacyId) const;
+                              QString pharmacyId, QString actorId) const;
 
     // The kit's lines, then the kit.
-    QCoro::Task<> remove(QString kitId) const;
+    QCoro::Task<> remove(QString kitId, QString actorId) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

@@ -4,6 +4,7 @@
 #include "core/utils/instant_text.h"
 #include "data/repositories/catalogue_bulk_writer.h"
 #include "data/repositories/price_change_log.h"
+#include "data/repositories/staff_rights.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/new_id.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace velora {
@@ -53,26 +55,12 @@ std::optional<QString> readBlocker(db::Statement& s) {
     return s.step() ? s.columnTextOrNull(0) : std::nullopt;
 }
 
-// The person row decides, else the row of the person's role; with neither the
-// right is not held. Inactive people hold nothing.
-constexpr const char* kManageProductsSql =
-    "SELECT CASE WHEN pp.id IS NOT NULL THEN pp.allowed ELSE rp.allowed END AS allowed "
-    "FROM profiles p "
-    "LEFT JOIN profile_permissions pp ON pp.pharmacy_id = ?2 AND pp.profile_id = p.id "
-    "AND pp.permission = 'manage_products' "
-    "LEFT JOIN role_permissions rp ON rp.pharmacy_id = ?2 AND rp.role = p.role "
-    "AND rp.permission = 'manage_products' "
-    "WHERE p.id = ?1 AND p.is_active = 1";
-
 constexpr const char* kSameNameSql =
     "SELECT id, name FROM products WHERE lower(trim(name)) = lower(trim(?)) AND is_active = 1 "
     "LIMIT 1";
 constexpr const char* kOtherSameNameSql =
     "SELECT id FROM products WHERE lower(trim(name)) = lower(trim(?)) AND is_active = 1 "
     "AND id <> ? LIMIT 1";
-constexpr const char* kTakenSql =
-    "SELECT p.name FROM product_barcodes b JOIN products p ON p.id = b.product_id "
-    "WHERE b.barcode = ? LIMIT 1";
 constexpr const char* kHistorySql =
     "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE product_id = ?1) "
     "OR EXISTS (SELECT 1 FROM stock_snapshots WHERE product_id = ?1) AS moved";
@@ -105,12 +93,6 @@ QStringList editorRepositoryCleanBarcodes(const QStringList& barcodes) {
             out.append(code);
     }
     return out;
-}
-
-void editorRepositoryRefuseIfTaken(db::Connection& c, const QString& barcode) {
-    if (auto owner = c.queryOne<QString>(kTakenSql, {barcode}))
-        throw ProductEditorFailure(QStringLiteral("هذا الباركود مسجّل على «") + *owner +
-                                   QStringLiteral("»"));
 }
 
 // A code that could never be scanned back is not stored.
@@ -159,7 +141,7 @@ void syncBarcodes(db::Connection& c, const QString& productId, const QStringList
     for (const QString& code : wanted) {
         if (!have.contains(code)) {
             refuseIfInvalid(code);
-            editorRepositoryRefuseIfTaken(c, code);
+            ProductEditorRepository::refuseIfTaken(c, code, productId);
         }
     }
     for (const auto& row : stored) {
@@ -216,10 +198,28 @@ QString ProductEditorRepository::checkDraft(const ProductDraft& draft, bool allo
 
 void ProductEditorRepository::requireManageProducts(db::Connection& c,
                                                     const PostingContext& context) {
-    const auto allowed =
-        c.queryOne<std::int64_t>(kManageProductsSql, {context.actorId, context.pharmacyId});
-    if (allowed != 1)
-        throw ProductEditorFailure(QStringLiteral("لا تملك صلاحية إدارة المواد"));
+    staff_rights::requireRight(c, context.actorId, Permission::manageProducts, [] {
+        return ProductEditorFailure(QStringLiteral("لا تملك صلاحية إدارة المواد"));
+    });
+}
+
+void ProductEditorRepository::refuseIfTaken(db::Connection& c, const QString& barcode,
+                                            const QString& productId) {
+    // The same GTIN under another spelling is the same code: a scan finds
+    // every spelling, so it must not get a second owner.
+    const QStringList forms = barcodeMatchForms(barcode);
+    std::string sql =
+        "SELECT p.name FROM product_barcodes b JOIN products p ON p.id = b.product_id "
+        "WHERE b.product_id <> ? AND b.barcode IN (";
+    db::SqlArgs args{productId};
+    for (const QString& form : forms) {
+        sql += args.size() == 1 ? "?" : ", ?";
+        args.emplace_back(form);
+    }
+    sql += ") ORDER BY b.id LIMIT 1";
+    if (auto owner = c.queryOne<QString>(sql, args))
+        throw ProductEditorFailure(QStringLiteral("هذا الباركود مسجّل على «") + *owner +
+                                   QStringLiteral("»"));
 }
 
 void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
@@ -228,7 +228,7 @@ void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
     const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
     for (const QString& code : barcodes) {
         refuseIfInvalid(code);
-        editorRepositoryRefuseIfTaken(c, code);
+        refuseIfTaken(c, code, id);
     }
     requireCategory(c, draft.categoryId);
     // A plain insert: a row the database refuses is an error, never a
@@ -304,7 +304,6 @@ QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository:
         .insertNew =
             [](db::Connection& c, const ProductDraft& draft, const PostingContext& ctx,
                const QString& now) {
-                requireManageProducts(c, ctx);
                 insertNew(c, now, ctx, draft, newId(), draft.name.trimmed());
             },
     };

@@ -128,6 +128,12 @@ public:
     static QString checkDraft(const ProductDraft& draft, bool allowUnpriced = false);
     // Refuses a person without the right to manage products.
     static void requireManageProducts(db::Connection& transaction, const PostingContext& context);
+    // Refuses a barcode that another product (active or not) already holds
+    // under any of its matching forms (barcodeMatchForms: every GTIN spelling
+    // of an all-digit code, other codes as they stand), with the message that
+    // names that product. The product's own rows never count.
+    static void refuseIfTaken(db::Connection& transaction, const QString& barcode,
+                              const QString& productId);
     // Inserts a checked product and its barcodes.
     static void insertNew(db::Connection& transaction, const QString& now,
                           const PostingContext& context, const ProductDraft& draft,

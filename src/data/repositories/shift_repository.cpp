@@ -4,6 +4,7 @@
 #include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/repositories/staff_rights.h"
 #include "domain/common/new_id.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ const char* const kSealedSql =
     "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL";
 const char* const kShiftRowSql =
     "SELECT pharmacy_id, terminal_id, shift_no, status, business_date, "
-    "opening_float_iqd FROM shifts WHERE id = ?";
+    "opening_float_iqd, opened_by FROM shifts WHERE id = ?";
 const char* const kSummarySql =
     "SELECT s.id, s.shift_no, "
     "(SELECT count(*) FROM invoices WHERE shift_id = s.id AND doc_type = 'sale' "
@@ -111,6 +112,13 @@ void insertLedger(db::Connection& c, const QString& pharmacyId, const QString& s
             businessDate, at, actorId, memo});
 }
 
+// Refuses an actor who does not hold the permission.
+void requireShiftRight(db::Connection& c, const QString& actorId, Permission permission) {
+    staff_rights::requireRight(c, actorId, permission, [permission] {
+        return ShiftFailure::notAllowed(permissions::label(permission));
+    });
+}
+
 }  // namespace
 
 QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
@@ -121,6 +129,7 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
         throw ShiftFailure::negativeFloat();
     const QString now = canonicalInstantText(Clock::system().now());
     auto body = [=](db::Connection& c) -> QString {
+        requireShiftRight(c, actorId, Permission::openShift);
         if (c.queryValue("SELECT id FROM shifts WHERE terminal_id = ? AND status = 'open'",
                          {terminalId}))
             throw ShiftFailure::alreadyOpen();
@@ -158,6 +167,7 @@ QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString business
         throw ShiftFailure::noReason();
     const QString now = canonicalInstantText(Clock::system().now());
     auto body = [=](db::Connection& c) {
+        requireShiftRight(c, actorId, Permission::moveCash);
         if (!c.queryValue("SELECT status FROM shifts WHERE id = ? AND status = 'open'", {shiftId}))
             throw ShiftFailure::notOpen();
         if (c.queryValue(kSealedSql, {businessDate}))
@@ -188,6 +198,10 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
             pharmacyId = row.columnText(0);
             terminalId = row.columnText(1);
             businessDate = row.columnText(4);
+            // One's own shift needs closeOwnShift, a colleague's closeAnyShift.
+            requireShiftRight(c, actorId,
+                              row.columnTextOrNull(6) == actorId ? Permission::closeOwnShift
+                                                                 : Permission::closeAnyShift);
         }
         const ShiftSummary summary = summariseOn(c, shiftId).value_or(ShiftSummary{});
         const std::int64_t balance = balanceOn(c, businessDate);

@@ -18,7 +18,10 @@ namespace velora {
 // Holds only the open database. Every write is one synchronised transaction
 // whose guard queries run inside it; refusals are ShiftFailure (argument
 // checks before the transaction, state checks inside it before any write);
-// database errors pass through unchanged.
+// database errors pass through unchanged. Each write first asks whether the
+// actor holds its right (staff_rights): openShift, moveCash, and for a
+// hand-over closeOwnShift on one's own shift or closeAnyShift on another's;
+// without it "not_allowed" with the right's name.
 //
 // The drawer is one per business date for the whole pharmacy: its balance is
 // the signed sum of that date's cash_ledger rows, money in positive.

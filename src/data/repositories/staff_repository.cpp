@@ -3,6 +3,7 @@
 #include "core/database/row.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
+#include "data/repositories/staff_rights.h"
 #include "domain/common/initials.h"
 #include "domain/staff/permission.h"
 #include "domain/staff/staff_roles.h"
@@ -82,15 +83,6 @@ const QString kRoleRowsSql =
 const QString kProfileRowsSql =
     QStringLiteral("SELECT profile_id, permission, allowed, ceiling_pct FROM profile_permissions");
 
-constexpr const char* kActorSql =
-    "SELECT p.role, p.is_active, pp.allowed AS person_allowed, rp.allowed AS role_allowed "
-    "FROM profiles p "
-    "LEFT JOIN profile_permissions pp ON pp.pharmacy_id = p.pharmacy_id "
-    "AND pp.profile_id = p.id AND pp.permission = 'manage_staff' "
-    "LEFT JOIN role_permissions rp ON rp.pharmacy_id = p.pharmacy_id "
-    "AND rp.role = p.role AND rp.permission = 'manage_staff' "
-    "WHERE p.id = ?";
-
 constexpr const char* kTargetSql = "SELECT role, is_active FROM profiles WHERE id = ?";
 constexpr const char* kOtherOwnersSql =
     "SELECT COUNT(*) FROM profiles WHERE role = 'owner' AND is_active = 1 AND id <> ?";
@@ -161,23 +153,8 @@ CeilingMap readCeilings(db::Statement& s, bool allowedOnly) {
 
 // Refuses unless the actor is active and effectively holds manageStaff.
 void requireStaffRight(db::Connection& c, const QString& actingId) {
-    struct Actor {
-        QString role;
-        bool active;
-        std::optional<std::int64_t> personAllowed;
-        std::optional<std::int64_t> roleAllowed;
-    };
-    const auto actor = c.queryOne(kActorSql, {actingId}, [](const db::Row& row) {
-        return Actor{row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier")),
-                     row.get<std::optional<std::int64_t>>("is_active").value_or(1) == 1,
-                     row.get<std::optional<std::int64_t>>("person_allowed"),
-                     row.get<std::optional<std::int64_t>>("role_allowed")};
-    });
-    if (!actor || !actor->active)
-        throw StaffFailure(kNoRight);
-    const auto decided = actor->personAllowed ? actor->personAllowed : actor->roleAllowed;
-    if (decided != 1 || !withinCeiling(actor->role, Permission::manageStaff))
-        throw StaffFailure(kNoRight);
+    staff_rights::requireRight(c, actingId, Permission::manageStaff,
+                               [] { return StaffFailure(kNoRight); });
 }
 
 bool anotherActiveOwner(db::Connection& c, const QString& profileId) {

@@ -195,12 +195,15 @@ std::optional<Gs1Scan> gs1::parseWithBudget(const QString& input, int budget) {
 
 QString normaliseGtin(const QString& code) {
     const QString trimmed = code.trimmed();
-    qsizetype zeros = 0;
-    while (zeros < trimmed.size() && trimmed[zeros] == QLatin1Char('0'))
-        ++zeros;
-    if (zeros == trimmed.size())
+    // Blanks that the zeros uncover go with them ("00 12" is "12", not " 12"),
+    // so that a normalised code comes back unchanged.
+    qsizetype start = 0;
+    while (start < trimmed.size() &&
+           (trimmed[start] == QLatin1Char('0') || trimmed[start].isSpace()))
+        ++start;
+    if (start == trimmed.size())
         return trimmed;
-    return trimmed.mid(zeros);
+    return trimmed.mid(start);
 }
 
 QStringList gtinSpellings(const QString& code) {

@@ -28,7 +28,8 @@ std::optional<Gs1Scan> parseWithBudget(const QString& text, int budget);
 // convincing one.
 std::optional<Gs1Scan> parseGs1(const QString& text);
 
-// The code trimmed, without leading zeros (a code of zeros only stays).
+// The code trimmed, without leading zeros and the blanks between them (a code
+// of zeros and blanks only stays as trimmed). Idempotent.
 QString normaliseGtin(const QString& code);
 
 // Every text the code may be stored under, in order without repeats: the

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -131,6 +132,9 @@ TEST_F(FileTransportTest, AcceptsPlainFileNamesOnly) {
         {QStringLiteral("/tmp/receipt.bin"), false},
         {QStringLiteral("C:receipt.bin"), false},
         {QStringLiteral("a\nb"), false},
+        {QStringLiteral("CON"), false},
+        {QStringLiteral("nul.bin"), false},
+        {QStringLiteral("console.bin"), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FilePrinterTransport::isPlainFileName(c.name), c.plain) << c.name.toStdString();
@@ -161,6 +165,80 @@ TEST_F(FileTransportTest, RefusesAStoredPathWithoutTouchingIt) {
         EXPECT_EQ(e->message(), FilePrinterTransport::notAFileNameMessage());
         EXPECT_FALSE(e->retryable());
     }
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), QByteArray("database"));
+}
+
+// Windows opens the device, not a file, for these names whatever the case
+// and the extension.
+TEST_F(FileTransportTest, RefusesReservedDeviceNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"CON", true},        {"con.txt", true},       {"Prn.bin", true},   {"AUX", true},
+        {"nul.tar.gz", true}, {"CON .bin", true},      {"COM1", true},      {"com9.bin", true},
+        {"LPT1", true},       {"lpt5.x", true},        {"COM0", false},     {"COM10", false},
+        {"LPT", false},       {"CONSOLE", false},      {"xcon.bin", false}, {"receipt.bin", false},
+        {"aux1.bin", false},  {"nul-copy.bin", false},
+    };
+    for (const auto& [name, reserved] : cases) {
+        EXPECT_EQ(FilePrinterTransport::isReservedDeviceName(QString::fromUtf8(name)), reserved)
+            << name;
+    }
+    for (const char* name : {"NUL", "com3.bin"}) {
+        FilePrinterTransport transport(QString::fromUtf8(name));
+        const auto e = failureOf([&] { await(transport.send("job", QStringLiteral("job"))); });
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->message(), FilePrinterTransport::reservedNameMessage());
+        EXPECT_FALSE(e->retryable());
+    }
+}
+
+// A link planted in the diagnostics folder, or the folder itself a link,
+// must not carry a job onto another file.
+TEST_F(FileTransportTest, RefusesLinksInsteadOfFollowingThem) {
+    const QString victim = m_dir.filePath(QStringLiteral("pharmacy.db"));
+    QFile db(victim);
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write("database");
+    db.close();
+    const QString diagnostics = m_dir.filePath(QStringLiteral("support/diagnostics"));
+    ASSERT_TRUE(QDir().mkpath(diagnostics));
+    const auto refused = [](const QString& name) {
+        FilePrinterTransport transport(name);
+        return failureOf([&] { await(transport.send("job", QStringLiteral("job"))); });
+    };
+
+    // A link to the database, and a dangling one.
+    ASSERT_TRUE(QFile::link(victim, QDir(diagnostics).filePath(QStringLiteral("receipt.bin"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("absent")),
+                            QDir(diagnostics).filePath(QStringLiteral("dangling.bin"))));
+    for (const char* name : {"receipt.bin", "dangling.bin"}) {
+        const auto e = refused(QString::fromUtf8(name));
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->message(), FilePrinterTransport::linkRefusedMessage());
+        EXPECT_FALSE(e->retryable());
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("absent"))));
+
+    // The folder itself a link to the folder that holds the database.
+    ASSERT_TRUE(QDir(diagnostics).removeRecursively());
+    ASSERT_TRUE(QFile::link(m_dir.path(), diagnostics));
+    const auto e = refused(QStringLiteral("pharmacy.db"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message(), FilePrinterTransport::linkRefusedMessage());
+
+    ASSERT_TRUE(QFile::remove(diagnostics));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/diagnostics")));
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("support"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, m_dir.filePath(QStringLiteral("support"))));
+    // The support folder is the program's own and may lie behind a link; the
+    // diagnostics folder inside it is then still itself.
+    FilePrinterTransport allowed(QStringLiteral("receipt.bin"));
+    await(allowed.send("job", QStringLiteral("job")));
+    QFile written(elsewhere + QStringLiteral("/diagnostics/receipt.bin"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("job"));
+
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), QByteArray("database"));
 }

@@ -56,6 +56,7 @@ class BulkWriterTest : public testing::CatalogueDbTest {
 protected:
     void SetUp() override {
         CatalogueDbTest::SetUp();
+        sql({person("u1", "manager"), roleRight("manager", "manage_products")});
         writer = std::make_shared<CatalogueBulkWriter>(m_pool);
         context.pharmacyId = QStringLiteral("ph");
         context.actorId = QStringLiteral("u1");
@@ -114,9 +115,62 @@ TEST_F(BulkWriterTest, AddBarcodesRefusesAClaimedCodeWhole) {
     EXPECT_EQ(progress, (QList<int>{4}));
 }
 
+// "12345678905" is the code another product holds as "0012345678905".
+TEST_F(BulkWriterTest, AddBarcodesRefusesAnotherSpellingOfATakenGtin) {
+    sql({product("p1", "First"), product("p2", "Second"), barcode("b1", "p1", "0012345678905")});
+    const auto results = await(writer->addBarcodes(
+        {{{"555", "12345678905"}, "p2"}, {{"012345678905"}, "p1"}}, context, record()));
+    ASSERT_EQ(results.size(), 2);
+    ASSERT_TRUE(results[0].has_value());
+    EXPECT_EQ(results[0]->message(), QStringLiteral("هذا الباركود مسجّل على «First»"));
+    EXPECT_FALSE(results[1].has_value()) << "a product's own spelling is no clash";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE product_id = 'p2'"), 0);
+}
+
+// Each write asks inside its transaction whether the actor may manage
+// products: createMany refuses every draft in its slot, the others refuse the
+// call; nothing is written either way.
+TEST_F(BulkWriterTest, EveryWriteNeedsTheRightToManageProducts) {
+    sql({product("p1", "First", {{"units_per_pack", "10"}, {"units_per_strip", "10"}}),
+         person("c1", "cashier"), roleRight("cashier", "manage_products")});
+    const QString refused = QStringLiteral("لا تملك صلاحية إدارة المواد");
+    for (const char* actor : {"c1", "nobody"}) {
+        SCOPED_TRACE(actor);
+        PostingContext other = context;
+        other.actorId = QString::fromUtf8(actor);
+        const auto created = await(writer->createMany(
+            other, QList<TestDraft>{{QStringLiteral("New"), 1000, {}}}, {}, testOps()));
+        ASSERT_EQ(created.size(), 1);
+        EXPECT_EQ(created[0] ? created[0]->message() : QString(), refused);
+        const auto message = [](auto run) {
+            try {
+                run();
+            } catch (const ProductEditorFailure& failure) {
+                return failure.message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(message([&] {
+                      await(writer->addBarcodes({{{"777"}, "p1"}}, other, {}));
+                  }),
+                  refused);
+        EXPECT_EQ(message([&] {
+                      await(writer->setReferenceCosts(other, {{"p1", 500}}));
+                  }),
+                  refused);
+        EXPECT_EQ(message([&] { await(writer->setPackCounts(other, {}, {{"p1", 2}})); }), refused);
+        EXPECT_EQ(message([&] {
+                      await(writer->fillLabels(other, {{DosageForm::capsule, "p1", "5 mg"}}, {}));
+                  }),
+                  refused);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+}
+
 TEST_F(BulkWriterTest, ReferenceCostsSkipZeroAndBelow) {
     sql({product("p1", "One"), product("p2", "Two"), product("p3", "Three")});
-    await(writer->setReferenceCosts({{"p1", 0}, {"p2", -5}, {"p3", 750}, {"ghost", 10}}));
+    await(writer->setReferenceCosts(context, {{"p1", 0}, {"p2", -5}, {"p3", 750}, {"ghost", 10}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE reference_cost_iqd IS NOT NULL"), 1);
     EXPECT_EQ(count("SELECT reference_cost_iqd FROM products WHERE id = 'p3'"), 750);
     EXPECT_EQ(count("SELECT COUNT(*) FROM price_changes"), 0);
@@ -169,7 +223,8 @@ TEST_F(BulkWriterTest, FillLabelsFillsOnlyWhatIsMissing) {
          product("s", "Blank", {{"strength", "'  '"}}),
          product("k", "Kept", {{"strength", "'5 mg'"}})});
     const auto results =
-        await(writer->fillLabels({{DosageForm::capsule, "t", std::nullopt},
+        await(writer->fillLabels(context,
+                                 {{DosageForm::capsule, "t", std::nullopt},
                                   {DosageForm::tablet, "s", QStringLiteral(" 10 mg ")},
                                   {DosageForm::bottle, "c", std::nullopt},
                                   {std::nullopt, "k", QStringLiteral("20 mg")},

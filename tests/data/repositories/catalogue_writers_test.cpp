@@ -110,15 +110,17 @@ TEST_F(CatalogueWritersTest, CategoriesCountActiveProducts) {
 }
 
 TEST_F(CatalogueWritersTest, CategorySaveChecksTheNameInItsTransaction) {
+    sql({person("m1", "manager"), roleRight("manager", "manage_products")});
+    const QString m1 = QStringLiteral("m1");
     CategoryRepository repository(m_pool);
-    auto created = repository.save(QStringLiteral("Pain"), QStringLiteral("ph"),
+    auto created = repository.save(QStringLiteral("Pain"), QStringLiteral("ph"), m1,
                                    {std::nullopt, QStringLiteral("#AA0000"), QStringLiteral("n")});
     const QString id = await(std::move(created));
     sql({"UPDATE categories SET sort_order = 4, created_at = 'c' WHERE id = '" + id.toStdString() +
          "'"});
     // The same name twice in a row: the second is refused, not stored.
-    auto first = repository.save(QStringLiteral("Cold"), QStringLiteral("ph"));
-    auto second = repository.save(QStringLiteral("Cold"), QStringLiteral("ph"));
+    auto first = repository.save(QStringLiteral("Cold"), QStringLiteral("ph"), m1);
+    auto second = repository.save(QStringLiteral("Cold"), QStringLiteral("ph"), m1);
     await(std::move(first));
     try {
         await(std::move(second));
@@ -130,7 +132,7 @@ TEST_F(CatalogueWritersTest, CategorySaveChecksTheNameInItsTransaction) {
     // Its own unchanged name is no clash; the colour and note clear.
     CategorySaveOptions update;
     update.id = id;
-    auto updated = repository.save(QStringLiteral("Pain"), QStringLiteral("ph"), update);
+    auto updated = repository.save(QStringLiteral("Pain"), QStringLiteral("ph"), m1, update);
     EXPECT_EQ(await(std::move(updated)), id);
     EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE id = ? AND sort_order = 4 AND "
                     "created_at = 'c' AND is_active = 1 AND color_hex IS NULL AND note IS NULL",
@@ -151,6 +153,33 @@ TEST_F(CatalogueWritersTest, CategorySaveChecksTheNameInItsTransaction) {
         auto task = repository.nameTaken(c.excluded, QString::fromUtf8(c.name), "ph");
         EXPECT_EQ(await(std::move(task)), c.taken) << c.name;
     }
+}
+
+// Categories are the catalogue's shared data: the repository itself asks
+// whether the actor may manage products, inside the transaction.
+TEST_F(CatalogueWritersTest, CategorySaveNeedsTheRightToManageProducts) {
+    sql({person("c1", "cashier"), roleRight("cashier", "manage_products"), person("m2", "manager"),
+         roleRight("manager", "manage_products", 0),
+         "INSERT INTO categories (id, pharmacy_id, name, created_at, updated_at) VALUES "
+         "('cat', 'ph', 'Pain', 'x', 'x')"});
+    CategoryRepository repository(m_pool);
+    CategorySaveOptions rename;
+    rename.id = QStringLiteral("cat");
+    for (const char* actor : {"c1", "m2", "nobody"}) {
+        SCOPED_TRACE(actor);
+        for (const auto& options : {CategorySaveOptions{}, rename}) {
+            auto task = repository.save(QStringLiteral("Cold"), QStringLiteral("ph"),
+                                        QString::fromUtf8(actor), options);
+            try {
+                await(std::move(task));
+                ADD_FAILURE() << "saved without the right";
+            } catch (const CategoryFailure& failure) {
+                EXPECT_EQ(failure.message(), QStringLiteral("التعديل يحتاج صلاحية إدارة المواد."));
+            }
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE name = 'Pain'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
 }
 
 TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {

@@ -14,7 +14,8 @@ class KitRepositoryTest : public testing::CatalogueDbTest {
 protected:
     void SetUp() override {
         CatalogueDbTest::SetUp();
-        sql({product("A", "Alpha"), product("B", "Beta"), product("C", "Gamma")});
+        sql({product("A", "Alpha"), product("B", "Beta"), product("C", "Gamma"),
+             person("m1", "pharmacist"), roleRight("pharmacist", "manage_kits")});
         repo = std::make_shared<KitRepository>(m_pool);
     }
 
@@ -25,7 +26,7 @@ protected:
     }
     QString save(std::optional<QString> id, QList<KitLineInput> lines, bool active = true) {
         return await(repo->save(std::move(id), QStringLiteral("مجموعة"), std::nullopt, active,
-                                std::move(lines), QStringLiteral("ph")));
+                                std::move(lines), QStringLiteral("ph"), QStringLiteral("m1")));
     }
     std::int64_t outbox() { return count("SELECT COUNT(*) FROM outbox"); }
 
@@ -88,8 +89,41 @@ TEST_F(KitRepositoryTest, ReadsFlagsNotesAndMissingProducts) {
     ASSERT_EQ(read[1].lines.size(), 1);
     EXPECT_EQ(read[1].lines[0].productName, std::nullopt);
 
-    await(repo->remove(QStringLiteral("k2")));
+    await(repo->remove(QStringLiteral("k2"), QStringLiteral("m1")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM kit_items"), 0);
+    EXPECT_EQ(kits().size(), 1);
+}
+
+// The repository asks for manageKits itself, inside the transaction.
+TEST_F(KitRepositoryTest, WritesNeedTheRightToManageKits) {
+    const QString id = save(std::nullopt, {{"A", 1}});
+    sql({person("c1", "cashier"), roleRight("cashier", "manage_kits"), person("p2", "pharmacist"),
+         "INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, allowed, "
+         "updated_at) VALUES ('pp', 'ph', 'p2', 'manage_kits', 0, 'x')"});
+    const std::int64_t before = outbox();
+    const QString refused = KitFailure::notAllowed().message();
+    EXPECT_EQ(refused, QStringLiteral("حسابك لا يملك صلاحية «إدارة المجموعات»."));
+    // A cashier's ceiling lacks it, a person row takes it away, nobody holds nothing.
+    for (const char* actor : {"c1", "p2", "nobody", ""}) {
+        SCOPED_TRACE(actor);
+        const QString who = QString::fromUtf8(actor);
+        const auto message = [](auto task) {
+            try {
+                await(std::move(task));
+            } catch (const KitFailure& failure) {
+                return failure.message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(message(repo->save(std::nullopt, QStringLiteral("x"), std::nullopt, true,
+                                     {{"B", 1}}, QStringLiteral("ph"), who)),
+                  refused);
+        EXPECT_EQ(message(repo->save(id, QStringLiteral("x"), std::nullopt, true, {},
+                                     QStringLiteral("ph"), who)),
+                  refused);
+        EXPECT_EQ(message(repo->remove(id, who)), refused);
+    }
+    EXPECT_EQ(outbox(), before);
     EXPECT_EQ(kits().size(), 1);
 }
 

@@ -167,18 +167,23 @@ TEST_F(ProductEditorTest, RefusedProductRowIsAnErrorNotASuccess) {
 }
 
 TEST_F(ProductEditorTest, WritesNeedTheRightToManageProducts) {
-    sql({product("p", "Panadol"), person("gone", "manager")});
+    sql({product("p", "Panadol"), person("gone", "manager"), person("m2", "manager"),
+         person("o1", "owner"), person("c2", "cashier")});
     await(db::applyTransaction(pool(), [](db::Connection& c) {
         c.exec("UPDATE profiles SET is_active = 0 WHERE id = 'gone'");
-        // A person row overrides the role: this cashier may.
+        // A person row overrides the role: this manager may not, this owner
+        // (whose role has no row) may, and this cashier may not whatever the
+        // row says, since the right lies outside a cashier's ceiling.
         c.exec(
             "INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, allowed, "
-            "updated_at) VALUES ('pp', 'ph', 'c2', 'manage_products', 1, 'x')");
+            "updated_at) VALUES ('pp1', 'ph', 'm2', 'manage_products', 0, 'x'), "
+            "('pp2', 'ph', 'o1', 'manage_products', 1, 'x'), "
+            "('pp3', 'ph', 'c2', 'manage_products', 1, 'x')");
     }));
-    sql({person("c2", "cashier")});
     makeRepo();
     const QString refused = QStringLiteral("لا تملك صلاحية إدارة المواد");
-    for (const char* actor : {"c1", "gone", "nobody"}) {
+    for (const char* actor : {"c1", "gone", "nobody", "m2", "c2"}) {
+        SCOPED_TRACE(actor);
         const PostingContext context = contextOf(actor);
         EXPECT_EQ(refusal(repo.create(context, draft(QStringLiteral("New")))), refused);
         EXPECT_EQ(refusal(repo.update(context, draft(), QStringLiteral("p"))), refused);
@@ -186,7 +191,43 @@ TEST_F(ProductEditorTest, WritesNeedTheRightToManageProducts) {
         EXPECT_EQ(refusal(repo.adoptBarcodes(context, {QStringLiteral("X-1")}, "p")), refused);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
-    EXPECT_EQ(refusal(repo.create(contextOf("c2"), draft(QStringLiteral("New")))), QString());
+    EXPECT_EQ(refusal(repo.create(contextOf("o1"), draft(QStringLiteral("New")))), QString());
+}
+
+// A GTIN held under another spelling is the same code: "12345678905" is
+// taken while another product holds "0012345678905", on every path that adds
+// a barcode; the product's own rows are no clash.
+TEST_F(ProductEditorTest, AnotherSpellingOfAGtinIsTaken) {
+    sql({product("other", "Other"), barcode("b", "other", "0012345678905"),
+         product("p", "Panadol", {{"default_price_iqd", "1000"}})});
+    makeRepo();
+    const QString taken = QStringLiteral("هذا الباركود مسجّل على «Other»");
+    for (const char* code : {"12345678905", "012345678905", "00012345678905"}) {
+        SCOPED_TRACE(code);
+        ProductDraft fresh = draft(QStringLiteral("New"));
+        fresh.barcodes = {QString::fromUtf8(code)};
+        EXPECT_EQ(refusal(repo.create(manager, fresh)), taken);
+        ProductDraft edit = draft(QStringLiteral("Panadol"));
+        edit.barcodes = {QString::fromUtf8(code)};
+        EXPECT_EQ(refusal(repo.update(manager, edit, QStringLiteral("p"))), taken);
+        const auto many = await(repo.createMany(manager, {fresh}, {}));
+        ASSERT_EQ(many.size(), 1);
+        EXPECT_EQ(many[0] ? many[0]->message() : QString(), taken);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 0);
+
+    // Other respelling its own code is no clash.
+    ProductDraft own = draft(QStringLiteral("Other"));
+    own.barcodes = {QStringLiteral("12345678905")};
+    EXPECT_EQ(refusal(repo.update(manager, own, QStringLiteral("other"))), QString());
+    EXPECT_EQ(value("SELECT barcode FROM product_barcodes WHERE product_id = 'other'"),
+              db::SqlValue(QStringLiteral("12345678905")));
+    // Codes that are not numbers are compared as they stand.
+    ProductDraft letters = draft(QStringLiteral("Letters"));
+    letters.barcodes = {QStringLiteral("AB-12345678905")};
+    EXPECT_EQ(refusal(repo.create(manager, letters)), QString());
 }
 
 // The import's many products go through the checks and insert of create:

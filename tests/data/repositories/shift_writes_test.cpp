@@ -2,10 +2,12 @@
 
 #include "core/database/synced_transaction.h"
 #include "data/repositories/shift_repository.h"
+#include "domain/staff/permission.h"
 #include "support/migrated_db.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,23 +23,48 @@ protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
         m_shifts = std::make_unique<ShiftRepository>(m_pool);
+        // u1, the cashier at the till, holds what a cashier's shift needs.
+        person("u1", "cashier", {"open_shift", "close_own_shift", "move_cash"});
+    }
+
+    // A person of the pharmacy whose role grants `rights`.
+    void person(const char* id, const char* role, std::vector<std::string> rights) {
+        const std::string who = id;
+        const std::string as = role;
+        await(db::applyTransaction(pool(), [who, as, rights](db::Connection& c) {
+            c.exec(
+                "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+                "VALUES (?, 'ph', ?, ?, 'x', 'x')",
+                {QString::fromStdString(who), QString::fromStdString(who),
+                 QString::fromStdString(as)});
+            for (const auto& right : rights) {
+                c.exec(
+                    "INSERT OR IGNORE INTO role_permissions (id, pharmacy_id, role, permission, "
+                    "allowed, updated_at) VALUES (?, 'ph', ?, ?, 1, 'x')",
+                    {QString::fromStdString(as + ":" + right), QString::fromStdString(as),
+                     QString::fromStdString(right)});
+            }
+        }));
     }
 
     QString open(std::optional<std::int64_t> typed, const QString& date = kDay,
-                 const QString& terminal = QStringLiteral("t1")) {
-        auto task = m_shifts->openShift(date, typed, QStringLiteral("ph"), QStringLiteral("u1"),
+                 const QString& terminal = QStringLiteral("t1"),
+                 const QString& actor = QStringLiteral("u1")) {
+        auto task = m_shifts->openShift(date, typed, QStringLiteral("ph"), actor,
                                         terminal.toUpper(), terminal);
         return await(std::move(task));
     }
     void move(std::int64_t amount, CashDirection direction, const QString& shift,
-              const QString& reason = QStringLiteral("سبب"), const QString& date = kDay) {
-        auto task = m_shifts->moveCash(amount, date, direction, QStringLiteral("ph"),
-                                       QStringLiteral("u1"), reason, shift, QStringLiteral("t1"));
+              const QString& reason = QStringLiteral("سبب"), const QString& date = kDay,
+              const QString& actor = QStringLiteral("u1")) {
+        auto task = m_shifts->moveCash(amount, date, direction, QStringLiteral("ph"), actor, reason,
+                                       shift, QStringLiteral("t1"));
         await(std::move(task));
     }
     ShiftHandOver close(const QString& shift, std::optional<std::int64_t> counted,
-                        std::optional<QString> note = std::nullopt) {
-        auto task = m_shifts->closeShift(counted, note, QStringLiteral("u1"), shift);
+                        std::optional<QString> note = std::nullopt,
+                        const QString& actor = QStringLiteral("u1")) {
+        auto task = m_shifts->closeShift(counted, note, actor, shift);
         return await(std::move(task));
     }
     std::int64_t balance(const QString& date = kDay) {
@@ -65,6 +92,10 @@ protected:
                 {QStringLiteral("dc-") + date, date,
                  closingFloat ? db::SqlValue(*closingFloat) : db::SqlValue(nullptr)});
         }));
+    }
+    void sql(const std::string& statement, db::SqlArgs args) {
+        await(db::applyTransaction(
+            pool(), [statement, args](db::Connection& c) { c.exec(statement, args); }));
     }
     std::int64_t outboxRows() { return count("SELECT count(*) FROM outbox"); }
     std::int64_t ledgerRows() { return count("SELECT count(*) FROM cash_ledger"); }
@@ -243,6 +274,50 @@ TEST_F(ShiftWritesTest, RefusalsWriteNothing) {
     const QString later = open(0, kDay, QStringLiteral("t9"));
     EXPECT_EQ(value("SELECT shift_no FROM shifts WHERE id = ?", {later}),
               db::SqlValue(QStringLiteral("SHF-T9-000001")));
+}
+
+// The repository asks for each write's right itself, inside the
+// transaction, whatever the screen above it checked.
+TEST_F(ShiftWritesTest, EachWriteNeedsItsRight) {
+    person("u2", "pharmacist", {});
+    person("m1", "manager", {"close_any_shift"});
+    person("c9", "owner", {"close_any_shift"});  // only a colleague's shift
+    const QString shift = open(1000);
+    const auto outbox = outboxRows();
+    const auto message = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const ShiftFailure& failure) {
+            EXPECT_EQ(failure.code(), QStringLiteral("not_allowed"));
+            return failure.message();
+        }
+        return QString();
+    };
+    const auto lacking = [](Permission p) {
+        return ShiftFailure::notAllowed(permissions::label(p)).message();
+    };
+    EXPECT_EQ(message([&] { open(0, kDay, QStringLiteral("t2"), QStringLiteral("u2")); }),
+              lacking(Permission::openShift));
+    EXPECT_EQ(message([&] {
+                  move(5, CashDirection::intoDrawer, shift, QStringLiteral("فكة"), kDay,
+                       QStringLiteral("u2"));
+              }),
+              lacking(Permission::moveCash));
+    EXPECT_EQ(message([&] { close(shift, std::nullopt, std::nullopt, QStringLiteral("u2")); }),
+              lacking(Permission::closeAnyShift));
+    EXPECT_EQ(message([&] { close(shift, 0, std::nullopt, QStringLiteral("nobody")); }),
+              lacking(Permission::closeAnyShift));
+    EXPECT_EQ(outboxRows(), outbox);
+
+    // A shift of one's own needs closeOwnShift, even for who may close others'.
+    sql("UPDATE shifts SET opened_by = 'c9' WHERE id = ?", {shift});
+    EXPECT_EQ(message([&] { close(shift, std::nullopt, std::nullopt, QStringLiteral("c9")); }),
+              lacking(Permission::closeOwnShift));
+    // A colleague's shift with closeAnyShift goes through.
+    EXPECT_EQ(message([&] { close(shift, std::nullopt, std::nullopt, QStringLiteral("m1")); }),
+              QString());
+    EXPECT_EQ(value("SELECT closed_by FROM shifts WHERE id = ?", {shift}),
+              db::SqlValue(QStringLiteral("m1")));
 }
 
 }  // namespace

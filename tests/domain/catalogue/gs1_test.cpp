@@ -101,6 +101,28 @@ TEST(Gtin, SpellingsInOrder) {
     EXPECT_FALSE(gtinCheckDigitOk(QStringLiteral("\u0664006381333931")));
 }
 
+// A normalised code comes back unchanged, also when blanks stand between its
+// leading zeros and the rest.
+TEST(Gtin, NormalisingTwiceChangesNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" 0012345678905 ", "12345678905"},
+        {"00 12", "12"},
+        {"0 0 5", "5"},
+        {"00 12 34", "12 34"},
+        {"0000", "0000"},
+        {" 0 0 ", "0 0"},
+        {"\t012\n", "12"},
+        {"AB 01", "AB 01"},
+        {"", ""},
+    };
+    for (const auto& [code, normalised] : cases) {
+        const QString once = normaliseGtin(QString::fromUtf8(code));
+        EXPECT_EQ(once, QString::fromUtf8(normalised)) << code;
+        EXPECT_EQ(normaliseGtin(once), once) << code;
+        EXPECT_EQ(gtinSpellings(once), gtinSpellings(normaliseGtin(once))) << code;
+    }
+}
+
 TEST(Gtin, LinkProblems) {
     const std::vector<std::pair<QString, std::optional<QString>>> cases = {
         {"  ", QStringLiteral("الرمز فارغ")},

@@ -24,7 +24,7 @@ std::optional<QString> pharmacyId(ProviderContainer& container) {
 }  // namespace
 
 QString refusedMessage() {
-    return QStringLiteral("التعديل يحتاج صلاحية إدارة المواد.");
+    return CategoryFailure::notAllowed().message();
 }
 
 QCoro::Task<std::optional<bool>> categoryNameTaken(ProviderContainer& container,
@@ -51,7 +51,9 @@ QCoro::Task<std::optional<QString>> saveCategory(ProviderContainer& container,
     options.id = draft.id;
     options.colorHex = draft.colorHex;
     options.note = draft.note;
-    auto task = repository->save(draft.name, *pharmacy, std::move(options));
+    const auto profile = container.read(currentProfileProvider).valueOr(std::nullopt);
+    auto task = repository->save(draft.name, *pharmacy, profile ? profile->id : QString(),
+                                 std::move(options));
     const QString id = co_await std::move(task);
     co_return id;
 }

@@ -1,6 +1,7 @@
 #include "features/kits/application/kit_notifiers.h"
 
 #include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
 #include "data/repositories/kit_providers.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/cart_providers.h"
@@ -18,10 +19,14 @@ void addToActiveBill(ProviderContainer* container, const CatalogueItem& item, st
 }
 
 void requireManageKits(ProviderContainer* container) {
-    if (!container->read(canProvider(Permission::manageKits))) {
-        throw KitFailure(QStringLiteral("حسابك لا يملك صلاحية «%1».")
-                             .arg(permissions::label(Permission::manageKits)));
-    }
+    if (!container->read(canProvider(Permission::manageKits)))
+        throw KitFailure::notAllowed();
+}
+
+// The unlocked person, whose right the repository asks again; "" when none.
+QString kitActorId(ProviderContainer* container) {
+    const auto profile = container->read(currentProfileProvider).valueOr(std::nullopt);
+    return profile ? profile->id : QString();
 }
 
 }  // namespace
@@ -60,14 +65,14 @@ QCoro::Task<QString> saveKit(ProviderContainer* container, std::optional<QString
     requireManageKits(container);
     const auto repository = container->read(kitRepositoryProvider);
     auto task = repository->save(std::move(kitId), std::move(name), std::move(note), isActive,
-                                 std::move(lines), std::move(pharmacyId));
+                                 std::move(lines), std::move(pharmacyId), kitActorId(container));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<> deleteKit(ProviderContainer* container, QString kitId) {
     requireManageKits(container);
     const auto repository = container->read(kitRepositoryProvider);
-    auto task = repository->remove(std::move(kitId));
+    auto task = repository->remove(std::move(kitId), kitActorId(container));
     co_await std::move(task);
 }
 

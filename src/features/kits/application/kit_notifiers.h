@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
+#include "data/repositories/kit_repository.h"
 #include "domain/catalogue/kit.h"
 
 #include <qcoro/qcorotask.h>
@@ -47,17 +48,6 @@ public:
 
 extern const StateHolderProvider<LastKitAddition> lastKitAdditionProvider;
 extern const StateHolderProvider<PendingNewKit> pendingNewKitProvider;
-
-// A kit write refused because the person may not manage kits.
-class KitFailure : public std::runtime_error {
-public:
-    explicit KitFailure(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // The kit writes of the screens: both check the right to manage kits first
 // and throw KitFailure without it.
