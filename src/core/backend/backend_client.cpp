@@ -272,9 +272,15 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
         int budget = kOffThreadDumpValues;
         if (hasMoreValuesThan(*body, budget)) {
             // A large upload is written out, and freed, on a worker thread.
+            const QPointer<BackendClient> alive(this);
             auto dumping = offThread(
                 [all = std::move(*body)] { return QByteArray::fromStdString(all.dump()); });
             payload = co_await std::move(dumping);
+            if (!alive) {
+                // The client went while the body was written: nothing was sent.
+                throw OfflineError(QString::fromLatin1(verb) + QLatin1Char(' ') + fullPath +
+                                   QStringLiteral(" failed: OperationCanceledError"));
+            }
         } else {
             payload = QByteArray::fromStdString(body->dump());
         }
@@ -387,21 +393,23 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request, qin
         throw restErrorFrom(answer.status, answer.body);
     }
     json parsed;
+    // Read before the parse: past a parse on a worker, nothing here touches
+    // the client, which may have gone by then.
+    const int timeoutMs = m_options.timeoutMs;
     try {
         if (answer.body.size() >= kOffThreadParseBytes) {
             // A page of rows takes milliseconds to parse: not on this thread.
-            auto parsing = offThread(
-                [body = answer.body, started = answer.started, budgetMs = m_options.timeoutMs] {
-                    return parseBody(body, &started, budgetMs);
-                });
+            auto parsing = offThread([body = answer.body, started = answer.started, timeoutMs] {
+                return parseBody(body, &started, timeoutMs);
+            });
             parsed = co_await std::move(parsing);
         } else {
-            parsed = parseBody(answer.body, &answer.started, m_options.timeoutMs);
+            parsed = parseBody(answer.body, &answer.started, timeoutMs);
         }
     } catch (const ParseTimedOut&) {
         backendClientLog().info(what + QStringLiteral(" timed out while its answer was read"));
-        throw OfflineError(what + QStringLiteral(" timed out after ") +
-                               QString::number(m_options.timeoutMs) + QStringLiteral(" ms"),
+        throw OfflineError(what + QStringLiteral(" timed out after ") + QString::number(timeoutMs) +
+                               QStringLiteral(" ms"),
                            true);
     } catch (const AnswerShapeError& error) {
         throw AnswerShapeError(what + QStringLiteral(": ") + error.message());
