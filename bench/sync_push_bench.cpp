@@ -1,8 +1,9 @@
 // Push throughput: 1000 small transactions (one category row each) carried by
 // the outbox uploader to the stand-in on loopback, against two baselines in
 // the same program: the same 1000 push calls made bare, and the bare calls
-// each followed by the one durable delete of the sent outbox rows (the least
-// an uploader that never loses a sale must do per transaction).
+// with one durable delete of the sent outbox rows after every 100 of them
+// (the least an uploader that never loses a sale must do for each pass of at
+// most 100 transactions). Goal: the uploader within 1.2 times the second.
 
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/push_transport.h"
@@ -60,7 +61,9 @@ void BM_UploaderDrain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTransactions);
 }
 
-void barePushes(benchmark::State& state, bool deleteEach) {
+constexpr int kPass = 100;  // transactions of one pass of the uploader
+
+void barePushes(benchmark::State& state, bool deletePerPass) {
     Rig& r = rig();
     sync::SupabasePushTransport transport(r.client.get());
     for (auto _ : state) {
@@ -71,6 +74,7 @@ void barePushes(benchmark::State& state, bool deleteEach) {
             all.push_back(r.ops(i));
         }
         state.ResumeTiming();
+        std::vector<QString> sent;
         for (int i = 0; i < kTransactions; ++i) {
             const json answer =
                 result(transport.push(all[static_cast<std::size_t>(i)], QStringLiteral("t-1"),
@@ -79,11 +83,19 @@ void barePushes(benchmark::State& state, bool deleteEach) {
                 state.SkipWithError("push refused");
                 return;
             }
-            if (deleteEach) {
-                const QString txn = QString::fromStdString(r.txnId(i));
-                settle(r.pool->write([txn](db::Connection& c) {
-                    c.exec("DELETE FROM outbox WHERE txn_id = ?", {txn});
+            sent.push_back(QString::fromStdString(r.txnId(i)));
+            if (deletePerPass &&
+                (static_cast<int>(sent.size()) == kPass || i + 1 == kTransactions)) {
+                settle(r.pool->write([ids = std::move(sent)](db::Connection& c) {
+                    auto s = c.prepare("DELETE FROM outbox WHERE txn_id = ?");
+                    for (const QString& id : ids) {
+                        s.bind(1, id);
+                        while (s.step()) {
+                        }
+                        s.reset();
+                    }
                 }));
+                sent.clear();
             }
         }
         state.PauseTiming();
@@ -96,12 +108,12 @@ void barePushes(benchmark::State& state, bool deleteEach) {
 void BM_BarePushCalls(benchmark::State& state) {
     barePushes(state, false);
 }
-void BM_BarePushAndDelete(benchmark::State& state) {
+void BM_BarePushAndPassDelete(benchmark::State& state) {
     barePushes(state, true);
 }
 
 BENCHMARK(BM_BarePushCalls)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_BarePushAndDelete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BarePushAndPassDelete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UploaderDrain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

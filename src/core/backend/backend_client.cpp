@@ -4,6 +4,7 @@
 #include "core/security/secretbox_key_protector.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "core/utils/off_thread.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,6 +45,11 @@ constexpr int kMaxAnswerDepth = 64;
 constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 // A page of the pull: 2000 rows of the widest table stay far below this.
 constexpr qint64 kMaxPageBytes = 32 * 1024 * 1024;
+// Answers from this size on are parsed on a worker thread; smaller ones
+// parse in well under a millisecond, less than the hand-over costs.
+constexpr qsizetype kOffThreadParseBytes = 64 * 1024;
+// Request bodies of more values than this are written out on a worker.
+constexpr int kOffThreadDumpValues = 4096;
 // Mostly ten seconds of refresh margin; a token that lives shorter than the
 // margin is refreshed halfway through its life, never sooner than this.
 constexpr qint64 kMinRefreshDelayMs = 10000;
@@ -62,6 +68,21 @@ QString backendClientTextOf(const json& body, const char* key) {
     }
     return it->is_structured() ? QString::fromLatin1(it->type_name())
                                : QString::fromStdString(it->dump());
+}
+
+// Whether `value` holds more values than `budget` (counted no further).
+bool hasMoreValuesThan(const json& value, int& budget) {
+    if (--budget < 0) {
+        return true;
+    }
+    if (value.is_structured()) {
+        for (const json& child : value) {
+            if (hasMoreValuesThan(child, budget)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The deepest nesting of arrays and objects in a JSON text, read without
@@ -228,7 +249,7 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     const Service service = request.service;
     const QString path = request.path;
     const QUrlQuery query = request.query;
-    const std::optional<nlohmann::ordered_json> body = request.body;
+    std::optional<nlohmann::ordered_json> body = std::move(request.body);
     const std::optional<QString> bearer = request.bearer;
     const QString fullPath =
         (service == Service::auth ? QStringLiteral("/auth/v1/") : QStringLiteral("/rest/v1/")) +
@@ -245,9 +266,24 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::ManualRedirectPolicy);
     QByteArray payload;
-    if (body) {
+    const bool hasBody = body.has_value();
+    if (hasBody) {
         http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        payload = QByteArray::fromStdString(body->dump());
+        int budget = kOffThreadDumpValues;
+        if (hasMoreValuesThan(*body, budget)) {
+            // A large upload is written out, and freed, on a worker thread.
+            const QPointer<BackendClient> alive(this);
+            auto dumping = offThread(
+                [all = std::move(*body)] { return QByteArray::fromStdString(all.dump()); });
+            payload = co_await std::move(dumping);
+            if (!alive) {
+                // The client went while the body was written: nothing was sent.
+                throw OfflineError(QString::fromLatin1(verb) + QLatin1Char(' ') + fullPath +
+                                   QStringLiteral(" failed: OperationCanceledError"));
+            }
+        } else {
+            payload = QByteArray::fromStdString(body->dump());
+        }
     }
     for (const auto& [name, value] : request.headers) {
         http.setRawHeader(name, value);
@@ -258,8 +294,8 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QPointer<QNetworkReply> reply = body ? m_network->sendCustomRequest(http, verb, payload)
-                                         : m_network->sendCustomRequest(http, verb);
+    QPointer<QNetworkReply> reply = hasBody ? m_network->sendCustomRequest(http, verb, payload)
+                                            : m_network->sendCustomRequest(http, verb);
     const qint64 limitBytes = maxBytes > 0 ? maxBytes : kMaxAnswerBytes;
     bool tooLarge = false;
     // Read no further than the limit: an endless or huge answer ends here, as
@@ -357,12 +393,23 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::sendJson(Request request, qin
         throw restErrorFrom(answer.status, answer.body);
     }
     json parsed;
+    // Read before the parse: past a parse on a worker, nothing here touches
+    // the client, which may have gone by then.
+    const int timeoutMs = m_options.timeoutMs;
     try {
-        parsed = parseBody(answer.body, &answer.started, m_options.timeoutMs);
+        if (answer.body.size() >= kOffThreadParseBytes) {
+            // A page of rows takes milliseconds to parse: not on this thread.
+            auto parsing = offThread([body = answer.body, started = answer.started, timeoutMs] {
+                return parseBody(body, &started, timeoutMs);
+            });
+            parsed = co_await std::move(parsing);
+        } else {
+            parsed = parseBody(answer.body, &answer.started, timeoutMs);
+        }
     } catch (const ParseTimedOut&) {
         backendClientLog().info(what + QStringLiteral(" timed out while its answer was read"));
-        throw OfflineError(what + QStringLiteral(" timed out after ") +
-                               QString::number(m_options.timeoutMs) + QStringLiteral(" ms"),
+        throw OfflineError(what + QStringLiteral(" timed out after ") + QString::number(timeoutMs) +
+                               QStringLiteral(" ms"),
                            true);
     } catch (const AnswerShapeError& error) {
         throw AnswerShapeError(what + QStringLiteral(": ") + error.message());

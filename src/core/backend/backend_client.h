@@ -41,7 +41,9 @@ namespace velora::backend {
 // in, else the anonymous key) and has a time-out that covers reading and
 // parsing its answer. An answer is read up to 4 MiB (a page of select() up to
 // 32 MiB) and parsed up to 64 levels deep; anything beyond is an
-// AnswerShapeError. Failures are the BackendError family. The log gets method, path, status and
+// AnswerShapeError. Answers of 64 KiB or more are parsed, and large request
+// bodies written out, on a worker thread (offThread), never on the caller's.
+// Failures are the BackendError family. The log gets method, path, status and
 // duration only. The session is kept across restarts in a file sealed by a KeyProtector.
 //
 // Calls must have finished before the client is destroyed.

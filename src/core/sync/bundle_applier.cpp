@@ -390,11 +390,13 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
     auto loading = loadShapes(names);
     co_await std::move(loading);
 
-    auto shared = std::make_shared<const SyncBundle>(std::move(bundle));
     auto shapes = std::make_shared<const std::map<QString, LocalTable>>(m_shapes);
     const QString now = canonicalInstantText(m_clock.now());
 
-    auto body = [shared, shapes, complete, now](db::Connection& c) {
+    // The page goes with the body alone, so that it is freed with the body
+    // on the writer's thread and not here.
+    auto body = [shared = std::make_shared<const SyncBundle>(std::move(bundle)), shapes, complete,
+                 now](db::Connection& c) {
         const SyncBundle& b = *shared;
         ApplyReport report;
         guardTenant(c, b, now);

@@ -8,6 +8,8 @@
 
 #include "domain/common/new_id.h"
 
+#include <limits>
+
 namespace velora::sync {
 
 using json = nlohmann::ordered_json;
@@ -35,6 +37,7 @@ void clearFailuresIn(db::Connection& c, const QString& txnId) {
     }
 }
 const QString kLastErrorKey = QStringLiteral("sync_last_error");
+constexpr std::int64_t kOutboxBeforeEverySeq = std::numeric_limits<std::int64_t>::min();
 
 std::optional<std::int64_t> integerOf(const json& object, const char* key) {
     const auto it = object.find(key);
@@ -73,10 +76,26 @@ QString OutboxUploader::quarantinePayload(const OutboxTransaction& txn) {
 }
 
 QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::head() {
-    auto task = m_pool->read([](db::Connection& c) -> std::optional<OutboxTransaction> {
+    auto task = headAfter(kOutboxBeforeEverySeq, {});
+    auto awaited = co_await std::move(task);
+    co_return awaited;
+}
+
+QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::headAfter(std::int64_t afterSeq,
+                                                                        std::vector<QString> skip) {
+    json skipped = json::array();
+    for (const QString& id : skip) {
+        skipped.push_back(id.toStdString());
+    }
+    auto task = m_pool->read([afterSeq, skipText = skipped.dump()](
+                                 db::Connection& c) -> std::optional<OutboxTransaction> {
         // The transaction of the oldest row is the one whose first row is
         // oldest; seq is the key, so this reads one row, not the outbox.
-        auto first = c.prepare("SELECT txn_id, seq AS first_seq FROM outbox ORDER BY seq LIMIT 1");
+        auto first = c.prepare(
+            "SELECT txn_id, seq AS first_seq FROM outbox WHERE seq > ? AND txn_id NOT IN (SELECT "
+            "value FROM json_each(?)) ORDER BY seq LIMIT 1");
+        first.bind(1, afterSeq);
+        first.bind(2, skipText.c_str());
         if (!first.step()) {
             return std::nullopt;
         }
@@ -104,6 +123,28 @@ QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::head() {
 }
 
 QCoro::Task<DrainReport> OutboxUploader::drain() {
+    // The transactions the backend took are acknowledged together once the
+    // pass ends, however it ends. A crash before that write loses nothing:
+    // the next pass sends them again and the backend answers
+    // "already_applied".
+    std::vector<Taken> taken;
+    DrainReport report;
+    std::exception_ptr failure;
+    try {
+        auto pass = drainPass(taken);
+        report = co_await std::move(pass);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto acking = ack(taken);
+    co_await std::move(acking);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return report;
+}
+
+QCoro::Task<DrainReport> OutboxUploader::drainPass(std::vector<Taken>& taken) {
     DrainReport report;
     if (!m_transport->hasSession()) {
         co_await recordError(kNoSession);
@@ -128,7 +169,14 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
     }
 
     for (int sent = 0; sent < 100; ++sent) {
-        auto headTask = head();
+        // Every row older than the first row of the last transaction taken
+        // belongs to a transaction taken before it: rows only ever come newer.
+        std::vector<QString> skip;
+        for (const Taken& t : taken) {
+            skip.push_back(t.txnId);
+        }
+        auto headTask = headAfter(taken.empty() ? kOutboxBeforeEverySeq : taken.back().firstSeq,
+                                  std::move(skip));
         std::optional<OutboxTransaction> txn = co_await std::move(headTask);
         if (!txn) {
             report.status =
@@ -176,6 +224,8 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
                                             QString::number(n.count) + QLatin1Char('/') +
                                             QString::number(m_options.maxAttempts) +
                                             QStringLiteral("): ") + rejected->toString());
+                // Acknowledged first: an acknowledgement clears the last error.
+                co_await ack(taken);
                 co_await recordError(rejected->toString());
                 report.status = DrainStatus::retryLater;
                 report.error = rejected->toString();
@@ -194,6 +244,7 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
         if (transportError) {
             outboxUploaderLog().warning(QStringLiteral("Transport failure on ") + txn->txnId +
                                         QStringLiteral(": ") + *transportError);
+            co_await ack(taken);
             co_await recordError(*transportError);
             report.status = DrainStatus::retryLater;
             report.error = *transportError;
@@ -225,6 +276,7 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
                 ++report.quarantined;
                 continue;
             }
+            co_await ack(taken);
             co_await recordError(text);
             report.status = DrainStatus::retryLater;
             report.error = text;
@@ -238,7 +290,9 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
                 integerOf(answer, "ops").value_or(static_cast<std::int64_t>(txn->ops.size()));
         }
         const auto watermark = integerOf(answer, "watermark");
-        co_await ack(txn->txnId);
+        const std::int64_t lastSeq =
+            txn->ops.empty() ? txn->firstSeq : txn->ops.back().value("seq", txn->firstSeq);
+        taken.push_back({txn->txnId, txn->firstSeq, lastSeq, std::move(txn->ops)});
         if (watermark) {
             report.watermark = watermark;
         }
@@ -248,16 +302,24 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
     co_return report;
 }
 
-QCoro::Task<> OutboxUploader::ack(QString txnId) {
+QCoro::Task<> OutboxUploader::ack(std::vector<Taken>& taken) {
+    if (taken.empty()) {
+        co_return;
+    }
     const QString now = nowText();
-    auto write = m_pool->write([txnId, now](db::Connection& c) {
-        // One write per sent transaction: its rows, the contact time, the
-        // last error and its failure count go together.
-        c.exec("DELETE FROM outbox WHERE txn_id = ?", {txnId});
+    auto write = m_pool->write([sent = std::move(taken), now](db::Connection& c) {
+        // One write for the pass: the rows sent, the contact time, the last
+        // error and the failure counts of the sent transactions go together.
+        // Only the rows that were sent: none is ever added to a transaction
+        // later, and none that was not sent may go.
+        for (const Taken& t : sent) {
+            c.exec("DELETE FROM outbox WHERE txn_id = ? AND seq <= ?", {t.txnId, t.lastSeq});
+            clearFailuresIn(c, t.txnId);
+        }
         c.exec("UPDATE sync_cursor SET pushed_at = ? WHERE id = 1", {now});
         c.exec("DELETE FROM device_state WHERE id = 'sync_last_error'");
-        clearFailuresIn(c, txnId);
     });
+    taken.clear();
     co_await std::move(write);
 }
 

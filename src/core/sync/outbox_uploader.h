@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velora::db {
 class ConnectionPool;
@@ -35,6 +36,9 @@ struct OutboxTransaction {
 // in the database only (outbox, sync_failures, sync_cursor.pushed_at and the
 // device_state rows "upload_failures", "upload_failures_since" and
 // "sync_last_error"), so a pass may end anywhere without losing anything.
+// The transactions a pass sent are acknowledged together in one write when
+// it ends; a pass cut short before that sends them again next time, and the
+// backend answers "already_applied".
 class OutboxUploader {
 public:
     struct Options {
@@ -63,8 +67,21 @@ private:
         int count = 1;
         QString firstAt;
     };
+    // Transactions of the running pass that the backend took and that are
+    // still in the outbox until the pass acknowledges them together.
+    struct Taken {
+        QString txnId;
+        std::int64_t firstSeq = 0;
+        std::int64_t lastSeq = 0;
+        nlohmann::ordered_json ops;
+    };
 
-    QCoro::Task<> ack(QString txnId);
+    QCoro::Task<DrainReport> drainPass(std::vector<Taken>& taken);
+    // The oldest waiting transaction after `afterSeq` that is not one of `skip`.
+    QCoro::Task<std::optional<OutboxTransaction>> headAfter(std::int64_t afterSeq,
+                                                            std::vector<QString> skip);
+    // One write for every transaction in `taken`, which it empties.
+    QCoro::Task<> ack(std::vector<Taken>& taken);
     QCoro::Task<> quarantine(OutboxTransaction txn, PushRejected rejection);
     QCoro::Task<Count> countFailure(QString txnId);
     QCoro::Task<> clearFailures(QString txnId);

@@ -3,6 +3,7 @@
 #include "core/database/connection_pool.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
+#include "core/utils/off_thread.h"
 
 #include <QPointer>
 
@@ -195,8 +196,13 @@ QCoro::Task<PullReport> Puller::runInner() {
         std::optional<QString> noTenant;
         try {
             auto call = m_transport->pull(current, kPageRows);
-            const auto answer = co_await std::move(call);
-            bundle = SyncBundle::parse(answer);
+            auto answer = co_await std::move(call);
+            // Checked on a worker: a page is thousands of rows, and the
+            // answer it came from is freed there too.
+            auto checking = offThread([answer = std::move(answer)]() mutable {
+                return SyncBundle::parse(std::move(answer));
+            });
+            bundle = co_await std::move(checking);
         } catch (const PullFailure& error) {
             if (error.code() == QLatin1String("42501")) {
                 noTenant = error.message();

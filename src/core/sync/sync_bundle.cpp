@@ -109,6 +109,10 @@ QString SyncBundle::toString() const {
 }
 
 SyncBundle SyncBundle::parse(const json& answer) {
+    return parse(json(answer));
+}
+
+SyncBundle SyncBundle::parse(json&& answer) {
     const QString shape = QStringLiteral("BUNDLE_SHAPE");
     const QString cursorCode = QStringLiteral("BUNDLE_CURSOR");
     if (!answer.is_object()) {
@@ -149,13 +153,15 @@ SyncBundle SyncBundle::parse(const json& answer) {
         throw PullFailure(shape, QStringLiteral("bundle.complete is ") + typeOf(complete) +
                                      QStringLiteral(", expected a boolean"));
     }
-    const json& tables = answer.contains("tables") ? answer["tables"] : json();
+    json none;
+    const auto found = answer.find("tables");
+    json& tables = found != answer.end() ? *found : none;
     if (!tables.is_object()) {
         throw PullFailure(shape, QStringLiteral("bundle.tables is ") + typeOf(tables) +
                                      QStringLiteral(", expected an object"));
     }
     SyncBundle bundle;
-    for (const auto& [key, value] : tables.items()) {
+    for (auto&& [key, value] : tables.items()) {
         const QString name = QString::fromStdString(key);
         if (!value.is_array()) {
             throw PullFailure(shape, QStringLiteral("bundle.tables[\"") + name +
@@ -164,13 +170,13 @@ SyncBundle SyncBundle::parse(const json& answer) {
         }
         std::vector<Row> rows;
         rows.reserve(value.size());
-        for (const json& row : value) {
+        for (json& row : value) {
             if (!row.is_object()) {
                 throw PullFailure(shape, QStringLiteral("bundle.tables[\"") + name +
                                              QStringLiteral("\"] contains ") + typeOf(row) +
                                              QStringLiteral(", expected objects"));
             }
-            rows.push_back(row);
+            rows.push_back(std::move(row));
         }
         if (!rows.empty()) {
             bundle.tables.emplace_back(name, std::move(rows));

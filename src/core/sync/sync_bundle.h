@@ -61,6 +61,8 @@ struct SyncBundle {
 
     // Throws PullFailure at the first fault; nothing partial is produced.
     static SyncBundle parse(const nlohmann::ordered_json& answer);
+    // The same, moving the rows out of `answer` instead of copying them.
+    static SyncBundle parse(nlohmann::ordered_json&& answer);
 };
 
 }  // namespace velora::sync

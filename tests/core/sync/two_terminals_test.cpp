@@ -288,5 +288,52 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
     }
 }
 
+// A transaction too large to write out on the UI thread, and pages too large
+// to read there, cross from one terminal to the other whole and unchanged.
+TEST_F(TwoTerminalsTest, ALargeTransactionCrossesWhole) {
+    for (Terminal& t : m_terminals) {
+        t.client->setTimeoutMs(30000);
+    }
+    constexpr int kRows = 2500;
+    Terminal& a = m_terminals[0];
+    await(db::syncedTransaction(
+        *a.pool, [pharmacy = m_pharmacyId](db::Connection& c, const QString&) {
+            for (int i = 0; i < kRows; ++i) {
+                c.exec(
+                    "INSERT INTO categories (id, pharmacy_id, name, note, sort_order, created_at, "
+                    "updated_at) VALUES (?, ?, ?, ?, ?, '2026-01-01T00:00:00.000Z', "
+                    "'2026-01-01T00:00:00.000Z')",
+                    {QStringLiteral("big-%1").arg(i, 5, 10, QLatin1Char('0')), pharmacy,
+                     QStringLiteral("صنف %1").arg(i), QStringLiteral("ملاحظة \"%1\"\n").arg(i),
+                     std::int64_t{i}});
+            }
+        }));
+    const DrainReport sent = await(a.uploader->drain());
+    EXPECT_EQ(sent.status, DrainStatus::drained);
+    EXPECT_EQ(sent.applied, 1);
+    EXPECT_EQ(sent.appliedOps, kRows);
+
+    Terminal& b = m_terminals[1];
+    const PullReport pulled = await(b.puller->run());
+    EXPECT_EQ(pulled.status, PullStatus::synced);
+    EXPECT_GE(pulled.pages, 2);
+    const auto rowsOf = [this](Terminal& t) {
+        return await(t.pool->read([](db::Connection& c) {
+            std::vector<std::vector<QString>> rows;
+            auto s = c.prepare(
+                "SELECT id, name, note, sort_order FROM categories WHERE id GLOB 'big-*' ORDER BY "
+                "id");
+            while (s.step()) {
+                rows.push_back({s.columnText(0), s.columnText(1), s.columnText(2),
+                                QString::number(s.columnInt(3))});
+            }
+            return rows;
+        }));
+    };
+    const auto there = rowsOf(b);
+    ASSERT_EQ(there.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(there, rowsOf(a));
+}
+
 }  // namespace
 }  // namespace velora::sync::testing

@@ -1,3 +1,4 @@
+#include "core/database/database_error.h"
 #include "core/sync/outbox_uploader.h"
 #include "sync_fixture.h"
 
@@ -157,6 +158,87 @@ TEST_F(UploaderTest, OnePassSendsAtMostAHundred) {
     EXPECT_EQ(report.error, QStringLiteral("stopped after 100 transactions"));
     EXPECT_EQ(report.applied, 100);
     EXPECT_EQ(outbox(), 50);
+}
+
+// The transactions of one pass leave the outbox in one write, together with
+// their failure counts; the contact time and the last error go with it.
+TEST_F(UploaderTest, OnePassAcknowledgesItsTransactionsInOneWrite) {
+    const QString a = postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    postCategory(QStringLiteral("c2"), QStringLiteral("two"));
+    postCategory(QStringLiteral("c3"), QStringLiteral("three"));
+    setState(QStringLiteral("upload_failures"), a + QStringLiteral("|3"));
+    setState(QStringLiteral("sync_last_error"), QStringLiteral("old"));
+    velora::testing::drainEvents();
+    int outboxWrites = 0;
+    QObject watching;
+    QObject::connect(m_pool.get(), &db::ConnectionPool::tablesChanged, &watching,
+                     [&outboxWrites](const QSet<QString>& tables) {
+                         outboxWrites += tables.contains(QStringLiteral("outbox")) ? 1 : 0;
+                     });
+    const DrainReport report = drain();
+    velora::testing::drainEvents();
+    EXPECT_EQ(report.status, DrainStatus::drained);
+    EXPECT_EQ(report.applied, 3);
+    EXPECT_EQ(m_push->calls.size(), 3u);
+    EXPECT_EQ(outboxWrites, 1);
+    EXPECT_EQ(outbox(), 0);
+    EXPECT_FALSE(state(QStringLiteral("upload_failures")));
+    EXPECT_FALSE(state(QStringLiteral("sync_last_error")));
+}
+
+// However the pass ends, what the backend took leaves the outbox, and a
+// failure after it stays recorded as the last error.
+TEST_F(UploaderTest, APassThatStopsStillAcknowledgesWhatWasTaken) {
+    const QString a = postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    const QString b = postCategory(QStringLiteral("c2"), QStringLiteral("two"));
+    m_push->script = {ScriptedPush::applied(), ScriptedPush::offline()};
+    const DrainReport stopped = drain();
+    EXPECT_EQ(stopped.status, DrainStatus::retryLater);
+    EXPECT_EQ(stopped.applied, 1);
+    EXPECT_EQ(m_push->calls, (std::vector<QString>{a, b}));
+    EXPECT_EQ(outbox(), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE txn_id = ?", {b}), 1);
+    EXPECT_EQ(state(QStringLiteral("sync_last_error")), QStringLiteral("connection refused"));
+
+    // A payload that cannot be read fails the pass; the one sent before it
+    // is acknowledged all the same.
+    const QString c = postCategory(QStringLiteral("c3"), QStringLiteral("three"));
+    await(m_pool->write([](db::Connection& conn) {
+        conn.exec(
+            "INSERT INTO outbox (txn_id, table_name, op, pk, payload) VALUES ('bad', "
+            "'categories', 'update', 'c9', 'not json')");
+    }));
+    m_push->calls.clear();
+    auto up = uploader();
+    EXPECT_ANY_THROW(await(up.drain()));
+    EXPECT_EQ(m_push->calls, (std::vector<QString>{b, c}));
+    EXPECT_EQ(outbox(), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE txn_id = 'bad'"), 1);
+}
+
+// The backend applied the pass but its acknowledgement never reached the
+// disk (a crash, a full disk): nothing is lost, the next pass sends the same
+// transactions again and takes "already_applied" for them.
+TEST_F(UploaderTest, ALostAcknowledgementIsReplayedAsAlreadyApplied) {
+    const QString a = postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    const QString b = postCategory(QStringLiteral("c2"), QStringLiteral("two"));
+    await(m_pool->writeRaw([](db::Connection& c) {
+        c.exec(
+            "CREATE TRIGGER test_lost_ack BEFORE DELETE ON outbox BEGIN SELECT RAISE(ABORT, "
+            "'disk full'); END");
+    }));
+    auto up = uploader();
+    EXPECT_THROW(await(up.drain()), db::DatabaseError);
+    EXPECT_EQ(outbox(), 2);
+
+    await(m_pool->writeRaw([](db::Connection& c) { c.exec("DROP TRIGGER test_lost_ack"); }));
+    const auto again = [](const json&) { return json{{"status", "already_applied"}}; };
+    m_push->script = {again, again};
+    const DrainReport replay = drain();
+    EXPECT_EQ(replay.status, DrainStatus::drained);
+    EXPECT_EQ(replay.alreadyApplied, 2);
+    EXPECT_EQ(m_push->calls, (std::vector<QString>{a, b, a, b}));
+    EXPECT_EQ(outbox(), 0);
 }
 
 TEST(FatalRejection, ClassifiesCodes) {

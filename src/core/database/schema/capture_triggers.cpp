@@ -80,6 +80,9 @@ std::vector<std::string> buildCaptureStatements(const std::vector<TableSpec>& ta
         "  created_at TEXT NOT NULL DEFAULT (datetime('now'))\n"
         ");");
     out.push_back("CREATE INDEX IF NOT EXISTS outbox_txn_idx ON outbox (txn_id, seq);");
+    // Which rows of a pulled page have local changes waiting: found by key,
+    // with the table from the index, however long the outbox has grown.
+    out.push_back("CREATE INDEX IF NOT EXISTS outbox_pk_idx ON outbox (pk, table_name);");
     for (const auto& t : tables) {
         const bool captured = t.kind == TableKind::Captured;
         const std::string prefix = captured ? "outbox_" : "readonly_";

@@ -432,6 +432,10 @@ std::vector<Migration> buildMigrations() {
                  "Local schema v33: stock movements indexed by warehouse and batch with "
                  "their quantities");
          }});
+    m.push_back({34, [](Connection& db) {
+                     runContaining(db, captureStatements(), "outbox_pk_idx");
+                     migrationsLog().info("Local schema v34: outbox indexed by row key");
+                 }});
     return m;
 }
 

@@ -45,7 +45,7 @@ const TableSpec* findSyncedTable(const std::string& name);
 const std::vector<std::string>& tableDefinitions();   // 39 CREATE TABLE IF NOT EXISTS
 const std::vector<std::string>& indexStatements();    // 15 CREATE INDEX IF NOT EXISTS
 const std::vector<std::string>& localStatements();    // 6: local-only tables and the cursor row
-const std::vector<std::string>& captureStatements();  // 238: sync_context, outbox, triggers
+const std::vector<std::string>& captureStatements();  // 239: sync_context, outbox, triggers
 
 // The definition of one synchronised table: the first statement of the table
 // definitions that contains "CREATE TABLE IF NOT EXISTS " + table + " (".

@@ -69,8 +69,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 33);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
+    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -118,7 +118,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     const QStringList lines = log.lines();
     EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 15 indexes"));
     EXPECT_TRUE(lines.contains(
-        "Local schema v5: 0 column(s) added for migration 0029, 238 capture statements replayed"));
+        "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
     EXPECT_TRUE(lines.contains("Local schema v16: no single pharmacy row, left unstamped"));
     EXPECT_TRUE(lines.contains(
@@ -128,7 +128,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
                        "return_reason present, reverses_entry_id present"));
     EXPECT_TRUE(lines.contains(
         "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
-    EXPECT_EQ(lines.size(), 32);  // every version but 22 logs once
+    EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
+    EXPECT_EQ(lines.size(), 33);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -143,7 +144,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 33);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -157,15 +158,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (34)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (35)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 34 to 33");
+        EXPECT_STREQ(e.what(), "No down migration found from 35 to 34");
     }
-    EXPECT_EQ(schemaVersion(), 34);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
+    EXPECT_EQ(schemaVersion(), 35);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -195,7 +196,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 33);
+    EXPECT_EQ(schemaVersion(), 34);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -280,7 +281,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
     }));
 
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(33));
 
     EXPECT_EQ(schemaVersion(), 33);
     EXPECT_EQ(log.lines(), QStringList{"Local schema v33: stock movements indexed by warehouse "
@@ -306,6 +307,37 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
     EXPECT_THAT(plan.toStdString(),
                 HasSubstr("USING COVERING INDEX "
                           "lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta"));
+}
+
+// A pulled page asks which of its rows have local changes waiting; with a
+// long offline backlog that lookup must go by key, not through the outbox.
+TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
+    migrate(pool(), migrationsUpTo(33));
+    // A file of version 33 had the outbox without the key index.
+    await(pool().writeRaw([](Connection& c) {
+        c.exec("DROP INDEX outbox_pk_idx");
+        c.exec(
+            "INSERT INTO outbox (txn_id, table_name, op, pk, payload) VALUES ('t1', 'products', "
+            "'update', 'p1', NULL)");
+    }));
+
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v34: outbox indexed by row key"});
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE pk = 'p1'"), 1);
+    const QString plan = await(pool().read([](Connection& c) {
+        Statement s = c.prepare(
+            "EXPLAIN QUERY PLAN SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT "
+            "value FROM json_each(?))");
+        s.bind(1, "[\"p1\"]");
+        QStringList details;
+        while (s.step())
+            details << s.columnText("detail");
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(), HasSubstr("USING COVERING INDEX outbox_pk_idx (pk=?)"));
 }
 
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
@@ -370,7 +402,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 33);
+    EXPECT_EQ(schemaVersion(), 34);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {

@@ -269,7 +269,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
                  DatabaseError);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryVersion, OldFileTest, ::testing::Range(1, 33),
+INSTANTIATE_TEST_SUITE_P(EveryVersion, OldFileTest, ::testing::Range(1, 34),
                          [](const auto& info) { return "v" + std::to_string(info.param); });
 
 }  // namespace
