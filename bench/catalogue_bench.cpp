@@ -5,15 +5,21 @@
 // it does here and not if the first half of the batches held them all.
 //   refresh    one whole read of the live catalogue on a reader, summed,
 //              mapped and folded for search, against the same statements
-//              stepped on the bare C API (every column read, nothing summed
-//              or mapped) and a bare product scan; then the same read split
-//              across the pool's readers as the live catalogue runs it
+//              stepped on the bare C API on one thread (every column read,
+//              nothing summed or mapped) and a bare product scan; then the
+//              same read split across the pool's readers. Each reports wall
+//              time and the CPU time of the whole process (every thread), so
+//              that a read spread over threads is not mistaken for a cheap one
 //   search     searchCatalogue over the loaded list against a bare substring
 //              loop over the names
 //   resolve    resolveBarcode through the pool against the bare statement on
 //              a connection of its own
 //   sale       a synchronised one-movement write until the catalogue listener
-//              hears the new list, against the same write awaited alone
+//              hears the new list, against the same write awaited alone; each
+//              gives the median, 95th percentile and worst sale (ms) as
+//              counters, and the sale its write (until the commit is
+//              announced) and its catalogue part (from the announcement to
+//              the listener) apart
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
@@ -30,8 +36,11 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace velora;
 
@@ -113,7 +122,10 @@ void BM_BareProductScan(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_BareProductScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareProductScan)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BareCatalogueStatements(benchmark::State& state) {
     sqlite3* c = data().bare->handle();
@@ -143,7 +155,10 @@ void BM_BareCatalogueStatements(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_BareCatalogueStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCatalogueStatements)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueRefresh(benchmark::State& state) {
     auto& pool = *data().pool;
@@ -156,7 +171,10 @@ void BM_CatalogueRefresh(benchmark::State& state) {
         benchmark::DoNotOptimize(items);
     }
 }
-BENCHMARK(BM_CatalogueRefresh)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueRefresh)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The whole read as the live catalogue runs it: split across the readers, in
 // as many ways as the argument (0: as this machine would).
@@ -175,6 +193,7 @@ BENCHMARK(BM_CatalogueRefreshSplit)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -240,35 +259,89 @@ QCoro::Task<> sale(db::ConnectionPool& pool, int i) {
 
 int g_sale = 0;
 
+// The median, 95th percentile and worst of a run's times, in milliseconds.
+void reportSpread(benchmark::State& state, std::vector<double> ms, const char* prefix = "") {
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&ms](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
+    };
+    const std::string p(prefix);
+    state.counters[p + "p50_ms"] = at(0.5);
+    state.counters[p + "p95_ms"] = at(0.95);
+    state.counters[p + "max_ms"] = ms.back();
+}
+
+constexpr int kSales = 300;
+
 void BM_BareSaleWrite(benchmark::State& state) {
     auto& pool = *data().pool;
-    for (auto _ : state)
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         run(sale(pool, g_sale++));
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1e3);
+    }
+    reportSpread(state, std::move(times));
 }
-BENCHMARK(BM_BareSaleWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSaleWrite)->UseManualTime()->Iterations(kSales)->Unit(benchmark::kMillisecond);
 
 void BM_SaleReachesTheCatalogue(benchmark::State& state) {
     auto& pool = *data().pool;
     auto live = CatalogueRepository(data().pool).watchCatalogue(QStringLiteral("w1"));
     while (!live->latest() || live->isPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The wait sleeps in the event loop as the program's does: a loop of
+    // processEvents() never blocks, and would take a core from the threads
+    // it waits for.
+    QEventLoop waiting;
     int heard = 0;
-    live->listen([&heard](const CatalogueList&) { ++heard; });
+    QElapsedTimer timer;
+    qint64 announced = -1;
+    qint64 reached = -1;
+    live->listen([&](const CatalogueList&) {
+        reached = timer.nsecsElapsed();
+        ++heard;
+        waiting.quit();
+    });
+    // The commit's announcement, heard just before the live catalogue's own.
+    const auto watch = QObject::connect(&pool, &db::ConnectionPool::rowsChanged, &pool,
+                                        [&](const db::RowChangesPtr&) {
+                                            if (announced < 0)
+                                                announced = timer.nsecsElapsed();
+                                        });
+    std::vector<double> times;
+    std::vector<double> writes;
+    std::vector<double> catalogue;
+    const int fullBefore = live->fullRunCount();
     for (auto _ : state) {
         const int before = heard;
-        QElapsedTimer timer;
+        announced = -1;
         timer.start();
         auto write = sale(pool, g_sale++);
-        while (heard == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (heard == before)
+            waiting.exec();
+        state.SetIterationTime(static_cast<double>(reached) / 1e9);
+        times.push_back(static_cast<double>(reached) / 1e6);
+        if (announced >= 0) {
+            writes.push_back(static_cast<double>(announced) / 1e6);
+            catalogue.push_back(static_cast<double>(reached - announced) / 1e6);
+        }
         run(std::move(write));
     }
-    state.counters["full_reads"] = live->fullRunCount();
+    QObject::disconnect(watch);
+    reportSpread(state, std::move(times));
+    reportSpread(state, std::move(writes), "write_");
+    reportSpread(state, std::move(catalogue), "catalogue_");
+    state.counters["full_reads"] = live->fullRunCount() - fullBefore;
 }
 BENCHMARK(BM_SaleReachesTheCatalogue)
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(kSales)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,13 @@
-// A 2,000-row report written as an XLSX workbook, against the bare cost of
-// deflating the same worksheet text once (what any writer must at least pay),
-// and a 20-page A4 raster report written as a PDF against deflating the same
-// raster bytes.
+// A 2,000- and a 10,000-row report written as an XLSX workbook, against a
+// minimal writer of the same rows (the worksheet text appended to one
+// string, then deflated once: what any writer must at least pay) and the bare
+// deflate of the finished worksheet; and a 20-page A4 raster report written
+// as a PDF against deflating the same raster bytes.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
+
+#include <string>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -56,21 +59,71 @@ void deflateOnce(const QByteArray& text) {
     benchmark::DoNotOptimize(out.data());
 }
 
-void BM_Xlsx2000Rows(benchmark::State& state) {
-    const ReportDoc doc = report(2000);
+void BM_Xlsx(benchmark::State& state) {
+    const ReportDoc doc = report(int(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(XlsxWriter::fromReport(doc));
     }
 }
-BENCHMARK(BM_Xlsx2000Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xlsx)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The least a writer of these rows does: each cell's markup and text
+// appended to one string, then one raw deflate at level 9.
+void appendBareCell(std::string& out, const std::string& ref, const ReportCell& cell,
+                    const ReportColumn& column) {
+    out += "<c r=\"";
+    out += ref;
+    if (column.numeric && cell.amount) {
+        out += "\" s=\"2\"><v>";
+        out += std::to_string(*cell.amount);
+        out += "</v></c>";
+        return;
+    }
+    out += "\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    out += cell.text.toStdString();
+    out += "</t></is></c>";
+}
+
+QByteArray bareWriter(const ReportDoc& doc) {
+    std::string sheet = "<worksheet><sheetData>";
+    int r = 6;
+    for (const auto& row : doc.rows) {
+        const std::string number = std::to_string(r++);
+        sheet += "<row r=\"" + number + "\">";
+        for (int k = 0; k < row.size() && k < doc.columns.size(); ++k) {
+            appendBareCell(sheet, std::string(1, char('A' + k)) + number, row[k], doc.columns[k]);
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(sheet.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(sheet.data());
+    zs.avail_in = uInt(sheet.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+void BM_BareMinimalWriter(benchmark::State& state) {
+    const ReportDoc doc = report(int(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bareWriter(doc));
+    }
+}
+BENCHMARK(BM_BareMinimalWriter)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_BareDeflateOfTheSheet(benchmark::State& state) {
-    const QByteArray sheet = XlsxWriter::parts(report(2000)).last().content.toUtf8();
+    const QByteArray sheet = XlsxWriter::parts(report(int(state.range(0)))).last().content;
     for (auto _ : state) {
         deflateOnce(sheet);
     }
 }
-BENCHMARK(BM_BareDeflateOfTheSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDeflateOfTheSheet)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 QList<Raster> pages(int count) {
     QList<Raster> out;

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMetaObject>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,42 @@ QFuture<Outcome> documentExporterOnWorker(std::function<Outcome()> fn) {
     });
     return future;
 }
+
+// Carries a worker's progress to the thread that started the export: each
+// step is posted to an object living there, which the last of the export and
+// the worker lets go (deleted on its own thread). The worker posts its steps
+// before it hands the result back, so they are heard before the result.
+// Steps under a hundredth apart are not posted.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(DocumentExporter::Progress progress)
+        : m_progress(progress ? std::make_shared<DocumentExporter::Progress>(std::move(progress))
+                              : nullptr) {
+        if (m_progress) {
+            m_context.reset(new QObject, [](QObject* o) { o->deleteLater(); });
+        }
+    }
+    // What the worker calls; empty without a listener.
+    std::function<void(double)> sink() const {
+        if (!m_progress) {
+            return {};
+        }
+        auto last = std::make_shared<double>(-1.0);
+        return [context = m_context, progress = m_progress, last](double done) {
+            done = std::clamp(done, 0.0, 1.0);
+            if (done < *last + 0.01 && !(done >= 1.0 && *last < 1.0)) {
+                return;
+            }
+            *last = done;
+            QMetaObject::invokeMethod(
+                context.get(), [progress, done] { (*progress)(done); }, Qt::QueuedConnection);
+        };
+    }
+
+private:
+    std::shared_ptr<DocumentExporter::Progress> m_progress;
+    std::shared_ptr<QObject> m_context;
+};
 
 struct Names {
     // "Export failed: " and "Export failed unexpectedly".
@@ -152,16 +190,24 @@ QString DocumentExporter::folderPath(ExportFolder folder) const {
 }
 
 QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profile,
-                                                ExportFolder folder) const {
+                                                ExportFolder folder, Progress progress) const {
     const QString dir = folderPath(folder);
     const DocRasteriser rasteriser = m_rasteriser;
-    std::function<Outcome()> work = [doc, profile, dir, rasteriser] {
+    ProgressRelay relay(std::move(progress));
+    std::function<Outcome()> work = [doc, profile, dir, rasteriser, step = relay.sink()] {
         const auto make = [&] {
             if (dir.isEmpty()) {
                 throw FileSystemError(QStringLiteral("No documents folder"));
             }
-            return PdfWriter::fromGreyscale(rasteriser.renderGreyscaleNow(doc, profile), 609,
-                                            doc.name);
+            const GreyscaleImage image = rasteriser.renderGreyscaleNow(doc, profile);
+            if (step) {
+                step(0.5);
+            }
+            QByteArray bytes = PdfWriter::fromGreyscale(image, 609, doc.name);
+            if (step) {
+                step(1.0);
+            }
+            return bytes;
         };
         return attempt(
             make, dir, QStringLiteral("pdf"), doc.name, doc.name,
@@ -171,20 +217,44 @@ QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profi
     co_return result;
 }
 
-QCoro::Task<ExportResult> DocumentExporter::report(ReportDoc doc, ReportFormat format) const {
+QCoro::Task<ExportResult> DocumentExporter::report(ReportDoc doc, ReportFormat format,
+                                                   Progress progress) const {
     const QString dir = folderPath(ExportFolder::reports);
-    std::function<Outcome()> work = [doc, format, dir] {
+    ProgressRelay relay(std::move(progress));
+    std::function<Outcome()> work = [doc, format, dir, step = relay.sink()] {
         const auto make = [&] {
             if (dir.isEmpty()) {
                 throw FileSystemError(QStringLiteral("No documents folder"));
             }
+            // The sheet's rows are half the work of a workbook (its deflate
+            // the other), the pages nine tenths of a PDF.
             if (format == ReportFormat::excel) {
-                return XlsxWriter::fromReport(doc);
+                XlsxWriter::Progress rows;
+                if (step) {
+                    rows = [&step](qsizetype done, qsizetype total) {
+                        step(0.5 * static_cast<double>(done) /
+                             static_cast<double>(std::max<qsizetype>(total, 1)));
+                    };
+                }
+                QByteArray bytes = XlsxWriter::fromReport(doc, rows);
+                if (step) {
+                    step(1.0);
+                }
+                return bytes;
             }
             const ReportRasteriser rasteriser(doc.landscape ? PageProfile::a4Landscape()
                                                             : PageProfile::a4());
-            return PdfWriter::fromRasters(rasteriser.renderNow(doc), doc.generatedAt,
-                                          doc.title + QStringLiteral(" — ") + doc.rangeLabel());
+            ReportRasteriser::Progress pages;
+            if (step) {
+                pages = [&step](double done) { step(0.9 * done); };
+            }
+            QByteArray bytes =
+                PdfWriter::fromRasters(rasteriser.renderNow(doc, pages), doc.generatedAt,
+                                       doc.title + QStringLiteral(" — ") + doc.rangeLabel());
+            if (step) {
+                step(1.0);
+            }
+            return bytes;
         };
         return attempt(make, dir, reportFormatExtension(format), doc.title, doc.fileName(),
                        {QStringLiteral("Report export failed: "),

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "data/documents/export_result.h"
@@ -21,6 +22,10 @@ namespace velora {
 // message, logged on "export".
 class DocumentExporter {
 public:
+    // How far an export has come, from 0 to 1, heard now and then on the
+    // thread that started the export (never after its result is in).
+    using Progress = std::function<void(double)>;
+
     // `documentsRoot` stands in for the user's documents folder (tests never
     // write under the real one).
     explicit DocumentExporter(std::optional<QString> documentsRoot = std::nullopt)
@@ -28,10 +33,12 @@ public:
 
     // Painted in grey at three times the printer's resolution, 609 dpi,
     // titled and named after the document.
-    QCoro::Task<ExportResult> pdf(PrintDoc doc, PaperProfile profile, ExportFolder folder) const;
+    QCoro::Task<ExportResult> pdf(PrintDoc doc, PaperProfile profile, ExportFolder folder,
+                                  Progress progress = {}) const;
     // XLSX, or A4 pages (landscape when the report asks) in a PDF; into
     // "reports", named by the report's file name.
-    QCoro::Task<ExportResult> report(ReportDoc doc, ReportFormat format) const;
+    QCoro::Task<ExportResult> report(ReportDoc doc, ReportFormat format,
+                                     Progress progress = {}) const;
     // The text as UTF-8 into "support".
     QCoro::Task<ExportResult> supportLog(QString text, QString stem) const;
 

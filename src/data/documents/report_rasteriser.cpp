@@ -141,13 +141,22 @@ struct Plan {
     QList<QList<int>> pages;
 };
 
-Plan plan(const ReportDoc& doc, const PageProfile& page, const QList<qreal>& widths) {
+// Rows laid out (or painted) between two reports of progress.
+constexpr std::size_t kRasteriserProgressRows = 64;
+
+Plan plan(const ReportDoc& doc, const PageProfile& page, const QList<qreal>& widths,
+          const ReportRasteriser::Progress& progress = {}) {
     Plan out;
     LaidCells laidCells;
     out.header = layHeader(laidCells, doc.columns, widths);
     out.rows.reserve(static_cast<std::size_t>(doc.rows.size()) + 1);
+    // Laying out is the first half of the work, painting the second.
+    const auto units = 2.0 * static_cast<double>(std::max<qsizetype>(doc.rows.size() + 1, 1));
     for (const auto& r : doc.rows) {
         out.rows.push_back(layRow(laidCells, r, doc.columns, widths, 24));
+        if (progress && out.rows.size() % kRasteriserProgressRows == 0) {
+            progress(static_cast<double>(out.rows.size()) / units);
+        }
     }
     if (doc.totals) {
         LaidRow t = layRow(laidCells, *doc.totals, doc.columns, widths, 24, true);
@@ -279,13 +288,22 @@ QList<QList<int>> ReportRasteriser::paginate(const ReportDoc& doc) const {
     return plan(doc, m_page, columnWidths(doc.columns)).pages;
 }
 
-QList<Raster> ReportRasteriser::renderNow(const ReportDoc& doc) const {
+QList<Raster> ReportRasteriser::renderNow(const ReportDoc& doc, const Progress& progress) const {
     const QList<qreal> widths = columnWidths(doc.columns);
-    const Plan laid = plan(doc, m_page, widths);
+    const Plan laid = plan(doc, m_page, widths, progress);
+    const auto units = 2.0 * static_cast<double>(std::max<qsizetype>(doc.rows.size() + 1, 1));
+    double done = units / 2;
     QList<Raster> pages;
     for (int n = 1; n <= laid.pages.size(); ++n) {
         // Each page image is released as soon as its raster exists.
         pages.append(paintPage(doc, m_page, laid, widths, n));
+        if (progress) {
+            done += static_cast<double>(laid.pages[n - 1].size());
+            progress(std::min(done / units, 1.0));
+        }
+    }
+    if (progress) {
+        progress(1.0);
     }
     return pages;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "data/documents/report_doc.h"
 #include "data/printing/raster.h"
 
@@ -42,7 +44,10 @@ public:
     // whole render with StateError "offscreen report canvas produced no
     // pixels".
     QCoro::Task<QList<Raster>> render(ReportDoc doc) const;
-    QList<Raster> renderNow(const ReportDoc& doc) const;
+    // `progress`, when given, hears how much of the work is done (0 to 1:
+    // laying the rows out, then painting the pages) on the rendering thread.
+    using Progress = std::function<void(double)>;
+    QList<Raster> renderNow(const ReportDoc& doc, const Progress& progress = {}) const;
 
     // The widths of the columns (weight × content width ÷ total weight).
     QList<qreal> columnWidths(const QList<ReportColumn>& columns) const;

@@ -1,7 +1,12 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +118,43 @@ TEST_F(ExporterFileTest, ReportsInBothFormatsReplaceTheirFile) {
     EXPECT_TRUE(read(*p.path).contains("/MediaBox [0 0 842.04 595.44]"));
     if (testing::have("qpdf")) {
         testing::expectCleanPdf(*p.path);
+    }
+}
+
+// Both report formats tell their progress on the caller's thread, rising to
+// the end before the result is in; an export without a listener is the same.
+TEST_F(ExporterFileTest, ReportsTellTheirProgressOnTheCallersThread) {
+    ReportDoc doc;
+    doc.title = QStringLiteral("المبيعات");
+    doc.slug = QStringLiteral("sales");
+    doc.window = {"2025-03-09", "2025-03-09"};
+    doc.generatedAt = QDateTime(QDate(2025, 3, 9), QTime(20, 0));
+    doc.columns = {{QStringLiteral("رقم"), 2, false, true, false},
+                   {QStringLiteral("المبلغ"), 1, true, false, true}};
+    for (int i = 0; i < 1500; ++i) {
+        doc.rows.append({{QStringLiteral("S-%1").arg(i), {}, {}}, {"", 100 + i, {}}});
+    }
+    for (const ReportFormat format : {ReportFormat::excel, ReportFormat::pdf}) {
+        std::vector<double> heard;
+        bool onCallersThread = true;
+        bool afterResult = false;
+        bool resultIn = false;
+        auto task = exporter().report(doc, format, [&](double done) {
+            onCallersThread = onCallersThread && QThread::currentThread() == qApp->thread();
+            afterResult = afterResult || resultIn;
+            heard.push_back(done);
+        });
+        const ExportResult r = await(std::move(task));
+        resultIn = true;
+        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        EXPECT_TRUE(onCallersThread);
+        EXPECT_FALSE(afterResult);
+        ASSERT_GE(heard.size(), 3U) << toString(format).toStdString();
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        EXPECT_GT(heard.front(), 0.0);
+        EXPECT_EQ(heard.back(), 1.0);
+        testing::drainEvents();
+        EXPECT_FALSE(afterResult);
     }
 }
 

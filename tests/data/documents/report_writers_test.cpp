@@ -184,7 +184,7 @@ TEST(XlsxWriter, Pieces) {
     bare.rows.clear();
     bare.totals.reset();
     EXPECT_EQ(XlsxWriter::headerRow(bare), 5);
-    const QString sheet = XlsxWriter::parts(bare).last().content;
+    const QString sheet = QString::fromUtf8(XlsxWriter::parts(bare).last().content);
     EXPECT_TRUE(sheet.contains(R"(ySplit="5" topLeftCell="A6")"));
     EXPECT_TRUE(sheet.contains(R"(<autoFilter ref="A5:D5"/>)"));
     EXPECT_TRUE(sheet.contains(R"(<row r="4"></row>)"));
@@ -193,6 +193,71 @@ TEST(XlsxWriter, Pieces) {
     bare.note = QStringLiteral("تشمل المرتجعات");
     bare.summary = {{1000, "a", "1,000"}, {{}, "b", "—"}, {5, "c", "5"}};
     EXPECT_EQ(XlsxWriter::headerRow(bare), 10);
+}
+
+// XML 1.0 has no place for C0 controls (bar tab, line feed and carriage
+// return), unpaired surrogates, U+FFFE and U+FFFF, and readers drop or refuse
+// the other non-characters: each is left out wherever text enters the file,
+// and everything around it stays.
+TEST(XlsxWriter, CharactersXmlCannotCarryAreDropped) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString escaped;
+    };
+    const auto units = [](std::initializer_list<char16_t> list) {
+        QString out;
+        for (const char16_t u : list) {
+            out += QChar(u);
+        }
+        return out;
+    };
+    const QString pill = QString::fromUcs4(U"\U0001F48A");
+    const Case cases[] = {
+        {"U+FFFE", units({u'a', 0xFFFE, u'b'}), "ab"},
+        {"U+FFFF", units({u'a', 0xFFFF, u'b'}), "ab"},
+        {"U+FDD0 and U+FDEF", units({0xFDD0, u'x', 0xFDEF}), "x"},
+        {"U+FDCF and U+FDF0 stay", units({0xFDCF, 0xFDF0}), units({0xFDCF, 0xFDF0})},
+        {"U+1FFFE and U+10FFFF", QString::fromUcs4(U"a\U0001FFFEb\U0010FFFFc"), "abc"},
+        {"a lone high surrogate", units({u'a', 0xD83D, u'b'}), "ab"},
+        {"a lone low surrogate", units({u'a', 0xDC8A}), "a"},
+        {"a pair stays", QStringLiteral("x") + pill, QStringLiteral("x") + pill},
+        {"U+FFFD stays", units({0xFFFD}), units({0xFFFD})},
+        {"controls", units({0x01, u'\t', 0x1F, u'\r', 0x0B}), "\t\r"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(XlsxWriter::escape(c.text), c.escaped) << c.what;
+    }
+
+    // In every text of the file: the sheet name, the title block, a cell.
+    ReportDoc doc = sampleReport();
+    const QString bad = units({0xFFFE, 0xFFFF, 0xD800, 0xFDD5});
+    doc.title = QStringLiteral("سجل") + bad + QStringLiteral(" الفواتير");
+    doc.note = QStringLiteral("ملاحظة") + bad;
+    doc.rows[0][1].text = QStringLiteral("زبون") + bad + QStringLiteral(" نقدي");
+    for (const auto& part : XlsxWriter::parts(doc)) {
+        const QString xml = QString::fromUtf8(part.content);
+        for (const QChar c : bad) {
+            EXPECT_FALSE(xml.contains(c)) << part.name.toStdString() << " " << int(c.unicode());
+        }
+    }
+    const QString sheet = QString::fromUtf8(XlsxWriter::parts(doc).last().content);
+    EXPECT_TRUE(sheet.contains(QStringLiteral(">زبون نقدي<"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral(">ملاحظة<")));
+
+    if (run("/usr/bin/python3 -c 'import openpyxl'").first != 0) {
+        GTEST_SKIP() << "python3-openpyxl is installed by scripts/setup";
+    }
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "odd.xlsx", XlsxWriter::fromReport(doc));
+    const auto [status, output] =
+        run("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c 'import sys, openpyxl; ws = "
+            "openpyxl.load_workbook(sys.argv[1]).active; "
+            "print(ws.title); print(ws[\"B7\"].value)' '" +
+            path.toStdString() + "'");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("سجل الفواتير"), std::string::npos) << output;
+    EXPECT_NE(output.find("زبون نقدي"), std::string::npos) << output;
 }
 
 TEST(XlsxWriter, ZipEntriesAndTheDirectory) {
@@ -211,8 +276,7 @@ TEST(XlsxWriter, ZipEntriesAndTheDirectory) {
     qsizetype at = 0;
     for (const auto& part : parts) {
         ASSERT_TRUE(file.mid(at).startsWith(QByteArray("\x50\x4B\x03\x04", 4)));
-        EXPECT_EQ(u32(at + 14), XlsxWriter::crc32(part.content.toUtf8()))
-            << part.name.toStdString();
+        EXPECT_EQ(u32(at + 14), XlsxWriter::crc32(part.content)) << part.name.toStdString();
         const quint32 compressed = u32(at + 18);
         const int nameLength = quint8(file[at + 26]) | quint8(file[at + 27]) << 8;
         EXPECT_EQ(file.mid(at + 30, nameLength), part.name.toUtf8());

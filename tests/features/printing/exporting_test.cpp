@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <qcoro/qcorotimer.h>
 
@@ -175,6 +179,68 @@ TEST_F(ExportingTest, ThePdfButtonRunsOneExportAndTellsHowItWent) {
     snapshot(w, QStringLiteral("export-failed-message.png"));
     ExportResult blank;
     EXPECT_EQ(showExportResult(FloatingMessenger::of(w), blank)->options().text, "تعذّر التصدير");
+}
+
+// A long report exported from the button: the rows are written on a worker
+// while the window keeps turning, and the button's bar follows the
+// exporter's steps (told on the window's thread) up to the end, then clears.
+TEST_F(ExportingTest, ALongReportFillsTheButtonsBarWhileTheWindowTurns) {
+    QMainWindow* w = window();
+    w->setCentralWidget(new QWidget);
+    ReportDoc doc;
+    doc.title = QStringLiteral("سجل الفواتير");
+    doc.slug = QStringLiteral("invoices");
+    doc.pharmacyName = QStringLiteral("صيدلية النور");
+    doc.window = {"2026-12-15", "2026-12-15"};
+    doc.generatedAt = QDateTime(QDate(2026, 12, 15), QTime(20, 0));
+    doc.columns = {{QStringLiteral("رقم"), 4, false, true, false},
+                   {QStringLiteral("المبلغ"), 3, true, false, true}};
+    for (int i = 0; i < 20000; ++i) {
+        doc.rows.append({{QStringLiteral("S-%1").arg(i), {}, {}}, {"", 1000 + i, {}}});
+    }
+    std::vector<double> heard;
+    bool onItsThread = true;
+    const DocumentExporter exporter(m_docs.path());
+    auto* button = new ExportPdfButton(
+        QStringLiteral("XLSX"),
+        [&](ExportPdfButton::Progress progress) {
+            return exporter.report(doc, ReportFormat::excel, [&, progress](double done) {
+                onItsThread = onItsThread && QThread::currentThread() == w->thread();
+                heard.push_back(done);
+                progress(done);
+            });
+        },
+        w->centralWidget());
+    button->move(40, 40);
+    button->resize(button->sizeHint());
+    button->show();
+    std::vector<double> shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, button, [&] {
+        if (button->isBusy() && (shown.empty() || shown.back() != button->progress())) {
+            shown.push_back(button->progress());
+        }
+    });
+    watch.start(0);
+    bool snapped = false;
+    button->run();
+    settleUntil([&] {
+        if (!snapped && button->progress() > 0 && button->progress() < 1) {
+            snapshot(w, QStringLiteral("export-button-progress.png"));
+            snapped = true;
+        }
+        return !button->isBusy();
+    });
+    watch.stop();
+    ASSERT_GE(heard.size(), 2U);
+    EXPECT_TRUE(onItsThread);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_GT(shown.size(), 1U);
+    EXPECT_EQ(button->progress(), 0);
+    FloatingMessage* message = FloatingMessenger::of(w)->current();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->options().text, "تم حفظ invoices-2026-12-15.xlsx");
 }
 
 }  // namespace

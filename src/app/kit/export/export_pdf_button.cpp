@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/controls/pos_spinner.h"
@@ -21,6 +22,7 @@ constexpr qreal kPdfButtonGap = 6;
 constexpr qreal kPdfButtonPadH = 10;
 constexpr qreal kPdfButtonHeight = 32;
 constexpr qreal kPdfButtonRadius = 9;
+constexpr qreal kPdfButtonBar = 3;
 
 TextStyle pdfButtonLabelStyle(const QColor& color) {
     return AppText::sans(12.5).withColor(color).withWeight(800);
@@ -28,6 +30,13 @@ TextStyle pdfButtonLabelStyle(const QColor& color) {
 }  // namespace
 
 ExportPdfButton::ExportPdfButton(QString label, Action action, QWidget* parent)
+    : ExportPdfButton(
+          std::move(label),
+          action ? ProgressAction([action = std::move(action)](Progress) { return action(); })
+                 : ProgressAction(),
+          parent) {}
+
+ExportPdfButton::ExportPdfButton(QString label, ProgressAction action, QWidget* parent)
     : HoverButton(parent), m_label(std::move(label)), m_action(std::move(action)) {
     setObjectName(QStringLiteral("exportPdfButton"));
     setOnTap([this] { run(); });
@@ -46,13 +55,18 @@ void ExportPdfButton::run() {
     runUnawaited(runTask(QPointer<ExportPdfButton>(this), m_action));
 }
 
-QCoro::Task<> ExportPdfButton::runTask(QPointer<ExportPdfButton> self, Action action) {
+QCoro::Task<> ExportPdfButton::runTask(QPointer<ExportPdfButton> self, ProgressAction action) {
     self->setBusy(true);
     // Taken before the wait, so that the message can still be shown.
     QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
     ExportResult result;
+    Progress progress = [self](double done) {
+        if (self && self->m_busy) {
+            self->setProgress(done);
+        }
+    };
     try {
-        auto exporting = action();
+        auto exporting = action(std::move(progress));
         result = co_await std::move(exporting);
     } catch (...) {
         if (self) {
@@ -70,8 +84,18 @@ QCoro::Task<> ExportPdfButton::runTask(QPointer<ExportPdfButton> self, Action ac
 
 void ExportPdfButton::setBusy(bool busy) {
     m_busy = busy;
+    m_progress = 0;
     m_spinner->setVisible(busy);
     placeSpinner();
+    update();
+}
+
+void ExportPdfButton::setProgress(double done) {
+    done = std::clamp(done, 0.0, 1.0);
+    if (done == m_progress) {
+        return;
+    }
+    m_progress = done;
     update();
 }
 
@@ -124,6 +148,23 @@ void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
     p.setFont(font);
     p.setPen(ink);
     p.drawText(QRectF(textX, 0, text + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+
+    if (m_busy && m_progress > 0) {
+        // The bar runs along the foot inside the rounded box, from the start
+        // edge (the right one in Arabic).
+        const qreal inset = dp(kPdfButtonRadius) / 2;
+        const qreal track = std::max<qreal>(box.width() - 2 * inset, 0);
+        const qreal bar = dp(kPdfButtonBar);
+        const QRectF full(box.left() + inset, box.bottom() - bar - dp(2), track, bar);
+        p.setPen(Qt::NoPen);
+        p.setBrush(T::line);
+        p.drawRoundedRect(full, bar / 2, bar / 2);
+        const qreal filled = track * m_progress;
+        const QRectF done = rtl ? QRectF(full.right() - filled, full.top(), filled, bar)
+                                : QRectF(full.left(), full.top(), filled, bar);
+        p.setBrush(T::brand);
+        p.drawRoundedRect(done, bar / 2, bar / 2);
+    }
 }
 
 }  // namespace velora
