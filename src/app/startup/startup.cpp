@@ -3,6 +3,7 @@
 
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"
+#include "app/startup/damaged_log_screen.h"
 #include "app/startup/startup_error_app.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
@@ -19,6 +20,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 namespace velora::startup {
@@ -114,6 +116,7 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
     }
 
     std::shared_ptr<AppDatabase> database;
+    std::optional<db::DamagedLogError> damaged;
     if (!failure) {
         try {
             auto opening = AppDatabase::open(key);
@@ -121,7 +124,23 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
         } catch (...) {
             failure = std::current_exception();
             Logger("db").severe(QStringLiteral("Local database would not open"), failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const db::DamagedLogError& error) {
+                damaged = error;
+            } catch (...) {
+            }
         }
+    }
+    if (damaged) {
+        // Committed operations would be lost without a word: the database is
+        // not opened for work until the owner chooses to go on without them.
+        auto saving = saveDamagedLogSupportFile(*damaged);
+        const ExportResult support = co_await std::move(saving);
+        show(running, damagedLogScreen(*damaged, support, [running, settings] {
+                 runUnawaited(launch(running, settings));
+             }));
+        co_return;
     }
     if (failure) {
         show(running, new StartupErrorApp(databaseFailureMessage(failure)));

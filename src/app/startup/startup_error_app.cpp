@@ -1,5 +1,8 @@
 #include "app/startup/startup_error_app.h"
 
+#include "app/kit/auth/auth_button.h"
+#include "app/kit/auth/auth_field.h"
+#include "app/kit/auth/auth_line_edit.h"
 #include "app/kit/icon/ic.h"
 #include "app/kit/layout/clear_scroll_area.h"
 #include "app/kit/text/text_block.h"
@@ -158,7 +161,11 @@ QString StartupErrorApp::title() {
 }
 
 StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
-    : QWidget(parent), m_message(std::move(message)) {
+    : StartupErrorApp(std::move(message), {}, parent) {}
+
+StartupErrorApp::StartupErrorApp(QString message, QList<StartupErrorAction> actions,
+                                 QWidget* parent)
+    : QWidget(parent), m_message(std::move(message)), m_actions(std::move(actions)) {
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(QStringLiteral("Velora"));
 
@@ -187,6 +194,47 @@ StartupErrorApp::StartupErrorApp(QString message, QWidget* parent)
     inner->addSpacing(dpi(12));
 
     inner->addWidget(new MessageText(m_message, m_card));
+
+    for (int i = 0; i < m_actions.size(); ++i) {
+        const StartupErrorAction& action = m_actions[i];
+        const QString name = QStringLiteral("startupErrorAction%1").arg(i);
+        inner->addSpacing(dpi(16));
+        if (action.confirmWord.isEmpty()) {
+            auto* button = new AuthButton(action.label, action.run, m_card);
+            button->setObjectName(name);
+            inner->addWidget(button);
+            continue;
+        }
+        auto* open = new AuthButton(action.label, {}, m_card);
+        open->setObjectName(name);
+        inner->addWidget(open);
+        auto* confirmBox = new QWidget(m_card);
+        confirmBox->setObjectName(name + QStringLiteral("Confirm"));
+        auto* confirmColumn = new QVBoxLayout(confirmBox);
+        confirmColumn->setContentsMargins(0, 0, 0, 0);
+        confirmColumn->setSpacing(dpi(10));
+        AuthField::Options fieldOptions;
+        fieldOptions.label = action.confirmPrompt;
+        fieldOptions.placeholder = action.confirmWord;
+        auto* field = new AuthField(fieldOptions, confirmBox);
+        field->setObjectName(name + QStringLiteral("Word"));
+        confirmColumn->addWidget(field);
+        auto* confirm = new AuthButton(action.confirmLabel, action.run, confirmBox);
+        confirm->setObjectName(name + QStringLiteral("Run"));
+        confirm->setAllowed(false);
+        confirmColumn->addWidget(confirm);
+        confirmBox->hide();
+        inner->addWidget(confirmBox);
+        const QString word = action.confirmWord;
+        connect(field, &AuthField::textChanged, confirm, [confirm, word](const QString& text) {
+            confirm->setAllowed(text.trimmed() == word);
+        });
+        open->setAction([open, confirmBox, field] {
+            open->hide();
+            confirmBox->show();
+            field->edit()->setFocus(Qt::OtherFocusReason);
+        });
+    }
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

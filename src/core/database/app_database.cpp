@@ -6,6 +6,7 @@
 #include "core/database/device_state.h"
 #include "core/database/outbox_stats.h"
 #include "core/database/schema/migrations.h"
+#include "core/database/wal_guard.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
 
@@ -154,6 +155,10 @@ std::shared_ptr<AppDatabase> AppDatabase::instance() {
         throw StateError(QString::fromLatin1(kNotOpen));
     }
     return appDatabaseCurrent();
+}
+
+void AppDatabase::acceptDamagedLog(const QString& databasePath, const QString& keptCopy) {
+    db::WalGuard::acceptDamage(databasePath, keptCopy);
 }
 
 bool AppDatabase::isOpen() {

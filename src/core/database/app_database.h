@@ -34,6 +34,11 @@ public:
     static std::shared_ptr<AppDatabase> instance();
     static bool isOpen();
 
+    // The owner's choice to open `databasePath` without what its damaged log
+    // lost (the open failed with db::DamagedLogError naming `keptCopy`): the
+    // next open of that file goes on, once, while its log is unchanged.
+    static void acceptDamagedLog(const QString& databasePath, const QString& keptCopy);
+
     // Closes every connection of the pool, then clears the instance (when it is
     // this database). Safe to call more than once.
     QCoro::Task<> close();

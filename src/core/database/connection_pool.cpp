@@ -256,11 +256,17 @@ struct ConnectionPool::Workers {
             }
             if (kind == detail::JobKind::Open) {
                 try {
-                    // A damaged log is copied before the open can replay
-                    // part of it and a later close delete the rest.
+                    // A damaged log is copied and read before the open can
+                    // replay part of it and a later write or close overwrite
+                    // the rest; unless the owner accepted that loss, the file
+                    // is not opened at all.
                     WalGuard walGuard(writerOptions.path);
+                    if (const auto kept = walGuard.settle(); kept && !walGuard.accepted()) {
+                        throw DamagedLogError(writerOptions.path, *kept,
+                                              walGuard.findings().describe(),
+                                              walGuard.findings().brokenCommit);
+                    }
                     connection.emplace(Connection::open(writerOptions));
-                    walGuard.settle();
                     tracker.install(connection->handle());
                     job->run(*connection);
                 } catch (...) {

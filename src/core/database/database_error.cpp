@@ -1,5 +1,7 @@
 #include "core/database/database_error.h"
 
+#include <QDir>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace velora::db {
@@ -29,5 +31,17 @@ DatabaseError DatabaseError::fromHandle(sqlite3* db, int rc, const QString& cont
 void DatabaseError::raise(sqlite3* db, int rc, const QString& context) {
     throw fromHandle(db, rc, context);
 }
+
+DamagedLogError::DamagedLogError(QString databasePath, QString keptCopy, QString findings,
+                                 bool brokenCommit)
+    : DatabaseError(SQLITE_CORRUPT,
+                    QStringLiteral("the write-ahead log of %1 holds committed operations that "
+                                   "cannot be replayed (%2); a copy is kept as %3")
+                        .arg(QDir::toNativeSeparators(databasePath), findings,
+                             QDir::toNativeSeparators(keptCopy))),
+      m_databasePath(std::move(databasePath)),
+      m_keptCopy(std::move(keptCopy)),
+      m_findings(std::move(findings)),
+      m_brokenCommit(brokenCommit) {}
 
 }  // namespace velora::db

@@ -47,4 +47,26 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// The open of a database whose write-ahead log holds committed frames that
+// SQLite would not replay: the file is not opened for work. Nothing was
+// opened, replayed or folded; the log is as it was, and a byte-identical copy
+// is kept beside the file (see WalGuard).
+class DamagedLogError : public DatabaseError {
+public:
+    DamagedLogError(QString databasePath, QString keptCopy, QString findings, bool brokenCommit);
+
+    const QString& databasePath() const { return m_databasePath; }
+    const QString& keptCopy() const { return m_keptCopy; }
+    // What the guard found, in one English line.
+    const QString& findings() const { return m_findings; }
+    // The last committed frame itself is damaged.
+    bool brokenCommit() const { return m_brokenCommit; }
+
+private:
+    QString m_databasePath;
+    QString m_keptCopy;
+    QString m_findings;
+    bool m_brokenCommit;
+};
+
 }  // namespace velora::db

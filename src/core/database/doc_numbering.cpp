@@ -60,6 +60,19 @@ constexpr int kMaxDigits = 18;
 
 }  // namespace
 
+NumberingHeldError::NumberingHeldError(const QString& terminalCode)
+    : std::runtime_error(
+          QStringLiteral("terminal %1 was taken over on this device; its numbers wait for the "
+                         "first complete download")
+              .arg(terminalCode)
+              .toStdString()) {}
+
+QString NumberingHeldError::userMessage() {
+    return QStringLiteral(
+        "هذا الجهاز أخذ رمز جهاز سابق، ولا يُصدر أي فاتورة أو مستند قبل اكتمال تنزيل بيانات "
+        "الصيدلية، حتى لا تتكرّر أرقامه. انتظر اكتمال المزامنة ثم أعد المحاولة.");
+}
+
 QString docSeriesName(DocSeries series) {
     return QString::fromLatin1(info(series).name);
 }
@@ -101,7 +114,30 @@ std::optional<std::int64_t> DocNumbering::lastValue(Connection& db, DocSeries se
 }
 
 QString DocNumbering::next(Connection& db, DocSeries series) const {
-    const FloorKey key{fileKey(db), m_terminalCode, static_cast<int>(series)};
+    const QString file = fileKey(db);
+    // A take-over of this terminal waits for a complete download after it;
+    // then every series is reconciled afresh against what it brought.
+    if (const auto held = db.queryValue("SELECT value FROM device_state WHERE id = ?",
+                                        {QString::fromLatin1(kNumberingAfterPullKey)})) {
+        const QString before =
+            std::holds_alternative<QString>(*held) ? std::get<QString>(*held) : QString();
+        const auto pulled = db.queryValue("SELECT pulled_at FROM sync_cursor WHERE id = 1");
+        const QString after = pulled && std::holds_alternative<QString>(*pulled)
+                                  ? std::get<QString>(*pulled)
+                                  : QString();
+        if (after.isEmpty() || after <= before) {
+            throw NumberingHeldError(m_terminalCode);
+        }
+        db.exec("DELETE FROM device_state WHERE id = ?",
+                {QString::fromLatin1(kNumberingAfterPullKey)});
+        std::lock_guard lock(g_floorsMutex);
+        for (auto it = g_floors.begin(); it != g_floors.end();) {
+            const bool thisTerminal =
+                std::get<0>(it->first) == file && std::get<1>(it->first) == m_terminalCode;
+            it = thisTerminal ? g_floors.erase(it) : std::next(it);
+        }
+    }
+    const FloorKey key{file, m_terminalCode, static_cast<int>(series)};
     std::int64_t floor = 0;
     {
         std::unique_lock lock(g_floorsMutex);

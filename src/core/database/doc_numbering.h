@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace velora {
 class Clock;
@@ -30,6 +31,20 @@ enum class DocSeries {
 
 QString docSeriesName(DocSeries series);    // "sale", "saleReturn", ...
 QString docSeriesPrefix(DocSeries series);  // "INV", "RET", ...
+
+// A device that took over a registered terminal numbers nothing until a
+// download has completed after the take-over: until then the terminal's
+// numbers already synced from its old device may not all be here.
+class NumberingHeldError : public std::runtime_error {
+public:
+    explicit NumberingHeldError(const QString& terminalCode);
+    // What staff read.
+    static QString userMessage();
+};
+
+// The device_state row a take-over leaves: the last completed pull's time as
+// it stood then ("" for none). Numbering waits for a later one.
+inline constexpr const char* kNumberingAfterPullKey = "numbering_after_pull";
 
 // Document numbers of one terminal: prefix + "-" + terminal code + "-" +
 // sequence padded to at least six digits (INV-T1-000001). Counters live in the

@@ -1,5 +1,6 @@
 #include "core/database/seeder.h"
 
+#include "core/database/doc_numbering.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/logger.h"
 #include "domain/common/new_id.h"
@@ -96,6 +97,12 @@ QCoro::Task<QString> Seeder::provision(QString pharmacyId, QString profileId, QS
                 "default_warehouse_id = COALESCE(?, default_warehouse_id),   "
                 "is_active = 1, updated_at = ? WHERE id = ?",
                 {name, QStringLiteral("windows"), newId(), warehouseValue, now, id});
+            // The old device's numbers may not all be here yet: nothing is
+            // numbered until a download completes after this take-over.
+            const std::optional<QString> pulled = seederTextOf(
+                connection.queryValue("SELECT pulled_at FROM sync_cursor WHERE id = 1"));
+            putState(connection, QString::fromLatin1(db::kNumberingAfterPullKey),
+                     pulled.value_or(QString()), now);
         }
         putState(connection, kTerminalId, id, now);
         putState(connection, kProfileId, profileId, now);

@@ -2,11 +2,15 @@
 
 #include "core/utils/logger.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <array>
+#include <map>
+#include <mutex>
 
 namespace velora::db {
 
@@ -58,7 +62,27 @@ QString copyPathOf(const QString& databasePath) {
     return databasePath + QStringLiteral("-wal.copy");
 }
 
+// Damage the owner accepted, by database path: the kept copy the log must
+// still equal. Guards run on pool writer threads, hence the lock.
+std::mutex g_walAcceptedMutex;
+std::map<QString, QString> g_walAccepted;
+
+QByteArray walGuardBytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
+
+QString WalInspection::describe() const {
+    QString text = QStringLiteral("%1 frame(s) replayed, %2 committed frame(s) after them left out")
+                       .arg(validFrames)
+                       .arg(strandedFrames);
+    if (brokenCommit) {
+        text += QStringLiteral(", the last committed frame damaged");
+    }
+    return text;
+}
 
 WalInspection inspectWal(const QString& walPath) {
     WalInspection result;
@@ -107,6 +131,10 @@ WalInspection inspectWal(const QString& walPath) {
                 running = claimed;
             } else {
                 replaying = false;
+                // A whole frame of this generation that says it ends a
+                // transaction (the database size after the commit is set):
+                // that commit had returned, so losing it is damage.
+                result.brokenCommit = usable && bigEndian(frame + 4) != 0;
             }
         } else if (usable && chained(previous) == claimed) {
             ++result.strandedFrames;
@@ -145,9 +173,44 @@ std::optional<QString> WalGuard::settle(const QDateTime& now) {
     }
     const QString copy = std::exchange(m_copy, QString());
     const WalInspection inspection = inspectWal(copy);
+    m_findings = inspection;
     if (!inspection.damaged()) {
         QFile::remove(copy);
         return std::nullopt;
+    }
+    {
+        std::lock_guard lock(g_walAcceptedMutex);
+        const auto it = g_walAccepted.find(m_databasePath);
+        if (it != g_walAccepted.end()) {
+            const QString acceptedCopy = it->second;
+            g_walAccepted.erase(it);
+            if (walGuardBytesOf(acceptedCopy) == walGuardBytesOf(copy)) {
+                QFile::remove(copy);
+                m_accepted = true;
+                walGuardLog().severe(
+                    QStringLiteral("Opening %1 without what its damaged write-ahead log lost "
+                                   "(%2), as the owner chose; the copy stays at %3")
+                        .arg(QDir::toNativeSeparators(m_databasePath), inspection.describe(),
+                             QDir::toNativeSeparators(acceptedCopy)));
+                return acceptedCopy;
+            }
+        }
+    }
+    // The same damaged log met again (a second start before anyone acted):
+    // the copy already kept stands for it, so repeated starts never push out
+    // the copies of earlier damage.
+    const QStringList earlier = keptCopies(m_databasePath);
+    if (!earlier.isEmpty()) {
+        const QString newest = QFileInfo(m_databasePath).dir().filePath(earlier.front());
+        if (walGuardBytesOf(newest) == walGuardBytesOf(copy)) {
+            QFile::remove(copy);
+            walGuardLog().severe(
+                QStringLiteral("The write-ahead log of %1 is still damaged (%2); its copy is "
+                               "kept as %3 and the file is not opened")
+                    .arg(QDir::toNativeSeparators(m_databasePath), inspection.describe(),
+                         QDir::toNativeSeparators(newest)));
+            return newest;
+        }
     }
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString kept = m_databasePath + QLatin1String(kDamagedInfix) + stamp;
@@ -159,18 +222,21 @@ std::optional<QString> WalGuard::settle(const QDateTime& now) {
         kept = copy;
     }
     walGuardLog().severe(
-        QStringLiteral("The write-ahead log of %1 is damaged: replay stopped after %2 "
-                       "frame(s) and left out %3 frame(s) written after them, which may "
-                       "hold acknowledged sales; a copy of the log is kept as %4")
-            .arg(QDir::toNativeSeparators(m_databasePath))
-            .arg(inspection.validFrames)
-            .arg(inspection.strandedFrames)
-            .arg(QDir::toNativeSeparators(kept)));
+        QStringLiteral("The write-ahead log of %1 is damaged (%2): committed frames, which may "
+                       "hold acknowledged sales, cannot be replayed; a copy of the log is kept "
+                       "as %3 and the file is not opened")
+            .arg(QDir::toNativeSeparators(m_databasePath), inspection.describe(),
+                 QDir::toNativeSeparators(kept)));
     const QStringList copies = keptCopies(m_databasePath);
     for (qsizetype i = kKeptCopies; i < copies.size(); ++i) {
         QFile::remove(QFileInfo(m_databasePath).dir().filePath(copies[i]));
     }
     return kept;
+}
+
+void WalGuard::acceptDamage(const QString& databasePath, const QString& keptCopy) {
+    std::lock_guard lock(g_walAcceptedMutex);
+    g_walAccepted[databasePath] = keptCopy;
 }
 
 QStringList WalGuard::keptCopies(const QString& databasePath) {

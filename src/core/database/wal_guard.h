@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/database_error.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -18,10 +20,17 @@ struct WalInspection {
     // current salts and a checksum that fits their predecessor: frames of this
     // log's generation that SQLite will silently leave out.
     std::int64_t strandedFrames = 0;
+    // The frame where replay stops is whole, of this generation and ends a
+    // transaction: a commit that was on disk, lost to a damaged byte. A torn
+    // tail is a last frame cut short, which no commit ever returned from.
+    bool brokenCommit = false;
 
     // An uncommitted or torn tail and stale frames of earlier generations are
-    // what a crash normally leaves; only stranded frames are damage.
-    bool damaged() const { return strandedFrames > 0; }
+    // what a crash normally leaves; stranded frames and a broken commit frame
+    // are damage.
+    bool damaged() const { return strandedFrames > 0 || brokenCommit; }
+    // The findings in one English line, for the log and the support file.
+    QString describe() const;
 };
 
 // Reads the log at `walPath`; a missing, empty or unreadable log, or one
@@ -30,11 +39,13 @@ WalInspection inspectWal(const QString& walPath);
 
 // Guards the open of a pool's write connection against a damaged log. SQLite
 // stops replaying a log at its first bad frame, opens the file without a word,
-// and the last close then checkpoints and deletes the log with the frames it
+// and the next write or the last close overwrites or deletes the frames it
 // left out. So before the writer opens a file whose log is not empty, the log
-// is copied; once the open has succeeded and the copy shows damage, the copy
-// is kept beside the database as "<file>-wal.damaged-<UTC time>" (the newest
-// kKeptCopies of them) and logged as an error; otherwise it is dropped.
+// is copied and read; when it shows damage, the copy is kept beside the
+// database as "<file>-wal.damaged-<UTC time>" (the newest kKeptCopies of
+// them), logged as an error, and the pool refuses to open the file
+// (DamagedLogError) until the owner has accepted the loss (acceptDamage);
+// otherwise the copy is dropped.
 class WalGuard {
 public:
     static constexpr int kKeptCopies = 5;
@@ -46,9 +57,19 @@ public:
     WalGuard(const WalGuard&) = delete;
     WalGuard& operator=(const WalGuard&) = delete;
 
-    // After the open succeeded: the path of the kept copy when the log was
-    // damaged, else none. The destructor drops an unsettled copy.
+    // Before the open: the path of the kept copy when the log is damaged,
+    // else none. A log the owner accepted (byte for byte the copy named to
+    // acceptDamage) is not kept twice: the accepted copy's path is returned
+    // and accepted() holds. The destructor drops an unsettled copy.
     std::optional<QString> settle(const QDateTime& now = QDateTime::currentDateTimeUtc());
+    bool accepted() const { return m_accepted; }
+    const WalInspection& findings() const { return m_findings; }
+
+    // The owner's choice to open `databasePath` without what its damaged log
+    // lost: the next guard of that file whose log still equals `keptCopy`
+    // lets the open go on (once). Kept in memory only: after a restart the
+    // choice is asked for again.
+    static void acceptDamage(const QString& databasePath, const QString& keptCopy);
 
     // The kept copies beside `databasePath`, newest first.
     static QStringList keptCopies(const QString& databasePath);
@@ -56,6 +77,8 @@ public:
 private:
     QString m_databasePath;
     QString m_copy;
+    WalInspection m_findings;
+    bool m_accepted = false;
 };
 
 }  // namespace velora::db

@@ -3,6 +3,7 @@
 #include "core/config/env.h"
 #include "core/database/wal_guard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -81,11 +82,19 @@ const std::vector<std::pair<QString, FactReader>>& factReaders() {
              return textOrNone(c.queryValue("SELECT pushed_at FROM sync_cursor WHERE id = 1"))
                  .value_or(QStringLiteral("never"));
          }},
-        // Copies of damaged write-ahead logs kept beside the database.
+        // Copies of damaged write-ahead logs kept beside the database, each
+        // with what the guard found in it.
         {QStringLiteral("wal copies"),
          [](db::Connection& c) {
              const QStringList copies = db::WalGuard::keptCopies(c.path());
-             return copies.isEmpty() ? QStringLiteral("none") : copies.join(QStringLiteral(", "));
+             QStringList described;
+             for (const QString& copy : copies) {
+                 const QString file = QFileInfo(c.path()).dir().filePath(copy);
+                 described << copy + QStringLiteral(" (") + db::inspectWal(file).describe() +
+                                  QLatin1Char(')');
+             }
+             return copies.isEmpty() ? QStringLiteral("none")
+                                     : described.join(QStringLiteral(", "));
          }},
     };
     return readers;

@@ -178,22 +178,51 @@ QCoro::Task<> AuthRepository::putState(QString key, std::optional<QString> value
     co_await std::move(write);
 }
 
-QCoro::Task<bool> AuthRepository::onboardedHere() {
+// The marker names the claim it was for: the kind ("create" or "claim"),
+// its key (the trimmed pharmacy name, or the invitation code) and the
+// pharmacy the backend answered with. A refusal is taken for "already done
+// from this device" only when it meets that same claim, and never once that
+// pharmacy's profile has been pulled: the marker is dropped then.
+QCoro::Task<bool> AuthRepository::onboardedHere(QString kind, QString key) {
     const auto user = signedInAccountId();
     if (!user) {
         co_return false;
     }
-    auto read = state(onboardedKey(*user));
-    const auto stored = co_await std::move(read);
-    co_return stored.has_value();
+    const QString id = onboardedKey(*user);
+    auto check = m_database->write([id, kind, key, user = *user](db::Connection& c) {
+        const auto stored = db::DeviceStateStore::get(c, id);
+        if (!stored) {
+            return false;
+        }
+        const json marker = json::parse(stored->toStdString(), nullptr, false);
+        if (!marker.is_object()) {
+            // A marker of an older build names no claim: it matches none.
+            db::DeviceStateStore::remove(c, id);
+            return false;
+        }
+        const auto pharmacyId = authRepositoryTextOf(marker, "pharmacy_id");
+        if (pharmacyId && c.queryValue("SELECT 1 FROM profiles WHERE id = ? AND pharmacy_id = ?",
+                                       {user, *pharmacyId})) {
+            db::DeviceStateStore::remove(c, id);
+            return false;
+        }
+        return authRepositoryTextOf(marker, "kind") == kind &&
+               authRepositoryTextOf(marker, "key") == key;
+    });
+    co_return co_await std::move(check);
 }
 
-QCoro::Task<> AuthRepository::recordOnboarded() {
+QCoro::Task<> AuthRepository::recordOnboarded(QString kind, QString key,
+                                              std::optional<QString> pharmacyId) {
     const auto user = signedInAccountId();
     if (!user) {
         co_return;
     }
-    auto write = putState(onboardedKey(*user), canonicalInstantText(m_clock->now()));
+    const json marker = {{"kind", kind.toStdString()},
+                         {"key", key.toStdString()},
+                         {"pharmacy_id", orNull(pharmacyId)},
+                         {"at", canonicalInstantText(m_clock->now()).toStdString()}};
+    auto write = putState(onboardedKey(*user), QString::fromStdString(marker.dump()));
     co_await std::move(write);
 }
 
@@ -398,11 +427,13 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
                    {"p_city", orNull(city)},
                    {"p_day_start_time", dayStartTime.toStdString()},
                    {"p_cash_rounding", cashRounding}};
+    const QString claimKey = name.trimmed();
+    json created;
     std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = m_backend->call(QStringLiteral("fn_create_pharmacy"), params);
-        co_await std::move(call);
+        created = co_await std::move(call);
     } catch (const RestError& error) {
         refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
@@ -413,7 +444,7 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
                                     QLatin1Char(' ') + refusal->message);
         bool alreadyDone = false;
         if (refusal->code == u"P0001") {
-            auto done = onboardedHere();
+            auto done = onboardedHere(QStringLiteral("create"), claimKey);
             alreadyDone = co_await std::move(done);
         }
         if (!alreadyDone) {
@@ -427,7 +458,8 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
     } else if (failed) {
         co_return AuthResult::fail(AuthFailure::offline, failed);
     } else {
-        auto record = recordOnboarded();
+        auto record = recordOnboarded(QStringLiteral("create"), claimKey,
+                                      authRepositoryTextOf(firstRow(created), "pharmacy_id"));
         co_await std::move(record);
     }
     auto refresh = refreshClaims();
@@ -487,11 +519,12 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
     if (!toClaim) {
         co_return AuthResult::fail(AuthFailure::badCode);
     }
+    json claimed;
     std::optional<AuthRepositoryRefusal> refusal;
     std::optional<QString> failed;
     try {
         auto call = claim(*toClaim);
-        co_await std::move(call);
+        claimed = co_await std::move(call);
     } catch (const RestError& error) {
         refusal = AuthRepositoryRefusal{error.code(), error.message()};
     } catch (const std::exception& error) {
@@ -502,7 +535,7 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
                                     QLatin1Char(' ') + refusal->message);
         bool alreadyDone = false;
         if (refusal->code == u"P0002") {
-            auto done = onboardedHere();
+            auto done = onboardedHere(QStringLiteral("claim"), *toClaim);
             alreadyDone = co_await std::move(done);
             auto drop = putState(kPendingCode, std::nullopt);
             co_await std::move(drop);
@@ -521,7 +554,8 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
     } else {
         auto drop = putState(kPendingCode, std::nullopt);
         co_await std::move(drop);
-        auto record = recordOnboarded();
+        auto record = recordOnboarded(QStringLiteral("claim"), *toClaim,
+                                      authRepositoryTextOf(firstRow(claimed), "pharmacy_id"));
         co_await std::move(record);
     }
     auto refresh = refreshClaims();

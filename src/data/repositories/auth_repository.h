@@ -83,8 +83,8 @@ private:
     QCoro::Task<> writePin(QString profileId, QString hash);
     QCoro::Task<std::optional<QString>> state(QString key);
     QCoro::Task<> putState(QString key, std::optional<QString> value);
-    QCoro::Task<bool> onboardedHere();
-    QCoro::Task<> recordOnboarded();
+    QCoro::Task<bool> onboardedHere(QString kind, QString key);
+    QCoro::Task<> recordOnboarded(QString kind, QString key, std::optional<QString> pharmacyId);
     LoginEventLog& events();
 
     std::shared_ptr<db::ConnectionPool> m_database;

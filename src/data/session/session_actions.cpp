@@ -6,6 +6,7 @@
 #include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
 #include "core/session/session_sync.h"
+#include "core/sync/sync_backoff.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
 #include "data/repositories/auth_repository.h"
@@ -62,13 +63,29 @@ QCoro::Task<Escaped> caughtVoid(QCoro::Task<> task) {
 }
 
 // Waits `ms` of the clock's time (a test clock's time passes when a test
-// moves it).
-QCoro::Task<> clockDelay(Clock* clock, std::int64_t ms, QObject* context) {
+// moves it), or until `wake` is called.
+QCoro::Task<> clockDelay(Clock* clock, std::int64_t ms, QObject* context,
+                         std::function<void()>* wake = nullptr) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    auto timer = clock->callAfter(ms, context, [promise] { promise->finish(); });
+    auto done = std::make_shared<bool>(false);
+    const auto finish = [promise, done] {
+        if (!*done) {
+            *done = true;
+            promise->finish();
+        }
+    };
+    auto timer = clock->callAfter(ms, context, finish);
+    if (wake) {
+        *wake = finish;
+    }
+    // `wake` lives in `context`, which may be gone by the time this resumes.
+    const QPointer<QObject> alive(context);
     co_await future;
+    if (wake && alive) {
+        *wake = nullptr;
+    }
 }
 
 QCoro::Task<> discardPull(SessionPull pull) {
@@ -296,8 +313,12 @@ QCoro::Task<AuthResult> SessionActions::createPharmacy(std::int64_t cashRounding
     if (result.ok()) {
         setState(ActionBusy{2});
         auto download = downloadTheNewTenant(result.claimsStale);
-        co_await std::move(download);
+        const bool downloaded = co_await std::move(download);
         if (!self) {
+            co_return result;
+        }
+        if (!downloaded) {
+            setState(ActionIdle{});
             co_return result;
         }
     }
@@ -322,8 +343,12 @@ QCoro::Task<AuthResult> SessionActions::claimInvitation(std::optional<QString> c
     const AuthResult result = *outcome.value;
     if (result.ok()) {
         auto download = downloadTheNewTenant(result.claimsStale);
-        co_await std::move(download);
+        const bool downloaded = co_await std::move(download);
         if (!self) {
+            co_return result;
+        }
+        if (!downloaded) {
+            setState(ActionIdle{});
             co_return result;
         }
     }
@@ -331,36 +356,53 @@ QCoro::Task<AuthResult> SessionActions::claimInvitation(std::optional<QString> c
     co_return result;
 }
 
-QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
+QCoro::Task<bool> SessionActions::downloadTheNewTenant(bool claimsStale) {
     QPointer<SessionActions> self(this);
+    m_stopWaiting = false;
     if (claimsStale) {
         // The backend has the pharmacy; only the token does not say so yet.
-        // Going back to onboarding would only meet "exists" or a spent code.
+        // Going back to onboarding would only meet "exists" or a spent code,
+        // so the refresh is retried, on the screen's word that it waits for
+        // the connection, until it succeeds or the person steps back.
         Clock* clock = m_container->read(clockProvider);
-        std::int64_t wait = kRefreshFirstWaitMs;
+        sync::SyncBackoff backoff(kRefreshFirstWaitMs, kRefreshLongestWaitMs);
         for (;;) {
             const std::shared_ptr<AuthRepository> repo = repository();
             auto refresh = repo->refreshClaims();
             const ClaimsRefresh refreshed = co_await std::move(refresh);
             if (!self) {
-                co_return;
+                co_return false;
             }
             if (refreshed == ClaimsRefresh::refreshed) {
                 sessionActionsLog().info(QStringLiteral("Refreshed the claims after onboarding"));
+                if (const auto* busy = std::get_if<ActionBusy>(&state())) {
+                    setState(ActionBusy{busy->step, false});
+                }
                 break;
             }
             if (refreshed != ClaimsRefresh::offline) {
                 sessionActionsLog().warning(QStringLiteral(
                     "The claims could not be refreshed after onboarding; the backend session "
                     "has ended"));
-                co_return;
+                co_return true;
             }
-            auto delay = clockDelay(clock, wait, this);
+            if (m_stopWaiting) {
+                co_return false;
+            }
+            const int step = std::holds_alternative<ActionBusy>(state())
+                                 ? std::get<ActionBusy>(state()).step
+                                 : 0;
+            setState(ActionBusy{step, true});
+            auto delay = clockDelay(clock, backoff.next(), this, &m_wakeWait);
             co_await std::move(delay);
             if (!self) {
-                co_return;
+                co_return false;
             }
-            wait = std::min(wait * 2, kRefreshLongestWaitMs);
+            if (m_stopWaiting) {
+                sessionActionsLog().info(
+                    QStringLiteral("Stopped waiting for the connection after onboarding"));
+                co_return false;
+            }
         }
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -368,15 +410,28 @@ QCoro::Task<> SessionActions::downloadTheNewTenant(bool claimsStale) {
         auto task = pull();
         const SessionPullStatus status = co_await std::move(task);
         if (!self) {
-            co_return;
+            co_return true;
         }
         if (status != SessionPullStatus::noTenant) {
-            co_return;
+            co_return true;
         }
     }
     sessionActionsLog().warning(
         QStringLiteral("Onboarded, but the server still reports no tenant. The claims were "
                        "probably not reissued — a restart re-reads them."));
+    co_return true;
+}
+
+void SessionActions::stopWaiting() {
+    const auto* busy = std::get_if<ActionBusy>(&state());
+    if (!busy || !busy->waitingForConnection) {
+        return;
+    }
+    m_stopWaiting = true;
+    if (m_wakeWait) {
+        const std::function<void()> wake = m_wakeWait;
+        wake();
+    }
 }
 
 QCoro::Task<CodeLookup> SessionActions::invitationForCode(QString code) {

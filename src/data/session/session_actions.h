@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -26,6 +27,10 @@ struct ActionIdle {
 // created, 2 while its data is downloaded.
 struct ActionBusy {
     int step = 0;
+    // Onboarding succeeded on the backend, but the device cannot reach it to
+    // refresh its session: the action retries on its own until the
+    // connection comes back or stopWaiting() is called.
+    bool waitingForConnection = false;
     bool operator==(const ActionBusy&) const = default;
 };
 struct ActionDone {
@@ -48,8 +53,9 @@ class SessionActions : public StateHolder<ActionState> {
 public:
     explicit SessionActions(ProviderContainer& container);
 
-    // Back-off of the claims refresh after onboarding: the first wait and the
-    // longest.
+    // Back-off of the claims refresh after onboarding, as the sync engine's:
+    // the doubling cap starts at the first wait and stops at the longest;
+    // each wait is half that cap fixed and half random.
     static constexpr std::int64_t kRefreshFirstWaitMs = 2000;
     static constexpr std::int64_t kRefreshLongestWaitMs = 60000;
 
@@ -70,16 +76,24 @@ public:
                                               QString profileId);
     QCoro::Task<DeletionOutcome> deleteAccount(QString password);
     QCoro::Task<AuthResult> cancelPharmacyDeletion();
+    // The way back while onboarding waits for the connection: the retries
+    // stop and the action ends idle. What the backend did stays done; a later
+    // create or claim of the same pharmacy finds it and refreshes again.
+    void stopWaiting();
 
 private:
     std::shared_ptr<AuthRepository> repository();
     SessionUnlocked& unlocked();
     // Ends an action that met an error of its own device: logged, never shown.
     AuthResult failLocally(const QString& what, const std::exception_ptr& error);
-    QCoro::Task<> downloadTheNewTenant(bool claimsStale);
+    // False when stopWaiting() ended the wait for the connection.
+    QCoro::Task<bool> downloadTheNewTenant(bool claimsStale);
     void pullInBackground();
 
     ProviderContainer* m_container;
+    bool m_stopWaiting = false;
+    // Ends the current wait between two refreshes early.
+    std::function<void()> m_wakeWait;
 };
 
 }  // namespace velora

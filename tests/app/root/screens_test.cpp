@@ -1,10 +1,19 @@
+#include "app/kit/auth/auth_button.h"
+#include "app/kit/auth/auth_field.h"
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"
+#include "app/startup/damaged_log_screen.h"
 #include "app/startup/startup.h"
 #include "app/startup/startup_error_app.h"
 #include "core/backend/backend_client.h"
 #include "core/config/env.h"
+#include "core/database/connection.h"
+#include "core/database/wal_guard.h"
+#include "core/security/local_key_store.h"
+#include "core/utils/log_file.h"
 #include "root_fixture.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +52,101 @@ TEST_F(StartupScreens, TheFirstScreenIsTheRootOfANewDatabase) {
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("db.key")));
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("pharmacy.log")));
     save(*running.window, QStringLiteral("first-screen.png"));
+}
+
+// A bit flipped in the last committed frame of a log the till left behind:
+// start-up does not open the database for work, says so with the copy and
+// the support file, and goes on only on the owner's typed word.
+TEST_F(StartupScreens, ADamagedLogStopsStartUpUntilTheOwnerGoesOn) {
+    const startup::BackendSettings settings{QStringLiteral("http://127.0.0.1:9"),
+                                            QStringLiteral("anon.key.for-tests")};
+    startup::prepare();
+    {
+        startup::Running first;
+        await(startup::launch(&first, settings));
+        ASSERT_NE(qobject_cast<AppRoot*>(first.window.get()), nullptr);
+        first.window.reset();
+        await(AppDatabase::instance()->close());
+    }
+    const QString database = QDir(folder()).filePath("dispentra.db");
+    const QString wal = database + QStringLiteral("-wal");
+    {
+        // Six committed operations that never reached the file: power lost.
+        db::Connection writer =
+            db::Connection::open({database, security::LocalKeyStore::obtain(), true, false});
+        writer.exec("PRAGMA wal_autocheckpoint = 0");
+        for (int i = 0; i < 6; ++i) {
+            writer.exec(
+                "INSERT INTO device_state (id, value, updated_at) VALUES (?, 'x', '2026-01-01')",
+                {QStringLiteral("wal-test-%1").arg(i)});
+        }
+        sqlite3_db_config(writer.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    QByteArray log;
+    {
+        QFile f(wal);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        log = f.readAll();
+        const int pageSize =
+            (static_cast<unsigned char>(log[10]) << 8) | static_cast<unsigned char>(log[11]);
+        const qsizetype frames = (log.size() - 32) / (24 + pageSize);
+        ASSERT_GE(frames, 6);
+        log[32 + (frames - 1) * (24 + pageSize) + 24 + 200] ^= 0x01;
+        f.seek(0);
+        ASSERT_EQ(f.write(log), log.size());
+    }
+
+    startup::Running running;
+    await(startup::launch(&running, settings));
+    auto* screen = qobject_cast<StartupErrorApp*>(running.window.get());
+    ASSERT_NE(screen, nullptr) << "the database is not opened for work";
+    EXPECT_FALSE(AppDatabase::isOpen());
+    QFile walNow(wal);
+    ASSERT_TRUE(walNow.open(QIODevice::ReadOnly));
+    EXPECT_EQ(walNow.readAll(), log) << "the log is left as it was";
+    const QStringList kept = db::WalGuard::keptCopies(database);
+    ASSERT_EQ(kept.size(), 1);
+    const QString message = screen->message();
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("تعذّر استرجاع آخر العمليات المسجّلة على هذا الجهاز.")));
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir(folder()).filePath(kept[0]))));
+    const QString marker = QStringLiteral("ملف الدعم (فيه ما وُجد في السجلّ):\n");
+    const qsizetype at = message.indexOf(marker);
+    ASSERT_GE(at, 0) << message.toStdString();
+    const QString supportPath = message.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
+    QFile support(QDir::fromNativeSeparators(supportPath));
+    ASSERT_TRUE(support.open(QIODevice::ReadOnly)) << supportPath.toStdString();
+    const QString supportText = QString::fromUtf8(support.readAll());
+    support.close();
+    QFile::remove(support.fileName());
+    EXPECT_TRUE(supportText.startsWith(QStringLiteral("Velora \u2014 support log")));
+    EXPECT_TRUE(supportText.contains(QStringLiteral("the last committed frame damaged")))
+        << supportText.toStdString();
+    EXPECT_TRUE(supportText.contains(kept[0]));
+    screen->resize(900, 860);
+    screen->show();
+    QCoreApplication::processEvents();
+    save(*screen, QStringLiteral("startup-error-damaged-log.png"));
+
+    // Going on takes the typed word; a wrong one leaves the button off.
+    screen->findChild<AuthButton*>(QStringLiteral("startupErrorAction0"))->activate();
+    auto* word = screen->findChild<AuthField*>(QStringLiteral("startupErrorAction0Word"));
+    auto* run = screen->findChild<AuthButton*>(QStringLiteral("startupErrorAction0Run"));
+    ASSERT_TRUE(word && run);
+    word->setText(QStringLiteral("نعم"));
+    EXPECT_FALSE(run->isActiveButton());
+    word->setText(QString::fromUtf16(startup::kDamagedLogGoOnWord));
+    EXPECT_TRUE(run->isActiveButton());
+    QCoreApplication::processEvents();
+    save(*screen, QStringLiteral("startup-error-damaged-log-confirm.png"));
+    run->activate();
+    waitUntil([&] { return qobject_cast<AppRoot*>(running.window.get()) != nullptr; });
+    ASSERT_TRUE(AppDatabase::isOpen());
+    EXPECT_EQ(db::WalGuard::keptCopies(database), kept) << "the copy stays for support";
+    QFile logFile(QDir(folder()).filePath("pharmacy.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("The owner chose")))
+        << "the choice is logged";
 }
 
 TEST_F(StartupScreens, MissingSettingsShowTheConfigurationErrorScreen) {

@@ -42,6 +42,9 @@ struct WalCase {
     // Changes the log the crash left behind.
     std::function<void(QByteArray&)> mutate;
     bool damaged;
+    // Sales an intact or normally torn log opens with.
+    std::int64_t rows = 0;
+    bool brokenCommit = false;
 };
 
 class WalFixture : public DbFixture {
@@ -65,7 +68,7 @@ protected:
 
 class WalGuardTest : public WalFixture, public ::testing::WithParamInterface<WalCase> {};
 
-TEST_P(WalGuardTest, OnlyFramesLeftOutOfTheReplayAreDamage) {
+TEST_P(WalGuardTest, ADamagedLogKeepsTheFileClosedUntilTheOwnerAccepts) {
     const WalCase& c = GetParam();
     crash(c.after);
     QByteArray log = bytesOf(wal());
@@ -86,41 +89,97 @@ TEST_P(WalGuardTest, OnlyFramesLeftOutOfTheReplayAreDamage) {
         if (r.level == LogLevel::Severe)
             severe << r.message;
     });
-    auto pool = openPool(kWalGuardKey);
-    const auto rows = wait(pool->read([](Connection& conn) {
-        return std::get<std::int64_t>(*conn.queryValue("SELECT count(*) FROM sales"));
-    }));
-    closePool(pool);
-    logging::setListener({});
+    const auto countSales = [this] {
+        auto pool = openPool(kWalGuardKey);
+        const auto rows = wait(pool->read([](Connection& conn) {
+            return std::get<std::int64_t>(*conn.queryValue("SELECT count(*) FROM sales"));
+        }));
+        closePool(pool);
+        return rows;
+    };
+    const auto filesLeft = [this] {
+        QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("test.db"));
+        left.removeAll(QStringLiteral("test.db-wal"));
+        left.removeAll(QStringLiteral("test.db-shm"));
+        return left;
+    };
 
-    const QStringList kept = WalGuard::keptCopies(path());
-    QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
-    left.removeAll(QStringLiteral("test.db"));
-    if (c.damaged) {
-        EXPECT_LT(rows, kCommits);  // what the open silently left out
-        ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(bytesOf(QDir(m_dir.path()).filePath(kept[0])), log);
-        EXPECT_EQ(left, kept);
-        ASSERT_EQ(severe.size(), 1);
-        EXPECT_TRUE(severe[0].contains(kept[0])) << severe[0].toStdString();
-    } else {
-        EXPECT_TRUE(kept.isEmpty());
-        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    if (!c.damaged) {
+        EXPECT_EQ(countSales(), c.rows);
+        logging::setListener({});
+        EXPECT_TRUE(WalGuard::keptCopies(path()).isEmpty());
+        EXPECT_TRUE(filesLeft().isEmpty()) << filesLeft().join(", ").toStdString();
         EXPECT_TRUE(severe.isEmpty());
+        return;
     }
+
+    // The file is not opened for work: nothing replayed, folded or removed.
+    std::optional<DamagedLogError> refused;
+    try {
+        countSales();
+    } catch (const DamagedLogError& error) {
+        refused = error;
+    }
+    ASSERT_TRUE(refused) << "the open must refuse the damaged log";
+    EXPECT_EQ(bytesOf(wal()), log) << "the log is left as it was";
+    const QStringList kept = WalGuard::keptCopies(path());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QDir(m_dir.path()).filePath(kept[0]), refused->keptCopy());
+    EXPECT_EQ(bytesOf(refused->keptCopy()), log);
+    EXPECT_EQ(filesLeft(), kept);
+    EXPECT_EQ(refused->brokenCommit(), c.brokenCommit);
+    ASSERT_EQ(severe.size(), 1);
+    EXPECT_TRUE(severe[0].contains(kept[0])) << severe[0].toStdString();
+
+    // A second start refuses again, with no second copy.
+    EXPECT_THROW(countSales(), DamagedLogError);
+    EXPECT_EQ(WalGuard::keptCopies(path()), kept);
+
+    // The owner's choice opens the file without what the log lost, once.
+    WalGuard::acceptDamage(path(), refused->keptCopy());
+    {
+        std::lock_guard lock(mutex);
+        severe.clear();
+    }
+    EXPECT_LT(countSales(), kCommits) << "what the open leaves out";
+    logging::setListener({});
+    EXPECT_EQ(WalGuard::keptCopies(path()), kept) << "the accepted log is not kept twice";
+    ASSERT_EQ(severe.size(), 1);
+    EXPECT_TRUE(severe[0].contains(QStringLiteral("as the owner chose")))
+        << severe[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, WalGuardTest,
     ::testing::Values(
-        WalCase{"intact", {}, {}, false},
-        // Power lost in the middle of the last frame.
-        WalCase{"torn_tail", {}, [](QByteArray& log) { log.chop(pageSizeOf(log) / 2); }, false},
-        // A last frame written only in part: the uncommitted end of the log.
-        WalCase{"bad_last_frame",
+        WalCase{"intact", {}, {}, false, WalFixture::kCommits},
+        // Power lost in the middle of the last frame: that commit never
+        // returned.
+        WalCase{"torn_tail",
                 {},
-                [](QByteArray& log) { log[frameAt(log, frameCount(log) - 1) + 100] ^= 0x5a; },
-                false},
+                [](QByteArray& log) { log.chop(pageSizeOf(log) / 2); },
+                false,
+                WalFixture::kCommits - 1},
+        // One bit flipped in the last committed frame: the sale it ends had
+        // returned, and nothing follows it that would show the loss.
+        WalCase{"flipped_bit_in_last_commit",
+                {},
+                [](QByteArray& log) { log[frameAt(log, frameCount(log) - 1) + 100] ^= 0x04; },
+                true,
+                0,
+                true},
+        // A transaction larger than the page cache spilled frames into the
+        // log and never committed; its last frame torn in place.
+        WalCase{"uncommitted_spill_torn_in_place",
+                [](Connection& c) {
+                    c.exec("PRAGMA cache_size = 2");
+                    c.exec("BEGIN");
+                    for (int i = 0; i < 40; ++i)
+                        c.exec("INSERT INTO sales (note) VALUES (?)", {QString(900, QChar(u'x'))});
+                },
+                [](QByteArray& log) { log[frameAt(log, frameCount(log) - 1) + 100] ^= 0x04; },
+                false, WalFixture::kCommits},
         // After a restart the log is overwritten from the start under new
         // salts; the frames of the earlier generation behind are stale.
         WalCase{"stale_generation",
@@ -129,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     c.exec("INSERT INTO sales (note) VALUES ('after the restart')");
                 },
                 {},
-                false},
+                false,
+                WalFixture::kCommits + 1},
         // One frame in the middle damaged: the commits behind it are lost to
         // the replay.
         WalCase{"damaged_middle_frame",

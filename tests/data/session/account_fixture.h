@@ -114,6 +114,31 @@ protected:
         await(std::move(task));
     }
 
+    // Another owner's pharmacy on the stand-in, created through this device's
+    // repository, with an invitation of `phone` as a cashier. Answers the
+    // claim code; nobody is signed in afterwards.
+    QString invitationFor(const QString& phone,
+                          const QString& ownerPhone = QStringLiteral("07709998887")) {
+        account(ownerPhone);
+        auto create =
+            repository().createPharmacy(QStringLiteral("صيدلية الدعوة"), QStringLiteral("سعاد"), {},
+                                        {}, QStringLiteral("06:00"), 250);
+        EXPECT_TRUE(await(std::move(create)).ok());
+        const json pharmacies = m_standin->store().rows("pharmacies");
+        json row = {
+            {"pharmacy_id", pharmacies.back()["id"]},
+            {"invited_by", m_client->userId().value_or(QString()).toStdString()},
+            {"phone", ("+" + PhoneNumber::normalise(phone).value_or(QString())).toStdString()},
+            {"full_name", "موظف مدعو"},
+            {"role", "cashier"}};
+        auto insert =
+            m_client->insert(QStringLiteral("staff_invites"), row, QStringLiteral("claim_code"));
+        const json invite = await(std::move(insert));
+        auto out = m_client->signOut();
+        await(std::move(out));
+        return QString::fromStdString(invite.at("claim_code").get<std::string>());
+    }
+
     bool logMentions(const QString& text) {
         std::lock_guard lock(m_logMutex);
         for (const LogRecord& record : m_log) {

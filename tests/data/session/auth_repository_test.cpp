@@ -357,6 +357,42 @@ TEST_F(AuthRepositoryTest, ClaimInvitationCodesAndRefusals) {
     EXPECT_FALSE(stateOf(QStringLiteral("pending_claim_code")));
 }
 
+// "Already claimed from this device" holds for that claim only: another
+// code is a bad code, and once the pharmacy's profile has been pulled the
+// marker is gone.
+TEST_F(AuthRepositoryTest, OnlyTheSameClaimRefusedAgainCountsAsDone) {
+    const QString staffPhone = QStringLiteral("07705556664");
+    const QString code = invitationFor(staffPhone);
+    account(staffPhone);
+    const QString user = m_client->userId().value_or(QString());
+    ASSERT_TRUE(await(repository().claimInvitation(code)).ok());
+    const auto marker = stateOf(QStringLiteral("onboarded:") + user);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->contains(code)) << marker->toStdString();
+
+    EXPECT_EQ(await(repository().claimInvitation(QStringLiteral("ZZZZZZZZ"))).failure,
+              AuthFailure::badCode);
+    // The same code again (its answer was lost, say): the backend's "no such
+    // invitation" is this device's own claim.
+    EXPECT_TRUE(await(repository().claimInvitation(code)).ok());
+    // A creation refused with "exists" is not that claim either.
+    EXPECT_EQ(await(repository().createPharmacy(QStringLiteral("صيدلية"), QStringLiteral("أمل"), {},
+                                                {}, QStringLiteral("06:00"), 250))
+                  .failure,
+              AuthFailure::pharmacyExists);
+
+    // The pull brings the profile of that pharmacy: the marker goes.
+    const std::string pharmacy =
+        m_standin->store().rows("pharmacies").back()["id"].get<std::string>();
+    sql({"INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES ('" + pharmacy +
+             "', 'صيدلية الدعوة', 'x', 'x')",
+         "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+         "updated_at) VALUES ('" +
+             user.toStdString() + "', '" + pharmacy + "', 'موظف مدعو', 'cashier', 1, 'x', 'x')"});
+    EXPECT_EQ(await(repository().claimInvitation(code)).failure, AuthFailure::badCode);
+    EXPECT_FALSE(stateOf(QStringLiteral("onboarded:") + user));
+}
+
 TEST_F(AuthRepositoryTest, InvitationPreviewRefusals) {
     const int calls = m_standin->requestCount("fn_invitation_for_claim_code");
     auto isFailure = [](const CodeLookup& lookup, AuthFailure kind) {

@@ -168,7 +168,7 @@ TEST_F(SessionActionsTest, ARefreshThatFailsAfterCreationIsRetriedWhileBusy) {
         return m_standin->requestCount("token:refresh_token") == 2 && m_clock.pendingTimers() == 2;
     });
     EXPECT_EQ(m_standin->requestCount("token:refresh_token"), 2);
-    EXPECT_EQ(actionState(), ActionState(ActionBusy{2}));
+    EXPECT_EQ(actionState(), ActionState(ActionBusy{2, true})) << "it says it waits";
     EXPECT_EQ(m_pulls, 0);
     m_clock.advance(SessionActions::kRefreshFirstWaitMs);
     const AuthResult result = await(std::move(running));
@@ -178,14 +178,42 @@ TEST_F(SessionActionsTest, ARefreshThatFailsAfterCreationIsRetriedWhileBusy) {
     EXPECT_TRUE(AccessClaims::read(m_client->accessToken()).pharmacyId) << "claims refreshed";
 }
 
-TEST_F(SessionActionsTest, AClaimRefusedAfterOnboardingOnThisDeviceRefreshesAndPulls) {
+// Offline for good after the creation: the action says it waits for the
+// connection, retries within the longest wait each time, and can be left.
+TEST_F(SessionActionsTest, AnOnboardingWaitingForTheConnectionRetriesBoundedAndCanBeLeft) {
+    account();
+    for (int i = 0; i < 40; ++i) {
+        m_standin->dropNext("token:refresh_token");
+    }
+    auto running = create();
+    settle([this] { return actionState() == ActionState(ActionBusy{2, true}); });
+    ASSERT_EQ(actionState(), ActionState(ActionBusy{2, true}));
+    for (int wait = 0; wait < 8; ++wait) {
+        const int before = m_standin->requestCount("token:refresh_token");
+        m_clock.advance(SessionActions::kRefreshLongestWaitMs);
+        settle([&] { return m_standin->requestCount("token:refresh_token") > before; });
+        EXPECT_GT(m_standin->requestCount("token:refresh_token"), before) << "wait " << wait;
+    }
+    EXPECT_EQ(actionState(), ActionState(ActionBusy{2, true}));
+    actions().stopWaiting();
+    const AuthResult result = await(std::move(running));
+    EXPECT_TRUE(result.ok()) << "the pharmacy exists on the backend";
+    EXPECT_TRUE(std::holds_alternative<ActionIdle>(actionState()));
+    EXPECT_EQ(m_pulls, 0);
+}
+
+TEST_F(SessionActionsTest, TheSameCreationRefusedAfterOnboardingOnThisDeviceRefreshesAndPulls) {
     account();
     ASSERT_TRUE(await(create()).ok());
     m_pulls = 0;
-    const AuthResult claimed = await(actions().claimInvitation(QStringLiteral("ABCDEFGH")));
-    EXPECT_TRUE(claimed.ok());
+    EXPECT_TRUE(await(create()).ok());
     EXPECT_EQ(m_pulls, 1);
     EXPECT_TRUE(std::holds_alternative<ActionDone>(actionState()));
+    // A code nobody issued is not that creation.
+    const AuthResult claimed = await(actions().claimInvitation(QStringLiteral("ABCDEFGH")));
+    EXPECT_EQ(claimed.failure, AuthFailure::badCode);
+    EXPECT_EQ(m_pulls, 1);
+    EXPECT_TRUE(std::holds_alternative<ActionFailed>(actionState()));
 }
 
 TEST_F(SessionActionsTest, AServerThatStillReportsNoTenantIsAskedTwice) {

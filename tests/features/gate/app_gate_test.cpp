@@ -10,7 +10,9 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/gate/presentation/app_gate.h"
+#include "features/signin/application/pin_unlock_flow.h"
 #include "features/signin/presentation/pin_pad.h"
+#include "features/signin/presentation/pin_unlock_screen.h"
 #include "features/signin/presentation/set_pin_screen.h"
 
 namespace velora::testing {
@@ -105,6 +107,62 @@ TEST_F(AppGateTest, AChangeWithinOneStateKeepsTheScreenAndWhatWasTyped) {
     editOf("provisionCode")->setText(QStringLiteral("BACK"));
     setSession(SessionNeedsTerminal{"ph", "صيدلية النور", "p00", "owner", {"POS1", "POS2"}});
     EXPECT_EQ(editOf("provisionCode")->text(), QStringLiteral("BACK"));
+}
+
+// A pull changes the staff while the till is locked: the kept lock screen
+// shows who is listed now, and the person picked keeps the digits typed.
+TEST_F(AppGateTest, TheKeptLockAndSignInScreensFollowWhatAPullChanged) {
+    const QList<StaffMember> staff = seedStaff(2);
+    AppGate* gate = showGate();
+    setSession(SessionLocked{staff, staff[1].id});
+    auto* lock = qobject_cast<PinUnlockScreen*>(gate->screen());
+    ASSERT_TRUE(lock);
+    const auto tiles = [&] {
+        QStringList ids;
+        for (QWidget* tile : gate->findChildren<QWidget*>(QStringLiteral("staffTile"))) {
+            ids << tile->property("profileId").toString();
+        }
+        ids.sort();
+        return ids;
+    };
+    ASSERT_EQ(tiles(), (QStringList{"p00", "p01"}));
+    focusOn(lock->pad());
+    type(QStringLiteral("13"));
+    ASSERT_EQ(lock->pad()->digits(), QStringLiteral("13"));
+
+    // A new hire with a PIN appears.
+    const StaffMember hire{QStringLiteral("p07"), QStringLiteral("نور الهدى"),
+                           QStringLiteral("cashier"), true};
+    setSession(SessionLocked{staff + QList<StaffMember>{hire}, staff[1].id});
+    ASSERT_EQ(gate->screen(), lock);
+    EXPECT_EQ(tiles(), (QStringList{"p00", "p01", "p07"}));
+    EXPECT_EQ(lock->flow().state().profileId, staff[1].id);
+    EXPECT_EQ(lock->pad()->digits(), QStringLiteral("13"));
+    gateSnapshot(QStringLiteral("lock-after-pull-new-hire-desktop"));
+
+    // A colleague deactivated elsewhere disappears; the pick stays.
+    setSession(SessionLocked{{staff[1], hire}, staff[1].id});
+    ASSERT_EQ(gate->screen(), lock);
+    EXPECT_EQ(tiles(), (QStringList{"p01", "p07"}));
+    EXPECT_EQ(lock->flow().state().profileId, staff[1].id);
+    EXPECT_EQ(lock->pad()->digits(), QStringLiteral("13"));
+
+    // The picked person is gone too: the one left is picked, afresh.
+    setSession(SessionLocked{{hire}, staff[1].id});
+    ASSERT_EQ(gate->screen(), lock);
+    EXPECT_TRUE(tiles().isEmpty()) << "one person needs no picker";
+    EXPECT_EQ(lock->flow().state().profileId, hire.id);
+    EXPECT_TRUE(lock->pad()->digits().isEmpty());
+    EXPECT_EQ(lock->scaffold()->subtitle(), QStringLiteral("أدخل رمزك للمتابعة."));
+
+    // The sign-in screen learns that no PIN is saved here any more.
+    setSession(SessionNeedsSignIn{false});
+    QWidget* signIn = gate->screen();
+    EXPECT_FALSE(shown("signInNoPinNote"));
+    setSession(SessionNeedsSignIn{true});
+    ASSERT_EQ(gate->screen(), signIn);
+    EXPECT_TRUE(shown("signInNoPinNote"));
+    gateSnapshot(QStringLiteral("sign-in-no-pin-after-pull-desktop"));
 }
 
 TEST_F(AppGateTest, FirstSyncWithoutCountsWaitsInEveryRow) {

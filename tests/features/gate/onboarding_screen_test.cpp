@@ -48,6 +48,61 @@ TEST_F(OnboardingScreenTest, AFirstClaimWithoutAKeptCodeAsksForTheCode) {
     gateSnapshot(QStringLiteral("onboarding-claim-code-desktop"));
 }
 
+// A code claimed from this device does not make every later refusal a
+// success: a wrong code after it is told as one.
+TEST_F(OnboardingScreenTest, AWrongCodeAfterARealClaimIsABadCode) {
+    const QString staffPhone = QStringLiteral("07705556664");
+    const QString code = invitationFor(staffPhone);
+    account(staffPhone);
+    OnboardingScreen* screen = open();
+    find<AuthButton>("onboardingClaim")->activate();
+    until([&] { return screen->claimMessage().has_value(); });
+    ASSERT_TRUE(shown("onboardingCode"));
+
+    editOf("onboardingCode")->setText(code);
+    pump();
+    find<AuthButton>("onboardingClaim")->activate();
+    until([&] { return std::holds_alternative<ActionDone>(actions().state()); });
+    EXPECT_FALSE(screen->claimMessage()) << "the real code was claimed";
+
+    editOf("onboardingCode")->setText(QStringLiteral("ZZZZZZZZ"));
+    pump();
+    find<AuthButton>("onboardingClaim")->activate();
+    until([&] { return screen->claimMessage().has_value(); });
+    EXPECT_EQ(*screen->claimMessage(),
+              QStringLiteral("الرمز غير صحيح أو انتهت الدعوة، أو أنها لرقم هاتف آخر. تأكّد "
+                             "من الرمز، أو اطلب من المالك دعوة جديدة."));
+    EXPECT_TRUE(std::holds_alternative<ActionFailed>(actions().state()));
+    gateSnapshot(QStringLiteral("onboarding-claim-wrong-code-desktop"));
+}
+
+// Created on the backend, but the session cannot be refreshed: the screen
+// says it waits for the connection and keeps a way back.
+TEST_F(OnboardingScreenTest, ACreationWaitingForTheConnectionSaysSoAndCanStepBack) {
+    account();
+    for (int i = 0; i < 10; ++i) {
+        m_standin->dropNext("token:refresh_token");
+    }
+    OnboardingScreen* screen = open();
+    find<HoverButton>("onboardingCreateTile")->activate();
+    editOf("onboardingName")->setText(QStringLiteral("صيدلية الشفاء"));
+    editOf("onboardingOwner")->setText(QStringLiteral("أمل"));
+    pump();
+    find<AuthButton>("onboardingCreateButton")->activate();
+    until([&] { return shown("onboardingCreateWaiting"); });
+    EXPECT_EQ(find<AuthNote>("onboardingCreateWaiting")->text(), onboarding::waitingText());
+    EXPECT_TRUE(find<AuthButton>("onboardingCreateButton")->isBusy());
+    gateSnapshot(QStringLiteral("onboarding-create-waiting-desktop"));
+    resizeWindow({390, 844});
+    gateSnapshot(QStringLiteral("onboarding-create-waiting-phone"));
+
+    find<HoverButton>("onboardingCreateWaitingStop")->activate();
+    until([&] { return std::holds_alternative<ActionIdle>(actions().state()); });
+    EXPECT_EQ(screen->mode(), OnboardingScreen::Mode::choose);
+    EXPECT_FALSE(shown("onboardingCreateWaiting"));
+    EXPECT_FALSE(shown("onboardingWaiting"));
+}
+
 TEST_F(OnboardingScreenTest, TheDayStartIsCheckedAsItIsTyped) {
     OnboardingScreen* screen = open();
     find<HoverButton>("onboardingCreateTile")->activate();

@@ -24,28 +24,38 @@ TEST(ProvisionRules, SuggestionAndCodeProblems) {
 
     const QString format = QStringLiteral("من ٢ إلى ٦ أحرف إنجليزية أو أرقام، مثل POS1.");
     const QStringList taken{QStringLiteral("POS1")};
+    const QString retired = QStringLiteral(
+        "اكتب الرمز POS1 في خانة التأكيد لتؤكّد أن الجهاز القديم لم يعد يُستخدم. جهازان يعملان "
+        "بالرمز نفسه يُصدران أرقام فواتير مكرّرة.");
     struct Case {
         const char* typed;
         bool confirmed;
+        const char* retiredTyped;
         std::optional<QString> problem;
     };
     const Case cases[] = {
-        {"", false, QStringLiteral("أدخل رمز الجهاز.")},
-        {"   ", false, QStringLiteral("أدخل رمز الجهاز.")},
-        {"P", false, format},
-        {"POS1234", false, format},
-        {"POS-1", false, format},
-        {"pos2", false, std::nullopt},
-        {"pos1", false,
+        {"", false, "", QStringLiteral("أدخل رمز الجهاز.")},
+        {"   ", false, "", QStringLiteral("أدخل رمز الجهاز.")},
+        {"P", false, "", format},
+        {"POS1234", false, "", format},
+        {"POS-1", false, "", format},
+        {"pos2", false, "", std::nullopt},
+        {"pos1", false, "pos1",
          QStringLiteral("الرمز POS1 مسجّل على جهاز في هذه الصيدلية. إن كان هذا هو الجهاز نفسه بعد "
                         "إعادة التثبيت، أكّد ذلك أدناه.")},
-        {"pos1", true, std::nullopt},
+        // Confirmed, but the old device is not said to be out of use.
+        {"pos1", true, "", retired},
+        {"pos1", true, "POS2", retired},
+        {"pos1", true, " pos1 ", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(provisioning::codeProblem(QString::fromLatin1(c.typed), taken, c.confirmed),
+        EXPECT_EQ(provisioning::codeProblem(QString::fromLatin1(c.typed), taken, c.confirmed,
+                                            QString::fromLatin1(c.retiredTyped)),
                   c.problem)
-            << c.typed;
+            << c.typed << " / " << c.retiredTyped;
     }
+    EXPECT_TRUE(provisioning::reclaimText(QStringLiteral("POS1"))
+                    .contains(QStringLiteral("فسيُصدر الجهازان أرقام فواتير مكرّرة")));
     EXPECT_EQ(provisioning::previewNumber(QStringLiteral(" pos1 ")),
               QStringLiteral("INV-POS1-000001"));
     EXPECT_EQ(provisioning::previewNumber(QString()), QStringLiteral("INV-…-000001"));
@@ -87,12 +97,28 @@ TEST_F(ProvisionScreenTest, ARegisteredCodeNeedsTheSameDeviceConfirmedEachTime) 
     find<HoverButton>("provisionReclaim")->activate();
     EXPECT_TRUE(screen->sameDeviceConfirmed());
     EXPECT_FALSE(screen->message()) << "confirming clears the message";
+    EXPECT_TRUE(shown("provisionRetired"));
+    EXPECT_EQ(find<TextBlock>("provisionRetiredPrompt")->text(),
+              QStringLiteral("اكتب POS1 لتأكيد أن الجهاز القديم لم يعد يُستخدم"));
+    EXPECT_TRUE(find<TextBlock>("provisionReclaimText")
+                    ->text()
+                    .contains(QStringLiteral("أوقف الجهاز القديم نهائياً")));
+    // The tick alone does not take the code over.
+    find<AuthButton>("provisionButton")->activate();
+    ASSERT_TRUE(screen->message());
+    EXPECT_TRUE(screen->message()->startsWith(QStringLiteral("اكتب الرمز POS1 في خانة التأكيد")));
+    EXPECT_FALSE(stateOf(QStringLiteral("terminal_id"))) << "nothing was provisioned";
     gateSnapshot(QStringLiteral("provision-reclaim-desktop"));
+    editOf("provisionRetired")->setText(QStringLiteral("pos1"));
+    pump();
+    EXPECT_FALSE(screen->message()) << "typing the code clears the message";
     // One letter changed and back: the confirmation is gone.
     editOf("provisionCode")->setText(QStringLiteral("pos"));
     editOf("provisionCode")->setText(QStringLiteral("pos1"));
     pump();
     EXPECT_FALSE(screen->sameDeviceConfirmed());
+    EXPECT_FALSE(shown("provisionRetired"));
+    EXPECT_TRUE(editOf("provisionRetired")->text().isEmpty()) << "each take-over typed afresh";
     resizeWindow({390, 844});
     gateSnapshot(QStringLiteral("provision-taken-phone"));
 }

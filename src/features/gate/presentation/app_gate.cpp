@@ -483,6 +483,18 @@ void AppGate::update(const AppSession& session) {
             screen->setRegisteredCodes(terminal->usedCodes);
         }
     }
+    // The lock and sign-in screens are kept across a pull: what changed in
+    // the staff and the device reaches them.
+    if (const auto* locked = std::get_if<SessionLocked>(&session)) {
+        if (auto* screen = qobject_cast<PinUnlockScreen*>(m_screen.data())) {
+            screen->setStaff(locked->staff, locked->lastProfileId);
+        }
+    }
+    if (const auto* signIn = std::get_if<SessionNeedsSignIn>(&session)) {
+        if (auto* screen = qobject_cast<SignInScreen*>(m_screen.data())) {
+            screen->setNoPinOnDevice(signIn->noPinOnDevice);
+        }
+    }
     if (const auto* syncing = std::get_if<SessionSyncing>(&session)) {
         if (auto* screen = dynamic_cast<FirstSyncScreen*>(m_screen.data())) {
             screen->setServerReached(syncing->serverReached);

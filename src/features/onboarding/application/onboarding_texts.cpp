@@ -50,6 +50,12 @@ bool claimRevealsCode(const AuthResult& result, bool codeSent) {
     return result.failure == AuthFailure::badCode && !codeSent;
 }
 
+QString waitingText() {
+    return QStringLiteral(
+        "تمّ ذلك على الخادم، لكن لا يوجد اتصال لإكمال ربط هذا الجهاز بالصيدلية. ننتظر عودة "
+        "الاتصال ونعيد المحاولة تلقائياً.");
+}
+
 QString createFailureText(const AuthResult& result) {
     switch (result.failure.value_or(AuthFailure::unknown)) {
         case AuthFailure::pharmacyExists:

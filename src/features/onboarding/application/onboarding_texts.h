@@ -28,6 +28,9 @@ QString claimMessage(const AuthResult& result, bool codeSent);
 bool claimRevealsCode(const AuthResult& result, bool codeSent);
 // What the screen says after a failed creation.
 QString createFailureText(const AuthResult& result);
+// What the screen says while the onboarding, done on the backend, waits for
+// the connection to finish on this device.
+QString waitingText();
 
 // The two rows of the creation progress.
 enum class Stage { waiting, running, done };

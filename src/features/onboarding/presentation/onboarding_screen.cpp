@@ -2,6 +2,7 @@
 
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_field.h"
+#include "app/kit/auth/auth_inline_button.h"
 #include "app/kit/auth/auth_line_edit.h"
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
@@ -61,6 +62,17 @@ void fillSlot(QWidget* slot, QString& shown, const std::optional<QString>& text,
         slot->layout()->addWidget(note);
     }
     slot->setVisible(text.has_value());
+}
+
+// The note while onboarding waits for the connection, with its way back.
+AuthNote* onboardingWaitingNote(QWidget* parent, const char* name, std::function<void()> back) {
+    auto* stop = new AuthInlineButton(QStringLiteral("إيقاف الانتظار والرجوع"), std::move(back),
+                                      PosIcon::chevR);
+    stop->setObjectName(QString::fromLatin1(name) + QStringLiteral("Stop"));
+    auto* note = new AuthNote(onboarding::waitingText(), AuthNoteTone::info, stop, parent);
+    note->setObjectName(QString::fromLatin1(name));
+    note->hide();
+    return note;
 }
 
 // A bordered box that takes the brand colour under the pointer.
@@ -283,6 +295,9 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
         QStringLiteral("استلام الدعوة"), [this] { claim(); }, chooseBody);
     m_claimButton->setObjectName(QStringLiteral("onboardingClaim"));
     column->addWidget(m_claimButton);
+    m_waitingChoose = onboardingWaitingNote(chooseBody, "onboardingWaiting",
+                                            [&actions] { actions.stopWaiting(); });
+    column->addWidget(m_waitingChoose);
     const QString tileText = QStringLiteral("إنشاء صيدلية جديدة");
     m_createTile = new HoverButton(chooseBody);
     m_createTile->setObjectName(QStringLiteral("onboardingCreateTile"));
@@ -415,6 +430,11 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     m_progress = new Progress(body);
     m_progress->hide();
     form->addWidget(m_progress);
+    m_waitingCreate = onboardingWaitingNote(body, "onboardingCreateWaiting", [this, &actions] {
+        actions.stopWaiting();
+        setMode(Mode::choose);
+    });
+    form->addWidget(m_waitingCreate);
     m_createFrame->setBody(body);
     // Owned by the frame even while it has no room to show it.
     m_preview = new ReceiptHeader(m_createFrame);
@@ -450,6 +470,12 @@ OnboardingScreen::~OnboardingScreen() = default;
 
 bool OnboardingScreen::busy() const {
     return std::holds_alternative<ActionBusy>(m_container.read(sessionActionsProvider).state());
+}
+
+bool OnboardingScreen::waitingForConnection() const {
+    const ActionState& state = m_container.read(sessionActionsProvider).state();
+    const auto* b = std::get_if<ActionBusy>(&state);
+    return b && b->waitingForConnection;
 }
 
 int OnboardingScreen::busyStep() const {
@@ -546,6 +572,9 @@ void OnboardingScreen::render() {
         return;
     }
     const bool isBusy = busy();
+    const bool waiting = waitingForConnection();
+    m_waitingChoose->setVisible(waiting && m_mode == Mode::choose);
+    m_waitingCreate->setVisible(waiting && m_mode == Mode::create);
     // The choose view.
     fillSlot(m_claimSlot, m_shownClaim, m_claimMessage, AuthNoteTone::info);
     m_claimButton->setBusy(isBusy);

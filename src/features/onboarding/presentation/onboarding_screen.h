@@ -46,6 +46,7 @@ private:
     class ReceiptHeader;
 
     bool busy() const;
+    bool waitingForConnection() const;
     int busyStep() const;
     void setMode(Mode mode);
     void setRounding(std::int64_t step);
@@ -88,6 +89,9 @@ private:
     Progress* m_progress;
     AuthButton* m_createButton;
     signin::TextLink* m_back;
+    // Shown while the onboarding waits for the connection, one per view.
+    QWidget* m_waitingChoose;
+    QWidget* m_waitingCreate;
     signin::TextLink* m_signOut;
     ReceiptHeader* m_preview;
 };

@@ -23,7 +23,7 @@ bool isTaken(const QString& typed, const QStringList& registered) {
 }
 
 std::optional<QString> codeProblem(const QString& typed, const QStringList& registered,
-                                   bool sameDeviceConfirmed) {
+                                   bool sameDeviceConfirmed, const QString& retiredTyped) {
     static const QRegularExpression format(QStringLiteral("^[A-Z0-9]{2,6}$"));
     const QString code = codeInUse(typed);
     if (code.isEmpty()) {
@@ -38,7 +38,27 @@ std::optional<QString> codeProblem(const QString& typed, const QStringList& regi
                    " مسجّل على جهاز في هذه الصيدلية. إن كان هذا هو الجهاز نفسه بعد "
                    "إعادة التثبيت، أكّد ذلك أدناه.");
     }
+    if (registered.contains(code) && codeInUse(retiredTyped) != code) {
+        return QStringLiteral("اكتب الرمز ") + code +
+               QStringLiteral(
+                   " في خانة التأكيد لتؤكّد أن الجهاز القديم لم يعد يُستخدم. جهازان يعملان "
+                   "بالرمز نفسه يُصدران أرقام فواتير مكرّرة.");
+    }
     return std::nullopt;
+}
+
+QString reclaimText(const QString& code) {
+    return QStringLiteral("يواصل ") + code +
+           QStringLiteral(
+               " ترقيمه من حيث انتهى، وتبقى فواتيره وجلساته السابقة منسوبة إليه. لا "
+               "تؤكّد هذا لجهاز ثانٍ جديد.\n\nتنبيه: إن بقي الجهاز القديم يعمل بهذا الرمز "
+               "فسيُصدر الجهازان أرقام فواتير مكرّرة. أوقف الجهاز القديم نهائياً قبل "
+               "المتابعة. لن يُصدر هذا الجهاز أي فاتورة قبل اكتمال تنزيل بيانات الصيدلية.");
+}
+
+QString retiredPrompt(const QString& code) {
+    return QStringLiteral("اكتب ") + code +
+           QStringLiteral(" لتأكيد أن الجهاز القديم لم يعد يُستخدم");
 }
 
 QString previewNumber(const QString& typed) {

@@ -15,9 +15,17 @@ QString codeInUse(const QString& typed);
 QString suggestCode(const QStringList& registered);
 // Whether the code in use is a registered one.
 bool isTaken(const QString& typed, const QStringList& registered);
-// The first problem of the code in use, or none.
+// The first problem of the code in use, or none. A registered code is taken
+// over only when the same device is confirmed and the code is typed again
+// (`retiredTyped`) to confirm that the old device is no longer used: two live
+// devices on one code issue the same document numbers.
 std::optional<QString> codeProblem(const QString& typed, const QStringList& registered,
-                                   bool sameDeviceConfirmed);
+                                   bool sameDeviceConfirmed,
+                                   const QString& retiredTyped = QString());
+// What the same-device confirmation says: numbering goes on, and the danger.
+QString reclaimText(const QString& code);
+// The label of the field where the code is typed again.
+QString retiredPrompt(const QString& code);
 // The number the first sale of the terminal will bear.
 QString previewNumber(const QString& typed);
 // What the screen says when the provisioning did not succeed.

@@ -3,6 +3,7 @@
 #include "app/kit/auth/auth_button.h"
 #include "app/kit/auth/auth_field.h"
 #include "app/kit/auth/auth_gate_card.h"
+#include "app/kit/auth/auth_line_edit.h"
 #include "app/kit/auth/auth_note.h"
 #include "app/kit/auth/auth_preview_row.h"
 #include "app/kit/auth/auth_scaffold.h"
@@ -32,13 +33,7 @@ namespace velora {
 namespace {
 
 using provisioning::codeInUse;
-
-QString reclaimText(const QString& code) {
-    return QStringLiteral("يواصل ") + code +
-           QStringLiteral(
-               " ترقيمه من حيث انتهى، وتبقى فواتيره وجلساته السابقة منسوبة إليه. لا "
-               "تؤكّد هذا لجهاز ثانٍ جديد.");
-}
+using provisioning::reclaimText;
 
 }  // namespace
 
@@ -197,6 +192,26 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
         render();
     });
     column->addWidget(m_reclaim);
+    AuthField::Options retired;
+    retired.placeholder = QStringLiteral("POS1");
+    retired.ltr = true;
+    retired.icon = PosIcon::grid;
+    retired.keyboard = Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText;
+    retired.onEnter = enter;
+    m_retiredBox = new QWidget(body);
+    m_retiredBox->setObjectName(QStringLiteral("provisionRetiredBox"));
+    auto* retiredColumn = new QVBoxLayout(m_retiredBox);
+    retiredColumn->setContentsMargins(0, 0, 0, 0);
+    retiredColumn->setSpacing(dpi(6));
+    m_retiredPrompt = new TextBlock(
+        QString(), AppText::sans(12.5).withWeight(700).withColor(T::ink), m_retiredBox);
+    m_retiredPrompt->setObjectName(QStringLiteral("provisionRetiredPrompt"));
+    retiredColumn->addWidget(m_retiredPrompt);
+    m_retired = new AuthField(retired, m_retiredBox);
+    m_retired->setObjectName(QStringLiteral("provisionRetired"));
+    retiredColumn->addWidget(m_retired);
+    m_retiredBox->hide();
+    column->addWidget(m_retiredBox);
     m_messageSlot = new QWidget(body);
     m_messageSlot->setObjectName(QStringLiteral("provisionMessage"));
     new QVBoxLayout(m_messageSlot);
@@ -222,6 +237,14 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
     setRegisteredCodes(m_registered);
     connect(m_code, &AuthField::textChanged, this, [this] {
         m_confirmed = false;
+        m_retired->setText(QString());
+        render();
+    });
+    connect(m_retired, &AuthField::textChanged, this, [this] {
+        if (m_message && !provisioning::codeProblem(m_code->text(), m_registered, m_confirmed,
+                                                    m_retired->text())) {
+            m_message.reset();
+        }
         render();
     });
     connect(m_name, &AuthField::textChanged, this, [this] { render(); });
@@ -281,7 +304,8 @@ void ProvisionScreen::submit() {
     if (busy()) {
         return;
     }
-    if (auto problem = provisioning::codeProblem(m_code->text(), m_registered, m_confirmed)) {
+    if (auto problem = provisioning::codeProblem(m_code->text(), m_registered, m_confirmed,
+                                                 m_retired->text())) {
         m_message = *problem;
         render();
         return;
@@ -320,6 +344,17 @@ void ProvisionScreen::render() {
             ->setText(reclaimText(code));
     }
     m_reclaim->setProperty("confirmed", m_confirmed);
+    const bool askRetired = taken && m_confirmed;
+    if (askRetired) {
+        m_retiredPrompt->setText(provisioning::retiredPrompt(code));
+        m_retired->setError(m_message.has_value());
+    }
+    if (m_retiredBox->isVisibleTo(this) != askRetired) {
+        m_retiredBox->setVisible(askRetired);
+        if (askRetired) {
+            m_retired->edit()->setFocus(Qt::OtherFocusReason);
+        }
+    }
     m_reclaim->update();
     if (m_shownMessage != m_message.value_or(QString()) ||
         m_messageSlot->isVisibleTo(this) != m_message.has_value()) {

@@ -58,6 +58,9 @@ private:
     QWidget* m_registeredSlot = nullptr;
     QString m_suggested;
     HoverButton* m_reclaim = nullptr;
+    QWidget* m_retiredBox = nullptr;
+    TextBlock* m_retiredPrompt = nullptr;
+    AuthField* m_retired = nullptr;
     QWidget* m_messageSlot = nullptr;
     QString m_shownMessage;
     AuthButton* m_button = nullptr;

@@ -129,6 +129,25 @@ void PinUnlockFlow::select(const QString& profileId) {
     watchLockout();
 }
 
+void PinUnlockFlow::setStaff(QList<StaffMember> staff, std::optional<QString> lastProfileId) {
+    m_staff = std::move(staff);
+    for (const StaffMember& member : m_staff) {
+        if (member.id == state().profileId) {
+            emit changed();
+            return;
+        }
+    }
+    stopTicker();
+    m_lockout = {};
+    PinUnlockState next = state();
+    next.profileId = firstChoice(m_staff, lastProfileId);
+    next.error.clear();
+    next.lockedUntil.reset();
+    setState(std::move(next));
+    emit clearPad();
+    watchLockout();
+}
+
 QCoro::Task<> PinUnlockFlow::submit(QString pin) {
     if (isBusy() || !m_actions || !padEnabled()) {
         return []() -> QCoro::Task<> { co_return; }();

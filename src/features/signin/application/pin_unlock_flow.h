@@ -51,6 +51,11 @@ public:
     // Picks another person: stops the countdown, forgets the error and
     // clears the pad. Ignored while an action runs.
     void select(const QString& profileId);
+    // The people listed now (after a pull, say). The pick, its error and its
+    // countdown stay while the picked person is still listed; otherwise the
+    // pick starts over as on opening (who unlocked last, else the first) and
+    // the pad is cleared.
+    void setStaff(QList<StaffMember> staff, std::optional<QString> lastProfileId);
     // The pad is complete.
     QCoro::Task<> submit(QString pin);
 

@@ -197,8 +197,7 @@ PinUnlockScreen::PinUnlockScreen(ProviderContainer& container, QList<StaffMember
 
     AuthScaffold::Options options;
     options.title = QStringLiteral("فتح نقطة البيع");
-    options.subtitle = staff.size() == 1 ? QStringLiteral("أدخل رمزك للمتابعة.")
-                                         : QStringLiteral("اختر اسمك ثم أدخل رمزك.");
+    options.subtitle = subtitleFor(staff);
     options.cardWidth = 460;
     options.wideWidth = 900;
     options.brandTitle = pharmacyName.value_or(QStringLiteral("نظام الصيدلية"));
@@ -209,21 +208,9 @@ PinUnlockScreen::PinUnlockScreen(ProviderContainer& container, QList<StaffMember
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("pinUnlockBody"));
     auto* column = new QVBoxLayout(body);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (staff.size() >= 2) {
-        m_picker = new signin::StaffPicker(
-            staff,
-            [this](const QString& id) {
-                m_flow->select(id);
-                // Back to the pad, so the digits typed next reach it.
-                m_pad->setFocus(Qt::OtherFocusReason);
-            },
-            body);
-        column->addWidget(m_picker);
-        m_pickerGap = new QWidget(body);
-        column->addWidget(m_pickerGap);
-    }
     m_pad = new PinPad([this](const QString& pin) { runUnawaited(m_flow->submit(pin)); }, body);
     column->addWidget(m_pad, 0, Qt::AlignHCenter);
     m_checking =
@@ -232,6 +219,7 @@ PinUnlockScreen::PinUnlockScreen(ProviderContainer& container, QList<StaffMember
     m_checking->setAlign(TextBlock::Align::center);
     m_checking->hide();
     column->addWidget(m_checking);
+    placePicker(staff);
     m_scaffold->setBody(body);
 
     auto* footer = new QWidget;
@@ -267,6 +255,55 @@ PinUnlockScreen::~PinUnlockScreen() = default;
 
 void PinUnlockScreen::setPharmacyName(std::optional<QString> name) {
     m_scaffold->setBrandTitle(name.value_or(QStringLiteral("نظام الصيدلية")));
+}
+
+QString PinUnlockScreen::subtitleFor(const QList<StaffMember>& staff) {
+    return staff.size() == 1 ? QStringLiteral("أدخل رمزك للمتابعة.")
+                             : QStringLiteral("اختر اسمك ثم أدخل رمزك.");
+}
+
+// The picker above the pad for two people or more, made afresh for the list.
+void PinUnlockScreen::placePicker(const QList<StaffMember>& staff) {
+    if (m_picker) {
+        m_column->removeWidget(m_picker);
+        m_column->removeWidget(m_pickerGap);
+        delete m_picker;
+        delete m_pickerGap;
+        m_picker = nullptr;
+        m_pickerGap = nullptr;
+    }
+    if (staff.size() < 2) {
+        return;
+    }
+    QWidget* body = m_pad->parentWidget();
+    m_picker = new signin::StaffPicker(
+        staff,
+        [this](const QString& id) {
+            m_flow->select(id);
+            // Back to the pad, so the digits typed next reach it.
+            m_pad->setFocus(Qt::OtherFocusReason);
+        },
+        body);
+    m_column->insertWidget(0, m_picker);
+    m_pickerGap = new QWidget(body);
+    m_column->insertWidget(1, m_pickerGap);
+    m_picker->show();
+    m_pickerGap->show();
+}
+
+void PinUnlockScreen::setStaff(QList<StaffMember> staff, std::optional<QString> lastProfileId) {
+    if (staff == m_flow->staff()) {
+        return;
+    }
+    // The pad keeps focus and digits: only the picker above it is rebuilt.
+    const bool padFocused = m_pad->hasFocus() || m_pad->isAncestorOf(focusWidget());
+    placePicker(staff);
+    m_scaffold->setSubtitle(subtitleFor(staff));
+    m_flow->setStaff(std::move(staff), std::move(lastProfileId));
+    if (padFocused) {
+        m_pad->setFocus(Qt::OtherFocusReason);
+    }
+    render();
 }
 
 void PinUnlockScreen::render() {

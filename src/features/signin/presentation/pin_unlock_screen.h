@@ -8,6 +8,8 @@
 
 #include "core/session/app_session.h"
 
+class QVBoxLayout;
+
 namespace velora {
 
 class AuthScaffold;
@@ -35,6 +37,10 @@ public:
     ~PinUnlockScreen() override;
 
     void setPharmacyName(std::optional<QString> name);
+    // The people with a PIN as the session lists them now: the picker and the
+    // subtitle follow; the pick and the digits typed stay while the picked
+    // person is still listed.
+    void setStaff(QList<StaffMember> staff, std::optional<QString> lastProfileId);
     PinUnlockFlow& flow() { return *m_flow; }
     PinPad* pad() const { return m_pad; }
     AuthScaffold* scaffold() const { return m_scaffold; }
@@ -45,10 +51,13 @@ public:
 
 private:
     void render();
+    void placePicker(const QList<StaffMember>& staff);
+    static QString subtitleFor(const QList<StaffMember>& staff);
 
     ProviderContainer& m_container;
     std::unique_ptr<PinUnlockFlow> m_flow;
     AuthScaffold* m_scaffold;
+    QVBoxLayout* m_column = nullptr;
     signin::StaffPicker* m_picker = nullptr;
     QWidget* m_pickerGap = nullptr;
     PinPad* m_pad;

@@ -197,14 +197,15 @@ SignInScreen::SignInScreen(ProviderContainer& container, bool noPin, QWidget* pa
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
 
-    if (m_noPin) {
-        auto* note = new AuthNote(
-            QStringLiteral("لا يوجد رمز PIN محفوظ على هذا الجهاز، لذلك يلزم الدخول بكلمة المرور "
-                           "هذه المرة. بعد الدخول عيّن رمز PIN حتى لا تحتاج الإنترنت مرة أخرى."),
-            AuthNoteTone::error, nullptr, body);
-        note->setObjectName(QStringLiteral("signInNoPinNote"));
-        column->addWidget(note);
-    }
+    // Made always: the session may find later that no PIN is saved here.
+    auto* note = new AuthNote(
+        QStringLiteral("لا يوجد رمز PIN محفوظ على هذا الجهاز، لذلك يلزم الدخول بكلمة المرور "
+                       "هذه المرة. بعد الدخول عيّن رمز PIN حتى لا تحتاج الإنترنت مرة أخرى."),
+        AuthNoteTone::error, nullptr, body);
+    note->setObjectName(QStringLiteral("signInNoPinNote"));
+    note->setVisible(m_noPin);
+    m_noPinNote = note;
+    column->addWidget(note);
 
     AuthField::Options phone;
     phone.label = QStringLiteral("رقم الهاتف");
@@ -311,6 +312,15 @@ SignInScreen::SignInScreen(ProviderContainer& container, bool noPin, QWidget* pa
 }
 
 SignInScreen::~SignInScreen() = default;
+
+void SignInScreen::setNoPinOnDevice(bool noPin) {
+    if (noPin == m_noPin) {
+        return;
+    }
+    m_noPin = noPin;
+    m_noPinNote->setVisible(noPin);
+    render();
+}
 
 QList<StaffMember> SignInScreen::pinStaff() const {
     return signin::pinStaffOf(m_staff, m_noPin);

@@ -44,6 +44,8 @@ public:
     SignUpScreen* signUp() const { return m_signUp; }
 
     void openSignUp();
+    // Whether a PIN is saved on this device, as the session says now.
+    void setNoPinOnDevice(bool noPin);
 
 private:
     void render();
@@ -55,6 +57,7 @@ private:
 
     ProviderContainer& m_container;
     bool m_noPin;
+    QWidget* m_noPinNote = nullptr;
     std::unique_ptr<SignInForm> m_form;
     QStackedLayout* m_stack;
     AuthScaffold* m_scaffold;

@@ -1,5 +1,7 @@
 #include "core/database/doc_numbering.h"
+#include "core/database/seeder.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "support/migrated_db.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,53 @@ TEST(DocNumberingSequenceTest, SequenceOfReadsOnlyThisTerminalsNumbers) {
     }
     EXPECT_EQ(docSeriesPrefix(DocSeries::bonusReceipt), "BON");
     EXPECT_EQ(docSeriesName(DocSeries::stockCount), "stockCount");
+}
+
+// A device that took a registered terminal over (the same device after a
+// reinstall) numbers nothing until a download has completed after the
+// take-over; then every series starts above what that download brought, also
+// one this process had numbered before.
+TEST_F(DocNumberingTest, ATakenOverTerminalWaitsForADownloadThenStartsAboveItsHistory) {
+    const auto pulledAt = [this](const QString& at) {
+        await(applyTransaction(pool(), [at](Connection& c) {
+            c.exec("UPDATE sync_cursor SET pulled_at = ? WHERE id = 1", {at});
+        }));
+    };
+    await(applyTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES ('ph', 'P', 't', "
+            "'t')");
+        c.exec(
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+            "VALUES ('owner', 'ph', 'O', 'owner', 't', 't')");
+        c.exec(
+            "INSERT INTO terminals (id, pharmacy_id, code, name, is_active, created_at, "
+            "updated_at) VALUES ('t-old', 'ph', 'R1', 'Old', 1, 't', 't')");
+    }));
+    pulledAt(QStringLiteral("2026-04-01T08:00:00.000Z"));
+    // Numbered once in this process, before the take-over: its floor is kept.
+    EXPECT_EQ(next(pool(), "R1", DocSeries::shift), "SHF-R1-000001");
+
+    TestClock clock{QDateTime(QDate(2026, 4, 2), QTime(10, 30), Qt::UTC)};
+    Seeder seeder(m_pool, clock);
+    ASSERT_EQ(await(seeder.provision("ph", "owner", "R1", "Counter")), "t-old");
+    EXPECT_THROW(next(pool(), "R1", DocSeries::sale), NumberingHeldError);
+    EXPECT_THROW(next(pool(), "R1", DocSeries::shift), NumberingHeldError);
+    EXPECT_EQ(count("SELECT count(*) FROM doc_counters WHERE id = 'sale:R1'"), 0)
+        << "nothing was numbered";
+
+    // The download brings what the old device synced; until it completes,
+    // still nothing.
+    store(pool(), DocSeries::sale, "INV-R1-000041");
+    store(pool(), DocSeries::shift, "SHF-R1-000007");
+    EXPECT_THROW(next(pool(), "R1", DocSeries::sale), NumberingHeldError);
+    pulledAt(QStringLiteral("2026-04-02T10:31:00.000Z"));
+    EXPECT_EQ(next(pool(), "R1", DocSeries::sale), "INV-R1-000042");
+    EXPECT_EQ(next(pool(), "R1", DocSeries::shift), "SHF-R1-000008");
+    EXPECT_EQ(count("SELECT count(*) FROM device_state WHERE id = ?",
+                    {QString::fromLatin1(kNumberingAfterPullKey)}),
+              0);
+    EXPECT_FALSE(NumberingHeldError::userMessage().isEmpty());
 }
 
 }  // namespace
