@@ -33,8 +33,10 @@ struct OutboxTransaction {
 // Carries the outbox to the backend one whole transaction at a time, oldest
 // first. A pass stops at the first transaction that must wait; what lasts is
 // in the database only (outbox, sync_failures, sync_cursor.pushed_at and the
-// device_state rows "upload_failures", "upload_failures_since" and
-// "sync_last_error"), so a pass may end anywhere without losing anything.
+// device_state rows "upload_failures", "upload_failures_since",
+// "upload_failures_code" and "sync_last_error"), so a pass may end anywhere
+// without losing anything. A pass that took transactions ends by bringing
+// back the pulled rows held behind them (BundleApplier::bringBackHeld).
 class OutboxUploader {
 public:
     struct Options {
@@ -64,9 +66,10 @@ private:
         QString firstAt;
     };
 
+    QCoro::Task<DrainReport> drainPass();
     QCoro::Task<> ack(QString txnId);
     QCoro::Task<> quarantine(OutboxTransaction txn, PushRejected rejection);
-    QCoro::Task<Count> countFailure(QString txnId);
+    QCoro::Task<Count> countFailure(QString txnId, QString code);
     QCoro::Task<> clearFailures(QString txnId);
     QCoro::Task<> recordError(QString text);
     QString nowText() const;
