@@ -214,6 +214,7 @@ std::optional<BackendStandin::Fault::Kind> BackendStandin::faultKindNamed(const 
         {"lose", Fault::lose},
         {"non_object", Fault::nonObject},
         {"unknown_status", Fault::unknownStatus},
+        {"not_json", Fault::notJson},
         {"rewind", Fault::rewind},
         {"no_advance", Fault::noAdvance},
         {"foreign_rows", Fault::foreignRows},
@@ -366,6 +367,12 @@ void BackendStandin::routes() {
         }
         if (fault && fault->kind == Fault::unknownStatus) {
             answerJson(res, 200, {{"status", "queued"}});
+            return;
+        }
+        if (fault && fault->kind == Fault::notJson) {
+            // What a proxy or a captive portal puts in the backend's place.
+            res.status = 200;
+            res.set_content("<html><body>Sign in to the network</body></html>", "text/html");
             return;
         }
         if (fault && fault->kind == Fault::delay) {

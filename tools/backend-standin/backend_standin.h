@@ -46,6 +46,7 @@ public:
             lose,           // carried out; the answer is cut off on the way
             nonObject,      // not carried out; answered with a JSON array
             unknownStatus,  // not carried out; answered {"status": "queued"}
+            notJson,        // not carried out; answered 200 with an HTML page
             rewind,         // a pull answers a cursor before the one asked for
             noAdvance,      // a pull answers an incomplete, empty page at the same cursor
             foreignRows,    // a pull carries a row of another pharmacy

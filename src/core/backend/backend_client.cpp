@@ -43,8 +43,8 @@ void requireName(const QString& name) {
 constexpr int kMaxAnswerDepth = 64;
 // Every answer but a page of the pull, while it is read.
 constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
-// A page of the pull: 2000 rows of the widest table stay far below this.
-constexpr qint64 kMaxPageBytes = 32 * 1024 * 1024;
+// A page of a table or of the pull.
+constexpr qint64 kMaxPageBytes = BackendClient::kPageAnswerBytes;
 // Answers from this size on are parsed on a worker thread; smaller ones
 // parse in well under a millisecond, less than the hand-over costs.
 constexpr qsizetype kOffThreadParseBytes = 64 * 1024;
@@ -297,6 +297,10 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     QPointer<QNetworkReply> reply = hasBody ? m_network->sendCustomRequest(http, verb, payload)
                                             : m_network->sendCustomRequest(http, verb);
     const qint64 limitBytes = maxBytes > 0 ? maxBytes : kMaxAnswerBytes;
+    // Qt stops reading from the network once this much waits unread, so an
+    // endless answer fills no more than the limit while the abort below is
+    // on its way.
+    reply->setReadBufferSize(limitBytes + 1);
     bool tooLarge = false;
     // Read no further than the limit: an endless or huge answer ends here, as
     // early as its announced length or its first bytes beyond the limit.
@@ -335,8 +339,8 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
         backendClientLog().warning(
             what + QStringLiteral(" answered more than ") + QString::number(limitBytes) +
             QStringLiteral(" bytes; refused after ") + QString::number(ms) + QStringLiteral(" ms"));
-        throw AnswerShapeError(what + QStringLiteral(" answered more than ") +
-                               QString::number(limitBytes) + QStringLiteral(" bytes"));
+        throw AnswerTooLargeError(what + QStringLiteral(" answered more than ") +
+                                  QString::number(limitBytes) + QStringLiteral(" bytes"));
     }
     if (timedOut) {
         backendClientLog().info(what + QStringLiteral(" timed out after ") + QString::number(ms) +
@@ -672,8 +676,8 @@ QCoro::Task<> BackendClient::ensureFresh() {
 
 // ---- REST ------------------------------------------------------------------
 
-QCoro::Task<nlohmann::ordered_json> BackendClient::call(QString name,
-                                                        nlohmann::ordered_json params) {
+QCoro::Task<nlohmann::ordered_json> BackendClient::call(QString name, nlohmann::ordered_json params,
+                                                        qint64 maxBytes) {
     requireName(name);
     co_await ensureFresh();
     json body = params.is_null() ? json::object() : std::move(params);
@@ -684,7 +688,7 @@ QCoro::Task<nlohmann::ordered_json> BackendClient::call(QString name,
                     std::move(body),
                     {},
                     {}};
-    json answer = co_await sendJson(std::move(request));
+    json answer = co_await sendJson(std::move(request), maxBytes);
     co_return answer;
 }
 

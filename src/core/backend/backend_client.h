@@ -39,9 +39,11 @@ namespace velora::backend {
 //
 // Every request carries "apikey" and a bearer (the access token when signed
 // in, else the anonymous key) and has a time-out that covers reading and
-// parsing its answer. An answer is read up to 4 MiB (a page of select() up to
-// 32 MiB) and parsed up to 64 levels deep; anything beyond is an
-// AnswerShapeError. Answers of 64 KiB or more are parsed, and large request
+// parsing its answer. An answer is read up to 4 MiB (a page of select(), or
+// of a call() given kPageAnswerBytes, up to 32 MiB) and parsed up to 64
+// levels deep; anything beyond is an AnswerShapeError (AnswerTooLargeError
+// for the length). The reply's read buffer is bounded by the same limit, so
+// reading stops there. Answers of 64 KiB or more are parsed, and large request
 // bodies written out, on a worker thread (offThread), never on the caller's.
 // Failures are the BackendError family. The log gets method, path, status and
 // duration only. The session is kept across restarts in a file sealed by a KeyProtector.
@@ -91,10 +93,14 @@ public:
     // The last change emitted (initialSession without a session before any).
     const AuthStateEvent& authState() const { return m_state; }
 
+    // The answer limit of a page: select(), and call() when asked for it.
+    static constexpr qint64 kPageAnswerBytes = 32 * 1024 * 1024;
+
     // A Postgres function with named `p_` parameters; any JSON answer (null
-    // for an empty one).
+    // for an empty one). `maxBytes`: the answer's limit, 0 for the usual one.
     QCoro::Task<nlohmann::ordered_json> call(
-        QString name, nlohmann::ordered_json params = nlohmann::ordered_json::object());
+        QString name, nlohmann::ordered_json params = nlohmann::ordered_json::object(),
+        qint64 maxBytes = 0);
     // The same for functions whose answer must be an object: anything else
     // throws AnswerShapeError "<name> returned <type>, expected an object".
     QCoro::Task<nlohmann::ordered_json> callObject(

@@ -11,7 +11,8 @@ namespace velora::backend {
 //   RestError        the REST interface refused (SQLSTATE or PGRST code);
 //   AuthError        the account service refused (error code, HTTP status);
 //   OfflineError     no answer: network failure, dropped connection, time-out;
-//   AnswerShapeError an answer that is not what the call must give.
+//   AnswerShapeError an answer that is not what the call must give
+//                    (AnswerTooLargeError: longer than the call's limit).
 // Messages come from the backend or describe the transport; they never carry
 // request bodies, passwords or tokens.
 class BackendError : public std::runtime_error {
@@ -72,6 +73,12 @@ private:
 class AnswerShapeError : public BackendError {
 public:
     using BackendError::BackendError;
+};
+
+// An answer longer than the call's limit: reading stopped there.
+class AnswerTooLargeError : public AnswerShapeError {
+public:
+    using AnswerShapeError::AnswerShapeError;
 };
 
 }  // namespace velora::backend

@@ -151,18 +151,41 @@ std::string idOf(const json& row, const char* key) {
     return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void guardTenant(db::Connection& c, const SyncBundle& bundle, const QString& now) {
+// The pharmacy a row names: "id" of a pharmacies row, "pharmacy_id" of any
+// other. On a table whose local shape has that column the value must be a
+// string: a row without it, or with a number or a list in its place, names no
+// pharmacy this database could check and is refused like a foreign one. On a
+// table without the column locally (or unknown here) a value that is there
+// counts, and one that is not a string is refused too.
+void guardTenant(db::Connection& c, const SyncBundle& bundle,
+                 const std::map<QString, BundleApplier::LocalTable>& shapes, const QString& now) {
     std::set<QString> ids;
     for (const auto& [table, rows] : bundle.tables) {
         if (table == QLatin1String("sync_tombstones")) {
             continue;
         }
         const char* key = table == QLatin1String("pharmacies") ? "id" : "pharmacy_id";
+        const auto shape = shapes.find(table);
+        const bool hasColumn = shape != shapes.end() && shape->second.columns.contains(key);
         for (const json& row : rows) {
             const auto it = row.find(key);
             if (it != row.end() && it->is_string()) {
                 ids.insert(QString::fromStdString(it->get<std::string>()));
+                continue;
             }
+            const bool absent = it == row.end() || it->is_null();
+            if (absent && !hasColumn) {
+                continue;
+            }
+            const QString id = QString::fromStdString(idOf(row, "id"));
+            throw PullFailure(
+                QStringLiteral("TENANT_MISMATCH"),
+                table + QStringLiteral(" row ") + (id.isEmpty() ? QStringLiteral("?") : id) +
+                    (it == row.end()
+                         ? QStringLiteral(" carries no ") + QString::fromLatin1(key)
+                         : QStringLiteral(" carries a ") + QString::fromLatin1(it->type_name()) +
+                               QStringLiteral(" as ") + QString::fromLatin1(key) +
+                               QStringLiteral(", not a pharmacy id")));
         }
     }
     if (ids.empty()) {
@@ -200,6 +223,180 @@ void guardTenant(db::Connection& c, const SyncBundle& bundle, const QString& now
     throw PullFailure(QStringLiteral("TENANT_MISMATCH"),
                       QStringLiteral("this database belongs to pharmacy ") + *stored +
                           QStringLiteral(" and the bundle carries ") + list);
+}
+
+// Upserts the rows of one table, each with its own columns: rows that carry
+// the same keys in the same order share one statement, prepared once. A key
+// the local table lacks is left out (and listed as unknown); a column a row
+// does not carry keeps its local value, or its default on insert.
+class BundleApplierRowWriter {
+public:
+    BundleApplierRowWriter(db::Connection& c, const QString& table,
+                           const BundleApplier::LocalTable& shape)
+        : m_c(c), m_table(table), m_shape(shape) {}
+
+    // Writes one row; false when a local constraint refused it (`refusal`
+    // says why). Throws PullFailure "BUNDLE_COLUMNS" for a row that cannot be
+    // upserted here at all.
+    bool write(const json& row, QString& refusal) {
+        Form& form = formOf(row);
+        std::size_t index = 0;
+        for (const auto& item : row.items()) {
+            if (form.known[index]) {
+                bindValue(form.statement, form.parameter[index], item.value(), form.instant[index]);
+            }
+            ++index;
+        }
+        try {
+            while (form.statement.step()) {
+            }
+        } catch (const db::DatabaseError& error) {
+            // Only the row's own constraint: I/O, a full disk or a busy
+            // file fail the whole page.
+            if (error.code() != SQLITE_CONSTRAINT || !m_c.inTransaction()) {
+                throw;
+            }
+            form.statement.reset();
+            refusal = error.message();
+            return false;
+        }
+        form.statement.reset();
+        return true;
+    }
+
+    // The keys of any row that the local table lacks, in order of first sight.
+    const std::vector<QString>& unknown() const { return m_unknown; }
+
+private:
+    struct Form {
+        std::vector<std::string> keys;  // the row's keys, in its order
+        std::vector<bool> known;        // per key
+        std::vector<bool> instant;      // per key
+        std::vector<int> parameter;     // per key: its parameter index, when known
+        db::Statement statement;
+    };
+
+    static bool sameKeys(const Form& form, const json& row) {
+        if (form.keys.size() != row.size()) {
+            return false;
+        }
+        std::size_t index = 0;
+        for (const auto& item : row.items()) {
+            if (item.key() != form.keys[index++]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Form& formOf(const json& row) {
+        if (m_last < m_forms.size() && sameKeys(*m_forms[m_last], row)) {
+            return *m_forms[m_last];
+        }
+        for (std::size_t i = 0; i < m_forms.size(); ++i) {
+            if (sameKeys(*m_forms[i], row)) {
+                m_last = i;
+                return *m_forms[i];
+            }
+        }
+        std::vector<std::string> keys;
+        std::vector<std::string> knownColumns;
+        std::vector<bool> known;
+        std::vector<bool> instant;
+        std::vector<int> parameter;
+        QStringList allKeys;
+        for (const auto& item : row.items()) {
+            keys.push_back(item.key());
+            allKeys << QString::fromStdString(item.key());
+            const bool isKnown = m_shape.columns.contains(item.key());
+            known.push_back(isKnown);
+            instant.push_back(isKnown && (isInstantColumn(item.key()) ||
+                                          isPulledInstantColumn(m_table, item.key())));
+            if (isKnown) {
+                knownColumns.push_back(item.key());
+                parameter.push_back(static_cast<int>(knownColumns.size()));
+            } else {
+                parameter.push_back(0);
+                const QString name = QString::fromStdString(item.key());
+                if (std::find(m_unknown.begin(), m_unknown.end(), name) == m_unknown.end()) {
+                    m_unknown.push_back(name);
+                }
+            }
+        }
+        if (knownColumns.empty()) {
+            throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
+                              QStringLiteral("no column of ") + m_table +
+                                  QStringLiteral(" in the bundle exists locally (got ") +
+                                  allKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        }
+        for (const std::string& key : m_shape.primaryKey) {
+            if (std::find(knownColumns.begin(), knownColumns.end(), key) == knownColumns.end()) {
+                throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
+                                  m_table + QStringLiteral(" bundle rows have no ") +
+                                      QString::fromStdString(key) +
+                                      QStringLiteral(" to upsert on"));
+            }
+        }
+        std::string columns, marks, updates, conflict;
+        for (const std::string& column : knownColumns) {
+            columns += (columns.empty() ? "" : ", ") + column;
+            marks += marks.empty() ? "?" : ", ?";
+            if (std::find(m_shape.primaryKey.begin(), m_shape.primaryKey.end(), column) ==
+                m_shape.primaryKey.end()) {
+                updates += (updates.empty() ? "" : ", ") + column + " = excluded." + column;
+            }
+        }
+        for (const std::string& key : m_shape.primaryKey) {
+            conflict += (conflict.empty() ? "" : ", ") + key;
+        }
+        // Identifiers come from the local shape only (PRAGMA table_info of
+        // an allowed table): a key is used only once the shape has it.
+        const std::string sql = "INSERT INTO " + m_table.toStdString() + " (" + columns +
+                                ") VALUES (" + marks + ") ON CONFLICT (" + conflict + ") DO " +
+                                (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
+        m_forms.push_back(
+            std::make_unique<Form>(Form{std::move(keys), std::move(known), std::move(instant),
+                                        std::move(parameter), m_c.prepare(sql)}));
+        m_last = m_forms.size() - 1;
+        return *m_forms.back();
+    }
+
+    db::Connection& m_c;
+    QString m_table;
+    const BundleApplier::LocalTable& m_shape;
+    std::vector<std::unique_ptr<Form>> m_forms;
+    std::size_t m_last = 0;
+    std::vector<QString> m_unknown;
+};
+
+// The local shape of an allowed table; no columns when it does not exist here.
+BundleApplier::LocalTable readShape(db::Connection& c, const QString& name) {
+    // The name is one of the fixed allowed tables, never input.
+    auto info = c.prepare("PRAGMA table_info(" + name.toStdString() + ")");
+    BundleApplier::LocalTable shape{name, {}, {}};
+    std::vector<std::pair<std::int64_t, std::string>> keys;
+    while (info.step()) {
+        const std::string column = info.columnText("name").toStdString();
+        shape.columns.insert(column);
+        const std::int64_t pk = info.columnInt("pk");
+        if (pk > 0) {
+            keys.emplace_back(pk, column);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    for (auto& key : keys) {
+        shape.primaryKey.push_back(key.second);
+    }
+    return shape;
+}
+
+std::optional<std::int64_t> sequenceOf(const json& object) {
+    const auto it = object.find("sync_seq");
+    if (it == object.end() || !it->is_number()) {
+        return std::nullopt;
+    }
+    return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
+                                 : it->get<std::int64_t>();
 }
 
 std::int64_t countOfIds(db::Connection& c, const QString& table,
@@ -255,6 +452,112 @@ void recordRejects(db::Connection& c, const std::vector<Reject>& rejects, const 
         "UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
         {key, QString::fromStdString(list.dump()), now});
 }
+
+using PendingRows = std::unordered_set<std::pair<std::string, std::string>, KeyHash>;
+
+// The (table, id) pairs among `ids` that still have rows in the outbox.
+PendingRows pendingAmong(db::Connection& c, const json& ids) {
+    PendingRows pending;
+    auto query = c.prepare(
+        "SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT value FROM "
+        "json_each(?))");
+    const std::string text = ids.dump();
+    query.bind(1, text.c_str());
+    while (query.step()) {
+        pending.insert({query.columnText(0).toStdString(), query.columnText(1).toStdString()});
+    }
+    return pending;
+}
+
+// Settles every hold whose row has no change left in the outbox: the kept
+// copy is written when it is newer than the local row (no local row, a local
+// row not yet back from the backend, or a lower sync_seq), and the hold goes.
+// An older or equal copy is dropped: the local row already is the backend's.
+// Inside an apply transaction. Returns the rows written or deleted.
+int settleHeldRows(db::Connection& c, const QString& now, std::vector<Reject>& rejects) {
+    const auto held = PullHolds::all(c);
+    if (held.empty()) {
+        return 0;
+    }
+    json ids = json::array();
+    for (const auto& entry : held) {
+        ids.push_back(entry.key.id.toStdString());
+    }
+    const PendingRows pending = pendingAmong(c, ids);
+    std::vector<PullHolds::Key> settled;
+    std::map<QString, BundleApplier::LocalTable> shapes;
+    int broughtBack = 0;
+    for (const auto& entry : held) {
+        const std::string table = entry.key.table.toStdString();
+        const std::string id = entry.key.id.toStdString();
+        if (pending.contains({table, id})) {
+            continue;
+        }
+        settled.push_back(entry.key);
+        if (!BundleApplier::isAllowed(entry.key.table)) {
+            continue;
+        }
+        auto shape = shapes.find(entry.key.table);
+        if (shape == shapes.end()) {
+            shape = shapes.emplace(entry.key.table, readShape(c, entry.key.table)).first;
+        }
+        if (shape->second.columns.empty() || !shape->second.columns.contains("sync_seq")) {
+            continue;
+        }
+        const bool isRow = entry.copy.contains("row") && entry.copy["row"].is_object();
+        const bool isStone =
+            entry.copy.contains("tombstone") && entry.copy["tombstone"].is_object();
+        if (!isRow && !isStone) {
+            bundleApplierLog().info(QStringLiteral("Pulled row ") + entry.key.table +
+                                    QLatin1Char(' ') + entry.key.id +
+                                    QStringLiteral(" was held back without a copy; it comes "
+                                                   "again when it next changes"));
+            continue;
+        }
+        const json& copy = isRow ? entry.copy["row"] : entry.copy["tombstone"];
+        const auto copySeq = sequenceOf(copy);
+        auto local = c.prepare("SELECT sync_seq FROM " + table + " WHERE id = ?");
+        local.bind(1, id.c_str());
+        const bool exists = local.step();
+        const std::optional<std::int64_t> localSeq =
+            exists ? local.columnIntOrNull(0) : std::nullopt;
+        local.reset();
+        if (isStone) {
+            if (!exists || (localSeq && copySeq && *localSeq >= *copySeq)) {
+                continue;
+            }
+            c.exec("DELETE FROM " + table + " WHERE id = ?", {entry.key.id});
+            ++broughtBack;
+            bundleApplierLog().info(QStringLiteral("Pulled deletion of ") + entry.key.table +
+                                    QLatin1Char(' ') + entry.key.id +
+                                    QStringLiteral(", held back behind a local change, applied"));
+            continue;
+        }
+        if (!copySeq || (exists && localSeq && *localSeq >= *copySeq)) {
+            continue;
+        }
+        BundleApplierRowWriter writer(c, entry.key.table, shape->second);
+        QString refusal;
+        if (!writer.write(copy, refusal)) {
+            rejects.push_back({entry.key.table, entry.key.id, refusal});
+            bundleApplierLog().severe(QStringLiteral("Pulled row ") + entry.key.table +
+                                          QLatin1Char(' ') + entry.key.id +
+                                          QStringLiteral(" refused by the local schema; skipped"),
+                                      refusal);
+            continue;
+        }
+        ++broughtBack;
+        bundleApplierLog().info(QStringLiteral("Pulled row ") + entry.key.table + QLatin1Char(' ') +
+                                entry.key.id +
+                                QStringLiteral(", held back behind a local change, brought back "
+                                               "at sync_seq ") +
+                                QString::number(*copySeq));
+    }
+    PullHolds::forget(c, settled);
+    recordRejects(c, rejects, now);
+    rejects.clear();
+    return broughtBack;
+}
 }  // namespace
 
 QString ApplyReport::toString() const {
@@ -271,6 +574,22 @@ QString ApplyReport::toString() const {
         text += QStringLiteral(", drift: ") + joined(unknownTables) + joined(columnTables);
     }
     return text + QLatin1Char(')');
+}
+
+QCoro::Task<int> BundleApplier::bringBackHeld(db::ConnectionPool& pool, Clock& clock) {
+    auto check = pool.read([](db::Connection& c) {
+        return db::DeviceStateStore::get(c, QStringLiteral("sync_pull_held")).has_value();
+    });
+    if (!co_await std::move(check)) {
+        co_return 0;
+    }
+    const QString now = canonicalInstantText(clock.now());
+    auto write = db::applyTransaction(pool, [now](db::Connection& c) {
+        std::vector<Reject> rejects;
+        return settleHeldRows(c, now, rejects);
+    });
+    const int broughtBack = co_await std::move(write);
+    co_return broughtBack;
 }
 
 const std::vector<QString>& BundleApplier::allowedTables() {
@@ -344,26 +663,10 @@ QCoro::Task<> BundleApplier::loadShapes(std::vector<QString> names) {
     auto read = m_pool->read([wanted](db::Connection& c) {
         std::vector<LocalTable> shapes;
         for (const QString& name : wanted) {
-            // The name is one of the fixed allowed tables, never input.
-            auto info = c.prepare("PRAGMA table_info(" + name.toStdString() + ")");
-            LocalTable shape{name, {}, {}};
-            std::vector<std::pair<std::int64_t, std::string>> keys;
-            while (info.step()) {
-                const std::string column = info.columnText("name").toStdString();
-                shape.columns.insert(column);
-                const std::int64_t pk = info.columnInt("pk");
-                if (pk > 0) {
-                    keys.emplace_back(pk, column);
-                }
+            LocalTable shape = readShape(c, name);
+            if (!shape.columns.empty()) {
+                shapes.push_back(std::move(shape));
             }
-            if (shape.columns.empty()) {
-                continue;
-            }
-            std::sort(keys.begin(), keys.end());
-            for (auto& key : keys) {
-                shape.primaryKey.push_back(key.second);
-            }
-            shapes.push_back(std::move(shape));
         }
         return shapes;
     });
@@ -399,7 +702,11 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
                  now](db::Connection& c) {
         const SyncBundle& b = *shared;
         ApplyReport report;
-        guardTenant(c, b, now);
+        guardTenant(c, b, *shapes, now);
+        // Holds whose local changes have all been taken since: brought in
+        // step before this page's own rows.
+        std::vector<Reject> rejects;
+        settleHeldRows(c, now, rejects);
 
         // Rows with local changes still waiting: one query for the page.
         std::unordered_set<std::pair<std::string, std::string>, KeyHash> pending;
@@ -415,20 +722,11 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
                 }
             }
             if (!ids.empty()) {
-                auto query = c.prepare(
-                    "SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT value FROM "
-                    "json_each(?))");
-                const std::string text = ids.dump();
-                query.bind(1, text.c_str());
-                while (query.step()) {
-                    pending.insert(
-                        {query.columnText(0).toStdString(), query.columnText(1).toStdString()});
-                }
+                pending = pendingAmong(c, ids);
             }
         }
-        std::vector<PullHolds::Key> held;
+        std::vector<PullHolds::Held> held;
         std::vector<PullHolds::Key> written;
-        std::vector<Reject> rejects;
 
         for (const auto& [table, rows] : b.tables) {
             if (table == QLatin1String("sync_tombstones")) {
@@ -439,97 +737,33 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
                 report.unknownTables.push_back(table);
                 continue;
             }
-            const LocalTable& shape = found->second;
-            std::vector<std::string> known;
-            std::vector<QString> unknown;
-            QStringList allKeys;
-            for (const auto& item : rows.front().items()) {
-                allKeys << QString::fromStdString(item.key());
-                if (shape.columns.contains(item.key())) {
-                    known.push_back(item.key());
-                } else {
-                    unknown.push_back(QString::fromStdString(item.key()));
-                }
-            }
-            if (known.empty()) {
-                throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
-                                  QStringLiteral("no column of ") + table +
-                                      QStringLiteral(" in the bundle exists locally (got ") +
-                                      allKeys.join(QStringLiteral(", ")) + QLatin1Char(')'));
-            }
-            for (const std::string& key : shape.primaryKey) {
-                if (std::find(known.begin(), known.end(), key) == known.end()) {
-                    throw PullFailure(QStringLiteral("BUNDLE_COLUMNS"),
-                                      table + QStringLiteral(" bundle rows have no ") +
-                                          QString::fromStdString(key) +
-                                          QStringLiteral(" to upsert on"));
-                }
-            }
-            std::string columns, marks, updates, keys;
-            for (const std::string& column : known) {
-                columns += (columns.empty() ? "" : ", ") + column;
-                marks += marks.empty() ? "?" : ", ?";
-                if (std::find(shape.primaryKey.begin(), shape.primaryKey.end(), column) ==
-                    shape.primaryKey.end()) {
-                    updates += (updates.empty() ? "" : ", ") + column + " = excluded." + column;
-                }
-            }
-            for (const std::string& key : shape.primaryKey) {
-                keys += (keys.empty() ? "" : ", ") + key;
-            }
-            // Identifiers come from the local shape only (PRAGMA table_info of
-            // an allowed table), never from the bundle's own text.
-            const std::string sql = "INSERT INTO " + table.toStdString() + " (" + columns +
-                                    ") VALUES (" + marks + ") ON CONFLICT (" + keys + ") DO " +
-                                    (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
-            auto statement = c.prepare(sql);
-            std::vector<bool> instant;
-            for (const std::string& column : known) {
-                instant.push_back(isInstantColumn(column) || isPulledInstantColumn(table, column));
-            }
+            BundleApplierRowWriter writer(c, table, found->second);
             const std::string tableName = table.toStdString();
             for (const json& row : rows) {
                 const std::string id = idOf(row, "id");
                 if (!id.empty() && pending.contains({tableName, id})) {
-                    held.push_back({table, QString::fromStdString(id)});
+                    held.push_back({{table, QString::fromStdString(id)}, json{{"row", row}}});
                     ++report.heldBack;
                     continue;
                 }
-                for (std::size_t i = 0; i < known.size(); ++i) {
-                    const auto value = row.find(known[i]);
-                    if (value == row.end()) {
-                        statement.bind(static_cast<int>(i + 1), nullptr);
-                    } else {
-                        bindValue(statement, static_cast<int>(i + 1), *value, instant[i]);
-                    }
-                }
-                try {
-                    while (statement.step()) {
-                    }
+                QString refusal;
+                if (writer.write(row, refusal)) {
                     if (!id.empty()) {
                         written.push_back({table, QString::fromStdString(id)});
                     }
-                } catch (const db::DatabaseError& error) {
-                    // Only the row's own constraint: I/O, a full disk or a busy
-                    // file fail the whole page.
-                    if (error.code() != SQLITE_CONSTRAINT || !c.inTransaction()) {
-                        throw;
-                    }
-                    statement.reset();
-                    rejects.push_back({table, QString::fromStdString(id), error.message()});
-                    ++report.rejected;
-                    bundleApplierLog().severe(
-                        QStringLiteral("Pulled row ") + table + QLatin1Char(' ') +
-                            QString::fromStdString(id) +
-                            QStringLiteral(" refused by the local schema; skipped"),
-                        error.message());
                     continue;
                 }
-                statement.reset();
+                rejects.push_back({table, QString::fromStdString(id), refusal});
+                ++report.rejected;
+                bundleApplierLog().severe(
+                    QStringLiteral("Pulled row ") + table + QLatin1Char(' ') +
+                        QString::fromStdString(id) +
+                        QStringLiteral(" refused by the local schema; skipped"),
+                    refusal);
             }
             report.rows += static_cast<std::int64_t>(rows.size());
-            if (!unknown.empty()) {
-                report.unknownColumns.emplace_back(table, std::move(unknown));
+            if (!writer.unknown().empty()) {
+                report.unknownColumns.emplace_back(table, writer.unknown());
             }
         }
 
@@ -561,7 +795,7 @@ QCoro::Task<ApplyReport> BundleApplier::apply(SyncBundle bundle, bool complete) 
             }
             const std::string id = rowId->get<std::string>();
             if (pending.contains({name.toStdString(), id})) {
-                held.push_back({name, QString::fromStdString(id)});
+                held.push_back({{name, QString::fromStdString(id)}, json{{"tombstone", stone}}});
                 ++report.heldBack;
                 continue;
             }

@@ -45,11 +45,14 @@ struct ApplyReport {
 //
 // Two rules keep local work safe:
 // - a pulled row (or tombstone) for a row that still has changes waiting in
-//   the outbox is held back (PullHolds); the local transaction's own push
-//   brings the row in step when it comes back by a later pull;
+//   the outbox is held back with its copy (PullHolds); once the row's last
+//   local change has been taken, the copy is written if it is newer than the
+//   local row (bringBackHeld, and every page before its own rows);
 // - a row a local constraint refuses is skipped, logged severe and recorded
 //   in device_state "sync_pull_rejects" (the newest kRejectLimit), so that
 //   one bad row cannot stop every later pull.
+// Every row is written with its own columns; a row whose table has a tenant
+// column must name its pharmacy as a string.
 // Pulled instants ("…_at" columns) are stored in the canonical instant form.
 class BundleApplier {
 public:
@@ -58,6 +61,11 @@ public:
     BundleApplier(std::shared_ptr<db::ConnectionPool> pool, Clock& clock);
 
     QCoro::Task<ApplyReport> apply(SyncBundle bundle, bool complete);
+
+    // Settles the holds whose rows have no change left in the outbox (after
+    // the uploader's acknowledgements): writes each kept copy that is newer
+    // than the local row, in one apply transaction. Returns the rows written.
+    static QCoro::Task<int> bringBackHeld(db::ConnectionPool& pool, Clock& clock);
 
     // The synchronised tables a pull may write, in their fixed order.
     static const std::vector<QString>& allowedTables();

@@ -2,6 +2,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/database/device_state.h"
+#include "core/sync/bundle_applier.h"
 #include "core/sync/pull_holds.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
@@ -25,11 +26,12 @@ const QString kOtherPharmacy =
     QStringLiteral("الحساب المسجَّل لصيدلية أخرى — العمليات تنتظر حساب هذه الصيدلية");
 const QString kFailuresKey = QStringLiteral("upload_failures");
 const QString kFailuresSinceKey = QStringLiteral("upload_failures_since");
+const QString kFailuresCodeKey = QStringLiteral("upload_failures_code");
 
 // Forgets the failure count when it is this transaction's.
 void clearFailuresIn(db::Connection& c, const QString& txnId) {
     const QString prefix = txnId + QLatin1Char('|');
-    for (const QString& key : {kFailuresKey, kFailuresSinceKey}) {
+    for (const QString& key : {kFailuresKey, kFailuresSinceKey, kFailuresCodeKey}) {
         const auto stored = db::DeviceStateStore::get(c, key);
         if (stored && stored->startsWith(prefix)) {
             db::DeviceStateStore::remove(c, key);
@@ -136,8 +138,16 @@ QCoro::Task<DrainReport> OutboxUploader::drain() {
     } catch (...) {
         failure = std::current_exception();
     }
+    const bool tookAny = !taken.empty() || report.applied > 0 || report.alreadyApplied > 0;
     auto acking = ack(taken);
     co_await std::move(acking);
+    if (tookAny) {
+        // Pulled rows held back behind the transactions just taken: their
+        // copies may already carry these changes, and the cursor has moved
+        // past them.
+        auto settling = BundleApplier::bringBackHeld(*m_pool, m_clock);
+        co_await std::move(settling);
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -189,11 +199,14 @@ QCoro::Task<DrainReport> OutboxUploader::drainPass(std::vector<Taken>& taken) {
         json answer;
         std::optional<PushRejected> rejected;
         std::optional<QString> transportError;
+        std::optional<QString> unreadable;
         try {
             auto push = m_transport->push(txn->ops, m_options.terminalId, txn->txnId);
             answer = co_await std::move(push);
         } catch (const PushRejected& rejection) {
             rejected = rejection;
+        } catch (const PushAnswerUnreadable& error) {
+            unreadable = error.message();
         } catch (const std::exception& error) {
             transportError = QString::fromUtf8(error.what());
         } catch (...) {
@@ -208,7 +221,7 @@ QCoro::Task<DrainReport> OutboxUploader::drainPass(std::vector<Taken>& taken) {
                 ++report.quarantined;
                 continue;
             }
-            auto counting = countFailure(txn->txnId);
+            auto counting = countFailure(txn->txnId, rejected->code());
             const Count n = co_await std::move(counting);
             bool held = n.count < m_options.maxAttempts;
             if (!held && isRetryableByCode(rejected->code())) {
@@ -251,35 +264,46 @@ QCoro::Task<DrainReport> OutboxUploader::drainPass(std::vector<Taken>& taken) {
             co_return report;
         }
 
-        const auto status = answer.find("status");
+        QString oddCode;
+        QString oddText;
+        if (unreadable) {
+            // A page that is not the backend's (a proxy, a captive portal):
+            // counted, so that it cannot hold every later sale back unseen.
+            oddCode = QStringLiteral("UNREADABLE_ANSWER");
+            oddText = QStringLiteral("unreadable push answer: ") + *unreadable;
+        }
+        const auto status = unreadable ? answer.end() : answer.find("status");
         const QString statusText = status != answer.end() && status->is_string()
                                        ? QString::fromStdString(status->get<std::string>())
                                        : QString();
-        if (statusText != QLatin1String("applied") &&
+        if (!unreadable && statusText != QLatin1String("applied") &&
             statusText != QLatin1String("already_applied")) {
             const QString shown = status != answer.end() && !status->is_string()
                                       ? QString::fromStdString(status->dump())
                                       : statusText;
-            const QString text =
-                QStringLiteral("unrecognised push status \"") + shown + QLatin1Char('"');
-            outboxUploaderLog().severe(text + QStringLiteral(" for ") + txn->txnId);
+            oddCode = QStringLiteral("UNKNOWN_STATUS");
+            oddText = QStringLiteral("unrecognised push status \"") + shown + QLatin1Char('"');
+        }
+        if (!oddCode.isEmpty()) {
+            outboxUploaderLog().severe(oddText + QStringLiteral(" for ") + txn->txnId);
             // Counted like a refusal, so that one odd answer cannot hold the
             // whole outbox for ever.
-            auto counting = countFailure(txn->txnId);
+            auto counting = countFailure(txn->txnId, oddCode);
             const Count n = co_await std::move(counting);
             if (n.count >= m_options.maxAttempts) {
                 outboxUploaderLog().severe(QStringLiteral("Quarantining ") + txn->txnId +
                                            QStringLiteral(" after ") + QString::number(n.count) +
-                                           QStringLiteral(" unrecognised answers"));
-                co_await quarantine(*txn, PushRejected(QStringLiteral("UNKNOWN_STATUS"), text));
+                                           (unreadable ? QStringLiteral(" unreadable answers")
+                                                       : QStringLiteral(" unrecognised answers")));
+                co_await quarantine(*txn, PushRejected(oddCode, oddText));
                 co_await clearFailures(txn->txnId);
                 ++report.quarantined;
                 continue;
             }
             co_await ack(taken);
-            co_await recordError(text);
+            co_await recordError(oddText);
             report.status = DrainStatus::retryLater;
-            report.error = text;
+            report.error = oddText;
             co_return report;
         }
         if (statusText == QLatin1String("already_applied")) {
@@ -362,9 +386,9 @@ QCoro::Task<> OutboxUploader::quarantine(OutboxTransaction txn, PushRejected rej
     co_await std::move(write);
 }
 
-QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId) {
+QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId, QString code) {
     const QString now = nowText();
-    auto write = m_pool->write([txnId, now](db::Connection& c) {
+    auto write = m_pool->write([txnId, code, now](db::Connection& c) {
         Count n;
         const auto stored = db::DeviceStateStore::get(c, kFailuresKey);
         if (stored) {
@@ -383,6 +407,8 @@ QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId) {
             n.firstAt = now;
             db::DeviceStateStore::set(c, kFailuresSinceKey, prefix + now);
         }
+        // The latest code, for the sync state.
+        db::DeviceStateStore::set(c, kFailuresCodeKey, prefix + code);
         return n;
     });
     auto awaited = co_await std::move(write);

@@ -34,11 +34,13 @@ struct OutboxTransaction {
 // Carries the outbox to the backend one whole transaction at a time, oldest
 // first. A pass stops at the first transaction that must wait; what lasts is
 // in the database only (outbox, sync_failures, sync_cursor.pushed_at and the
-// device_state rows "upload_failures", "upload_failures_since" and
-// "sync_last_error"), so a pass may end anywhere without losing anything.
-// The transactions a pass sent are acknowledged together in one write when
-// it ends; a pass cut short before that sends them again next time, and the
-// backend answers "already_applied".
+// device_state rows "upload_failures", "upload_failures_since",
+// "upload_failures_code" and "sync_last_error"), so a pass may end anywhere
+// without losing anything. The transactions a pass sent are acknowledged
+// together in one write when it ends; a pass cut short before that sends them
+// again next time, and the backend answers "already_applied". A pass that took
+// transactions ends by bringing back the pulled rows held behind them
+// (BundleApplier::bringBackHeld).
 class OutboxUploader {
 public:
     struct Options {
@@ -83,7 +85,7 @@ private:
     // One write for every transaction in `taken`, which it empties.
     QCoro::Task<> ack(std::vector<Taken>& taken);
     QCoro::Task<> quarantine(OutboxTransaction txn, PushRejected rejection);
-    QCoro::Task<Count> countFailure(QString txnId);
+    QCoro::Task<Count> countFailure(QString txnId, QString code);
     QCoro::Task<> clearFailures(QString txnId);
     QCoro::Task<> recordError(QString text);
     QString nowText() const;

@@ -10,54 +10,73 @@ namespace velora::sync {
 using json = nlohmann::ordered_json;
 
 namespace {
-const QString kKey = QStringLiteral("sync_pull_held");
+const QString kPullHoldsKey = QStringLiteral("sync_pull_held");
 
-void store(db::Connection& c, std::vector<PullHolds::Key> keys) {
-    if (keys.empty()) {
-        db::DeviceStateStore::remove(c, kKey);
+void pullHoldsStore(db::Connection& c, std::vector<PullHolds::Held> held) {
+    if (held.empty()) {
+        db::DeviceStateStore::remove(c, kPullHoldsKey);
         return;
     }
-    if (keys.size() > static_cast<std::size_t>(PullHolds::kLimit)) {
-        keys.erase(keys.begin(), keys.end() - PullHolds::kLimit);
+    if (held.size() > static_cast<std::size_t>(PullHolds::kLimit)) {
+        held.erase(held.begin(), held.end() - PullHolds::kLimit);
     }
     json out = json::array();
-    for (const auto& key : keys) {
-        out.push_back(json::array({key.table.toStdString(), key.id.toStdString()}));
+    for (const auto& entry : held) {
+        json item = json::array({entry.key.table.toStdString(), entry.key.id.toStdString()});
+        if (!entry.copy.is_null()) {
+            item.push_back(entry.copy);
+        }
+        out.push_back(std::move(item));
     }
-    db::DeviceStateStore::set(c, kKey, QString::fromStdString(out.dump()));
+    db::DeviceStateStore::set(c, kPullHoldsKey, QString::fromStdString(out.dump()));
+}
+
+bool pullHoldsNamed(const std::vector<PullHolds::Key>& keys, const PullHolds::Key& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 }  // namespace
 
-std::vector<PullHolds::Key> PullHolds::all(db::Connection& c) {
-    std::vector<Key> keys;
-    const auto stored = db::DeviceStateStore::get(c, kKey);
+std::vector<PullHolds::Held> PullHolds::all(db::Connection& c) {
+    std::vector<Held> held;
+    const auto stored = db::DeviceStateStore::get(c, kPullHoldsKey);
     if (!stored) {
-        return keys;
+        return held;
     }
-    const json parsed = json::parse(stored->toStdString(), nullptr, false);
+    json parsed = json::parse(stored->toStdString(), nullptr, false);
     if (!parsed.is_array()) {
-        return keys;
+        return held;
     }
-    for (const json& entry : parsed) {
-        if (entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string()) {
-            keys.push_back({QString::fromStdString(entry[0].get<std::string>()),
-                            QString::fromStdString(entry[1].get<std::string>())});
+    for (json& entry : parsed) {
+        if (entry.is_array() && (entry.size() == 2 || entry.size() == 3) && entry[0].is_string() &&
+            entry[1].is_string()) {
+            Held item{{QString::fromStdString(entry[0].get<std::string>()),
+                       QString::fromStdString(entry[1].get<std::string>())},
+                      nullptr};
+            if (entry.size() == 3 && entry[2].is_object()) {
+                item.copy = std::move(entry[2]);
+            }
+            held.push_back(std::move(item));
         }
     }
-    return keys;
+    return held;
 }
 
-void PullHolds::hold(db::Connection& c, const std::vector<Key>& keys) {
-    if (keys.empty()) {
+void PullHolds::hold(db::Connection& c, const std::vector<Held>& incoming) {
+    if (incoming.empty()) {
         return;
     }
     auto held = all(c);
-    for (const Key& key : keys) {
-        if (std::find(held.begin(), held.end(), key) == held.end()) {
-            held.push_back(key);
+    for (const Held& entry : incoming) {
+        const auto it = std::find_if(held.begin(), held.end(),
+                                     [&](const Held& h) { return h.key == entry.key; });
+        if (it == held.end()) {
+            held.push_back(entry);
+        } else {
+            // Pulls arrive in the backend's order: the later copy is the newer.
+            it->copy = entry.copy;
         }
     }
-    store(c, std::move(held));
+    pullHoldsStore(c, std::move(held));
 }
 
 void PullHolds::forget(db::Connection& c, const std::vector<Key>& keys) {
@@ -66,11 +85,9 @@ void PullHolds::forget(db::Connection& c, const std::vector<Key>& keys) {
     }
     auto held = all(c);
     const auto before = held.size();
-    std::erase_if(held, [&](const Key& key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    });
+    std::erase_if(held, [&](const Held& entry) { return pullHoldsNamed(keys, entry.key); });
     if (held.size() != before) {
-        store(c, std::move(held));
+        pullHoldsStore(c, std::move(held));
     }
 }
 
@@ -83,14 +100,15 @@ std::vector<PullHolds::Key> PullHolds::release(db::Connection& c, const json& op
     for (const json& op : ops) {
         const Key key{QString::fromStdString(op.value("table", std::string())),
                       QString::fromStdString(op.value("pk", std::string()))};
-        const auto it = std::find(held.begin(), held.end(), key);
+        const auto it =
+            std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.key == key; });
         if (it != held.end()) {
             released.push_back(key);
             held.erase(it);
         }
     }
     if (!released.empty()) {
-        store(c, std::move(held));
+        pullHoldsStore(c, std::move(held));
     }
     return released;
 }

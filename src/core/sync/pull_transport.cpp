@@ -27,6 +27,8 @@ std::exception_ptr pullFailureFor(std::exception_ptr error) {
                         rest.message()));
     } catch (const backend::AuthError& auth) {
         return std::make_exception_ptr(PullFailure(QStringLiteral("401"), auth.message()));
+    } catch (const backend::AnswerTooLargeError& large) {
+        return std::make_exception_ptr(PullPageTooLarge(large.message().toStdString()));
     } catch (...) {
         return error;
     }
@@ -45,7 +47,8 @@ QCoro::Task<json> SupabasePullTransport::pull(PullCursor cursor, int limit) {
     json answer;
     std::exception_ptr failure;
     try {
-        auto call = client().call(QStringLiteral("fn_sync_pull"), std::move(params));
+        auto call = client().call(QStringLiteral("fn_sync_pull"), std::move(params),
+                                  backend::BackendClient::kPageAnswerBytes);
         answer = co_await std::move(call);
     } catch (...) {
         failure = pullFailureFor(std::current_exception());

@@ -190,12 +190,15 @@ QCoro::Task<PullReport> Puller::runInner() {
         co_return out;
     };
 
+    // Halved after an answer too long to read, for the rest of the run.
+    int pageRows = kPageRows;
     while (report.pages < kMaxPages) {
         std::optional<SyncBundle> bundle;
         std::optional<QString> failure;
         std::optional<QString> noTenant;
+        bool tooLarge = false;
         try {
-            auto call = m_transport->pull(current, kPageRows);
+            auto call = m_transport->pull(current, pageRows);
             auto answer = co_await std::move(call);
             // Checked on a worker: a page is thousands of rows, and the
             // answer it came from is freed there too.
@@ -203,6 +206,9 @@ QCoro::Task<PullReport> Puller::runInner() {
                 return SyncBundle::parse(std::move(answer));
             });
             bundle = co_await std::move(checking);
+        } catch (const PullPageTooLarge& error) {
+            tooLarge = true;
+            failure = QString::fromUtf8(error.what());
         } catch (const PullFailure& error) {
             if (error.code() == QLatin1String("42501")) {
                 noTenant = error.message();
@@ -211,6 +217,15 @@ QCoro::Task<PullReport> Puller::runInner() {
             }
         } catch (...) {
             failure = pullerTextOf(std::current_exception());
+        }
+        if (tooLarge && pageRows > 1) {
+            const int fewer = pageRows / 2;
+            pullerLog().info(QStringLiteral("A page of ") + QString::number(pageRows) +
+                             QStringLiteral(" rows at ") + current.toString() +
+                             QStringLiteral(" was too large to read; asking for ") +
+                             QString::number(fewer));
+            pageRows = fewer;
+            continue;
         }
         if (noTenant) {
             pullerLog().info(QStringLiteral("No tenant in the token: ") + *noTenant +

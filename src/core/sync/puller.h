@@ -22,7 +22,8 @@ class ConnectionPool;
 namespace velora::sync {
 
 // Fetches everything after the stored cursor, page by page (2000 rows, at
-// most 50 pages a run), and applies each page. Runs are serialised: a run
+// most 50 pages a run), and applies each page. A page too large to read is
+// asked again with half the rows, down to one, for the rest of the run. Runs are serialised: a run
 // asked for while another runs starts when that one has ended, in order.
 // The cursor never moves back; the last download error is kept in
 // device_state "sync_pull_error" (written once per distinct text).

@@ -33,6 +33,9 @@ PushRejected::PushRejected(QString code, QString message)
       m_code(std::move(code)),
       m_message(std::move(message)) {}
 
+PushAnswerUnreadable::PushAnswerUnreadable(QString message)
+    : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
+
 QString PushRejected::toString() const {
     return QStringLiteral("PushRejected(") + m_code + QStringLiteral(": ") + m_message +
            QLatin1Char(')');
@@ -75,6 +78,8 @@ std::exception_ptr pushFailureFor(std::exception_ptr error) {
         return std::make_exception_ptr(PushRejected(rest.code(), rest.message()));
     } catch (const backend::AuthError& auth) {
         return std::make_exception_ptr(PushRejected(QStringLiteral("401"), auth.message()));
+    } catch (const backend::AnswerShapeError& shape) {
+        return std::make_exception_ptr(PushAnswerUnreadable(shape.message()));
     } catch (...) {
         return error;
     }

@@ -34,6 +34,19 @@ private:
     QString m_message;
 };
 
+// A 2xx answer of the push that cannot be read: not JSON (a proxy's or a
+// captive portal's page), nested too deep or too large. The backend may or
+// may not have taken the transaction; the uploader counts it like an answer
+// with an unknown status.
+class PushAnswerUnreadable : public std::runtime_error {
+public:
+    explicit PushAnswerUnreadable(QString message);
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // The push call as the uploader sees it; the program's is
 // SupabasePushTransport, tests may put a scripted one in its place.
 class PushTransport {
@@ -63,7 +76,8 @@ private:
 };
 
 // A REST refusal becomes PushRejected(code, message); an account-service
-// refusal PushRejected("401", message); anything else stays as it is.
+// refusal PushRejected("401", message); an answer that cannot be read
+// PushAnswerUnreadable; anything else stays as it is.
 std::exception_ptr pushFailureFor(std::exception_ptr error);
 
 // Whether a refusal can never succeed by being sent again.

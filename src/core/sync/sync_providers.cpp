@@ -114,6 +114,31 @@ const StreamProvider<SyncCursor> syncCursorProvider{
                 });
     })};
 
+const StreamProvider<std::optional<FailingUpload>> failingUploadProvider{
+    QStringLiteral("failingUploadProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<FailingUpload>>(
+                QStringLiteral("SELECT id, value FROM device_state WHERE id IN "
+                               "('upload_failures', 'upload_failures_since', "
+                               "'upload_failures_code')"),
+                {}, [](db::Statement& s) {
+                    std::optional<QString> count, since, code;
+                    while (s.step()) {
+                        const QString id = s.columnText(0);
+                        auto value = s.columnTextOrNull(1);
+                        if (id == QLatin1String("upload_failures")) {
+                            count = std::move(value);
+                        } else if (id == QLatin1String("upload_failures_since")) {
+                            since = std::move(value);
+                        } else {
+                            code = std::move(value);
+                        }
+                    }
+                    return FailingUpload::fromDeviceState(count, since, code,
+                                                          OutboxUploader::Options{}.maxAttempts);
+                });
+    })};
+
 const Provider<std::shared_ptr<OutboxUploader>> outboxUploaderProvider{
     QStringLiteral("outboxUploaderProvider"), [](Ref& ref) {
         backend::BackendClient* client = ref.watch(supabaseProvider);
@@ -328,6 +353,7 @@ const Provider<SyncState> syncStateProvider{
         const PullActivity* activity = pullValue.valueOrNull();
         const std::int64_t pending = ref.watch(pendingUploadsProvider).valueOr(0);
         const std::int64_t held = ref.watch(quarantinedOpsProvider).valueOr(0);
+        auto failing = ref.watch(failingUploadProvider).valueOr(std::nullopt);
         ref.watch(syncLastErrorProvider);
         ref.watch(pullLastErrorProvider);
         // A finished drain may change nothing the queries see (an idle pass),
@@ -336,7 +362,7 @@ const Provider<SyncState> syncStateProvider{
                          [ref] { ref.invalidateSelf(); });
         return SyncState::derive(uploads->lastReport(),
                                  activity ? std::optional<PullActivity>(*activity) : std::nullopt,
-                                 cursor, pending, held);
+                                 cursor, pending, held, std::move(failing));
     }};
 
 QCoro::Task<> flushUploadsBeforeExit(ProviderContainer* container) {

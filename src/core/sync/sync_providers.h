@@ -33,6 +33,8 @@ extern const StreamProvider<std::int64_t> pendingUploadsProvider;
 // Open held transactions.
 extern const StreamProvider<std::int64_t> quarantinedOpsProvider;
 extern const StreamProvider<sync::SyncCursor> syncCursorProvider;
+// The transaction the uploader keeps failing on, while there is one.
+extern const StreamProvider<std::optional<sync::FailingUpload>> failingUploadProvider;
 // The latest event of the pull scheduler; a late reader starts from it.
 extern const StreamProvider<sync::PullActivity> pullActivityProvider;
 

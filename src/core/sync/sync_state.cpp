@@ -1,5 +1,7 @@
 #include "core/sync/sync_state.h"
 
+#include "core/utils/instant_text.h"
+
 namespace velora::sync {
 
 std::optional<QDateTime> SyncCursor::lastServerContactAt() const {
@@ -11,8 +13,14 @@ std::optional<QDateTime> SyncCursor::lastServerContactAt() const {
 
 SyncState SyncState::derive(const std::optional<DrainReport>& lastDrain,
                             const std::optional<PullActivity>& pull, const SyncCursor& cursor,
-                            std::int64_t pendingUploads, std::int64_t held) {
+                            std::int64_t pendingUploads, std::int64_t held,
+                            std::optional<FailingUpload> failingUpload) {
     SyncState state;
+    // Only while something waits: the count of a transaction already taken
+    // is cleared with it, a stale one means nothing.
+    if (pendingUploads > 0) {
+        state.failingUpload = std::move(failingUpload);
+    }
     if (lastDrain &&
         (lastDrain->status == DrainStatus::drained || lastDrain->status == DrainStatus::idle)) {
         state.reachedServer = true;
@@ -47,6 +55,43 @@ SyncBadge SyncState::badge() const {
         return SyncBadge::synced;
     }
     return SyncBadge::pending;
+}
+
+std::optional<FailingUpload> FailingUpload::fromDeviceState(const std::optional<QString>& count,
+                                                            const std::optional<QString>& since,
+                                                            const std::optional<QString>& code,
+                                                            int maxAttempts) {
+    if (!count || !since || !code) {
+        return std::nullopt;
+    }
+    const qsizetype bar = count->indexOf(QLatin1Char('|'));
+    if (bar <= 0) {
+        return std::nullopt;
+    }
+    FailingUpload failing;
+    failing.txnId = count->left(bar);
+    const QString prefix = failing.txnId + QLatin1Char('|');
+    bool counted = false;
+    failing.attempts = count->mid(bar + 1).toInt(&counted);
+    if (!counted || failing.attempts < 1 || !since->startsWith(prefix) ||
+        !code->startsWith(prefix)) {
+        return std::nullopt;
+    }
+    const auto first = parseInstant(since->mid(prefix.size()));
+    if (!first) {
+        return std::nullopt;
+    }
+    failing.since = *first;
+    failing.code = code->mid(prefix.size());
+    failing.waitingOutTheDay = failing.attempts >= maxAttempts;
+    return failing;
+}
+
+QString failingUploadText(const FailingUpload& failing) {
+    return QStringLiteral("عملية لم تُرفع بعد ") + QString::number(failing.attempts) +
+           QStringLiteral(" محاولة منذ ") +
+           failing.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(" — الرمز ") + failing.code;
 }
 
 QString syncBadgeText(SyncBadge badge) {

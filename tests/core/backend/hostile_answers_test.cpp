@@ -6,7 +6,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace velora::backend {
 namespace {
@@ -98,6 +106,60 @@ private:
     qint64 m_streamed = 0;
 };
 
+// A server on a thread of its own that answers one request with an endless
+// body, written as fast as the connection takes it, until the client lets go.
+class FloodServer {
+public:
+    FloodServer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_listener, 1), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FloodServer() {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    qint64 written() const { return m_written; }
+
+private:
+    void serve() {
+        const int socket = ::accept(m_listener, nullptr, nullptr);
+        if (socket < 0) {
+            return;
+        }
+        timeval patience{20, 0};  // a client that stops reading for good ends the test
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        char request[4096];
+        ::recv(socket, request, sizeof request, 0);
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[";
+        ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(256 * 1024, '1');
+        while (true) {
+            const ssize_t sent = ::send(socket, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                break;
+            }
+            m_written += sent;
+        }
+        ::close(socket);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<qint64> m_written{0};
+};
+
 std::string nested(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') +
            std::string(static_cast<std::size_t>(depth), ']');
@@ -178,6 +240,22 @@ TEST_F(HostileAnswerTest, HugeAnswersEndAtTheLimit) {
     answerAll(200, QByteArray::fromStdString(rows));
     EXPECT_THROW(wait(backend->call(fn)), AnswerShapeError);
     EXPECT_EQ(wait(backend->select(QStringLiteral("products"))).size(), 60000u);
+}
+
+// The limit was enforced late: the abort waits on the event loop while Qt's
+// network thread goes on reading, and an endless answer from a fast server
+// grew to hundreds of megabytes before it stopped. The read buffer now ends
+// reading at the limit.
+TEST_F(HostileAnswerTest, AnEndlessAnswerIsNotReadPastTheLimit) {
+    FloodServer flood;
+    auto backend =
+        std::make_unique<BackendClient>(flood.url(), QString::fromLatin1(kAnonKey),
+                                        m_dir.filePath(QStringLiteral("f")), protector(), m_clock);
+    backend->setTimeoutMs(30000);
+    EXPECT_THROW(wait(backend->call(QStringLiteral("fn_x"))), AnswerTooLargeError);
+    backend.reset();
+    // The limit (4 MiB) and what the loopback connection buffers on its way.
+    EXPECT_LT(flood.written(), qint64{32} * 1024 * 1024);
 }
 
 TEST_F(HostileAnswerTest, TokenLifetimesAreClamped) {

@@ -196,6 +196,133 @@ TEST_F(PullTest, TenantMismatchWritesNothing) {
     EXPECT_EQ(text("SELECT coalesce(cursor_xid, '<null>') FROM sync_cursor"), "<null>");
 }
 
+// A tenant column that is not a string named no pharmacy the guard could
+// check, so another pharmacy's row went over a local one. On a table that has
+// the column, a row without it (or with anything but a string) is refused.
+TEST_F(PullTest, ATenantColumnThatIsNotAStringIsAMismatch) {
+    setState(QStringLiteral("pharmacy_id"), kPharmacy);
+    page(bundle("900", 1, true, {{"categories", {category("c1", "ours", 1)}}}));
+    ASSERT_EQ(run().status, PullStatus::synced);
+    struct Case {
+        const char* what;
+        std::string table;
+        json row;
+    };
+    json number = category("c1", "theirs", 2);
+    number["pharmacy_id"] = 42;
+    json list = category("c1", "theirs", 2);
+    list["pharmacy_id"] = json::array({kPharmacy.toStdString()});
+    json missing = category("c1", "theirs", 2);
+    missing.erase("pharmacy_id");
+    json null = category("c1", "theirs", 2);
+    null["pharmacy_id"] = nullptr;
+    json pharmacy = {{"id", 7}, {"name", "x"}};
+    json unknownTable = {{"id", "f1"}, {"pharmacy_id", 9}};
+    const Case cases[] = {
+        {"a number", "categories", number},
+        {"an array", "categories", list},
+        {"no tenant column", "categories", missing},
+        {"a null tenant", "categories", null},
+        {"a pharmacy whose id is a number", "pharmacies", pharmacy},
+        {"a number on a table unknown here", "future_table", unknownTable},
+    };
+    for (const Case& c : cases) {
+        // Behind a row of our own, so that the guard must look at every row.
+        page(bundle("900", 3, true,
+                    {{"categories", {category("c9", "ours", 3)}}, {c.table, {c.row}}}));
+        try {
+            run();
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const PullFailure& failure) {
+            EXPECT_EQ(failure.code(), QStringLiteral("TENANT_MISMATCH")) << c.what;
+        }
+        EXPECT_EQ(text("SELECT name FROM categories WHERE id = 'c1'"), "ours") << c.what;
+        EXPECT_EQ(count("SELECT count(*) FROM categories"), 1) << c.what;
+        EXPECT_EQ(count("SELECT cursor_seq FROM sync_cursor"), 1) << c.what;
+    }
+    // A table unknown here may simply not have the column.
+    page(bundle("900", 3, true, {{"future_table", {{{"id", "f1"}}}}}));
+    EXPECT_EQ(run().status, PullStatus::synced);
+}
+
+// The pull asked 2000 rows whatever their size: a page past the answer limit
+// failed every run at the same cursor, and nothing after it ever arrived.
+TEST_F(PullTest, APageTooLargeIsAskedAgainWithHalfTheRows) {
+    m_pull->readableRows = 300;
+    page(bundle("900", 1, false, {{"categories", {category("c1", "one", 1)}}}));
+    page(bundle("900", 2, true, {{"categories", {category("c2", "two", 2)}}}));
+    const PullReport report = run();
+    EXPECT_EQ(report.status, PullStatus::synced);
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 2);
+    // Halved until it fits, and kept for the rest of the run.
+    EXPECT_EQ(m_pull->limits, (std::vector<int>{2000, 1000, 500, 250, 250}));
+
+    // A single row too large for the limit: the run stops with the reason and
+    // the next run starts again at the full page.
+    m_pull->limits.clear();
+    m_pull->readableRows = 0;
+    m_pull->pages.push_back([](const PullCursor&) -> json {
+        throw PullPageTooLarge("answered more than 33554432 bytes");
+    });
+    for (int i = 0; i < 10; ++i) {
+        m_pull->pages.push_back([](const PullCursor&) -> json {
+            throw PullPageTooLarge("answered more than 33554432 bytes");
+        });
+    }
+    const PullReport stuck = run();
+    EXPECT_EQ(stuck.status, PullStatus::retryLater);
+    EXPECT_EQ(stuck.error, QStringLiteral("answered more than 33554432 bytes"));
+    ASSERT_EQ(m_pull->limits.size(), 11u);
+    EXPECT_EQ(m_pull->limits.front(), 2000);
+    EXPECT_EQ(m_pull->limits.back(), 1);
+    run();
+    EXPECT_EQ(m_pull->limits.back(), 2000);
+}
+
+// Columns were taken from the first row of a table: a later row's extra
+// column was dropped, and one it lacked was written as NULL.
+TEST_F(PullTest, EachRowIsWrittenWithItsOwnColumns) {
+    json noted = category("c2", "two", 1);
+    noted["note"] = "kept";
+    page(bundle("900", 1, true, {{"categories", {noted}}}));
+    ASSERT_EQ(run().status, PullStatus::synced);
+    json first = category("c1", "one", 4);
+    first["note"] = "n1";
+    // Without the "note" that the first row has: the row keeps its own.
+    json lacksNote = category("c2", "renamed", 5);
+    json extra = category("c3", "three", 6);
+    extra["color_hex"] = "#ff0000";
+    json future = category("c4", "four", 7);
+    future["future_column"] = 1;
+    page(bundle("900", 7, true, {{"categories", {first, lacksNote, extra, future}}}));
+    const PullReport report = run();
+    EXPECT_EQ(report.status, PullStatus::synced);
+    EXPECT_EQ(report.rows, 4);
+    EXPECT_EQ(text("SELECT name FROM categories WHERE id = 'c2'"), "renamed");
+    EXPECT_EQ(text("SELECT note FROM categories WHERE id = 'c2'"), "kept");
+    EXPECT_EQ(count("SELECT sync_seq FROM categories WHERE id = 'c2'"), 5);
+    EXPECT_EQ(text("SELECT color_hex FROM categories WHERE id = 'c3'"), "#ff0000");
+    EXPECT_EQ(text("SELECT coalesce(color_hex, '<null>') FROM categories WHERE id = 'c1'"),
+              "<null>");
+    EXPECT_EQ(count("SELECT count(*) FROM categories"), 4);
+    EXPECT_FALSE(state(QStringLiteral("sync_pull_rejects")));
+
+    // The unknown column of a later row is drift like one of the first row;
+    // a later row without the key fails the page like a first one.
+    BundleApplier applier(sharedPool(), m_clock);
+    auto drift = SyncBundle::parse(
+        bundle("900", 8, false, {{"categories", {category("c5", "five", 8), future}}}));
+    const ApplyReport report2 = await(applier.apply(drift, false));
+    ASSERT_EQ(report2.unknownColumns.size(), 1u);
+    EXPECT_EQ(report2.unknownColumns[0].second, std::vector<QString>{"future_column"});
+    auto keyless = SyncBundle::parse(bundle(
+        "900", 9, true,
+        {{"categories",
+          {category("c6", "six", 9), {{"name", "x"}, {"pharmacy_id", kPharmacy.toStdString()}}}}}));
+    EXPECT_THROW(await(applier.apply(keyless, true)), PullFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM categories WHERE id = 'c6'"), 0);
+}
+
 // One row the local schema refuses used to roll back its whole page, and the
 // page was asked again for ever.
 TEST_F(PullTest, ARowRefusedByAConstraintIsSkippedAndRecorded) {

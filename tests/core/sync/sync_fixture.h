@@ -79,6 +79,13 @@ public:
     static Step offline() {
         return [](const json&) -> json { throw std::runtime_error("connection refused"); };
     }
+    // A 2xx answer that is not the backend's (a captive portal's page).
+    static Step unreadable() {
+        return [](const json&) -> json {
+            throw PushAnswerUnreadable(
+                QStringLiteral("POST /rest/v1/rpc/fn_sync_push answered a body that is not JSON"));
+        };
+    }
 
     bool hasSession() const override { return session; }
     QCoro::Task<json> push(json ops, std::optional<QString>, QString txnId) override {
@@ -98,10 +105,19 @@ public:
     bool session = true;
     std::deque<std::function<json(const PullCursor&)>> pages;
     std::vector<PullCursor> asked;
+    std::vector<int> limits;
+    // Above this many rows a page is too large to read (0: never).
+    int readableRows = 0;
     std::optional<std::int64_t> serverWatermark;
 
     bool hasSession() const override { return session; }
-    QCoro::Task<json> pull(PullCursor cursor, int) override {
+    QCoro::Task<json> pull(PullCursor cursor, int limit) override {
+        limits.push_back(limit);
+        if (readableRows > 0 && limit > readableRows) {
+            throw PullPageTooLarge(
+                "POST /rest/v1/rpc/fn_sync_pull answered more than 33554432 "
+                "bytes");
+        }
         asked.push_back(cursor);
         if (pages.empty()) {
             co_return json{{"cursor", {{"xid", cursor.xid.toStdString()}, {"seq", cursor.seq}}},

@@ -177,6 +177,23 @@ TEST_F(SyncProvidersTest, TheBadgeFollowsTheEngine) {
     EXPECT_TRUE(syncState().lastServerContactAt.has_value());
 }
 
+// A proxy's page in place of the push's answer: counted, and the sync state
+// names the transaction that keeps failing and its code.
+TEST_F(SyncProvidersTest, AnUnreadablePushAnswerShowsInTheSyncState) {
+    using Fault = standin::BackendStandin::Fault;
+    m_container->read(pullSchedulerProvider)->stop();
+    const QString txn = postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    m_standin->injectNext("fn_sync_push", Fault{Fault::notJson, "", "", 0});
+    const DrainReport report = await(m_container->read(uploadSchedulerProvider)->kick());
+    EXPECT_EQ(report.status, DrainStatus::retryLater);
+    EXPECT_TRUE(report.error->contains(QStringLiteral("not JSON"))) << report.error->toStdString();
+    ASSERT_TRUE(spinUntil([this] { return syncState().failingUpload.has_value(); }));
+    const FailingUpload failing = *syncState().failingUpload;
+    EXPECT_EQ(failing.txnId, txn);
+    EXPECT_EQ(failing.code, QStringLiteral("UNREADABLE_ANSWER"));
+    EXPECT_EQ(failing.attempts, 1);
+}
+
 // The pull's activity is a stream of events; one who starts reading after
 // the pull ended still sees how it ended.
 TEST_F(SyncProvidersTest, ALateReaderGetsTheLatestPullActivity) {

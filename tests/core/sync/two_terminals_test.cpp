@@ -166,10 +166,93 @@ protected:
         }));
     }
 
+    std::optional<QString> heldIn(Terminal& t) {
+        return await(t.pool->read([](db::Connection& c) {
+            auto v = c.queryValue("SELECT value FROM device_state WHERE id = 'sync_pull_held'");
+            return v && std::holds_alternative<QString>(*v)
+                       ? std::optional<QString>(std::get<QString>(*v))
+                       : std::nullopt;
+        }));
+    }
+    QString nameIn(Terminal& t, const QString& id) {
+        return await(t.pool->read([id](db::Connection& c) {
+            auto v = c.queryValue("SELECT name FROM categories WHERE id = ?", {id});
+            return v && std::holds_alternative<QString>(*v) ? std::get<QString>(*v) : QString();
+        }));
+    }
+    std::int64_t backendSeq(const QString& id) {
+        for (const json& row : m_standin->store().rows("categories")) {
+            if (row["id"] == id.toStdString()) {
+                return row["sync_seq"].get<std::int64_t>();
+            }
+        }
+        return -3;
+    }
+    void drain(Terminal& t) { await(t.uploader->drain()); }
+    void pull(Terminal& t) { await(t.puller->run()); }
+
     std::unique_ptr<standin::BackendStandin> m_standin;
     Terminal m_terminals[2];
     QString m_pharmacyId;
 };
+
+// Terminal A's change to R is applied but its answer is lost; the next pull
+// carries R and holds it back because the change is still queued; the retry
+// answers already_applied. The hold used to stay for ever and R kept its old
+// sync_seq, since the cursor had moved past it.
+TEST_F(TwoTerminalsTest, ALostAcknowledgementBringsTheHeldRowBack) {
+    Terminal& a = m_terminals[0];
+    const QString r = QStringLiteral("row-r");
+    post(a, r, QStringLiteral("first"));
+    drain(a);
+    pull(a);
+    post(a, r, QStringLiteral("second"));
+    m_standin->loseNextAnswer("fn_sync_push");
+    EXPECT_EQ(await(a.uploader->drain()).status, DrainStatus::retryLater);
+    pull(a);
+    ASSERT_TRUE(heldIn(a)) << "the pull held R back behind its queued change";
+    const DrainReport retry = await(a.uploader->drain());
+    EXPECT_EQ(retry.alreadyApplied, 1);
+    EXPECT_FALSE(heldIn(a));
+    EXPECT_EQ(sequences(a).at(r), backendSeq(r));
+    EXPECT_EQ(nameIn(a, r), QStringLiteral("second"));
+}
+
+// The same window with terminal B editing R inside it, before and after A's
+// pull: A ends with B's edit and the backend's sync_seq.
+TEST_F(TwoTerminalsTest, AnEditFromTheOtherTerminalInsideTheWindowArrives) {
+    Terminal& a = m_terminals[0];
+    Terminal& b = m_terminals[1];
+    for (const bool beforeThePull : {false, true}) {
+        const QString r = beforeThePull ? QStringLiteral("row-early") : QStringLiteral("row-late");
+        post(a, r, QStringLiteral("a1"));
+        drain(a);
+        pull(a);
+        pull(b);
+        post(a, r, QStringLiteral("a2"));
+        m_standin->loseNextAnswer("fn_sync_push");
+        drain(a);
+        const auto edit = [&] {
+            pull(b);
+            post(b, r, QStringLiteral("b"));
+            drain(b);
+        };
+        if (beforeThePull) {
+            edit();
+        }
+        pull(a);
+        ASSERT_TRUE(heldIn(a));
+        if (!beforeThePull) {
+            edit();
+        }
+        drain(a);
+        EXPECT_FALSE(heldIn(a));
+        pull(a);
+        EXPECT_EQ(nameIn(a, r), QStringLiteral("b")) << beforeThePull;
+        EXPECT_EQ(sequences(a).at(r), backendSeq(r)) << beforeThePull;
+        EXPECT_FALSE(heldIn(a));
+    }
+}
 
 TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
     using Fault = standin::BackendStandin::Fault;
@@ -216,6 +299,13 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
             }
             step(t);
         }
+        // In every seed, a lost acknowledgement with a pull inside its window
+        // (the retry comes with the next step of that terminal).
+        Terminal& t = m_terminals[seed % 2];
+        posted.push_back(post(t, QStringLiteral("row-%1").arg(random() % 8),
+                              QStringLiteral("s%1lost").arg(seed)));
+        m_standin->loseNextAnswer("fn_sync_push");
+        step(t);
     }
     // The faults stop; both terminals settle.
     for (int i = 0; i < 40; ++i) {
@@ -271,6 +361,8 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
     EXPECT_GT(applied.size(), posted.size() / 2);
     EXPECT_EQ(countIn(m_terminals[0], "SELECT count(*) FROM outbox"), 0);
     EXPECT_EQ(countIn(m_terminals[1], "SELECT count(*) FROM outbox"), 0);
+    EXPECT_FALSE(heldIn(m_terminals[0]));
+    EXPECT_FALSE(heldIn(m_terminals[1]));
 
     std::map<QString, std::int64_t> backend;
     for (const json& row : m_standin->store().rows("categories")) {

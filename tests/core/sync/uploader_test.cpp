@@ -1,5 +1,7 @@
 #include "core/database/database_error.h"
 #include "core/sync/outbox_uploader.h"
+#include "core/sync/sync_state.h"
+#include "core/utils/instant_text.h"
 #include "sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,11 @@ protected:
         return await(up.drain());
     }
     std::int64_t outbox() { return count("SELECT count(*) FROM outbox"); }
+    std::optional<FailingUpload> failing() {
+        return FailingUpload::fromDeviceState(state(QStringLiteral("upload_failures")),
+                                              state(QStringLiteral("upload_failures_since")),
+                                              state(QStringLiteral("upload_failures_code")), 12);
+    }
     std::int64_t failures() { return count("SELECT count(*) FROM sync_failures"); }
 
     std::shared_ptr<ScriptedPush> m_push = std::make_shared<ScriptedPush>();
@@ -124,6 +131,60 @@ TEST_F(UploaderTest, UnknownStatusIsCountedAndQuarantinedAtTheLimit) {
     EXPECT_EQ(drain().quarantined, 1);
     EXPECT_EQ(outbox(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM sync_failures WHERE sqlstate = 'UNKNOWN_STATUS'"), 1);
+}
+
+// A 2xx answer that is not JSON (a proxy or a captive portal) was taken for
+// a network failure: retried uncounted, it held every later sale back unseen.
+TEST_F(UploaderTest, AnUnreadableAnswerIsCountedAndQuarantinedAtTheLimit) {
+    const QString first = postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    postCategory(QStringLiteral("c2"), QStringLiteral("two"));
+    const QDateTime start = m_clock.now();
+    for (int i = 1; i <= 11; ++i) {
+        m_push->script = {ScriptedPush::unreadable()};
+        const DrainReport report = drain();
+        EXPECT_EQ(report.status, DrainStatus::retryLater);
+        EXPECT_TRUE(report.error->startsWith(QStringLiteral("unreadable push answer: ")));
+        m_clock.advance(60000);
+    }
+    const auto shown = failing();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->txnId, first);
+    EXPECT_EQ(shown->code, QStringLiteral("UNREADABLE_ANSWER"));
+    EXPECT_EQ(shown->attempts, 11);
+    EXPECT_EQ(shown->since, start.toUTC());
+    EXPECT_FALSE(shown->waitingOutTheDay);
+    m_push->script = {ScriptedPush::unreadable()};
+    const DrainReport last = drain();
+    EXPECT_EQ(last.quarantined, 1);
+    EXPECT_EQ(last.applied, 1) << "the next transaction goes through";
+    EXPECT_EQ(count("SELECT count(*) FROM sync_failures WHERE sqlstate = 'UNREADABLE_ANSWER'"), 1);
+    EXPECT_FALSE(failing());
+}
+
+// Held back by the day rule, the transaction used to show only as offline or
+// pending: the sync state names it, its code and when it began to fail.
+TEST_F(UploaderTest, ATransactionWaitingOutTheDayIsShown) {
+    postCategory(QStringLiteral("c1"), QStringLiteral("one"));
+    const QDateTime start = m_clock.now();
+    for (int i = 0; i < 13; ++i) {
+        m_push->script = {ScriptedPush::refuse(QStringLiteral(i < 5 ? "401" : "503"))};
+        EXPECT_EQ(drain().status, DrainStatus::retryLater);
+        m_clock.advance(10 * 60 * 1000);
+    }
+    const auto shown = failing();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->code, QStringLiteral("503"));
+    EXPECT_EQ(shown->attempts, 13);
+    EXPECT_EQ(shown->since, start.toUTC());
+    EXPECT_TRUE(shown->waitingOutTheDay);
+    EXPECT_TRUE(failingUploadText(*shown).contains(QStringLiteral("الرمز 503")));
+    const SyncState synced = SyncState::derive(std::nullopt, std::nullopt, {}, 1, 0, shown);
+    EXPECT_EQ(synced.failingUpload, shown);
+    EXPECT_FALSE(SyncState::derive(std::nullopt, std::nullopt, {}, 0, 0, shown).failingUpload)
+        << "nothing waits: a left-over count means nothing";
+    m_push->script = {ScriptedPush::applied()};
+    drain();
+    EXPECT_FALSE(failing());
 }
 
 TEST_F(UploaderTest, NetworkFailureCountsNoAttempt) {
