@@ -54,7 +54,6 @@ TEST_F(StartupScreens, TheFirstScreenIsTheRootOfANewDatabase) {
 TEST_F(StartupScreens, ADanglingKeyLinkShowsTheKeyFileMessage) {
     const QString key = QDir(folder()).filePath(QStringLiteral("db.key"));
     ASSERT_TRUE(QFile::link(QDir(folder()).filePath(QStringLiteral("elsewhere/db.key")), key));
-    startup::prepare();
     startup::Running running;
     await(startup::launch(
         &running, {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon.key.for-tests")}));

@@ -354,8 +354,7 @@ bool EvPickerList::onKey(QWidget* from, QKeyEvent* key) {
     if (!enter && key->key() != Qt::Key_Space && !text.isEmpty() && text.front().isPrint() &&
         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         m_search->setFocus(Qt::OtherFocusReason);
-        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), text);
-        QCoreApplication::sendEvent(m_search, &copy);
+        m_search->insert(text);
         return true;
     }
     return false;
