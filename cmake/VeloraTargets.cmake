@@ -5,10 +5,15 @@
 # system headers).
 function(velora_warnings target)
   # GCC 12 reports maybe-uninitialized falsely through std::variant and
-  # std::optional moves once the sanitizers are on, and restrict falsely on
-  # std::string concatenation at -O2 and above; both stay warnings.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=maybe-uninitialized -Wno-error=restrict)
+  # std::optional moves once the sanitizers are on: with them, and only with
+  # them, it stays a warning (restrict too, as it always has there). Every
+  # other build, the release among them, treats every warning as an error.
+  if(VELORA_SANITIZE OR VELORA_TSAN)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+      -Wno-error=maybe-uninitialized -Wno-error=restrict)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  endif()
 endfunction()
 
 # Sources of a layer: every .cpp below the given folders. Files ending in

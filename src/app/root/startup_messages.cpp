@@ -2,8 +2,10 @@
 
 #include "core/config/app_support.h"
 #include "core/database/database_index_store.h"
+#include "core/security/dpapi_key_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -63,6 +65,38 @@ QString _databasePath() {
 
 QString databaseFailureMessage(const std::exception_ptr& error) {
     return databaseMessage(_databasePath(), errorText(error));
+}
+
+QString keyFileMessage(const QString& folder, const QString& errorText) {
+    const QString path = QDir::toNativeSeparators(security::DpapiKeyStore::keyFile(folder));
+    const QFileInfo file(security::DpapiKeyStore::keyFile(folder));
+    const bool dangling = file.isSymLink() && !file.exists();
+    const QString cause =
+        dangling ? QStringLiteral(
+                       "هذا الملف رابط يشير إلى ملف غير موجود: نُقل الملف الذي يشير إليه أو حُذف. "
+                       "أعِد ذلك الملف إلى مكانه، أو ضع نسخة ملف المفتاح الأصلي مكان الرابط، ثم "
+                       "أعد تشغيل البرنامج.")
+                 : QStringLiteral(
+                       "الأسباب المعتادة: تغيّر حساب Windows أو تغيّر الجهاز نفسه — المفتاح "
+                       "مرتبط بالحساب والجهاز معاً — أو تلف الملف. شغّل البرنامج من حساب "
+                       "Windows الذي أُعدّ عليه، أو أعِد نسخة سليمة من الملف، ثم أعد تشغيله.");
+    return QStringLiteral("تعذّر الحصول على مفتاح تشفير قاعدة البيانات على هذا الجهاز.\n\n") +
+           QStringLiteral("ملف المفتاح:\n") + path + QStringLiteral("\n\n") + cause +
+           QStringLiteral("\n\n") +
+           QStringLiteral(
+               "لا تحذف ملف المفتاح ولا ملفات قاعدة البيانات: بدون هذا المفتاح لا تُفتح "
+               "المبيعات التي لم تصل إلى الخادم بعد. راجع الدعم الفني ومعه هذه الرسالة.") +
+           QStringLiteral("\n\n") + errorText;
+}
+
+QString keyFileFailureMessage(const std::exception_ptr& error) {
+    QString folder;
+    try {
+        folder = appsupport::folder();
+    } catch (...) {
+        folder.clear();
+    }
+    return keyFileMessage(folder, errorText(error));
 }
 
 QString errorText(const std::exception_ptr& error) {

@@ -35,6 +35,16 @@ QString databasePathFor(const std::optional<QString>& folder,
 // adopted or written), and the error's own text.
 QString databaseFailureMessage(const std::exception_ptr& error);
 
+// The message when the database key cannot be had: the key file's path in
+// `folder` on a line of its own, what went wrong (a link that points at no
+// file, or a key file that cannot be read or unsealed), what to do, and the
+// error's text last.
+QString keyFileMessage(const QString& folder, const QString& errorText);
+
+// The key-file message for a failed key, as start-up shows it: the key file
+// of the application-support folder.
+QString keyFileFailureMessage(const std::exception_ptr& error);
+
 // The text of an error as a user is shown it: what() for a standard
 // exception, a general Arabic text otherwise.
 QString errorText(const std::exception_ptr& error);

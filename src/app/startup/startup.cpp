@@ -4,6 +4,7 @@
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"
 #include "app/startup/damaged_log_screen.h"
+#include "app/root/window_placement.h"
 #include "app/startup/startup_error_app.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
@@ -103,15 +104,17 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
     auto restore = running->backend->restoreSession();
     co_await std::move(restore);
 
-    // A key that cannot be had makes the database unopenable for the same
-    // reasons the database message gives, so it shows that message rather
-    // than leaving the process without a window.
+    // A key that cannot be had makes the database unopenable: its message
+    // names the key file and says what to do, rather than leaving the
+    // process without a window.
     std::optional<QString> key;
     std::exception_ptr failure;
+    bool keyFailed = false;
     try {
         key = security::LocalKeyStore::obtain();
     } catch (...) {
         failure = std::current_exception();
+        keyFailed = true;
         Logger("db").severe(QStringLiteral("Database key unavailable"), failure);
     }
 
@@ -143,7 +146,8 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
         co_return;
     }
     if (failure) {
-        show(running, new StartupErrorApp(databaseFailureMessage(failure)));
+        show(running, new StartupErrorApp(keyFailed ? keyFileFailureMessage(failure)
+                                                    : databaseFailureMessage(failure)));
         co_return;
     }
 
@@ -151,7 +155,7 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
     BootedApp booted = co_await std::move(boot);
     DatabaseIndex index = DatabaseIndexStore(appsupport::folder()).read();
     auto* root = new AppRoot(std::move(booted), std::move(index), key, running->backend.get());
-    root->resize(1280, 800);
+    placeMainWindow(root);
     show(running, root);
 }
 

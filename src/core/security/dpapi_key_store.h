@@ -25,9 +25,10 @@ public:
     QString obtain(const QString& folder) const;
 
     static constexpr int kKeyLength = 24;
+    // The key file's path in `folder`.
+    static QString keyFile(const QString& folder);
 
 private:
-    static QString keyFile(const QString& folder);
     static QString generateKey();
 
     std::shared_ptr<KeyProtector> m_protector;

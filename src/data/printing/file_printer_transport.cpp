@@ -72,6 +72,10 @@ QString FilePrinterTransport::notAFileNameMessage() {
         "اكتب اسم ملف فقط دون مجلد (مثل receipt.bin)؛ يُحفظ الملف في مجلد التشخيص");
 }
 
+std::optional<QString> FilePrinterTransport::writtenTo() const {
+    return QDir::toNativeSeparators(QDir(folder()).filePath(m_fileName));
+}
+
 QString FilePrinterTransport::describe() const {
     return QStringLiteral("ملف · ") + m_fileName;
 }

@@ -41,6 +41,8 @@ public:
     QCoro::Task<> send(QByteArray bytes, QString jobName) override;
     // "ملف · name"
     QString describe() const override;
+    // The file's path in the diagnostics folder.
+    std::optional<QString> writtenTo() const override;
 
 private:
     QString m_fileName;

@@ -17,10 +17,15 @@ struct PrintResult {
     std::optional<QString> error;
     // Whether trying again may help.
     bool retryable = false;
+    // Where the job went when it went into a file (its path); none for a
+    // printer and on failure.
+    std::optional<QString> file;
 
-    static PrintResult success(int bytes, int dotRows) { return {true, bytes, dotRows, {}, false}; }
+    static PrintResult success(int bytes, int dotRows) {
+        return {true, bytes, dotRows, {}, false, {}};
+    }
     static PrintResult failure(QString message, bool retryable = false) {
-        return {false, 0, 0, std::move(message), retryable};
+        return {false, 0, 0, std::move(message), retryable, {}};
     }
 
     bool operator==(const PrintResult&) const = default;

@@ -37,7 +37,9 @@ QCoro::Task<PrintResult> deliver(std::unique_ptr<PrinterTransport> transport, QB
                                  .arg(documentName, transport->describe())
                                  .arg(bytes.size())
                                  .arg(dotRows));
-    co_return PrintResult::success(static_cast<int>(bytes.size()), dotRows);
+    PrintResult result = PrintResult::success(static_cast<int>(bytes.size()), dotRows);
+    result.file = transport->writtenTo();
+    co_return result;
 }
 
 }  // namespace

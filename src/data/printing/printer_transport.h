@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velora {
@@ -36,6 +37,9 @@ public:
     virtual QCoro::Task<> send(QByteArray bytes, QString jobName) = 0;
     // The short text of the log line.
     virtual QString describe() const = 0;
+    // Where a delivered job can be found by a person: the file's path for a
+    // file; none for a printer.
+    virtual std::optional<QString> writtenTo() const { return std::nullopt; }
 };
 
 }  // namespace velora

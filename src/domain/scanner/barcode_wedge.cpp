@@ -49,6 +49,7 @@ WedgeResult BarcodeWedge::terminate(WedgeInstant at) {
     result.verdict = scanned ? WedgeVerdict::scanned : WedgeVerdict::discarded;
     result.text = text;
     result.duration = duration;
+    result.span = *last - *first;
     result.length = length;
     result.overflowed = overflowed;
     return result;

@@ -60,6 +60,8 @@ struct WedgeResult {
     int length = 0;
     // The burst was offered more characters than the buffer holds.
     bool overflowed = false;
+    // From the burst's first character to its last; absent as `duration` is.
+    std::optional<WedgeDuration> span;
 
     friend bool operator==(const WedgeResult&, const WedgeResult&) = default;
 };
@@ -71,6 +73,9 @@ struct WedgeProbe {
     WedgeDuration duration{0};
     WedgeVerdict verdict = WedgeVerdict::buffering;
     int keystrokes = 0;
+    // The end of a burst: from its first character to its last (the
+    // duration runs on to the terminator); zero for a character.
+    WedgeDuration span{0};
 
     friend bool operator==(const WedgeProbe&, const WedgeProbe&) = default;
 };

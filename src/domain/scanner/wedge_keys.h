@@ -17,6 +17,9 @@ struct WedgeKeyEvent {
     std::uint16_t physical = 0;  // USB HID usage of the keyboard page; 0 when unknown
     QString text;                // what the key types under the current layout
     bool control = false;        // a Control key is held
+    // The key event's own time stamp in milliseconds (when the platform saw
+    // the key, not when it is handled); 0 when the event carries none.
+    std::uint64_t timestampMs = 0;
 };
 
 // Keys to characters for the wedge. Letters and digits come from the physical

@@ -243,6 +243,41 @@ TEST_F(PickerWindow, DateRangeAppliesOnlyOnApply) {
     EXPECT_FALSE(changed->has_value());
 }
 
+// The slider by keys: Tab reaches its start thumb and a second Tab its end
+// thumb; the arrows move the selected one by a day in their own direction
+// (left is later in the right-to-left interface), with Shift by a week, never
+// past the other thumb or before the earliest day.
+TEST_F(PickerWindow, TheRangeSliderByKeys) {
+    std::optional<std::optional<DateRange>> changed;
+    auto* pill = new PageDateRange(
+        {std::nullopt, "2026-01-01", "2026-03-15", {}},
+        [&](std::optional<DateRange> r) { changed = r; }, &window);
+    pill->move(700, 60);
+    pill->resize(pill->sizeHint());
+    pill->show();
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(pill->panelRoute());
+    auto focused = [] { return QApplication::focusWidget(); };
+    for (int i = 0; i < 40 && (!focused() || focused()->objectName() != "rangeSlider"); ++i)
+        QTest::keyClick(focused() ? focused() : top(), Qt::Key_Tab);
+    ASSERT_TRUE(focused());
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("rangeSlider"));
+    QWidget* slider = focused();
+    QTest::keyClick(slider, Qt::Key_Right);  // before the earliest day: stays
+    QTest::keyClick(slider, Qt::Key_Left);
+    QTest::keyClick(slider, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(slider, Qt::Key_Tab);
+    EXPECT_EQ(focused(), slider) << "the second Tab selects the end thumb";
+    QTest::keyClick(slider, Qt::Key_Up);  // past today: stays
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::processEvents();
+    tap("rangeApply");
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(*changed, (DateRange{"2026-01-09", "2026-03-07"}));
+}
+
 // Every picker at desktop and phone widths and at 125 %, for a person to
 // look at.
 TEST(PickerScreens, Gallery) {

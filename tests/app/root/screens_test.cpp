@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -51,6 +52,9 @@ TEST_F(StartupScreens, TheFirstScreenIsTheRootOfANewDatabase) {
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("dispentra.db")));
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("db.key")));
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("pharmacy.log")));
+    // The window opens inside the screen's free area.
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(free.contains(root->geometry())) << root->width() << "x" << root->height();
     save(*running.window, QStringLiteral("first-screen.png"));
 }
 
@@ -147,6 +151,29 @@ TEST_F(StartupScreens, ADamagedLogStopsStartUpUntilTheOwnerGoesOn) {
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("The owner chose")))
         << "the choice is logged";
+}
+
+// A key file that is a link to nothing: start-up refuses, and its screen
+// names the key file and what to do, not the database file.
+TEST_F(StartupScreens, ADanglingKeyLinkShowsTheKeyFileMessage) {
+    const QString key = QDir(folder()).filePath(QStringLiteral("db.key"));
+    ASSERT_TRUE(QFile::link(QDir(folder()).filePath(QStringLiteral("elsewhere/db.key")), key));
+    startup::Running running;
+    await(startup::launch(
+        &running, {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon.key.for-tests")}));
+    auto* screen = qobject_cast<StartupErrorApp*>(running.window.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->message().startsWith(startup::keyFileMessage(folder(), QString())))
+        << screen->message().toStdString();
+    EXPECT_FALSE(screen->message().contains(QStringLiteral("dispentra")));
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath("dispentra.db")));
+    EXPECT_TRUE(QFileInfo(key).isSymLink()) << "the link is left as it was";
+    screen->resize(1366, 728);
+    QCoreApplication::processEvents();
+    save(*screen, QStringLiteral("startup-error-key-link-1366.png"));
+    screen->resize(800, 600);
+    QCoreApplication::processEvents();
+    save(*screen, QStringLiteral("startup-error-key-link-800.png"));
 }
 
 TEST_F(StartupScreens, MissingSettingsShowTheConfigurationErrorScreen) {

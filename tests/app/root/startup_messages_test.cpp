@@ -5,6 +5,8 @@
 #include "root_fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace velora {
 namespace {
@@ -46,6 +48,34 @@ TEST(StartupMessages, DatabasePathFollowsTheIndex) {
     for (const Case& c : cases) {
         EXPECT_EQ(startup::databasePathFor(c.folder, c.index), c.path);
     }
+}
+
+// A key file that is a link to nothing names the key file, says so and what
+// to do, in Arabic; any other key failure names the file with its usual
+// causes. Neither speaks of the database file.
+TEST(StartupMessages, KeyFileMessageNamesTheKeyFileAndWhatToDo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString key = QDir(dir.path()).filePath(QStringLiteral("db.key"));
+    ASSERT_TRUE(QFile::link(QDir(dir.path()).filePath(QStringLiteral("moved/db.key")), key));
+
+    const QString dangling = startup::keyFileMessage(dir.path(), QStringLiteral("Cannot move"));
+    EXPECT_TRUE(dangling.contains(QStringLiteral("ملف المفتاح:\n") + QDir::toNativeSeparators(key) +
+                                  QStringLiteral("\n\n")))
+        << dangling.toStdString();
+    EXPECT_TRUE(dangling.contains(QStringLiteral("رابط يشير إلى ملف غير موجود")));
+    EXPECT_TRUE(dangling.contains(QStringLiteral("ثم أعد تشغيل البرنامج")));
+    EXPECT_TRUE(dangling.endsWith(QStringLiteral("\n\nCannot move")));
+    EXPECT_FALSE(dangling.contains(QStringLiteral("dispentra")));
+
+    QFile::remove(key);
+    QFile plain(key);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString unreadable = startup::keyFileMessage(dir.path(), QStringLiteral("unsealed"));
+    EXPECT_TRUE(unreadable.contains(QDir::toNativeSeparators(key)));
+    EXPECT_FALSE(unreadable.contains(QStringLiteral("رابط")));
+    EXPECT_TRUE(unreadable.contains(QStringLiteral("حساب Windows")));
 }
 
 using DatabaseMessage = RootTest;

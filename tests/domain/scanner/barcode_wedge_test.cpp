@@ -53,11 +53,11 @@ struct WedgeCase {
 };
 
 WedgeResult buffering(int length, bool overflowed = false) {
-    return {WedgeVerdict::buffering, QString(), std::nullopt, length, overflowed};
+    return {WedgeVerdict::buffering, QString(), std::nullopt, length, overflowed, std::nullopt};
 }
 WedgeResult ended(WedgeVerdict verdict, const QString& text, microseconds duration,
                   bool overflowed = false) {
-    return {verdict, text, duration, static_cast<int>(text.size()), overflowed};
+    return {verdict, text, duration, static_cast<int>(text.size()), overflowed, std::nullopt};
 }
 
 class BarcodeWedgeTable : public ::testing::TestWithParam<WedgeCase> {};
@@ -74,6 +74,20 @@ TEST_P(BarcodeWedgeTable, JudgesTheBurst) {
     EXPECT_EQ(result.length, c.last.length);
     EXPECT_EQ(result.overflowed, c.last.overflowed);
     EXPECT_EQ(wedge.length(), c.lengthAfter);
+}
+
+// The duration runs to the terminator, the span only to the burst's last
+// character; neither exists without a burst.
+TEST(BarcodeWedgeTest, TheSpanEndsAtTheLastCharacter) {
+    BarcodeWedge wedge;
+    for (const Step& step : burst(13, 0, 10))
+        wedge.feed(step.text, step.at);
+    const WedgeResult scan = wedge.terminate(milliseconds(200));
+    EXPECT_EQ(scan.verdict, WedgeVerdict::scanned);
+    EXPECT_EQ(scan.duration, milliseconds(200));
+    EXPECT_EQ(scan.span, milliseconds(120));
+    EXPECT_EQ(wedge.terminate(milliseconds(300)).span, std::nullopt);
+    EXPECT_EQ(wedge.feed(QStringLiteral("A"), milliseconds(400)).span, std::nullopt);
 }
 
 const std::vector<Step> kAbcd{key("A", 0), key("B", 110), key("C", 220), key("D", 330)};
@@ -112,14 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Limits, BarcodeWedgeTable,
     ::testing::Values(
-        WedgeCase{"empty_terminate", {enter(0)}, {WedgeVerdict::discarded, "", {}, 0, false}, 0},
+        WedgeCase{
+            "empty_terminate", {enter(0)}, {WedgeVerdict::discarded, "", {}, 0, false, {}}, 0},
         WedgeCase{"second_empty_terminate",
                   kAbcd + std::vector{enter(400), enter(410)},
-                  {WedgeVerdict::discarded, "", {}, 0, false},
+                  {WedgeVerdict::discarded, "", {}, 0, false, {}},
                   0},
         WedgeCase{"empty_text_is_ignored_and_keeps_the_burst",
                   {key("A", 0), key("", 50)},
-                  {WedgeVerdict::ignored, "", {}, 0, false},
+                  {WedgeVerdict::ignored, "", {}, 0, false, {}},
                   1},
         WedgeCase{"two_characters_are_ignored_and_keep_the_instants",
                   {key("A", 0), key("B", 100), key("CD", 200), key("E", 210)},

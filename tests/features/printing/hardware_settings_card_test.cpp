@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -8,8 +12,11 @@
 
 #include "app/kit/controls/hover_button.h"
 #include "app/kit/text/text_block.h"
+#include "core/config/app_support.h"
 #include "core/scanner/scan_capture_providers.h"
+#include "data/printing/file_printer_transport.h"
 #include "features/printing/presentation/hardware_settings_card.h"
+#include "features/printing/presentation/print_button.h"
 #include "features/shell/application/barcode_wedge_listener.h"
 #include "features/shell/key_events.h"
 #include "printing_fixture.h"
@@ -116,6 +123,50 @@ TEST_F(HardwareSettingsCardTest, KindChipsKeepTheTargetAndTheFieldFollowsTheStor
     snapshot(m_window.get(), QStringLiteral("hardware-card-file.png"));
 }
 
+// The test page prints with what the card shows: a file name typed and never
+// committed (Tab to the button, then Enter) is stored first and the page goes
+// into that file, in the folder the field's hint names; the notice says
+// where the file went. The field is labelled as a name.
+TEST_F(HardwareSettingsCardTest, TheTestPagePrintsWhatTheCardShows) {
+    QTemporaryDir support;
+    ASSERT_TRUE(support.isValid());
+    appsupport::overrideFolder(support.path());
+    PrinterConfig start;
+    start.kind = PrinterKind::file;
+    start.target = QStringLiteral("old.bin");
+    saveAndWait(start);
+    HardwareSettingsCard* c = card();
+    const QString folder = QDir::toNativeSeparators(FilePrinterTransport::folder());
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("hardwareFieldLabel"))->text(),
+              QStringLiteral("اسم الملف"));
+    EXPECT_TRUE(part<TextBlock>(QStringLiteral("hardwareFieldHint"))->text().contains(folder));
+
+    c->targetEdit()->setFocus();
+    c->targetEdit()->selectAll();
+    typeText(c->targetEdit(), QStringLiteral("test-page.bin"));
+    auto* button = part<PrintButton>(QStringLiteral("hardwareTestPage"));
+    for (int i = 0; i < 40 && !button->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(stored().target, QStringLiteral("old.bin")) << "Tab commits nothing";
+    QTest::keyClick(button, Qt::Key_Return);
+    settleUntil([&] { return !button->isBusy(); });
+
+    const QString written = QDir(FilePrinterTransport::folder()).filePath("test-page.bin");
+    EXPECT_TRUE(QFileInfo(written).size() > 0);
+    EXPECT_FALSE(QFile::exists(QDir(FilePrinterTransport::folder()).filePath("old.bin")));
+    EXPECT_EQ(stored().target, QStringLiteral("test-page.bin"));
+    EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("test-page.bin"));
+    FloatingMessage* notice = FloatingMessenger::of(m_window.get())->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->options().warning);
+    EXPECT_TRUE(notice->shownText().startsWith(QStringLiteral("تمت الطباعة · ")));
+    EXPECT_TRUE(notice->shownText().contains(QDir::toNativeSeparators(written)))
+        << notice->shownText().toStdString();
+    snapshot(m_window.get(), QStringLiteral("hardware-card-test-page-file.png"));
+    appsupport::overrideFolder(std::nullopt);
+}
+
 TEST_F(HardwareSettingsCardTest, QueueChipsAndSwitches) {
     PrinterConfig start;
     start.kind = PrinterKind::windows;
@@ -188,7 +239,6 @@ protected:
             [container](const WedgeProbe& probe) {
                 container->read(lastWedgeProbeProvider).set(probe);
             });
-        m_listener->setClock([this] { return m_now; });
     }
     void TearDown() override {
         m_listener.reset();
@@ -199,11 +249,11 @@ protected:
     void type(const QString& text, long long gapMs, bool enter) {
         m_keys.window = m_window.get();
         for (const QChar c : text) {
-            m_now += std::chrono::milliseconds(gapMs);
+            m_keys.timestamp += gapMs;
             m_keys.type(c);
         }
         if (enter) {
-            m_now += std::chrono::milliseconds(10);
+            m_keys.timestamp += 10;
             m_keys.enter();
         }
     }
@@ -211,8 +261,8 @@ protected:
     bool capturing() { return m_container->read(scanCaptureProvider).state(); }
 
     std::unique_ptr<BarcodeWedgeListener> m_listener;
-    WedgeInstant m_now{std::chrono::seconds(100)};
-    keys_test::KeyDriver m_keys;
+    // Keys are timed by their events' stamps.
+    keys_test::KeyDriver m_keys{nullptr, 100'000, 0};
     QStringList m_scans;
 };
 
@@ -232,9 +282,9 @@ TEST_F(WedgeCardTest, TheTestShowsWhatTheWedgeCaptured) {
     type(QStringLiteral("1000000012"), 10, true);
     EXPECT_EQ(shown("hardwareProbeTitle"), QStringLiteral("تم قبول الرمز"));
     EXPECT_EQ(shown("hardwareProbeCode"), QStringLiteral("6281000000012"));
-    // The wedge times a burst from its first key to the Enter: 12 gaps of
-    // 10 ms and 10 ms more.
-    EXPECT_EQ(shown("hardwareProbeNote"), QStringLiteral("13 حرف · 130 م.ث · 10.8 م.ث لكل حرف"));
+    // The test times a burst from its first character to its last: 12 gaps
+    // of 10 ms (the Enter 10 ms later is not counted).
+    EXPECT_EQ(shown("hardwareProbeNote"), QStringLiteral("13 حرف · 120 م.ث · 10.0 م.ث لكل حرف"));
     EXPECT_EQ(m_scans, QStringList{QStringLiteral("6281000000012")})
         << "the listener hands the scan on; the router keeps it from the cart";
     snapshot(m_window.get(), QStringLiteral("hardware-card-wedge-scan.png"));

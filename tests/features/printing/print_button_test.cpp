@@ -97,7 +97,7 @@ TEST_F(PrintButtonTest, AFailureWithoutTextAndAButtonThatLeftTheScreen) {
 
     PendingPrint again;
     PrintButton* c = button(again.action());
-    again.answer = PrintResult{false, 0, 0, std::nullopt, false};
+    again.answer = PrintResult{false, 0, 0, std::nullopt, false, std::nullopt};
     c->run();
     settleUntil([&] { return !c->isBusy(); });
     ASSERT_NE(message(), nullptr);

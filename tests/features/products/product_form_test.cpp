@@ -2,6 +2,7 @@
 
 #include "app/kit/editor/ev_parts.h"
 #include "app/kit/text/text_block.h"
+#include "domain/catalogue/dosage_form.h"
 #include "products_fixture.h"
 
 namespace velora {
@@ -77,7 +78,47 @@ TEST_F(ProductFormTest, NewProductIsCreatedWithTheKeyboardAlone) {
     // The name guesses the form and the strength; the pack box appears.
     EXPECT_EQ(field("productFormStrength")->text(), QStringLiteral("500mg"));
     EXPECT_TRUE(part("productFormPack")->isVisible());
-    tabTo(field("productFormStrips"));
+
+    // The dosage form by keys: Enter on its row opens the picker with the
+    // focus in its search; Escape closes only the picker and gives the focus
+    // back to the row; an Enter with nothing typed picks nothing and never
+    // reaches the form behind; typing filters, Down goes to the first row,
+    // Enter picks it, and the focus goes on to the next field.
+    HoverButton* formRow = part<EvPickRow>("productFormFormRow")->button();
+    tabTo(formRow);
+    key(Qt::Key_Return);
+    auto* picker = part<EvPickerList>("productFormFormPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->search()->hasFocus());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(part<QWidget>("productFormFormPicker"), nullptr);
+    EXPECT_TRUE(part<EvShell>("evShell")->isVisible()) << "Escape closed the form";
+    EXPECT_TRUE(formRow->hasFocus());
+    key(Qt::Key_Return);
+    picker = part<EvPickerList>("productFormFormPicker");
+    ASSERT_TRUE(picker);
+    key(Qt::Key_Return);
+    EXPECT_NE(part<QWidget>("productFormFormPicker"), nullptr) << "an empty search picks nothing";
+    EXPECT_FALSE(tabs()->tabs()[0].error) << "the Enter reached the form";
+    // Tab stays on the picker.
+    for (int i = 0; i < 6; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(picker->isAncestorOf(QApplication::focusWidget()));
+    }
+    picker->search()->setFocus();
+    type(QStringLiteral("tablet"));
+    ASSERT_EQ(picker->rows().size(), 1);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(picker->rows().first()->hasFocus());
+    EXPECT_TRUE(picker->rows().first()->showsFocusRing());
+    snapshot(QStringLiteral("form-picker-keys-desktop.png"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(part<QWidget>("productFormFormPicker"), nullptr);
+    EXPECT_EQ(part<EvPickRow>("productFormFormRow")->shownValue(),
+              dosage_form::catalogue().entryOf(DosageForm::tablet).label());
+    EXPECT_FALSE(tabs()->tabs()[0].error);
+    ASSERT_TRUE(field("productFormStrips")->edit()->hasFocus())
+        << "the focus went to " << QApplication::focusWidget();
     type(QStringLiteral("3"));
     tabTo(field("productFormPills"));
     type(QStringLiteral("0"));  // "1" + "0": ten a box... then thirty below
@@ -96,7 +137,7 @@ TEST_F(ProductFormTest, NewProductIsCreatedWithTheKeyboardAlone) {
     EXPECT_TRUE(m_result->created);
     EXPECT_EQ(m_result->name, QStringLiteral("Amoxicillin 500mg caps"));
     // 9,000 a box of 3 strips of 10: the strip price rounds up to 3,000.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE dosage_form = 'capsule' AND "
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE dosage_form = 'tablet' AND "
                     "box_price_iqd = 9000 AND default_price_iqd = 3000 AND units_per_pack = 30 "
                     "AND units_per_strip = 10 AND strength = '500mg'"),
               1);

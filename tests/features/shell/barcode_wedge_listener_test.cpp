@@ -33,8 +33,9 @@ struct Scan {
 };
 
 // A window with a search field that already holds a word, a second field, a
-// password field, a PIN field marked sensitive and a button; the listener's clock
-// moves only when a test types.
+// password field, a PIN field marked sensitive and a button. Keys are timed
+// by their events' stamps, which move only when a test waits; the local clock
+// (for presses without a stamp) moves only when a test moves it.
 class WedgeListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,13 +67,14 @@ protected:
             [this](const WedgeProbe& probe) { m_probes.push_back(probe); });
         m_listener->setClock([this] { return m_now; });
         m_keys.window = &m_window;
+        m_keys.step = 0;
     }
 
     void focus(QWidget* widget) {
         widget->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), widget);
     }
-    void wait(long long ms) { m_now += milliseconds(ms); }
+    void wait(long long ms) { m_keys.timestamp += ms; }
     // Each character `gapMs` after the previous key.
     void type(const QString& text, long long gapMs) {
         for (const QChar c : text) {
@@ -124,9 +126,9 @@ TEST_F(WedgeListenerTest, AScanIntoAFieldIsRoutedAndTheFieldRestored) {
     EXPECT_EQ(m_edits.back(), "word");
     EXPECT_EQ(m_returns, 0);
     ASSERT_EQ(m_probes.size(), 14u);
-    EXPECT_EQ(m_probes[2], (WedgeProbe{"9", false, {}, WedgeVerdict::buffering, 3}));
-    EXPECT_EQ(m_probes.back(),
-              (WedgeProbe{kCode, true, milliseconds(260), WedgeVerdict::scanned, 13}));
+    EXPECT_EQ(m_probes[2], (WedgeProbe{"9", false, {}, WedgeVerdict::buffering, 3, {}}));
+    EXPECT_EQ(m_probes.back(), (WedgeProbe{kCode, true, milliseconds(260), WedgeVerdict::scanned,
+                                           13, milliseconds(240)}));
 }
 
 TEST_F(WedgeListenerTest, WithoutAFocusedFieldTheScanIsRoutedAndTheEnterSwallowed) {
@@ -149,8 +151,8 @@ TEST_F(WedgeListenerTest, ASixCharacterScanIntoAFieldIsNotRouted) {
     EXPECT_TRUE(m_scans.empty());
     EXPECT_EQ(m_other->text(), "ABC123");
     EXPECT_EQ(m_returns, 1);
-    EXPECT_EQ(m_probes.back(),
-              (WedgeProbe{"ABC123", false, milliseconds(90), WedgeVerdict::discarded, 6}));
+    EXPECT_EQ(m_probes.back(), (WedgeProbe{"ABC123", false, milliseconds(90),
+                                           WedgeVerdict::discarded, 6, milliseconds(75)}));
 }
 
 TEST_F(WedgeListenerTest, ATabEndingAScanIsConsumedAndTheFocusStays) {
@@ -228,7 +230,38 @@ TEST_F(WedgeListenerTest, HumanTypingNeverScansAndABareEnterReportsNothing) {
     enter(200);
     EXPECT_TRUE(m_scans.empty());
     EXPECT_EQ(m_probes.back(),
-              (WedgeProbe{"4", false, milliseconds(200), WedgeVerdict::discarded, 1}));
+              (WedgeProbe{"4", false, milliseconds(200), WedgeVerdict::discarded, 1, {}}));
+}
+
+// Typing that waited behind a busy event loop arrives all at once but keeps
+// the pace its stamps tell: no scan. A scanner's burst handled late is still
+// one. Presses without a stamp are timed by the local clock.
+TEST_F(WedgeListenerTest, KeysAreTimedByTheirOwnStamps) {
+    focus(m_button);
+    type(QStringLiteral("12345678"), 200);  // handled back to back
+    enter(200);
+    EXPECT_TRUE(m_scans.empty());
+    EXPECT_EQ(m_probes.back().verdict, WedgeVerdict::discarded);
+
+    for (const QChar c : kCode) {
+        m_now += milliseconds(400);  // each handled long after the last
+        wait(8);
+        m_keys.type(c);
+    }
+    m_now += milliseconds(400);
+    enter(8);
+    ASSERT_EQ(m_scans.size(), 1u);
+    EXPECT_EQ(m_scans[0].duration, milliseconds(8 * 13));
+
+    m_keys.timestamp = 0;  // no stamps from here on
+    for (const QChar c : kCode) {
+        m_now += milliseconds(5);
+        m_keys.type(c);
+    }
+    m_now += milliseconds(5);
+    m_keys.enter();
+    ASSERT_EQ(m_scans.size(), 2u);
+    EXPECT_EQ(m_scans[1].duration, milliseconds(5 * 13));
 }
 
 TEST_F(WedgeListenerTest, AnOverflowingBurstIsNeverRouted) {

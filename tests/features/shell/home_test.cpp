@@ -167,7 +167,7 @@ TEST_F(HomeTest, TheBackKeyFollowsItsOrder) {
     EXPECT_EQ(active().state(), D::sell);
     // Back on sell with lines asks first; the answer "stay" keeps the shell.
     m_container->read(cartProvider).add({"p1", QStringLiteral("بنادول"), 1500, 2});
-    QTest::keyClick(h, Qt::Key_Escape);
+    QTest::keyClick(h, Qt::Key_Back);
     settle();
     auto* modal = find<PosModal>(QStringLiteral("leaveToHome"));
     ASSERT_NE(modal, nullptr);
@@ -176,6 +176,23 @@ TEST_F(HomeTest, TheBackKeyFollowsItsOrder) {
     QTest::qWait(300);
     settle();
     EXPECT_FALSE(m_container->read(atHomeProvider).state());
+}
+
+// Escape is no back key: on a page outside the rail, on lists and on sell
+// the page stays and the launcher does not come back.
+TEST_F(HomeTest, EscapeNeverChangesThePage) {
+    start(owner());
+    PosHome* h = home(1366, 768);
+    setGate(testing::postingContext());
+    for (const D d : {D::expiry, D::lists, D::customers, D::sell}) {
+        go(d);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : h;
+        QTest::keyClick(target, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(active().state(), d) << destinations::info(d).name;
+        EXPECT_FALSE(m_container->read(atHomeProvider).state());
+        EXPECT_EQ(h->body(), PosHome::Body::shell);
+    }
 }
 
 TEST_F(HomeTest, ScansReachTheRouterAlsoOnTheLauncher) {

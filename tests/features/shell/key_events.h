@@ -46,11 +46,15 @@ inline int qtKeyOf(QChar c) {
 
 struct KeyDriver {
     QWidget* window = nullptr;
+    // The time stamp of the next press, in milliseconds; each press moves it
+    // on by `step` first. A test that times keys itself sets step to 0 and
+    // moves the stamp.
     ulong timestamp = 1000;
+    ulong step = 1;
 
     void press(int key, const QString& text, quint32 scanCode,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
-        ++timestamp;
+        timestamp += step;
         QObject* focus = QApplication::focusWidget();
         if (!focus)
             focus = window->windowHandle();

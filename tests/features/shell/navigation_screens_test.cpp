@@ -471,6 +471,21 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
+        // The notes of the sections still to come stand inside their cards.
+        go(D::settings);
+        const QList<QWidget*> notes =
+            m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote"));
+        EXPECT_EQ(notes.size(), 3) << size.toStdString();
+        for (QWidget* note : notes) {
+            auto* card = note->parentWidget();
+            auto* text = note->findChild<TextBlock*>();
+            ASSERT_NE(text, nullptr);
+            const QRect inCard(text->mapTo(card, QPoint(0, 0)), text->size());
+            EXPECT_TRUE(card->rect().adjusted(12, 8, -12, -8).contains(inCard))
+                << size.toStdString() << " " << card->objectName().toStdString();
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        }
+        snapshot(QStringLiteral("settings-") + size + QStringLiteral(".png"));
         if (s.w <= 900) {
             go(D::sell);
             m_container->read(cartSheetOpenProvider).set(true);

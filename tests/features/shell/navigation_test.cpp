@@ -74,7 +74,7 @@ TEST(ScanCaptureState, StartsEmptyAndKeepsTheLatest) {
     ProviderContainer container;
     EXPECT_FALSE(container.read(scanCaptureProvider).state());
     EXPECT_EQ(container.read(lastWedgeProbeProvider).state(), std::nullopt);
-    const WedgeProbe probe{"629", false, {}, WedgeVerdict::buffering, 3};
+    const WedgeProbe probe{"629", false, {}, WedgeVerdict::buffering, 3, {}};
     container.read(lastWedgeProbeProvider).set(probe);
     container.read(scanCaptureProvider).set(true);
     EXPECT_EQ(container.read(lastWedgeProbeProvider).state(), probe);

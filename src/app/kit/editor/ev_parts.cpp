@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
@@ -307,13 +308,66 @@ EvPickerList::EvPickerList(QList<EvPickerItem> items, QVariant selected,
     m_list->setSpacing(0);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    m_scroll = scroll;
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     rebuild();
 }
 
+bool EvPickerList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        if (onKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (event->type() == QEvent::FocusIn && watched != m_search && m_scroll) {
+        m_scroll->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool EvPickerList::onKey(QWidget* from, QKeyEvent* key) {
+    const QList<HoverButton*> shown = rows();
+    const int at = from == m_search ? -1 : int(shown.indexOf(static_cast<HoverButton*>(from)));
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (key->key() == Qt::Key_Down) {
+        if (at + 1 < shown.size())
+            shown[at + 1]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key->key() == Qt::Key_Up) {
+        if (at > 0)
+            shown[at - 1]->setFocus(Qt::BacktabFocusReason);
+        else if (at == 0)
+            m_search->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    if (from == m_search) {
+        if (enter) {
+            // The first match of what was typed; nothing without a query.
+            if (!m_search->text().trimmed().isEmpty() && !shown.isEmpty())
+                shown.first()->activate();
+            return true;
+        }
+        return false;
+    }
+    // A row: Enter and Space are its own; printable keys go on in the search.
+    const QString text = key->text();
+    if (!enter && key->key() != Qt::Key_Space && !text.isEmpty() && text.front().isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->insert(text);
+        return true;
+    }
+    return false;
+}
+
 void EvPickerList::rebuild() {
+    // Rows go later: a key typed on a row rebuilds the list while the row
+    // is still handling it.
     while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QString query = m_search->text().toLower();
@@ -338,6 +392,7 @@ void EvPickerList::rebuild() {
             1);
         if (chosen)
             rowLayout->addWidget(new EvIcon(EvGlyph::check, 17, ev::primary));
+        row->installEventFilter(this);
         m_list->addWidget(row);
     }
     m_list->addStretch(1);

@@ -14,6 +14,9 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
+class QScrollArea;
+
 namespace velora {
 
 class TextBlock;
@@ -101,6 +104,10 @@ struct EvPickerItem {
 };
 
 // A searchable single-choice list; must stand in a column of bounded height.
+// Keyboard: typing filters; Down from the search goes to the first row and
+// Up and Down move between rows (Up from the first row back to the search);
+// Enter or Space on a row picks it, Enter in the search picks the first row
+// shown; typing on a row goes on in the search.
 class EvPickerList : public QWidget {
     Q_OBJECT
 public:
@@ -112,14 +119,19 @@ public:
     QStringList shownLabels() const;
     QList<HoverButton*> rows() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    bool onKey(QWidget* from, QKeyEvent* key);
     QList<EvPickerItem> m_items;
     QVariant m_selected;
     std::function<void(const QVariant&)> m_onSelect;
     QLineEdit* m_search;
     TextBlock* m_empty = nullptr;
     QVBoxLayout* m_list;
+    QScrollArea* m_scroll = nullptr;
 };
 
 // One barcode with its primary badge and its remove button.

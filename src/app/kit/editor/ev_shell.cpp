@@ -7,6 +7,7 @@
 #include "app/kit/text/text_block.h"
 #include "app/theme/display_scale.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -192,6 +193,15 @@ EvSheet::EvSheet(const QString& title, QList<QWidget*> children, std::function<v
         layout->addWidget(child);
     m_handle->installEventFilter(this);
     m_title->installEventFilter(this);
+    // Tab and Shift+Tab stay on the sheet while it is shown.
+    setProperty(OverlayRoute::kFocusScopeProperty, true);
+}
+
+void EvSheet::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (event->key() == Qt::Key_Escape && m_onDismiss) {
+        m_onDismiss();
+    }
 }
 
 void EvSheet::setDialog(bool dialog) {
@@ -416,6 +426,11 @@ void EvShell::setFooter(QWidget* footer) {
 void EvShell::setSheet(QWidget* sheet) {
     if (m_sheet == sheet)
         return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_sheet) {
+        m_sheetOpener = focus && isAncestorOf(focus) ? focus : nullptr;
+    }
+    const bool focusOnSheet = m_sheet && focus && m_sheet->isAncestorOf(focus);
     if (m_sheet) {
         m_sheet->hide();
         m_sheet->setParent(nullptr);
@@ -440,7 +455,23 @@ void EvShell::setSheet(QWidget* sheet) {
         }
         if (first)
             first->setFocus(Qt::OtherFocusReason);
+    } else if (m_sheetOpener && (focusOnSheet || !QApplication::focusWidget()) &&
+               m_sheetOpener->isVisibleTo(this) && m_sheetOpener->isEnabled()) {
+        m_sheetOpener->setFocus(Qt::OtherFocusReason);
+    } else if (focusOnSheet) {
+        // The opener is gone: the frame's first part, never a stray button.
+        if (auto* route = OverlayRoute::of(this))
+            route->focusFirst();
     }
+    if (!sheet)
+        m_sheetOpener = nullptr;
+}
+
+void EvShell::moveFocusOn() {
+    if (auto* route = OverlayRoute::of(this))
+        route->moveFocus(true);
+    else
+        focusNextChild();
 }
 
 void EvShell::setToast(const std::optional<QString>& text) {

@@ -75,6 +75,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape dismisses; no key goes on to the form the sheet covers.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void placeCard();
@@ -105,8 +107,14 @@ public:
     void setBody(QWidget* body);
     void setFooter(QWidget* footer);
     // The sheet over the frame (deletes the previous one); null for none.
+    // Shows `sheet` over the frame (none removes it). A new sheet takes the
+    // focus; when it goes, the focus returns to the part that had it when the
+    // sheet came (the row that opened a picker).
     void setSheet(QWidget* sheet);
     QWidget* sheet() const { return m_sheet; }
+    // Moves the focus on to the next part, as Tab does (after a pick, to the
+    // field after the row that opened the picker).
+    void moveFocusOn();
     void setToast(const std::optional<QString>& text);
     std::optional<QString> toast() const;
     // Whether the frame shows as a centred dialog (window at least 721 wide).
@@ -141,6 +149,7 @@ private:
     QWidget* m_footerBar;
     QPointer<QWidget> m_footer;
     QPointer<QWidget> m_sheet;
+    QPointer<QWidget> m_sheetOpener;
     QWidget* m_toast;
     TextBlock* m_toastText;
     bool m_dialog = true;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -136,6 +137,14 @@ bool PageSearchField::eventFilter(QObject* watched, QEvent* event) {
                 // The whole text, not one word.
                 m_edit->selectAll();
                 return true;
+            case QEvent::KeyPress:
+                // Escape empties the search; an empty field lets it go on.
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                    !m_edit->text().isEmpty()) {
+                    m_edit->clear();
+                    return true;
+                }
+                break;
             case QEvent::FocusIn:
             case QEvent::FocusOut:
                 m_focus.setDirection(event->type() == QEvent::FocusIn

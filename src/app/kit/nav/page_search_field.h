@@ -20,7 +20,8 @@ class LayoutWatch;
 // once (`onChanged`); typed Arabic-Indic digits become Western digits. The
 // input reads in the direction of its text's first strong character (Arabic
 // right to left; Latin letters and digits left to right), and in the page's
-// direction while empty. A double click selects the whole text. `width` on
+// direction while empty. A double click selects the whole text; Escape
+// empties a field that holds text (and is passed on by an empty one). `width` on
 // wide layouts, the whole width on a phone.
 class PageSearchField : public QWidget {
     Q_OBJECT

@@ -287,12 +287,28 @@ void OverlayRoute::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+QWidget* OverlayRoute::focusScope() const {
+    if (!m_page) {
+        return nullptr;
+    }
+    // A part of the page that covers the rest (a sheet over a form) holds the
+    // focus while it is shown: the last one shown wins.
+    QWidget* scope = m_page;
+    for (QWidget* w : m_page->findChildren<QWidget*>()) {
+        if (w->property(kFocusScopeProperty).toBool() && w->isVisibleTo(m_page)) {
+            scope = w;
+        }
+    }
+    return scope;
+}
+
 QList<QWidget*> OverlayRoute::focusOrder() const {
     QList<QWidget*> out;
-    if (!m_page) {
+    QWidget* scope = focusScope();
+    if (!scope) {
         return out;
     }
-    const QList<QWidget*> all = m_page->findChildren<QWidget*>();
+    const QList<QWidget*> all = scope->findChildren<QWidget*>();
     // Positions are read from laid-out parts, also before the first paint.
     for (QWidget* w : all) {
         if (QLayout* layout = w->layout()) {
@@ -357,8 +373,12 @@ void OverlayRoute::focusFirst() {
     setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayRoute::moveFocus(bool next) {
+    focusNextPrevChild(next);
+}
+
 bool OverlayRoute::focusNextPrevChild(bool next) {
-    // Tab stays inside the route, in visual order.
+    // Tab stays inside the route (inside its focus scope), in visual order.
     const QList<QWidget*> order = focusOrder();
     if (order.isEmpty()) {
         setFocus(Qt::TabFocusReason);

@@ -88,8 +88,15 @@ public:
     // Enter that the focused part does not take.
     HoverButton* defaultButton() const;
     // The page's focusable parts in visual order: top to bottom, and along a
-    // row from the start edge of the reading direction.
+    // row from the start edge of the reading direction. While a part of the
+    // page marked as a focus scope (kFocusScopeProperty) is shown, only its
+    // parts: what it covers cannot be reached.
     QList<QWidget*> focusOrder() const;
+    static constexpr const char* kFocusScopeProperty = "velora_focusScope";
+    // The shown focus scope, else the page.
+    QWidget* focusScope() const;
+    // Moves the focus as Tab (next) or Shift+Tab does.
+    void moveFocus(bool next);
 
     // The route that holds `widget`, if any.
     static OverlayRoute* of(const QWidget* widget);

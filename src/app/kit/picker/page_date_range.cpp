@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -180,7 +181,11 @@ struct PanelState {
 };
 
 // Two thumbs over 0..span, continuous; in the right-to-left interface 0 is at
-// the right.
+// the right. Keyboard: Tab reaches the start thumb, a second Tab the end
+// thumb (Shift+Tab back); the arrows move the selected thumb by a day in
+// their own direction (Up is a day later, Down a day earlier), with Shift by
+// a week, never past the other thumb or the ends. The selected thumb wears
+// the focus ring.
 class RangeSlider : public QWidget {
 public:
     using Moved = std::function<void(qreal start, qreal end)>;
@@ -188,7 +193,11 @@ public:
         setObjectName(QStringLiteral("rangeSlider"));
         setFixedHeight(dpi(28));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QStringLiteral("مدى التاريخ"));
     }
+    // The thumb the keys move: 0 the start, 1 the end.
+    int selectedThumb() const { return m_selected; }
     void setValues(qreal span, qreal start, qreal end) {
         m_span = std::max<qreal>(1, span);
         m_start = std::clamp<qreal>(start, 0, m_span);
@@ -237,6 +246,74 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(T::brand);
             p.drawEllipse(QPointF(x, cy), dp(9), dp(9));
+            if (hasFocus() && m_selected == i) {
+                p.setPen(QPen(T::brand, std::max<qreal>(2, dp(2))));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(QPointF(x, cy), dp(12.5), dp(12.5));
+            }
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        if (event->reason() == Qt::TabFocusReason) {
+            m_selected = 0;
+        } else if (event->reason() == Qt::BacktabFocusReason) {
+            m_selected = 1;
+        }
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+    bool focusNextPrevChild(bool next) override {
+        // The two thumbs are two stops of the tab chain.
+        if (hasFocus() && next && m_selected == 0) {
+            m_selected = 1;
+            update();
+            return true;
+        }
+        if (hasFocus() && !next && m_selected == 1) {
+            m_selected = 0;
+            update();
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        int days = 0;
+        switch (event->key()) {
+            case Qt::Key_Left:
+                days = rtl ? 1 : -1;
+                break;
+            case Qt::Key_Right:
+                days = rtl ? -1 : 1;
+                break;
+            case Qt::Key_Up:
+                days = 1;
+                break;
+            case Qt::Key_Down:
+                days = -1;
+                break;
+            default:
+                QWidget::keyPressEvent(event);
+                return;
+        }
+        if (event->modifiers() & Qt::ShiftModifier) {
+            days *= 7;
+        }
+        event->accept();
+        const qreal from = std::round(m_selected == 0 ? m_start : m_end);
+        const qreal to = from + days;
+        if (m_selected == 0) {
+            m_start = std::clamp<qreal>(to, 0, m_end);
+        } else {
+            m_end = std::clamp<qreal>(to, m_start, m_span);
+        }
+        update();
+        if (m_moved) {
+            m_moved(m_start, m_end);
         }
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -245,6 +322,7 @@ protected:
         if (m_start == m_end) {
             m_drag = valueAt(x) < m_start ? 0 : 1;
         }
+        m_selected = m_drag;
         move(x);
     }
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -276,6 +354,7 @@ private:
     qreal m_start = 0;
     qreal m_end = 1;
     int m_drag = -1;
+    int m_selected = 0;
 };
 
 class RangePanel : public QWidget {

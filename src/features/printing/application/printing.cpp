@@ -29,8 +29,9 @@ PrinterConfig Printing::currentConfig() const {
     return m_container.read(printerConfigProvider).valueOr(PrinterConfig{});
 }
 
-QCoro::Task<PrintResult> Printing::send(QString label, PrintDoc doc, bool openDrawer) {
-    const PrinterConfig config = currentConfig();
+QCoro::Task<PrintResult> Printing::send(QString label, PrintDoc doc, bool openDrawer,
+                                        std::optional<PrinterConfig> given) {
+    const PrinterConfig config = given.value_or(currentConfig());
     const PrinterService service = m_container.read(printerServiceProvider);
     setState(PrintSending{});
     QPointer<Printing> self(this);
@@ -86,10 +87,10 @@ QCoro::Task<PrintResult> Printing::zReport(ZReport report) {
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<PrintResult> Printing::testPage() {
+QCoro::Task<PrintResult> Printing::testPage(std::optional<PrinterConfig> config) {
     Clock* clock = m_container.read(clockProvider);
     const QTime at = (clock ? clock->now() : QDateTime::currentDateTime()).toLocalTime().time();
-    auto sending = send(kTestLabel, printerTestPage(at), false);
+    auto sending = send(kTestLabel, printerTestPage(at), false, std::move(config));
     co_return co_await std::move(sending);
 }
 

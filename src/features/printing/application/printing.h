@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 #include "core/providers/state_holder.h"
@@ -67,8 +68,9 @@ public:
     // A sealed day's Z report, never with the drawer.
     QCoro::Task<PrintResult> zReport(ZReport report);
     // The printer test page at the local time of the clock, without the
-    // drawer.
-    QCoro::Task<PrintResult> testPage();
+    // drawer; with `config` when given (what a settings card shows), else
+    // the live configuration.
+    QCoro::Task<PrintResult> testPage(std::optional<PrinterConfig> config = std::nullopt);
     // Opens the cash drawer without a receipt: for a cash sale when no
     // automatic receipt goes out (never both, so the drawer is pulsed once).
     QCoro::Task<PrintResult> kickDrawer();
@@ -81,7 +83,8 @@ public:
     PrinterConfig currentConfig() const;
 
 private:
-    QCoro::Task<PrintResult> send(QString label, PrintDoc doc, bool openDrawer);
+    QCoro::Task<PrintResult> send(QString label, PrintDoc doc, bool openDrawer,
+                                  std::optional<PrinterConfig> config = std::nullopt);
     PrintResult fail(const QString& label, const QString& message);
 
     ProviderContainer& m_container;

@@ -54,7 +54,7 @@ std::optional<ScanProbeView> scanProbeView(const std::optional<WedgeProbe>& prob
     ScanProbeView view;
     view.text = probe->text;
     view.scanned = probe->scanned;
-    view.durationMs = static_cast<double>(probe->duration.count()) / 1000.0;
+    view.durationMs = static_cast<double>(probe->span.count()) / 1000.0;
     view.verdict = viewOf(probe->verdict);
     view.keystrokes = probe->keystrokes;
     return view;

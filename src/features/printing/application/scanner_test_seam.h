@@ -21,7 +21,8 @@ struct ScanProbeView {
     QString text;
     // The burst was accepted as a scan.
     bool scanned = false;
-    // First to last key, in milliseconds.
+    // First to last character of the burst (the terminator not counted), in
+    // milliseconds.
     double durationMs = 0;
     WedgeVerdictView verdict = WedgeVerdictView::ignored;
     // Character keys since the last Enter or Tab.

@@ -1,6 +1,7 @@
 #include "features/printing/presentation/hardware_settings_card.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,8 @@
 #include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
+#include "core/utils/logger.h"
+#include "data/printing/file_printer_transport.h"
 #include "data/printing/windows_raw_printer_transport.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
@@ -29,6 +32,21 @@
 namespace velora {
 
 namespace {
+
+QCoro::Task<PrintResult> hardwareCardTestPage(Printing* printing, PrinterConfig shown) {
+    try {
+        auto saving = printing->save(shown);
+        co_await std::move(saving);
+    } catch (...) {
+        Logger(QStringLiteral("printer"))
+            .severe(QStringLiteral("Printer settings not saved before the test page"),
+                    std::current_exception());
+        co_return PrintResult::failure(
+            QStringLiteral("تعذّر حفظ إعداد الطابعة — لم تُطبع صفحة الاختبار."));
+    }
+    auto printing_ = printing->testPage(shown);
+    co_return co_await std::move(printing_);
+}
 
 TextBlock* sectionTitle(const QString& text) {
     auto* t = new TextBlock(
@@ -271,6 +289,7 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     field->setSpacing(dpi(6));
     m_fieldLabel = new TextBlock(
         QString(), AppText::sans(12.5).withColor(T::ink2).withWeight(700).withLineHeight(1.6));
+    m_fieldLabel->setObjectName(QStringLiteral("hardwareFieldLabel"));
     field->addWidget(m_fieldLabel);
     m_target = new QLineEdit;
     m_target->setObjectName(QStringLiteral("hardwareTarget"));
@@ -290,6 +309,7 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     connect(m_target, &QLineEdit::returnPressed, this, [this] { commitTarget(); });
     field->addWidget(m_target);
     m_portHint = hint(QString());
+    m_portHint->setObjectName(QStringLiteral("hardwareFieldHint"));
     field->addWidget(m_portHint);
     body->addWidget(m_fieldBox);
 
@@ -363,12 +383,19 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
         &sw));
     m_autoReceipt = sw;
 
+    // The test page prints with what the card shows: a typed target that was
+    // never committed is committed first, and the save is awaited, so the
+    // page never goes to the previous target.
     ProviderContainer* c = &m_container;
+    QPointer<HardwareSettingsCard> card(this);
     m_testPage = new PrintButton(
         container, QStringLiteral("صفحة اختبار"),
-        [c]() -> QCoro::Task<PrintResult> {
+        [c, card]() -> QCoro::Task<PrintResult> {
             Printing& printing = c->read(printingProvider);
-            return printing.testPage();
+            if (!card || !card->m_config) {
+                return printing.testPage();
+            }
+            return hardwareCardTestPage(&printing, card->shownConfig());
         },
         false);
     m_testPage->setObjectName(QStringLiteral("hardwareTestPage"));
@@ -431,6 +458,13 @@ HardwareSettingsCard::~HardwareSettingsCard() {
     if (m_captureOn && m_scanner) {
         m_scanner->setCapture(false);
     }
+}
+
+PrinterConfig HardwareSettingsCard::shownConfig() {
+    PrinterConfig::Changes c;
+    c.target = m_target->text();
+    m_config = changed(c);
+    return *m_config;
 }
 
 PrinterConfig HardwareSettingsCard::changed(const PrinterConfig::Changes& changes) const {
@@ -496,9 +530,12 @@ void HardwareSettingsCard::refresh(const std::optional<PrinterConfig>& config) {
                                 .arg(config->port));
         m_portHint->show();
     } else if (kind == PrinterKind::file) {
-        m_fieldLabel->setText(QStringLiteral("مسار الملف"));
+        // A name only: the file goes into the diagnostics folder.
+        m_fieldLabel->setText(QStringLiteral("اسم الملف"));
         m_target->setPlaceholderText(QString::fromLatin1(kFilePlaceholder));
-        m_portHint->hide();
+        m_portHint->setText(QStringLiteral("اسم فقط، دون مجلد — يُكتب الملف في المجلد ") +
+                            isolate(QDir::toNativeSeparators(FilePrinterTransport::folder())));
+        m_portHint->show();
     }
     for (QWidget* chip : m_queueChips) {
         static_cast<Chip*>(chip)->setSelected(chip->objectName() ==

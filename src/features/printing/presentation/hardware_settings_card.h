@@ -59,6 +59,9 @@ private:
     void refresh(const std::optional<PrinterConfig>& config);
     void save(const PrinterConfig& next);
     void commitTarget();
+    // The configuration as the card shows it, the target field's text
+    // included (committed into the card's value).
+    PrinterConfig shownConfig();
     void showProbe(const std::optional<ScanProbeView>& probe);
     PrinterConfig changed(const PrinterConfig::Changes& changes) const;
 

@@ -1,5 +1,7 @@
 #include "features/printing/presentation/print_button.h"
 
+#include "domain/common/bidi_text.h"
+
 #include <QPainter>
 #include <QPointer>
 
@@ -53,6 +55,14 @@ QString PrintButton::successText(int dotRows) {
     return QStringLiteral("تمت الطباعة · %1 سطر نقطي").arg(dotRows);
 }
 
+QString PrintButton::successText(const PrintResult& result) {
+    QString text = successText(result.dotRows);
+    if (result.file) {
+        text += QStringLiteral("\nحُفظت في الملف ") + isolate(*result.file);
+    }
+    return text;
+}
+
 void PrintButton::run() {
     if (m_busy || !m_action) {
         return;
@@ -82,8 +92,10 @@ QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
         FloatingMessageOptions options;
         options.width = 360;
         if (result.ok) {
-            options.text = successText(result.dotRows);
-            options.durationMs = FloatingMessageOptions::kShortMs;
+            options.text = successText(result);
+            // A path takes longer to read than a line count.
+            options.durationMs =
+                result.file ? FloatingMessageOptions::kLongMs : FloatingMessageOptions::kShortMs;
         } else {
             options.text = result.error.value_or(QString::fromUtf8(kFailedFallback));
             options.warning = true;

@@ -16,7 +16,8 @@ class ProviderContainer;
 // The one control that starts a print by hand and tells how it went. States:
 // idle → (press) busy, spinner in place of the icon, further presses ignored
 // → (result in, or the action threw) idle. The outcome is a floating message
-// of the window: "تمت الطباعة · N سطر نقطي" for 1.8 s, or the failure on
+// of the window: "تمت الطباعة · N سطر نقطي" for 1.8 s (with the file's path
+// and for 4.2 s when the job went into a file), or the failure on
 // orange for 4.2 s. A button gone from the screen before the result shows
 // nothing.
 class PrintButton : public HoverButton {
@@ -37,6 +38,9 @@ public:
     QSize sizeHint() const override;
 
     static QString successText(int dotRows);
+    // The success text of a result; a job written into a file adds, on a
+    // line of its own, where the file went.
+    static QString successText(const PrintResult& result);
     static constexpr const char* kFailedFallback = "تعذّرت الطباعة";
 
 signals:

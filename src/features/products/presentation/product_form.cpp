@@ -1508,6 +1508,7 @@ private:
                     else
                         m_categoryId = v.toString();
                     closeSheet();
+                    m_shell->moveFocusOn();
                 },
                 QStringLiteral("لا توجد تصنيفات — تُضاف من شاشة التصنيفات."));
             list->setObjectName(QStringLiteral("productFormCategoryPicker"));
@@ -1600,6 +1601,9 @@ private:
         if (!PackConfig(form, 1, 1).sellsByStrip())
             m_pills->setText(QStringLiteral("1"));
         closeSheet();
+        // The focus is back on the row that opened the picker: on to the
+        // next field.
+        m_shell->moveFocusOn();
     }
 
     void packCorrected(const QString& message) {

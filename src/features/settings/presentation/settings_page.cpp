@@ -7,6 +7,7 @@
 #include "app/kit/page/page_fab.h"
 #include "app/kit/page/page_hero.h"
 #include "app/kit/text/text_block.h"
+#include "app/theme/display_scale.h"
 #include "app/theme/tokens.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 
@@ -67,10 +68,15 @@ SettingsPage::SettingsPage(ProviderContainer& container, QWidget* parent) : QWid
         auto* card = new PageCard(options);
         card->setObjectName(QStringLiteral("settingsSection-") + section.id);
         card->setProperty("settingsSection", section.id);
-        auto* note = new TextBlock(QStringLiteral("هذا القسم قيد الإعداد."),
-                                   AppText::sans(13).withColor(T::muted));
-        note->setContentsMargins(16, 12, 16, 14);
-        card->addChild(note);
+        // The note keeps its distance from the card's edges through a layout
+        // of its own: a text block paints over its own contents margins.
+        auto* noteBox = new QWidget;
+        noteBox->setObjectName(QStringLiteral("settingsPendingNote"));
+        auto* noteLayout = new QVBoxLayout(noteBox);
+        noteLayout->setContentsMargins(dpi(16), dpi(12), dpi(16), dpi(14));
+        noteLayout->addWidget(new TextBlock(QStringLiteral("هذا القسم قيد الإعداد."),
+                                            AppText::sans(13).withColor(T::muted)));
+        card->addChild(noteBox);
         body->addSection(card);
     }
     column->addWidget(body);

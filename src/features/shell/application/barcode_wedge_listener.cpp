@@ -42,6 +42,20 @@ void BarcodeWedgeListener::setEnabled(bool enabled) {
     }
 }
 
+WedgeInstant BarcodeWedgeListener::instantOf(const WedgeKeyEvent& event) {
+    const WedgeInstant at =
+        event.timestampMs != 0 ? std::chrono::duration_cast<WedgeInstant>(std::chrono::milliseconds(
+                                     static_cast<std::int64_t>(event.timestampMs)))
+                               : m_now();
+    // Time running backwards (a wrapped stamp, or a press without a stamp
+    // amid stamped ones) never joins a burst: it starts afresh.
+    if (m_lastAt && at < *m_lastAt) {
+        m_wedge.reset();
+    }
+    m_lastAt = at;
+    return at;
+}
+
 void BarcodeWedgeListener::dropBurst() {
     m_wedge.reset();
     m_keystrokes = 0;
@@ -60,7 +74,7 @@ bool BarcodeWedgeListener::onWedgeKey(const WedgeKeyEvent& event) {
         }
         return false;
     }
-    const WedgeInstant at = m_now();
+    const WedgeInstant at = instantOf(event);
 
     if (wedge_keys::isTerminator(event)) {
         const WedgeResult result = m_wedge.terminate(at);
@@ -79,6 +93,7 @@ bool BarcodeWedgeListener::onWedgeKey(const WedgeKeyEvent& event) {
             probe.duration = result.duration.value_or(WedgeDuration::zero());
             probe.verdict = routed ? WedgeVerdict::scanned : WedgeVerdict::discarded;
             probe.keystrokes = result.length;
+            probe.span = result.span.value_or(WedgeDuration::zero());
             m_onProbe(probe);
         }
         if (!routed) {

@@ -25,6 +25,11 @@ namespace velora {
 //   routed, and any open burst is dropped.
 // - While disabled every key passes untouched and the burst is dropped.
 //
+// Keys are timed by their events' own time stamps (when the platform saw
+// them), so typing that waited behind a busy event loop keeps its pace and
+// never looks like a scan; a press without a stamp is timed by the local
+// clock when it is handled.
+//
 // One listener is active at a time: the newest attaches itself and detaches
 // when destroyed.
 class BarcodeWedgeListener : public QObject, public WedgeKeyHandler {
@@ -41,12 +46,14 @@ public:
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
-    // Replaces the local clock (tests).
+    // Replaces the local clock that times presses without a time stamp
+    // (tests).
     void setClock(Now now) { m_now = std::move(now); }
 
     bool onWedgeKey(const WedgeKeyEvent& event) override;
 
 private:
+    WedgeInstant instantOf(const WedgeKeyEvent& event);
     void dropBurst();
 
     OnScan m_onScan;
@@ -57,6 +64,7 @@ private:
     bool m_enabled = true;
     int m_keystrokes = 0;
     std::optional<WedgeFieldSnapshot> m_snapshot;
+    std::optional<WedgeInstant> m_lastAt;
 };
 
 }  // namespace velora

@@ -19,6 +19,7 @@ WedgeKeyEvent wedgeEventOf(const QKeyEvent* event) {
     key.physical = wedge_keys::usageOfNativeScanCode(event->nativeScanCode());
     key.text = event->text();
     key.control = event->modifiers().testFlag(Qt::ControlModifier);
+    key.timestampMs = event->timestamp();
     return key;
 }
 

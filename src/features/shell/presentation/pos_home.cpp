@@ -239,8 +239,9 @@ bool PosHome::back() {
 }
 
 void PosHome::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape) &&
-        event->modifiers() == Qt::NoModifier && back()) {
+    // Only the platform's back key: Escape clears a field or closes a popup
+    // and never changes the page.
+    if (event->key() == Qt::Key_Back && event->modifiers() == Qt::NoModifier && back()) {
         event->accept();
         return;
     }

@@ -180,6 +180,25 @@ TEST(PageSearchFieldTest, DoubleClickSelectsTheWholeText) {
     EXPECT_EQ(field->edit()->selectedText(), field->edit()->text());
 }
 
+// Escape empties a search that holds text and stops there; on an empty
+// field it goes on to the parts around it.
+TEST(PageSearchFieldTest, EscapeEmptiesTheSearchAndGoesOnOnlyWhenEmpty) {
+    QStringList seen;
+    auto* field = new PageSearchField([&seen](const QString& t) { seen.append(t); });
+    Scoped s(field, 1280, 700);
+    field->edit()->setFocus();
+    field->edit()->setText(QStringLiteral("بنادول"));
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field->edit(), &first);
+    EXPECT_TRUE(first.isAccepted());
+    EXPECT_TRUE(field->edit()->text().isEmpty());
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), QString());
+    QKeyEvent second(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field->edit(), &second);
+    EXPECT_FALSE(second.isAccepted());
+}
+
 TEST(PageSearchFieldTest, WideUsesItsWidthPhoneTheWholeRow) {
     auto* field = new PageSearchField(nullptr, 260);
     auto* bar = new FilterBar({field, new PageSelect(1, sortItems(), nullptr)}, true);
