@@ -1,8 +1,8 @@
 // The sale's pure decisions and its stock read, each beside a bare baseline
 // in the same run.
 //   plan       SalePlan::build (with its balance check) of a 30-line bill, two
-//              batch slices a line, half the lines in boxes with unit
-//              columns, against the same sums over plain arrays (no records,
+//              batch slices a line, half the lines boxes with unit columns
+//              and half single-level products, against the same sums over plain arrays (no records,
 //              no texts). Goal: under 2 ms a bill.
 //   available  availability plus FIFO for 30 products on a file of 50,000
 //              products (100,000 batches, a snapshot per batch for each of
@@ -59,7 +59,7 @@ Bill bill() {
         const bool boxes = i % 2 == 0;
         SaleDraftLine line{product,       QStringLiteral("Product %1").arg(i),
                            boxes ? 2 : 3, boxes ? 9000 + i : 1001 + i,
-                           250 * (i % 3), boxes ? 30 : 10,
+                           250 * (i % 3), boxes ? 30 : 1,
                            std::nullopt};
         if (boxes)
             line.unitName = QStringLiteral("علبة");
@@ -175,9 +175,17 @@ struct Stock {
     }
 };
 
-Stock& stock() {
-    static Stock s;
+// Made on first use and closed before the application goes (closing the pool
+// needs its event loop).
+std::unique_ptr<Stock>& stockHolder() {
+    static std::unique_ptr<Stock> s;
     return s;
+}
+
+Stock& stock() {
+    if (!stockHolder())
+        stockHolder() = std::make_unique<Stock>();
+    return *stockHolder();
 }
 
 void BM_AvailabilityInOneRead(benchmark::State& state) {
@@ -246,5 +254,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stockHolder().reset();
     return 0;
 }

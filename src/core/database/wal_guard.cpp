@@ -75,9 +75,12 @@ QByteArray walGuardBytesOf(const QString& path) {
 }  // namespace
 
 QString WalInspection::describe() const {
-    QString text = QStringLiteral("%1 frame(s) replayed, %2 committed frame(s) after them left out")
+    QString text = QStringLiteral(
+                       "%1 frame(s) replayed, %2 frame(s) after them left out, %3 of "
+                       "them ending a transaction")
                        .arg(validFrames)
-                       .arg(strandedFrames);
+                       .arg(strandedFrames)
+                       .arg(strandedCommits);
     if (brokenCommit) {
         text += QStringLiteral(", the last committed frame damaged");
     }
@@ -138,6 +141,9 @@ WalInspection inspectWal(const QString& walPath) {
             }
         } else if (usable && chained(previous) == claimed) {
             ++result.strandedFrames;
+            if (bigEndian(frame + 4) != 0) {
+                ++result.strandedCommits;
+            }
         }
         previous = claimed;
     }

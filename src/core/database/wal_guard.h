@@ -20,15 +20,18 @@ struct WalInspection {
     // current salts and a checksum that fits their predecessor: frames of this
     // log's generation that SQLite will silently leave out.
     std::int64_t strandedFrames = 0;
+    // Those of them that end a transaction: commits that had returned. Without
+    // one, the stranded frames are a transaction that never committed.
+    std::int64_t strandedCommits = 0;
     // The frame where replay stops is whole, of this generation and ends a
     // transaction: a commit that was on disk, lost to a damaged byte. A torn
     // tail is a last frame cut short, which no commit ever returned from.
     bool brokenCommit = false;
 
     // An uncommitted or torn tail and stale frames of earlier generations are
-    // what a crash normally leaves; stranded frames and a broken commit frame
+    // what a crash normally leaves; stranded commits and a broken commit frame
     // are damage.
-    bool damaged() const { return strandedFrames > 0 || brokenCommit; }
+    bool damaged() const { return strandedCommits > 0 || brokenCommit; }
     // The findings in one English line, for the log and the support file.
     QString describe() const;
 };

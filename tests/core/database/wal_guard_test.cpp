@@ -19,6 +19,8 @@ using testing::DbFixture;
 using testing::wait;
 
 const QString kWalGuardKey = QStringLiteral("wal-key");
+// Sales the crashed writer had committed.
+constexpr int kWalGuardCommits = 6;
 
 std::uint32_t pageSizeOf(const QByteArray& wal) {
     const auto* p = reinterpret_cast<const unsigned char*>(wal.constData()) + 8;
@@ -49,7 +51,7 @@ struct WalCase {
 
 class WalFixture : public DbFixture {
 protected:
-    static constexpr int kCommits = 6;
+    static constexpr int kCommits = kWalGuardCommits;
 
     // A file whose writer committed kCommits sales and then lost power: the
     // log was never checkpointed into the file.
@@ -153,14 +155,14 @@ TEST_P(WalGuardTest, ADamagedLogKeepsTheFileClosedUntilTheOwnerAccepts) {
 INSTANTIATE_TEST_SUITE_P(
     Logs, WalGuardTest,
     ::testing::Values(
-        WalCase{"intact", {}, {}, false, WalFixture::kCommits},
+        WalCase{"intact", {}, {}, false, kWalGuardCommits},
         // Power lost in the middle of the last frame: that commit never
         // returned.
         WalCase{"torn_tail",
                 {},
                 [](QByteArray& log) { log.chop(pageSizeOf(log) / 2); },
                 false,
-                WalFixture::kCommits - 1},
+                kWalGuardCommits - 1},
         // One bit flipped in the last committed frame: the sale it ends had
         // returned, and nothing follows it that would show the loss.
         WalCase{"flipped_bit_in_last_commit",
@@ -179,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                         c.exec("INSERT INTO sales (note) VALUES (?)", {QString(900, QChar(u'x'))});
                 },
                 [](QByteArray& log) { log[frameAt(log, frameCount(log) - 1) + 100] ^= 0x04; },
-                false, WalFixture::kCommits},
+                false, kWalGuardCommits},
         // After a restart the log is overwritten from the start under new
         // salts; the frames of the earlier generation behind are stale.
         WalCase{"stale_generation",
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {},
                 false,
-                WalFixture::kCommits + 1},
+                kWalGuardCommits + 1},
         // One frame in the middle damaged: the commits behind it are lost to
         // the replay.
         WalCase{"damaged_middle_frame",

@@ -4,6 +4,7 @@
 #include "gate_fixture.h"
 
 #include "app/kit/auth/auth_gate_card.h"
+#include "app/kit/auth/auth_scaffold.h"
 #include "app/kit/controls/pos_spinner.h"
 #include "app/kit/text/text_block.h"
 #include "core/session/session_providers.h"
