@@ -29,9 +29,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/kit/layout/pos_layout_scope.h"
-#include "app/kit/page/page_table.h"
-#include "app/theme/app_theme.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
@@ -49,6 +46,9 @@
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/materials_sliver.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/page/page_table.h"
+#include "kit/theme/app_theme.h"
 
 namespace {
 

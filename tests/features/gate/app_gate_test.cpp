@@ -3,15 +3,15 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/auth/auth_gate_card.h"
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/text/text_block.h"
 #include "core/session/session_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/gate/presentation/app_gate.h"
 #include "features/signin/presentation/pin_pad.h"
 #include "features/signin/presentation/set_pin_screen.h"
+#include "kit/auth/auth_gate_card.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/text/text_block.h"
 
 namespace velora::testing {
 namespace {

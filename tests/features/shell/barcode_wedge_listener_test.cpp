@@ -1,6 +1,6 @@
 #include "features/shell/application/barcode_wedge_listener.h"
-#include "app/kit/input/type_ahead_guard.h"
 #include "key_events.h"
+#include "kit/input/type_ahead_guard.h"
 
 #include <QLineEdit>
 #include <QListView>

@@ -3,9 +3,6 @@
 // top bar's tabs, the phone bar's arranging, the rail editor's save, and a
 // keyboard-only walk to every destination.
 
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/overlay/floating_message.h"
-#include "app/kit/overlay/overlay_host.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "data/repositories/display_preference_providers.h"
 #include "data/repositories/rail_preference_providers.h"
@@ -26,6 +23,9 @@
 #include "features/shell/presentation/rail_editor.h"
 #include "features/shifts/presentation/gate_screen.h"
 #include "key_events.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "shell_fixture.h"
 #include "support/print_to.h"
 

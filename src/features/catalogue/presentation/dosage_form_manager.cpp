@@ -8,21 +8,6 @@
 
 #include <map>
 
-#include "app/kit/catalogue/form_glyph.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/pos_layout.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/modal/pos_modal_footer.h"
-#include "app/kit/modal/show_pos_modal.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/page/page_icon_button.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/utils/async.h"
@@ -30,6 +15,21 @@
 #include "data/repositories/catalogue_providers.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"
+#include "kit/catalogue/form_glyph.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/pos_layout.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/page/page_icon_button.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -1,11 +1,11 @@
 #include "features/gate/presentation/gate_home.h"
 
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "domain/common/iqd.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/tokens.h"
 
 #include <QPalette>
 #include <QPointer>

@@ -11,20 +11,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/kit/catalogue/product_name.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/clear_scroll_area.h"
-#include "app/kit/layout/pos_layout.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/sheet_drag.h"
-#include "app/kit/overlay/overlay_host.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
@@ -35,6 +21,20 @@
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kit_parts.h"
 #include "features/shell/application/navigation_providers.h"
+#include "kit/catalogue/product_name.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/clear_scroll_area.h"
+#include "kit/layout/pos_layout.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/sheet_drag.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

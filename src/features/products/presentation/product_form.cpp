@@ -9,15 +9,6 @@
 
 #include "features/products/presentation/show_product_form.h"
 
-#include "app/kit/editor/ev_buttons.h"
-#include "app/kit/editor/ev_input.h"
-#include "app/kit/editor/ev_palette.h"
-#include "app/kit/editor/ev_parts.h"
-#include "app/kit/editor/ev_shell.h"
-#include "app/kit/modal/show_pos_modal.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
@@ -35,6 +26,15 @@
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "features/products/presentation/product_form_seams.h"
+#include "kit/editor/ev_buttons.h"
+#include "kit/editor/ev_input.h"
+#include "kit/editor/ev_palette.h"
+#include "kit/editor/ev_parts.h"
+#include "kit/editor/ev_shell.h"
+#include "kit/modal/show_pos_modal.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,13 +2,13 @@
 
 #include <QHash>
 
-#include "app/kit/page/page_body.h"
-#include "app/kit/page/page_card.h"
-#include "app/kit/page/page_fab.h"
-#include "app/kit/page/page_hero.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/tokens.h"
 #include "features/printing/presentation/hardware_settings_card.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_card.h"
+#include "kit/page/page_fab.h"
+#include "kit/page/page_hero.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/tokens.h"
 
 #include <QVBoxLayout>
 

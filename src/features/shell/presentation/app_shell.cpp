@@ -1,12 +1,5 @@
 #include "features/shell/presentation/app_shell.h"
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/pos_layout_scope.h"
-#include "app/kit/layout/single_child_host.h"
-#include "app/kit/modal/sheet_drag.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/root_providers.h"
@@ -29,6 +22,13 @@
 #include "features/shell/presentation/shell_paint_p.h"
 #include "features/shell/presentation/top_bar.h"
 #include "features/shifts/presentation/close_shift_dialog.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/layout/single_child_host.h"
+#include "kit/modal/sheet_drag.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

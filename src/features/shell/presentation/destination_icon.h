@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/icon/pos_icon.h"
 #include "domain/navigation/destination.h"
+#include "kit/icon/pos_icon.h"
 
 namespace velora {
 

@@ -1,10 +1,5 @@
 #include "features/shell/presentation/launcher_screen.h"
 
-#include "app/kit/controls/alert_badge.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/display/display_preferences.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
@@ -20,6 +15,11 @@
 #include "features/shell/presentation/notification_bell.h"
 #include "features/shell/presentation/shell_paint_p.h"
 #include "features/shell/presentation/stock_health_card.h"
+#include "kit/controls/alert_badge.h"
+#include "kit/icon/ic.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,5 @@
 #include "features/shell/presentation/phone_bar.h"
 
-#include "app/kit/auth/selection_click.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
@@ -15,6 +10,11 @@
 #include "features/shell/presentation/rail_editor.h"
 #include "features/shell/presentation/rail_parts.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/auth/selection_click.h"
+#include "kit/icon/ic.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

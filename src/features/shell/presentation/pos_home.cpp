@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "app/kit/layout/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "core/session/permission_providers.h"
@@ -24,6 +23,7 @@
 #include "features/shell/presentation/page_denied.h"
 #include "features/shell/presentation/plain_page.h"
 #include "features/shifts/presentation/gate_screen.h"
+#include "kit/layout/pos_layout_scope.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>

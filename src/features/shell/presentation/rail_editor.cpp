@@ -1,15 +1,5 @@
 #include "features/shell/presentation/rail_editor.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/flow_layout.h"
-#include "app/kit/layout/layout_clearing.h"
-#include "app/kit/modal/modal_section.h"
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/modal/pos_modal_footer.h"
-#include "app/kit/modal/show_pos_modal.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "data/boot/boot_providers.h"
@@ -18,6 +8,16 @@
 #include "features/shell/presentation/background_save.h"
 #include "features/shell/presentation/destination_icon.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/flow_layout.h"
+#include "kit/layout/layout_clearing.h"
+#include "kit/modal/modal_section.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -2,11 +2,11 @@
 
 #include <QPainter>
 
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora::signin {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "app/kit/controls/hover_button.h"
-#include "app/theme/app_text.h"
+#include "kit/controls/hover_button.h"
+#include "kit/theme/app_text.h"
 
 namespace velora::signin {
 
