@@ -1,6 +1,6 @@
 #include "app/root/app_root.h"
 #include "data/boot/boot_providers.h"
-#include "data/repositories/device_state_repository.h"
+#include "data/preferences/device_state_repository.h"
 
 #include "app/root/pharmacy_app.h"
 #include "app/root/shut_down.h"

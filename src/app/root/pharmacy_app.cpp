@@ -4,7 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/tenant_follower.h"
 #include "data/boot/boot_providers.h"
-#include "data/repositories/display_scale_providers.h"
+#include "data/preferences/display_scale_providers.h"
 #include "features/gate/presentation/app_gate.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/keyboard_inset_guard.h"

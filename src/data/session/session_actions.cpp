@@ -8,8 +8,8 @@
 #include "core/session/session_sync.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/repositories/auth_repository.h"
 #include "data/session/auth_providers.h"
+#include "data/session/auth_repository.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 #include "domain/staff/approver_profile.h"
 #include "kit/approval/approver.h"
 

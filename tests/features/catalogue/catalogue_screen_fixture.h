@@ -17,7 +17,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/session/repository_providers.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/pos_layout_scope.h"

@@ -9,7 +9,7 @@
 
 #include "catalogue_screen_fixture.h"
 
-#include "data/repositories/inventory_scan_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "features/catalogue/application/product_form_seam.h"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "data/repositories/kit_providers.h"
+#include "data/kits/kit_providers.h"
 #include "features/catalogue/catalogue_screen_fixture.h"
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kits_button.h"

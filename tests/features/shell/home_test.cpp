@@ -4,8 +4,8 @@
 // keyboard-only walk to every destination.
 
 #include "core/scanner/scan_capture_providers.h"
-#include "data/repositories/display_preference_providers.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/display_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "domain/common/iqd.h"
 #include "features/lists/presentation/lists_page.h"
 #include "features/sell/application/bills.h"

@@ -3,7 +3,7 @@
 // destination as an owner and as a cashier, and the shell's pictures.
 
 #include "core/database/synced_transaction.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "features/lists/presentation/lists_page.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/shell/application/navigation_providers.h"

@@ -2,7 +2,7 @@
 // the role selector with their refusals, and the read-only view.
 
 #include "features/staff/presentation/users_page.h"
-#include "data/repositories/staff_providers.h"
+#include "data/staff/staff_providers.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_search_field.h"

@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/repositories/pharmacy_profile_providers.h"
+#include "data/pharmacy/pharmacy_profile_providers.h"
 #include "data/session/auth_providers.h"
 #include "features/account/application/account_texts.h"
 #include "kit/layout/layout_clearing.h"

@@ -9,7 +9,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"

@@ -12,7 +12,7 @@
 #include "core/session/permission_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "kit/catalogue/form_glyph.h"

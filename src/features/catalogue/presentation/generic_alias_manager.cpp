@@ -11,7 +11,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/utils/async.h"
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"

@@ -11,7 +11,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/repositories/materials_providers.h"
+#include "data/catalogue/materials_providers.h"
 #include "data/session/repository_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/digits.h"

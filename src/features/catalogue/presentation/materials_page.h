@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/repositories/inventory_scan_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/catalogue_list.h"
 #include "features/catalogue/application/materials_view.h"
 #include "kit/layout/pos_layout.h"

@@ -1,7 +1,7 @@
 #include "features/kits/application/kit_notifiers.h"
 
 #include "core/session/permission_providers.h"
-#include "data/repositories/kit_providers.h"
+#include "data/kits/kit_providers.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/cart_providers.h"
 

@@ -15,7 +15,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/repositories/kit_providers.h"
+#include "data/kits/kit_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/kits/application/kit_notifiers.h"

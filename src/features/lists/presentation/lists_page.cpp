@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "features/shell/application/navigation_providers.h"
 #include "features/shell/presentation/destination_icon.h"
 #include "kit/controls/alert_badge.h"

@@ -2,8 +2,8 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/repositories/auth_repository.h"
 #include "data/session/auth_providers.h"
+#include "data/session/auth_repository.h"
 #include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "features/onboarding/application/onboarding_texts.h"

@@ -12,7 +12,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/repositories/pack_correction_providers.h"
+#include "data/catalogue/pack_correction_providers.h"
 #include "domain/common/iqd.h"
 #include "features/products/application/pack_correction_view.h"
 #include "kit/editor/ev_buttons.h"

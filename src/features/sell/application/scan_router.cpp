@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
-#include "data/repositories/inventory_scan_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "features/shell/application/navigation_providers.h"
 
 namespace velora {

@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "data/boot/boot_providers.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "features/shell/application/rail_editing.h"
 #include "features/shell/presentation/background_save.h"
 #include "features/shell/presentation/destination_icon.h"

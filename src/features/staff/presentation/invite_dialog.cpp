@@ -4,7 +4,7 @@
 #include "core/session/session_providers.h"
 #include "core/session/session_sync.h"
 #include "core/utils/async.h"
-#include "data/repositories/staff_providers.h"
+#include "data/staff/staff_providers.h"
 #include "domain/staff/phone_number.h"
 #include "features/staff/presentation/staff_parts.h"
 #include "kit/icon/ic.h"

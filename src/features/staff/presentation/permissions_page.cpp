@@ -2,8 +2,8 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "data/repositories/profile_override_providers.h"
-#include "data/repositories/staff_providers.h"
+#include "data/staff/profile_override_providers.h"
+#include "data/staff/staff_providers.h"
 #include "domain/common/iqd.h"
 #include "domain/staff/staff_roles.h"
 #include "features/shell/application/navigation_providers.h"
