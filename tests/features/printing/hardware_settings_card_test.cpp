@@ -8,7 +8,7 @@
 
 #include "core/scanner/scan_capture_providers.h"
 #include "features/printing/presentation/hardware_settings_card.h"
-#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/shell/key_events.h"
 #include "kit/controls/hover_button.h"
 #include "kit/text/text_block.h"

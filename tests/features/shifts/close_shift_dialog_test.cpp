@@ -1,8 +1,8 @@
 // The close-shift dialog: hand-over with and without a count, and rights.
 
 #include "features/shifts/presentation/close_shift_dialog.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
 #include "features/shifts/presentation/shift_parts.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal.h"

@@ -20,7 +20,7 @@
 #include "domain/common/iqd.h"
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kit_parts.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "kit/catalogue/product_name.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/clear_scroll_area.h"

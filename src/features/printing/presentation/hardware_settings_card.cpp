@@ -16,6 +16,7 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "features/printing/application/printer_providers.h"
+#include "features/printing/application/printing.h"
 #include "features/printing/presentation/print_button.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/pos_spinner.h"

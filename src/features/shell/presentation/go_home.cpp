@@ -1,8 +1,8 @@
 #include "features/shell/presentation/go_home.h"
 
 #include "domain/common/iqd.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/modal/pos_modal_button.h"

@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "domain/common/iqd.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/icon/ic.h"

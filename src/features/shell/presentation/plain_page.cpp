@@ -1,6 +1,6 @@
 #include "features/shell/presentation/plain_page.h"
 
-#include "features/shell/presentation/destination_icon.h"
+#include "features/navigation/presentation/destination_icon.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_empty.h"
 #include "kit/page/page_fab.h"

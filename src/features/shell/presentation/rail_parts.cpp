@@ -1,6 +1,6 @@
 #include "features/shell/presentation/rail_parts.h"
 
-#include "features/shell/presentation/destination_icon.h"
+#include "features/navigation/presentation/destination_icon.h"
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/controls/alert_badge.h"
 #include "kit/icon/ic.h"

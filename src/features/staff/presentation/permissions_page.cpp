@@ -6,7 +6,7 @@
 #include "data/staff/staff_providers.h"
 #include "domain/common/iqd.h"
 #include "domain/staff/staff_roles.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/staff/application/permission_edits.h"
 #include "features/staff/application/permission_rules.h"
 #include "features/staff/presentation/staff_parts.h"

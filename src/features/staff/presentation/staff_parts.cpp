@@ -2,7 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "kit/page/page_hero.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"

@@ -11,8 +11,8 @@
 #include "domain/common/matches_search.h"
 #include "domain/staff/phone_number.h"
 #include "domain/staff/staff_roles.h"
-#include "features/account/presentation/account_section.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/staff/application/permission_rules.h"
 #include "features/staff/presentation/invite_dialog.h"
 #include "features/staff/presentation/staff_parts.h"
@@ -742,7 +742,11 @@ void UsersPage::setRole(QString profileId, QString role) {
 
 void UsersPage::openAccount() {
     if (!m_account) {
-        m_account = new AccountPage(m_container, [this] { m_stack->setCurrentWidget(m_main); });
+        const auto factory = accountPageFactory();
+        if (!factory) {
+            return;
+        }
+        m_account = factory(m_container, [this] { m_stack->setCurrentWidget(m_main); });
         m_stack->addWidget(m_account);
     }
     m_stack->setCurrentWidget(m_account);

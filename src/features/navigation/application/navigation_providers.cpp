@@ -1,4 +1,4 @@
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 
 #include "data/boot/boot_providers.h"
 

@@ -1,4 +1,4 @@
-#include "features/shell/presentation/destination_icon.h"
+#include "features/navigation/presentation/destination_icon.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "features/shell/application/wedge_key_interceptor.h"
+#include "features/scanner/application/wedge_key_interceptor.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "features/sell/application/scan_router.h"
+#include "features/scanner/application/scan_router.h"
 
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "data/inventory/inventory_scan_providers.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 
 namespace velora {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/scanner/barcode_wedge.h"
-#include "features/shell/application/wedge_focus.h"
-#include "features/shell/application/wedge_key_interceptor.h"
+#include "features/scanner/application/wedge_focus.h"
+#include "features/scanner/application/wedge_key_interceptor.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "features/signin/presentation/signin_parts.h"
+#include "kit/auth/signin_parts.h"
 
 #include <QPainter>
 

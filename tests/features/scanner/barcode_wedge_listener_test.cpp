@@ -1,5 +1,5 @@
-#include "features/shell/application/barcode_wedge_listener.h"
-#include "key_events.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
+#include "features/shell/key_events.h"
 #include "kit/input/type_ahead_guard.h"
 
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "features/shell/application/wedge_focus.h"
+#include "features/scanner/application/wedge_focus.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
 
 #include "kit/input/type_ahead_guard.h"
 
