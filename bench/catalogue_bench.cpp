@@ -25,7 +25,7 @@
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/heap_reuse.h"
-#include "data/repositories/catalogue_repository.h"
+#include "data/catalogue/catalogue_repository.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/gs1.h"
 

@@ -10,8 +10,8 @@
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
-#include "data/repositories/catalogue_bulk_writer.h"
-#include "data/repositories/product_editor_repository.h"
+#include "data/catalogue/catalogue_bulk_writer.h"
+#include "data/catalogue/product_editor_repository.h"
 #include "domain/common/new_id.h"
 
 #include <benchmark/benchmark.h>

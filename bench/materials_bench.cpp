@@ -29,9 +29,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/kit/layout/pos_layout_scope.h"
-#include "app/kit/page/page_table.h"
-#include "app/theme/app_theme.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
@@ -40,15 +37,18 @@
 #include "core/session/app_session_providers.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/catalogue_providers.h"
-#include "data/repositories/inventory_scan_providers.h"
-#include "data/repositories/materials_providers.h"
+#include "data/catalogue/catalogue_providers.h"
+#include "data/catalogue/materials_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "data/session/repository_providers.h"
 #include "features/catalogue/application/materials_view.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/materials_sliver.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/page/page_table.h"
+#include "kit/theme/app_theme.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/kit/layout/pos_layout_scope.h"
-#include "app/kit/page/page_table.h"
-#include "app/theme/app_theme.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/page/page_table.h"
+#include "kit/theme/app_theme.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <variant>
 
 #include "../tests/data/printing/sample_docs.h"
-#include "app/theme/app_fonts.h"
 #include "data/printing/code128.h"
 #include "data/printing/doc_rasteriser.h"
 #include "data/printing/printer_service.h"
+#include "kit/theme/app_fonts.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/theme/app_fonts.h"
 #include "data/documents/report_rasteriser.h"
+#include "kit/theme/app_fonts.h"
 
 #include "data/documents/pdf_writer.h"
 #include "data/documents/report_doc.h"

@@ -4,7 +4,7 @@
 // ShortcutOverride to the focus widget, then the KeyPress through the window.
 // The focus sits three containers deep, on a button or on a full line edit
 // (which takes nothing), so the press itself changes nothing between rounds.
-#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 // The one Qt application of a test program. A screen suite registers it once,
 // in any of its files:
-//   VELORA_QT_TEST_APP("test_app_kit");
+//   VELORA_QT_TEST_APP("test_kit");
 // and gets what the program runs with: widgets, ar-IQ, right to left, the
 // bundled fonts and the kit's theme. Suites that need less say so:
 //   VELORA_QT_TEST_APP("test_core_providers", velora::testing::QtApp::Bare);

@@ -1,12 +1,10 @@
 #include "app/root/app_root.h"
 #include "data/boot/boot_providers.h"
-#include "data/repositories/device_state_repository.h"
+#include "data/preferences/device_state_repository.h"
 
 #include "app/root/pharmacy_app.h"
 #include "app/root/shut_down.h"
 #include "app/root/startup_messages.h"
-#include "app/theme/app_text.h"
-#include "app/theme/tokens.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
 #include "core/providers/account_pharmacy_request.h"
@@ -21,6 +19,8 @@
 #include "core/utils/logger.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 #include "features/printing/application/printer_providers.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/tokens.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

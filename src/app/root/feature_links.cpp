@@ -7,6 +7,8 @@
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/kits/presentation/kits_page.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/presentation/hardware_settings_card.h"
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/product_form_seams.h"
 #include "features/products/presentation/show_product_form.h"
@@ -32,6 +34,12 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new PermissionsPage(c); });
     setSettingsSectionBuilder(QStringLiteral("account"), [](ProviderContainer& c) -> QWidget* {
         return new AccountSection(c);
+    });
+    setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
+        return new HardwareSettingsCard(c);
+    });
+    setAccountPageFactory([](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
+        return new AccountPage(c, std::move(onBack));
     });
 
     product_form_seam::install([](QWidget* context, ProviderContainer& container,

@@ -1,13 +1,13 @@
 #include "app/root/pharmacy_app.h"
 
-#include "app/kit/layout/display_scaler.h"
-#include "app/kit/layout/keyboard_inset_guard.h"
 #include "app/root/feature_links.h"
 #include "core/providers/provider_container.h"
 #include "core/session/tenant_follower.h"
 #include "data/boot/boot_providers.h"
-#include "data/repositories/display_scale_providers.h"
+#include "data/preferences/display_scale_providers.h"
 #include "features/gate/presentation/app_gate.h"
+#include "kit/layout/display_scaler.h"
+#include "kit/layout/keyboard_inset_guard.h"
 
 #include <QLocale>
 #include <QPointer>

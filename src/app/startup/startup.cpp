@@ -1,10 +1,10 @@
 #include "app/startup/startup.h"
-#include "app/kit/style/kit_theme.h"
+#include "kit/style/kit_theme.h"
 
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"
-#include "app/startup/damaged_log_screen.h"
 #include "app/root/window_placement.h"
+#include "app/startup/damaged_log_screen.h"
 #include "app/startup/startup_error_app.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"

@@ -1,15 +1,15 @@
 #include "app/startup/startup_error_app.h"
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/clear_scroll_area.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_line_edit.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/clear_scroll_area.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 #include "core/display/display_preferences.h"
 #include "core/display/rail_keys.h"
 #include "core/utils/logger.h"
-#include "data/repositories/display_scale_repository.h"
-#include "data/repositories/home_skip_repository.h"
-#include "data/repositories/rail_keys_repository.h"
+#include "data/preferences/display_scale_repository.h"
+#include "data/preferences/home_skip_repository.h"
+#include "data/preferences/rail_keys_repository.h"
 
 #include <exception>
 

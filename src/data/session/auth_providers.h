@@ -6,7 +6,7 @@
 #include "core/providers/state_holder_provider.h"
 #include "core/providers/stream_provider.h"
 #include "core/session/app_session.h"
-#include "data/repositories/auth_repository.h"
+#include "data/session/auth_repository.h"
 #include "data/session/session_actions.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "core/providers/provider.h"
 #include "core/providers/stream_provider.h"
 #include "data/documents/open_terminal.h"
-#include "data/repositories/day_closure_repository.h"
+#include "data/shifts/day_closure_repository.h"
 
 #include <QList>
 #include <QString>

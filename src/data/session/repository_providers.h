@@ -3,10 +3,10 @@
 #include "core/providers/future_provider.h"
 #include "core/providers/provider.h"
 #include "core/providers/stream_provider.h"
-#include "data/repositories/catalogue_repository.h"
-#include "data/repositories/parked_bills_repository.h"
-#include "data/repositories/shift_repository.h"
+#include "data/catalogue/catalogue_repository.h"
 #include "data/sale/inventory_repository.h"
+#include "data/sale/parked_bills_repository.h"
+#include "data/shifts/shift_repository.h"
 
 #include <QList>
 

@@ -9,8 +9,8 @@
 #include "core/sync/sync_backoff.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/repositories/auth_repository.h"
 #include "data/session/auth_providers.h"
+#include "data/session/auth_repository.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/state_holder.h"
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>

@@ -3,10 +3,6 @@
 // engine, driven by object name; then a relaunch and a second device that
 // claims a manager's invitation.
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/controls/hover_button.h"
 #include "app/root/app_root.h"
 #include "app/root/pharmacy_app.h"
 #include "backend_standin.h"
@@ -18,6 +14,10 @@
 #include "domain/staff/phone_number.h"
 #include "features/gate/presentation/app_gate.h"
 #include "features/signin/presentation/pin_pad.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_line_edit.h"
+#include "kit/controls/hover_button.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>

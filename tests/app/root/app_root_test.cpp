@@ -10,9 +10,9 @@
 #include "features/printing/application/printer_providers.h"
 #include "root_fixture.h"
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/text/text_block.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
+#include "kit/controls/hover_button.h"
+#include "kit/text/text_block.h"
 
 #include <QDir>
 

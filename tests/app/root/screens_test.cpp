@@ -1,5 +1,3 @@
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_field.h"
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"
 #include "app/startup/damaged_log_screen.h"
@@ -11,6 +9,8 @@
 #include "core/database/wal_guard.h"
 #include "core/security/local_key_store.h"
 #include "core/utils/log_file.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_field.h"
 #include "root_fixture.h"
 
 #include <sqlcipher/sqlite3.h>

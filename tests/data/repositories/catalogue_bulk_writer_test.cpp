@@ -1,7 +1,7 @@
 // The catalogue import's bulk writes: chunks, per-item outcomes, and what
 // each writes.
 
-#include "data/repositories/catalogue_bulk_writer.h"
+#include "data/catalogue/catalogue_bulk_writer.h"
 #include "catalogue_fixture.h"
 #include "domain/common/new_id.h"
 

@@ -1,6 +1,6 @@
 // The live catalogue, barcode lookup and linking, and the SQL alias search.
 
-#include "data/repositories/catalogue_repository.h"
+#include "data/catalogue/catalogue_repository.h"
 #include "catalogue_fixture.h"
 #include "core/utils/clock.h"
 #include "domain/catalogue/catalogue_search.h"

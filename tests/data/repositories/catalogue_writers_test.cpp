@@ -2,11 +2,11 @@
 // deletion blockers over a migrated database.
 
 #include "catalogue_fixture.h"
-#include "data/repositories/category_repository.h"
-#include "data/repositories/dosage_form_repository.h"
-#include "data/repositories/generic_alias_repository.h"
-#include "data/repositories/price_change_log.h"
-#include "data/repositories/product_editor_repository.h"
+#include "data/catalogue/category_repository.h"
+#include "data/catalogue/dosage_form_repository.h"
+#include "data/catalogue/generic_alias_repository.h"
+#include "data/catalogue/price_change_log.h"
+#include "data/catalogue/product_editor_repository.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/display_preference_providers.h"
+#include "data/preferences/display_preference_providers.h"
 #include "support/migrated_db.h"
 
 namespace velora {

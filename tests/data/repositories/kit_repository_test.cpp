@@ -1,6 +1,6 @@
 // Kits: reading them back folded, and the save that writes only what changed.
 
-#include "data/repositories/kit_repository.h"
+#include "data/kits/kit_repository.h"
 #include "catalogue_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Open drawers met at day close, and their stored form.
 
 #include "core/database/synced_transaction.h"
-#include "data/repositories/day_closure_repository.h"
+#include "data/shifts/day_closure_repository.h"
 #include "support/migrated_db.h"
 
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 // Pack correction: the local reads, the call's parameters, and the mapping of
 // every outcome, with the call, flush and pull as fakes.
 
-#include "data/repositories/pack_correction_repository.h"
+#include "data/catalogue/pack_correction_repository.h"
 #include "catalogue_fixture.h"
 #include "core/backend/backend_error.h"
 

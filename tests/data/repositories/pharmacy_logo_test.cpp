@@ -1,6 +1,6 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/pharmacy_logo_providers.h"
+#include "data/pharmacy/pharmacy_logo_providers.h"
 #include "support/migrated_db.h"
 
 #include <QBuffer>

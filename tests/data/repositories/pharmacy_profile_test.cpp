@@ -3,7 +3,7 @@
 #include "catalogue_fixture.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/pharmacy_profile_providers.h"
+#include "data/pharmacy/pharmacy_profile_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The product editor's writes and reads over a migrated database.
 
 #include "catalogue_fixture.h"
-#include "data/repositories/product_editor_repository.h"
+#include "data/catalogue/product_editor_repository.h"
 #include "domain/catalogue/gs1.h"
 
 #include <gtest/gtest.h>

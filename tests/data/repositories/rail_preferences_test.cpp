@@ -1,6 +1,6 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "support/migrated_db.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The shift readers over a migrated database.
 
-#include "data/repositories/shift_repository.h"
+#include "data/shifts/shift_repository.h"
 #include "core/database/synced_transaction.h"
 #include "support/migrated_db.h"
 

@@ -1,7 +1,7 @@
 // Opening, moving cash and handing over, over a migrated database.
 
 #include "core/database/synced_transaction.h"
-#include "data/repositories/shift_repository.h"
+#include "data/shifts/shift_repository.h"
 #include "domain/staff/permission.h"
 #include "support/migrated_db.h"
 

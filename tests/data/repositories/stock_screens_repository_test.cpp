@@ -5,9 +5,9 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/repositories/inventory_scan_providers.h"
-#include "data/repositories/materials_repository.h"
-#include "data/repositories/product_ledger_repository.h"
+#include "data/catalogue/materials_repository.h"
+#include "data/inventory/inventory_scan_providers.h"
+#include "data/inventory/product_ledger_repository.h"
 #include "data/session/repository_providers.h"
 
 namespace velora::testing {

@@ -9,7 +9,7 @@
 #include "core/database/synced_transaction.h"
 #include "core/security/secretbox_key_protector.h"
 #include "core/utils/logger.h"
-#include "data/repositories/auth_repository.h"
+#include "data/session/auth_repository.h"
 #include "domain/staff/phone_number.h"
 #include "support/migrated_db.h"
 

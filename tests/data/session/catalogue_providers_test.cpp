@@ -1,6 +1,6 @@
 // The catalogue providers in a container over a migrated database.
 
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "core/database/synced_transaction.h"
 #include "core/session/session_providers.h"
 #include "domain/catalogue/form_catalogue.h"

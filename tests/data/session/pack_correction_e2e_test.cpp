@@ -8,7 +8,7 @@
 #include "core/sync/pull_transport.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
-#include "data/repositories/pack_correction_repository.h"
+#include "data/catalogue/pack_correction_repository.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // Invitations and permission edits against the backend stand-in.
 
-#include "data/repositories/permission_editor_repository.h"
-#include "data/repositories/staff_invitation_repository.h"
 #include "data/session/account_fixture.h"
+#include "data/staff/permission_editor_repository.h"
+#include "data/staff/staff_invitation_repository.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>

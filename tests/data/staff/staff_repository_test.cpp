@@ -1,7 +1,7 @@
 // The staff directory over a migrated database: the staff list, the
 // permission maps, and the two writes with their guards.
 
-#include "data/repositories/staff_repository.h"
+#include "data/staff/staff_repository.h"
 #include "core/database/synced_transaction.h"
 #include "support/migrated_db.h"
 #include "support/print_to.h"

@@ -1,14 +1,14 @@
 // The account section and its deletion dialog against the stand-in.
 
 #include "features/account/presentation/account_section.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/page/page_button.h"
-#include "app/kit/settings/setting_controls.h"
-#include "app/kit/text/text_block.h"
 #include "features/account/application/account_texts.h"
 #include "features/staff/staff_fixture.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/page/page_button.h"
+#include "kit/settings/setting_controls.h"
+#include "kit/text/text_block.h"
 
 #include <QLineEdit>
 

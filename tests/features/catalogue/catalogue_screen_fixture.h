@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/layout/pos_layout_scope.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/page/page_button.h"
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
@@ -21,8 +17,12 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/repositories/catalogue_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/session/repository_providers.h"
+#include "kit/controls/hover_button.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/page/page_button.h"
 #include "support/migrated_db.h"
 
 #include <memory>

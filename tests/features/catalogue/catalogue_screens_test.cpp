@@ -9,14 +9,7 @@
 
 #include "catalogue_screen_fixture.h"
 
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/page/page_button.h"
-#include "app/kit/page/page_empty.h"
-#include "app/kit/page/page_icon_button.h"
-#include "app/kit/page/page_table.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "data/repositories/inventory_scan_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "features/catalogue/application/product_form_seam.h"
@@ -26,6 +19,13 @@
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/materials_sliver.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/page/page_button.h"
+#include "kit/page/page_empty.h"
+#include "kit/page/page_icon_button.h"
+#include "kit/page/page_table.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 
 namespace velora::testing {
 namespace {

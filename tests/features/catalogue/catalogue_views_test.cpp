@@ -1,13 +1,13 @@
 // The figures and rules behind the catalogue screens.
 #include <gtest/gtest.h>
 
-#include "app/kit/catalogue/form_glyph.h"
-#include "app/kit/catalogue/picker_item.h"
-#include "app/kit/catalogue/storage_badge.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/materials_view.h"
 #include "features/catalogue/application/product_sheet_figures.h"
+#include "kit/catalogue/form_glyph.h"
+#include "kit/catalogue/picker_item.h"
+#include "kit/catalogue/storage_badge.h"
 #include "support/print_to.h"
 
 namespace velora {

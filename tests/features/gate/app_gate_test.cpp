@@ -3,10 +3,6 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/auth/auth_gate_card.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/text/text_block.h"
 #include "core/session/session_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
@@ -15,6 +11,10 @@
 #include "features/signin/presentation/pin_pad.h"
 #include "features/signin/presentation/pin_unlock_screen.h"
 #include "features/signin/presentation/set_pin_screen.h"
+#include "kit/auth/auth_gate_card.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/text/text_block.h"
 
 namespace velora::testing {
 namespace {

@@ -3,13 +3,13 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/text/text_block.h"
 #include "domain/common/bidi_text.h"
 #include "features/onboarding/application/onboarding_texts.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_preview_row.h"
+#include "kit/text/text_block.h"
 
 namespace velora::testing {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/text/text_block.h"
 #include "features/pharmacies/application/sync_age.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
+#include "kit/text/text_block.h"
 
 namespace velora::testing {
 namespace {

@@ -3,11 +3,11 @@
 
 #include "gate_fixture.h"
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/text/text_block.h"
 #include "features/provisioning/application/provision_rules.h"
 #include "features/provisioning/presentation/provision_screen.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_preview_row.h"
+#include "kit/text/text_block.h"
 
 namespace velora::testing {
 namespace {

@@ -7,16 +7,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/kit/catalogue/picker_card.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/page/page_hero.h"
-#include "app/kit/text/text_block.h"
-#include "data/repositories/kit_providers.h"
+#include "data/kits/kit_providers.h"
 #include "features/catalogue/catalogue_screen_fixture.h"
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/sell/application/cart_providers.h"
+#include "kit/catalogue/picker_card.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/page/page_hero.h"
+#include "kit/text/text_block.h"
 
 namespace velora {
 namespace {

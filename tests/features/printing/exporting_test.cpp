@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/export/export_pdf_button.h"
-#include "app/kit/export/show_export_result.h"
 #include "core/database/synced_transaction.h"
 #include "data/documents/receipt_doc.h"
 #include "data/printing/doc_rasteriser.h"
 #include "features/printing/application/exporting.h"
+#include "kit/export/export_pdf_button.h"
+#include "kit/export/show_export_result.h"
 #include "printing_fixture.h"
 
 namespace velora {

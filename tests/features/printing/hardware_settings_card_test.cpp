@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/text/text_block.h"
 #include "core/config/app_support.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "data/printing/file_printer_transport.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/printing/presentation/print_button.h"
-#include "features/shell/application/barcode_wedge_listener.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/shell/key_events.h"
+#include "kit/controls/hover_button.h"
+#include "kit/text/text_block.h"
 #include "printing_fixture.h"
 
 #include <chrono>

@@ -10,12 +10,13 @@
 
 #include "support/wait.h"
 
-#include "app/kit/overlay/floating_message.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "features/printing/application/printer_providers.h"
+#include "features/printing/application/printing.h"
 #include "features/printing/application/scanner_test_seam.h"
+#include "kit/overlay/floating_message.h"
 #include "support/migrated_db.h"
 
 namespace velora::testing {

@@ -3,11 +3,11 @@
 // screens/products.
 
 #include "features/products/presentation/pack_correction_sheet.h"
-#include "app/kit/editor/ev_parts.h"
-#include "app/kit/text/text_block.h"
 #include "core/backend/backend_error.h"
-#include "data/repositories/pack_correction_providers.h"
+#include "data/catalogue/pack_correction_providers.h"
 #include "features/products/presentation/product_form_seams.h"
+#include "kit/editor/ev_parts.h"
+#include "kit/text/text_block.h"
 #include "products_fixture.h"
 
 namespace velora {

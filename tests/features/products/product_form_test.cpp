@@ -1,8 +1,8 @@
 // The product form on a till whose manager may manage products.
 
-#include "app/kit/editor/ev_parts.h"
-#include "app/kit/text/text_block.h"
 #include "domain/catalogue/dosage_form.h"
+#include "kit/editor/ev_parts.h"
+#include "kit/text/text_block.h"
 #include "products_fixture.h"
 
 namespace velora {

@@ -15,10 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/editor/ev_buttons.h"
-#include "app/kit/editor/ev_input.h"
-#include "app/kit/editor/ev_shell.h"
-#include "app/kit/overlay/overlay_route.h"
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
@@ -28,6 +24,10 @@
 #include "core/utils/clock.h"
 #include "data/session/repository_providers.h"
 #include "features/products/presentation/show_product_form.h"
+#include "kit/editor/ev_buttons.h"
+#include "kit/editor/ev_input.h"
+#include "kit/editor/ev_shell.h"
+#include "kit/overlay/overlay_route.h"
 #include "support/migrated_db.h"
 
 #include <optional>

@@ -2,14 +2,11 @@
 // rail editor, the bell's panel, the lists hub, a keyboard-only walk to every
 // destination as an owner and as a cashier, and the shell's pictures.
 
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/overlay/floating_message.h"
-#include "app/kit/text/text_block.h"
 #include "core/database/synced_transaction.h"
-#include "data/repositories/rail_preference_providers.h"
+#include "data/preferences/rail_preference_providers.h"
 #include "features/lists/presentation/lists_page.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/application/reduced_motion.h"
 #include "features/shell/presentation/app_shell.h"
@@ -21,6 +18,9 @@
 #include "features/shell/presentation/phone_bar.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shell/presentation/rail_editor.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/text/text_block.h"
 #include "shell_fixture.h"
 #include "support/print_to.h"
 

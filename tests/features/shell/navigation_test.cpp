@@ -1,15 +1,15 @@
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/overlay/overlay_host.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/text_block.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "data/boot/boot_providers.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/destination_icon.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
-#include "features/shell/presentation/destination_icon.h"
 #include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/page_denied.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/text_block.h"
 
 #include <QCoreApplication>
 #include <QDir>

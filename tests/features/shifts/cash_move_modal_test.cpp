@@ -1,13 +1,13 @@
 // The cash move dialog over a till with an open shift.
 
 #include "features/shifts/presentation/cash_move_modal.h"
-#include "app/kit/modal/modal_chips.h"
-#include "app/kit/modal/modal_text_area.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/tokens.h"
+#include "kit/modal/modal_chips.h"
+#include "kit/modal/modal_text_area.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/tokens.h"
 #include "shift_fixture.h"
 
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The close-shift dialog: hand-over with and without a count, and rights.
 
 #include "features/shifts/presentation/close_shift_dialog.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/text_block.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
 #include "features/shifts/presentation/shift_parts.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/text_block.h"
 #include "shift_fixture.h"
 
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The gate screen: its cases, and opening a shift from it by keyboard.
 
 #include "features/shifts/presentation/gate_screen.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/text/text_block.h"
 #include "features/shifts/presentation/shift_parts.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/text/text_block.h"
 #include "shift_fixture.h"
 
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 // clock and the unlock.
 
 #include "features/signin/presentation/pin_unlock_screen.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/auth/selection_click.h"
-#include "app/kit/text/text_block.h"
 #include "features/signin/application/pin_unlock_flow.h"
 #include "features/signin/presentation/pin_pad.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/auth/selection_click.h"
+#include "kit/text/text_block.h"
 #include "signin_fixture.h"
 
 namespace velora {

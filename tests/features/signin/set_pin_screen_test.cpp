@@ -2,9 +2,9 @@
 // entry, a mismatch starting over, and a match stored through the actions.
 
 #include "features/signin/presentation/set_pin_screen.h"
-#include "app/kit/auth/auth_scaffold.h"
 #include "features/signin/application/set_pin_flow.h"
 #include "features/signin/presentation/pin_pad.h"
+#include "kit/auth/auth_scaffold.h"
 #include "signin_fixture.h"
 
 namespace velora {

@@ -3,14 +3,14 @@
 // back to PIN, and the sign-up page on top.
 
 #include "features/signin/presentation/sign_in_screen.h"
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_canonical_phone.h"
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_scaffold.h"
 #include "domain/staff/phone_number.h"
 #include "features/signin/application/sign_in_form.h"
 #include "features/signin/application/signin_texts.h"
 #include "features/signin/presentation/sign_up_screen.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_canonical_phone.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_scaffold.h"
 #include "signin_fixture.h"
 
 namespace velora {

@@ -3,14 +3,14 @@
 // answer to an older code, and the account made with and without a code.
 
 #include "features/signin/presentation/sign_up_screen.h"
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/text/text_block.h"
 #include "domain/staff/phone_number.h"
 #include "features/signin/application/sign_up_form.h"
 #include "features/signin/application/signin_texts.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_preview_row.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/text/text_block.h"
 #include "signin_fixture.h"
 
 namespace velora {

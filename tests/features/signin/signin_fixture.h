@@ -12,11 +12,6 @@
 #include <QTest>
 #include <QVariantAnimation>
 
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/layout/display_scaler.h"
-#include "app/theme/display_scale.h"
 #include "core/auth/pin_hash.h"
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
@@ -25,6 +20,11 @@
 #include "core/session/session_sync.h"
 #include "data/session/account_fixture.h"
 #include "data/session/auth_providers.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_line_edit.h"
+#include "kit/controls/hover_button.h"
+#include "kit/layout/display_scaler.h"
+#include "kit/theme/display_scale.h"
 
 namespace velora::testing {
 

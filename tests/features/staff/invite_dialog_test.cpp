@@ -2,11 +2,11 @@
 // the hand-over of the code and the refusals.
 
 #include "features/staff/presentation/invite_dialog.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/modal_segmented.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/text/text_block.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_segmented.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/text/text_block.h"
 #include "staff_fixture.h"
 
 #include <QClipboard>

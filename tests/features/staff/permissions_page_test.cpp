@@ -2,13 +2,13 @@
 // role ceiling with a bad value, locks and the read-only view.
 
 #include "features/staff/presentation/permissions_page.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/page/page_button.h"
-#include "app/kit/page/page_pill.h"
-#include "app/kit/page/page_tabs.h"
-#include "app/kit/text/fit_text.h"
-#include "app/kit/text/text_block.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/page/page_button.h"
+#include "kit/page/page_pill.h"
+#include "kit/page/page_tabs.h"
+#include "kit/text/fit_text.h"
+#include "kit/text/text_block.h"
 #include "staff_fixture.h"
 
 #include <QApplication>

@@ -4,13 +4,13 @@
 // pharmacy and profile on the local database (as the first download leaves
 // them), and a container of the open database around both.
 
-#include "app/kit/layout/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/provider_subscription.h"
 #include "core/session/permission_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "data/session/account_fixture.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "support/print_to.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "data/repositories/category_repository.h"
+#include "data/catalogue/category_repository.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/catalogue/generic_aliases.h"
 

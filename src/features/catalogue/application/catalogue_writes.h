@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/repositories/category_repository.h"
+#include "data/catalogue/category_repository.h"
 #include "domain/catalogue/form_catalogue.h"
 
 namespace velora {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "data/repositories/product_ledger_repository.h"
+#include "data/inventory/product_ledger_repository.h"
 
 namespace velora {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/kit/layout/pos_layout.h"
+#include "kit/layout/pos_layout.h"
 
 class QVBoxLayout;
 

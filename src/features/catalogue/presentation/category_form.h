@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "data/repositories/category_repository.h"
+#include "data/catalogue/category_repository.h"
 
 namespace velora {
 

@@ -2,17 +2,17 @@
 
 #include <QPainter>
 
-#include "app/kit/catalogue/catalogue_look.h"
-#include "app/kit/catalogue/form_glyph.h"
-#include "app/kit/catalogue/storage_badge.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/presentation/materials_model.h"
+#include "kit/catalogue/catalogue_look.h"
+#include "kit/catalogue/form_glyph.h"
+#include "kit/catalogue/storage_badge.h"
+#include "kit/icon/ic.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "app/kit/page/page_table_columns.h"
+#include "kit/page/page_table_columns.h"
 
 namespace velora {
 

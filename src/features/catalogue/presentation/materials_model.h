@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "data/repositories/materials_repository.h"
+#include "data/catalogue/materials_repository.h"
 #include "domain/catalogue/catalogue_list.h"
 #include "features/catalogue/application/materials_view.h"
 

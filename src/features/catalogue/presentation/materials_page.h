@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/layout/pos_layout.h"
-#include "data/repositories/inventory_scan_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/catalogue_list.h"
 #include "features/catalogue/application/materials_view.h"
+#include "kit/layout/pos_layout.h"
 
 class QStackedWidget;
 class QVBoxLayout;

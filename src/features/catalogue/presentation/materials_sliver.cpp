@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "app/kit/page/page_table.h"
-#include "app/kit/page/page_table_head.h"
-#include "app/theme/display_scale.h"
+#include "kit/page/page_table.h"
+#include "kit/page/page_table_head.h"
+#include "kit/theme/display_scale.h"
 
 namespace velora {
 

@@ -1,14 +1,5 @@
 #include "features/gate/presentation/app_gate.h"
 
-#include "app/kit/auth/auth_gate_card.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
@@ -25,7 +16,16 @@
 #include "features/signin/presentation/set_pin_screen.h"
 #include "features/signin/presentation/sign_in_screen.h"
 #include "features/signin/presentation/sign_up_screen.h"
-#include "features/signin/presentation/signin_parts.h"
+#include "kit/auth/auth_gate_card.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/auth/signin_parts.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

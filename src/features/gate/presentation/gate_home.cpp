@@ -1,11 +1,12 @@
 #include "features/gate/presentation/gate_home.h"
 
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "domain/common/iqd.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/tokens.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -13,22 +14,11 @@
 
 namespace velora {
 
-namespace {
-
-std::function<QWidget*(ProviderContainer&)>& homeFactory() {
-    static std::function<QWidget*(ProviderContainer&)> factory;
-    return factory;
-}
-
-}  // namespace
-
-void setGateHomeFactory(std::function<QWidget*(ProviderContainer&)> factory) {
-    homeFactory() = std::move(factory);
-}
-
 QWidget* makeGateHome(ProviderContainer& container) {
-    if (homeFactory()) {
-        return homeFactory()(container);
+    // The program hands in the shell's home at start-up; without it the gate
+    // shows a plain page.
+    if (const auto factory = gateHomeFactory()) {
+        return factory(container);
     }
     auto* home = new QWidget;
     home->setObjectName(QStringLiteral("pharmacyHomePlaceholder"));

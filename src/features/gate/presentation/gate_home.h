@@ -15,8 +15,4 @@ class ProviderContainer;
 // time the pharmacy row is read.
 QWidget* makeGateHome(ProviderContainer& container);
 
-// The program hands in the shell's home at start-up; without it the gate
-// shows the plain page above.
-void setGateHomeFactory(std::function<QWidget*(ProviderContainer&)> factory);
-
 }  // namespace velora

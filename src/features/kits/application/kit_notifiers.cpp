@@ -2,7 +2,7 @@
 
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/kit_providers.h"
+#include "data/kits/kit_providers.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/cart_providers.h"
 

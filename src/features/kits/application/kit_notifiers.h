@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
-#include "data/repositories/kit_repository.h"
+#include "data/kits/kit_repository.h"
 #include "domain/catalogue/kit.h"
 
 #include <qcoro/qcorotask.h>

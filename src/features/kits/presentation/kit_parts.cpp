@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/kit/catalogue/form_glyph.h"
-#include "app/kit/icon/ic.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
+#include "kit/catalogue/form_glyph.h"
+#include "kit/icon/ic.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

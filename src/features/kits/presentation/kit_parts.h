@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/icon/pos_icon.h"
-#include "app/kit/text/text_block.h"
 #include "domain/catalogue/dosage_form.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/pos_icon.h"
+#include "kit/text/text_block.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/overlay/overlay_route.h"
 #include "domain/catalogue/kit.h"
+#include "kit/controls/hover_button.h"
+#include "kit/overlay/overlay_route.h"
 
 #include <QPointer>
 #include <QVariantAnimation>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/kit/layout/pos_layout.h"
+#include "kit/layout/pos_layout.h"
 
 namespace velora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,16 +1,16 @@
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/clear_scroll_area.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "features/pharmacies/application/sync_age.h"
+#include "kit/controls/hover_button.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/clear_scroll_area.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

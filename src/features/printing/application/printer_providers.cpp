@@ -17,8 +17,4 @@ const StreamProvider<PrinterConfig> printerConfigProvider{
         return ref.watch(printerSettingsRepositoryProvider).watch();
     })};
 
-const StateHolderProvider<Printing> printingProvider{
-    QStringLiteral("printingProvider"),
-    [](Ref& ref) { return std::make_unique<Printing>(ref.container()); }};
-
 }  // namespace velora

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/providers/provider.h"
-#include "core/providers/state_holder_provider.h"
 #include "core/providers/stream_provider.h"
 #include "data/printing/printer_config.h"
 #include "data/printing/printer_service.h"
 #include "data/printing/printer_settings_repository.h"
-#include "features/printing/application/printing.h"
 
 namespace velora {
 
@@ -21,7 +19,5 @@ extern const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvid
 // starts it with every container, so the first receipt of a session already
 // finds the stored settings.
 extern const StreamProvider<PrinterConfig> printerConfigProvider;
-// The state holder every print goes through.
-extern const StateHolderProvider<Printing> printingProvider;
 
 }  // namespace velora

@@ -22,6 +22,10 @@ const Logger& printingLog() {
 }
 }  // namespace
 
+const StateHolderProvider<Printing> printingProvider{
+    QStringLiteral("printingProvider"),
+    [](Ref& ref) { return std::make_unique<Printing>(ref.container()); }};
+
 Printing::Printing(ProviderContainer& container, QObject* parent)
     : StateHolder<PrintState>(PrintIdle{}, parent), m_container(container) {}
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/providers/state_holder.h"
+#include "core/providers/state_holder_provider.h"
 #include "data/printing/print_doc.h"
 #include "data/printing/print_result.h"
 #include "data/printing/printer_config.h"
@@ -89,5 +90,8 @@ private:
 
     ProviderContainer& m_container;
 };
+
+// The state holder every print goes through.
+extern const StateHolderProvider<Printing> printingProvider;
 
 }  // namespace velora

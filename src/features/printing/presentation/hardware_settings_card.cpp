@@ -11,14 +11,6 @@
 
 #include <cmath>
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/flow_layout.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
@@ -27,7 +19,16 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "features/printing/application/printer_providers.h"
+#include "features/printing/application/printing.h"
 #include "features/printing/presentation/print_button.h"
+#include "kit/controls/hover_button.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/flow_layout.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

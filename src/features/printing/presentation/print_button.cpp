@@ -5,16 +5,16 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/overlay/floating_message.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "data/printing/printer_service.h"
 #include "features/printing/application/printer_providers.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/icon/ic.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "app/kit/controls/hover_button.h"
 #include "data/printing/print_result.h"
+#include "kit/controls/hover_button.h"
 
 namespace velora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/repositories/pack_correction_types.h"
+#include "data/catalogue/pack_correction_types.h"
 #include "domain/catalogue/pack_restate.h"
 
 #include <QHash>

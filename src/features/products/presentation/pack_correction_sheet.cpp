@@ -10,19 +10,19 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include "app/kit/editor/ev_buttons.h"
-#include "app/kit/editor/ev_input.h"
-#include "app/kit/editor/ev_palette.h"
-#include "app/kit/editor/ev_parts.h"
-#include "app/kit/editor/ev_shell.h"
-#include "app/kit/layout/clear_scroll_area.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/repositories/pack_correction_providers.h"
+#include "data/catalogue/pack_correction_providers.h"
 #include "domain/common/iqd.h"
 #include "features/products/application/pack_correction_view.h"
+#include "kit/editor/ev_buttons.h"
+#include "kit/editor/ev_input.h"
+#include "kit/editor/ev_palette.h"
+#include "kit/editor/ev_parts.h"
+#include "kit/editor/ev_shell.h"
+#include "kit/layout/clear_scroll_area.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 
 namespace velora {
 

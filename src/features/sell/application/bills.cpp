@@ -2,7 +2,7 @@
 
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/repositories/parked_bills_repository.h"
+#include "data/sale/parked_bills_repository.h"
 #include "data/session/repository_providers.h"
 #include "domain/common/new_id.h"
 #include "features/sell/application/cart_providers.h"

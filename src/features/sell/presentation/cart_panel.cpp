@@ -1,10 +1,10 @@
 #include "features/sell/presentation/cart_panel.h"
 
-#include "app/kit/text/text_block.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "domain/common/iqd.h"
 #include "features/sell/application/cart_providers.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "features/sell/presentation/confirm_close_bill.h"
 
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/modal/pos_modal_footer.h"
-#include "app/kit/modal/show_pos_modal.h"
 #include "domain/common/iqd.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
 
 #include <QPointer>
 

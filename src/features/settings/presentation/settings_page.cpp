@@ -1,47 +1,28 @@
 #include "features/settings/presentation/settings_page.h"
 
-#include <QHash>
-
-#include "app/kit/page/page_body.h"
-#include "app/kit/page/page_card.h"
-#include "app/kit/page/page_fab.h"
-#include "app/kit/page/page_hero.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
-#include "features/printing/presentation/hardware_settings_card.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_card.h"
+#include "kit/page/page_fab.h"
+#include "kit/page/page_hero.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QVBoxLayout>
 
 namespace velora {
-
-namespace {
-
-QHash<QString, std::function<QWidget*(ProviderContainer&)>>& sectionBuilders() {
-    static QHash<QString, std::function<QWidget*(ProviderContainer&)>> builders;
-    return builders;
-}
-
-}  // namespace
-
-void setSettingsSectionBuilder(const QString& id,
-                               std::function<QWidget*(ProviderContainer&)> build) {
-    sectionBuilders().insert(id, std::move(build));
-}
 
 QList<SettingsSection> settingsSections() {
     QList<SettingsSection> sections{
         {QStringLiteral("account"), QStringLiteral("الحساب"), {}},
         {QStringLiteral("pharmacy"), QStringLiteral("الصيدلية"), {}},
         {QStringLiteral("selling"), QStringLiteral("البيع والعملة"), {}},
-        {QStringLiteral("devices"), QStringLiteral("الطابعة والماسح"),
-         [](ProviderContainer& container) -> QWidget* {
-             return new HardwareSettingsCard(container);
-         }},
+        {QStringLiteral("devices"), QStringLiteral("الطابعة والماسح"), {}},
     };
     for (SettingsSection& section : sections) {
-        if (!section.build && sectionBuilders().contains(section.id)) {
-            section.build = sectionBuilders().value(section.id);
+        if (!section.build) {
+            section.build = settingsSectionBuilder(section.id);
         }
     }
     return sections;

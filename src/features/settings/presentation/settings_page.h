@@ -21,10 +21,9 @@ struct SettingsSection {
 // The sections of the settings page, in order.
 QList<SettingsSection> settingsSections();
 
-// Sections whose content belongs to another area (the account section) are
-// given their builder by the program at start-up.
-void setSettingsSectionBuilder(const QString& id,
-                               std::function<QWidget*(ProviderContainer&)> build);
+// Sections whose content belongs to another area (the account section, the
+// printer and scanner card) take their builder from the screen registry,
+// which the program fills at start-up.
 
 // The page of the settings destination: one card per section.
 class SettingsPage : public QWidget {

@@ -2,7 +2,7 @@
 
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
-#include "data/repositories/notification_seen_repository.h"
+#include "data/preferences/notification_seen_repository.h"
 #include "domain/common/iqd.h"
 
 #include <QDate>

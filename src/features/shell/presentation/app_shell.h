@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/kit/layout/pos_layout.h"
-#include "app/kit/layout/single_child_host.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/nav_rail.h"
-#include "features/shell/presentation/pos_home.h"
+#include "features/shell/presentation/shell_pages.h"
 #include "features/shell/presentation/top_bar.h"
+#include "kit/layout/pos_layout.h"
+#include "kit/layout/single_child_host.h"
 
 #include <QPointer>
 #include <QWidget>

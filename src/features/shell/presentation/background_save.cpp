@@ -1,7 +1,7 @@
 #include "features/shell/presentation/background_save.h"
 
-#include "app/kit/overlay/floating_message.h"
 #include "core/utils/async.h"
+#include "kit/overlay/floating_message.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "features/shell/presentation/go_home.h"
 
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/pos_modal.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/kit/modal/pos_modal_footer.h"
-#include "app/kit/modal/show_pos_modal.h"
 #include "domain/common/iqd.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shell/application/navigation_providers.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
 
 #include <QPointer>
 

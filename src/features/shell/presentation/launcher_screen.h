@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/layout/pos_layout_scope.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/notification_bell.h"
+#include "kit/layout/pos_layout_scope.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "features/shell/presentation/nav_rail.h"
 
-#include "app/theme/tokens.h"
 #include "core/utils/async.h"
 #include "features/shell/presentation/notification_bell.h"
 #include "features/shell/presentation/phone_bar.h"
 #include "features/shell/presentation/rail_editor.h"
 #include "features/shell/presentation/rail_parts.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/theme/tokens.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/kit/layout/pos_layout.h"
 #include "core/display/rail_keys.h"
 #include "domain/navigation/destination.h"
 #include "features/shell/presentation/notification_bell.h"
 #include "features/shell/presentation/phone_bar.h"
 #include "features/shell/presentation/rail_parts.h"
+#include "kit/layout/pos_layout.h"
 
 #include <QPointer>
 #include <QString>

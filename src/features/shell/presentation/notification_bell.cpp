@@ -1,17 +1,17 @@
 #include "features/shell/presentation/notification_bell.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/kit/overlay/overlay_host.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "domain/common/iqd.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/icon/ic.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QPainter>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/layout/single_child_host.h"
+#include "kit/layout/single_child_host.h"
 
 namespace velora {
 

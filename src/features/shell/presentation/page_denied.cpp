@@ -1,12 +1,12 @@
 #include "features/shell/presentation/page_denied.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/pos_layout.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/pos_layout.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QPainter>
 

@@ -1,20 +1,20 @@
 #include "features/shell/presentation/phone_bar.h"
 
-#include "app/kit/auth/selection_click.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
+#include "features/navigation/presentation/destination_icon.h"
 #include "features/shell/application/rail_editing.h"
 #include "features/shell/application/reduced_motion.h"
-#include "features/shell/presentation/destination_icon.h"
 #include "features/shell/presentation/rail_editor.h"
 #include "features/shell/presentation/rail_parts.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/auth/selection_click.h"
+#include "kit/icon/ic.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/layout/pos_layout.h"
 #include "core/display/rail_keys.h"
 #include "domain/navigation/destination.h"
+#include "kit/layout/pos_layout.h"
 
 #include <QHash>
 #include <QPointF>

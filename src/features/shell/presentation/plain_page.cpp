@@ -1,10 +1,10 @@
 #include "features/shell/presentation/plain_page.h"
 
-#include "app/kit/page/page_body.h"
-#include "app/kit/page/page_empty.h"
-#include "app/kit/page/page_fab.h"
-#include "app/kit/page/page_hero.h"
-#include "features/shell/presentation/destination_icon.h"
+#include "features/navigation/presentation/destination_icon.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_empty.h"
+#include "kit/page/page_fab.h"
+#include "kit/page/page_hero.h"
 
 #include <QVBoxLayout>
 

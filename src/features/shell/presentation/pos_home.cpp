@@ -1,29 +1,24 @@
 #include "features/shell/presentation/pos_home.h"
 
-#include <map>
-
-#include "app/kit/layout/pos_layout_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/scanner/scan_capture_providers.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/repositories/catalogue_providers.h"
-#include "data/repositories/display_preference_providers.h"
+#include "data/catalogue/catalogue_providers.h"
+#include "data/preferences/display_preference_providers.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/common/iqd.h"
-#include "features/lists/presentation/lists_page.h"
-#include "features/sell/application/scan_router.h"
-#include "features/settings/presentation/settings_page.h"
-#include "features/shell/application/barcode_wedge_listener.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "features/scanner/application/barcode_wedge_listener.h"
+#include "features/scanner/application/scan_router.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/launcher_screen.h"
 #include "features/shell/presentation/owner_push_host.h"
-#include "features/shell/presentation/page_denied.h"
 #include "features/shell/presentation/plain_page.h"
-#include "features/shifts/presentation/gate_screen.h"
+#include "features/shell/presentation/shell_pages.h"
+#include "kit/layout/pos_layout_scope.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -31,18 +26,6 @@
 namespace velora {
 
 namespace {
-
-bool posts(const PostingGate& gate) {
-    return std::holds_alternative<PostingContext>(gate);
-}
-
-std::optional<Permission> deniedFor(ProviderContainer& container, Destination destination) {
-    const auto permission = destinations::requiredPermission(destination);
-    if (permission && !container.read(canProvider(*permission))) {
-        return permission;
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<> routeScan(QPointer<ScanRouter> router, QString code) {
     if (!router) {
@@ -78,58 +61,6 @@ private:
 };
 
 }  // namespace
-
-namespace {
-
-std::map<Destination, PageFactory>& pageFactories() {
-    static std::map<Destination, PageFactory> factories;
-    return factories;
-}
-
-}  // namespace
-
-void setPageFactory(Destination destination, PageFactory factory) {
-    pageFactories()[destination] = std::move(factory);
-}
-
-QWidget* buildPage(ProviderContainer& container, Destination destination, const PostingGate& gate) {
-    if (const auto missing = deniedFor(container, destination)) {
-        return new PageDenied(destination, *missing);
-    }
-    switch (destination) {
-        case Destination::sell:
-        case Destination::buy:
-            if (!posts(gate)) {
-                return new GateScreen(container, gate);
-            }
-            return new PlainPage(destination);
-        case Destination::endOfDay:
-            if (std::holds_alternative<SessionLoading>(gate) ||
-                std::holds_alternative<NoTerminal>(gate)) {
-                return new GateScreen(container, gate);
-            }
-            return new PlainPage(destination);
-        case Destination::lists:
-            return new ListsPage(container);
-        case Destination::settings:
-            return new SettingsPage(container);
-        default:
-            if (const auto found = pageFactories().find(destination);
-                found != pageFactories().end() && found->second) {
-                return found->second(container);
-            }
-            return new PlainPage(destination);
-    }
-}
-
-PageKey pageKeyOf(ProviderContainer& container, Destination destination, const PostingGate& gate) {
-    PageKey key{destination, deniedFor(container, destination).has_value(), -1};
-    if (destination == Destination::sell || destination == Destination::buy ||
-        destination == Destination::endOfDay) {
-        key.gateCase = static_cast<int>(gate.index());
-    }
-    return key;
-}
 
 PosHome::PosHome(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
@@ -189,7 +120,8 @@ void PosHome::rebuild() {
     const Destination active = m_container.read(activeDestinationProvider).state();
     const bool atHome = m_container.read(atHomeProvider).state();
     const SellMode mode = m_container.read(sellModeProvider).valueOr(SellMode::full);
-    const bool simple = posts(gate) && active == Destination::sell && mode == SellMode::simple;
+    const bool simple =
+        postingPossible(gate) && active == Destination::sell && mode == SellMode::simple;
 
     const Body body = atHome ? Body::launcher : simple ? Body::simpleSell : Body::shell;
     if (!m_built || body != m_body) {
@@ -216,7 +148,7 @@ void PosHome::rebuild() {
         m_push->setChild(widget);
     }
     if (m_shell && m_body == Body::shell) {
-        m_shell->setHasCartPanel(posts(gate));
+        m_shell->setHasCartPanel(postingPossible(gate));
     }
 }
 

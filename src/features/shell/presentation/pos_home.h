@@ -3,8 +3,6 @@
 #include <functional>
 
 #include "core/providers/provider_subscription.h"
-#include "domain/navigation/destination.h"
-#include "domain/session/posting_gate.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -58,28 +56,7 @@ private:
     std::vector<ProviderSubscription> m_subscriptions;
 };
 
-// The page of a destination: its PageDenied when the person lacks the
-// permission, the gate screen where posting is needed and not possible, else
-// the destination's page.
-QWidget* buildPage(ProviderContainer& container, Destination destination, const PostingGate& gate);
-
-// What the home's page for a destination depends on: whether it is denied,
-// and for the posting pages which case of the gate stands.
-struct PageKey {
-    Destination destination = Destination::sell;
-    bool denied = false;
-    int gateCase = -1;
-    friend bool operator==(const PageKey&, const PageKey&) = default;
-};
-PageKey pageKeyOf(ProviderContainer& container, Destination destination, const PostingGate& gate);
-
 // What the sign-in gate shows once a person has unlocked the terminal.
 QWidget* buildHome(ProviderContainer& container);
-
-// The pages of other areas that the shell hosts: the program registers one
-// factory per destination at start-up; a destination without one opens a
-// plain page naming it.
-using PageFactory = std::function<QWidget*(ProviderContainer&)>;
-void setPageFactory(Destination destination, PageFactory factory);
 
 }  // namespace velora

@@ -1,11 +1,11 @@
 #include "features/shell/presentation/rail_parts.h"
 
-#include "app/kit/controls/alert_badge.h"
-#include "app/kit/icon/ic.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
-#include "features/shell/presentation/destination_icon.h"
+#include "features/navigation/presentation/destination_icon.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/controls/alert_badge.h"
+#include "kit/icon/ic.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/icon/pos_icon.h"
-#include "app/kit/layout/pos_layout.h"
-#include "app/theme/display_scale.h"
 #include "domain/navigation/destination.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/pos_icon.h"
+#include "kit/layout/pos_layout.h"
+#include "kit/theme/display_scale.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 // Painting helpers shared by the shell's parts (rail, bars, tiles, bell).
 
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
+#include "kit/controls/hover_button.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "features/shell/presentation/top_bar.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/theme/shadow_painter.h"
-#include "app/theme/tokens.h"
 #include "domain/common/iqd.h"
 #include "features/shell/presentation/shell_paint_p.h"
+#include "kit/icon/ic.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/layout/pos_layout.h"
 #include "domain/navigation/destination.h"
+#include "kit/layout/pos_layout.h"
 
 #include <QList>
 #include <QPointer>

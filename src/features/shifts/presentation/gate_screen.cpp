@@ -1,11 +1,5 @@
 #include "features/shifts/presentation/gate_screen.h"
 
-#include "app/kit/controls/pos_spinner.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/modal/pos_modal_button.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
@@ -16,6 +10,12 @@
 #include "domain/common/iqd.h"
 #include "features/shifts/application/shift_action.h"
 #include "features/shifts/presentation/shift_parts.h"
+#include "kit/controls/pos_spinner.h"
+#include "kit/icon/ic.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QPainter>
 #include <QScrollArea>

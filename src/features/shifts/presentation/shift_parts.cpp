@@ -1,10 +1,10 @@
 #include "features/shifts/presentation/shift_parts.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "domain/common/iqd.h"
+#include "kit/icon/ic.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLayoutItem>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/kit/layout/layout_clearing.h"
+#include "kit/layout/layout_clearing.h"
 
-#include "app/kit/icon/pos_icon.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/modal/modal_text_field.h"
-#include "app/kit/text/text_block.h"
+#include "kit/icon/pos_icon.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/text/text_block.h"
 
 #include <QColor>
 #include <QString>

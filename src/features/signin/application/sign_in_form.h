@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/providers/state_holder.h"
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 namespace velora {
 

@@ -7,7 +7,7 @@
 
 #include "core/auth/pin_hash.h"
 #include "core/session/app_session.h"
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 namespace velora::signin {
 

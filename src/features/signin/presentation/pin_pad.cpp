@@ -8,15 +8,15 @@
 
 #include <cmath>
 
-#include "app/kit/auth/selection_click.h"
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
+#include "kit/auth/selection_click.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

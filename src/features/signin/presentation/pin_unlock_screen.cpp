@@ -4,21 +4,21 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/controls/hover_button.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "data/session/auth_providers.h"
 #include "features/signin/application/pin_unlock_flow.h"
 #include "features/signin/application/signin_texts.h"
 #include "features/signin/presentation/pin_pad.h"
-#include "features/signin/presentation/signin_parts.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/auth/signin_parts.h"
+#include "kit/controls/hover_button.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -2,17 +2,17 @@
 
 #include <QVBoxLayout>
 
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "data/session/auth_providers.h"
 #include "features/signin/application/set_pin_flow.h"
 #include "features/signin/presentation/pin_pad.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

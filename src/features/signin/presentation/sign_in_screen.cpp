@@ -5,19 +5,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_canonical_phone.h"
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_inline_button.h"
-#include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
@@ -27,7 +14,20 @@
 #include "features/signin/application/sign_in_form.h"
 #include "features/signin/application/signin_texts.h"
 #include "features/signin/presentation/sign_up_screen.h"
-#include "features/signin/presentation/signin_parts.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_canonical_phone.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_inline_button.h"
+#include "kit/auth/auth_line_edit.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/auth/signin_parts.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

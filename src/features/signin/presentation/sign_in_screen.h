@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/session/app_session.h"
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 class QStackedLayout;
 

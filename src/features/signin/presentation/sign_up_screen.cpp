@@ -3,25 +3,25 @@
 #include <QBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/kit/auth/auth_button.h"
-#include "app/kit/auth/auth_canonical_phone.h"
-#include "app/kit/auth/auth_field.h"
-#include "app/kit/auth/auth_line_edit.h"
-#include "app/kit/auth/auth_note.h"
-#include "app/kit/auth/auth_preview_row.h"
-#include "app/kit/auth/auth_scaffold.h"
-#include "app/kit/controls/dashed_rule.h"
-#include "app/kit/layout/scale_hook.h"
-#include "app/kit/text/text_block.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "data/session/auth_providers.h"
 #include "domain/staff/phone_number.h"
 #include "features/signin/application/sign_up_form.h"
 #include "features/signin/application/signin_texts.h"
-#include "features/signin/presentation/signin_parts.h"
+#include "kit/auth/auth_button.h"
+#include "kit/auth/auth_canonical_phone.h"
+#include "kit/auth/auth_field.h"
+#include "kit/auth/auth_line_edit.h"
+#include "kit/auth/auth_note.h"
+#include "kit/auth/auth_preview_row.h"
+#include "kit/auth/auth_scaffold.h"
+#include "kit/auth/signin_parts.h"
+#include "kit/controls/dashed_rule.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 namespace velora {
 

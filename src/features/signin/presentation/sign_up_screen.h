@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "data/repositories/auth_result.h"
+#include "data/session/auth_result.h"
 
 class QBoxLayout;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/state_holder.h"
-#include "data/repositories/permission_editor_repository.h"
+#include "data/staff/permission_editor_repository.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>

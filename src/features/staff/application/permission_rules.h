@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/repositories/staff_repository.h"
+#include "data/staff/staff_repository.h"
 #include "domain/staff/permission.h"
 
 #include <QList>

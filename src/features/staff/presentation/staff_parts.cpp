@@ -2,10 +2,10 @@
 
 #include <QGraphicsOpacityEffect>
 
-#include "app/kit/page/page_hero.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "kit/page/page_hero.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/kit/layout/layout_clearing.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/stream_provider.h"
+#include "kit/layout/layout_clearing.h"
 
-#include "app/kit/icon/pos_icon.h"
-#include "app/kit/modal/modal_note.h"
-#include "app/kit/text/text_block.h"
+#include "kit/icon/pos_icon.h"
+#include "kit/modal/modal_note.h"
+#include "kit/text/text_block.h"
 
-#include "app/kit/page/page_button.h"
 #include "domain/navigation/destination.h"
+#include "kit/page/page_button.h"
 
 #include <QColor>
 #include <QList>

@@ -1,48 +1,48 @@
 #include "features/staff/presentation/users_page.h"
 
-#include "app/kit/icon/ic.h"
-#include "app/kit/layout/layout_clearing.h"
-#include "app/kit/nav/filter_bar.h"
-#include "app/kit/nav/page_search_field.h"
-#include "app/kit/nav/page_select.h"
-#include "app/kit/overlay/floating_message.h"
-#include "app/kit/overlay/overlay_host.h"
-#include "app/kit/overlay/overlay_route.h"
-#include "app/kit/page/page_avatar.h"
-#include "app/kit/page/page_body.h"
-#include "app/kit/page/page_button.h"
-#include "app/kit/page/page_card.h"
-#include "app/kit/page/page_chip.h"
-#include "app/kit/page/page_empty.h"
-#include "app/kit/page/page_fab.h"
-#include "app/kit/page/page_hero.h"
-#include "app/kit/page/page_icon_button.h"
-#include "app/kit/page/page_pill.h"
-#include "app/kit/page/page_table.h"
-#include "app/kit/page/page_table_model.h"
-#include "app/kit/page/stat_card.h"
-#include "app/kit/page/stat_grid.h"
-#include "app/kit/settings/setting_controls.h"
-#include "app/kit/text/shaped_text.h"
-#include "app/theme/app_text.h"
-#include "app/theme/display_scale.h"
-#include "app/theme/tokens.h"
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/repositories/profile_override_providers.h"
-#include "data/repositories/staff_providers.h"
+#include "data/staff/profile_override_providers.h"
+#include "data/staff/staff_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
 #include "domain/staff/phone_number.h"
 #include "domain/staff/staff_roles.h"
-#include "features/account/presentation/account_section.h"
-#include "features/shell/application/navigation_providers.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/staff/application/permission_rules.h"
 #include "features/staff/presentation/invite_dialog.h"
 #include "features/staff/presentation/staff_parts.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/layout_clearing.h"
+#include "kit/nav/filter_bar.h"
+#include "kit/nav/page_search_field.h"
+#include "kit/nav/page_select.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/page/page_avatar.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_button.h"
+#include "kit/page/page_card.h"
+#include "kit/page/page_chip.h"
+#include "kit/page/page_empty.h"
+#include "kit/page/page_fab.h"
+#include "kit/page/page_hero.h"
+#include "kit/page/page_icon_button.h"
+#include "kit/page/page_pill.h"
+#include "kit/page/page_table.h"
+#include "kit/page/page_table_model.h"
+#include "kit/page/stat_card.h"
+#include "kit/page/stat_grid.h"
+#include "kit/settings/setting_controls.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -742,7 +742,11 @@ void UsersPage::setRole(QString profileId, QString role) {
 
 void UsersPage::openAccount() {
     if (!m_account) {
-        m_account = new AccountPage(m_container, [this] { m_stack->setCurrentWidget(m_main); });
+        const auto factory = accountPageFactory();
+        if (!factory) {
+            return;
+        }
+        m_account = factory(m_container, [this] { m_stack->setCurrentWidget(m_main); });
         m_stack->addWidget(m_account);
     }
     m_stack->setCurrentWidget(m_account);

@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "data/repositories/staff_repository.h"
+#include "data/staff/staff_repository.h"
 
 class QBoxLayout;
 class QStackedLayout;

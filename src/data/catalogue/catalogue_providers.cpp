@@ -1,0 +1,61 @@
+#include "data/catalogue/catalogue_providers.h"
+
+#include "core/providers/from_watched_query.h"
+#include "core/session/session_providers.h"
+
+namespace velora {
+
+const Provider<std::shared_ptr<CategoryRepository>> categoryRepositoryProvider{
+    QStringLiteral("categoryRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<CategoryRepository>(ref.watch(databaseProvider)); }};
+
+const StreamProvider<QList<CategorySummary>> categoriesProvider{
+    QStringLiteral("categoriesProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(categoryRepositoryProvider)->watchCategories();
+    }),
+    Lifetime::AutoDispose};
+
+const StreamProvider<std::int64_t> unfiledProductCountProvider{
+    QStringLiteral("unfiledProductCountProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(categoryRepositoryProvider)->watchUnfiledCount();
+    }),
+    Lifetime::AutoDispose};
+
+const StreamProvider<FormCounts> catalogueFormCountsProvider{
+    QStringLiteral("catalogueFormCountsProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(categoryRepositoryProvider)->watchFormCounts();
+    }),
+    Lifetime::AutoDispose};
+
+const Provider<std::shared_ptr<GenericAliasRepository>> genericAliasRepositoryProvider{
+    QStringLiteral("genericAliasRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<GenericAliasRepository>(ref.watch(databaseProvider)); }};
+
+const StreamProvider<QList<GenericAliases>> genericAliasesProvider{
+    QStringLiteral("genericAliasesProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(genericAliasRepositoryProvider)->watchGenerics();
+    }),
+    Lifetime::AutoDispose};
+
+const Provider<std::shared_ptr<DosageFormRepository>> dosageFormRepositoryProvider{
+    QStringLiteral("dosageFormRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<DosageFormRepository>(ref.watch(databaseProvider)); }};
+
+const StreamProvider<QList<FormEntry>> dosageFormCatalogueProvider{
+    QStringLiteral("dosageFormCatalogueProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(dosageFormRepositoryProvider)->watchCatalogue();
+    }),
+    Lifetime::KeepAlive};
+
+const Provider<std::shared_ptr<ProductEditorRepository>> productEditorRepositoryProvider{
+    QStringLiteral("productEditorRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<ProductEditorRepository>(ref.watch(databaseProvider));
+    }};
+
+const StreamProviderFamily<std::optional<QString>, QString> productDeleteBlockerProvider{
+    QStringLiteral("productDeleteBlockerProvider"),
+    fromWatchedQuery([](Ref& ref, const QString& productId) {
+        return ref.watch(productEditorRepositoryProvider)->watchDeleteBlocker(productId);
+    })};
+
+}  // namespace velora

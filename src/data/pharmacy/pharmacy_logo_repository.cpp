@@ -1,0 +1,142 @@
+#include "data/pharmacy/pharmacy_logo_repository.h"
+
+#include "core/database/device_state.h"
+#include "core/database/synced_transaction.h"
+#include "data/preferences/display_scale_repository.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QBuffer>
+#include <QFuture>
+#include <QImage>
+#include <QImageReader>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace velora {
+
+namespace {
+
+const QString kUnreadable = QStringLiteral("تعذّرت قراءة الصورة — اختر ملف صورة مثل PNG أو JPEG.");
+
+std::optional<QByteArray> decode(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
+        return std::nullopt;
+    }
+    return decoded.decoded;
+}
+
+std::optional<QByteArray> logoOfRow(db::Statement& statement) {
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    const QVariant stored = DisplayScaleRepository::storedValue(statement);
+    if (stored.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return decode(stored.toString());
+}
+
+// Halves away from zero, held between 1 and 256.
+int scaled(int side, int longer) {
+    const qint64 numerator = 2LL * side * PharmacyLogoRepository::kMaxSide + longer;
+    const auto value = static_cast<int>(numerator / (2LL * longer));
+    return std::clamp(value, 1, PharmacyLogoRepository::kMaxSide);
+}
+
+QByteArray shrinkNow(const QByteArray& bytes) {
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty()) {
+        throw LogoFailure(QStringLiteral("logo_unreadable"), kUnreadable, reader.errorString());
+    }
+    const QSize target = PharmacyLogoRepository::targetSize(size);
+    if (target != size) {
+        reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw LogoFailure(QStringLiteral("logo_unreadable"), kUnreadable, reader.errorString());
+    }
+    if (image.size() != target) {
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, "PNG") || png.isEmpty()) {
+        throw LogoFailure(QStringLiteral("logo_encode_failed"), QStringLiteral("تعذّر حفظ الصورة."),
+                          QStringLiteral("PNG encoding returned nothing"));
+    }
+    return png;
+}
+
+template <typename T, typename Fn>
+QFuture<T> logoRepositoryOnWorker(Fn fn) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+        try {
+            promise->addResult(fn());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+}  // namespace
+
+QSize PharmacyLogoRepository::targetSize(QSize size) {
+    const int longer = std::max(size.width(), size.height());
+    if (longer <= kMaxSide) {
+        return size;
+    }
+    return {scaled(size.width(), longer), scaled(size.height(), longer)};
+}
+
+QCoro::Task<QByteArray> PharmacyLogoRepository::shrinkLogo(QByteArray image) {
+    QFuture<QByteArray> future =
+        logoRepositoryOnWorker<QByteArray>([image] { return shrinkNow(image); });
+    const QByteArray png = co_await future;
+    co_return png;
+}
+
+std::shared_ptr<db::WatchedQuery<std::optional<QByteArray>>> PharmacyLogoRepository::watch() const {
+    return m_db->watch<std::optional<QByteArray>>(DisplayScaleRepository::kSql, db::SqlArgs{kKey},
+                                                  &logoOfRow);
+}
+
+QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {
+    auto shrinking = shrinkLogo(std::move(image));
+    const QByteArray png = co_await std::move(shrinking);
+    const QString stored = QString::fromLatin1(png.toBase64());
+    auto writeRow = [stored](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored);
+    };
+    const std::shared_ptr<db::ConnectionPool> pool = m_db;
+    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> PharmacyLogoRepository::clear() const {
+    auto removeRow = [](db::Connection& connection) {
+        db::DeviceStateStore::remove(connection, kKey);
+    };
+    const std::shared_ptr<db::ConnectionPool> pool = m_db;
+    auto writing = db::syncedTransaction(*pool, std::move(removeRow));
+    co_await std::move(writing);
+}
+
+}  // namespace velora

@@ -1,0 +1,62 @@
+#include "data/preferences/notification_seen_repository.h"
+
+#include "core/database/device_state.h"
+#include "core/database/synced_transaction.h"
+
+#include <nlohmann/json.hpp>
+
+namespace velora {
+
+namespace {
+
+constexpr const char* kSeenSql = "SELECT value FROM device_state WHERE id = ?";
+
+}  // namespace
+
+QSet<QString> NotificationSeenRepository::decode(const QString& stored) {
+    QSet<QString> ids;
+    const QByteArray utf8 = stored.trimmed().toUtf8();
+    if (utf8.isEmpty()) {
+        return ids;
+    }
+    const auto json = nlohmann::json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (!json.is_array()) {
+        return ids;
+    }
+    for (const auto& entry : json) {
+        if (entry.is_string()) {
+            ids.insert(QString::fromStdString(entry.get<std::string>()));
+        }
+    }
+    return ids;
+}
+
+QString NotificationSeenRepository::encode(const QStringList& ids) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const QString& id : ids) {
+        array.push_back(id.toStdString());
+    }
+    return QString::fromStdString(array.dump());
+}
+
+std::shared_ptr<db::WatchedQuery<QSet<QString>>> NotificationSeenRepository::watch() const {
+    return m_db->watch<QSet<QString>>(
+        QString::fromLatin1(kSeenSql), db::SqlArgs{kKey}, [](db::Statement& statement) {
+            if (!statement.step()) {
+                return QSet<QString>();
+            }
+            return decode(statement.columnTextOrNull(0).value_or(QString()));
+        });
+}
+
+QCoro::Task<> NotificationSeenRepository::save(QStringList ids) const {
+    const QString stored = encode(ids);
+    auto writeRow = [stored](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored);
+    };
+    const std::shared_ptr<db::ConnectionPool> pool = m_db;
+    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
+    co_await std::move(writing);
+}
+
+}  // namespace velora

@@ -1,0 +1,257 @@
+#include "data/staff/staff_repository.h"
+
+#include "core/database/row.h"
+#include "core/database/synced_transaction.h"
+#include "core/utils/instant_text.h"
+#include "data/staff/staff_rights.h"
+#include "domain/common/initials.h"
+#include "domain/staff/permission.h"
+#include "domain/staff/staff_roles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velora {
+
+namespace staff {
+
+QString StaffMember::roleAr() const {
+    return roles::label(role);
+}
+
+QString StaffMember::initial() const {
+    const QString letter = firstLetter(fullName);
+    return letter.isEmpty() ? QStringLiteral("؟") : letter;
+}
+
+}  // namespace staff
+
+namespace permission_groups {
+
+namespace {
+struct GroupInfo {
+    PermissionGroup group;
+    const char* label;
+    const char* permission;
+};
+const std::array<GroupInfo, 7> kGroups{{
+    {PermissionGroup::sell, "نقطة البيع", "sell"},
+    {PermissionGroup::inventory, "المواد والمخزون", "manage_products"},
+    {PermissionGroup::purchasing, "الشراء والمذاخر", "receive_stock"},
+    {PermissionGroup::repBonus, "شطب بونص المندوبين", "write_off_rep_bonus"},
+    {PermissionGroup::reports, "التقارير والأرباح", "view_reports"},
+    {PermissionGroup::waste, "التالف والإرجاع", "report_waste"},
+    {PermissionGroup::settings, "إعدادات النظام", "manage_settings"},
+}};
+}  // namespace
+
+const std::array<PermissionGroup, 7>& all() {
+    static const std::array<PermissionGroup, 7> list = [] {
+        std::array<PermissionGroup, 7> out{};
+        for (std::size_t i = 0; i < kGroups.size(); ++i)
+            out[i] = kGroups[i].group;
+        return out;
+    }();
+    return list;
+}
+
+QString label(PermissionGroup group) {
+    return QString::fromUtf8(kGroups[static_cast<std::size_t>(group)].label);
+}
+
+QString permission(PermissionGroup group) {
+    return QString::fromLatin1(kGroups[static_cast<std::size_t>(group)].permission);
+}
+
+}  // namespace permission_groups
+
+namespace {
+
+const QString kStaffSql = QStringLiteral(
+    "WITH activity AS (SELECT created_by, MAX(occurred_at) AS last_at FROM invoices "
+    "WHERE status = 'posted' GROUP BY created_by), "
+    "today AS (SELECT created_by, COUNT(*) AS n FROM invoices WHERE status = 'posted' "
+    "AND doc_type = 'sale' AND business_date = ?1 GROUP BY created_by) "
+    "SELECT p.id, p.full_name, p.role, p.phone, p.is_active, "
+    "p.pin_hash IS NOT NULL AS has_pin, a.last_at, COALESCE(t.n, 0) AS today_n "
+    "FROM profiles p LEFT JOIN activity a ON a.created_by = p.id "
+    "LEFT JOIN today t ON t.created_by = p.id "
+    "ORDER BY p.is_active DESC, p.full_name, p.id");
+
+const QString kRoleRowsSql =
+    QStringLiteral("SELECT role, permission, allowed, ceiling_pct FROM role_permissions");
+const QString kProfileRowsSql =
+    QStringLiteral("SELECT profile_id, permission, allowed, ceiling_pct FROM profile_permissions");
+
+constexpr const char* kTargetSql = "SELECT role, is_active FROM profiles WHERE id = ?";
+constexpr const char* kOtherOwnersSql =
+    "SELECT COUNT(*) FROM profiles WHERE role = 'owner' AND is_active = 1 AND id <> ?";
+
+const QString kNoRight =
+    QStringLiteral("تغيير الأدوار وتفعيل الحسابات يحتاج صلاحية «إدارة الموظفين والصلاحيات»");
+const QString kSelfOff = QStringLiteral("لا يمكنك إيقاف حسابك أنت");
+const QString kGone = QStringLiteral("لم يعد هذا الحساب موجوداً");
+const QString kLastOwnerOff = QStringLiteral("لا يمكن إيقاف آخر حساب بصلاحية مدير النظام");
+const QString kLastOwnerRole = QStringLiteral("لا يمكن تغيير دور آخر حساب بصلاحية مدير النظام");
+
+std::optional<QString> textOrNone(const db::Row& row, const char* name) {
+    return row.get<std::optional<QString>>(name);
+}
+
+staff::StaffMember readMember(const db::Row& row) {
+    staff::StaffMember m;
+    m.id = row.get<QString>("id");
+    m.fullName = textOrNone(row, "full_name").value_or(QString());
+    m.role = textOrNone(row, "role").value_or(QStringLiteral("cashier"));
+    m.isActive = row.get<std::optional<std::int64_t>>("is_active").value_or(1) == 1;
+    m.hasPin = row.get<std::optional<std::int64_t>>("has_pin").value_or(0) == 1;
+    m.invoicesToday = row.get<std::optional<std::int64_t>>("today_n").value_or(0);
+    m.phone = textOrNone(row, "phone");
+    if (const auto last = textOrNone(row, "last_at")) {
+        if (const auto at = parseInstant(*last))
+            m.lastAt = at->toLocalTime();
+    }
+    return m;
+}
+
+int clampedPercent(double value) {
+    return static_cast<int>(std::clamp(std::trunc(value), 0.0, 100.0));
+}
+
+// Rows without a key or a permission are skipped.
+PermissionMatrix readMatrix(db::Statement& s) {
+    PermissionMatrix matrix;
+    while (s.step()) {
+        const db::Row row(s);
+        const auto key = row.get<std::optional<QString>>(0);
+        const auto permission = row.get<std::optional<QString>>("permission");
+        if (!key || key->isEmpty() || !permission || permission->isEmpty())
+            continue;
+        matrix[*key][*permission] = row.get<std::optional<std::int64_t>>("allowed") == 1;
+    }
+    return matrix;
+}
+
+// apply_discount rows with a ceiling; `allowedOnly` leaves out refused rows.
+CeilingMap readCeilings(db::Statement& s, bool allowedOnly) {
+    CeilingMap ceilings;
+    while (s.step()) {
+        const db::Row row(s);
+        const auto key = row.get<std::optional<QString>>(0);
+        if (!key ||
+            row.get<std::optional<QString>>("permission") != QStringLiteral("apply_discount"))
+            continue;
+        if (allowedOnly && row.get<std::optional<std::int64_t>>("allowed") != 1)
+            continue;
+        const auto pct = row.get<std::optional<double>>("ceiling_pct");
+        if (!pct)
+            continue;
+        ceilings[*key] = clampedPercent(*pct);
+    }
+    return ceilings;
+}
+
+// Refuses unless the actor is active and effectively holds manageStaff.
+void requireStaffRight(db::Connection& c, const QString& actingId) {
+    staff_rights::requireRight(c, actingId, Permission::manageStaff,
+                               [] { return StaffFailure(kNoRight); });
+}
+
+bool anotherActiveOwner(db::Connection& c, const QString& profileId) {
+    return c.queryOne<std::int64_t>(kOtherOwnersSql, {profileId}).value_or(0) > 0;
+}
+
+}  // namespace
+
+std::shared_ptr<db::WatchedQuery<QList<staff::StaffMember>>> StaffRepository::watchStaff(
+    QString businessDate) const {
+    return m_database->watch<QList<staff::StaffMember>>(kStaffSql, {businessDate},
+                                                        [](db::Statement& s) {
+                                                            QList<staff::StaffMember> list;
+                                                            while (s.step())
+                                                                list.append(readMember(db::Row(s)));
+                                                            return list;
+                                                        });
+}
+
+std::shared_ptr<db::WatchedQuery<RolePermissionGroups>> StaffRepository::watchRolePermissions()
+    const {
+    return m_database->watch<RolePermissionGroups>(kRoleRowsSql, {}, [](db::Statement& s) {
+        RolePermissionGroups groups;
+        while (s.step()) {
+            const db::Row row(s);
+            if (row.get<std::optional<std::int64_t>>("allowed") != 1)
+                continue;
+            const auto role = row.get<std::optional<QString>>("role");
+            const auto permission = row.get<std::optional<QString>>("permission");
+            if (!role || !permission)
+                continue;
+            for (PermissionGroup group : permission_groups::all()) {
+                if (permission_groups::permission(group) == *permission)
+                    groups[*role].insert(group);
+            }
+        }
+        return groups;
+    });
+}
+
+std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchRolePermissionMatrix()
+    const {
+    return m_database->watch<PermissionMatrix>(kRoleRowsSql, {}, &readMatrix);
+}
+
+std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchProfileOverrides() const {
+    return m_database->watch<PermissionMatrix>(kProfileRowsSql, {}, &readMatrix);
+}
+
+std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchDiscountCeilings() const {
+    return m_database->watch<CeilingMap>(kRoleRowsSql, {},
+                                         [](db::Statement& s) { return readCeilings(s, true); });
+}
+
+std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchProfileDiscountCeilings()
+    const {
+    return m_database->watch<CeilingMap>(kProfileRowsSql, {},
+                                         [](db::Statement& s) { return readCeilings(s, false); });
+}
+
+QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString profileId) const {
+    if (!active && actingId == profileId)
+        throw StaffFailure(kSelfOff);
+    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+    auto body = [active, actingId, profileId, now](db::Connection& c) {
+        requireStaffRight(c, actingId);
+        const auto role = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
+            return row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier"));
+        });
+        if (!role)
+            throw StaffFailure(kGone);
+        if (!active && *role == roles::owner && !anotherActiveOwner(c, profileId))
+            throw StaffFailure(kLastOwnerOff);
+        c.exec("UPDATE profiles SET is_active = ?, updated_at = ? WHERE id = ?",
+               {active ? 1 : 0, now, profileId});
+    };
+    auto task = db::syncedTransaction(*m_database, std::move(body));
+    co_await std::move(task);
+}
+
+QCoro::Task<> StaffRepository::setRole(QString profileId, QString role, QString actingId) const {
+    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+    auto body = [profileId, role, actingId, now](db::Connection& c) {
+        requireStaffRight(c, actingId);
+        const auto current = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
+            return row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier"));
+        });
+        if (!current)
+            throw StaffFailure(kGone);
+        if (*current == role)
+            return;
+        if (*current == roles::owner && !anotherActiveOwner(c, profileId))
+            throw StaffFailure(kLastOwnerRole);
+        c.exec("UPDATE profiles SET role = ?, updated_at = ? WHERE id = ?", {role, now, profileId});
+    };
+    auto task = db::syncedTransaction(*m_database, std::move(body));
+    co_await std::move(task);
+}
+
+}  // namespace velora

@@ -1,0 +1,59 @@
+#include "features/navigation/presentation/screen_registry.h"
+
+#include <QHash>
+
+#include <map>
+
+namespace velora {
+
+namespace {
+
+struct ScreenRegistry {
+    std::map<Destination, ScreenFactory> pages;
+    QHash<QString, ScreenFactory> settingsSections;
+    ScreenFactory gateHome;
+    AccountPageFactory accountPage;
+};
+
+ScreenRegistry& screenRegistry() {
+    static ScreenRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+void setPageFactory(Destination destination, ScreenFactory factory) {
+    screenRegistry().pages[destination] = std::move(factory);
+}
+
+ScreenFactory pageFactory(Destination destination) {
+    const auto& pages = screenRegistry().pages;
+    const auto found = pages.find(destination);
+    return found == pages.end() ? ScreenFactory{} : found->second;
+}
+
+void setSettingsSectionBuilder(const QString& id, ScreenFactory build) {
+    screenRegistry().settingsSections.insert(id, std::move(build));
+}
+
+ScreenFactory settingsSectionBuilder(const QString& id) {
+    return screenRegistry().settingsSections.value(id);
+}
+
+void setGateHomeFactory(ScreenFactory factory) {
+    screenRegistry().gateHome = std::move(factory);
+}
+
+ScreenFactory gateHomeFactory() {
+    return screenRegistry().gateHome;
+}
+
+void setAccountPageFactory(AccountPageFactory factory) {
+    screenRegistry().accountPage = std::move(factory);
+}
+
+AccountPageFactory accountPageFactory() {
+    return screenRegistry().accountPage;
+}
+
+}  // namespace velora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "domain/navigation/destination.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velora {
+
+class ProviderContainer;
+
+// The one place where an area finds the screens of another. The areas never
+// include each other's screens: the program fills this registry once at
+// start-up (the root's feature links) and the hosts (the shell, the gate, the
+// settings page, the users page) ask it for what they show. An entry that was
+// never set is empty; each host says what it shows in its place.
+using ScreenFactory = std::function<QWidget*(ProviderContainer&)>;
+
+// The page of a destination that the shell hosts.
+void setPageFactory(Destination destination, ScreenFactory factory);
+ScreenFactory pageFactory(Destination destination);
+
+// A settings section whose content belongs to another area.
+void setSettingsSectionBuilder(const QString& id, ScreenFactory build);
+ScreenFactory settingsSectionBuilder(const QString& id);
+
+// What the gate shows once a person has unlocked the terminal.
+void setGateHomeFactory(ScreenFactory factory);
+ScreenFactory gateHomeFactory();
+
+// The account page the users page opens; `onBack` returns to the users page.
+using AccountPageFactory =
+    std::function<QWidget*(ProviderContainer&, std::function<void()> onBack)>;
+void setAccountPageFactory(AccountPageFactory factory);
+AccountPageFactory accountPageFactory();
+
+}  // namespace velora

@@ -1,0 +1,295 @@
+#include "kit/auth/auth_field.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "kit/auth/auth_line_edit.h"
+#include "kit/icon/ic.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
+
+namespace velora {
+
+namespace {
+constexpr qreal kAuthFieldHalo = AuthField::kHaloInset;
+constexpr qreal kAuthFieldRadius = 12;
+
+TextStyle inputStyle(bool ltr) {
+    return (ltr ? AppText::mono(15) : AppText::sans(15)).withWeight(700).withColor(T::ink);
+}
+
+void retarget(QVariantAnimation& animation, const QVariant& end) {
+    const QVariant from = animation.currentValue();
+    animation.stop();
+    animation.setStartValue(from.isValid() ? from : end);
+    animation.setEndValue(end);
+    animation.start();
+}
+}  // namespace
+
+// The painted box; the halo lies in its margin, outside the border.
+class AuthField::Box : public QWidget {
+public:
+    explicit Box(AuthField* field) : QWidget(field), m_field(field) {
+        setObjectName(QStringLiteral("authFieldBox"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal halo = dp(kAuthFieldHalo);
+        const QRectF box =
+            QRectF(rect()).adjusted(halo + 0.5, halo + 0.5, -halo - 0.5, -halo - 0.5);
+        const qreal r = dp(kAuthFieldRadius);
+        if (const qreal a = m_field->haloOpacity(); a > 0) {
+            QPainterPath outer;
+            outer.addRoundedRect(box.adjusted(-halo, -halo, halo, halo), r + halo, r + halo);
+            QPainterPath inner;
+            inner.addRoundedRect(box, r, r);
+            painter.fillPath(outer.subtracted(inner), T::withAlpha(T::brand, qRound(0x2E * a)));
+        }
+        QPainterPath path;
+        path.addRoundedRect(box, r, r);
+        painter.fillPath(path, m_field->boxFill());
+        painter.setPen(
+            QPen(m_field->boxBorder(), m_field->isError() || m_field->isFocused() ? 1.5 : 1));
+        painter.drawPath(path);
+    }
+
+private:
+    AuthField* m_field;
+};
+
+AuthField::AuthField(Options options, QWidget* parent)
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_fill(this),
+      m_border(this),
+      m_halo(this),
+      m_height(this) {
+    setObjectName(QStringLiteral("authField"));
+    for (QVariantAnimation* a : {&m_fill, &m_border, &m_halo, &m_height}) {
+        a->setDuration(150);
+        connect(a, &QVariantAnimation::valueChanged, this, [this] { m_box->update(); });
+    }
+    connect(&m_height, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_box->setFixedHeight(dpi(v.toReal() + 2 * kAuthFieldHalo));
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* labelRow = new QHBoxLayout;
+    labelRow->setSpacing(0);
+    m_label = new TextBlock(m_options.label,
+                            AppText::sans(11.5).withWeight(700).withColor(T::muted), this);
+    m_label->setObjectName(QStringLiteral("authFieldLabel"));
+    m_label->setSingleLine(true);
+    m_label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    labelRow->addWidget(m_label);
+    if (m_options.optional) {
+        auto* optional =
+            new TextBlock(QStringLiteral(" (اختياري)"),
+                          AppText::sans(11).withColor(T::withAlpha(T::muted, 0xA6)), this);
+        optional->setObjectName(QStringLiteral("authFieldOptional"));
+        optional->setSingleLine(true);
+        optional->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        labelRow->addWidget(optional);
+    }
+    labelRow->addStretch(1);
+    column->addLayout(labelRow);
+
+    m_box = new Box(this);
+    column->addWidget(m_box);
+    auto* row = new QHBoxLayout(m_box);
+
+    if (m_options.icon) {
+        auto* icon = new Ic(*m_options.icon, 17, T::muted, m_box);
+        icon->setObjectName(QStringLiteral("authFieldIcon"));
+        row->addWidget(icon);
+    }
+    auto* area = new QWidget(m_box);
+    auto* stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_edit = new AuthLineEdit(m_options.rules, area);
+    m_edit->setObjectName(QStringLiteral("authFieldEdit"));
+    m_edit->setFrame(false);
+    m_edit->setKeepsBaseline(true);
+    if (m_options.ltr) {
+        m_edit->setLayoutDirection(Qt::LeftToRight);
+    }
+    m_edit->setAlignment((m_options.ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter);
+    Qt::InputMethodHints hints = m_options.keyboard;
+    if (m_options.hidden) {
+        m_edit->setEchoMode(QLineEdit::Password);
+        hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    }
+    m_edit->setInputMethodHints(hints);
+    if (m_options.focusOnOpen) {
+        m_edit->setProperty("velora_autofocus", true);
+    }
+    if (m_options.onEnter) {
+        m_edit->setTakesEnter(true);
+        connect(m_edit, &QLineEdit::returnPressed, this, [this] { m_options.onEnter(); });
+    }
+    if (!m_options.placeholder.isEmpty()) {
+        m_placeholder =
+            new TextBlock(m_options.placeholder,
+                          inputStyle(m_options.ltr).withWeight(400).withColor(T::muted), area);
+        m_placeholder->setObjectName(QStringLiteral("authFieldPlaceholder"));
+        m_placeholder->setSingleLine(true);
+        m_placeholder->setLtr(m_options.ltr);
+        m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stack->addWidget(m_placeholder, 0, 0);
+    }
+    stack->addWidget(m_edit, 0, 0);
+    row->addWidget(area, 1);
+    m_trailing = nullptr;
+
+    // The screen hears the text once the field's rules have had their say.
+    connect(m_edit, &FormattedLineEdit::settledTextChanged, this, [this](const QString& t) {
+        if (m_placeholder) {
+            m_placeholder->setVisible(t.isEmpty());
+        }
+        emit textChanged(t);
+    });
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+
+    m_fill.setStartValue(T::page);
+    m_fill.setEndValue(T::page);
+    m_border.setStartValue(T::line);
+    m_border.setEndValue(T::line);
+    m_halo.setStartValue(0.0);
+    m_halo.setEndValue(0.0);
+    m_height.setStartValue(boxHeight());
+    m_height.setEndValue(boxHeight());
+
+    onDisplayScale(this, [this, row, column] {
+        column->setSpacing(dpi(6));
+        m_label->setContentsMargins(dpi(kAuthFieldHalo + 2), 0, dpi(kAuthFieldHalo + 2), 0);
+        row->setContentsMargins(
+            dpMargins(kAuthFieldHalo + 13, kAuthFieldHalo, kAuthFieldHalo + 10, kAuthFieldHalo));
+        row->setSpacing(dpi(9));
+        applyScale();
+    });
+}
+
+void AuthField::applyScale() {
+    QFont font = inputStyle(m_options.ltr).font();
+    if (m_options.letterSpacing) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, dp(*m_options.letterSpacing));
+    }
+    m_edit->setFont(font);
+    const int line = static_cast<int>(ShapedText::centredLineBox(inputStyle(m_options.ltr)));
+    m_edit->setStyleSheet(
+        QStringLiteral("#authFieldEdit { background: transparent; border: none; padding: 0;"
+                       " margin: 0; color: %1; selection-background-color: %2;"
+                       " selection-color: %1; min-height: %3px;"
+                       " lineedit-password-character: 8226; }")
+            .arg(T::ink.name(), T::brandSoft.name(), QString::number(line)));
+    m_box->setFixedHeight(dpi(m_height.currentValue().toReal() + 2 * kAuthFieldHalo));
+}
+
+QString AuthField::text() const {
+    return m_edit->text();
+}
+
+void AuthField::setText(const QString& text) {
+    m_edit->setText(text);
+}
+
+void AuthField::setError(bool error) {
+    if (m_error != error) {
+        m_error = error;
+        restyle();
+    }
+}
+
+void AuthField::setHidden(bool hidden) {
+    m_options.hidden = hidden;
+    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void AuthField::setTrailing(QWidget* part) {
+    auto* row = static_cast<QHBoxLayout*>(m_box->layout());
+    if (m_trailing) {
+        m_trailing->deleteLater();
+        m_trailing->hide();
+        m_trailing = nullptr;
+    }
+    if (part) {
+        part->setParent(m_box);
+        row->addWidget(part);
+        part->show();
+        m_trailing = part;
+    }
+}
+
+void AuthField::setCompact(bool compact) {
+    if (m_compact != compact) {
+        m_compact = compact;
+        retarget(m_height, boxHeight());
+    }
+}
+
+void AuthField::setBoxHeight(std::optional<qreal> height) {
+    m_options.height = height;
+    retarget(m_height, boxHeight());
+}
+
+qreal AuthField::boxHeight() const {
+    if (m_options.height) {
+        return *m_options.height;
+    }
+    return m_compact ? kCompactHeight : kHeight;
+}
+
+QColor AuthField::boxFill() const {
+    return m_fill.currentValue().value<QColor>();
+}
+
+QColor AuthField::boxBorder() const {
+    return m_border.currentValue().value<QColor>();
+}
+
+qreal AuthField::haloOpacity() const {
+    return m_halo.currentValue().toReal();
+}
+
+void AuthField::settle() {
+    for (QVariantAnimation* a : {&m_fill, &m_border, &m_halo, &m_height}) {
+        if (a->state() == QAbstractAnimation::Running) {
+            a->setCurrentTime(a->duration());
+        }
+    }
+    m_box->update();
+}
+
+bool AuthField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_focused = event->type() == QEvent::FocusIn;
+        restyle();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthField::restyle() {
+    retarget(m_fill, m_focused ? T::white : T::page);
+    retarget(m_border, m_error ? T::orange : m_focused ? T::brand : T::line);
+    retarget(m_halo, m_focused && !m_error ? 1.0 : 0.0);
+}
+
+}  // namespace velora

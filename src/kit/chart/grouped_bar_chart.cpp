@@ -1,0 +1,335 @@
+#include "kit/chart/grouped_bar_chart.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "kit/chart/chart_math.h"
+#include "kit/chart/chart_text_p.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
+
+namespace velora {
+
+namespace {
+
+constexpr int kBarAnimationMs = 200;
+constexpr qreal kLabelGap = 8;
+constexpr qreal kLineHeight = 16;
+
+// A bar: top corners rounded to 4, bottom corners to 2.
+QPainterPath barPath(const QRectF& r) {
+    const qreal top = std::min(dp(4), std::min(r.width(), r.height()) / 2);
+    const qreal bottom = std::min(dp(2), std::min(r.width(), r.height()) / 2);
+    QPainterPath path;
+    path.moveTo(r.left(), r.bottom() - bottom);
+    path.lineTo(r.left(), r.top() + top);
+    path.quadTo(r.left(), r.top(), r.left() + top, r.top());
+    path.lineTo(r.right() - top, r.top());
+    path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
+    path.lineTo(r.right(), r.bottom() - bottom);
+    path.quadTo(r.right(), r.bottom(), r.right() - bottom, r.bottom());
+    path.lineTo(r.left() + bottom, r.bottom());
+    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bottom);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+// The row of groups. Holds the bars' drawn sizes and tweens them from what
+// was shown to the new values.
+class BarStrip : public QWidget {
+public:
+    explicit BarStrip(GroupedBarChart* chart) : QWidget(chart), m_chart(chart) {
+        m_tween.setDuration(kBarAnimationMs);
+        m_tween.setStartValue(0.0);
+        m_tween.setEndValue(1.0);
+        m_tween.setEasingCurve(QEasingCurve::Linear);
+        connect(&m_tween, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    struct BarSize {
+        qreal height = 0;
+        qreal width = 0;
+    };
+
+    void retarget(bool animate) {
+        const auto& d = m_chart->m_data;
+        const chart::GroupedBarFit fit = currentFit();
+        std::int64_t max = 1;
+        for (const auto& b : d.buckets) {
+            for (const auto v : b.values) {
+                max = std::max(max, v);
+            }
+        }
+        QList<QList<BarSize>> target;
+        for (const auto& b : d.buckets) {
+            QList<BarSize> row;
+            for (const auto v : b.values) {
+                row << BarSize{chart::barHeight(v, max, d.height), fit.barWidth};
+            }
+            target << row;
+        }
+        // What is on screen now becomes the start of the tween; bars that
+        // were not there start at their target.
+        QList<QList<BarSize>> from = target;
+        if (animate) {
+            for (int g = 0; g < from.size() && g < m_to.size(); ++g) {
+                for (int j = 0; j < from[g].size() && j < m_to[g].size(); ++j) {
+                    from[g][j] = shown(g, j);
+                }
+            }
+        }
+        m_from = from;
+        m_to = target;
+        if (animate && m_from != m_to) {
+            m_tween.stop();
+            m_tween.start();
+        } else {
+            m_tween.stop();
+            m_tween.setCurrentTime(kBarAnimationMs);
+        }
+        update();
+    }
+
+    chart::GroupedBarFit currentFit() const {
+        const auto& d = m_chart->m_data;
+        const qreal width = m_chart->width() / DisplayScale::factor();
+        return chart::fitGroupedBars(width, int(d.buckets.size()), d.minGroupWidth, d.barWidth);
+    }
+
+    BarSize shown(int g, int j) const {
+        const qreal t =
+            m_tween.state() == QAbstractAnimation::Running ? m_tween.currentValue().toReal() : 1.0;
+        const BarSize a = m_from.value(g).value(j, m_to.value(g).value(j));
+        const BarSize b = m_to.value(g).value(j);
+        return {a.height + (b.height - a.height) * t, a.width + (b.width - a.width) * t};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto& d = m_chart->m_data;
+        const chart::GroupedBarFit fit = currentFit();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const bool sub = m_chart->hasSublabels();
+        const qreal groupW = dp(fit.groupWidth);
+        const qreal gap = dp(chart::kBarGroupGap);
+        const qreal barArea = dp(d.height);
+        const int seriesCount = std::max<int>(1, int(d.series.size()));
+        const TextStyle label = AppText::mono(10).withWeight(700).withColor(T::muted);
+        const TextStyle sublabel = AppText::sans(10.5).withWeight(800);
+        for (int g = 0; g < d.buckets.size(); ++g) {
+            const auto& bucket = d.buckets[g];
+            const qreal offset = g * (groupW + gap);
+            const qreal left = rtl ? width() - offset - groupW : offset;
+            const QRectF group(left, 0, groupW, height());
+            // Bars as one centred block standing on the bar area's bottom.
+            const int k = int(bucket.values.size());
+            qreal blockW = 0;
+            for (int j = 0; j < k; ++j) {
+                blockW += dp(shown(g, j).width) + (j > 0 ? dp(chart::kBarGap) : 0);
+            }
+            qreal cursor = group.center().x() - blockW / 2;
+            const qreal base = barArea;
+            for (int jj = 0; jj < k; ++jj) {
+                // In the right-to-left interface the first series stands at the right.
+                const int j = rtl ? k - 1 - jj : jj;
+                const BarSize s = shown(g, j);
+                const QRectF bar(cursor, base - dp(s.height), dp(s.width), dp(s.height));
+                const QColor color =
+                    d.series.isEmpty() ? T::brand : d.series[j % seriesCount].color;
+                p.fillPath(barPath(bar), color);
+                cursor += dp(s.width) + dp(chart::kBarGap);
+            }
+            const qreal labelTop = barArea + dp(kLabelGap);
+            chart::detail::paintLineIn(p, bucket.label, label,
+                                       QRectF(group.left(), labelTop, groupW, dp(kLineHeight)),
+                                       false);
+            if (sub && bucket.sublabel) {
+                chart::detail::paintLineIn(
+                    p, *bucket.sublabel,
+                    sublabel.withColor(bucket.sublabelColor.value_or(T::muted)),
+                    QRectF(group.left(), labelTop + dp(kLineHeight), groupW, dp(kLineHeight)),
+                    true);
+            }
+        }
+    }
+
+private:
+    GroupedBarChart* m_chart;
+    QVariantAnimation m_tween;
+    QList<QList<BarSize>> m_from;
+    QList<QList<BarSize>> m_to;
+
+    friend bool operator==(const BarSize& a, const BarSize& b) {
+        return a.height == b.height && a.width == b.width;
+    }
+};
+
+GroupedBarChart::GroupedBarChart(Data data, QWidget* parent)
+    : QWidget(parent), m_data(std::move(data)) {
+    setObjectName(QStringLiteral("groupedBarChart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("groupedBarChartScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_strip = new BarStrip(this);
+    m_strip->setObjectName(QStringLiteral("groupedBarStrip"));
+    m_scroll->setWidget(m_strip);
+    // setWidget turns the fill on; the chart lies on its card's colour.
+    m_strip->setAutoFillBackground(false);
+    static_cast<BarStrip*>(m_strip)->retarget(false);
+    relayout();
+}
+
+void GroupedBarChart::setData(Data data) {
+    const bool animate = isVisible();
+    m_data = std::move(data);
+    updateGeometry();
+    relayout();
+    static_cast<BarStrip*>(m_strip)->retarget(animate);
+    update();
+}
+
+bool GroupedBarChart::hasSublabels() const {
+    return std::any_of(m_data.buckets.begin(), m_data.buckets.end(),
+                       [](const ChartBucket& b) { return b.sublabel.has_value(); });
+}
+
+qreal GroupedBarChart::logicalHeight() const {
+    return chart::groupedBarChartHeight(m_data.height, !m_data.buckets.isEmpty() && hasSublabels());
+}
+
+bool GroupedBarChart::scrolls() const {
+    return static_cast<BarStrip*>(m_strip)->currentFit().scrolls;
+}
+
+QSize GroupedBarChart::sizeHint() const {
+    return {dpi(360), dpi(logicalHeight())};
+}
+
+QSize GroupedBarChart::minimumSizeHint() const {
+    return {0, dpi(logicalHeight())};
+}
+
+void GroupedBarChart::resizeEvent(QResizeEvent*) {
+    relayout();
+    static_cast<BarStrip*>(m_strip)->retarget(false);
+}
+
+void GroupedBarChart::relayout() {
+    setFixedHeight(dpi(logicalHeight()));
+    const bool empty = m_data.buckets.isEmpty();
+    m_scroll->setVisible(!empty);
+    if (empty) {
+        return;
+    }
+    const chart::GroupedBarFit fit = static_cast<BarStrip*>(m_strip)->currentFit();
+    const QRect inner = rect().adjusted(dpi(chart::kBarInsetLeft), dpi(chart::kBarInsetTop),
+                                        -dpi(chart::kBarInsetRight), 0);
+    m_scroll->setGeometry(inner);
+    const int stripH =
+        dpi(m_data.height + kLabelGap + kLineHeight + (hasSublabels() ? kLineHeight : 0));
+    m_strip->resize(std::max(inner.width(), int(std::ceil(dp(fit.stripWidth)))), stripH);
+}
+
+void GroupedBarChart::paintEvent(QPaintEvent*) {
+    if (!m_data.buckets.isEmpty()) {
+        return;
+    }
+    QPainter p(this);
+    chart::detail::paintLine(p, m_data.emptyText, AppText::sans(13).withColor(T::muted),
+                             chart::detail::Align::center, QRectF(rect()).center(), false,
+                             layoutDirection() == Qt::RightToLeft);
+}
+
+ChartLegend::ChartLegend(QList<ChartSeries> series, QWidget* parent)
+    : QWidget(parent), m_series(std::move(series)) {
+    setObjectName(QStringLiteral("chartLegend"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ChartLegend::setSeries(QList<ChartSeries> series) {
+    m_series = std::move(series);
+    updateGeometry();
+    update();
+}
+
+QList<ChartLegend::Entry> ChartLegend::place(qreal width, qreal* height) const {
+    const TextStyle style = AppText::sans(12).withColor(T::muted);
+    const qreal inset = dp(18);
+    const qreal avail = std::max<qreal>(0, width - 2 * inset);
+    const qreal swatch = dp(9);
+    const qreal gap = dp(6);
+    const qreal spacing = dp(16);
+    const qreal lineGap = dp(6);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QList<Entry> out;
+    qreal x = 0;
+    qreal y = 0;
+    qreal rowH = 0;
+    for (const auto& s : m_series) {
+        const QSizeF text = chart::detail::lineSize(s.label, style, true);
+        const qreal w = swatch + gap + text.width();
+        const qreal h = std::max(swatch, text.height());
+        if (x > 0 && x + w > avail) {
+            x = 0;
+            y += rowH + lineGap;
+            rowH = 0;
+        }
+        const qreal start = rtl ? width - inset - x - w : inset + x;
+        Entry e;
+        const qreal swatchX = rtl ? start + w - swatch : start;
+        const qreal labelX = rtl ? start : start + swatch + gap;
+        e.swatch = QRectF(swatchX, y + (h - swatch) / 2, swatch, swatch);
+        e.label = QRectF(labelX, y + (h - text.height()) / 2, text.width(), text.height());
+        out << e;
+        x += w + spacing;
+        rowH = std::max(rowH, h);
+    }
+    if (height) {
+        *height = (m_series.isEmpty() ? 0 : y + rowH) + dp(14);
+    }
+    return out;
+}
+
+int ChartLegend::heightForWidth(int width) const {
+    qreal h = 0;
+    place(width, &h);
+    return int(std::ceil(h));
+}
+
+QSize ChartLegend::sizeHint() const {
+    return {dpi(360), heightForWidth(dpi(360))};
+}
+
+void ChartLegend::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TextStyle style = AppText::sans(12).withColor(T::muted);
+    const QList<Entry> entries = place(width(), nullptr);
+    for (int i = 0; i < entries.size(); ++i) {
+        QPainterPath path;
+        path.addRoundedRect(entries[i].swatch, dp(3), dp(3));
+        p.fillPath(path, m_series[i].color);
+        chart::detail::paintLine(p, m_series[i].label, style, chart::detail::Align::start,
+                                 QPointF(entries[i].label.left(), entries[i].label.center().y()),
+                                 false, true);
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "kit/icon/pos_icon.h"
+
+namespace velora {
+
+class TextBlock;
+
+struct ModalTextFieldOptions {
+    // Empty: none.
+    QString hint;
+    std::optional<PosIcon> icon;
+    std::function<void()> onIconTap;
+    // A unit shown after the text, such as "د.ع".
+    QString suffix;
+    // Figures font; also left to right.
+    bool mono = false;
+    bool ltr = false;
+    bool grouped = false;
+    bool error = false;
+    Qt::InputMethodHints keyboardType = Qt::ImhNone;
+    bool obscure = false;
+    // Takes the focus when its dialog opens (else the first field does).
+    bool autofocus = false;
+    std::function<void(const QString&)> onSubmitted;
+};
+
+// The kit's single-line input, in the field box shared with ModalTextArea:
+// #F6F8FA at rest, white with a brand border when focused, pink with a pink
+// border when marked in error (also while focused). Its line edit is the
+// text's controller: the owner reads and sets the text through edit(), and
+// it stays the same for the field's life.
+//
+// Every edit passes WesternDigits (typed Arabic-Indic digits become Western
+// ones) and, for `grouped` fields, GroupThousands (while Iqd::groupThousands
+// is on), with the caret kept after the same digit. The hint shows while the
+// text is empty. Enter runs `onSubmitted` with the text.
+class ModalTextField : public QWidget {
+    Q_OBJECT
+public:
+    using Options = ModalTextFieldOptions;
+
+    explicit ModalTextField(Options options = {}, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return m_edit; }
+    QString text() const { return m_edit->text(); }
+    void setText(const QString& text) { m_edit->setText(text); }
+    bool isError() const { return m_options.error; }
+    void setError(bool error);
+    bool isHintShown() const;
+    const Options& options() const { return m_options; }
+    // The field box's colours now (its animation settled or not).
+    QColor boxBackground() const;
+    QColor boxBorder() const;
+
+private:
+    Options m_options;
+    QLineEdit* m_edit;
+    TextBlock* m_hint = nullptr;
+    QWidget* m_box;
+};
+
+}  // namespace velora

@@ -1,0 +1,320 @@
+// The two text inputs of dialog bodies and the field box they share.
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <optional>
+
+#include "domain/common/text_input_formatters.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/ic.h"
+#include "kit/input/formatted_line_edit.h"
+#include "kit/layout/scale_hook.h"
+#include "kit/modal/modal_text_area.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/tokens.h"
+
+namespace velora {
+
+namespace {
+
+// The box of both inputs: fill and border by state (error over focus over
+// rest), corner radius 12, at least 40 high, a focus ring while focused and
+// not in error; every change of look takes 150 ms. The ring is drawn along
+// the inside of the border, where the box owns its pixels.
+class FieldBox : public QWidget {
+public:
+    // The looks are children, so that snapshots and tests can settle them.
+    explicit FieldBox(QWidget* parent)
+        : QWidget(parent), m_fill(this), m_border(this), m_ring(this) {
+        setObjectName(QStringLiteral("modalFieldBox"));
+        for (QVariantAnimation* a : {&m_fill, &m_border, &m_ring}) {
+            a->setDuration(150);
+            connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        }
+        m_fill.setStartValue(target().fill);
+        m_fill.setEndValue(target().fill);
+        m_border.setStartValue(target().border);
+        m_border.setEndValue(target().border);
+        m_ring.setStartValue(0.0);
+        m_ring.setEndValue(0.0);
+        onDisplayScale(this, [this] { setMinimumHeight(dpi(40)); });
+    }
+
+    void watch(QWidget* editor) { editor->installEventFilter(this); }
+    void setError(bool error) {
+        m_error = error;
+        restyle();
+    }
+    bool isFocused() const { return m_focused; }
+    QColor fill() const { return m_fill.currentValue().value<QColor>(); }
+    QColor border() const { return m_border.currentValue().value<QColor>(); }
+    qreal ring() const { return m_ring.currentValue().toReal(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            m_focused = event->type() == QEvent::FocusIn;
+            restyle();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal r = dp(12);
+        QPainterPath path;
+        path.addRoundedRect(box, r, r);
+        painter.fillPath(path, fill());
+        if (const qreal ringAlpha = ring(); ringAlpha > 0) {
+            QColor c = T::fieldFocusRing;
+            c.setAlphaF(c.alphaF() * ringAlpha);
+            painter.setPen(QPen(c, dp(4)));
+            QPainterPath inner;
+            const qreal in = dp(2.5);
+            inner.addRoundedRect(box.adjusted(in, in, -in, -in), r - in, r - in);
+            painter.drawPath(inner);
+        }
+        painter.setPen(QPen(border(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+private:
+    struct Look {
+        QColor fill;
+        QColor border;
+        qreal ring;
+    };
+    Look target() const {
+        if (m_error) {
+            return {T::fieldErrorFill, T::fieldErrorBorder, 0};
+        }
+        if (m_focused) {
+            return {T::white, T::brand, 1};
+        }
+        return {T::page, T::line, 0};
+    }
+    void restyle() {
+        const Look to = target();
+        auto run = [](QVariantAnimation& a, const QVariant& end) {
+            const QVariant from = a.currentValue();
+            a.stop();
+            a.setStartValue(from);
+            a.setEndValue(end);
+            a.start();
+        };
+        run(m_fill, to.fill);
+        run(m_border, to.border);
+        run(m_ring, to.ring);
+    }
+
+    bool m_focused = false;
+    bool m_error = false;
+    QVariantAnimation m_fill;
+    QVariantAnimation m_border;
+    QVariantAnimation m_ring;
+};
+
+// The bare editor inside the field box: no frame or fill of its own, and a
+// line tall enough for Arabic (the application's sheet would give inputs a
+// shorter one).
+QString editSheet(const QString& name, int minHeight) {
+    return QStringLiteral(
+               "#%1 { background: transparent; border: none; padding: 0; margin: 0;"
+               " color: %2; selection-background-color: %3;"
+               " selection-color: %2; min-height: %4px; }")
+        .arg(name, T::ink.name(), T::brandSoft.name(), QString::number(minHeight));
+}
+
+}  // namespace
+
+ModalTextField::ModalTextField(Options options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("modalTextField"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new FieldBox(this);
+    m_box = box;
+    outer->addWidget(box);
+    auto* row = new QHBoxLayout(box);
+
+    if (m_options.icon) {
+        if (m_options.onIconTap) {
+            auto* button = new HoverButton(m_options.onIconTap, box);
+            button->setObjectName(QStringLiteral("modalTextFieldIcon"));
+            const PosIcon icon = *m_options.icon;
+            button->setPainter([icon](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
+                const qreal side = dp(15);
+                const QColor c = l.hovered ? T::brand : T::muted;
+                Ic::paint(p,
+                          QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+                          icon, c);
+            });
+            onDisplayScale(button, [button] { button->setFixedSize(dpSize(15, 15)); });
+            row->addWidget(button);
+        } else {
+            auto* icon = new Ic(*m_options.icon, 15, T::muted, box);
+            icon->setObjectName(QStringLiteral("modalTextFieldIcon"));
+            row->addWidget(icon);
+        }
+    }
+
+    auto* area = new QWidget(box);
+    auto* stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    QList<TextInputFormatter> rules;
+    if (m_options.grouped) {
+        rules.append(GroupThousands());
+    }
+    auto* edit = new FormattedLineEdit(std::move(rules), area);
+    m_edit = edit;
+    m_edit->setObjectName(QStringLiteral("modalTextFieldEdit"));
+    m_edit->setFrame(false);
+    // Arabic stands on the line Latin and the hint stand on.
+    edit->setKeepsBaseline(true);
+    const bool ltr = m_options.mono || m_options.ltr;
+    if (ltr) {
+        m_edit->setLayoutDirection(Qt::LeftToRight);
+    }
+    // Aligned to the start of its direction, also while empty (where the
+    // line edit would otherwise place the caret by the empty text's own
+    // direction).
+    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter);
+    m_edit->setInputMethodHints(m_options.keyboardType);
+    if (m_options.obscure) {
+        m_edit->setEchoMode(QLineEdit::Password);
+    }
+    if (m_options.autofocus) {
+        m_edit->setProperty("velora_autofocus", true);
+    }
+    if (m_options.onSubmitted) {
+        edit->setTakesEnter(true);
+        connect(m_edit, &QLineEdit::returnPressed, this,
+                [this] { m_options.onSubmitted(m_edit->text()); });
+    }
+    if (!m_options.hint.isEmpty()) {
+        m_hint = new TextBlock(m_options.hint, AppText::sans(13.5).withColor(T::muted), area);
+        m_hint->setObjectName(QStringLiteral("modalTextFieldHint"));
+        m_hint->setSingleLine(true);
+        m_hint->setLtr(ltr);
+        stack->addWidget(m_hint, 0, 0);
+        connect(m_edit, &QLineEdit::textChanged, m_hint,
+                [this](const QString& t) { m_hint->setVisible(t.isEmpty()); });
+    }
+    stack->addWidget(m_edit, 0, 0);
+    row->addWidget(area, 1);
+
+    if (!m_options.suffix.isEmpty()) {
+        auto* suffix = new TextBlock(m_options.suffix,
+                                     AppText::sans(11).withWeight(700).withColor(T::muted), box);
+        suffix->setObjectName(QStringLiteral("modalTextFieldSuffix"));
+        suffix->setSingleLine(true);
+        suffix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(suffix);
+    }
+    box->watch(m_edit);
+    box->setError(m_options.error);
+    setFocusProxy(m_edit);
+    onDisplayScale(this, [this, row] {
+        row->setContentsMargins(dpMargins(11, 0, 11, 0));
+        row->setSpacing(dpi(8));
+        const TextStyle style = (m_options.mono ? AppText::mono(13.5) : AppText::sans(13.5))
+                                    .withWeight(600)
+                                    .withColor(T::ink);
+        m_edit->setFont(style.font());
+        const int line = static_cast<int>(ShapedText::centredLineBox(style));
+        m_edit->setStyleSheet(editSheet(m_edit->objectName(), std::max(dpi(38), line)));
+    });
+}
+
+void ModalTextField::setError(bool error) {
+    m_options.error = error;
+    static_cast<FieldBox*>(m_box)->setError(error);
+}
+
+bool ModalTextField::isHintShown() const {
+    return m_hint && !m_hint->isHidden() && m_edit->text().isEmpty();
+}
+
+QColor ModalTextField::boxBackground() const {
+    return static_cast<FieldBox*>(m_box)->fill();
+}
+
+QColor ModalTextField::boxBorder() const {
+    return static_cast<FieldBox*>(m_box)->border();
+}
+
+ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
+    : QWidget(parent), m_lines(std::max(1, lines)) {
+    setObjectName(QStringLiteral("modalTextArea"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new FieldBox(this);
+    outer->addWidget(box);
+    auto* stack = new QGridLayout(box);
+    m_edit = new QPlainTextEdit(box);
+    m_edit->setObjectName(QStringLiteral("modalTextAreaEdit"));
+    m_edit->setStyleSheet(editSheet(m_edit->objectName(), 0));
+    m_edit->setFrameShape(QFrame::NoFrame);
+    m_edit->setTabChangesFocus(true);
+    m_edit->viewport()->setAutoFillBackground(false);
+    m_hint = new TextBlock(std::move(hint),
+                           AppText::sans(13.5).withColor(T::muted).withLineHeight(1.55), box);
+    m_hint->setObjectName(QStringLiteral("modalTextAreaHint"));
+    stack->addWidget(m_hint, 0, 0, Qt::AlignTop);
+    stack->addWidget(m_edit, 0, 0);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        m_hint->setVisible(m_edit->document()->isEmpty());
+        // Each digit stays one character, so positions and the caret hold.
+        QTextDocument* doc = m_edit->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString t = b.text();
+            for (int i = 0; i < t.size(); ++i) {
+                const ushort u = t[i].unicode();
+                const bool arabic = u >= 0x0660 && u <= 0x0669;
+                const bool persian = u >= 0x06F0 && u <= 0x06F9;
+                if (arabic || persian) {
+                    QTextCursor c(doc);
+                    c.setPosition(b.position() + i);
+                    c.setPosition(b.position() + i + 1, QTextCursor::KeepAnchor);
+                    c.insertText(QString(QChar(u - (arabic ? 0x0660 : 0x06F0) + '0')));
+                }
+            }
+        }
+    });
+    box->watch(m_edit);
+    setFocusProxy(m_edit);
+    onDisplayScale(this, [this, stack] {
+        stack->setContentsMargins(dpMargins(11, 11, 11, 11));
+        const TextStyle style = AppText::sans(13.5).withWeight(500).withLineHeight(1.55);
+        m_edit->setFont(style.font());
+        // Exactly `lines` lines of either script: never shorter when empty,
+        // never taller; the margin keeps the marks of the first line and the
+        // tails of the last one.
+        const ShapedText::EditorLines editor = ShapedText::editorLines(style);
+        m_edit->document()->setDocumentMargin(editor.margin);
+        const int h = static_cast<int>(std::ceil(editor.pitch * m_lines + 2 * editor.margin));
+        m_edit->setFixedHeight(h);
+    });
+}
+
+bool ModalTextArea::isHintShown() const {
+    return !m_hint->isHidden() && m_edit->document()->isEmpty();
+}
+
+}  // namespace velora

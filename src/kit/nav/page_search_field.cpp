@@ -1,0 +1,186 @@
+#include "kit/nav/page_search_field.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <cmath>
+
+#include "domain/common/text_input_formatters.h"
+#include "kit/icon/ic.h"
+#include "kit/page/layout_watch_p.h"
+#include "kit/page/page_icon_button.h"
+#include "kit/page/page_paint_p.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kSearchFieldHeight = 40;
+constexpr qreal kRing = 4;
+constexpr qreal kSearchFieldPadH = 12;
+constexpr qreal kSearchFieldIcon = 17;
+constexpr qreal kSearchFieldGap = 9;
+
+}  // namespace
+
+PageSearchField::PageSearchField(std::function<void(const QString&)> onChanged, qreal width,
+                                 PageIconButton* trailing, QWidget* parent)
+    : QWidget(parent), m_onChanged(std::move(onChanged)), m_width(width), m_trailing(trailing) {
+    setObjectName(QStringLiteral("pageSearchField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("pageSearchEdit"));
+    m_edit->setFrame(false);
+    // The box is painted here; the input itself is bare.
+    m_edit->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: transparent; border: none; padding: 0; margin: 0;"
+        " color: #1A2733; selection-background-color: #E6F4F8; selection-color: #1A2733; }"));
+    m_edit->setFont(AppText::sans(14).font());
+    m_edit->installEventFilter(this);
+    if (m_trailing) {
+        m_trailing->setParent(this);
+    }
+    m_focus.setDuration(150);
+    m_focus.setStartValue(0.0);
+    m_focus.setEndValue(1.0);
+    connect(&m_focus, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Arabic-Indic digits are kept as Western digits, whichever way they
+        // came in (keys, input method, paste); each digit stays one character.
+        const int caret = m_edit->cursorPosition();
+        const TextEditValue after = WesternDigits::format(
+            TextEditValue::collapsed(m_lastText, caret), TextEditValue::collapsed(text, caret));
+        if (after.text != text) {
+            m_edit->setText(after.text);  // reports the converted text itself
+            m_edit->setCursorPosition(caret);
+            return;
+        }
+        m_lastText = text;
+        refreshDirection();
+        if (m_onChanged) {
+            auto onChanged = m_onChanged;
+            onChanged(text);
+        }
+    });
+    m_watch = new LayoutWatch(this, [this](const PosLayout&) { updateGeometry(); });
+    refreshDirection();
+}
+
+Qt::LayoutDirection PageSearchField::directionFor(const QString& text) {
+    for (const QChar c : text) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+                return Qt::RightToLeft;
+            case QChar::DirL:
+            case QChar::DirEN:
+            case QChar::DirAN:
+                return Qt::LeftToRight;
+            default:
+                break;
+        }
+    }
+    return QGuiApplication::layoutDirection();
+}
+
+void PageSearchField::refreshDirection() {
+    const Qt::LayoutDirection d = directionFor(m_edit->text());
+    if (m_edit->layoutDirection() != d) {
+        m_edit->setLayoutDirection(d);
+    }
+    // Absolute: an empty line edit takes the input method's direction, not
+    // its own, and would put the caret and hint at the left.
+    m_edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                         (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+QSize PageSearchField::sizeHint() const {
+    const qreal w = m_watch->layout().isPhone() ? dp(200) : dp(m_width);
+    return {static_cast<int>(std::ceil(w + 2 * dp(kRing))),
+            static_cast<int>(std::ceil(dp(kSearchFieldHeight) + 2 * dp(kRing)))};
+}
+
+QSize PageSearchField::minimumSizeHint() const {
+    return {dpi(120), sizeHint().height()};
+}
+
+void PageSearchField::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void PageSearchField::place() {
+    const QRectF box = QRectF(rect()).adjusted(dp(kRing), dp(kRing), -dp(kRing), -dp(kRing));
+    QRectF inner = box.adjusted(dp(kSearchFieldPadH), 0, -dp(kSearchFieldPadH), 0);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The icon at the start, then the input, then the trailing button.
+    const qreal lead = dp(kSearchFieldIcon) + dp(kSearchFieldGap);
+    inner = rtl ? inner.adjusted(0, 0, -lead, 0) : inner.adjusted(lead, 0, 0, 0);
+    if (m_trailing) {
+        const QSize s = m_trailing->sizeHint();
+        const qreal x = rtl ? inner.left() : inner.right() - s.width();
+        m_trailing->setGeometry(static_cast<int>(x),
+                                static_cast<int>(inner.center().y() - s.height() / 2.0), s.width(),
+                                s.height());
+        const qreal t = s.width() + dp(kSearchFieldGap);
+        inner = rtl ? inner.adjusted(t, 0, 0, 0) : inner.adjusted(0, 0, -t, 0);
+    }
+    m_edit->setGeometry(inner.toAlignedRect().adjusted(0, 1, 0, -1));
+}
+
+bool PageSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit) {
+        switch (event->type()) {
+            case QEvent::MouseButtonDblClick:
+                // The whole text, not one word.
+                m_edit->selectAll();
+                return true;
+            case QEvent::KeyPress:
+                // Escape empties the search; an empty field lets it go on.
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                    !m_edit->text().isEmpty()) {
+                    m_edit->clear();
+                    return true;
+                }
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                m_focus.setDirection(event->type() == QEvent::FocusIn
+                                         ? QAbstractAnimation::Forward
+                                         : QAbstractAnimation::Backward);
+                if (m_focus.state() != QAbstractAnimation::Running) {
+                    m_focus.start();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PageSearchField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal t = m_focus.state() == QAbstractAnimation::Running ? m_focus.currentValue().toReal()
+                    : m_edit->hasFocus()                           ? 1.0
+                                                                   : 0.0;
+    const QRectF box = QRectF(rect()).adjusted(dp(kRing), dp(kRing), -dp(kRing), -dp(kRing));
+    if (t > 0) {
+        const qreal r = dp(kRing) * t;
+        page_paint::roundedBox(painter, box.adjusted(-r, -r, r, r), dp(11) + r,
+                               T::withAlpha(T::brand, static_cast<int>(0x1A * t)));
+    }
+    page_paint::roundedBox(painter, box, dp(11), T::mix(T::page, T::white, t),
+                           T::mix(T::line, T::brand, t));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal side = dp(kSearchFieldIcon);
+    const qreal x =
+        rtl ? box.right() - dp(kSearchFieldPadH) - side : box.left() + dp(kSearchFieldPadH);
+    Ic::paint(painter, QRectF(x, box.center().y() - side / 2, side, side), PosIcon::search,
+              T::muted);
+}
+
+}  // namespace velora

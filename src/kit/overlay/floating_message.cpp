@@ -1,0 +1,247 @@
+#include "kit/overlay/floating_message.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/utils/clock.h"
+#include "data/printing/doc_rasteriser.h"
+#include "data/printing/paragraph.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/ic.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kFloatingMessagePadH = 16;
+constexpr qreal kFloatingMessagePadV = 13;
+constexpr qreal kFloatingMessageGap = 10;
+constexpr qreal kClose = 24;
+constexpr qreal kFloatingMessageBottom = 24;
+constexpr qreal kFloatingMessageRadius = 12;
+
+Clock* g_clock = nullptr;
+
+Clock& clock() {
+    return g_clock ? *g_clock : Clock::system();
+}
+
+TextStyle textStyle() {
+    return AppText::sans(14).withColor(T::white).withWeight(600);
+}
+
+TextStyle floatingMessageActionStyle() {
+    return AppText::sans(14).withColor(T::white).withWeight(800);
+}
+
+Paragraph paragraphOf(const FloatingMessageOptions& options, qreal width) {
+    ParagraphStyle style;
+    style.font = textStyle().font();
+    style.rightToLeft =
+        DocRasteriser::directionOf(options.text) == DocRasteriser::Direction::rightToLeft ||
+        options.text.isEmpty();
+    style.lineHeight = 1.5;
+    style.maxLines = options.maxLines;
+    return Paragraph(options.text, style, width);
+}
+
+}  // namespace
+
+FloatingMessage::FloatingMessage(FloatingMessageOptions options, OverlayHost* host)
+    : QWidget(host), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("floatingMessage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (!m_options.actionLabel.isEmpty()) {
+        m_action = new HoverButton([this] { act(); }, this);
+        m_action->setObjectName(QStringLiteral("floatingMessageAction"));
+        m_action->setPainter([this](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+            if (look.hover > 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(T::withAlpha(T::white, static_cast<int>(40 * look.hover)));
+                p.drawRoundedRect(r, dp(7), dp(7));
+            }
+            ShapedTextOptions shape;
+            shape.direction = layoutDirection();
+            ShapedText::shape(m_options.actionLabel, floatingMessageActionStyle(), shape)
+                .draw(p, r, Qt::AlignCenter);
+        });
+    }
+    m_close = new HoverButton([this] { dismiss(); }, this);
+    m_close->setObjectName(QStringLiteral("floatingMessageClose"));
+    m_close->setTip(QStringLiteral("إغلاق"));
+    m_close->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+        const qreal side = dp(16);
+        const QRectF icon(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        Ic::paint(p, icon, PosIcon::close, T::withAlpha(T::white, look.hovered ? 255 : 190));
+    });
+}
+
+FloatingMessage::~FloatingMessage() = default;
+
+qreal FloatingMessage::textWidth() const {
+    qreal w =
+        dp(m_options.width) - 2 * dp(kFloatingMessagePadH) - dp(kClose) - dp(kFloatingMessageGap);
+    if (m_action) {
+        w -= ShapedText::naturalWidth(m_options.actionLabel, floatingMessageActionStyle()) +
+             dp(16) + dp(kFloatingMessageGap);
+    }
+    return std::max<qreal>(w, dp(40));
+}
+
+QString FloatingMessage::shownText() const {
+    return paragraphOf(m_options, textWidth()).text();
+}
+
+QSize FloatingMessage::sizeHint() const {
+    const Paragraph text = paragraphOf(m_options, textWidth());
+    const qreal h = std::max<qreal>(text.height(), dp(kClose)) + 2 * dp(kFloatingMessagePadV);
+    return QSize(dpi(m_options.width), static_cast<int>(std::ceil(h)));
+}
+
+void FloatingMessage::layoutParts() {
+    const QRect r = rect();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Reading order: text, then the action, then the close button at the
+    // trailing end.
+    const int close = dpi(kClose);
+    const int pad = dpi(kFloatingMessagePadH);
+    const int y = (r.height() - close) / 2;
+    m_close->setGeometry(rtl ? pad : r.width() - pad - close, y, close, close);
+    if (m_action) {
+        const int w = static_cast<int>(std::ceil(
+            ShapedText::naturalWidth(m_options.actionLabel, floatingMessageActionStyle()) +
+            dp(16)));
+        const int h = dpi(30);
+        const int x = rtl ? pad + close + dpi(kFloatingMessageGap)
+                          : r.width() - pad - close - dpi(kFloatingMessageGap) - w;
+        m_action->setGeometry(x, (r.height() - h) / 2, w, h);
+    }
+}
+
+void FloatingMessage::place() {
+    QWidget* host = parentWidget();
+    if (!host) {
+        return;
+    }
+    const QSize size = sizeHint();
+    const int width = std::min(size.width(), host->width() - dpi(16));
+    setGeometry((host->width() - width) / 2,
+                host->height() - size.height() - dpi(kFloatingMessageBottom), width, size.height());
+    layoutParts();
+    raise();
+}
+
+void FloatingMessage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void FloatingMessage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_options.warning ? T::orange : T::ink);
+    p.drawRoundedRect(card, dp(kFloatingMessageRadius), dp(kFloatingMessageRadius));
+
+    const Paragraph text = paragraphOf(m_options, textWidth());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal x =
+        rtl ? card.width() - dp(kFloatingMessagePadH) - textWidth() : dp(kFloatingMessagePadH);
+    const qreal y = (card.height() - text.height()) / 2;
+    p.setPen(T::white);
+    text.draw(p, QPointF(x, y));
+}
+
+void FloatingMessage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FloatingMessage::startTimer(Clock& c) {
+    if (staysUntilActedOn()) {
+        return;
+    }
+    m_timer = c.callAfter(m_options.durationMs, this, [this] { dismiss(); });
+}
+
+void FloatingMessage::dismiss() {
+    if (m_dismissed) {
+        return;
+    }
+    m_dismissed = true;
+    m_timer.reset();
+    hide();
+    emit dismissed();
+    deleteLater();
+}
+
+void FloatingMessage::act() {
+    if (m_dismissed) {
+        return;
+    }
+    const auto action = m_options.action;
+    dismiss();
+    if (action) {
+        action();
+    }
+}
+
+FloatingMessenger::FloatingMessenger(OverlayHost* host) : QObject(host), m_host(host) {
+    setObjectName(QStringLiteral("floatingMessenger"));
+}
+
+FloatingMessenger* FloatingMessenger::of(QWidget* widget) {
+    OverlayHost* host = OverlayHost::of(widget);
+    return host ? host->snackBars() : nullptr;
+}
+
+void FloatingMessenger::setClock(Clock* c) {
+    g_clock = c;
+}
+
+FloatingMessage* FloatingMessenger::show(FloatingMessageOptions options) {
+    clear();
+    auto* message = new FloatingMessage(std::move(options), m_host);
+    m_current = message;
+    connect(message, &FloatingMessage::dismissed, m_host, &OverlayHost::refreshVisibility);
+    message->place();
+    message->QWidget::show();
+    message->raise();
+    m_host->refreshVisibility();
+    message->startTimer(clock());
+    return message;
+}
+
+void FloatingMessenger::clear() {
+    if (m_current) {
+        m_current->dismiss();
+    }
+    m_current = nullptr;
+}
+
+void FloatingMessenger::raiseCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->raise();
+    }
+}
+
+void FloatingMessenger::placeCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->place();
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,177 @@
+#include "kit/page/page_chip.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "kit/icon/ic.h"
+#include "kit/page/page_paint_p.h"
+#include "kit/theme/display_scale.h"
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kPageChipHeight = 34;
+constexpr qreal kPageChipPadH = 13;
+constexpr qreal kBorder = 1.5;
+constexpr qreal kPageChipDot = 7;
+constexpr qreal kPageChipIcon = 14;
+constexpr qreal kPageChipGap = 6;
+
+TextStyle pageChipLabelStyle() {
+    return AppText::sans(12.5).withWeight(600);
+}
+
+TextStyle pageChipCountStyle() {
+    return AppText::mono(11.5).withWeight(700);
+}
+
+}  // namespace
+
+PageChip::PageChip(PageChipSpec spec, QWidget* parent)
+    : HoverButton(parent), m_spec(std::move(spec)) {
+    setObjectName(QStringLiteral("pageChip"));
+    setAccessibleName(m_spec.label);
+    setFocusRadius(kPageChipHeight / 2);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_selectTween.setDuration(kTweenMs);
+    m_selectTween.setStartValue(0.0);
+    m_selectTween.setEndValue(1.0);
+    connect(&m_selectTween, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    setOnTap(m_spec.onTap);
+}
+
+void PageChip::setSelected(bool selected) {
+    if (selected == m_spec.selected) {
+        return;
+    }
+    m_spec.selected = selected;
+    m_selectTween.stop();
+    m_selectTween.setDirection(selected ? QAbstractAnimation::Forward
+                                        : QAbstractAnimation::Backward);
+    m_selectTween.start();
+    update();
+}
+
+qreal PageChip::selection() const {
+    if (m_selectTween.state() != QAbstractAnimation::Running) {
+        return m_spec.selected ? 1.0 : 0.0;
+    }
+    return m_selectTween.currentValue().toReal();
+}
+
+void PageChip::settleAll() {
+    m_selectTween.stop();
+    settle();
+    update();
+}
+
+QColor PageChip::fill() const {
+    return T::mix(T::white, T::brand, selection());
+}
+
+QColor PageChip::border() const {
+    // An inert chip's look never sees the hover.
+    const qreal on = std::max(selection(), look().hover);
+    return T::mix(T::line, T::brand, on);
+}
+
+QColor PageChip::dotColor() const {
+    return T::mix(m_spec.dot.value_or(T::muted), T::white, selection());
+}
+
+QColor PageChip::iconColor() const {
+    return T::mix(T::muted, T::white, selection());
+}
+
+QColor PageChip::labelColor() const {
+    return T::mix(T::ink2, T::white, selection());
+}
+
+QColor PageChip::countColor() const {
+    return T::mix(T::muted, T::white, selection());
+}
+
+qreal PageChip::leadWidth() const {
+    qreal w = 0;
+    if (m_spec.dot) {
+        w += dp(kPageChipDot) + dp(kPageChipGap);
+    }
+    if (m_spec.icon) {
+        w += dp(kPageChipIcon) + dp(kPageChipGap);
+    }
+    return w;
+}
+
+qreal PageChip::countWidth() const {
+    if (!m_spec.count) {
+        return 0;
+    }
+    return dp(kPageChipGap) +
+           ShapedText::naturalWidth(QString::number(*m_spec.count), pageChipCountStyle()) +
+           2 * ShapedText::kClear;
+}
+
+QSize PageChip::sizeHint() const {
+    const qreal label =
+        ShapedText::naturalWidth(m_spec.label, pageChipLabelStyle()) + 2 * ShapedText::kClear;
+    const qreal w = 2 * dp(kPageChipPadH) + leadWidth() + label + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kPageChipHeight)};
+}
+
+QSize PageChip::minimumSizeHint() const {
+    const qreal w = 2 * dp(kPageChipPadH) + leadWidth() + dp(24) + countWidth();
+    return {static_cast<int>(std::ceil(w)), dpi(kPageChipHeight)};
+}
+
+void PageChip::paintButton(QPainter& painter, const Look&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    page_paint::roundedBox(painter, box, box.height() / 2, fill(), border(), dp(kBorder));
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF inner = box.adjusted(dp(kPageChipPadH), 0, -dp(kPageChipPadH), 0);
+    // Walks along the row from its start edge; `take` hands back the physical
+    // rectangle of the next `w` pixels.
+    qreal at = 0;
+    const auto take = [&](qreal w) {
+        const qreal x = rtl ? inner.right() - at - w : inner.left() + at;
+        at += w;
+        return QRectF(x, inner.top(), w, inner.height());
+    };
+    const qreal cy = inner.center().y();
+    if (m_spec.dot) {
+        const QRectF slot = take(dp(kPageChipDot));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dotColor());
+        painter.drawEllipse(
+            QRectF(slot.left(), cy - dp(kPageChipDot) / 2, dp(kPageChipDot), dp(kPageChipDot)));
+        take(dp(kPageChipGap));
+    }
+    if (m_spec.icon) {
+        const QRectF slot = take(dp(kPageChipIcon));
+        Ic::paint(
+            painter,
+            QRectF(slot.left(), cy - dp(kPageChipIcon) / 2, dp(kPageChipIcon), dp(kPageChipIcon)),
+            *m_spec.icon, iconColor());
+        take(dp(kPageChipGap));
+    }
+    const qreal count = countWidth();
+    const qreal label = std::max<qreal>(0, inner.width() - at - count);
+    page_paint::elidedLine(painter, m_spec.label, pageChipLabelStyle().withColor(labelColor()),
+                           take(label), Qt::AlignLeading, layoutDirection());
+    if (m_spec.count) {
+        take(dp(kPageChipGap));
+        ShapedTextOptions options;
+        options.direction = Qt::LeftToRight;
+        const ShapedText shaped = ShapedText::shape(
+            QString::number(*m_spec.count), pageChipCountStyle().withColor(countColor()), options);
+        const QRectF slot = take(count - dp(kPageChipGap));
+        shaped.draw(painter,
+                    QRectF(slot.left(), cy - shaped.height() / 2, slot.width(), shaped.height()),
+                    Qt::AlignHCenter);
+    }
+}
+
+}  // namespace velora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include "kit/controls/hover_button.h"
+
+namespace velora {
+
+// The floating add button of phone pages: a 58 circle with a white plus,
+// brand with a soft shadow when it has an action, grey without; it shrinks to
+// 0.94 while pressed. The label is its tooltip. The widget leaves room around
+// the circle for the shadow; circleRect() is the button itself.
+class PageFab : public HoverButton {
+    Q_OBJECT
+public:
+    PageFab(QString label, std::function<void()> onTap, QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    QRectF circleRect() const;
+    // The factor the circle is drawn at now (0.94..1).
+    qreal scaleNow() const;
+    QColor fill() const;
+    // The room kept around the circle for its shadow.
+    static qreal shadowRoom();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintButton(QPainter& painter, const Look& look) override;
+
+private:
+    QString m_label;
+};
+
+}  // namespace velora

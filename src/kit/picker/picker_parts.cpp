@@ -1,0 +1,108 @@
+#include "kit/picker/picker_parts_p.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include "kit/chart/chart_text_p.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/display_scale.h"
+
+namespace velora::picker_detail {
+
+void paintFitted(QPainter& p, const QString& text, const TextStyle& style, const QRectF& box,
+                 bool rtl) {
+    const QSizeF natural = chart::detail::lineSize(text, style, rtl);
+    // Shrunk so that the ink, not the whole box, fits inside the box's clear
+    // margin (a scaled margin would be less than a pixel).
+    const qreal clear = 2 * ShapedText::kClear;
+    qreal scale = 1;
+    if (natural.width() > box.width() && natural.width() > clear) {
+        scale = std::max<qreal>(box.width() - clear, 0) / (natural.width() - clear);
+    }
+    if (natural.height() > box.height() && natural.height() > clear) {
+        scale =
+            std::min(scale, std::max<qreal>(box.height() - clear, 0) / (natural.height() - clear));
+    }
+    p.save();
+    p.translate(box.center());
+    p.scale(scale, scale);
+    chart::detail::paintLine(p, text, style, chart::detail::Align::center, QPointF(0, 0), false,
+                             rtl);
+    p.restore();
+}
+
+void paintBox(QPainter& p, const QRectF& box, qreal radius, const QColor& fill,
+              const QColor& border, qreal borderWidth) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = border.alpha() > 0 ? borderWidth / 2 : 0;
+    const QRectF r = box.adjusted(half, half, -half, -half);
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    if (fill.alpha() > 0) {
+        p.fillPath(path, fill);
+    }
+    if (border.alpha() > 0) {
+        p.setPen(QPen(border, borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.restore();
+}
+
+HoverButton* paintedButton(QWidget* parent, const QString& name, std::function<void()> onTap,
+                           HoverButton::Painter paint, int height, int width) {
+    auto* b = new HoverButton(std::move(onTap), parent);
+    b->setObjectName(name);
+    b->setPainter(std::move(paint));
+    if (height > 0) {
+        b->setFixedHeight(height);
+    }
+    if (width > 0) {
+        b->setFixedWidth(width);
+    }
+    return b;
+}
+
+PopEffect::PopEffect(QObject* parent, QPointF origin, qreal from)
+    : QGraphicsEffect(parent), m_origin(origin), m_from(from) {}
+
+void PopEffect::setProgress(qreal t) {
+    m_t = t;
+    update();
+}
+
+void PopEffect::draw(QPainter* painter) {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    static const QEasingCurve back(QEasingCurve::OutBack);
+    const qreal s = m_from + (1 - m_from) * back.valueForProgress(m_t);
+    painter->save();
+    painter->setOpacity(painter->opacity() * std::clamp(m_t, 0.0, 1.0));
+    painter->translate(m_origin);
+    painter->scale(s, s);
+    painter->translate(-m_origin);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
+
+void popIn(QWidget* widget, QPointF origin) {
+    auto* effect = new PopEffect(widget, origin);
+    widget->setGraphicsEffect(effect);
+    auto* tween = new QVariantAnimation(widget);
+    tween->setDuration(150);
+    tween->setStartValue(0.0);
+    tween->setEndValue(1.0);
+    QPointer<QWidget> alive(widget);
+    QObject::connect(tween, &QVariantAnimation::valueChanged, widget,
+                     [effect](const QVariant& v) { effect->setProgress(v.toReal()); });
+    QObject::connect(tween, &QVariantAnimation::finished, widget, [alive] {
+        if (alive) {
+            alive->setGraphicsEffect(nullptr);
+        }
+    });
+    tween->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace velora::picker_detail

@@ -1,0 +1,288 @@
+#include "kit/settings/locked_field.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "kit/icon/ic.h"
+#include "kit/page/framed_box.h"
+#include "kit/page/layout_watch_p.h"
+#include "kit/page/page_paint_p.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+
+namespace velora {
+
+namespace {
+
+const QColor kBadgeFill{0xFB, 0xEE, 0xDF};
+const QColor kLockedFieldWarm{0xB8, 0x5C, 0x12};
+const QColor kWhyFill{0xFF, 0xFB, 0xF5};
+const QColor kWhyBorder{0xFB, 0xE2, 0xC6};
+const QColor kWhyInk{0x8A, 0x5A, 0x22};
+const QColor kActionBorder{0xEF, 0xCB, 0xA0};
+
+// The lock badge before the name.
+class LockBadge : public QWidget {
+public:
+    explicit LockBadge(QWidget* parent) : QWidget(parent) { setFixedSize(dpSize(20, 20)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        page_paint::roundedBox(p, QRectF(rect()), dp(6), kBadgeFill);
+        const qreal s = dp(12);
+        Ic::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), PosIcon::lock,
+                  kLockedFieldWarm);
+    }
+};
+
+// The grey box with the current value and a lock, 40 high.
+class LockedValueBox : public QWidget {
+public:
+    LockedValueBox(QString value, QWidget* parent) : QWidget(parent), m_value(std::move(value)) {
+        setObjectName(QStringLiteral("lockedFieldValue"));
+        setAccessibleName(m_value);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const qreal w = dp(12) + ShapedText::naturalWidth(m_value, style()) +
+                        2 * ShapedText::kClear + dp(7) + dp(14) + dp(12);
+        return {static_cast<int>(std::ceil(w)), dpi(40)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        page_paint::roundedBox(p, QRectF(rect()), dp(11), T::soft, T::line);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF inner = QRectF(rect()).adjusted(dp(12), 0, -dp(12), 0);
+        const qreal icon = dp(14);
+        // Reading order: the value, then the lock.
+        const qreal iconX = rtl ? inner.left() : inner.right() - icon;
+        Ic::paint(p, QRectF(iconX, inner.center().y() - icon / 2, icon, icon), PosIcon::lock,
+                  T::muted);
+        const qreal textW = inner.width() - icon - dp(7);
+        const QRectF text(rtl ? inner.right() - textW : inner.left(), inner.top(), textW,
+                          inner.height());
+        // The value itself always reads left to right.
+        page_paint::elidedLine(p, m_value, style(), text,
+                               (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
+                               Qt::LeftToRight);
+    }
+
+private:
+    static TextStyle style() { return AppText::mono(14).withWeight(700).withColor(T::muted); }
+    QString m_value;
+};
+
+// The reason and, after a blank, the remedy in bold: one paragraph.
+class WhyText : public QWidget {
+public:
+    WhyText(QString reason, QString remedy, QWidget* parent)
+        : QWidget(parent),
+          m_text(reason.isEmpty() ? remedy : reason + QLatin1Char(' ') + remedy),
+          m_boldFrom(reason.isEmpty() ? 0 : static_cast<int>(reason.size()) + 1) {
+        setObjectName(QStringLiteral("lockedFieldWhy"));
+        setAccessibleName(m_text);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QTextLayout layout;
+        return static_cast<int>(std::ceil(build(layout, width)));
+    }
+    QSize sizeHint() const override { return {dpi(240), heightForWidth(dpi(240))}; }
+    QSize minimumSizeHint() const override { return {dpi(60), heightForWidth(dpi(60))}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(kWhyInk);
+        QTextLayout layout;
+        build(layout, width());
+        layout.draw(&p, QPointF(0, 0));
+    }
+
+private:
+    // Lays the paragraph out at `width` and returns its height.
+    qreal build(QTextLayout& layout, int width) const {
+        const TextStyle style = AppText::sans(12).withColor(kWhyInk);
+        layout.setText(m_text);
+        layout.setFont(style.font());
+        QTextOption option;
+        option.setTextDirection(layoutDirection());
+        option.setAlignment(Qt::AlignLeading);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QTextLayout::FormatRange bold;
+        bold.start = m_boldFrom;
+        bold.length = static_cast<int>(m_text.size()) - m_boldFrom;
+        bold.format.setFontWeight(800);
+        layout.setFormats({bold});
+        const qreal pitch = 1.6 * dp(12);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            // Each line centred in its pitch, so marks above and below keep
+            // clear of the neighbours.
+            line.setPosition(QPointF(0, y + (pitch - line.height()) / 2));
+            y += pitch;
+        }
+        layout.endLayout();
+        return y;
+    }
+
+    QString m_text;
+    int m_boldFrom;
+};
+
+TextStyle lockedFieldActionStyle() {
+    return AppText::sans(12.5).withWeight(800);
+}
+
+}  // namespace
+
+LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<void()> onAction,
+                                     QWidget* parent)
+    : HoverButton(parent), m_label(std::move(label)), m_icon(icon) {
+    setObjectName(QStringLiteral("lockedFieldAction"));
+    setAccessibleName(m_label);
+    setFocusRadius(10);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setOnTap(std::move(onAction));
+}
+
+QColor LockedFieldAction::fill() const {
+    return T::mix(T::white, kLockedFieldWarm, look().hover);
+}
+
+QColor LockedFieldAction::border() const {
+    return T::mix(kActionBorder, kLockedFieldWarm, look().hover);
+}
+
+QColor LockedFieldAction::content() const {
+    return T::mix(kLockedFieldWarm, T::white, look().hover);
+}
+
+QSize LockedFieldAction::sizeHint() const {
+    const qreal w = 2 * dp(14) + dp(14) + dp(7) +
+                    ShapedText::naturalWidth(m_label, lockedFieldActionStyle()) +
+                    2 * ShapedText::kClear;
+    const qreal h = 2 * dp(9) + std::max(dp(14), ShapedText::lineHeight(lockedFieldActionStyle()));
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    page_paint::roundedBox(painter, box, dp(10), fill(), border());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF inner = box.adjusted(dp(14), 0, -dp(14), 0);
+    const qreal icon = dp(14);
+    const qreal iconX = rtl ? inner.right() - icon : inner.left();
+    Ic::paint(painter, QRectF(iconX, inner.center().y() - icon / 2, icon, icon), m_icon, content());
+    const qreal labelW = inner.width() - icon - dp(7);
+    const QRectF label(rtl ? inner.left() : inner.left() + icon + dp(7), inner.top(), labelW,
+                       inner.height());
+    page_paint::elidedLine(painter, m_label, lockedFieldActionStyle().withColor(content()), label,
+                           Qt::AlignLeading, layoutDirection());
+}
+
+LockedField::LockedField(LockedFieldSpec spec, QWidget* parent)
+    : QWidget(parent), m_spec(std::move(spec)) {
+    setObjectName(QStringLiteral("lockedField"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(dpMargins(18, 15, 18, 15));
+    column->setSpacing(dpi(9));
+
+    // The name block.
+    m_name = new QWidget(this);
+    m_name->setObjectName(QStringLiteral("lockedFieldName"));
+    auto* nameColumn = new QVBoxLayout(m_name);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(dpi(3));
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(dpi(7));
+    nameRow->addWidget(new LockBadge(m_name), 0, Qt::AlignTop);
+    auto* label =
+        new TextBlock(m_spec.label, AppText::sans(13.5).withWeight(600).withColor(T::ink2), m_name);
+    label->setMaxLines(2);
+    nameRow->addWidget(label, 1);
+    nameColumn->addLayout(nameRow);
+    auto* detail = new TextBlock(
+        m_spec.detail, AppText::sans(11.5).withColor(T::muted).withLineHeight(1.45), m_name);
+    detail->setMaximumWidth(dpi(420));
+    nameColumn->addWidget(detail, 0, Qt::AlignLeading);
+
+    m_value = new LockedValueBox(m_spec.value, this);
+
+    m_top = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_top->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_top);
+
+    // Why it is locked.
+    m_why = new FramedBox(kWhyFill, kWhyBorder, 12, this);
+    m_why->setObjectName(QStringLiteral("lockedFieldWhyBox"));
+    m_whyColumn = new QVBoxLayout(m_why);
+    m_whyColumn->setContentsMargins(dpMargins(13, 11, 13, 11));
+    m_whyColumn->setSpacing(dpi(9));
+    m_whyRow = new QHBoxLayout;
+    m_whyRow->setSpacing(dpi(9));
+    auto* alert = new Ic(PosIcon::alert, 16, T::orangeDeep, m_why);
+    m_whyRow->addWidget(alert, 0, Qt::AlignTop);
+    m_whyText = new WhyText(m_spec.reason, m_spec.remedy, m_why);
+    m_whyRow->addWidget(m_whyText, 1);
+    m_whyColumn->addLayout(m_whyRow);
+    if (m_spec.actionLabel) {
+        m_action =
+            new LockedFieldAction(*m_spec.actionLabel, m_spec.actionIcon, m_spec.onAction, m_why);
+    }
+    column->addWidget(m_why);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { apply(layout); });
+    m_narrow = !m_watch->layout().isPhone();  // forces the first arrangement
+    apply(m_watch->layout());
+}
+
+void LockedField::apply(const PosLayout& layout) {
+    const bool narrow = layout.isPhone();
+    if (narrow == m_narrow && m_top->count() > 0) {
+        return;
+    }
+    m_narrow = narrow;
+    m_top->removeWidget(m_name);
+    m_top->removeWidget(m_value);
+    while (m_top->count() > 0) {
+        delete m_top->takeAt(0);
+    }
+    if (narrow) {
+        m_top->setDirection(QBoxLayout::TopToBottom);
+        m_top->setSpacing(dpi(9));
+        m_top->addWidget(m_name);
+        m_top->addWidget(m_value, 0, Qt::AlignLeading);
+    } else {
+        m_top->setDirection(QBoxLayout::LeftToRight);
+        m_top->setSpacing(dpi(18));
+        m_top->addWidget(m_name, 1);
+        m_top->addWidget(m_value, 0, Qt::AlignVCenter);
+    }
+    if (m_action) {
+        m_whyRow->removeWidget(m_action);
+        m_whyColumn->removeWidget(m_action);
+        if (narrow) {
+            m_whyColumn->addWidget(m_action, 0, Qt::AlignLeading);
+        } else {
+            m_whyRow->addWidget(m_action, 0, Qt::AlignVCenter);
+        }
+    }
+}
+
+}  // namespace velora

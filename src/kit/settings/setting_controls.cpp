@@ -1,0 +1,106 @@
+#include "kit/settings/setting_controls.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "kit/icon/ic.h"
+#include "kit/page/page_paint_p.h"
+#include "kit/theme/shadow_painter.h"
+
+namespace velora {
+
+SettingValue::SettingValue(QString text, std::optional<QColor> color, bool mono, bool ltr,
+                           QWidget* parent)
+    : TextBlock(std::move(text),
+                mono ? AppText::mono(13.5).withWeight(700).withColor(color.value_or(T::ink))
+                     : AppText::sans(13.5).withWeight(600).withColor(color.value_or(T::ink2)),
+                parent) {
+    setObjectName(QStringLiteral("settingValue"));
+    setSingleLine(true);
+    setLtr(ltr);
+}
+
+SettingSwitch::SettingSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
+    : HoverButton(parent), m_value(value) {
+    setObjectName(QStringLiteral("settingSwitch"));
+    setFocusRadius(13);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_slide.setDuration(180);
+    m_slide.setEasingCurve(QEasingCurve::OutCubic);
+    m_slide.setStartValue(0.0);
+    m_slide.setEndValue(1.0);
+    m_slide.setCurrentTime(value ? 180 : 0);
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    if (onChanged) {
+        setOnTap([this, onChanged = std::move(onChanged)] { onChanged(!m_value); });
+    }
+}
+
+void SettingSwitch::setValue(bool value) {
+    if (value == m_value) {
+        return;
+    }
+    m_value = value;
+    m_slide.setDirection(value ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    m_slide.start();
+}
+
+qreal SettingSwitch::knobLeft() const {
+    const qreal t = m_slide.state() == QAbstractAnimation::Running ? m_slide.currentValue().toReal()
+                                                                   : (m_value ? 1.0 : 0.0);
+    return 3 + 20 * t;
+}
+
+QSize SettingSwitch::sizeHint() const {
+    return dpSize(46, 26);
+}
+
+void SettingSwitch::paintButton(QPainter& painter, const Look&) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity());
+    const qreal t = (knobLeft() - 3) / 20;
+    const QRectF track(0, 0, dp(46), dp(26));
+    page_paint::roundedBox(painter, track, track.height() / 2, T::mix(T::line, T::green, t));
+    // Measured from the left in both reading directions.
+    const QRectF knob(dp(knobLeft()), dp(3), dp(20), dp(20));
+    paintShadows(painter, knob, knob.width() / 2,
+                 {BoxShadow{T::withAlpha(T::shadowBase, 10), QPointF(0, 1), 2, 0},
+                  BoxShadow{T::withAlpha(T::shadowBase, 8), QPointF(0, 1), 1, 0}});
+    page_paint::roundedBox(painter, knob, knob.width() / 2, T::white);
+}
+
+QColor SettingNote::background(SettingNoteTone tone) {
+    return tone == SettingNoteTone::info ? T::hoverTint : T::orangeSoft;
+}
+
+QColor SettingNote::border(SettingNoteTone tone) {
+    return tone == SettingNoteTone::info ? QColor(0xC7, 0xEA, 0xE4) : T::orange;
+}
+
+QColor SettingNote::ink(SettingNoteTone tone) {
+    return tone == SettingNoteTone::info ? T::brandDeep : T::orangeDeep;
+}
+
+SettingNote::SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin,
+                         QWidget* parent)
+    : QWidget(parent), m_tone(tone), m_margin(margin) {
+    setObjectName(QStringLiteral("settingNote"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(dpMargins(margin.left() + 16, margin.top() + 14, margin.right() + 16,
+                                      margin.bottom() + 14));
+    row->setSpacing(dpi(11));
+    row->addWidget(new Ic(icon, 18, ink(tone)), 0, Qt::AlignTop);
+    auto* t = new TextBlock(std::move(text),
+                            AppText::sans(12.5).withLineHeight(1.55).withColor(ink(tone)));
+    t->setObjectName(QStringLiteral("settingNoteText"));
+    row->addWidget(t, 1);
+}
+
+void SettingNote::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF box = QRectF(rect()).adjusted(dp(m_margin.left()), dp(m_margin.top()),
+                                               -dp(m_margin.right()), -dp(m_margin.bottom()));
+    page_paint::roundedBox(p, box, dp(14), background(m_tone), border(m_tone));
+}
+
+}  // namespace velora

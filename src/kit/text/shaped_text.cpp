@@ -1,0 +1,352 @@
+#include "kit/text/shaped_text.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QRawFont>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/theme/display_scale.h"
+
+namespace velora {
+
+namespace {
+
+// Wide enough for any line of the interface; a line laid out at this width
+// from the left starts at x = 0 in either direction.
+constexpr qreal kUnbounded = 1e6;
+
+// Glyphs that reach far above and below the baseline in both scripts: an
+// accented Latin capital and a descender, alef with madda and with hamza
+// above and below, letters with tails, and stacked marks.
+const QString& sampleText() {
+    static const QString sample = QStringLiteral("Ágآأإجيبٍّ");
+    return sample;
+}
+
+struct Extent {
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+
+// The ink of one shaped line: how far it reaches above and below the baseline
+// and past both ends of its advance.
+struct Ink {
+    qreal ascent = 0;
+    qreal descent = 0;
+    qreal left = 0;
+    qreal right = 0;
+};
+
+Ink inkOf(const QTextLine& line) {
+    Ink ink;
+    ink.right = line.naturalTextWidth();
+    const qreal baseline = line.y() + line.ascent();
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        // The font that really draws the run: the fallback for Arabic.
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            QRectF box = raw.boundingRect(glyphs[i]);
+            if (box.isEmpty()) {
+                continue;
+            }
+            box.translate(positions[i]);
+            ink.ascent = std::max(ink.ascent, baseline - box.top());
+            ink.descent = std::max(ink.descent, box.bottom() - baseline);
+            ink.left = std::min(ink.left, box.left());
+            ink.right = std::max(ink.right, box.right());
+        }
+    }
+    return ink;
+}
+
+// Lays `text` out on one line from x = 0.
+std::shared_ptr<QTextLayout> layOutLine(const QString& text, const QFont& font,
+                                        Qt::LayoutDirection direction, QTextLine* out) {
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kUnbounded);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    *out = line;
+    return layout;
+}
+
+// The common extent of a font's lines: the first family's ascent and descent
+// or the ink of the sample, whichever reaches further. Every line of a style
+// gets at least this, so lines of one style share their baseline; a line
+// whose own glyphs reach further gets more.
+Extent extentOf(const QFont& font) {
+    static QHash<QString, Extent> cache;
+    const QString key = font.key();
+    if (auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
+    QTextLine line;
+    const auto layout = layOutLine(sampleText(), font, Qt::RightToLeft, &line);
+    const QFontMetricsF metrics(font);
+    Extent extent{metrics.ascent(), metrics.descent()};
+    if (line.isValid()) {
+        const Ink ink = inkOf(line);
+        extent.ascent = std::max(extent.ascent, ink.ascent);
+        extent.descent = std::max(extent.descent, ink.descent);
+    }
+    cache.insert(key, extent);
+    return extent;
+}
+
+qreal styleLineHeight(const TextStyle& style) {
+    return style.lineHeight ? dp(style.size) * *style.lineHeight : 0;
+}
+
+ShapedText::Line measure(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                         qreal styleLine) {
+    ShapedText::Line out;
+    out.text = text;
+    const Extent extent = extentOf(font);
+    QTextLine line;
+    auto layout = layOutLine(text, font, direction, &line);
+    out.ascent = extent.ascent;
+    out.descent = extent.descent;
+    if (line.isValid()) {
+        const Ink ink = inkOf(line);
+        out.advance = line.naturalTextWidth();
+        out.layoutAscent = line.ascent();
+        out.ascent = std::max(out.ascent, ink.ascent);
+        out.descent = std::max(out.descent, ink.descent);
+        out.inkLeft = -ink.left;
+        out.inkRight = ink.right - out.advance;
+        out.layout = std::move(layout);
+    }
+    out.pitch = std::max(styleLine, out.ascent + out.descent);
+    return out;
+}
+
+// `text` cut with an ellipsis so that its ink fits `room`; `forceEllipsis`
+// ends it in one even when it fits (more text follows that is left out).
+ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                       qreal styleLine, qreal room, bool forceEllipsis, bool* cut) {
+    const QFontMetricsF metrics(font);
+    qreal width = room;
+    ShapedText::Line line;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QString shown = metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(width, 0));
+        bool shortened = shown != text;
+        if (forceEllipsis && !shortened) {
+            shown = text + QChar(0x2026);
+            if (measure(shown, font, direction, styleLine).inkWidth() > room) {
+                shown = metrics.elidedText(text + QStringLiteral("\u2026\u2026"), Qt::ElideRight,
+                                           std::max<qreal>(width, 0));
+            }
+            shortened = true;
+        }
+        line = measure(shown, font, direction, styleLine);
+        *cut = shortened;
+        if (line.inkWidth() <= room || width <= 0) {
+            break;
+        }
+        width -= line.inkWidth() - room + 0.5;
+    }
+    return line;
+}
+
+}  // namespace
+
+qreal ShapedText::naturalWidth(const QString& text, const TextStyle& style) {
+    return shape(text, style).width();
+}
+
+qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
+    const QString& text = sample.isEmpty() ? sampleText() : sample;
+    return measure(text, style.font(), Qt::RightToLeft, styleLineHeight(style)).pitch + 2 * kClear;
+}
+
+qreal ShapedText::centredLineBox(const TextStyle& style) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const Extent extent = extentOf(font);
+    // QLineEdit centres a box of the first family's height (or of the text's
+    // bounding box, when taller) and puts the baseline at its ascent.
+    const qreal box = std::max(metrics.height(), extent.ascent + extent.descent);
+    const qreal forAbove = box + 2 * (extent.ascent + kClear - metrics.ascent());
+    const qreal forBelow = 2 * (metrics.ascent() + extent.descent + kClear) - box;
+    return std::ceil(std::max({forAbove, forBelow, box + 2 * kClear})) + 1;
+}
+
+ShapedText::EditorLines ShapedText::editorLines(const TextStyle& style) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const Extent extent = extentOf(font);
+    QTextLine line;
+    const auto layout = layOutLine(sampleText(), font, Qt::RightToLeft, &line);
+    EditorLines out;
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        out.pitch = line.height();
+    }
+    out.pitch = std::max(out.pitch, metrics.lineSpacing());
+    // A line of the first family alone is the shortest; the ink of either
+    // script may reach past it.
+    const qreal over =
+        std::max({extent.ascent - metrics.ascent(), extent.descent - metrics.descent(), qreal(0)});
+    out.margin = std::ceil(over + kClear);
+    return out;
+}
+
+ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
+                             const ShapedTextOptions& options) {
+    ShapedText out;
+    out.m_style = style;
+    out.m_direction = options.direction;
+    const QFont font = style.font();
+    const qreal styleLine = styleLineHeight(style);
+    const qreal room = options.width > 0 ? options.width - 2 * kClear : 0;
+    const Qt::LayoutDirection dir = options.direction;
+
+    if (options.singleLine) {
+        const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (room > 0) {
+            bool cut = false;
+            out.m_lines << elide(flat, font, dir, styleLine, room, false, &cut);
+            out.m_elided = cut;
+        } else {
+            out.m_lines << measure(flat, font, dir, styleLine);
+        }
+        return out;
+    }
+
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    // Lines are wrapped by their advance; a line whose ink reaches past the
+    // room is wrapped again a little narrower.
+    qreal wrapAt = room;
+    for (int pass = 0; pass < 3; ++pass) {
+        out.m_lines.clear();
+        out.m_elided = false;
+        qreal excess = 0;
+        bool done = false;
+        for (qsizetype p = 0; p < paragraphs.size() && !done; ++p) {
+            const QString& para = paragraphs[p];
+            if (room <= 0) {
+                out.m_lines << measure(para, font, dir, styleLine);
+                continue;
+            }
+            QTextLayout layout(para, font);
+            QTextOption option;
+            option.setTextDirection(dir);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QList<QPair<int, int>> spans;
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                l.setLineWidth(std::max<qreal>(wrapAt, 1));
+                spans.append({l.textStart(), l.textLength()});
+            }
+            layout.endLayout();
+            if (spans.isEmpty()) {
+                spans.append({0, 0});
+            }
+            for (qsizetype i = 0; i < spans.size(); ++i) {
+                if (options.maxLines > 0 && out.m_lines.size() == options.maxLines - 1) {
+                    const bool more = i < spans.size() - 1 || p < paragraphs.size() - 1;
+                    const QString rest = para.mid(spans[i].first).trimmed();
+                    if (more) {
+                        bool cut = false;
+                        out.m_lines << elide(rest, font, dir, styleLine, room, true, &cut);
+                        out.m_elided = true;
+                    } else {
+                        out.m_lines << measure(rest, font, dir, styleLine);
+                    }
+                    done = true;
+                    break;
+                }
+                out.m_lines << measure(para.mid(spans[i].first, spans[i].second).trimmed(), font,
+                                       dir, styleLine);
+            }
+        }
+        for (const Line& line : std::as_const(out.m_lines)) {
+            excess = std::max(excess, line.inkWidth() - room);
+        }
+        if (room <= 0 || excess <= 0 || out.m_elided) {
+            break;
+        }
+        wrapAt -= excess + 0.5;
+    }
+    return out;
+}
+
+qreal ShapedText::width() const {
+    qreal w = 0;
+    for (const Line& line : m_lines) {
+        w = std::max(w, line.inkWidth());
+    }
+    return std::ceil(w + 2 * kClear);
+}
+
+qreal ShapedText::height() const {
+    qreal h = 0;
+    for (const Line& line : m_lines) {
+        h += line.pitch;
+    }
+    return std::ceil(h + 2 * kClear);
+}
+
+QRectF ShapedText::lineRect(int index, const QRectF& box, Qt::Alignment align) const {
+    if (index < 0 || index >= m_lines.size()) {
+        return {};
+    }
+    qreal top = box.top();
+    if (align & Qt::AlignVCenter) {
+        top = box.top() + (box.height() - height()) / 2;
+    } else if (align & Qt::AlignBottom) {
+        top = box.bottom() - height();
+    }
+    top += kClear;
+    for (int i = 0; i < index; ++i) {
+        top += m_lines[i].pitch;
+    }
+    const Line& line = m_lines[index];
+    const Qt::Alignment h = QStyle::visualAlignment(m_direction, align & Qt::AlignHorizontal_Mask);
+    qreal inkStart;  // the left edge of the line's ink
+    if (h & Qt::AlignHCenter) {
+        inkStart = box.center().x() - line.inkWidth() / 2;
+    } else if (h & Qt::AlignRight) {
+        inkStart = box.right() - kClear - line.inkWidth();
+    } else {
+        inkStart = box.left() + kClear;
+    }
+    return {inkStart - kClear, top - kClear, line.inkWidth() + 2 * kClear, line.pitch + 2 * kClear};
+}
+
+void ShapedText::draw(QPainter& painter, const QRectF& box, Qt::Alignment align) const {
+    painter.save();
+    painter.setPen(m_style.color);
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (!line.layout) {
+            continue;
+        }
+        const QRectF r = lineRect(i, box, align);
+        const qreal x = r.left() + kClear + line.inkLeft;
+        const qreal baseline =
+            r.top() + kClear + (line.pitch - (line.ascent + line.descent)) / 2 + line.ascent;
+        line.layout->draw(&painter, QPointF(x, baseline - line.layoutAscent));
+    }
+    painter.restore();
+}
+
+}  // namespace velora

@@ -1,3 +1,0 @@
-#include "support/qt_app.h"
-
-VELORA_QT_TEST_APP("test_app_kit_page")
