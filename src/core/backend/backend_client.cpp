@@ -298,9 +298,11 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
                                             : m_network->sendCustomRequest(http, verb);
     const qint64 limitBytes = maxBytes > 0 ? maxBytes : kMaxAnswerBytes;
     // Qt stops reading from the network once this much waits unread, so an
-    // endless answer fills no more than the limit while the abort below is
-    // on its way.
-    reply->setReadBufferSize(limitBytes + 1);
+    // endless answer fills no more than the limit (and a little slack, so
+    // that what arrives passes the limit and is seen to) while the abort
+    // below is on its way.
+    const qint64 bufferBytes = limitBytes + 1024 * 1024;
+    reply->setReadBufferSize(bufferBytes);
     bool tooLarge = false;
     // Read no further than the limit: an endless or huge answer ends here, as
     // early as its announced length or its first bytes beyond the limit.
@@ -312,7 +314,9 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
                 reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
         }
     };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, bufferBytes] {
+        // Again once the answer has begun: the network side exists only now.
+        reply->setReadBufferSize(bufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid()) {
             limit(length.toLongLong());

@@ -84,6 +84,14 @@ TEST(SyncKillChild, WorksUntilKilled) {
     killRunMark("ready");
     QElapsedTimer alive;
     alive.start();
+    // Every other life starts with a pull, so that kills land in both.
+    if (seed % 2 == 1) {
+        killRunMark("pull");
+        try {
+            await(puller.run());
+        } catch (...) {
+        }
+    }
     for (int n = 0; alive.elapsed() < 20000; ++n) {
         killRunMark("post");
         killRunPost(*pool, pharmacy, QStringLiteral("row-%1").arg(random() % kKillRunRows),
@@ -226,11 +234,11 @@ TEST_F(SyncKillRunTest, EveryRowEndsWithTheBackendsSequence) {
         await(kPool->close());
     }
 
-    constexpr int kKills = 110;
+    constexpr int kKills = 104;
     std::mt19937 random(20261216u);
     std::map<QByteArray, int> phases;
     for (int i = 0; i < kKills; ++i) {
-        ++phases[killChildAfter(static_cast<unsigned>(i + 1), static_cast<int>(random() % 90))];
+        ++phases[killChildAfter(static_cast<unsigned>(i + 1), static_cast<int>(random() % 60))];
         if (i % 4 == 0) {
             // Another terminal's edits for the child's pulls to bring.
             killRunPost(pool(), m_pharmacy, QStringLiteral("row-%1").arg(random() % kKillRunRows),

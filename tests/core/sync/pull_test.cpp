@@ -228,8 +228,9 @@ TEST_F(PullTest, ATenantColumnThatIsNotAStringIsAMismatch) {
     };
     for (const Case& c : cases) {
         // Behind a row of our own, so that the guard must look at every row.
-        page(bundle("900", 3, true,
-                    {{"categories", {category("c9", "ours", 3)}}, {c.table, {c.row}}}));
+        json tables = {{"categories", {category("c9", "ours", 3)}}};
+        tables[c.table].push_back(c.row);
+        page(bundle("900", 3, true, tables));
         try {
             run();
             ADD_FAILURE() << c.what << ": no failure";

@@ -167,7 +167,8 @@ TEST_F(UploaderTest, ATransactionWaitingOutTheDayIsShown) {
     postCategory(QStringLiteral("c1"), QStringLiteral("one"));
     const QDateTime start = m_clock.now();
     for (int i = 0; i < 13; ++i) {
-        m_push->script = {ScriptedPush::refuse(QStringLiteral(i < 5 ? "401" : "503"))};
+        m_push->script = {
+            ScriptedPush::refuse(i < 5 ? QStringLiteral("401") : QStringLiteral("503"))};
         EXPECT_EQ(drain().status, DrainStatus::retryLater);
         m_clock.advance(10 * 60 * 1000);
     }
