@@ -409,7 +409,7 @@ TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
     EXPECT_EQ(indexStatements().size(), 15u);
     EXPECT_EQ(localStatements().size(), 6u);
-    EXPECT_EQ(captureStatements().size(), 238u);
+    EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());
     EXPECT_EQ(names.size(), 117u);
     EXPECT_EQ(names.front(), "outbox_pharmacies_ins");
