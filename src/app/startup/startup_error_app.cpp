@@ -205,9 +205,6 @@ StartupErrorApp::StartupErrorApp(QString message, QList<StartupErrorAction> acti
             inner->addWidget(button);
             continue;
         }
-        auto* open = new AuthButton(action.label, {}, m_card);
-        open->setObjectName(name);
-        inner->addWidget(open);
         auto* confirmBox = new QWidget(m_card);
         confirmBox->setObjectName(name + QStringLiteral("Confirm"));
         auto* confirmColumn = new QVBoxLayout(confirmBox);
@@ -224,16 +221,19 @@ StartupErrorApp::StartupErrorApp(QString message, QList<StartupErrorAction> acti
         confirm->setAllowed(false);
         confirmColumn->addWidget(confirm);
         confirmBox->hide();
-        inner->addWidget(confirmBox);
         const QString word = action.confirmWord;
         connect(field, &AuthField::textChanged, confirm, [confirm, word](const QString& text) {
             confirm->setAllowed(text.trimmed() == word);
         });
+        auto* open = new AuthButton(action.label, {}, m_card);
         open->setAction([open, confirmBox, field] {
             open->hide();
             confirmBox->show();
             field->edit()->setFocus(Qt::OtherFocusReason);
         });
+        open->setObjectName(name);
+        inner->addWidget(open);
+        inner->addWidget(confirmBox);
     }
 
     auto* row = new QHBoxLayout;

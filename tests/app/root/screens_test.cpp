@@ -16,6 +16,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -129,7 +130,12 @@ TEST_F(StartupScreens, ADamagedLogStopsStartUpUntilTheOwnerGoesOn) {
     EXPECT_TRUE(supportText.contains(kept[0]));
     screen->resize(900, 860);
     screen->show();
-    QCoreApplication::processEvents();
+    // The buttons' fade-in (150 ms) settles before the picture.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 400) {
+        QCoreApplication::processEvents();
+    }
     save(*screen, QStringLiteral("startup-error-damaged-log.png"));
 
     // Going on takes the typed word; a wrong one leaves the button off.

@@ -197,8 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         WalCase{"damaged_middle_frame",
                 {},
                 [](QByteArray& log) { log[frameAt(log, frameCount(log) - 3) + 100] ^= 0x5a; },
+                true,
+                0,
                 true},
-        // A frame header damaged.
+        // A frame header damaged (its salt): the frame reads as stale, and the
+        // commits behind it are stranded.
         WalCase{"damaged_frame_header",
                 {},
                 [](QByteArray& log) { log[frameAt(log, frameCount(log) - 2) + 9] ^= 0x01; },

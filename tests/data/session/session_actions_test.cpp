@@ -188,11 +188,21 @@ TEST_F(SessionActionsTest, AnOnboardingWaitingForTheConnectionRetriesBoundedAndC
     auto running = create();
     settle([this] { return actionState() == ActionState(ActionBusy{2, true}); });
     ASSERT_EQ(actionState(), ActionState(ActionBusy{2, true}));
+    // Eight retries, each within twice the longest wait of the one before (a
+    // doubling without a cap would wait 256 s before the eighth). The clock
+    // moves in steps, so a retry whose answer is still on its way is not
+    // skipped over.
+    const auto refreshes = [this] { return m_standin->requestCount("token:refresh_token"); };
     for (int wait = 0; wait < 8; ++wait) {
-        const int before = m_standin->requestCount("token:refresh_token");
-        m_clock.advance(SessionActions::kRefreshLongestWaitMs);
-        settle([&] { return m_standin->requestCount("token:refresh_token") > before; });
-        EXPECT_GT(m_standin->requestCount("token:refresh_token"), before) << "wait " << wait;
+        const int before = refreshes();
+        for (std::int64_t moved = 0;
+             refreshes() <= before && moved < 2 * SessionActions::kRefreshLongestWaitMs;
+             moved += 1000) {
+            m_clock.advance(1000);
+            velora::testing::drainEvents(5);
+        }
+        settle([&] { return refreshes() > before; });
+        EXPECT_GT(refreshes(), before) << "wait " << wait;
     }
     EXPECT_EQ(actionState(), ActionState(ActionBusy{2, true}));
     actions().stopWaiting();
