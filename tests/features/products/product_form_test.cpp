@@ -3,6 +3,7 @@
 #include "app/kit/editor/ev_parts.h"
 #include "app/kit/text/text_block.h"
 #include "domain/catalogue/dosage_form.h"
+#include "domain/catalogue/form_catalogue.h"
 #include "products_fixture.h"
 
 namespace velora {
