@@ -58,7 +58,7 @@ QString PrintButton::successText(int dotRows) {
 QString PrintButton::successText(const PrintResult& result) {
     QString text = successText(result.dotRows);
     if (result.file) {
-        text += QStringLiteral("\nحُفظت في الملف ") + isolate(*result.file);
+        text += QStringLiteral(" — حُفظت في الملف ") + isolate(*result.file);
     }
     return text;
 }
