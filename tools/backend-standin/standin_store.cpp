@@ -91,6 +91,14 @@ PgError notAuthenticated() {
     return PgError{401, "42501", "not authenticated", "", ""};
 }
 
+// "+" followed by `digits`, appended rather than prepended: GCC 12 warns
+// falsely (-Wrestrict) on "+" + std::string at -O3.
+std::string standinPlus(const std::string& digits) {
+    std::string out = "+";
+    out += digits;
+    return out;
+}
+
 std::string claimCode() {
     static const char alphabet[] = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
     std::string code;
@@ -720,7 +728,7 @@ json StandinStore::createPharmacy(const json& params, const Caller& caller) {
                      {"pharmacy_id", pharmacyId},
                      {"full_name", owner},
                      {"role", "owner"},
-                     {"phone", "+" + phoneOf(account)},
+                     {"phone", standinPlus(phoneOf(account))},
                      {"pin_hash", nullptr},
                      {"pin_set_at", nullptr},
                      {"is_active", 1},
@@ -764,7 +772,7 @@ json StandinStore::claimInvite(const std::optional<std::string>& code, const Cal
         throw notAuthenticated();
     }
     const Account& account = m_accounts[*caller.userId];
-    const std::string phone = "+" + phoneOf(account);
+    const std::string phone = standinPlus(phoneOf(account));
     const QDateTime at = now();
     json* invite = nullptr;
     for (json& row : m_invites) {

@@ -155,6 +155,7 @@ TEST_F(HardwareSettingsCardTest, TheTestPagePrintsWhatTheCardShows) {
     const QString written = QDir(FilePrinterTransport::folder()).filePath("test-page.bin");
     EXPECT_TRUE(QFileInfo(written).size() > 0);
     EXPECT_FALSE(QFile::exists(QDir(FilePrinterTransport::folder()).filePath("old.bin")));
+    until([](const PrinterConfig& v) { return v.target == QStringLiteral("test-page.bin"); });
     EXPECT_EQ(stored().target, QStringLiteral("test-page.bin"));
     EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("test-page.bin"));
     FloatingMessage* notice = FloatingMessenger::of(m_window.get())->current();

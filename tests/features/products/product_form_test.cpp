@@ -1,6 +1,7 @@
 // The product form on a till whose manager may manage products.
 
 #include "domain/catalogue/dosage_form.h"
+#include "domain/catalogue/form_catalogue.h"
 #include "kit/editor/ev_parts.h"
 #include "kit/text/text_block.h"
 #include "products_fixture.h"

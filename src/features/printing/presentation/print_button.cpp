@@ -58,7 +58,7 @@ QString PrintButton::successText(int dotRows) {
 QString PrintButton::successText(const PrintResult& result) {
     QString text = successText(result.dotRows);
     if (result.file) {
-        text += QStringLiteral("\nحُفظت في الملف ") + isolate(*result.file);
+        text += QStringLiteral(" — حُفظت في الملف ") + isolate(*result.file);
     }
     return text;
 }
@@ -93,9 +93,14 @@ QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
         options.width = 360;
         if (result.ok) {
             options.text = successText(result);
-            // A path takes longer to read than a line count.
+            // A path takes longer to read than a line count, and is shown
+            // whole.
             options.durationMs =
                 result.file ? FloatingMessageOptions::kLongMs : FloatingMessageOptions::kShortMs;
+            if (result.file) {
+                options.width = 480;
+                options.maxLines = 4;
+            }
         } else {
             options.text = result.error.value_or(QString::fromUtf8(kFailedFallback));
             options.warning = true;

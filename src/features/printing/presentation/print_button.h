@@ -38,8 +38,8 @@ public:
     QSize sizeHint() const override;
 
     static QString successText(int dotRows);
-    // The success text of a result; a job written into a file adds, on a
-    // line of its own, where the file went.
+    // The success text of a result; a job written into a file adds, after a
+    // dash, where the file went.
     static QString successText(const PrintResult& result);
     static constexpr const char* kFailedFallback = "تعذّرت الطباعة";
 

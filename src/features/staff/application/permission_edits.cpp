@@ -15,6 +15,17 @@ namespace {
 using EditDone = std::function<void(PermissionEdits&, const QString&, const PermissionEditResult&)>;
 using ResetDone = std::function<void(PermissionEdits&, std::optional<QString>)>;
 
+// The state once an edit of `wire` has started: no error, the notice kept.
+// Built afresh rather than copied and reset: moving an optional that was
+// reset makes GCC 12 warn at -O3 that its text may be used uninitialised.
+PermissionEditsState permissionEditsSaving(const PermissionEditsState& now, const QString& wire) {
+    PermissionEditsState next;
+    next.notice = now.notice;
+    next.saving = now.saving;
+    next.saving.insert(wire);
+    return next;
+}
+
 // Arguments reach the coroutines as named values: GCC 12 destroys a
 // temporary passed by value to a coroutine twice.
 QCoro::Task<> runEdit(QPointer<PermissionEdits> self, QString wire,
@@ -81,10 +92,7 @@ void PermissionEdits::answered(const QString& wire, const PermissionEditResult& 
 
 void PermissionEdits::setForRole(QString role, Permission permission, bool allowed) {
     const QString wire = permissions::wire(permission);
-    PermissionEditsState next = state();
-    next.saving.insert(wire);
-    next.error.reset();
-    setState(std::move(next));
+    setState(permissionEditsSaving(state(), wire));
     auto task = m_repository->setRolePermission(role, permission, allowed);
     runUnawaited(startEdit(this, wire, std::move(task)));
 }
@@ -92,10 +100,7 @@ void PermissionEdits::setForRole(QString role, Permission permission, bool allow
 void PermissionEdits::setForPerson(QString profileId, Permission permission,
                                    std::optional<bool> allowed) {
     const QString wire = permissions::wire(permission);
-    PermissionEditsState next = state();
-    next.saving.insert(wire);
-    next.error.reset();
-    setState(std::move(next));
+    setState(permissionEditsSaving(state(), wire));
     auto task = m_repository->setProfilePermission(profileId, permission, allowed);
     runUnawaited(startEdit(this, wire, std::move(task)));
 }
