@@ -199,7 +199,9 @@ TEST_F(SessionActionsTest, AnOnboardingWaitingForTheConnectionRetriesBoundedAndC
              refreshes() <= before && moved < 2 * SessionActions::kRefreshLongestWaitMs;
              moved += 1000) {
             m_clock.advance(1000);
-            velora::testing::drainEvents(5);
+            // The answer of the refresh before may still be on its way: its
+            // wait starts only once it has come.
+            velora::testing::waitUntil([&] { return refreshes() > before; }, 25);
         }
         settle([&] { return refreshes() > before; });
         EXPECT_GT(refreshes(), before) << "wait " << wait;
