@@ -42,7 +42,7 @@
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/materials_view.h"
-#include "features/catalogue/application/product_form_seam.h"
+#include "app/kit/catalogue/product_form_seam.h"
 #include "features/catalogue/application/product_sheet_figures.h"
 
 namespace velora {
