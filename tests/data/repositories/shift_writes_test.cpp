@@ -1,6 +1,7 @@
 // Opening, moving cash and handing over, over a migrated database.
 
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "data/repositories/shift_repository.h"
 #include "support/migrated_db.h"
 
@@ -20,7 +21,7 @@ class ShiftWritesTest : public testing::MigratedDbTest {
 protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
-        m_shifts = std::make_unique<ShiftRepository>(m_pool);
+        m_shifts = std::make_unique<ShiftRepository>(m_pool, Clock::system());
     }
 
     QString open(std::optional<std::int64_t> typed, const QString& date = kDay,
