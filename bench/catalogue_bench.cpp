@@ -90,7 +90,7 @@ struct Data {
         }));
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
-        auto live = CatalogueRepository(pool).watchCatalogue(QStringLiteral("w1"));
+        auto live = CatalogueRepository(pool, Clock::system()).watchCatalogue(QStringLiteral("w1"));
         while (!live->latest())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         items = *live->latest();
@@ -218,7 +218,7 @@ void BM_BareBarcodeLookup(benchmark::State& state) {
 BENCHMARK(BM_BareBarcodeLookup)->Unit(benchmark::kMicrosecond);
 
 void BM_ResolveBarcode(benchmark::State& state) {
-    CatalogueRepository repository(data().pool);
+    CatalogueRepository repository(data().pool, Clock::system());
     for (auto _ : state) {
         auto found = run(repository.resolveBarcode(QStringLiteral("0000000350000")));
         benchmark::DoNotOptimize(found.size());
@@ -249,7 +249,8 @@ BENCHMARK(BM_BareSaleWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaleReachesTheCatalogue(benchmark::State& state) {
     auto& pool = *data().pool;
-    auto live = CatalogueRepository(data().pool).watchCatalogue(QStringLiteral("w1"));
+    auto live =
+        CatalogueRepository(data().pool, Clock::system()).watchCatalogue(QStringLiteral("w1"));
     while (!live->latest() || live->isPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     int heard = 0;

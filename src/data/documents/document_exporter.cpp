@@ -1,5 +1,6 @@
 #include "data/documents/document_exporter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "core/utils/atomic_file.h"
+#include "core/utils/clock.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
 #include "data/documents/folder_revealer.h"
@@ -155,13 +157,14 @@ QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profi
                                                 ExportFolder folder) const {
     const QString dir = folderPath(folder);
     const DocRasteriser rasteriser = m_rasteriser;
-    std::function<Outcome()> work = [doc, profile, dir, rasteriser] {
+    const QDateTime createdAt = m_clock->now();
+    std::function<Outcome()> work = [doc, profile, dir, rasteriser, createdAt] {
         const auto make = [&] {
             if (dir.isEmpty()) {
                 throw FileSystemError(QStringLiteral("No documents folder"));
             }
             return PdfWriter::fromGreyscale(rasteriser.renderGreyscaleNow(doc, profile), 609,
-                                            doc.name);
+                                            doc.name, createdAt);
         };
         return attempt(
             make, dir, QStringLiteral("pdf"), doc.name, doc.name,

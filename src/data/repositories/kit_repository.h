@@ -12,12 +12,14 @@
 
 namespace velora {
 
+class Clock;
+
 // Kits and their lines in the local tables kits and kit_items. Both are
 // synchronised: every write runs in one synchronised transaction.
 class KitRepository {
 public:
-    explicit KitRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    KitRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // All kits, active and paused, oldest first, each with its lines in order.
     std::shared_ptr<db::WatchedQuery<QList<Kit>>> watchKits() const;
@@ -35,6 +37,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

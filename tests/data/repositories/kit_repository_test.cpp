@@ -2,6 +2,7 @@
 
 #include "data/repositories/kit_repository.h"
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         CatalogueDbTest::SetUp();
         sql({product("A", "Alpha"), product("B", "Beta"), product("C", "Gamma")});
-        repo = std::make_shared<KitRepository>(m_pool);
+        repo = std::make_shared<KitRepository>(m_pool, Clock::system());
     }
 
     QList<Kit> kits() {

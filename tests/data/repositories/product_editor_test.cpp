@@ -1,6 +1,7 @@
 // The product editor's writes and reads over a migrated database.
 
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 #include "data/repositories/product_editor_repository.h"
 #include "domain/catalogue/gs1.h"
 
@@ -43,7 +44,7 @@ protected:
 
     ProductEditorRepository repo{nullptr};
     PostingContext manager = contextOf("m1");
-    void makeRepo() { repo = ProductEditorRepository(m_pool); }
+    void makeRepo() { repo = ProductEditorRepository(m_pool, Clock::system()); }
 };
 
 TEST_F(ProductEditorTest, DraftChecksRefuseBeforeAnyWrite) {
