@@ -1,7 +1,7 @@
 #include "app/root/feature_links.h"
 
-#include "features/account/presentation/account_section.h"
 #include "app/kit/catalogue/product_form_seam.h"
+#include "features/account/presentation/account_section.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"

@@ -9,6 +9,7 @@
 
 #include "catalogue_screen_fixture.h"
 
+#include "app/kit/catalogue/product_form_seam.h"
 #include "app/kit/modal/pos_modal_button.h"
 #include "app/kit/page/page_button.h"
 #include "app/kit/page/page_empty.h"
@@ -19,7 +20,6 @@
 #include "data/repositories/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "features/catalogue/application/catalogue_writes.h"
-#include "app/kit/catalogue/product_form_seam.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/dosage_form_manager.h"
 #include "features/catalogue/presentation/generic_alias_manager.h"

@@ -3,11 +3,11 @@
 // screens/products.
 
 #include "features/products/presentation/pack_correction_sheet.h"
+#include "app/kit/catalogue/product_form_seam.h"
 #include "app/kit/editor/ev_parts.h"
 #include "app/kit/text/text_block.h"
 #include "core/backend/backend_error.h"
 #include "data/repositories/pack_correction_providers.h"
-#include "app/kit/catalogue/product_form_seam.h"
 #include "products_fixture.h"
 
 namespace velora {

@@ -8,6 +8,7 @@
 
 #include "app/kit/catalogue/catalogue_look.h"
 #include "app/kit/catalogue/form_glyph.h"
+#include "app/kit/catalogue/product_form_seam.h"
 #include "app/kit/catalogue/product_name.h"
 #include "app/kit/controls/hover_button.h"
 #include "app/kit/controls/loading_pane.h"
@@ -41,7 +42,6 @@
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
-#include "app/kit/catalogue/product_form_seam.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_sliver.h"

@@ -16,6 +16,7 @@
 #include "app/kit/catalogue/catalogue_look.h"
 #include "app/kit/catalogue/catalogue_pill.h"
 #include "app/kit/catalogue/form_glyph.h"
+#include "app/kit/catalogue/product_form_seam.h"
 #include "app/kit/catalogue/product_name.h"
 #include "app/kit/icon/ic.h"
 #include "app/kit/layout/pos_layout.h"
@@ -42,7 +43,6 @@
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/materials_view.h"
-#include "app/kit/catalogue/product_form_seam.h"
 #include "features/catalogue/application/product_sheet_figures.h"
 
 namespace velora {

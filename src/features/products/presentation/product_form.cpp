@@ -9,6 +9,7 @@
 
 #include "features/products/presentation/show_product_form.h"
 
+#include "app/kit/catalogue/product_form_seam.h"
 #include "app/kit/editor/ev_buttons.h"
 #include "app/kit/editor/ev_input.h"
 #include "app/kit/editor/ev_palette.h"
@@ -34,7 +35,6 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
-#include "app/kit/catalogue/product_form_seam.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/catalogue/catalogue_item.h"
 #include "app/kit/catalogue/product_form_seam.h"
+#include "domain/catalogue/catalogue_item.h"
 
 #include <QString>
 
