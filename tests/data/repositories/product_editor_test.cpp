@@ -42,7 +42,7 @@ protected:
         return {};
     }
 
-    ProductEditorRepository repo{nullptr};
+    ProductEditorRepository repo{nullptr, Clock::system()};
     PostingContext manager = contextOf("m1");
     void makeRepo() { repo = ProductEditorRepository(m_pool, Clock::system()); }
 };
