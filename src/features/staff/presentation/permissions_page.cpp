@@ -44,7 +44,6 @@ namespace velora {
 namespace {
 
 using namespace permission_rules;
-using staff::StaffMember;
 using staff_parts::dim;
 using staff_parts::isWide;
 using staff_parts::pageHead;
@@ -538,7 +537,7 @@ void PermissionsPage::rebuildParts() {
             QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
                            "أُفرد يبقى على ما اخترته له."));
     } else {
-        for (const StaffMember& m : staff) {
+        for (const staff::StaffMember& m : staff) {
             const QString id = m.id;
             auto* tile = new PermissionsPageTile(
                 shown && shown->id == id, [this, id] { choose(Tab::person, std::nullopt, id); });
@@ -603,7 +602,7 @@ void PermissionsPage::rebuildParts() {
         m_card->addWidget(empty);
         return;
     }
-    const StaffMember m = *shown;
+    const staff::StaffMember m = *shown;
     auto* card = new PageCard;
     card->setObjectName(QStringLiteral("personCard"));
     auto* band = new QWidget;
