@@ -99,7 +99,7 @@ struct Data {
         }));
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
-        auto live = CatalogueRepository(pool).watchCatalogue(QStringLiteral("w1"));
+        auto live = CatalogueRepository(pool, Clock::system()).watchCatalogue(QStringLiteral("w1"));
         while (!live->latest())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         items = *live->latest();
@@ -237,7 +237,7 @@ void BM_BareBarcodeLookup(benchmark::State& state) {
 BENCHMARK(BM_BareBarcodeLookup)->Unit(benchmark::kMicrosecond);
 
 void BM_ResolveBarcode(benchmark::State& state) {
-    CatalogueRepository repository(data().pool);
+    CatalogueRepository repository(data().pool, Clock::system());
     for (auto _ : state) {
         auto found = run(repository.resolveBarcode(QStringLiteral("0000000350000")));
         benchmark::DoNotOptimize(found.size());
@@ -292,7 +292,8 @@ BENCHMARK(BM_BareSaleWrite)->UseManualTime()->Iterations(kSales)->Unit(benchmark
 
 void BM_SaleReachesTheCatalogue(benchmark::State& state) {
     auto& pool = *data().pool;
-    auto live = CatalogueRepository(data().pool).watchCatalogue(QStringLiteral("w1"));
+    auto live =
+        CatalogueRepository(data().pool, Clock::system()).watchCatalogue(QStringLiteral("w1"));
     while (!live->latest() || live->isPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // The wait sleeps in the event loop as the program's does: a loop of

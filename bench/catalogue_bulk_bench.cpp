@@ -10,6 +10,7 @@
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "data/catalogue/catalogue_bulk_writer.h"
 #include "data/catalogue/product_editor_repository.h"
 #include "domain/common/new_id.h"
@@ -120,7 +121,7 @@ void BM_BareInserts(benchmark::State& state) {
         state.PauseTiming();
         auto fresh = std::make_unique<Fresh>();
         state.ResumeTiming();
-        const QString now = CatalogueBulkWriter::nowText();
+        const QString now = CatalogueBulkWriter::nowText(Clock::system());
         for (int start = 0; start < kProducts; start += CatalogueBulkWriter::kChunk) {
             run(db::applyTransaction(*fresh->pool, [&list, start, now](db::Connection& c) {
                 const int end = std::min(kProducts, start + CatalogueBulkWriter::kChunk);
@@ -143,7 +144,7 @@ void BM_CreateMany(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<Fresh>();
-        ProductEditorRepository repository(fresh->pool);
+        ProductEditorRepository repository(fresh->pool, Clock::system());
         int reported = 0;
         state.ResumeTiming();
         const auto results =

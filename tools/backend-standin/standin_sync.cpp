@@ -152,7 +152,7 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
         const std::string table = textOf(op, "table");
         const std::string kind = textOf(op, "op");
         const std::string pk = textOf(op, "pk");
-        const db::TableSpec* spec = db::findSyncedTable(table);
+        const db::TableDef* spec = db::findSyncedTable(table);
         if (!spec) {
             throw PgError{404, "42P01", "relation \"" + table + "\" does not exist", "", ""};
         }
@@ -187,7 +187,7 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
         for (const auto& [column, value] : payload.items()) {
             const bool known =
                 std::any_of(spec->columns.begin(), spec->columns.end(),
-                            [&](const db::ColumnSpec& c) { return c.name == column; });
+                            [&](const db::ColumnDef& c) { return c.name == column; });
             if (!known || column == "sync_xid" || column == "sync_seq") {
                 throw PgError{
                     400, "42703",

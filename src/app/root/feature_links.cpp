@@ -1,7 +1,6 @@
 #include "app/root/feature_links.h"
 
 #include "features/account/presentation/account_section.h"
-#include "features/catalogue/application/product_form_seam.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
@@ -10,12 +9,12 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/products/presentation/pack_correction_sheet.h"
-#include "features/products/presentation/product_form_seams.h"
 #include "features/products/presentation/show_product_form.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/staff/presentation/permissions_page.h"
 #include "features/staff/presentation/users_page.h"
+#include "kit/catalogue/product_form_seam.h"
 
 namespace velora {
 
@@ -44,28 +43,18 @@ void installFeatureLinks() {
 
     product_form_seam::install([](QWidget* context, ProviderContainer& container,
                                   std::optional<CatalogueItem> existing,
-                                  std::function<void(std::optional<ProductFormOutcome>)> done) {
+                                  std::function<void(std::optional<ProductFormResult>)> done) {
         ProductFormOptions options;
         options.existing = std::move(existing);
-        showProductForm(context, container, std::move(options),
-                        [done = std::move(done)](std::optional<ProductFormResult> result) {
-                            if (!done) {
-                                return;
-                            }
-                            if (!result) {
-                                done(std::nullopt);
-                                return;
-                            }
-                            done(ProductFormOutcome{result->created, result->id, result->name});
-                        });
+        showProductForm(context, container, std::move(options), std::move(done));
     });
-    product_form_seams::setProductSheetOpener([](QWidget* context, ProviderContainer& container,
-                                                 const QString& productId,
-                                                 std::function<void()> closed) {
+    product_form_seam::setProductSheetOpener([](QWidget* context, ProviderContainer& container,
+                                                const QString& productId,
+                                                std::function<void()> closed) {
         showProductSheet(context, container, productId, std::move(closed));
     });
-    product_form_seams::setPackCorrectionSheetFactory(
-        [](ProviderContainer& container, product_form_seams::PackCorrectionRequest request) {
+    product_form_seam::setPackCorrectionSheetFactory(
+        [](ProviderContainer& container, product_form_seam::PackCorrectionRequest request) {
             return buildPackCorrectionSheet(container, std::move(request));
         });
 }

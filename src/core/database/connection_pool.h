@@ -183,6 +183,18 @@ public:
     template <class T, class Map>
     std::shared_ptr<WatchedQuery<std::vector<T>>> watchAll(std::string_view sql, SqlArgs args,
                                                            Map map);
+    // The same, with the mapped result handed to then(): then(std::optional<T>)
+    // after watchOne, then(std::vector<T>) after watchAll; the query holds
+    // what then() returns (a default for no row, a list or a map built from
+    // the rows):
+    //   pool.watchOne<int>(kScaleSql, {key}, &scaleOf,
+    //                      [](std::optional<int> scale) { return scale.value_or(100); })
+    template <class T, class Map, class Then>
+    auto watchOne(std::string_view sql, SqlArgs args, Map map, Then then)
+        -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::optional<T>>>>;
+    template <class T, class Map, class Then>
+    auto watchAll(std::string_view sql, SqlArgs args, Map map, Then then)
+        -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::vector<T>>>>;
 
     const QString& path() const { return m_options.path; }
     bool isEncrypted() const { return m_options.key.has_value(); }

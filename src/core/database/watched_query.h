@@ -271,4 +271,30 @@ std::shared_ptr<WatchedQuery<std::vector<T>>> ConnectionPool::watchAll(std::stri
         });
 }
 
+template <class T, class Map, class Then>
+auto ConnectionPool::watchOne(std::string_view sql, SqlArgs args, Map map, Then then)
+    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::optional<T>>>> {
+    using R = std::invoke_result_t<Then&, std::optional<T>>;
+    return watch<R>(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())),
+                    std::move(args),
+                    [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
+                        std::optional<T> row = mapOne(statement, map);
+                        return then(std::move(row));
+                    });
+}
+
+template <class T, class Map, class Then>
+auto ConnectionPool::watchAll(std::string_view sql, SqlArgs args, Map map, Then then)
+    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::vector<T>>>> {
+    using R = std::invoke_result_t<Then&, std::vector<T>>;
+    return watch<R>(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())),
+                    std::move(args),
+                    [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
+                        std::vector<T> rows;
+                        while (statement.step())
+                            rows.push_back(map(Row(statement)));
+                        return then(std::move(rows));
+                    });
+}
+
 }  // namespace velora::db

@@ -1,21 +1,17 @@
 #include "data/catalogue/catalogue_bulk_writer.h"
 
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "data/catalogue/price_change_log.h"
 #include "domain/catalogue/pack_restate.h"
 #include "domain/common/new_id.h"
-
-#include <QDateTime>
 
 namespace velora {
 
 namespace {
 
 using Price = std::optional<std::int64_t>;
-
-db::SqlValue bulkWriterPriceValue(const Price& price) {
-    return price ? db::SqlValue{*price} : db::SqlValue{nullptr};
-}
 
 // Trimmed, blanks dropped, repeats dropped, order kept; compared as exact text.
 QStringList bulkWriterCleanBarcodes(const QStringList& barcodes) {
@@ -82,8 +78,8 @@ QString toString(PackCountResult result) {
     return QStringLiteral("PackCountResult.invalid");
 }
 
-QString CatalogueBulkWriter::nowText() {
-    return canonicalInstantText(QDateTime::currentDateTimeUtc());
+QString CatalogueBulkWriter::nowText(const Clock& clock) {
+    return canonicalInstantText(clock.now());
 }
 
 std::vector<CatalogueBulkWriter::IncomingName> CatalogueBulkWriter::foldedNames(
@@ -111,7 +107,7 @@ std::vector<CatalogueBulkWriter::IncomingName> CatalogueBulkWriter::foldedNames(
 QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAddition> additions,
                                                                  PostingContext context,
                                                                  BulkProgress progress) const {
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     auto step = [context, now](db::Connection& c, const BarcodeAddition& addition) -> BulkRefusal {
         try {
             if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {addition.productId}))
@@ -144,8 +140,8 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
 QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
                                                      QHash<QString, std::int64_t> costs) const {
     if (costs.isEmpty())
-        co_return;
-    const QString now = nowText();
+        return readyTask();
+    const QString now = nowText(*m_clock);
     auto body = [context, costs, now](db::Connection& c) {
         ProductEditorRepository::requireManageProducts(c, context);
         for (auto it = costs.constBegin(); it != costs.constEnd(); ++it) {
@@ -155,13 +151,12 @@ QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
                    {it.value(), now, it.key()});
         }
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
     PostingContext context, BulkProgress progress, QList<PackCountInput> counts) const {
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     auto step = [context, now](db::Connection& c, const PackCountInput& input) {
         struct Stored {
             std::optional<QString> form;
@@ -206,8 +201,8 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
         c.exec(
             "UPDATE products SET units_per_pack = ?, default_price_iqd = ?, box_price_iqd = ?, "
             "piece_price_iqd = ?, updated_at = ? WHERE id = ?",
-            {stored->pieces * n, next.stripPriceIqd, bulkWriterPriceValue(next.boxPriceIqd),
-             bulkWriterPriceValue(next.piecePriceIqd), now, input.productId});
+            {stored->pieces * n, next.stripPriceIqd, next.boxPriceIqd, next.piecePriceIqd, now,
+             input.productId});
         PriceChangeLog::record(c, context, now,
                                {{PriceField::strip, {stored->strip, next.stripPriceIqd}},
                                 {PriceField::box, {stored->box, next.boxPriceIqd}},
@@ -222,7 +217,7 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
 
 QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabels(
     PostingContext context, QList<LabelFill> fills, BulkProgress progress) const {
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     auto step = [now](db::Connection& c, const LabelFill& fill) -> std::optional<LabelFillResult> {
         struct Stored {
             std::optional<QString> strength;
@@ -244,13 +239,9 @@ QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabe
         result.form = fill.form && *fill.form != DosageForm::tablet &&
                       stored->form == QStringLiteral("tablet");
         if (result.strength || result.form) {
-            const db::SqlValue strength =
-                result.strength
-                    ? db::SqlValue{*incoming}
-                    : (stored->strength ? db::SqlValue{*stored->strength} : db::SqlValue{nullptr});
-            const db::SqlValue form =
-                result.form ? db::SqlValue{dosage_form::wire(*fill.form)}
-                            : (stored->form ? db::SqlValue{*stored->form} : db::SqlValue{nullptr});
+            const std::optional<QString> strength = result.strength ? incoming : stored->strength;
+            const std::optional<QString> form =
+                result.form ? std::optional(dosage_form::wire(*fill.form)) : stored->form;
             c.exec("UPDATE products SET strength = ?, dosage_form = ?, updated_at = ? WHERE id = ?",
                    {strength, form, now, fill.productId});
         }

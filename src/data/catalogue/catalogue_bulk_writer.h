@@ -22,6 +22,8 @@
 
 namespace velora {
 
+class Clock;
+
 struct BarcodeAddition {
     QStringList barcodes;
     QString productId;
@@ -76,8 +78,8 @@ class CatalogueBulkWriter {
 public:
     static constexpr int kChunk = 250;
 
-    explicit CatalogueBulkWriter(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    CatalogueBulkWriter(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     QCoro::Task<QList<BulkRefusal>> addBarcodes(QList<BarcodeAddition> additions,
                                                 PostingContext context,
@@ -119,10 +121,12 @@ public:
     };
     static std::vector<IncomingName> foldedNames(db::Connection& c,
                                                  const std::vector<std::pair<int, QString>>& names);
-    static QString nowText();
+    // The clock's time as the stored instant text.
+    static QString nowText(const Clock& clock);
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 template <class Draft>
@@ -130,7 +134,7 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::createMany(PostingContext c
                                                                 QList<Draft> drafts,
                                                                 BulkProgress progress,
                                                                 DraftOps<Draft> ops) const {
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     const int total = static_cast<int>(drafts.size());
     QList<BulkRefusal> results(total);
     for (int start = 0; start < total; start += kChunk) {

@@ -6,8 +6,10 @@
 namespace velora {
 
 const Provider<std::shared_ptr<CategoryRepository>> categoryRepositoryProvider{
-    QStringLiteral("categoryRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<CategoryRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("categoryRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<CategoryRepository>(ref.watch(databaseProvider),
+                                                    *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<QList<CategorySummary>> categoriesProvider{
     QStringLiteral("categoriesProvider"), fromWatchedQuery([](Ref& ref) {
@@ -28,8 +30,10 @@ const StreamProvider<FormCounts> catalogueFormCountsProvider{
     Lifetime::AutoDispose};
 
 const Provider<std::shared_ptr<GenericAliasRepository>> genericAliasRepositoryProvider{
-    QStringLiteral("genericAliasRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<GenericAliasRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("genericAliasRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<GenericAliasRepository>(ref.watch(databaseProvider),
+                                                        *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<QList<GenericAliases>> genericAliasesProvider{
     QStringLiteral("genericAliasesProvider"), fromWatchedQuery([](Ref& ref) {
@@ -38,8 +42,10 @@ const StreamProvider<QList<GenericAliases>> genericAliasesProvider{
     Lifetime::AutoDispose};
 
 const Provider<std::shared_ptr<DosageFormRepository>> dosageFormRepositoryProvider{
-    QStringLiteral("dosageFormRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<DosageFormRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("dosageFormRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<DosageFormRepository>(ref.watch(databaseProvider),
+                                                      *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<QList<FormEntry>> dosageFormCatalogueProvider{
     QStringLiteral("dosageFormCatalogueProvider"), fromWatchedQuery([](Ref& ref) {
@@ -49,7 +55,8 @@ const StreamProvider<QList<FormEntry>> dosageFormCatalogueProvider{
 
 const Provider<std::shared_ptr<ProductEditorRepository>> productEditorRepositoryProvider{
     QStringLiteral("productEditorRepositoryProvider"), [](Ref& ref) {
-        return std::make_shared<ProductEditorRepository>(ref.watch(databaseProvider));
+        return std::make_shared<ProductEditorRepository>(ref.watch(databaseProvider),
+                                                         *ref.watch(clockProvider));
     }};
 
 const StreamProviderFamily<std::optional<QString>, QString> productDeleteBlockerProvider{

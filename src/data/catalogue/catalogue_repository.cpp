@@ -1,11 +1,11 @@
 #include "data/catalogue/catalogue_repository.h"
 
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/new_id.h"
-
-#include <QDateTime>
 
 namespace velora {
 
@@ -35,27 +35,29 @@ QCoro::Task<QList<BarcodeMatch>> CatalogueRepository::resolveBarcode(QString cod
          placeholders(forms.size()) + QStringLiteral(")  ORDER BY product_id"))
             .toUtf8();
     auto body = [sql, forms](db::Connection& c) {
-        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-        for (qsizetype i = 0; i < forms.size(); ++i)
-            s.bind(static_cast<int>(i + 1), forms[i]);
+        const db::SqlArgs args(forms.begin(), forms.end());
+        const auto rows =
+            c.queryAll(std::string_view(sql.constData(), sql.size()), args, [](const db::Row& row) {
+                return BarcodeMatch{
+                    row.get<QString>("product_id"),
+                    row.get<std::optional<std::int64_t>>("units_per_scan").value_or(1)};
+            });
         QList<BarcodeMatch> matches;
-        while (s.step()) {
-            const QString product = s.columnText(0);
-            if (!matches.isEmpty() && matches.back().productId == product)
+        for (const BarcodeMatch& match : rows) {
+            if (!matches.isEmpty() && matches.back().productId == match.productId)
                 continue;
-            matches.append(BarcodeMatch{product, s.columnIntOrNull(1).value_or(1)});
+            matches.append(match);
         }
         return matches;
     };
-    auto task = m_database->read(std::move(body));
-    co_return co_await std::move(task);
+    return m_database->read(std::move(body));
 }
 
 QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, QString pharmacyId,
                                                                  QString productId) const {
     if (const auto problem = barcodeLinkProblem(code))
-        co_return BarcodeLinkInvalid{*problem};
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+        return readyTask(BarcodeLinkOutcome{BarcodeLinkInvalid{*problem}});
+    const QString now = canonicalInstantText(m_clock->now());
     // A number is the same code under each of its GTIN spellings; any other
     // text is compared as it stands.
     const QStringList forms = barcodeMatchForms(code);
@@ -67,15 +69,16 @@ QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, Q
              placeholders(forms.size()) +
              QStringLiteral(") ORDER BY b.product_id = ? DESC, b.id LIMIT 1"))
                 .toUtf8();
-        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-        int index = 1;
-        for (const QString& form : forms)
-            s.bind(index++, form);
-        s.bind(index, productId);
-        if (s.step()) {
-            if (s.columnText(1) == productId)
+        db::SqlArgs args(forms.begin(), forms.end());
+        args.emplace_back(productId);
+        const auto owner =
+            c.queryOne(std::string_view(sql.constData(), sql.size()), args, [](const db::Row& row) {
+                return BarcodeLinkTaken{row.get<QString>("product_id"), row.get<QString>("name")};
+            });
+        if (owner) {
+            if (owner->productId == productId)
                 return BarcodeLinkAlready{};
-            return BarcodeLinkTaken{s.columnText(1), s.columnText(2)};
+            return *owner;
         }
         c.exec(
             "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, units_per_scan, "
@@ -83,8 +86,7 @@ QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, Q
             {newId(), pharmacyId, productId, code, std::int64_t{1}, now});
         return BarcodeLinkOk{};
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_return co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QString CatalogueRepository::aliasSearchSql(int n) {

@@ -46,8 +46,7 @@ using BarcodeLinkOutcome =
 // the clock that decides "today".
 class CatalogueRepository {
 public:
-    explicit CatalogueRepository(std::shared_ptr<db::ConnectionPool> database,
-                                 Clock& clock = Clock::system())
+    CatalogueRepository(std::shared_ptr<db::ConnectionPool> database, Clock& clock)
         : m_database(std::move(database)), m_clock(&clock) {}
 
     // Every active product by stored trade name with its stock in the

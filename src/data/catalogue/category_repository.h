@@ -15,6 +15,8 @@
 
 namespace velora {
 
+class Clock;
+
 // One listed category with its active products.
 struct CategorySummary {
     QString id;
@@ -57,8 +59,8 @@ struct CategorySaveOptions {
 // Categories and the product counts the categories page shows.
 class CategoryRepository {
 public:
-    explicit CategoryRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    CategoryRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     std::shared_ptr<db::WatchedQuery<QList<CategorySummary>>> watchCategories() const;
     // Active products without a category (null or empty).
@@ -80,6 +82,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

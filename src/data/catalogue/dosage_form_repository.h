@@ -11,11 +11,13 @@
 
 namespace velora {
 
+class Clock;
+
 // The pharmacy's dosage-form list in dosage_forms.
 class DosageFormRepository {
 public:
-    explicit DosageFormRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    DosageFormRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // Every form once: the stored rows in (sort_order, code) order, then the
     // forms they do not name in built-in order; the built-in list without rows.
@@ -25,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -1,49 +1,69 @@
 #include "data/catalogue/generic_alias_repository.h"
 
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/text_classes.h"
 #include "domain/common/new_id.h"
 
-#include <QDateTime>
 #include <QSet>
 
 namespace velora {
 
+namespace {
+
+// One row of the generics query: a generic with one of its aliases.
+struct GenericAliasRepositoryRow {
+    QString key;
+    QString generic;
+    std::int64_t count = 0;
+    QString alias;
+};
+
+GenericAliasRepositoryRow genericAliasRowOf(const db::Row& row) {
+    return GenericAliasRepositoryRow{
+        row.get<QString>("k"), row.get<QString>("generic"), row.get<std::int64_t>("n"),
+        text_classes::trimmed(row.get<std::optional<QString>>("alias").value_or(QString()))};
+}
+
+QList<GenericAliases> genericAliasesOf(std::vector<GenericAliasRepositoryRow> rows) {
+    QList<GenericAliases> list;
+    std::optional<QString> key;
+    QSet<QString> keys;
+    for (const GenericAliasRepositoryRow& row : rows) {
+        if (!key || *key != row.key) {
+            key = row.key;
+            keys.clear();
+            list.append(GenericAliases{row.generic, row.count, {}});
+        }
+        const QString& alias = row.alias;
+        if (alias.isEmpty())
+            continue;
+        const QString aliasK = aliasKey(alias);
+        if (keys.contains(aliasK))
+            continue;
+        keys.insert(aliasK);
+        list.back().aliases.append(alias);
+    }
+    return list;
+}
+
+}  // namespace
+
 std::shared_ptr<db::WatchedQuery<QList<GenericAliases>>> GenericAliasRepository::watchGenerics()
     const {
-    return m_database->watch<QList<GenericAliases>>(
-        QStringLiteral("WITH g AS (SELECT velora_key_of(generic_name) AS k,"
-                       " MIN(trim(generic_name)) AS generic, COUNT(*) AS n FROM products"
-                       " WHERE is_active = 1 AND trim(COALESCE(generic_name, '')) <> ''"
-                       " GROUP BY velora_key_of(generic_name))"
-                       " SELECT g.k, g.generic, g.n, a.alias FROM g"
-                       " LEFT JOIN generic_aliases a ON velora_key_of(a.generic_name) = g.k"
-                       " ORDER BY g.generic COLLATE NOCASE, g.k, a.created_at, a.id"),
-        {}, [](db::Statement& s) {
-            QList<GenericAliases> list;
-            std::optional<QString> key;
-            QSet<QString> keys;
-            while (s.step()) {
-                const QString k = s.columnText("k");
-                if (!key || *key != k) {
-                    key = k;
-                    keys.clear();
-                    list.append(GenericAliases{s.columnText("generic"), s.columnInt("n"), {}});
-                }
-                const QString alias =
-                    text_classes::trimmed(s.columnTextOrNull("alias").value_or(QString()));
-                if (alias.isEmpty())
-                    continue;
-                const QString aliasK = aliasKey(alias);
-                if (keys.contains(aliasK))
-                    continue;
-                keys.insert(aliasK);
-                list.back().aliases.append(alias);
-            }
-            return list;
-        });
+    return m_database->watchAll<GenericAliasRepositoryRow>(
+        "WITH g AS (SELECT velora_key_of(generic_name) AS k,"
+        " MIN(trim(generic_name)) AS generic, COUNT(*) AS n FROM products"
+        " WHERE is_active = 1 AND trim(COALESCE(generic_name, '')) <> ''"
+        " GROUP BY velora_key_of(generic_name))"
+        " SELECT g.k, g.generic, g.n, a.alias FROM g"
+        " LEFT JOIN generic_aliases a ON velora_key_of(a.generic_name) = g.k"
+        " ORDER BY g.generic COLLATE NOCASE, g.k, a.created_at, a.id",
+        {}, &genericAliasRowOf, &genericAliasesOf);
 }
 
 QCoro::Task<bool> GenericAliasRepository::addAlias(QString alias, QString genericName,
@@ -51,17 +71,18 @@ QCoro::Task<bool> GenericAliasRepository::addAlias(QString alias, QString generi
     const QString a = text_classes::trimmed(alias);
     const QString key = aliasKey(a);
     if (key.isEmpty())
-        throw GenericAliasFailure(QStringLiteral("اكتب الاسم المختصر"));
+        return failedTask<bool>(GenericAliasFailure(QStringLiteral("اكتب الاسم المختصر")));
     const QString g = text_classes::trimmed(genericName);
     if (g.isEmpty())
-        throw GenericAliasFailure(QStringLiteral("اختر الاسم العلمي أولاً"));
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+        return failedTask<bool>(GenericAliasFailure(QStringLiteral("اختر الاسم العلمي أولاً")));
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [a, key, g, pharmacyId, now](db::Connection& c) {
-        db::Statement s =
-            c.prepare("SELECT alias FROM generic_aliases WHERE velora_key_of(generic_name) = ?");
-        s.bind(1, GenericAliases::keyOf(g));
-        while (s.step()) {
-            if (aliasKey(s.columnText(0)) == key)
+        const auto aliases =
+            c.queryAll("SELECT alias FROM generic_aliases WHERE velora_key_of(generic_name) = ?",
+                       {GenericAliases::keyOf(g)},
+                       [](const db::Row& row) { return row.get<QString>("alias"); });
+        for (const QString& stored : aliases) {
+            if (aliasKey(stored) == key)
                 return false;
         }
         c.exec(
@@ -70,8 +91,7 @@ QCoro::Task<bool> GenericAliasRepository::addAlias(QString alias, QString generi
             {newId(), pharmacyId, g, a, now, now});
         return true;
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_return co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<> GenericAliasRepository::removeAlias(QString alias, QString genericName) const {
@@ -79,20 +99,19 @@ QCoro::Task<> GenericAliasRepository::removeAlias(QString alias, QString generic
     const QString generic = GenericAliases::keyOf(genericName);
     auto body = [key, generic](db::Connection& c) {
         QStringList doomed;
-        {
-            db::Statement s = c.prepare(
-                "SELECT id, alias FROM generic_aliases WHERE velora_key_of(generic_name) = ?");
-            s.bind(1, generic);
-            while (s.step()) {
-                if (aliasKey(s.columnText(1)) == key)
-                    doomed.append(s.columnText(0));
-            }
+        const auto stored = c.queryAll(
+            "SELECT id, alias FROM generic_aliases WHERE velora_key_of(generic_name) = ?",
+            {generic}, [](const db::Row& row) {
+                return std::pair(row.get<QString>("id"), row.get<QString>("alias"));
+            });
+        for (const auto& [id, storedAlias] : stored) {
+            if (aliasKey(storedAlias) == key)
+                doomed.append(id);
         }
         for (const QString& id : doomed)
             c.exec("DELETE FROM generic_aliases WHERE id = ?", {id});
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 }  // namespace velora

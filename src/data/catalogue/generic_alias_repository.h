@@ -12,6 +12,8 @@
 
 namespace velora {
 
+class Clock;
+
 // An alias that cannot be added; the message is shown as it stands.
 class GenericAliasFailure : public std::runtime_error {
 public:
@@ -29,8 +31,8 @@ private:
 // the same rows.
 class GenericAliasRepository {
 public:
-    explicit GenericAliasRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    GenericAliasRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // The generic names of active products with their aliases.
     std::shared_ptr<db::WatchedQuery<QList<GenericAliases>>> watchGenerics() const;
@@ -41,6 +43,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

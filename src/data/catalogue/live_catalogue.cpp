@@ -1,5 +1,6 @@
 #include "data/catalogue/live_catalogue.h"
 
+#include "core/database/row.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "domain/catalogue/catalogue_search.h"
@@ -74,7 +75,7 @@ Statements statementsFor(Scope scope, bool from = false, bool to = false) {
                             products + QStringLiteral(")");
     Statements out;
     out.products = QStringLiteral(
-                       "SELECT rowid, id, name, name_ar, generic_name, strength, notes, "
+                       "SELECT rowid AS row_id, id, name, name_ar, generic_name, strength, notes, "
                        "search_aliases, dosage_form, created_at, default_price_iqd, "
                        "low_stock_units, expiry_alert_days, units_per_pack, units_per_strip, "
                        "box_price_iqd, piece_price_iqd, requires_prescription, is_controlled, "
@@ -263,7 +264,7 @@ QString productOfSql(const QString& table) {
             ? QStringLiteral("SELECT product_id FROM batches WHERE rowid IN ") + rows
             : QStringLiteral("SELECT product_id FROM batches WHERE id IN (SELECT batch_id FROM ") +
                   table + QStringLiteral(" WHERE rowid IN ") + rows + QStringLiteral(")");
-    return QStringLiteral("SELECT rowid FROM products WHERE id IN (") + batches +
+    return QStringLiteral("SELECT rowid AS row_id FROM products WHERE id IN (") + batches +
            QStringLiteral(")");
 }
 
@@ -653,9 +654,11 @@ std::shared_ptr<const LiveCatalogue::GenericAliasKeys> readAliases(db::Connectio
     db::Statement s = prepare(c, sql);
     if (rows)
         s.bind(2, *rows);
+    const int genericColumn = s.columnIndex("generic_name");
+    const int aliasColumn = s.columnIndex("alias");
     while (s.step()) {
-        const auto generic = s.columnTextOrNull(0);
-        const auto alias = s.columnTextOrNull(1);
+        const auto generic = s.columnTextOrNull(genericColumn);
+        const auto alias = s.columnTextOrNull(aliasColumn);
         if (!generic || !alias)
             continue;
         const QString key = aliasKey(*alias);
@@ -706,47 +709,68 @@ ProductPart readProducts(db::Connection& c, const QString& sql, const Binding& b
     WireCodes<StorageCondition> storages(&storage_condition::fromWire);
     db::Statement s = prepare(c, sql);
     binding.apply(s);
+    // Columns by name, looked up once for the whole scan.
+    const int rowidColumn = s.columnIndex("row_id");
+    const int idColumn = s.columnIndex("id");
+    const int nameColumn = s.columnIndex("name");
+    const int nameArColumn = s.columnIndex("name_ar");
+    const int genericColumn = s.columnIndex("generic_name");
+    const int strengthColumn = s.columnIndex("strength");
+    const int notesColumn = s.columnIndex("notes");
+    const int aliasesColumn = s.columnIndex("search_aliases");
+    const int formColumn = s.columnIndex("dosage_form");
+    const int createdColumn = s.columnIndex("created_at");
+    const int priceColumn = s.columnIndex("default_price_iqd");
+    const int lowStockColumn = s.columnIndex("low_stock_units");
+    const int alertColumn = s.columnIndex("expiry_alert_days");
+    const int perPackColumn = s.columnIndex("units_per_pack");
+    const int perStripColumn = s.columnIndex("units_per_strip");
+    const int boxPriceColumn = s.columnIndex("box_price_iqd");
+    const int piecePriceColumn = s.columnIndex("piece_price_iqd");
+    const int prescriptionColumn = s.columnIndex("requires_prescription");
+    const int controlledColumn = s.columnIndex("is_controlled");
+    const int storageColumn = s.columnIndex("storage");
     while (s.step()) {
         CatalogueItem& item = store->add();
         Key& key = store->keys.back();
-        key.id = store->bytes.keep(viewText(s, 1));
-        key.name = store->bytes.keep(viewText(s, 2));
+        key.id = store->bytes.keep(viewText(s, idColumn));
+        key.name = store->bytes.keep(viewText(s, nameColumn));
         key.head = headOf(key.name);
-        key.rowid = s.columnInt(0);
+        key.rowid = s.columnInt(rowidColumn);
         item.id = utf16(key.id);
-        item.nameAr = s.columnTextOrNull(3);
+        item.nameAr = s.columnTextOrNull(nameArColumn);
         item.name = utf16(key.name);
         if (isBlank(item.name))
             item.name = item.nameAr.value_or(QString());
         QStringList generic;
-        if (!s.isNull(4)) {
+        if (!s.isNull(genericColumn)) {
             bool fresh = false;
-            auto& entry = generics.of(viewText(s, 4), fresh);
+            auto& entry = generics.of(viewText(s, genericColumn), fresh);
             if (fresh && !aliases.isEmpty())
                 entry.extra = aliases.value(GenericAliases::keyOf(entry.text));
             item.genericName = entry.text;
             generic = entry.extra;
         }
-        if (!s.isNull(5)) {
+        if (!s.isNull(strengthColumn)) {
             bool fresh = false;
-            item.strength = strengths.of(viewText(s, 5), fresh).text;
+            item.strength = strengths.of(viewText(s, strengthColumn), fresh).text;
         }
-        item.notes = s.columnTextOrNull(6);
-        item.searchAliases = s.columnTextOrNull(7);
+        item.notes = s.columnTextOrNull(notesColumn);
+        item.searchAliases = s.columnTextOrNull(aliasesColumn);
         item.aliasKeys = aliasKeysOf(item.searchAliases, generic);
-        item.dosageForm = forms.of(s, 8);
-        if (!s.isNull(9))
-            item.createdAt = instantOf(viewText(s, 9));
-        item.defaultPriceIqd = s.columnIntOrNull(10).value_or(0);
-        item.lowStockUnits = s.columnIntOrNull(11).value_or(0);
-        item.expiryAlertDays = s.columnIntOrNull(12).value_or(90);
-        item.unitsPerPack = s.columnIntOrNull(13).value_or(1);
-        item.unitsPerStrip = s.columnIntOrNull(14).value_or(1);
-        item.boxPriceIqd = s.columnIntOrNull(15);
-        item.piecePriceIqd = s.columnIntOrNull(16);
-        item.requiresPrescription = s.columnIntOrNull(17).value_or(0) == 1;
-        item.isControlled = s.columnIntOrNull(18).value_or(0) == 1;
-        item.storage = storages.of(s, 19);
+        item.dosageForm = forms.of(s, formColumn);
+        if (!s.isNull(createdColumn))
+            item.createdAt = instantOf(viewText(s, createdColumn));
+        item.defaultPriceIqd = s.columnIntOrNull(priceColumn).value_or(0);
+        item.lowStockUnits = s.columnIntOrNull(lowStockColumn).value_or(0);
+        item.expiryAlertDays = s.columnIntOrNull(alertColumn).value_or(90);
+        item.unitsPerPack = s.columnIntOrNull(perPackColumn).value_or(1);
+        item.unitsPerStrip = s.columnIntOrNull(perStripColumn).value_or(1);
+        item.boxPriceIqd = s.columnIntOrNull(boxPriceColumn);
+        item.piecePriceIqd = s.columnIntOrNull(piecePriceColumn);
+        item.requiresPrescription = s.columnIntOrNull(prescriptionColumn).value_or(0) == 1;
+        item.isControlled = s.columnIntOrNull(controlledColumn).value_or(0) == 1;
+        item.storage = storages.of(s, storageColumn);
     }
     ProductPart part{std::move(store), {}, std::move(shared)};
     const std::size_t count = part.store->size();
@@ -787,41 +811,52 @@ StockPart readStock(db::Connection& c, const Statements& sql, const Binding& bin
     binding.apply(moves);
     db::Statement batches = prepare(c, sql.batches);
     binding.apply(batches);
+    // Columns by name, looked up once for the whole scan.
+    const int snapBatch = snaps.columnIndex("batch_id");
+    const int snapAsOf = snaps.columnIndex("as_of");
+    const int snapId = snaps.columnIndex("id");
+    const int snapQty = snaps.columnIndex("qty_base_units");
+    const int moveBatch = moves.columnIndex("batch_id");
+    const int moveAt = moves.columnIndex("occurred_at");
+    const int moveDelta = moves.columnIndex("qty_delta");
+    const int batchId = batches.columnIndex("id");
+    const int batchProduct = batches.columnIndex("product_id");
+    const int batchExpiry = batches.columnIndex("expiry_date");
     bool snapRow = snaps.step();
     bool moveRow = moves.step();
     std::string asOf;
-    std::string snapId;
+    std::string latestSnapId;
     std::string_view product;
     while (batches.step()) {
-        const std::string_view batch = viewText(batches, 0);
-        while (snapRow && viewText(snaps, 0) < batch)
+        const std::string_view batch = viewText(batches, batchId);
+        while (snapRow && viewText(snaps, snapBatch) < batch)
             snapRow = snaps.step();
         bool snapped = false;
         std::int64_t qty = 0;
-        for (; snapRow && viewText(snaps, 0) == batch; snapRow = snaps.step()) {
-            const std::string_view at = viewText(snaps, 1);
-            const std::string_view id = viewText(snaps, 2);
-            if (snapped && (at < asOf || (at == asOf && id < snapId)))
+        for (; snapRow && viewText(snaps, snapBatch) == batch; snapRow = snaps.step()) {
+            const std::string_view at = viewText(snaps, snapAsOf);
+            const std::string_view id = viewText(snaps, snapId);
+            if (snapped && (at < asOf || (at == asOf && id < latestSnapId)))
                 continue;
             snapped = true;
             asOf.assign(at);
-            snapId.assign(id);
-            qty = snaps.columnInt(3);
+            latestSnapId.assign(id);
+            qty = snaps.columnInt(snapQty);
         }
-        while (moveRow && viewText(moves, 0) < batch)
+        while (moveRow && viewText(moves, moveBatch) < batch)
             moveRow = moves.step();
-        for (; moveRow && viewText(moves, 0) == batch; moveRow = moves.step()) {
-            if (!snapped || viewText(moves, 1) >= asOf)
-                qty += moves.columnInt(2);
+        for (; moveRow && viewText(moves, moveBatch) == batch; moveRow = moves.step()) {
+            if (!snapped || viewText(moves, moveAt) >= asOf)
+                qty += moves.columnInt(moveDelta);
         }
         if (qty == 0)
             continue;
         // Batches of one product often come together: its id is kept once.
-        const std::string_view owner = viewText(batches, 1);
+        const std::string_view owner = viewText(batches, batchProduct);
         if (owner != product)
             product = part.bytes.keep(owner);
         BatchStock stock{product, qty, {}};
-        const std::string_view expiry = viewText(batches, 2);
+        const std::string_view expiry = viewText(batches, batchExpiry);
         if (qty > 0 && expiry >= since)
             stock.expiry = part.bytes.keep(expiry);
         part.batches.push_back(stock);
@@ -966,22 +1001,35 @@ std::uint64_t shareOf(std::uint64_t total, int k, int ways) {
 // hundredths of the true ones, at the cost of as many point lookups.
 constexpr int kBatchSample = 64;
 
+constexpr const char* kLiveCatalogueProductRowsSql =
+    "SELECT (SELECT min(rowid) FROM products) AS low, (SELECT max(rowid) FROM products) AS high";
+constexpr const char* kLiveCatalogueBatchRowsSql =
+    "SELECT (SELECT min(rowid) FROM batches) AS low, (SELECT max(rowid) FROM batches) AS high";
+
+// The lowest and highest rowid of a table; none for an empty one.
+struct LiveCatalogueRowSpan {
+    std::optional<std::int64_t> low;
+    std::optional<std::int64_t> high;
+};
+
+LiveCatalogueRowSpan liveCatalogueRowSpanOf(const db::Row& row) {
+    return LiveCatalogueRowSpan{row.get<std::optional<std::int64_t>>("low"),
+                                row.get<std::optional<std::int64_t>>("high")};
+}
+
 SplitPlan planSplit(db::Connection& c, int ways) {
     SplitPlan plan;
-    {
-        db::Statement s = c.prepare(
-            "SELECT (SELECT min(rowid) FROM products), (SELECT max(rowid) FROM products)");
-        if (s.step() && !s.isNull(0) && !s.isNull(1)) {
-            const std::int64_t low = s.columnInt(0);
-            const std::int64_t high = s.columnInt(1);
-            const std::uint64_t span =
-                static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
-            for (int k = 1; k < ways; ++k) {
-                const auto start = static_cast<std::int64_t>(static_cast<std::uint64_t>(low) +
-                                                             shareOf(span, k, ways));
-                if (start > low && (plan.rowStarts.empty() || start > plan.rowStarts.back()))
-                    plan.rowStarts.push_back(start);
-            }
+    if (const auto rows = c.queryOne(kLiveCatalogueProductRowsSql, {}, &liveCatalogueRowSpanOf);
+        rows && rows->low && rows->high) {
+        const std::int64_t low = *rows->low;
+        const std::int64_t high = *rows->high;
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+        for (int k = 1; k < ways; ++k) {
+            const auto start =
+                static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + shareOf(span, k, ways));
+            if (start > low && (plan.rowStarts.empty() || start > plan.rowStarts.back()))
+                plan.rowStarts.push_back(start);
         }
     }
     if (ways < 2)
@@ -990,13 +1038,10 @@ SplitPlan planSplit(db::Connection& c, int ways) {
     // and movements evenly cut too.
     std::int64_t low = 0;
     std::int64_t high = -1;
-    {
-        db::Statement s =
-            c.prepare("SELECT (SELECT min(rowid) FROM batches), (SELECT max(rowid) FROM batches)");
-        if (s.step() && !s.isNull(0) && !s.isNull(1)) {
-            low = s.columnInt(0);
-            high = s.columnInt(1);
-        }
+    if (const auto rows = c.queryOne(kLiveCatalogueBatchRowsSql, {}, &liveCatalogueRowSpanOf);
+        rows && rows->low && rows->high) {
+        low = *rows->low;
+        high = *rows->high;
     }
     if (high < low)
         return plan;
@@ -1012,14 +1057,11 @@ SplitPlan planSplit(db::Connection& c, int ways) {
     rows += QLatin1Char(']');
     // In the order SQLite sorts them, which is the order of the ranges.
     std::vector<QString> sample;
-    {
-        db::Statement s = c.prepare(
-            "SELECT id FROM batches WHERE rowid IN (SELECT value FROM json_each(?1)) ORDER BY id");
-        s.bind(1, rows);
-        while (s.step()) {
-            if (!s.isNull(0))
-                sample.push_back(s.columnText(0));
-        }
+    for (auto& id : c.queryAll(
+             "SELECT id FROM batches WHERE rowid IN (SELECT value FROM json_each(?1)) ORDER BY id",
+             {rows}, [](const db::Row& row) { return row.get<std::optional<QString>>("id"); })) {
+        if (id)
+            sample.push_back(std::move(*id));
     }
     for (int k = 1; k < ways && !sample.empty(); ++k) {
         const QString& start = sample[shareOf(sample.size(), k, ways)];
@@ -1285,10 +1327,11 @@ QCoro::Task<> LiveCatalogue::runOnce(std::weak_ptr<LiveCatalogue> weak,
                 if (!full) {
                     for (const auto& [table, inserted] : work.stockRows) {
                         const QByteArray sql = productOfSql(table).toUtf8();
-                        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-                        s.bind(1, jsonArray(inserted));
-                        while (s.step())
-                            rows.insert(s.columnInt(0));
+                        const auto found = c.queryAll(
+                            std::string_view(sql.constData(), sql.size()), {jsonArray(inserted)},
+                            [](const db::Row& row) { return row.get<std::int64_t>("row_id"); });
+                        for (const std::int64_t row : found)
+                            rows.insert(row);
                     }
                     if (rows.size() > kMostRowsMerged)
                         full = true;

@@ -22,14 +22,16 @@ const std::string kRecentSql =
         " WHERE m.warehouse_id = ?1 AND m.occurred_at >= ?2 AND NOT ") +
     kIsPackCorrectionLegSql + " GROUP BY b.product_id";
 
-RecentMovement readRows(db::Statement& s) {
+std::pair<QString, MovementTotals> movementTotalsOf(const db::Row& row) {
+    return {row.get<QString>("product_id"),
+            MovementTotals{row.get<std::optional<std::int64_t>>("in_units").value_or(0),
+                           row.get<std::optional<std::int64_t>>("out_units").value_or(0)}};
+}
+
+RecentMovement recentMovementOf(std::vector<std::pair<QString, MovementTotals>> rows) {
     RecentMovement out;
-    while (s.step()) {
-        const db::Row row(s);
-        out.insert(row.get<QString>("product_id"),
-                   MovementTotals{row.get<std::optional<std::int64_t>>("in_units").value_or(0),
-                                  row.get<std::optional<std::int64_t>>("out_units").value_or(0)});
-    }
+    for (const auto& [productId, totals] : rows)
+        out.insert(productId, totals);
     return out;
 }
 
@@ -39,8 +41,8 @@ std::shared_ptr<db::WatchedQuery<RecentMovement>> MaterialsRepository::watchRece
     QString warehouseId) const {
     const QString since =
         m_clock->now().toUTC().addSecs(-kWindowSeconds).toString(Qt::ISODateWithMs);
-    return m_database->watch<RecentMovement>(QString::fromStdString(kRecentSql),
-                                             {std::move(warehouseId), since}, &readRows);
+    return m_database->watchAll<std::pair<QString, MovementTotals>>(
+        kRecentSql, {std::move(warehouseId), since}, &movementTotalsOf, &recentMovementOf);
 }
 
 }  // namespace velora

@@ -52,14 +52,6 @@ QString price_change_source::toString(PriceChangeSource source) {
     return QStringLiteral("PriceChangeSource.openingBalance");
 }
 
-namespace {
-
-db::SqlValue changeLogPriceValue(const std::optional<std::int64_t>& price) {
-    return price ? db::SqlValue{*price} : db::SqlValue{nullptr};
-}
-
-}  // namespace
-
 int PriceChangeLog::record(db::Connection& transaction, const PostingContext& context,
                            const QString& occurredAt, const PriceChanges& changes,
                            const QString& productId, PriceChangeSource source,
@@ -77,11 +69,9 @@ int PriceChangeLog::record(db::Connection& transaction, const PostingContext& co
             "INSERT INTO price_changes (id, pharmacy_id, product_id, field, old_price_iqd, "
             "new_price_iqd, source, purchase_invoice_id, changed_by, terminal_id, occurred_at, "
             "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {newId(), context.pharmacyId, productId, price_field::wire(field),
-             changeLogPriceValue(prices.first), changeLogPriceValue(prices.second),
-             price_change_source::wire(source),
-             purchaseInvoiceId ? db::SqlValue{*purchaseInvoiceId} : db::SqlValue{nullptr},
-             context.actorId, context.terminalId, occurredAt, occurredAt});
+            {newId(), context.pharmacyId, productId, price_field::wire(field), prices.first,
+             prices.second, price_change_source::wire(source), purchaseInvoiceId, context.actorId,
+             context.terminalId, occurredAt, occurredAt});
         ++written;
     }
     return written;

@@ -1,15 +1,16 @@
 #include "data/catalogue/product_editor_repository.h"
 
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "data/catalogue/catalogue_bulk_writer.h"
 #include "data/catalogue/price_change_log.h"
 #include "data/staff/staff_rights.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/new_id.h"
-
-#include <QDateTime>
 
 #include <array>
 #include <string>
@@ -51,8 +52,12 @@ const QString& blockerSql() {
     return sql;
 }
 
-std::optional<QString> readBlocker(db::Statement& s) {
-    return s.step() ? s.columnTextOrNull(0) : std::nullopt;
+std::optional<QString> blockerOf(const db::Row& row) {
+    return row.get<std::optional<QString>>("blocker");
+}
+
+std::optional<QString> blockerOrNone(std::optional<std::optional<QString>> found) {
+    return found ? *found : std::nullopt;
 }
 
 constexpr const char* kSameNameSql =
@@ -65,8 +70,8 @@ constexpr const char* kHistorySql =
     "SELECT EXISTS (SELECT 1 FROM stock_movements WHERE product_id = ?1) "
     "OR EXISTS (SELECT 1 FROM stock_snapshots WHERE product_id = ?1) AS moved";
 
-QString nowText() {
-    return canonicalInstantText(QDateTime::currentDateTimeUtc());
+QString nowText(const Clock& clock) {
+    return canonicalInstantText(clock.now());
 }
 
 std::optional<QString> blankToNull(const std::optional<QString>& text) {
@@ -270,9 +275,14 @@ void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
 
 QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
                                                      ProductDraft draft) const {
-    const QString name = checkDraft(draft);
+    QString name;
+    try {
+        name = checkDraft(draft);
+    } catch (...) {
+        return failedTask<QString>(std::current_exception());
+    }
     const QString id = newId();
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     auto body = [context, draft, id, name, now](db::Connection& c) {
         requireManageProducts(c, context);
         if (auto clash = c.queryOne(kSameNameSql, {name}, [](const db::Row& row) {
@@ -281,10 +291,9 @@ QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
             throw ProductEditorFailure(QStringLiteral("توجد مادة بهذا الاسم مسبقاً"), *clash);
         }
         insertNew(c, now, context, draft, id, name);
+        return id;
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
-    co_return id;
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository::createMany(
@@ -307,7 +316,8 @@ QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository:
                 insertNew(c, now, ctx, draft, newId(), draft.name.trimmed());
             },
     };
-    CatalogueBulkWriter writer(m_database);
+    // The writer is held here, across the chunks it awaits.
+    CatalogueBulkWriter writer(m_database, *m_clock);
     auto task = writer.createMany(std::move(context), std::move(drafts), std::move(progress),
                                   std::move(ops));
     co_return co_await std::move(task);
@@ -315,8 +325,13 @@ QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository:
 
 QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDraft draft,
                                               QString productId) const {
-    const QString name = checkUpdateDraft(draft);
-    const QString now = nowText();
+    QString name;
+    try {
+        name = checkUpdateDraft(draft);
+    } catch (...) {
+        return failedTask<>(std::current_exception());
+    }
+    const QString now = nowText(*m_clock);
     const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
     auto body = [context, draft, productId, name, now, barcodes](db::Connection& c) {
         requireManageProducts(c, context);
@@ -393,13 +408,12 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
         PriceChangeLog::record(c, context, now, changes, productId, PriceChangeSource::productForm);
         syncBarcodes(c, productId, barcodes, stored->pharmacyId, now);
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adoptBarcodes(
     PostingContext context, QStringList codes, QString productId) const {
-    const QString now = nowText();
+    const QString now = nowText(*m_clock);
     auto body = [context, codes = editorRepositoryCleanBarcodes(codes), productId,
                  now](db::Connection& c) -> std::optional<BarcodeAdoptionRefused> {
         requireManageProducts(c, context);
@@ -440,8 +454,7 @@ QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adop
             insertBarcode(c, context.pharmacyId, productId, code, false, now);
         return std::nullopt;
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_return co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<QList<ProductBarcode>> ProductEditorRepository::barcodesFor(QString productId) const {
@@ -461,9 +474,9 @@ QCoro::Task<QList<ProductBarcode>> ProductEditorRepository::barcodesFor(QString 
 QCoro::Task<std::optional<BarcodeOwner>> ProductEditorRepository::ownerOf(QString code) const {
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty())
-        co_return std::nullopt;
+        return readyTask(std::optional<BarcodeOwner>());
     const QStringList forms = barcodeMatchForms(trimmed);
-    auto read = m_database->read([forms](db::Connection& c) -> std::optional<BarcodeOwner> {
+    return m_database->read([forms](db::Connection& c) -> std::optional<BarcodeOwner> {
         for (const QString& form : forms) {
             if (auto owner = c.queryOne(
                     "SELECT p.name, b.product_id FROM product_barcodes b JOIN products p ON "
@@ -476,7 +489,6 @@ QCoro::Task<std::optional<BarcodeOwner>> ProductEditorRepository::ownerOf(QStrin
         }
         return std::nullopt;
     });
-    co_return co_await std::move(read);
 }
 
 QCoro::Task<bool> ProductEditorRepository::hasStockHistory(QString productId) const {
@@ -497,15 +509,16 @@ QCoro::Task<std::optional<ProductEditorFields>> ProductEditorRepository::editorF
 
 std::shared_ptr<db::WatchedQuery<std::optional<QString>>>
 ProductEditorRepository::watchDeleteBlocker(const QString& productId) const {
-    return m_database->watch<std::optional<QString>>(blockerSql(), {productId}, &readBlocker);
+    const QByteArray sql = blockerSql().toUtf8();
+    return m_database->watchOne<std::optional<QString>>(
+        std::string_view(sql.constData(), sql.size()), {productId}, &blockerOf, &blockerOrNone);
 }
 
 std::optional<QString> ProductEditorRepository::deleteBlocker(db::Connection& transaction,
                                                               const QString& productId) {
     const QByteArray sql = blockerSql().toUtf8();
-    db::Statement s = transaction.prepare(std::string_view(sql.constData(), sql.size()));
-    s.bind(1, productId);
-    return readBlocker(s);
+    return blockerOrNone(transaction.queryOne(std::string_view(sql.constData(), sql.size()),
+                                              {productId}, &blockerOf));
 }
 
 QCoro::Task<> ProductEditorRepository::deleteProduct(PostingContext context,
@@ -519,8 +532,7 @@ QCoro::Task<> ProductEditorRepository::deleteProduct(PostingContext context,
         c.exec("DELETE FROM product_barcodes WHERE product_id = ?", {productId});
         c.exec("DELETE FROM products WHERE id = ?", {productId});
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 }  // namespace velora

@@ -18,6 +18,8 @@
 
 namespace velora {
 
+class Clock;
+
 // The active product that already bears a trade name.
 struct ProductClash {
     QString id;
@@ -77,8 +79,8 @@ struct BarcodeAdoptionRefused {
 // manage products; a refusal leaves no row, no outbox entry and no price row.
 class ProductEditorRepository {
 public:
-    explicit ProductEditorRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    ProductEditorRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // A new product with its barcodes; returns its id.
     QCoro::Task<QString> create(PostingContext context, ProductDraft draft) const;
@@ -141,6 +143,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -1,5 +1,6 @@
 #include "data/documents/document_exporter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "core/utils/atomic_file.h"
+#include "core/utils/clock.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
 #include "data/documents/folder_revealer.h"
@@ -194,7 +196,9 @@ QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profi
     const QString dir = folderPath(folder);
     const DocRasteriser rasteriser = m_rasteriser;
     ProgressRelay relay(std::move(progress));
-    std::function<Outcome()> work = [doc, profile, dir, rasteriser, step = relay.sink()] {
+    const QDateTime createdAt = m_clock->now();
+    std::function<Outcome()> work = [doc, profile, dir, rasteriser, createdAt,
+                                     step = relay.sink()] {
         const auto make = [&] {
             if (dir.isEmpty()) {
                 throw FileSystemError(QStringLiteral("No documents folder"));
@@ -203,7 +207,7 @@ QCoro::Task<ExportResult> DocumentExporter::pdf(PrintDoc doc, PaperProfile profi
             if (step) {
                 step(0.5);
             }
-            QByteArray bytes = PdfWriter::fromGreyscale(image, 609, doc.name);
+            QByteArray bytes = PdfWriter::fromGreyscale(image, 609, doc.name, createdAt);
             if (step) {
                 step(1.0);
             }

@@ -14,6 +14,8 @@
 
 namespace velora {
 
+class Clock;
+
 // The one place where documents become files: a receipt or voucher as a
 // one-page PDF, a report as PDF or XLSX, the support log as text. Files go to
 // <documents>/Velora/<folder>/<safe name>.<extension>, replacing a file of
@@ -26,10 +28,11 @@ public:
     // thread that started the export (never after its result is in).
     using Progress = std::function<void(double)>;
 
-    // `documentsRoot` stands in for the user's documents folder (tests never
-    // write under the real one).
-    explicit DocumentExporter(std::optional<QString> documentsRoot = std::nullopt)
-        : m_documentsRoot(std::move(documentsRoot)) {}
+    // `clock` dates the PDFs; `documentsRoot` stands in for the user's
+    // documents folder (tests never write under the real one).
+    explicit DocumentExporter(const Clock& clock,
+                              std::optional<QString> documentsRoot = std::nullopt)
+        : m_clock(&clock), m_documentsRoot(std::move(documentsRoot)) {}
 
     // Painted in grey at three times the printer's resolution, 609 dpi,
     // titled and named after the document.
@@ -57,6 +60,7 @@ public:
     QString folderPath(ExportFolder folder) const;
 
 private:
+    const Clock* m_clock;
     std::optional<QString> m_documentsRoot;
     DocRasteriser m_rasteriser;
 };

@@ -148,7 +148,7 @@ QByteArray PdfWriter::date(const QDateTime& instant) {
 }
 
 QByteArray PdfWriter::fromGreyscale(const GreyscaleImage& image, double dpi, const QString& title,
-                                    std::optional<QDateTime> createdAt) {
+                                    const QDateTime& createdAt) {
     const QByteArray w = pt(image.width() * 72.0 / dpi);
     const QByteArray h = pt(image.height() * 72.0 / dpi);
     const QByteArray pixels = flate(image.pixels(), image.size());
@@ -165,7 +165,7 @@ QByteArray PdfWriter::fromGreyscale(const GreyscaleImage& image, double dpi, con
                    "/Length " +
                    pdfWriterNum(pixels.size()) + " >>",
                pixels));
-    objects.push_back(info(title, createdAt.value_or(QDateTime::currentDateTime())));
+    objects.push_back(info(title, createdAt));
     return assemble(objects);
 }
 

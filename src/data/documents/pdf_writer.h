@@ -17,10 +17,10 @@ namespace velora {
 class PdfWriter {
 public:
     // One page of an 8-bit grey image at `dpi` (609 for printable documents:
-    // the 203-dpi printer raster drawn three times its size). The creation
-    // date is the moment of writing unless given.
+    // the 203-dpi printer raster drawn three times its size), created at
+    // `createdAt`.
     static QByteArray fromGreyscale(const GreyscaleImage& image, double dpi, const QString& title,
-                                    std::optional<QDateTime> createdAt = std::nullopt);
+                                    const QDateTime& createdAt);
     // One A4 page at 200 dpi per 1-bit raster, in order. Throws ArgumentError
     // "a PDF needs at least one page" for an empty list.
     static QByteArray fromRasters(const QList<Raster>& pages, const QDateTime& createdAt,

@@ -1,5 +1,6 @@
 #include "data/documents/receipt_print_repository.h"
 
+#include "core/database/row.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "data/printing/argument_error.h"
@@ -126,86 +127,102 @@ std::optional<QDate> printRepositoryDateOf(const std::optional<QString>& text) {
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-std::optional<ReceiptData> readReceipt(db::Connection& c, const QString& id, bool isReprint) {
-    db::Statement head = c.prepare(kInvoiceSql);
-    head.bind(1, id);
-    if (!head.step()) {
-        return std::nullopt;
-    }
+// The receipt's head row, without its lines and tenders.
+ReceiptData receiptHeadOf(const db::Row& head) {
     ReceiptData d;
-    d.docNo = head.columnTextOrNull("doc_no").value_or(QString());
-    d.docType = head.columnTextOrNull("doc_type").value_or(QStringLiteral("sale"));
-    const QString occurred = head.columnTextOrNull("occurred_at").value_or(QString());
+    d.docNo = head.get<std::optional<QString>>("doc_no").value_or(QString());
+    d.docType = head.get<std::optional<QString>>("doc_type").value_or(QStringLiteral("sale"));
+    const QString occurred = head.get<std::optional<QString>>("occurred_at").value_or(QString());
     const auto at = parseInstant(occurred);
     if (!at) {
         throw ArgumentError(QStringLiteral("occurred_at"),
                             QStringLiteral("not an ISO-8601 instant: ") + occurred);
     }
     d.occurredAt = *at;
-    d.subtotalIqd = head.columnIntOrNull("subtotal_iqd").value_or(0);
-    d.discountIqd = head.columnIntOrNull("discount_iqd").value_or(0);
-    d.roundingIqd = head.columnIntOrNull("rounding_iqd").value_or(0);
-    d.totalIqd = magnitude(head.columnIntOrNull("total_iqd").value_or(0));
-    d.paidIqd = magnitude(head.columnIntOrNull("paid_iqd").value_or(0));
-    d.note = head.columnTextOrNull("note");
-    d.partyName = head.columnTextOrNull("party_name");
-    d.cashierName = head.columnText("cashier_name");
-    d.terminalCode = head.columnText("terminal_code");
+    const auto amount = [&head](const char* name) {
+        return head.get<std::optional<std::int64_t>>(name).value_or(0);
+    };
+    d.subtotalIqd = amount("subtotal_iqd");
+    d.discountIqd = amount("discount_iqd");
+    d.roundingIqd = amount("rounding_iqd");
+    d.totalIqd = magnitude(amount("total_iqd"));
+    d.paidIqd = magnitude(amount("paid_iqd"));
+    d.note = head.get<std::optional<QString>>("note");
+    d.partyName = head.get<std::optional<QString>>("party_name");
+    d.cashierName = head.get<std::optional<QString>>("cashier_name").value_or(QString());
+    d.terminalCode = head.get<std::optional<QString>>("terminal_code").value_or(QString());
     if (!head.isNull("parent_invoice_id")) {
-        d.parentDocNo = head.columnTextOrNull("parent_doc_no");
+        d.parentDocNo = head.get<std::optional<QString>>("parent_doc_no");
     }
-    d.pharmacyName = head.columnTextOrNull("ph_name").value_or(QString());
-    d.pharmacyAddress = head.columnTextOrNull("address");
-    d.pharmacyPhone = head.columnTextOrNull("phone");
-    d.licenseNo = head.columnTextOrNull("license_no");
-    d.isReprint = isReprint;
-
-    std::vector<Slice> slices;
-    db::Statement items = c.prepare(kItemsSql);
-    items.bind(1, id);
-    while (items.step()) {
-        Slice s;
-        s.productId = items.columnTextOrNull(0);
-        s.line.productName = items.columnTextOrNull(1).value_or(QString());
-        s.line.quantity = magnitude(items.columnIntOrNull(2).value_or(0));
-        s.line.unitPriceIqd = items.columnIntOrNull(3).value_or(0);
-        s.line.discountIqd = items.columnIntOrNull(4).value_or(0);
-        s.line.lineTotalIqd = magnitude(items.columnIntOrNull(5).value_or(0));
-        s.line.batchNumber = items.columnTextOrNull(6);
-        s.line.expiryDate = printRepositoryDateOf(items.columnTextOrNull(7));
-        s.line.unitFactor = items.columnIntOrNull(8);
-        s.line.unitName = items.columnTextOrNull(9);
-        slices.push_back(std::move(s));
-    }
-    d.lines = mergeSlices(slices, d.isReturn());
-
-    db::Statement tenders = c.prepare(kTendersSql);
-    tenders.bind(1, id);
-    while (tenders.step()) {
-        d.tenders.append(ReceiptTender{tenderLabel(tenders.columnTextOrNull(0)),
-                                       magnitude(tenders.columnIntOrNull(1).value_or(0))});
-    }
+    d.pharmacyName = head.get<std::optional<QString>>("ph_name").value_or(QString());
+    d.pharmacyAddress = head.get<std::optional<QString>>("address");
+    d.pharmacyPhone = head.get<std::optional<QString>>("phone");
+    d.licenseNo = head.get<std::optional<QString>>("license_no");
     return d;
 }
 
-std::optional<VoucherData> readVoucher(db::Connection& c, const QString& id, const Clock& clock) {
-    db::Statement row = c.prepare(kVoucherSql);
-    row.bind(1, id);
-    if (!row.step()) {
+Slice receiptSliceOf(const db::Row& row) {
+    Slice s;
+    s.productId = row.get<std::optional<QString>>("product_id");
+    s.line.productName =
+        row.get<std::optional<QString>>("product_name_snapshot").value_or(QString());
+    s.line.quantity = magnitude(row.get<std::optional<std::int64_t>>("qty_base_units").value_or(0));
+    s.line.unitPriceIqd = row.get<std::optional<std::int64_t>>("unit_price_iqd").value_or(0);
+    s.line.discountIqd = row.get<std::optional<std::int64_t>>("discount_iqd").value_or(0);
+    s.line.lineTotalIqd =
+        magnitude(row.get<std::optional<std::int64_t>>("line_total_iqd").value_or(0));
+    s.line.batchNumber = row.get<std::optional<QString>>("batch_number_snapshot");
+    s.line.expiryDate =
+        printRepositoryDateOf(row.get<std::optional<QString>>("expiry_date_snapshot"));
+    s.line.unitFactor = row.get<std::optional<std::int64_t>>("unit_factor");
+    s.line.unitName = row.get<std::optional<QString>>("unit_name_snapshot");
+    return s;
+}
+
+ReceiptTender receiptTenderOf(const db::Row& row) {
+    return ReceiptTender{tenderLabel(row.get<std::optional<QString>>("kind")),
+                         magnitude(row.get<std::optional<std::int64_t>>("amount_iqd").value_or(0))};
+}
+
+std::optional<ReceiptData> readReceipt(db::Connection& c, const QString& id, bool isReprint) {
+    std::optional<ReceiptData> head = c.queryOne(kInvoiceSql, {id}, &receiptHeadOf);
+    if (!head) {
         return std::nullopt;
     }
+    ReceiptData& d = *head;
+    d.isReprint = isReprint;
+    const std::vector<Slice> slices = c.queryAll(kItemsSql, {id}, &receiptSliceOf);
+    d.lines = mergeSlices(slices, d.isReturn());
+    for (ReceiptTender& tender : c.queryAll(kTendersSql, {id}, &receiptTenderOf)) {
+        d.tenders.append(std::move(tender));
+    }
+    return head;
+}
+
+// The voucher's row; its time is none when the stored one does not read.
+std::pair<VoucherData, std::optional<QDateTime>> voucherOf(const db::Row& row) {
     VoucherData v;
-    v.amountIqd = magnitude(row.columnIntOrNull("amount_iqd").value_or(0));
-    v.isReceipt = row.columnText("entry_type") == QLatin1String("customer_payment_in");
-    v.docNo = row.columnTextOrNull("memo").value_or(QString());
-    v.partyName = row.columnText("party_name");
-    v.cashierName = row.columnText("cashier_name");
-    v.terminalCode = row.columnText("terminal_code");
-    v.pharmacyName = row.columnTextOrNull("ph_name").value_or(QString());
-    v.pharmacyAddress = row.columnTextOrNull("address");
-    v.pharmacyPhone = row.columnTextOrNull("phone");
-    v.licenseNo = row.columnTextOrNull("license_no");
-    const auto at = parseInstant(row.columnTextOrNull("occurred_at").value_or(QString()));
+    v.amountIqd = magnitude(row.get<std::optional<std::int64_t>>("amount_iqd").value_or(0));
+    v.isReceipt =
+        row.get<std::optional<QString>>("entry_type") == QStringLiteral("customer_payment_in");
+    v.docNo = row.get<std::optional<QString>>("memo").value_or(QString());
+    v.partyName = row.get<std::optional<QString>>("party_name").value_or(QString());
+    v.cashierName = row.get<std::optional<QString>>("cashier_name").value_or(QString());
+    v.terminalCode = row.get<std::optional<QString>>("terminal_code").value_or(QString());
+    v.pharmacyName = row.get<std::optional<QString>>("ph_name").value_or(QString());
+    v.pharmacyAddress = row.get<std::optional<QString>>("address");
+    v.pharmacyPhone = row.get<std::optional<QString>>("phone");
+    v.licenseNo = row.get<std::optional<QString>>("license_no");
+    return {v, parseInstant(row.get<std::optional<QString>>("occurred_at").value_or(QString()))};
+}
+
+std::optional<VoucherData> readVoucher(db::Connection& c, const QString& id, const Clock& clock) {
+    const auto found = c.queryOne(kVoucherSql, {id}, &voucherOf);
+    if (!found) {
+        return std::nullopt;
+    }
+    VoucherData v = found->first;
+    const auto& at = found->second;
     v.occurredAt = at ? at->toLocalTime() : clock.now();
 
     const auto balance = c.queryValue(kPrintRepositoryBalanceSql, {id});
@@ -220,17 +237,15 @@ std::optional<VoucherData> readVoucher(db::Connection& c, const QString& id, con
 }  // namespace
 
 ReceiptPrintRepository::ReceiptPrintRepository(std::shared_ptr<db::ConnectionPool> database,
-                                               const Clock* clock)
-    : m_database(std::move(database)), m_clock(clock ? clock : &Clock::system()) {}
+                                               const Clock& clock)
+    : m_database(std::move(database)), m_clock(&clock) {}
 
 QCoro::Task<std::optional<ReceiptData>> ReceiptPrintRepository::load(QString invoiceId,
                                                                      bool isReprint) const {
     auto body = [invoiceId, isReprint](db::Connection& c) {
         return readReceipt(c, invoiceId, isReprint);
     };
-    auto task = m_database->read(std::move(body));
-    std::optional<ReceiptData> data = co_await std::move(task);
-    co_return data;
+    return m_database->read(std::move(body));
 }
 
 QCoro::Task<std::optional<VoucherData>> ReceiptPrintRepository::loadVoucher(
@@ -239,9 +254,7 @@ QCoro::Task<std::optional<VoucherData>> ReceiptPrintRepository::loadVoucher(
     auto body = [cashEntryId, clock](db::Connection& c) {
         return readVoucher(c, cashEntryId, *clock);
     };
-    auto task = m_database->read(std::move(body));
-    std::optional<VoucherData> data = co_await std::move(task);
-    co_return data;
+    return m_database->read(std::move(body));
 }
 
 }  // namespace velora

@@ -18,10 +18,9 @@ class Clock;
 // outside any transaction.
 class ReceiptPrintRepository {
 public:
-    // `clock` gives the time of a voucher whose own time does not read; the
-    // system clock when null.
+    // `clock` gives the time of a voucher whose own time does not read.
     explicit ReceiptPrintRepository(std::shared_ptr<db::ConnectionPool> database,
-                                    const Clock* clock = nullptr);
+                                    const Clock& clock);
 
     // The posted invoice's receipt, or none when no invoice with that id is
     // posted. Consecutive items of one product, unit and price become one

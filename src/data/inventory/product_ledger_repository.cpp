@@ -67,25 +67,39 @@ ProductMovement movementOf(const db::Row& row) {
     return m;
 }
 
+// One ledger row with the totals every row carries.
+struct ProductLedgerRepositoryRow {
+    std::int64_t totalRows = 0;
+    std::int64_t totalIn = 0;
+    std::int64_t totalOut = 0;
+    ProductMovement movement;
+};
+
+ProductLedgerRepositoryRow ledgerRowOf(const db::Row& row) {
+    return ProductLedgerRepositoryRow{
+        row.get<std::optional<std::int64_t>>("total_rows").value_or(0),
+        row.get<std::optional<std::int64_t>>("total_in").value_or(0),
+        row.get<std::optional<std::int64_t>>("total_out").value_or(0), movementOf(row)};
+}
+
+ProductLedger ledgerOf(std::vector<ProductLedgerRepositoryRow> rows) {
+    ProductLedger ledger;
+    if (!rows.empty()) {
+        ledger.totalRows = rows.front().totalRows;
+        ledger.totalIn = rows.front().totalIn;
+        ledger.totalOut = rows.front().totalOut;
+    }
+    for (ProductLedgerRepositoryRow& row : rows)
+        ledger.rows.append(std::move(row.movement));
+    return ledger;
+}
+
 }  // namespace
 
 std::shared_ptr<db::WatchedQuery<ProductLedger>> ProductLedgerRepository::watchLedger(
     QString productId) const {
-    return m_database->watch<ProductLedger>(
-        QString::fromStdString(kLedgerSql), {productId}, [](db::Statement& s) {
-            ProductLedger ledger;
-            while (s.step()) {
-                const db::Row row(s);
-                if (ledger.rows.isEmpty()) {
-                    ledger.totalRows =
-                        row.get<std::optional<std::int64_t>>("total_rows").value_or(0);
-                    ledger.totalIn = row.get<std::optional<std::int64_t>>("total_in").value_or(0);
-                    ledger.totalOut = row.get<std::optional<std::int64_t>>("total_out").value_or(0);
-                }
-                ledger.rows.append(movementOf(row));
-            }
-            return ledger;
-        });
+    return m_database->watchAll<ProductLedgerRepositoryRow>(kLedgerSql, {productId}, &ledgerRowOf,
+                                                            &ledgerOf);
 }
 
 }  // namespace velora

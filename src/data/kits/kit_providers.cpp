@@ -10,8 +10,10 @@
 namespace velora {
 
 const Provider<std::shared_ptr<KitRepository>> kitRepositoryProvider{
-    QStringLiteral("kitRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<KitRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("kitRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<KitRepository>(ref.watch(databaseProvider),
+                                               *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<QList<Kit>> kitsProvider{
     QStringLiteral("kitsProvider"),

@@ -1,11 +1,12 @@
 #include "data/kits/kit_repository.h"
 
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -26,25 +27,36 @@ std::optional<QString> noteOf(const std::optional<QString>& stored) {
     return stored;
 }
 
-QList<Kit> foldKits(db::Statement& s) {
+// One row of kKitsSql: a kit with one of its lines (none for a kit without
+// lines).
+struct KitRepositoryRow {
+    Kit kit;
+    std::optional<KitLine> line;
+};
+
+KitRepositoryRow kitRowOf(const db::Row& row) {
+    const auto active = row.get<std::optional<std::int64_t>>("is_active");
+    KitRepositoryRow read{Kit{.id = row.get<QString>("id"),
+                              .name = row.get<std::optional<QString>>("name").value_or(QString()),
+                              .note = noteOf(row.get<std::optional<QString>>("note")),
+                              .isActive = !(active && *active == 0),
+                              .lines = {}},
+                          std::nullopt};
+    if (const auto product = row.get<std::optional<QString>>("product_id")) {
+        read.line = KitLine{.productId = *product,
+                            .qty = row.get<std::optional<std::int64_t>>("qty").value_or(0),
+                            .productName = row.get<std::optional<QString>>("product_name")};
+    }
+    return read;
+}
+
+QList<Kit> foldKits(std::vector<KitRepositoryRow> rows) {
     QList<Kit> kits;
-    while (s.step()) {
-        const db::Row row(s);
-        const QString id = row.get<QString>("id");
-        if (kits.isEmpty() || kits.last().id != id) {
-            const auto active = row.get<std::optional<std::int64_t>>("is_active");
-            kits.append(Kit{.id = id,
-                            .name = row.get<std::optional<QString>>("name").value_or(QString()),
-                            .note = noteOf(row.get<std::optional<QString>>("note")),
-                            .isActive = !(active && *active == 0),
-                            .lines = {}});
-        }
-        if (const auto product = row.get<std::optional<QString>>("product_id")) {
-            kits.last().lines.append(
-                KitLine{.productId = *product,
-                        .qty = row.get<std::optional<std::int64_t>>("qty").value_or(0),
-                        .productName = row.get<std::optional<QString>>("product_name")});
-        }
+    for (KitRepositoryRow& row : rows) {
+        if (kits.isEmpty() || kits.last().id != row.kit.id)
+            kits.append(std::move(row.kit));
+        if (row.line)
+            kits.last().lines.append(std::move(*row.line));
     }
     return kits;
 }
@@ -69,20 +81,20 @@ KitFailure KitFailure::notAllowed() {
 }
 
 std::shared_ptr<db::WatchedQuery<QList<Kit>>> KitRepository::watchKits() const {
-    return m_database->watch<QList<Kit>>(QString::fromUtf8(kKitsSql), {}, &foldKits);
+    return m_database->watchAll<KitRepositoryRow>(kKitsSql, {}, &kitRowOf, &foldKits);
 }
 
 QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString name,
                                          std::optional<QString> note, bool isActive,
                                          QList<KitLineInput> lines, QString pharmacyId,
                                          QString actorId) const {
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+    const QString now = canonicalInstantText(m_clock->now());
     const QString id = kitId.value_or(newId());
     const bool creating = !kitId.has_value();
     const QList<KitLineInput> merged = mergeKitLines(lines);
     auto body = [=](db::Connection& c) {
         requireKitRight(c, actorId);
-        const db::SqlValue noteValue = note ? db::SqlValue{*note} : db::SqlValue{nullptr};
+        const db::SqlValue noteValue = note;
         if (creating) {
             c.exec(
                 "INSERT INTO kits (id, pharmacy_id, name, note, is_active, created_at, "
@@ -129,8 +141,7 @@ QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString n
         }
         return id;
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_return co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<> KitRepository::remove(QString kitId, QString actorId) const {
@@ -139,8 +150,7 @@ QCoro::Task<> KitRepository::remove(QString kitId, QString actorId) const {
         c.exec("DELETE FROM kit_items WHERE kit_id = ?", {kitId});
         c.exec("DELETE FROM kits WHERE id = ?", {kitId});
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 }  // namespace velora

@@ -27,6 +27,7 @@ public:
 private:
     QString m_message;
 };
+class Clock;
 
 // Kits and their lines in the local tables kits and kit_items. Both are
 // synchronised: every write runs in one synchronised transaction, which first
@@ -34,8 +35,8 @@ private:
 // without it, nothing written).
 class KitRepository {
 public:
-    explicit KitRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    KitRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // All kits, active and paused, oldest first, each with its lines in order.
     std::shared_ptr<db::WatchedQuery<QList<Kit>>> watchKits() const;
@@ -53,6 +54,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

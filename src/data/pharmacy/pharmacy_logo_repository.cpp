@@ -32,11 +32,11 @@ std::optional<QByteArray> decode(const std::optional<QString>& text) {
     return decoded.decoded;
 }
 
-std::optional<QByteArray> logoOfRow(db::Statement& statement) {
-    if (!statement.step()) {
+std::optional<QByteArray> logoOf(const std::optional<QVariant>& row) {
+    if (!row) {
         return std::nullopt;
     }
-    const QVariant stored = DisplayScaleRepository::storedValue(statement);
+    const QVariant& stored = *row;
     if (stored.typeId() != QMetaType::QString) {
         return std::nullopt;
     }
@@ -114,8 +114,8 @@ QCoro::Task<QByteArray> PharmacyLogoRepository::shrinkLogo(QByteArray image) {
 }
 
 std::shared_ptr<db::WatchedQuery<std::optional<QByteArray>>> PharmacyLogoRepository::watch() const {
-    return m_db->watch<std::optional<QByteArray>>(DisplayScaleRepository::kSql, db::SqlArgs{kKey},
-                                                  &logoOfRow);
+    return m_db->watchOne<QVariant>(DisplayScaleRepository::kSql, {kKey},
+                                    &DisplayScaleRepository::storedValue, &logoOf);
 }
 
 QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {
@@ -134,9 +134,7 @@ QCoro::Task<> PharmacyLogoRepository::clear() const {
     auto removeRow = [](db::Connection& connection) {
         db::DeviceStateStore::remove(connection, kKey);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(removeRow));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(removeRow));
 }
 
 }  // namespace velora

@@ -5,8 +5,8 @@
 
 namespace velora {
 
-QVariant DisplayScaleRepository::storedValue(db::Statement& row) {
-    const db::SqlValue v = row.columnValue(0);
+QVariant DisplayScaleRepository::storedValue(const db::Row& row) {
+    const auto v = row.get<db::SqlValue>("value");
     if (const auto* i = std::get_if<std::int64_t>(&v)) {
         return QVariant::fromValue<qlonglong>(*i);
     }
@@ -19,22 +19,17 @@ QVariant DisplayScaleRepository::storedValue(db::Statement& row) {
     return {};
 }
 
-int DisplayScaleRepository::scaleOfRow(db::Statement& statement) {
-    if (!statement.step()) {
+int DisplayScaleRepository::scaleOf(const std::optional<QVariant>& stored) {
+    if (!stored) {
         return kDefaultDisplayScale;
     }
-    return normaliseDisplayScale(storedValue(statement));
+    return normaliseDisplayScale(*stored);
 }
 
 QCoro::Task<int> DisplayScaleRepository::read(std::shared_ptr<db::ConnectionPool> db) {
-    auto readRow = [](db::Connection& connection) {
-        db::Statement statement = connection.prepare(kSql.toStdString());
-        statement.bind(1, kKey);
-        return scaleOfRow(statement);
-    };
-    auto reading = db->read(std::move(readRow));
-    const int scale = co_await std::move(reading);
-    co_return scale;
+    return db->read([](db::Connection& connection) {
+        return scaleOf(connection.queryOne(kSql, {kKey}, &storedValue));
+    });
 }
 
 QCoro::Task<> DisplayScaleRepository::save(int percent) const {
@@ -42,14 +37,11 @@ QCoro::Task<> DisplayScaleRepository::save(int percent) const {
     auto writeRow = [stored](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = pool->write(std::move(writeRow));
-    co_await std::move(writing);
+    return m_db->write(std::move(writeRow));
 }
 
 std::shared_ptr<db::WatchedQuery<int>> DisplayScaleRepository::watch() const {
-    return m_db->watch<int>(kSql, db::SqlArgs{kKey},
-                            [](db::Statement& statement) { return scaleOfRow(statement); });
+    return m_db->watchOne<QVariant>(kSql, {kKey}, &storedValue, &scaleOf);
 }
 
 }  // namespace velora

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "core/database/connection_pool.h"
+#include "core/database/row.h"
+
+#include <optional>
 
 namespace velora {
 
@@ -15,8 +18,7 @@ namespace velora {
 class DisplayScaleRepository {
 public:
     static inline const QString kKey = QStringLiteral("display_scale");
-    static inline const QString kSql =
-        QStringLiteral("SELECT value FROM device_state WHERE id = ?");
+    static constexpr const char* kSql = "SELECT value FROM device_state WHERE id = ?";
 
     explicit DisplayScaleRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
 
@@ -33,10 +35,10 @@ public:
     // The same query, re-run after every write to `device_state`.
     std::shared_ptr<db::WatchedQuery<int>> watch() const;
 
-    // The stored column as a QVariant (integer, real or text; invalid for
-    // NULL or no row).
-    static QVariant storedValue(db::Statement& row);
-    static int scaleOfRow(db::Statement& statement);
+    // The stored "value" as a QVariant (integer, real or text; invalid for
+    // NULL).
+    static QVariant storedValue(const db::Row& row);
+    static int scaleOf(const std::optional<QVariant>& stored);
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;

@@ -10,26 +10,22 @@ namespace velora {
 namespace {
 
 // The tender pad's flag rule is the one rule of stored flags.
-bool skipOfRow(db::Statement& statement) {
-    return statement.step() &&
-           normaliseShowTenderPad(DisplayScaleRepository::storedValue(statement));
+bool skipOf(const std::optional<QVariant>& stored) {
+    return stored && normaliseShowTenderPad(*stored);
 }
 
 }  // namespace
 
 QCoro::Task<bool> HomeSkipRepository::read(std::shared_ptr<db::ConnectionPool> db) {
-    auto readRow = [](db::Connection& connection) {
-        db::Statement statement = connection.prepare(DisplayScaleRepository::kSql.toStdString());
-        statement.bind(1, kKey);
-        return skipOfRow(statement);
-    };
-    auto reading = db->read(std::move(readRow));
-    const bool skip = co_await std::move(reading);
-    co_return skip;
+    return db->read([](db::Connection& connection) {
+        return skipOf(connection.queryOne(DisplayScaleRepository::kSql, {kKey},
+                                          &DisplayScaleRepository::storedValue));
+    });
 }
 
 std::shared_ptr<db::WatchedQuery<bool>> HomeSkipRepository::watch() const {
-    return m_db->watch<bool>(DisplayScaleRepository::kSql, db::SqlArgs{kKey}, &skipOfRow);
+    return m_db->watchOne<QVariant>(DisplayScaleRepository::kSql, {kKey},
+                                    &DisplayScaleRepository::storedValue, &skipOf);
 }
 
 QCoro::Task<> HomeSkipRepository::save(bool skip) const {
@@ -37,9 +33,7 @@ QCoro::Task<> HomeSkipRepository::save(bool skip) const {
     auto writeRow = [stored](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(writeRow));
 }
 
 }  // namespace velora

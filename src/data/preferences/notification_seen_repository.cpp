@@ -40,12 +40,16 @@ QString NotificationSeenRepository::encode(const QStringList& ids) {
 }
 
 std::shared_ptr<db::WatchedQuery<QSet<QString>>> NotificationSeenRepository::watch() const {
-    return m_db->watch<QSet<QString>>(
-        QString::fromLatin1(kSeenSql), db::SqlArgs{kKey}, [](db::Statement& statement) {
-            if (!statement.step()) {
+    return m_db->watchOne<QString>(
+        kSeenSql, {kKey},
+        [](const db::Row& row) {
+            return row.get<std::optional<QString>>("value").value_or(QString());
+        },
+        [](const std::optional<QString>& stored) {
+            if (!stored) {
                 return QSet<QString>();
             }
-            return decode(statement.columnTextOrNull(0).value_or(QString()));
+            return decode(*stored);
         });
 }
 
@@ -54,9 +58,7 @@ QCoro::Task<> NotificationSeenRepository::save(QStringList ids) const {
     auto writeRow = [stored](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(writeRow));
 }
 
 }  // namespace velora

@@ -8,37 +8,31 @@ namespace velora {
 
 namespace {
 
-std::optional<RailList> savedOfRow(db::Statement& statement) {
-    if (!statement.step()) {
-        return std::nullopt;
-    }
-    return normaliseRailKeys(DisplayScaleRepository::storedValue(statement));
+RailList railKeysOf(const db::Row& row) {
+    return normaliseRailKeys(DisplayScaleRepository::storedValue(row));
+}
+
+RailList railKeysOrDefault(std::optional<RailList> saved) {
+    return saved ? std::move(*saved) : destinations::railItems();
 }
 
 }  // namespace
 
 QCoro::Task<RailList> RailKeysRepository::read(std::shared_ptr<db::ConnectionPool> db,
                                                QString key) {
-    auto readRow = [key](db::Connection& connection) {
-        db::Statement statement = connection.prepare(DisplayScaleRepository::kSql.toStdString());
-        statement.bind(1, key);
-        return savedOfRow(statement).value_or(destinations::railItems());
-    };
-    auto reading = db->read(std::move(readRow));
-    const RailList keys = co_await std::move(reading);
-    co_return keys;
+    return db->read([key](db::Connection& connection) {
+        return railKeysOrDefault(
+            connection.queryOne(DisplayScaleRepository::kSql, {key}, &railKeysOf));
+    });
 }
 
 std::shared_ptr<db::WatchedQuery<RailList>> RailKeysRepository::watch() const {
-    return m_db->watch<RailList>(
-        DisplayScaleRepository::kSql, db::SqlArgs{m_key}, [](db::Statement& statement) {
-            return savedOfRow(statement).value_or(destinations::railItems());
-        });
+    return m_db->watchOne<RailList>(DisplayScaleRepository::kSql, {m_key}, &railKeysOf,
+                                    &railKeysOrDefault);
 }
 
 std::shared_ptr<db::WatchedQuery<std::optional<RailList>>> RailKeysRepository::watchSaved() const {
-    return m_db->watch<std::optional<RailList>>(DisplayScaleRepository::kSql, db::SqlArgs{m_key},
-                                                &savedOfRow);
+    return m_db->watchOne<RailList>(DisplayScaleRepository::kSql, {m_key}, &railKeysOf);
 }
 
 QCoro::Task<> RailKeysRepository::save(RailList list) const {
@@ -47,9 +41,7 @@ QCoro::Task<> RailKeysRepository::save(RailList list) const {
     auto writeRow = [key, stored](db::Connection& connection) {
         db::DeviceStateStore::set(connection, key, stored);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(writeRow));
 }
 
 }  // namespace velora

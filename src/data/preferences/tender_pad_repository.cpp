@@ -11,19 +11,18 @@ QCoro::Task<> TenderPadRepository::save(bool show) const {
     auto writeRow = [stored](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored);
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = pool->write(std::move(writeRow));
-    co_await std::move(writing);
+    return m_db->write(std::move(writeRow));
 }
 
 std::shared_ptr<db::WatchedQuery<bool>> TenderPadRepository::watch() const {
-    return m_db->watch<bool>(
-        DisplayScaleRepository::kSql, db::SqlArgs{kKey}, [](db::Statement& statement) {
-            if (!statement.step()) {
-                return false;
-            }
-            return normaliseShowTenderPad(DisplayScaleRepository::storedValue(statement));
-        });
+    return m_db->watchOne<QVariant>(DisplayScaleRepository::kSql, {kKey},
+                                    &DisplayScaleRepository::storedValue,
+                                    [](const std::optional<QVariant>& stored) {
+                                        if (!stored) {
+                                            return false;
+                                        }
+                                        return normaliseShowTenderPad(*stored);
+                                    });
 }
 
 }  // namespace velora

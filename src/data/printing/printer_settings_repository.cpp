@@ -1,10 +1,10 @@
 #include "data/printing/printer_settings_repository.h"
 
-#include <QDateTime>
-
 #include <climits>
 
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "domain/common/digits.h"
 
@@ -77,19 +77,25 @@ std::shared_ptr<db::WatchedQuery<PrinterConfig>> PrinterSettingsRepository::watc
     for (const QString& key : keys()) {
         args.emplace_back(key);
     }
-    return m_db->watch<PrinterConfig>(selectSql(), std::move(args), [](db::Statement& s) {
-        QMap<QString, QString> rows;
-        while (s.step()) {
-            if (const auto value = s.columnTextOrNull(1)) {
-                rows.insert(s.columnText(0), *value);
+    const QByteArray sql = selectSql().toUtf8();
+    return m_db->watchAll<std::pair<QString, std::optional<QString>>>(
+        std::string_view(sql.constData(), sql.size()), std::move(args),
+        [](const db::Row& row) {
+            return std::pair(row.get<QString>("id"), row.get<std::optional<QString>>("value"));
+        },
+        [](const std::vector<std::pair<QString, std::optional<QString>>>& stored) {
+            QMap<QString, QString> rows;
+            for (const auto& [key, value] : stored) {
+                if (value) {
+                    rows.insert(key, *value);
+                }
             }
-        }
-        return fromRows(rows);
-    });
+            return fromRows(rows);
+        });
 }
 
 QCoro::Task<> PrinterSettingsRepository::save(PrinterConfig config) const {
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+    const QString now = canonicalInstantText(m_clock->now());
     const QStringList values{nameOf(config.kind),
                              config.target,
                              QString::number(config.port),
@@ -107,9 +113,7 @@ QCoro::Task<> PrinterSettingsRepository::save(PrinterConfig config) const {
                 {keys().at(i), values.at(i), now});
         }
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(body));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(body));
 }
 
 }  // namespace velora

@@ -12,6 +12,8 @@
 
 namespace velora {
 
+class Clock;
+
 // This device's printer settings: eight rows of `device_state`, never
 // synchronised. Read back leniently: anything unknown falls back to the
 // default of its field.
@@ -20,8 +22,8 @@ public:
     // In the order the settings are read and written.
     static const QStringList& keys();
 
-    explicit PrinterSettingsRepository(std::shared_ptr<db::ConnectionPool> db)
-        : m_db(std::move(db)) {}
+    PrinterSettingsRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // The live configuration: a new value after every change of the rows.
     std::shared_ptr<db::WatchedQuery<PrinterConfig>> watch() const;
@@ -33,6 +35,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -156,17 +156,15 @@ CartState ParkedBillsRepository::decode(const QString& payload) {
 }
 
 QCoro::Task<QList<ParkedBillRow>> ParkedBillsRepository::readAll() const {
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto reading = pool->read([](db::Connection& connection) {
-        QList<ParkedBillRow> rows;
-        db::Statement statement = connection.prepare(kRestoreSql);
-        while (statement.step()) {
-            rows.append(
-                {statement.columnText(0), statement.columnText(1), statement.columnInt(2) == 1});
-        }
-        return rows;
+    return m_db->read([](db::Connection& connection) {
+        const auto stored = connection.queryAll(kRestoreSql, {}, [](const db::Row& row) {
+            return ParkedBillRow{
+                row.get<QString>("id"),
+                row.get<std::optional<QString>>("payload").value_or(QString()),
+                row.get<std::optional<std::int64_t>>("is_active").value_or(0) == 1};
+        });
+        return QList<ParkedBillRow>(stored.begin(), stored.end());
     });
-    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> ParkedBillsRepository::storeActive(QString id, int position, CartState cart) const {
@@ -175,9 +173,7 @@ QCoro::Task<> ParkedBillsRepository::storeActive(QString id, int position, CartS
     auto writeRow = [id, position, payload, at](db::Connection& connection) {
         connection.exec(kStoreOneSql, {id, std::int64_t{position}, std::int64_t{1}, payload, at});
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(writeRow));
 }
 
 QCoro::Task<> ParkedBillsRepository::storeAll(QList<OpenBill> bills, QString activeId) const {
@@ -198,9 +194,7 @@ QCoro::Task<> ParkedBillsRepository::storeAll(QList<OpenBill> bills, QString act
             connection.exec(kInsertSql, {row.id, position++, row.active, row.payload, at});
         }
     };
-    const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRows));
-    co_await std::move(writing);
+    return db::syncedTransaction(*m_db, std::move(writeRows));
 }
 
 }  // namespace velora

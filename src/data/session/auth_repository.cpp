@@ -162,20 +162,17 @@ std::optional<QString> AuthRepository::signedInAccountId() const {
 // ---- device_state ----------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> AuthRepository::state(QString key) {
-    auto read =
-        m_database->read([key](db::Connection& c) { return db::DeviceStateStore::get(c, key); });
-    co_return co_await std::move(read);
+    return m_database->read([key](db::Connection& c) { return db::DeviceStateStore::get(c, key); });
 }
 
 QCoro::Task<> AuthRepository::putState(QString key, std::optional<QString> value) {
-    auto write = m_database->write([key, value](db::Connection& c) {
+    return m_database->write([key, value](db::Connection& c) {
         if (value) {
             db::DeviceStateStore::set(c, key, *value);
         } else {
             db::DeviceStateStore::remove(c, key);
         }
     });
-    co_await std::move(write);
 }
 
 // The marker names the claim it was for: the kind ("create" or "claim"),
@@ -774,7 +771,7 @@ QCoro::Task<std::optional<QDateTime>> AuthRepository::lockedUntil(QString profil
 
 QCoro::Task<std::int64_t> AuthRepository::recordFailure(QString profileId) {
     const QDateTime now = m_clock->now().toUTC();
-    auto write = m_database->write([profileId, now](db::Connection& c) {
+    return m_database->write([profileId, now](db::Connection& c) {
         const auto stored = db::DeviceStateStore::get(c, attemptsKey(profileId));
         bool isNumber = false;
         std::int64_t count = stored ? stored->toLongLong(&isNumber) : 0;
@@ -786,24 +783,21 @@ QCoro::Task<std::int64_t> AuthRepository::recordFailure(QString profileId) {
         }
         return count;
     });
-    co_return co_await std::move(write);
 }
 
 QCoro::Task<> AuthRepository::clearFailures(QString profileId) {
-    auto write = m_database->write([profileId](db::Connection& c) {
+    return m_database->write([profileId](db::Connection& c) {
         db::DeviceStateStore::remove(c, attemptsKey(profileId));
         db::DeviceStateStore::remove(c, lockedKey(profileId));
     });
-    co_await std::move(write);
 }
 
 QCoro::Task<> AuthRepository::writePin(QString profileId, QString hash) {
     const QString now = canonicalInstantText(m_clock->now());
-    auto write = db::syncedTransaction(*m_database, [profileId, hash, now](db::Connection& c) {
+    return db::syncedTransaction(*m_database, [profileId, hash, now](db::Connection& c) {
         c.exec("UPDATE profiles SET pin_hash = ?, pin_set_at = ?, updated_at = ? WHERE id = ?",
                {hash, now, now, profileId});
     });
-    co_await std::move(write);
 }
 
 QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId, bool forApproval) {
@@ -815,9 +809,8 @@ QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
         co_return locked;
     }
     auto read = m_database->read([profileId](db::Connection& c) -> std::optional<QString> {
-        auto s = c.prepare("SELECT pin_hash FROM profiles WHERE id = ? AND is_active = 1");
-        s.bind(1, profileId);
-        return s.step() ? s.columnTextOrNull(0) : std::nullopt;
+        return c.queryOne<QString>("SELECT pin_hash FROM profiles WHERE id = ? AND is_active = 1",
+                                   {profileId});
     });
     const std::optional<QString> stored = co_await std::move(read);
     auto verify = PinHash::verify(pin, stored);
@@ -864,13 +857,11 @@ QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId,
 }
 
 QCoro::Task<AuthResult> AuthRepository::unlock(QString pin, QString profileId) {
-    auto check = checkPin(pin, profileId, false);
-    co_return co_await std::move(check);
+    return checkPin(std::move(pin), std::move(profileId), false);
 }
 
 QCoro::Task<AuthResult> AuthRepository::verifyPin(QString pin, QString profileId) {
-    auto check = checkPin(pin, profileId, true);
-    co_return co_await std::move(check);
+    return checkPin(std::move(pin), std::move(profileId), true);
 }
 
 QCoro::Task<AuthResult> AuthRepository::setPin(QString pin, QString profileId) {
@@ -908,21 +899,21 @@ QCoro::Task<> AuthRepository::returnToPin(QStringList profileIds) {
 }
 
 std::shared_ptr<db::WatchedQuery<QList<StaffMember>>> AuthRepository::watchStaff() {
-    return m_database->watch<QList<StaffMember>>(
-        QStringLiteral("SELECT id, full_name, role, pin_hash FROM profiles WHERE is_active = 1 "
-                       "ORDER BY full_name"),
-        {}, [](db::Statement& s) {
-            QList<StaffMember> staff;
-            while (s.step()) {
-                StaffMember member;
-                member.id = s.columnText(0);
-                member.fullName = s.isNull(1) ? QString() : s.columnText(1);
-                member.role = s.isNull(2) ? QStringLiteral("cashier") : s.columnText(2);
-                member.hasPin = !s.isNull(3) && !s.columnText(3).isEmpty();
-                staff.append(member);
-            }
-            return staff;
-        });
+    return m_database->watchAll<StaffMember>(
+        "SELECT id, full_name, role, pin_hash FROM profiles WHERE is_active = 1 "
+        "ORDER BY full_name",
+        {},
+        [](const db::Row& row) {
+            StaffMember member;
+            member.id = row.get<QString>("id");
+            member.fullName = row.get<std::optional<QString>>("full_name").value_or(QString());
+            member.role =
+                row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier"));
+            member.hasPin =
+                !row.get<std::optional<QString>>("pin_hash").value_or(QString()).isEmpty();
+            return member;
+        },
+        [](std::vector<StaffMember> rows) { return QList<StaffMember>(rows.begin(), rows.end()); });
 }
 
 }  // namespace velora

@@ -31,7 +31,7 @@ class BackendClient;
 class AuthRepository {
 public:
     AuthRepository(std::shared_ptr<db::ConnectionPool> database, backend::BackendClient* backend,
-                   Clock& clock = Clock::system());
+                   Clock& clock);
 
     // Backend accounts.
     QCoro::Task<AuthResult> signIn(QString phone, QString password,

@@ -40,8 +40,10 @@ const Provider<const InventoryRepository*> inventoryRepositoryProvider{
     QStringLiteral("inventoryRepositoryProvider"), [](Ref&) { return &kInventory; }};
 
 const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider{
-    QStringLiteral("shiftRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<ShiftRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("shiftRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<ShiftRepository>(ref.watch(databaseProvider),
+                                                 *ref.watch(clockProvider));
+    }};
 
 const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider{
     QStringLiteral("parkedBillsRepositoryProvider"), [](Ref& ref) {

@@ -34,7 +34,6 @@ public:
 private:
     // The same on a given connection (inside a seal's own transaction).
     static QList<OpenTerminal> openDrawersOn(db::Connection& c, const QString& businessDate);
-    static QList<OpenTerminal> openDrawersFrom(db::Statement& s);
 
     std::shared_ptr<db::ConnectionPool> m_database;
 };

@@ -1,9 +1,11 @@
 #include "data/shifts/shift_repository.h"
 
 #include "core/database/doc_numbering.h"
+#include "core/database/row.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
 
@@ -32,8 +34,8 @@ const char* const kShiftRowSql =
 const char* const kSummarySql =
     "SELECT s.id, s.shift_no, "
     "(SELECT count(*) FROM invoices WHERE shift_id = s.id AND doc_type = 'sale' "
-    "AND status = 'posted'), "
-    "(SELECT COALESCE(SUM(amount_iqd), 0) FROM cash_ledger WHERE shift_id = s.id) "
+    "AND status = 'posted') AS sales_count, "
+    "(SELECT COALESCE(SUM(amount_iqd), 0) FROM cash_ledger WHERE shift_id = s.id) AS expected_iqd "
     "FROM shifts s WHERE s.id = ?";
 const char* const kLedgerInsertSql =
     "INSERT INTO cash_ledger (id, pharmacy_id, shift_id, terminal_id, entry_type, amount_iqd, "
@@ -41,28 +43,49 @@ const char* const kLedgerInsertSql =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 std::int64_t balanceOn(db::Connection& c, const QString& businessDate) {
-    const auto value = c.queryValue(kShiftRepositoryBalanceSql, {businessDate});
-    const auto* n = value ? std::get_if<std::int64_t>(&*value) : nullptr;
-    return n ? *n : 0;
+    return c.queryOne<std::int64_t>(kShiftRepositoryBalanceSql, {businessDate}).value_or(0);
+}
+
+// The latest sealed day before a date and the float it closed with.
+struct ShiftRepositorySealedDay {
+    QString businessDate;
+    std::int64_t closingFloatIqd = 0;
+};
+
+ShiftRepositorySealedDay sealedDayOf(const db::Row& row) {
+    return ShiftRepositorySealedDay{
+        row.get<QString>("business_date"),
+        row.get<std::optional<std::int64_t>>("closing_float_iqd").value_or(0)};
+}
+
+// The shift row a hand-over reads.
+struct ShiftRepositoryShiftRow {
+    QString pharmacyId;
+    QString terminalId;
+    QString status;
+    QString businessDate;
+    std::optional<QString> openedBy;
+};
+
+ShiftRepositoryShiftRow shiftRowOf(const db::Row& row) {
+    return ShiftRepositoryShiftRow{row.get<QString>("pharmacy_id"), row.get<QString>("terminal_id"),
+                                   row.get<QString>("status"), row.get<QString>("business_date"),
+                                   row.get<std::optional<QString>>("opened_by")};
 }
 
 DrawerOpening openingOn(db::Connection& c, const QString& businessDate) {
     DrawerOpening opening;
-    if (c.queryValue(kOpenedSql, {businessDate})) {
+    if (c.queryOne<bool>(kOpenedSql, {businessDate})) {
         opening.alreadyOpened = true;
         return opening;
     }
     std::optional<QString> sealedDate;
     std::int64_t sealedFloat = 0;
-    {
-        db::Statement sealed = c.prepare(kSealedBeforeSql);
-        sealed.bind(1, businessDate);
-        if (sealed.step()) {
-            sealedDate = sealed.columnText(0);
-            sealedFloat = sealed.columnIntOrNull(1).value_or(0);
-        }
+    if (const auto sealed = c.queryOne(kSealedBeforeSql, {businessDate}, &sealedDayOf)) {
+        sealedDate = sealed->businessDate;
+        sealedFloat = sealed->closingFloatIqd;
     }
-    if (!sealedDate && !c.queryValue(kAnyOpeningSql, {})) {
+    if (!sealedDate && !c.queryOne<bool>(kAnyOpeningSql)) {
         opening.firstEver = true;
         return opening;
     }
@@ -70,13 +93,8 @@ DrawerOpening openingOn(db::Connection& c, const QString& businessDate) {
     // latest sealed day it has not been sealed: its cash is still in the
     // drawer, and carrying the older closure's float instead would book that
     // float a second time.
-    std::optional<QString> lastTraded;
-    {
-        db::Statement traded = c.prepare(kLastTradedBeforeSql);
-        traded.bind(1, businessDate);
-        if (traded.step())
-            lastTraded = traded.columnTextOrNull(0);
-    }
+    const std::optional<QString> lastTraded =
+        c.queryOne<QString>(kLastTradedBeforeSql, {businessDate});
     if (lastTraded && (!sealedDate || *lastTraded > *sealedDate)) {
         opening.closingFloatIqd = std::max<std::int64_t>(0, balanceOn(c, *lastTraded));
         opening.businessDate = lastTraded;
@@ -90,17 +108,14 @@ DrawerOpening openingOn(db::Connection& c, const QString& businessDate) {
     return opening;
 }
 
-std::optional<ShiftSummary> summaryFrom(db::Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    return ShiftSummary{s.columnText(0), s.columnTextOrNull(1).value_or(QString()), s.columnInt(2),
-                        s.columnInt(3)};
+ShiftSummary summaryOf(const db::Row& row) {
+    return ShiftSummary{
+        row.get<QString>("id"), row.get<std::optional<QString>>("shift_no").value_or(QString()),
+        row.get<std::int64_t>("sales_count"), row.get<std::int64_t>("expected_iqd")};
 }
 
 std::optional<ShiftSummary> summariseOn(db::Connection& c, const QString& shiftId) {
-    db::Statement s = c.prepare(kSummarySql);
-    s.bind(1, shiftId);
-    return summaryFrom(s);
+    return c.queryOne(kSummarySql, {shiftId}, &summaryOf);
 }
 
 void insertLedger(db::Connection& c, const QString& pharmacyId, const QString& shiftId,
@@ -126,14 +141,14 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
                                                 QString pharmacyId, QString actorId,
                                                 QString terminalCode, QString terminalId) const {
     if (typedFloat && *typedFloat < 0)
-        throw ShiftFailure::negativeFloat();
-    const QString now = canonicalInstantText(Clock::system().now());
+        return failedTask<QString>(ShiftFailure::negativeFloat());
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) -> QString {
         requireShiftRight(c, actorId, Permission::openShift);
-        if (c.queryValue("SELECT id FROM shifts WHERE terminal_id = ? AND status = 'open'",
-                         {terminalId}))
+        if (c.queryOne<QString>("SELECT id FROM shifts WHERE terminal_id = ? AND status = 'open'",
+                                {terminalId}))
             throw ShiftFailure::alreadyOpen();
-        if (c.queryValue(kSealedSql, {businessDate}))
+        if (c.queryOne<bool>(kSealedSql, {businessDate}))
             throw ShiftFailure::dayClosed();
         const DrawerOpening opening = openingOn(c, businessDate);
         const std::int64_t openingFloat =
@@ -151,9 +166,7 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
                          now, actorId, shiftNo);
         return id;
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    QString id = co_await std::move(task);
-    co_return id;
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString businessDate,
@@ -161,16 +174,17 @@ QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString business
                                         QString actorId, QString reason, QString shiftId,
                                         QString terminalId) const {
     if (amountIqd < 1)
-        throw ShiftFailure::notPositive();
+        return failedTask<>(ShiftFailure::notPositive());
     const QString memo = reason.trimmed();
     if (memo.isEmpty())
-        throw ShiftFailure::noReason();
-    const QString now = canonicalInstantText(Clock::system().now());
+        return failedTask<>(ShiftFailure::noReason());
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
         requireShiftRight(c, actorId, Permission::moveCash);
-        if (!c.queryValue("SELECT status FROM shifts WHERE id = ? AND status = 'open'", {shiftId}))
+        if (!c.queryOne<QString>("SELECT status FROM shifts WHERE id = ? AND status = 'open'",
+                                 {shiftId}))
             throw ShiftFailure::notOpen();
-        if (c.queryValue(kSealedSql, {businessDate}))
+        if (c.queryOne<bool>(kSealedSql, {businessDate}))
             throw ShiftFailure::daySealed();
         const bool out = direction == CashDirection::outOfDrawer;
         if (out && amountIqd > balanceOn(c, businessDate))
@@ -178,31 +192,26 @@ QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString business
         insertLedger(c, pharmacyId, shiftId, terminalId, out ? "cash_drop" : "cash_pickup",
                      out ? -amountIqd : amountIqd, businessDate, now, actorId, memo);
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_t> countedIqd,
                                                        std::optional<QString> note, QString actorId,
                                                        QString shiftId) const {
     if (countedIqd && *countedIqd < 0)
-        throw ShiftFailure::negativeCount();
-    const QString now = canonicalInstantText(Clock::system().now());
+        return failedTask<ShiftHandOver>(ShiftFailure::negativeCount());
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) -> ShiftHandOver {
-        QString pharmacyId, terminalId, businessDate;
-        {
-            db::Statement row = c.prepare(kShiftRowSql);
-            row.bind(1, shiftId);
-            if (!row.step() || row.columnText(3) != QLatin1String("open"))
-                throw ShiftFailure::notOpen();
-            pharmacyId = row.columnText(0);
-            terminalId = row.columnText(1);
-            businessDate = row.columnText(4);
-            // One's own shift needs closeOwnShift, a colleague's closeAnyShift.
-            requireShiftRight(c, actorId,
-                              row.columnTextOrNull(6) == actorId ? Permission::closeOwnShift
-                                                                 : Permission::closeAnyShift);
-        }
+        const auto shift = c.queryOne(kShiftRowSql, {shiftId}, &shiftRowOf);
+        if (!shift || shift->status != QLatin1String("open"))
+            throw ShiftFailure::notOpen();
+        const QString& pharmacyId = shift->pharmacyId;
+        const QString& terminalId = shift->terminalId;
+        const QString& businessDate = shift->businessDate;
+        // One's own shift needs closeOwnShift, a colleague's closeAnyShift.
+        requireShiftRight(
+            c, actorId,
+            shift->openedBy == actorId ? Permission::closeOwnShift : Permission::closeAnyShift);
         const ShiftSummary summary = summariseOn(c, shiftId).value_or(ShiftSummary{});
         const std::int64_t balance = balanceOn(c, businessDate);
         if (countedIqd && *countedIqd != balance) {
@@ -215,41 +224,32 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
         c.exec(
             "UPDATE shifts SET status = 'closed', closed_by = ?, closed_at = ?, updated_at = ?, "
             "expected_cash_iqd = ?, counted_cash_iqd = ?, close_note = ? WHERE id = ?",
-            {actorId, now, now, balance,
-             countedIqd ? db::SqlValue(*countedIqd) : db::SqlValue(nullptr),
-             note ? db::SqlValue(*note) : db::SqlValue(nullptr), shiftId});
+            {actorId, now, now, balance, countedIqd, note, shiftId});
         return ShiftHandOver{summary, balance};
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    ShiftHandOver result = co_await std::move(task);
-    co_return result;
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<DrawerOpening> ShiftRepository::drawerOpening(QString businessDate) const {
-    auto body = [businessDate](db::Connection& c) { return openingOn(c, businessDate); };
-    auto task = m_database->read(std::move(body));
-    const DrawerOpening opening = co_await std::move(task);
-    co_return DrawerOpening(opening);
+    return m_database->read(
+        [businessDate](db::Connection& c) { return openingOn(c, businessDate); });
 }
 
 std::shared_ptr<db::WatchedQuery<std::int64_t>> ShiftRepository::watchDrawerBalance(
     const QString& businessDate) const {
-    return m_database->watch<std::int64_t>(
-        QString::fromLatin1(kShiftRepositoryBalanceSql), {businessDate},
-        [](db::Statement& s) { return s.step() ? s.columnInt(0) : 0; });
+    return m_database->watchOne<std::int64_t>(
+        kShiftRepositoryBalanceSql, {businessDate},
+        [](const db::Row& row) { return row.get<std::int64_t>("n"); },
+        [](std::optional<std::int64_t> n) { return n.value_or(0); });
 }
 
 std::shared_ptr<db::WatchedQuery<std::optional<ShiftSummary>>> ShiftRepository::watchSummary(
     const QString& shiftId) const {
-    return m_database->watch<std::optional<ShiftSummary>>(QString::fromLatin1(kSummarySql),
-                                                          {shiftId}, &summaryFrom);
+    return m_database->watchOne<ShiftSummary>(kSummarySql, {shiftId}, &summaryOf);
 }
 
 QCoro::Task<std::optional<ShiftSummary>> ShiftRepository::summarise(QString shiftId) const {
-    auto body = [shiftId](db::Connection& c) { return summariseOn(c, shiftId); };
-    auto task = m_database->read(std::move(body));
-    std::optional<ShiftSummary> summary = co_await std::move(task);
-    co_return summary;
+    return m_database->read([shiftId](db::Connection& c) { return summariseOn(c, shiftId); });
 }
 
 }  // namespace velora

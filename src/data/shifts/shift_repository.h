@@ -13,22 +13,23 @@
 
 namespace velora {
 
+class Clock;
+
 // The one place where cash shifts are opened and handed over and cash is
 // moved by hand, and the live cash reads of the counter and the day close.
-// Holds only the open database. Every write is one synchronised transaction
-// whose guard queries run inside it; refusals are ShiftFailure (argument
-// checks before the transaction, state checks inside it before any write);
-// database errors pass through unchanged. Each write first asks whether the
-// actor holds its right (staff_rights): openShift, moveCash, and for a
-// hand-over closeOwnShift on one's own shift or closeAnyShift on another's;
+// Holds the open database and the clock that stamps its rows. Every write is one synchronised
+// transaction whose guard queries run inside it; refusals are ShiftFailure (argument checks before
+// the transaction, state checks inside it before any write); database errors pass through
+// unchanged. Each write first asks whether the actor holds its right (staff_rights): openShift,
+// moveCash, and for a hand-over closeOwnShift on one's own shift or closeAnyShift on another's;
 // without it "not_allowed" with the right's name.
 //
 // The drawer is one per business date for the whole pharmacy: its balance is
 // the signed sum of that date's cash_ledger rows, money in positive.
 class ShiftRepository {
 public:
-    explicit ShiftRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    ShiftRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // Opens a shift on this terminal and books the day's opening float once.
     // The typed float counts only on the very first opening of the pharmacy.
@@ -64,6 +65,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

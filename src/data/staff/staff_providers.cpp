@@ -7,8 +7,10 @@
 namespace velora {
 
 const Provider<std::shared_ptr<StaffRepository>> staffRepositoryProvider{
-    QStringLiteral("staffRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<StaffRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("staffRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<StaffRepository>(ref.watch(databaseProvider),
+                                                 *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<QList<staff::StaffMember>> staffMembersProvider{
     QStringLiteral("staffMembersProvider"), fromWatchedQuery([](Ref& ref) {

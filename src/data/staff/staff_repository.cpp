@@ -2,7 +2,9 @@
 
 #include "core/database/row.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "core/utils/ready_task.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/initials.h"
 #include "domain/staff/permission.h"
@@ -67,7 +69,7 @@ QString permission(PermissionGroup group) {
 
 namespace {
 
-const QString kStaffSql = QStringLiteral(
+constexpr const char* kStaffSql =
     "WITH activity AS (SELECT created_by, MAX(occurred_at) AS last_at FROM invoices "
     "WHERE status = 'posted' GROUP BY created_by), "
     "today AS (SELECT created_by, COUNT(*) AS n FROM invoices WHERE status = 'posted' "
@@ -76,12 +78,13 @@ const QString kStaffSql = QStringLiteral(
     "p.pin_hash IS NOT NULL AS has_pin, a.last_at, COALESCE(t.n, 0) AS today_n "
     "FROM profiles p LEFT JOIN activity a ON a.created_by = p.id "
     "LEFT JOIN today t ON t.created_by = p.id "
-    "ORDER BY p.is_active DESC, p.full_name, p.id");
+    "ORDER BY p.is_active DESC, p.full_name, p.id";
 
-const QString kRoleRowsSql =
-    QStringLiteral("SELECT role, permission, allowed, ceiling_pct FROM role_permissions");
-const QString kProfileRowsSql =
-    QStringLiteral("SELECT profile_id, permission, allowed, ceiling_pct FROM profile_permissions");
+// The grant rows of roles and of people, the role or the person as "holder".
+constexpr const char* kRoleRowsSql =
+    "SELECT role AS holder, permission, allowed, ceiling_pct FROM role_permissions";
+constexpr const char* kProfileRowsSql =
+    "SELECT profile_id AS holder, permission, allowed, ceiling_pct FROM profile_permissions";
 
 constexpr const char* kTargetSql = "SELECT role, is_active FROM profiles WHERE id = ?";
 constexpr const char* kOtherOwnersSql =
@@ -118,37 +121,73 @@ int clampedPercent(double value) {
     return static_cast<int>(std::clamp(std::trunc(value), 0.0, 100.0));
 }
 
+// One row of kRoleRowsSql or kProfileRowsSql.
+struct StaffRepositoryGrant {
+    std::optional<QString> holder;
+    std::optional<QString> permission;
+    std::optional<std::int64_t> allowed;
+    std::optional<double> ceilingPct;
+};
+
+StaffRepositoryGrant grantOf(const db::Row& row) {
+    return StaffRepositoryGrant{row.get<std::optional<QString>>("holder"),
+                                row.get<std::optional<QString>>("permission"),
+                                row.get<std::optional<std::int64_t>>("allowed"),
+                                row.get<std::optional<double>>("ceiling_pct")};
+}
+
+QList<staff::StaffMember> staffListOf(std::vector<staff::StaffMember> rows) {
+    QList<staff::StaffMember> list;
+    for (staff::StaffMember& member : rows)
+        list.append(std::move(member));
+    return list;
+}
+
 // Rows without a key or a permission are skipped.
-PermissionMatrix readMatrix(db::Statement& s) {
+PermissionMatrix readMatrix(std::vector<StaffRepositoryGrant> rows) {
     PermissionMatrix matrix;
-    while (s.step()) {
-        const db::Row row(s);
-        const auto key = row.get<std::optional<QString>>(0);
-        const auto permission = row.get<std::optional<QString>>("permission");
+    for (const StaffRepositoryGrant& row : rows) {
+        const auto& key = row.holder;
+        const auto& permission = row.permission;
         if (!key || key->isEmpty() || !permission || permission->isEmpty())
             continue;
-        matrix[*key][*permission] = row.get<std::optional<std::int64_t>>("allowed") == 1;
+        matrix[*key][*permission] = row.allowed == 1;
     }
     return matrix;
 }
 
 // apply_discount rows with a ceiling; `allowedOnly` leaves out refused rows.
-CeilingMap readCeilings(db::Statement& s, bool allowedOnly) {
+CeilingMap readCeilings(const std::vector<StaffRepositoryGrant>& rows, bool allowedOnly) {
     CeilingMap ceilings;
-    while (s.step()) {
-        const db::Row row(s);
-        const auto key = row.get<std::optional<QString>>(0);
-        if (!key ||
-            row.get<std::optional<QString>>("permission") != QStringLiteral("apply_discount"))
+    for (const StaffRepositoryGrant& row : rows) {
+        const auto& key = row.holder;
+        if (!key || row.permission != QStringLiteral("apply_discount"))
             continue;
-        if (allowedOnly && row.get<std::optional<std::int64_t>>("allowed") != 1)
+        if (allowedOnly && row.allowed != 1)
             continue;
-        const auto pct = row.get<std::optional<double>>("ceiling_pct");
+        const auto& pct = row.ceilingPct;
         if (!pct)
             continue;
         ceilings[*key] = clampedPercent(*pct);
     }
     return ceilings;
+}
+
+RolePermissionGroups readRoleGroups(std::vector<StaffRepositoryGrant> rows) {
+    RolePermissionGroups groups;
+    for (const StaffRepositoryGrant& row : rows) {
+        if (row.allowed != 1)
+            continue;
+        const auto& role = row.holder;
+        const auto& permission = row.permission;
+        if (!role || !permission)
+            continue;
+        for (PermissionGroup group : permission_groups::all()) {
+            if (permission_groups::permission(group) == *permission)
+                groups[*role].insert(group);
+        }
+    }
+    return groups;
 }
 
 // Refuses unless the actor is active and effectively holds manageStaff.
@@ -165,60 +204,41 @@ bool anotherActiveOwner(db::Connection& c, const QString& profileId) {
 
 std::shared_ptr<db::WatchedQuery<QList<staff::StaffMember>>> StaffRepository::watchStaff(
     QString businessDate) const {
-    return m_database->watch<QList<staff::StaffMember>>(kStaffSql, {businessDate},
-                                                        [](db::Statement& s) {
-                                                            QList<staff::StaffMember> list;
-                                                            while (s.step())
-                                                                list.append(readMember(db::Row(s)));
-                                                            return list;
-                                                        });
+    return m_database->watchAll<staff::StaffMember>(kStaffSql, {businessDate}, &readMember,
+                                                    &staffListOf);
 }
 
 std::shared_ptr<db::WatchedQuery<RolePermissionGroups>> StaffRepository::watchRolePermissions()
     const {
-    return m_database->watch<RolePermissionGroups>(kRoleRowsSql, {}, [](db::Statement& s) {
-        RolePermissionGroups groups;
-        while (s.step()) {
-            const db::Row row(s);
-            if (row.get<std::optional<std::int64_t>>("allowed") != 1)
-                continue;
-            const auto role = row.get<std::optional<QString>>("role");
-            const auto permission = row.get<std::optional<QString>>("permission");
-            if (!role || !permission)
-                continue;
-            for (PermissionGroup group : permission_groups::all()) {
-                if (permission_groups::permission(group) == *permission)
-                    groups[*role].insert(group);
-            }
-        }
-        return groups;
-    });
+    return m_database->watchAll<StaffRepositoryGrant>(kRoleRowsSql, {}, &grantOf, &readRoleGroups);
 }
 
 std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchRolePermissionMatrix()
     const {
-    return m_database->watch<PermissionMatrix>(kRoleRowsSql, {}, &readMatrix);
+    return m_database->watchAll<StaffRepositoryGrant>(kRoleRowsSql, {}, &grantOf, &readMatrix);
 }
 
 std::shared_ptr<db::WatchedQuery<PermissionMatrix>> StaffRepository::watchProfileOverrides() const {
-    return m_database->watch<PermissionMatrix>(kProfileRowsSql, {}, &readMatrix);
+    return m_database->watchAll<StaffRepositoryGrant>(kProfileRowsSql, {}, &grantOf, &readMatrix);
 }
 
 std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchDiscountCeilings() const {
-    return m_database->watch<CeilingMap>(kRoleRowsSql, {},
-                                         [](db::Statement& s) { return readCeilings(s, true); });
+    return m_database->watchAll<StaffRepositoryGrant>(
+        kRoleRowsSql, {}, &grantOf,
+        [](const std::vector<StaffRepositoryGrant>& rows) { return readCeilings(rows, true); });
 }
 
 std::shared_ptr<db::WatchedQuery<CeilingMap>> StaffRepository::watchProfileDiscountCeilings()
     const {
-    return m_database->watch<CeilingMap>(kProfileRowsSql, {},
-                                         [](db::Statement& s) { return readCeilings(s, false); });
+    return m_database->watchAll<StaffRepositoryGrant>(
+        kProfileRowsSql, {}, &grantOf,
+        [](const std::vector<StaffRepositoryGrant>& rows) { return readCeilings(rows, false); });
 }
 
 QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString profileId) const {
     if (!active && actingId == profileId)
-        throw StaffFailure(kSelfOff);
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+        return failedTask<>(StaffFailure(kSelfOff));
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [active, actingId, profileId, now](db::Connection& c) {
         requireStaffRight(c, actingId);
         const auto role = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
@@ -231,12 +251,11 @@ QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString 
         c.exec("UPDATE profiles SET is_active = ?, updated_at = ? WHERE id = ?",
                {active ? 1 : 0, now, profileId});
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 QCoro::Task<> StaffRepository::setRole(QString profileId, QString role, QString actingId) const {
-    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());
+    const QString now = canonicalInstantText(m_clock->now());
     auto body = [profileId, role, actingId, now](db::Connection& c) {
         requireStaffRight(c, actingId);
         const auto current = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
@@ -250,8 +269,7 @@ QCoro::Task<> StaffRepository::setRole(QString profileId, QString role, QString 
             throw StaffFailure(kLastOwnerRole);
         c.exec("UPDATE profiles SET role = ?, updated_at = ? WHERE id = ?", {role, now, profileId});
     };
-    auto task = db::syncedTransaction(*m_database, std::move(body));
-    co_await std::move(task);
+    return db::syncedTransaction(*m_database, std::move(body));
 }
 
 }  // namespace velora

@@ -18,6 +18,8 @@
 
 namespace velora {
 
+class Clock;
+
 namespace staff {
 
 // One row of the staff list of the users and permissions pages (the lock
@@ -81,8 +83,8 @@ private:
 // active owner can be neither switched off nor given another role.
 class StaffRepository {
 public:
-    explicit StaffRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    StaffRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // Every profile, active people first, then by full name; `businessDate`
     // (YYYY-MM-DD) counts today's posted sales.
@@ -106,6 +108,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

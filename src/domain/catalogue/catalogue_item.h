@@ -41,8 +41,7 @@ QString toString(ProductExpiryState state);
 // expired when the date is past, soon within `alertDays` (today counts), else
 // none; none without a date.
 std::optional<ProductExpiryFlag> productExpiryFlag(std::int64_t alertDays,
-                                                   const std::optional<QDate>& expiry,
-                                                   QDate today = QDate::currentDate());
+                                                   const std::optional<QDate>& expiry, QDate today);
 
 // One active product as every selling and stock screen sees it.
 struct CatalogueItem {
@@ -77,7 +76,7 @@ struct CatalogueItem {
     // The stored pack, or a one-level pack when the stored pair is not a whole
     // number of strips.
     PackConfig pack() const;
-    std::optional<ProductExpiryFlag> expiryFlag(QDate today = QDate::currentDate()) const;
+    std::optional<ProductExpiryFlag> expiryFlag(QDate today) const;
     // Lower-case "name nameAr genericName strength", missing parts as "".
     QString searchIndex() const;
     // Whether an alias key begins with the query's key (never for an empty

@@ -39,14 +39,14 @@ QColor kindFill(PageButtonKind kind) {
 
 }  // namespace
 
-PageButton::PageButton(PageButtonSpec spec, QWidget* parent)
+PageButton::PageButton(PageButtonOptions spec, QWidget* parent)
     : PageButton(std::move(spec), false, parent) {}
 
-PageButton* PageButton::onPhone(PageButtonSpec spec, QWidget* parent) {
+PageButton* PageButton::onPhone(PageButtonOptions spec, QWidget* parent) {
     return new PageButton(std::move(spec), true, parent);
 }
 
-PageButton::PageButton(PageButtonSpec spec, bool circular, QWidget* parent)
+PageButton::PageButton(PageButtonOptions spec, bool circular, QWidget* parent)
     : HoverButton(parent), m_spec(std::move(spec)), m_circular(circular) {
     setObjectName(QStringLiteral("pageButton"));
     setAccessibleName(m_spec.label);

@@ -18,7 +18,7 @@ enum class PagePhoneButton { stretch, icon };
 
 // What a page button is; a header keeps these to build the form each layout
 // needs.
-struct PageButtonSpec {
+struct PageButtonOptions {
     QString label;
     std::optional<PosIcon> icon;
     // Absent: the button is disabled.
@@ -38,11 +38,11 @@ struct PageButtonSpec {
 class PageButton : public HoverButton {
     Q_OBJECT
 public:
-    explicit PageButton(PageButtonSpec spec, QWidget* parent = nullptr);
+    explicit PageButton(PageButtonOptions spec, QWidget* parent = nullptr);
     // The circular phone form of `spec` (PosIcon::menu when it has no icon).
-    static PageButton* onPhone(PageButtonSpec spec, QWidget* parent = nullptr);
+    static PageButton* onPhone(PageButtonOptions spec, QWidget* parent = nullptr);
 
-    const PageButtonSpec& spec() const { return m_spec; }
+    const PageButtonOptions& spec() const { return m_spec; }
     bool isCircular() const { return m_circular; }
     bool isEnabledButton() const { return static_cast<bool>(m_spec.onTap); }
 
@@ -63,11 +63,11 @@ protected:
     void paintButton(QPainter& painter, const Look& look) override;
 
 private:
-    PageButton(PageButtonSpec spec, bool circular, QWidget* parent);
+    PageButton(PageButtonOptions spec, bool circular, QWidget* parent);
     qreal contentWidth() const;
     qreal labelRoom() const;
 
-    PageButtonSpec m_spec;
+    PageButtonOptions m_spec;
     bool m_circular = false;
 };
 

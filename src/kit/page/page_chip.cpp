@@ -29,7 +29,7 @@ TextStyle pageChipCountStyle() {
 
 }  // namespace
 
-PageChip::PageChip(PageChipSpec spec, QWidget* parent)
+PageChip::PageChip(PageChipOptions spec, QWidget* parent)
     : HoverButton(parent), m_spec(std::move(spec)) {
     setObjectName(QStringLiteral("pageChip"));
     setAccessibleName(m_spec.label);

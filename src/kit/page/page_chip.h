@@ -12,7 +12,7 @@
 
 namespace velora {
 
-struct PageChipSpec {
+struct PageChipOptions {
     QString label;
     bool selected = false;
     // Absent: the chip is inert and never shows the hover border.
@@ -29,9 +29,9 @@ struct PageChipSpec {
 class PageChip : public HoverButton {
     Q_OBJECT
 public:
-    explicit PageChip(PageChipSpec spec, QWidget* parent = nullptr);
+    explicit PageChip(PageChipOptions spec, QWidget* parent = nullptr);
 
-    const PageChipSpec& spec() const { return m_spec; }
+    const PageChipOptions& spec() const { return m_spec; }
     void setSelected(bool selected);
     bool isSelected() const { return m_spec.selected; }
 
@@ -55,7 +55,7 @@ private:
     qreal leadWidth() const;
     qreal countWidth() const;
 
-    PageChipSpec m_spec;
+    PageChipOptions m_spec;
     QVariantAnimation m_selectTween;
 };
 

@@ -36,7 +36,7 @@ private:
 }  // namespace
 
 PageEmpty::PageEmpty(PosIcon icon, QString title, QString message,
-                     std::optional<PageButtonSpec> action, QWidget* parent)
+                     std::optional<PageButtonOptions> action, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pageEmpty"));
     auto* column = new QVBoxLayout(this);

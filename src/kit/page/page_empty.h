@@ -15,7 +15,7 @@ class PageEmpty : public QWidget {
     Q_OBJECT
 public:
     PageEmpty(PosIcon icon, QString title, QString message = {},
-              std::optional<PageButtonSpec> action = std::nullopt, QWidget* parent = nullptr);
+              std::optional<PageButtonOptions> action = std::nullopt, QWidget* parent = nullptr);
 };
 
 }  // namespace velora

@@ -10,7 +10,7 @@
 
 namespace velora {
 
-PageHero::PageHero(QString title, PosIcon icon, QList<PageButtonSpec> actions, QWidget* parent)
+PageHero::PageHero(QString title, PosIcon icon, QList<PageButtonOptions> actions, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_icon(icon), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("pageHero"));
     auto* outer = new QVBoxLayout(this);
@@ -50,9 +50,9 @@ void PageHero::rebuild(const PosLayout& layout) {
     first->addWidget(title, 1);
     column->addLayout(first);
 
-    QList<PageButtonSpec> icons;
-    QList<PageButtonSpec> stretches;
-    for (const PageButtonSpec& a : m_actions) {
+    QList<PageButtonOptions> icons;
+    QList<PageButtonOptions> stretches;
+    for (const PageButtonOptions& a : m_actions) {
         (phone && a.phone == PagePhoneButton::icon ? icons : stretches).append(a);
     }
     if (!phone) {
@@ -79,7 +79,7 @@ void PageHero::rebuild(const PosLayout& layout) {
     if (!stretches.isEmpty()) {
         auto* second = new QHBoxLayout;
         second->setSpacing(dpi(8));
-        for (PageButtonSpec spec : stretches) {
+        for (PageButtonOptions spec : stretches) {
             spec.expand = true;
             auto* b = new PageButton(spec);
             b->setMinimumWidth(0);

@@ -19,7 +19,7 @@ class LayoutWatch;
 class PageHero : public QWidget {
     Q_OBJECT
 public:
-    PageHero(QString title, PosIcon icon, QList<PageButtonSpec> actions = {},
+    PageHero(QString title, PosIcon icon, QList<PageButtonOptions> actions = {},
              QWidget* parent = nullptr);
 
     // The buttons shown now, in order (circular ones first on a phone).
@@ -31,7 +31,7 @@ private:
 
     QString m_title;
     PosIcon m_icon;
-    QList<PageButtonSpec> m_actions;
+    QList<PageButtonOptions> m_actions;
     LayoutWatch* m_watch;
     QWidget* m_body = nullptr;
     bool m_phone = false;

@@ -27,7 +27,8 @@ ShapedTextOptions labelOptions(qreal width, int maxLines, Qt::LayoutDirection di
 
 }  // namespace
 
-PagePill::PagePill(PagePillSpec spec, QWidget* parent) : QWidget(parent), m_spec(std::move(spec)) {
+PagePill::PagePill(PagePillOptions spec, QWidget* parent)
+    : QWidget(parent), m_spec(std::move(spec)) {
     setObjectName(QStringLiteral("pagePill"));
     setAccessibleName(m_spec.label);
     // A label that may wrap takes the height its width gives it.

@@ -9,7 +9,7 @@
 
 namespace velora {
 
-struct PagePillSpec {
+struct PagePillOptions {
     QString label;
     // The colour of the text and the dot.
     QColor color;
@@ -25,9 +25,9 @@ struct PagePillSpec {
 class PagePill : public QWidget {
     Q_OBJECT
 public:
-    explicit PagePill(PagePillSpec spec, QWidget* parent = nullptr);
+    explicit PagePill(PagePillOptions spec, QWidget* parent = nullptr);
 
-    const PagePillSpec& spec() const { return m_spec; }
+    const PagePillOptions& spec() const { return m_spec; }
     QColor fill() const;
     // The lines the label takes at the pill's width `width`.
     int lineCountAt(int width) const;
@@ -45,7 +45,7 @@ private:
     qreal leadWidth() const;
     qreal labelRoomAt(int width) const;
 
-    PagePillSpec m_spec;
+    PagePillOptions m_spec;
 };
 
 }  // namespace velora

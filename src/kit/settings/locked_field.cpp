@@ -195,7 +195,7 @@ void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
                            Qt::AlignLeading, layoutDirection());
 }
 
-LockedField::LockedField(LockedFieldSpec spec, QWidget* parent)
+LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)
     : QWidget(parent), m_spec(std::move(spec)) {
     setObjectName(QStringLiteral("lockedField"));
     auto* column = new QVBoxLayout(this);

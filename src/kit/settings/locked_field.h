@@ -16,7 +16,7 @@ namespace velora {
 
 class LayoutWatch;
 
-struct LockedFieldSpec {
+struct LockedFieldOptions {
     // The setting's or action's name and its description.
     QString label;
     QString detail;
@@ -61,9 +61,9 @@ private:
 class LockedField : public QWidget {
     Q_OBJECT
 public:
-    explicit LockedField(LockedFieldSpec spec, QWidget* parent = nullptr);
+    explicit LockedField(LockedFieldOptions spec, QWidget* parent = nullptr);
 
-    const LockedFieldSpec& spec() const { return m_spec; }
+    const LockedFieldOptions& spec() const { return m_spec; }
     bool isNarrow() const { return m_narrow; }
     QWidget* nameBlock() const { return m_name; }
     QWidget* valueBox() const { return m_value; }
@@ -74,7 +74,7 @@ public:
 private:
     void apply(const PosLayout& layout);
 
-    LockedFieldSpec m_spec;
+    LockedFieldOptions m_spec;
     bool m_narrow = false;
     QWidget* m_name;
     QWidget* m_value;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
 #include "core/utils/logger.h"
 #include "data/documents/document_exporter.h"
 #include "data/documents/folder_revealer.h"
@@ -57,7 +58,7 @@ protected:
         testing::ensureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
     }
-    DocumentExporter exporter() const { return DocumentExporter(m_dir.path()); }
+    DocumentExporter exporter() const { return DocumentExporter(Clock::system(), m_dir.path()); }
     static QByteArray read(const QString& path) {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -170,7 +171,8 @@ TEST_F(ExporterFileTest, SupportLogAndFailures) {
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    auto failing = DocumentExporter(blocker).supportLog(QStringLiteral("x"), QStringLiteral("log"));
+    auto failing = DocumentExporter(Clock::system(), blocker)
+                       .supportLog(QStringLiteral("x"), QStringLiteral("log"));
     const ExportResult bad = await(std::move(failing));
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.path, std::nullopt);

@@ -88,7 +88,7 @@ protected:
         return out;
     }
 
-    ReceiptPrintRepository repo() const { return ReceiptPrintRepository(m_pool, &m_clock); }
+    ReceiptPrintRepository repo() const { return ReceiptPrintRepository(m_pool, m_clock); }
 
     TestClock m_clock{QDateTime(QDate(2026, 5, 1), QTime(10, 30))};
 };

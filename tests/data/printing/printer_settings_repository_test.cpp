@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
 #include "data/printing/printer_service.h"
 #include "data/printing/printer_settings_repository.h"
 #include "support/migrated_db.h"
@@ -31,7 +32,7 @@ protected:
         }
     }
     PrinterConfig watchedNow() {
-        PrinterSettingsRepository repository(m_pool);
+        PrinterSettingsRepository repository(m_pool, Clock::system());
         auto watched = repository.watch();
         settleUntil([&] { return watched->latest().has_value(); });
         EXPECT_TRUE(watched->latest());
@@ -87,7 +88,7 @@ TEST(PrinterSettingsReadBackTest, StoredTextsReadLeniently) {
 }
 
 TEST_F(PrinterSettingsRepositoryTest, WatchFollowsStoredRows) {
-    PrinterSettingsRepository repository(m_pool);
+    PrinterSettingsRepository repository(m_pool, Clock::system());
     auto watched = repository.watch();
     settleUntil([&] { return watched->latest().has_value(); });
     store(QStringLiteral("printer_kind"), QStringLiteral("network"));
@@ -109,7 +110,7 @@ TEST_F(PrinterSettingsRepositoryTest, SaveStoresEveryFieldWithOneTime) {
     c.kickDrawerOnCash = false;
     c.autoPrintReceipt = true;
     c.copies = 5;
-    PrinterSettingsRepository repository(m_pool);
+    PrinterSettingsRepository repository(m_pool, Clock::system());
     await(repository.save(c));
     EXPECT_EQ(watchedNow(), c);
 

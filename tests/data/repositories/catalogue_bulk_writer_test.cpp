@@ -3,6 +3,7 @@
 
 #include "data/catalogue/catalogue_bulk_writer.h"
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 #include "domain/common/new_id.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ protected:
     void SetUp() override {
         CatalogueDbTest::SetUp();
         sql({person("u1", "manager"), roleRight("manager", "manage_products")});
-        writer = std::make_shared<CatalogueBulkWriter>(m_pool);
+        writer = std::make_shared<CatalogueBulkWriter>(m_pool, Clock::system());
         context.pharmacyId = QStringLiteral("ph");
         context.actorId = QStringLiteral("u1");
         context.terminalId = QStringLiteral("t1");

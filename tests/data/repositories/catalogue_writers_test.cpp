@@ -2,6 +2,7 @@
 // deletion blockers over a migrated database.
 
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 #include "data/catalogue/category_repository.h"
 #include "data/catalogue/dosage_form_repository.h"
 #include "data/catalogue/generic_alias_repository.h"
@@ -92,7 +93,7 @@ TEST_F(CatalogueWritersTest, CategoriesCountActiveProducts) {
          product("p4", "D", {{"category_id", "'c1'"}, {"is_active", "0"}}),
          product("p5", "E", {{"category_id", "''"}}), product("p6", "F"),
          product("p7", "G", {{"is_active", "0"}, {"dosage_form", "'vial'"}})});
-    CategoryRepository repository(m_pool);
+    CategoryRepository repository(m_pool, Clock::system());
     const auto list = latest(repository.watchCategories());
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].id, "c3");
@@ -112,7 +113,7 @@ TEST_F(CatalogueWritersTest, CategoriesCountActiveProducts) {
 TEST_F(CatalogueWritersTest, CategorySaveChecksTheNameInItsTransaction) {
     sql({person("m1", "manager"), roleRight("manager", "manage_products")});
     const QString m1 = QStringLiteral("m1");
-    CategoryRepository repository(m_pool);
+    CategoryRepository repository(m_pool, Clock::system());
     auto created = repository.save(QStringLiteral("Pain"), QStringLiteral("ph"), m1,
                                    {std::nullopt, QStringLiteral("#AA0000"), QStringLiteral("n")});
     const QString id = await(std::move(created));
@@ -188,7 +189,7 @@ TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {
          product("p3", "Nexium", {{"generic_name", "'ÉSOMÉPRAZOLE'"}}),
          product("p4", "Old", {{"generic_name", "'Retired'"}, {"is_active", "0"}}),
          alias("a0", "Retired", "RT", "1")});
-    GenericAliasRepository repository(m_pool);
+    GenericAliasRepository repository(m_pool, Clock::system());
     const auto add = [&](const char* a, const char* g) {
         auto task = repository.addAlias(QString::fromUtf8(a), QString::fromUtf8(g), "ph");
         return await(std::move(task));
@@ -220,7 +221,7 @@ TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {
 }
 
 TEST_F(CatalogueWritersTest, DosageFormListReadsAndSavesWhole) {
-    DosageFormRepository repository(m_pool);
+    DosageFormRepository repository(m_pool, Clock::system());
     auto watched = repository.watchCatalogue();
     EXPECT_EQ(latest(watched), FormCatalogue::builtIn().entries());
 
@@ -252,7 +253,7 @@ TEST_F(CatalogueWritersTest, DosageFormRowsForSomeForms) {
          "created_at, updated_at) VALUES ('d1', 'ph', 'vial', 'فيال', 0, 0, 'x', 'x'), "
          "('d2', 'ph', 'cream', NULL, 1, 1, 'x', 'x'), ('d3', 'ph', 'vial', 'x', 2, 1, 'x', "
          "'x'), ('d4', 'ph', 'unknown', NULL, 3, 1, 'x', 'x')"});
-    DosageFormRepository repository(m_pool);
+    DosageFormRepository repository(m_pool, Clock::system());
     const auto entries = latest(repository.watchCatalogue());
     ASSERT_EQ(entries.size(), 22);
     EXPECT_EQ(entries[0], (FormEntry{DosageForm::vial, QStringLiteral("فيال"), false}));
@@ -274,7 +275,7 @@ TEST_F(CatalogueWritersTest, DeleteBlockersInOrderAndLive) {
          "INSERT INTO parked_bills (id, position, payload, updated_at) VALUES ('k0', 0, "
          "'{\"note\":\"p3-x\",\"lines\":[{\"productId\":\"xp3\"}]}', 'x')",
          person("m1", "manager"), roleRight("manager", "manage_products")});
-    ProductEditorRepository repository(m_pool);
+    ProductEditorRepository repository(m_pool, Clock::system());
     const PostingContext manager = contextOf("m1");
     EXPECT_EQ(latest(repository.watchDeleteBlocker("p1")), QStringLiteral("للمادة دفعات مستلمة"));
     EXPECT_EQ(latest(repository.watchDeleteBlocker("p2")), QStringLiteral("للمادة حركة مخزون"));

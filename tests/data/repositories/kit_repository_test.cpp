@@ -2,6 +2,7 @@
 
 #include "data/kits/kit_repository.h"
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ protected:
         CatalogueDbTest::SetUp();
         sql({product("A", "Alpha"), product("B", "Beta"), product("C", "Gamma"),
              person("m1", "pharmacist"), roleRight("pharmacist", "manage_kits")});
-        repo = std::make_shared<KitRepository>(m_pool);
+        repo = std::make_shared<KitRepository>(m_pool, Clock::system());
     }
 
     QList<Kit> kits() {

@@ -1,6 +1,7 @@
 // The product editor's writes and reads over a migrated database.
 
 #include "catalogue_fixture.h"
+#include "core/utils/clock.h"
 #include "data/catalogue/product_editor_repository.h"
 #include "domain/catalogue/gs1.h"
 
@@ -41,9 +42,9 @@ protected:
         return {};
     }
 
-    ProductEditorRepository repo{nullptr};
+    ProductEditorRepository repo{nullptr, Clock::system()};
     PostingContext manager = contextOf("m1");
-    void makeRepo() { repo = ProductEditorRepository(m_pool); }
+    void makeRepo() { repo = ProductEditorRepository(m_pool, Clock::system()); }
 };
 
 TEST_F(ProductEditorTest, DraftChecksRefuseBeforeAnyWrite) {

@@ -2,6 +2,7 @@
 
 #include "data/shifts/shift_repository.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "support/migrated_db.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(RepositoryTest, DrawerBalanceSumsTheDateAndFollowsTheLedger) {
-    ShiftRepository shifts(m_pool);
+    ShiftRepository shifts(m_pool, Clock::system());
     auto balance = shifts.watchDrawerBalance(QStringLiteral("2026-03-10"));
     EXPECT_EQ(nextValue(balance), 0);  // no rows
     sql({ledger("c1", "opening_float", 1000, "2026-03-10"),
@@ -102,7 +103,7 @@ TEST_F(RepositoryTest, DrawerBalanceSumsTheDateAndFollowsTheLedger) {
 }
 
 TEST_F(RepositoryTest, DrawerOpeningSteps) {
-    ShiftRepository shifts(m_pool);
+    ShiftRepository shifts(m_pool, Clock::system());
     const QString date = QStringLiteral("2026-03-10");
     struct Step {
         const char* name;
@@ -136,7 +137,7 @@ TEST_F(RepositoryTest, DrawerOpeningSteps) {
 }
 
 TEST_F(RepositoryTest, ClosureThatLeftNothingCarriesZeroButNamesItsDay) {
-    ShiftRepository shifts(m_pool);
+    ShiftRepository shifts(m_pool, Clock::system());
     sql(
         {"INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
          "created_at, closing_float_iqd) VALUES ('d1', 'ph', '2026-03-01', 'x', 'u1', 'x', 0)"});
@@ -146,7 +147,7 @@ TEST_F(RepositoryTest, ClosureThatLeftNothingCarriesZeroButNamesItsDay) {
 }
 
 TEST_F(RepositoryTest, ShiftSummaryFollowsItsLedgerAndSales) {
-    ShiftRepository shifts(m_pool);
+    ShiftRepository shifts(m_pool, Clock::system());
     auto summary = shifts.watchSummary(QStringLiteral("s1"));
     EXPECT_EQ(nextValue(summary), std::nullopt);
     sql(

@@ -1,6 +1,7 @@
 // Opening, moving cash and handing over, over a migrated database.
 
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/staff/permission.h"
 #include "support/migrated_db.h"
@@ -22,7 +23,7 @@ class ShiftWritesTest : public testing::MigratedDbTest {
 protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
-        m_shifts = std::make_unique<ShiftRepository>(m_pool);
+        m_shifts = std::make_unique<ShiftRepository>(m_pool, Clock::system());
         // u1, the cashier at the till, holds what a cashier's shift needs.
         person("u1", "cashier", {"open_shift", "close_own_shift", "move_cash"});
     }

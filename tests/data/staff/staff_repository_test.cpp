@@ -3,6 +3,7 @@
 
 #include "data/staff/staff_repository.h"
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "support/migrated_db.h"
 #include "support/print_to.h"
 
@@ -27,7 +28,7 @@ class StaffRepositoryTest : public testing::MigratedDbTest {
 protected:
     void SetUp() override {
         MigratedDbTest::SetUp();
-        m_staff = std::make_unique<StaffRepository>(m_pool);
+        m_staff = std::make_unique<StaffRepository>(m_pool, Clock::system());
         pulled(
             {"INSERT INTO pharmacies (id, name, created_at, updated_at) "
              "VALUES ('ph', 'صيدلية', 'x', 'x')",

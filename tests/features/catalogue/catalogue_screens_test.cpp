@@ -12,13 +12,13 @@
 #include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "features/catalogue/application/catalogue_writes.h"
-#include "features/catalogue/application/product_form_seam.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/dosage_form_manager.h"
 #include "features/catalogue/presentation/generic_alias_manager.h"
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/materials_sliver.h"
+#include "kit/catalogue/product_form_seam.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_empty.h"
@@ -160,8 +160,8 @@ TEST_F(MaterialsScreenTest, AddsThroughTheFormAndShowsTheBannerThreeSeconds) {
     int opened = 0;
     QStringList names{QStringLiteral("Zinnat 250"), QStringLiteral("Flagyl 500")};
     product_form_seam::install([&](QWidget*, ProviderContainer&, std::optional<CatalogueItem>,
-                                   std::function<void(std::optional<ProductFormOutcome>)> done) {
-        done(ProductFormOutcome{true, QStringLiteral("new"), names.value(opened++)});
+                                   std::function<void(std::optional<ProductFormResult>)> done) {
+        done(ProductFormResult{0, true, QStringLiteral("new"), names.value(opened++)});
     });
     MaterialsPage* page = open();
     labelled(QStringLiteral("إضافة مادة"))->activate();

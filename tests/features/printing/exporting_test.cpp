@@ -36,7 +36,8 @@ protected:
             databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
             scannerTestSeamProvider.overrideWithValue(
                 std::static_pointer_cast<ScannerTestSeam>(m_scanner)),
-            documentExporterProvider.overrideWithValue(DocumentExporter(m_docs.path()))});
+            documentExporterProvider.overrideWithValue(
+                DocumentExporter(Clock::system(), m_docs.path()))});
         await(db::applyTransaction(pool(), [](db::Connection& c) {
             c.exec(
                 "INSERT INTO pharmacies (id, name, created_at, updated_at) "
@@ -66,7 +67,7 @@ protected:
     // The receipt the export should have drawn: the posted one, marked as a
     // copy.
     GreyscaleImage expectedReceipt(const PaperProfile& paper) {
-        const ReceiptPrintRepository repo(m_pool, &m_clock);
+        const ReceiptPrintRepository repo(m_pool, m_clock);
         auto loading = repo.load(QStringLiteral("i1"), true);
         const auto data = await(std::move(loading));
         EXPECT_TRUE(data && data->isReprint);

@@ -76,7 +76,7 @@ protected:
                          [this] { m_seen.push_back(printing().state()); });
     }
 
-    ReceiptPrintRepository repository() const { return ReceiptPrintRepository(m_pool, &m_clock); }
+    ReceiptPrintRepository repository() const { return ReceiptPrintRepository(m_pool, m_clock); }
 
     static QImage imageOf(const Raster& r) {
         QImage image(r.width(), r.height(), QImage::Format_Mono);

@@ -5,7 +5,7 @@
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "core/backend/backend_error.h"
 #include "data/catalogue/pack_correction_providers.h"
-#include "features/products/presentation/product_form_seams.h"
+#include "kit/catalogue/product_form_seam.h"
 #include "kit/editor/ev_parts.h"
 #include "kit/text/text_block.h"
 #include "products_fixture.h"
@@ -47,15 +47,15 @@ protected:
              "'ph', 'w1', 'b1', 'p1', 'purchase_in', 25, '2026-01-05T09:00:00.000Z', "
              "'2026-01-05', 'x'), ('m2', 'ph', 'w1', 'b2', 'p1', 'purchase_in', 8, "
              "'2026-02-07T12:00:00.000Z', '2026-02-07', 'x')"});
-        product_form_seams::setPackCorrectionSheetFactory(
-            [](ProviderContainer& c, product_form_seams::PackCorrectionRequest r) {
+        product_form_seam::setPackCorrectionSheetFactory(
+            [](ProviderContainer& c, product_form_seam::PackCorrectionRequest r) {
                 return buildPackCorrectionSheet(c, std::move(r));
             });
         m_keep.push_back(m_container->listen(canProvider(Permission::countStock), [](bool) {}));
         settleUntil([&] { return m_container->read(canProvider(Permission::countStock)); });
     }
     void TearDown() override {
-        product_form_seams::setPackCorrectionSheetFactory({});
+        product_form_seam::setPackCorrectionSheetFactory({});
         ProductsFixture::TearDown();
     }
     CatalogueItem panadol() const {

@@ -103,7 +103,7 @@ struct Gallery {
     void buttons() {
         PageCard* c = card(QStringLiteral("الأزرار"), PosIcon::plus);
         auto spec = [](const QString& label, PageButtonKind kind, bool enabled) {
-            PageButtonSpec s;
+            PageButtonOptions s;
             s.label = label;
             s.icon = PosIcon::plus;
             s.kind = kind;
@@ -251,7 +251,7 @@ struct Gallery {
 
     void hero() {
         auto action = [](const QString& label, PosIcon icon, PageButtonKind kind) {
-            PageButtonSpec s;
+            PageButtonOptions s;
             s.label = label;
             s.icon = icon;
             s.kind = kind;
@@ -293,7 +293,7 @@ struct Gallery {
 
 void Gallery::locked() {
     PageCard* c = card(QStringLiteral("حقل مقفل"), PosIcon::lock);
-    LockedFieldSpec spec;
+    LockedFieldOptions spec;
     spec.label = QStringLiteral("بداية يوم العمل");
     spec.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد في التقارير والإغلاق");
     spec.value = QStringLiteral("06:00");
@@ -312,7 +312,7 @@ void Gallery::emptyAndFab() {
     auto* body = new PageBody;
     body->setFixedHeight(dpi(420));
     body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    PageButtonSpec add;
+    PageButtonOptions add;
     add.label = QStringLiteral("إضافة مورد");
     add.icon = PosIcon::plus;
     add.onTap = [] {};

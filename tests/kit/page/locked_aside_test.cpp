@@ -19,8 +19,8 @@ namespace {
 
 using page_test::Scoped;
 
-LockedFieldSpec dayStart() {
-    LockedFieldSpec s;
+LockedFieldOptions dayStart() {
+    LockedFieldOptions s;
     s.label = QStringLiteral("بداية يوم العمل");
     s.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد");
     s.value = QStringLiteral("06:00");
@@ -35,16 +35,16 @@ void lockedAsideHover(QWidget& w) {
 }
 
 TEST(LockedFieldTest, ButtonOnlyWithALabelAndInertWithoutAnAction) {
-    LockedFieldSpec noLabel = dayStart();
+    LockedFieldOptions noLabel = dayStart();
     noLabel.onAction = [] {};
     LockedField none(noLabel);
     EXPECT_EQ(none.actionButton(), nullptr);
 
     int taps = 0;
-    LockedFieldSpec withAction = dayStart();
+    LockedFieldOptions withAction = dayStart();
     withAction.actionLabel = QStringLiteral("الجلسات النقدية");
     withAction.onAction = [&taps] { ++taps; };
-    LockedFieldSpec labelOnly = dayStart();
+    LockedFieldOptions labelOnly = dayStart();
     labelOnly.actionLabel = QStringLiteral("الجلسات النقدية");
     auto* active = new LockedField(withAction);
     auto* inert = new LockedField(labelOnly);
@@ -66,7 +66,7 @@ TEST(LockedFieldTest, ButtonOnlyWithALabelAndInertWithoutAnAction) {
 }
 
 TEST(LockedFieldTest, StacksOnAPhoneLayoutAndStandsInRowsAbove) {
-    LockedFieldSpec spec = dayStart();
+    LockedFieldOptions spec = dayStart();
     spec.actionLabel = QStringLiteral("الجلسات النقدية");
     spec.onAction = [] {};
     auto* field = new LockedField(spec);
@@ -96,7 +96,7 @@ TEST(LockedFieldTest, StacksOnAPhoneLayoutAndStandsInRowsAbove) {
 }
 
 TEST(LockedFieldTest, LatinValueReadsLeftToRightInTheRightToLeftRow) {
-    LockedFieldSpec spec = dayStart();
+    LockedFieldOptions spec = dayStart();
     spec.value = QStringLiteral("AB-12 06:00");
     auto* field = new LockedField(spec);
     Scoped s(field, 1280, 700);

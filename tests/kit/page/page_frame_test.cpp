@@ -22,8 +22,8 @@ namespace {
 
 using page_test::Scoped;
 
-PageButtonSpec spec(PageButtonKind kind, bool enabled, QString label = QStringLiteral("حفظ")) {
-    PageButtonSpec s;
+PageButtonOptions spec(PageButtonKind kind, bool enabled, QString label = QStringLiteral("حفظ")) {
+    PageButtonOptions s;
     s.label = std::move(label);
     s.icon = PosIcon::plus;
     s.kind = kind;
@@ -63,7 +63,7 @@ TEST(PageButtonTest, HoverLiftsAndPressPutsBack) {
 }
 
 TEST(PageButtonTest, PillIsNeverLowerThan44AndLongLabelsShrink) {
-    PageButtonSpec s = spec(PageButtonKind::ghost, true);
+    PageButtonOptions s = spec(PageButtonKind::ghost, true);
     s.pill = true;
     PageButton pill(s);
     EXPECT_GE(pill.sizeHint().height(), 44);
@@ -77,7 +77,7 @@ TEST(PageButtonTest, PillIsNeverLowerThan44AndLongLabelsShrink) {
 }
 
 TEST(PageButtonTest, CircularFormFallsBackToMenuIconAndCarriesTheLabelAsTip) {
-    PageButtonSpec s = spec(PageButtonKind::brand, true);
+    PageButtonOptions s = spec(PageButtonKind::brand, true);
     s.icon.reset();
     auto* b = PageButton::onPhone(s);
     EXPECT_TRUE(b->isCircular());
@@ -263,11 +263,12 @@ TEST(PageFabTest, WithoutActionGreyAndNeverShrinks) {
 // On a phone the stretch actions share a second line; icon actions become
 // circles on the title line.
 TEST(PageHeroTest, PhoneSplitsActionsByTheirPhoneForm) {
-    PageButtonSpec add = spec(PageButtonKind::brand, true, QStringLiteral("إضافة"));
-    PageButtonSpec print = spec(PageButtonKind::ghost, true, QStringLiteral("طباعة"));
+    PageButtonOptions add = spec(PageButtonKind::brand, true, QStringLiteral("إضافة"));
+    PageButtonOptions print = spec(PageButtonKind::ghost, true, QStringLiteral("طباعة"));
     print.phone = PagePhoneButton::icon;
-    PageButtonSpec exportSpec = spec(PageButtonKind::ghost, true, QStringLiteral("تصدير"));
-    auto* hero = new PageHero(QStringLiteral("الموردون"), PosIcon::truck, {add, print, exportSpec});
+    PageButtonOptions exportOptions = spec(PageButtonKind::ghost, true, QStringLiteral("تصدير"));
+    auto* hero =
+        new PageHero(QStringLiteral("الموردون"), PosIcon::truck, {add, print, exportOptions});
     Scoped s(hero, 390, 700);
     QList<PageButton*> buttons = hero->buttons();
     ASSERT_EQ(buttons.size(), 3);

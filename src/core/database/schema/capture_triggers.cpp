@@ -19,7 +19,7 @@ struct Operation {
 const Operation kOperations[] = {
     {"_ins", "INSERT", "insert"}, {"_upd", "UPDATE", "update"}, {"_del", "DELETE", "delete"}};
 
-std::string captureTrigger(const TableSpec& t, const Operation& o) {
+std::string captureTrigger(const TableDef& t, const Operation& o) {
     const std::string name = "outbox_" + t.name + o.suffix;
     const bool isDelete = std::string(o.op) == "delete";
     std::string sql = "CREATE TRIGGER " + name + " AFTER " + o.event + " ON " + t.name +
@@ -34,7 +34,7 @@ std::string captureTrigger(const TableSpec& t, const Operation& o) {
     return sql;
 }
 
-std::string guardTrigger(const TableSpec& t, const Operation& o) {
+std::string guardTrigger(const TableDef& t, const Operation& o) {
     const std::string name = "readonly_" + t.name + o.suffix;
     return "CREATE TRIGGER " + name + " BEFORE " + o.event + " ON " + t.name +
            " FOR EACH ROW WHEN " + kLocalMode + " BEGIN\n  SELECT RAISE(ABORT, 'sync: " + t.name +
@@ -43,7 +43,7 @@ std::string guardTrigger(const TableSpec& t, const Operation& o) {
 
 }  // namespace
 
-std::string payloadExpression(const TableSpec& table) {
+std::string payloadExpression(const TableDef& table) {
     std::string expr = "json_object(";
     bool first = true;
     for (const auto& c : table.columns) {
@@ -59,7 +59,7 @@ std::string payloadExpression(const TableSpec& table) {
     return expr;
 }
 
-std::vector<std::string> buildCaptureStatements(const std::vector<TableSpec>& tables) {
+std::vector<std::string> buildCaptureStatements(const std::vector<TableDef>& tables) {
     std::vector<std::string> out;
     out.push_back(
         "CREATE TABLE IF NOT EXISTS sync_context (\n"

@@ -15,10 +15,10 @@ namespace velora::db {
 // Capture triggers fire only while sync_context.mode is 'local'; they refuse a
 // write without a running transaction id and otherwise append the row to the
 // outbox under that id. Guards refuse every write while the mode is 'local'.
-std::vector<std::string> buildCaptureStatements(const std::vector<TableSpec>& tables);
+std::vector<std::string> buildCaptureStatements(const std::vector<TableDef>& tables);
 
 // The json_object(...) expression of the payload of `table`'s new row.
-std::string payloadExpression(const TableSpec& table);
+std::string payloadExpression(const TableDef& table);
 
 // Names of every trigger the statements create, in order of first appearance,
 // without repeats ("CREATE TRIGGER [IF NOT EXISTS] name", any case).

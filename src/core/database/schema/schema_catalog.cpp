@@ -10,13 +10,12 @@ namespace velora::db {
 
 namespace {
 
-ColumnSpec col(const char* name, const char* declaration,
-               PayloadRule payload = PayloadRule::Value) {
-    return ColumnSpec{name, declaration, payload};
+ColumnDef col(const char* name, const char* declaration, PayloadRule payload = PayloadRule::Value) {
+    return ColumnDef{name, declaration, payload};
 }
 
 // A text enumeration: `prefix` then "CHECK (name IN ('a', 'b', ...))".
-ColumnSpec oneOf(const char* name, const char* prefix, std::initializer_list<const char*> values) {
+ColumnDef oneOf(const char* name, const char* prefix, std::initializer_list<const char*> values) {
     std::string decl = prefix;
     decl += decl.empty() ? "" : " ";
     decl += "CHECK (";
@@ -32,7 +31,7 @@ ColumnSpec oneOf(const char* name, const char* prefix, std::initializer_list<con
         decl += "'";
     }
     decl += "))";
-    return ColumnSpec{name, decl, PayloadRule::Value};
+    return ColumnDef{name, decl, PayloadRule::Value};
 }
 
 const char* const kId = "TEXT PRIMARY KEY NOT NULL";
@@ -84,17 +83,17 @@ const std::initializer_list<const char*> kDocTypes = {"sale", "sale_return", "pu
                                                       "purchase_return"};
 const std::initializer_list<const char*> kPartyKinds = {"customer", "supplier"};
 
-TableSpec table(const char* name, TableKind kind, std::vector<ColumnSpec> columns) {
+TableDef table(const char* name, TableKind kind, std::vector<ColumnDef> columns) {
     columns.push_back(col("sync_xid", kText, PayloadRule::Excluded));
     columns.push_back(col("sync_seq", kInt, PayloadRule::Excluded));
-    return TableSpec{name, kind, std::move(columns)};
+    return TableDef{name, kind, std::move(columns)};
 }
 
 constexpr auto Captured = TableKind::Captured;
 constexpr auto PullOnly = TableKind::PullOnly;
 
-std::vector<TableSpec> buildTables() {
-    std::vector<TableSpec> t;
+std::vector<TableDef> buildTables() {
+    std::vector<TableDef> t;
     // --- organisation and staff
     t.push_back(table("pharmacies", Captured,
                       {col("id", kId),
@@ -522,8 +521,8 @@ std::vector<TableSpec> buildTables() {
     return t;
 }
 
-const std::vector<IndexSpec>& indexes() {
-    static const std::vector<IndexSpec> list = {
+const std::vector<IndexDef>& indexes() {
+    static const std::vector<IndexDef> list = {
         {"lidx_product_barcodes_barcode", "product_barcodes", "barcode",
          "the barcode wedge: every scan is a point lookup on this column while the cashier waits"},
         {"lidx_stock_movements_batch_id_occurred_at", "stock_movements", "batch_id, occurred_at",
@@ -561,7 +560,7 @@ const std::vector<IndexSpec>& indexes() {
     return list;
 }
 
-std::string definitionText(const TableSpec& t) {
+std::string definitionText(const TableDef& t) {
     std::string sql = "-- " + t.name + "\nCREATE TABLE IF NOT EXISTS " + t.name + " (\n";
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         sql += "  " + t.columns[i].name + " " + t.columns[i].declaration;
@@ -573,12 +572,12 @@ std::string definitionText(const TableSpec& t) {
 
 }  // namespace
 
-const std::vector<TableSpec>& syncedTables() {
-    static const std::vector<TableSpec> tables = buildTables();
+const std::vector<TableDef>& syncedTables() {
+    static const std::vector<TableDef> tables = buildTables();
     return tables;
 }
 
-const TableSpec* findSyncedTable(const std::string& name) {
+const TableDef* findSyncedTable(const std::string& name) {
     for (const auto& t : syncedTables()) {
         if (t.name == name)
             return &t;

@@ -14,7 +14,7 @@ enum class PayloadRule {
 
 enum class TableKind { Captured, PullOnly };
 
-struct ColumnSpec {
+struct ColumnDef {
     std::string name;
     std::string declaration;  // type, constraints and default, as written in the definition
     PayloadRule payload = PayloadRule::Value;
@@ -22,13 +22,13 @@ struct ColumnSpec {
 
 // One synchronised table in its current form. `columns` ends with the two
 // columns only the pull writes (sync_xid, sync_seq), which are never captured.
-struct TableSpec {
+struct TableDef {
     std::string name;
     TableKind kind = TableKind::Captured;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnDef> columns;
 };
 
-struct IndexSpec {
+struct IndexDef {
     std::string name;
     std::string table;
     std::string columns;  // "a, b"
@@ -38,8 +38,8 @@ struct IndexSpec {
 // The one description of the synchronised tables, in their fixed order. The
 // table definitions, the capture triggers and the payloads all derive from it,
 // so a column added here reaches the DDL and every trigger at once.
-const std::vector<TableSpec>& syncedTables();
-const TableSpec* findSyncedTable(const std::string& name);
+const std::vector<TableDef>& syncedTables();
+const TableDef* findSyncedTable(const std::string& name);
 
 // The fixed statement lists the migrations draw on.
 const std::vector<std::string>& tableDefinitions();   // 39 CREATE TABLE IF NOT EXISTS

@@ -290,7 +290,7 @@ void AccountSection::rebuild() {
             QStringLiteral("ستُحذف الصيدلية وجميع بياناتها نهائياً في ") + deletionDate(**pending) +
                 QStringLiteral(". إلى ذلك التاريخ يمكنك إلغاء الحذف."),
             PosIcon::alert, SettingNoteTone::warn, dpMargins(16, 12, 16, 12)));
-        PageButtonSpec keep;
+        PageButtonOptions keep;
         keep.label = QStringLiteral("إلغاء الحذف");
         keep.icon = PosIcon::refresh;
         keep.kind = PageButtonKind::brand;
@@ -339,7 +339,7 @@ void AccountSection::rebuild() {
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(dpi(16), 0, dpi(16), dpi(14));
     if (ownDevice) {
-        PageButtonSpec spec;
+        PageButtonOptions spec;
         spec.label = owner ? QStringLiteral("حذف الصيدلية وحسابي") : QStringLiteral("حذف حسابي");
         spec.icon = PosIcon::trash;
         spec.kind = PageButtonKind::orange;
@@ -367,9 +367,9 @@ AccountPage::AccountPage(ProviderContainer& container, std::function<void()> onB
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* body = new PageBody;
-    QList<PageButtonSpec> actions;
+    QList<PageButtonOptions> actions;
     if (onBack) {
-        PageButtonSpec back;
+        PageButtonOptions back;
         back.label = QStringLiteral("المستخدمون");
         back.icon = PosIcon::users;
         back.kind = PageButtonKind::ghost;

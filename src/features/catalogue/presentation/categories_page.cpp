@@ -301,14 +301,14 @@ void CategoriesPage::rebuild() {
     const bool canManage = m_container.read(canProvider(Permission::manageProducts));
     QPointer<CategoriesPage> self(this);
     auto* hero = new PageHero(QStringLiteral("التصنيفات"), PosIcon::tag,
-                              {PageButtonSpec{.label = QStringLiteral("تصنيف جديد"),
-                                              .icon = PosIcon::plus,
-                                              .onTap = canManage ? std::function<void()>([self] {
-                                                  if (self)
-                                                      showCategoryForm(self, self->m_container,
-                                                                       std::nullopt);
-                                              })
-                                                                 : std::function<void()>()}},
+                              {PageButtonOptions{.label = QStringLiteral("تصنيف جديد"),
+                                                 .icon = PosIcon::plus,
+                                                 .onTap = canManage ? std::function<void()>([self] {
+                                                     if (self)
+                                                         showCategoryForm(self, self->m_container,
+                                                                          std::nullopt);
+                                                 })
+                                                                    : std::function<void()>()}},
                               m_content);
     if (!hero->buttons().isEmpty())
         hero->buttons().first()->setObjectName(QStringLiteral("categoriesNew"));
@@ -440,15 +440,15 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
     QPointer<CategoriesPage> self(this);
     const CategorySummary chosen = *detail;
     auto* edit =
-        new PageButton(PageButtonSpec{.label = QStringLiteral("تعديل"),
-                                      .icon = PosIcon::edit,
-                                      .onTap = canManage ? std::function<void()>([self, chosen] {
-                                          if (self)
-                                              showCategoryForm(self, self->m_container, chosen);
-                                      })
-                                                         : std::function<void()>(),
-                                      .kind = PageButtonKind::ghost,
-                                      .expand = true});
+        new PageButton(PageButtonOptions{.label = QStringLiteral("تعديل"),
+                                         .icon = PosIcon::edit,
+                                         .onTap = canManage ? std::function<void()>([self, chosen] {
+                                             if (self)
+                                                 showCategoryForm(self, self->m_container, chosen);
+                                         })
+                                                            : std::function<void()>(),
+                                         .kind = PageButtonKind::ghost,
+                                         .expand = true});
     edit->setObjectName(QStringLiteral("categoryEdit"));
     categoriesPageAddPadded(card, edit);
     return card;

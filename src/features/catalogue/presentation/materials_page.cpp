@@ -16,13 +16,13 @@
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
-#include "features/catalogue/application/product_form_seam.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_sliver.h"
 #include "features/catalogue/presentation/product_sheet.h"
 #include "kit/catalogue/catalogue_look.h"
 #include "kit/catalogue/form_glyph.h"
+#include "kit/catalogue/product_form_seam.h"
 #include "kit/catalogue/product_name.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/loading_pane.h"
@@ -446,13 +446,14 @@ void MaterialsPage::rebuildChrome() {
         m_pinned = buildPhoneToolbar();
         m_column->insertWidget(0, m_pinned);
     } else {
-        auto* hero = new PageHero(
-            QStringLiteral("المواد"), PosIcon::box,
-            {PageButtonSpec{.label = QStringLiteral("إضافة مادة"),
-                            .icon = PosIcon::plus,
-                            .onTap = m_canManage ? std::function<void()>([this] { addProduct(); })
-                                                 : std::function<void()>()}},
-            m_chrome);
+        auto* hero =
+            new PageHero(QStringLiteral("المواد"), PosIcon::box,
+                         {PageButtonOptions{
+                             .label = QStringLiteral("إضافة مادة"),
+                             .icon = PosIcon::plus,
+                             .onTap = m_canManage ? std::function<void()>([this] { addProduct(); })
+                                                  : std::function<void()>()}},
+                         m_chrome);
         hero->setObjectName(QStringLiteral("materialsHero"));
         if (!hero->buttons().isEmpty())
             hero->buttons().first()->setObjectName(QStringLiteral("materialsAdd"));
@@ -697,7 +698,7 @@ void MaterialsPage::openDetail(const QString& productId) {
 void MaterialsPage::addProduct() {
     QPointer<MaterialsPage> self(this);
     product_form_seam::open(this, m_container, std::nullopt,
-                            [self](std::optional<ProductFormOutcome> outcome) {
+                            [self](std::optional<ProductFormResult> outcome) {
                                 if (self && outcome && outcome->created)
                                     self->flashSaved(outcome->name);
                             });

@@ -153,8 +153,8 @@ HoverButton* kitRow(const ResolvedKit& kit, bool first, bool phone, std::functio
 
     auto* state = cell(row);
     auto* pill = new PagePill(
-        PagePillSpec{active ? QStringLiteral("نشطة") : QStringLiteral("موقوفة"),
-                     active ? T::greenDark : T::muted, active ? T::greenSoft : T::soft});
+        PagePillOptions{active ? QStringLiteral("نشطة") : QStringLiteral("موقوفة"),
+                        active ? T::greenDark : T::muted, active ? T::greenSoft : T::soft});
     pill->setObjectName(QStringLiteral("kitsRowState"));
     state->layout()->addWidget(pill);
     state->layout()->setAlignment(pill, Qt::AlignLeading);
@@ -286,9 +286,9 @@ void KitsPage::rebuild() {
         if (self)
             self->edit(std::nullopt);
     };
-    QList<PageButtonSpec> actions;
+    QList<PageButtonOptions> actions;
     if (!kits.isEmpty())
-        actions.append(PageButtonSpec{
+        actions.append(PageButtonOptions{
             .label = QStringLiteral("مجموعة جديدة"), .icon = PosIcon::plus, .onTap = openNew});
     auto* hero = new PageHero(QStringLiteral("المجموعات"), PosIcon::kit, actions, m_content);
     if (!hero->buttons().isEmpty())
@@ -307,7 +307,7 @@ void KitsPage::rebuild() {
             PosIcon::kit, QStringLiteral("لا توجد مجموعات بعد"),
             QStringLiteral("اجمع المواد التي تُطلب معاً دائماً — مثل مضاد حيوي وريدي مع المغذي "
                            "والكانيولا والسرنجات — لتضيفها للسلة بضغطة واحدة."),
-            PageButtonSpec{
+            PageButtonOptions{
                 .label = QStringLiteral("مجموعة جديدة"), .icon = PosIcon::plus, .onTap = openNew},
             card);
         empty->setObjectName(QStringLiteral("kitsEmpty"));

@@ -19,11 +19,12 @@ const Logger& exportingLog() {
 }  // namespace
 
 const Provider<DocumentExporter> documentExporterProvider{
-    QStringLiteral("documentExporterProvider"), [](Ref) { return DocumentExporter(); }};
+    QStringLiteral("documentExporterProvider"),
+    [](Ref ref) { return DocumentExporter(*ref.read(clockProvider)); }};
 
 const Provider<ReceiptPrintRepository> receiptPrintRepositoryProvider{
     QStringLiteral("receiptPrintRepositoryProvider"), [](Ref ref) {
-        return ReceiptPrintRepository(ref.watch(databaseProvider), ref.read(clockProvider));
+        return ReceiptPrintRepository(ref.watch(databaseProvider), *ref.read(clockProvider));
     }};
 
 const StateHolderProvider<Exporting> exportingProvider{

@@ -9,8 +9,9 @@ const Provider<PrinterService> printerServiceProvider{QStringLiteral("printerSer
                                                       [](Ref&) { return PrinterService(); }};
 
 const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvider{
-    QStringLiteral("printerSettingsRepositoryProvider"),
-    [](Ref& ref) { return PrinterSettingsRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("printerSettingsRepositoryProvider"), [](Ref& ref) {
+        return PrinterSettingsRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<PrinterConfig> printerConfigProvider{
     QStringLiteral("printerConfigProvider"), fromWatchedQuery([](Ref& ref) {

@@ -47,7 +47,7 @@ protected:
 class PackCorrectionBody : public QWidget {
 public:
     PackCorrectionBody(ProviderContainer& container,
-                       product_form_seams::PackCorrectionRequest request)
+                       product_form_seam::PackCorrectionRequest request)
         : m_container(container), m_request(std::move(request)) {
         setObjectName(QStringLiteral("packCorrection"));
         auto* column = new QVBoxLayout(this);
@@ -491,7 +491,7 @@ private:
     }
 
     ProviderContainer& m_container;
-    product_form_seams::PackCorrectionRequest m_request;
+    product_form_seam::PackCorrectionRequest m_request;
     QScrollArea* m_scroll;
     EvGhostButton* m_back;
     EvSaveButton* m_submit;
@@ -511,7 +511,7 @@ private:
 }  // namespace
 
 QWidget* buildPackCorrectionSheet(ProviderContainer& container,
-                                  product_form_seams::PackCorrectionRequest request) {
+                                  product_form_seam::PackCorrectionRequest request) {
     auto* body = new PackCorrectionBody(container, std::move(request));
     QPointer<PackCorrectionBody> guard(body);
     auto* sheet = new EvSheet(QStringLiteral("تصحيح التعبئة"), {body}, [guard] {

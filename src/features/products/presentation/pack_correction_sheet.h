@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/products/presentation/product_form_seams.h"
+#include "kit/catalogue/product_form_seam.h"
 
 class QWidget;
 
@@ -14,6 +14,6 @@ class ProviderContainer;
 // backend. The sheet never closes itself: `onCorrected` gets the success
 // message and `onBack` closes it.
 QWidget* buildPackCorrectionSheet(ProviderContainer& container,
-                                  product_form_seams::PackCorrectionRequest request);
+                                  product_form_seam::PackCorrectionRequest request);
 
 }  // namespace velora

@@ -25,7 +25,7 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
-#include "features/products/presentation/product_form_seams.h"
+#include "kit/catalogue/product_form_seam.h"
 #include "kit/editor/ev_buttons.h"
 #include "kit/editor/ev_input.h"
 #include "kit/editor/ev_palette.h"
@@ -1568,7 +1568,7 @@ private:
                                 {text, evButtonPair(discard, stay)}, dismiss);
             sheet->setObjectName(QStringLiteral("productFormLeave"));
         } else if (name == QLatin1String("pack")) {
-            const auto& factory = product_form_seams::packCorrectionSheetFactory();
+            const auto& factory = product_form_seam::packCorrectionSheetFactory();
             if (changed().isEmpty() && factory && m_existing) {
                 QPointer<ProductFormPage> self(this);
                 sheet = factory(m_container, {m_existing->id, m_posting,
@@ -1741,7 +1741,7 @@ OverlayRoute* showProductForm(QWidget* context, ProviderContainer& container,
                 return;
             }
             if (const auto* sheet = std::any_cast<OpenSheet>(&result)) {
-                const auto& opener = product_form_seams::productSheetOpener();
+                const auto& opener = product_form_seam::productSheetOpener();
                 if (!caller || !opener)
                     return finish(std::nullopt);
                 opener(caller, *held, sheet->item.id, [finish] { finish(std::nullopt); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalogue/catalogue_item.h"
+#include "kit/catalogue/product_form_seam.h"
 
 #include <QString>
 
@@ -14,15 +15,6 @@ namespace velora {
 
 class OverlayRoute;
 class ProviderContainer;
-
-// What the product form ends with when something was saved or linked.
-struct ProductFormResult {
-    std::int64_t costIqd = 0;  // the cost field at the end: one unit of the top level
-    bool created = false;
-    QString id;
-    QString name;
-    bool operator==(const ProductFormResult&) const = default;
-};
 
 struct ProductFormOptions {
     std::optional<CatalogueItem> existing = {};  // none: a new product

@@ -44,7 +44,6 @@ namespace velora {
 namespace {
 
 using namespace permission_rules;
-using staff::StaffMember;
 using staff_parts::dim;
 using staff_parts::isWide;
 using staff_parts::pageHead;
@@ -278,7 +277,7 @@ QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
     m_ceiling = field;
     row->addWidget(field);
     if (canEdit) {
-        PageButtonSpec save;
+        PageButtonOptions save;
         save.label = QStringLiteral("حفظ");
         save.icon = PosIcon::check;
         save.kind = PageButtonKind::ghost;
@@ -406,7 +405,7 @@ QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, cons
                 control->setFixedWidth(dpi(216));
             controls->addWidget(control);
 
-            PagePillSpec pill;
+            PagePillOptions pill;
             if (roleTab) {
                 const int departing = roleRowDepartures(staff, overrides, role, p);
                 pill.label = departing == 0 ? QStringLiteral("الجميع يتبع")
@@ -538,7 +537,7 @@ void PermissionsPage::rebuildParts() {
             QStringLiteral("تعديل الدور يحرّك كل من لم يُفرد بصلاحية خاصة — ومن "
                            "أُفرد يبقى على ما اخترته له."));
     } else {
-        for (const StaffMember& m : staff) {
+        for (const staff::StaffMember& m : staff) {
             const QString id = m.id;
             auto* tile = new PermissionsPageTile(
                 shown && shown->id == id, [this, id] { choose(Tab::person, std::nullopt, id); });
@@ -554,7 +553,7 @@ void PermissionsPage::rebuildParts() {
             row->addLayout(texts, 1);
             const int count = departureCount(m, overrides, personal);
             if (count > 0) {
-                PagePillSpec badge;
+                PagePillOptions badge;
                 badge.label = Iqd::format(count);
                 badge.color = T::white;
                 badge.background = T::orange;
@@ -603,7 +602,7 @@ void PermissionsPage::rebuildParts() {
         m_card->addWidget(empty);
         return;
     }
-    const StaffMember m = *shown;
+    const staff::StaffMember m = *shown;
     auto* card = new PageCard;
     card->setObjectName(QStringLiteral("personCard"));
     auto* band = new QWidget;
@@ -633,7 +632,7 @@ void PermissionsPage::rebuildParts() {
             if (const auto p = permissions::fromWire(it.key()))
                 departing.append(*p);
         }
-        PageButtonSpec reset;
+        PageButtonOptions reset;
         reset.label = QStringLiteral("أرجِع الكل إلى الدور");
         reset.icon = PosIcon::refresh;
         reset.kind = PageButtonKind::ghost;
@@ -662,7 +661,7 @@ void PermissionsPage::rebuildParts() {
                            "يقفل صاحب الصيدلية خارج صيدليته."),
             12.5, T::ink2, 500));
         if (const auto other = firstNonOwner(staff)) {
-            PageButtonSpec next;
+            PageButtonOptions next;
             next.label = QStringLiteral("اختر موظفاً آخر");
             next.kind = PageButtonKind::ghost;
             const QString id = *other;

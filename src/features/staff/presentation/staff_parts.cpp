@@ -37,9 +37,9 @@ TextBlock* text(const QString& value, qreal size, const QColor& color, int weigh
 }
 
 PageHero* pageHead(ProviderContainer& container, const QString& title, PosIcon icon,
-                   const PageLink& link, const QList<PageButtonSpec>& before,
-                   const QList<PageButtonSpec>& after) {
-    PageButtonSpec other;
+                   const PageLink& link, const QList<PageButtonOptions>& before,
+                   const QList<PageButtonOptions>& after) {
+    PageButtonOptions other;
     other.label = link.label;
     other.icon = link.icon;
     other.kind = PageButtonKind::ghost;
@@ -49,7 +49,7 @@ PageHero* pageHead(ProviderContainer& container, const QString& title, PosIcon i
         const Destination to = link.destination;
         other.onTap = [c, to] { c->read(activeDestinationProvider).select(to); };
     }
-    QList<PageButtonSpec> buttons = before;
+    QList<PageButtonOptions> buttons = before;
     buttons.append(other);
     buttons.append(after);
     return new PageHero(title, icon, buttons);

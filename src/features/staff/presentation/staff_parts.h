@@ -60,8 +60,8 @@ struct PageLink {
 // page's title with its icon and its buttons, `before`, then the link to the
 // other page, then `after`.
 PageHero* pageHead(ProviderContainer& container, const QString& title, PosIcon icon,
-                   const PageLink& link, const QList<PageButtonSpec>& before = {},
-                   const QList<PageButtonSpec>& after = {});
+                   const PageLink& link, const QList<PageButtonOptions>& before = {},
+                   const QList<PageButtonOptions>& after = {});
 
 // Where the keyboard focus stands inside a page that rebuilds its parts:
 // the object names from the page down to the focused part, so that the

@@ -184,7 +184,7 @@ void UsersPage::buildTable() {
         return part;
     };
     for (const QString& role : {roles::owner, roles::manager, roles::pharmacist, roles::cashier}) {
-        PagePillSpec spec;
+        PagePillOptions spec;
         spec.label = roles::label(role);
         spec.color = roleColour(role);
         m_rolePills.insert(role, stamp(new PagePill(spec)));
@@ -338,13 +338,13 @@ void UsersPage::rebuildHero(bool canManage) {
     m_heroBuilt = true;
     m_heroBuiltFor = canManage;
     clearLayout(m_hero);
-    PageButtonSpec inviteButton;
+    PageButtonOptions inviteButton;
     inviteButton.label = QStringLiteral("دعوة موظف");
     inviteButton.icon = PosIcon::plus;
     inviteButton.kind = PageButtonKind::brand;
     if (canManage)
         inviteButton.onTap = [this] { invite(); };
-    PageButtonSpec accountButton;
+    PageButtonOptions accountButton;
     accountButton.label = QStringLiteral("حسابي");
     accountButton.icon = PosIcon::user;
     accountButton.kind = PageButtonKind::ghost;
@@ -567,7 +567,7 @@ void UsersPage::rebuildParts() {
     top->addLayout(figure);
     column->addLayout(top);
 
-    PageChipSpec pin;
+    PageChipOptions pin;
     pin.label = m.hasPin ? QStringLiteral("رمز PIN مُعيّن") : QStringLiteral("لم يُعيّن رمز PIN");
     pin.icon = m.hasPin ? PosIcon::check : PosIcon::alert;
     pin.dot = m.hasPin ? T::green : T::danger;
@@ -613,7 +613,7 @@ void UsersPage::rebuildParts() {
              13, T::ink, 700),
         1);
     if (!departures.isEmpty()) {
-        PagePillSpec badge;
+        PagePillOptions badge;
         badge.label = Iqd::format(departures.size()) + QStringLiteral(" اختلاف");
         badge.color = T::orangeDeep;
         badge.background = T::orangeSoft;
@@ -643,7 +643,7 @@ void UsersPage::rebuildParts() {
     }
     column->addWidget(box);
     if (canManage && !m.isOwner()) {
-        PageButtonSpec edit;
+        PageButtonOptions edit;
         edit.label = QStringLiteral("تعديل صلاحياته واحدةً واحدة");
         edit.icon = PosIcon::lock;
         edit.kind = PageButtonKind::ghost;

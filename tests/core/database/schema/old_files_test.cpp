@@ -109,19 +109,19 @@ bool tableExistsAt(const std::string& table, int version) {
 }
 
 // The synchronised tables as a file at `version` holds them.
-std::vector<TableSpec> tablesAt(int version) {
-    std::vector<TableSpec> out;
-    for (TableSpec t : syncedTables()) {
+std::vector<TableDef> tablesAt(int version) {
+    std::vector<TableDef> out;
+    for (TableDef t : syncedTables()) {
         if (!tableExistsAt(t.name, version))
             continue;
-        std::erase_if(t.columns, [&](const ColumnSpec& c) {
+        std::erase_if(t.columns, [&](const ColumnDef& c) {
             for (const Added& a : columnsAdded()) {
                 if (a.version > version && a.table == t.name && a.what == c.name)
                     return true;
             }
             return false;
         });
-        for (ColumnSpec& c : t.columns) {
+        for (ColumnDef& c : t.columns) {
             for (const Added& a : checkValuesAdded()) {
                 const std::string quoted = ", '" + a.what + "'";
                 const auto at = c.declaration.find(quoted);
@@ -134,7 +134,7 @@ std::vector<TableSpec> tablesAt(int version) {
     return out;
 }
 
-std::string createStatement(const TableSpec& t) {
+std::string createStatement(const TableDef& t) {
     std::string sql = "CREATE TABLE " + t.name + " (";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
         sql += (i ? ", " : "") + t.columns[i].name + " " + t.columns[i].declaration;
@@ -143,7 +143,7 @@ std::string createStatement(const TableSpec& t) {
 
 // A value every column of the old definition accepts: the first value of an
 // enumeration, else a number or a text.
-SqlValue valueFor(const TableSpec& t, const ColumnSpec& c) {
+SqlValue valueFor(const TableDef& t, const ColumnDef& c) {
     if (c.name == "id")
         return QString::fromStdString(t.name + "-old");
     const auto in = c.declaration.find(" IN ('");
@@ -157,11 +157,11 @@ SqlValue valueFor(const TableSpec& t, const ColumnSpec& c) {
     return QStringLiteral("old");
 }
 
-void insertRow(Connection& c, const TableSpec& t) {
+void insertRow(Connection& c, const TableDef& t) {
     std::string columns;
     std::string marks;
     SqlArgs args;
-    for (const ColumnSpec& column : t.columns) {
+    for (const ColumnDef& column : t.columns) {
         columns += (columns.empty() ? "" : ", ") + column.name;
         marks += marks.empty() ? "?" : ", ?";
         args.push_back(valueFor(t, column));
@@ -172,9 +172,9 @@ void insertRow(Connection& c, const TableSpec& t) {
 // Builds, on an empty file, the schema as `version` left it, with one row in
 // every table and one captured change in the outbox.
 void buildOldFile(Connection& c, int version) {
-    const std::vector<TableSpec> tables = tablesAt(version);
+    const std::vector<TableDef> tables = tablesAt(version);
     std::set<std::string> names;
-    for (const TableSpec& t : tables) {
+    for (const TableDef& t : tables) {
         c.exec(createStatement(t));
         names.insert(t.name);
     }
@@ -207,7 +207,7 @@ void buildOldFile(Connection& c, int version) {
         c.exec("INSERT INTO _migrations (id, down_migrations) VALUES (?, NULL)", {std::int64_t{v}});
 
     c.exec("UPDATE sync_context SET mode = 'apply'");
-    for (const TableSpec& t : tables)
+    for (const TableDef& t : tables)
         insertRow(c, t);
     c.exec("UPDATE sync_context SET mode = 'local', txn_id = 'old-txn'");
     c.exec("UPDATE pharmacies SET name = 'renamed' WHERE id = 'pharmacies-old'");
@@ -246,7 +246,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
 
     EXPECT_EQ(count("SELECT max(id) FROM _migrations"), latestSchemaVersion());
     EXPECT_EQ(count("SELECT count(*) FROM _migrations"), latestSchemaVersion());
-    for (const TableSpec& t : old) {
+    for (const TableDef& t : old) {
         EXPECT_EQ(count("SELECT count(*) FROM " + t.name + " WHERE id = '" + t.name + "-old'"), 1)
             << t.name << " at version " << version;
     }

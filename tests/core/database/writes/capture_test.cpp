@@ -32,7 +32,7 @@ protected:
 
 // A value every column of `spec` accepts: the first value of a CHECK list, a
 // JSON array for JSON columns, a number for integers, text otherwise.
-SqlValue sampleFor(const ColumnSpec& column) {
+SqlValue sampleFor(const ColumnDef& column) {
     const std::string& decl = column.declaration;
     if (column.payload == PayloadRule::Json)
         return QStringLiteral("[\"T1\", 2]");

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Shows scripts/check-layers failing on each data-layer rule: a small tree that
+# passes, then the same tree with one deliberate breach at a time, each of
+# which must fail with its own message. Run by scripts/test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+check="$root/scripts/check-layers"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A repository that reads by name and stamps with its clock.
+clean_tree() {
+  rm -rf "$work/src"
+  mkdir -p "$work/src/data/repositories"
+  cat >"$work/src/data/repositories/probe_repository.cpp" <<'CPP'
+#include "core/database/row.h"
+
+// A comment may say columnText(0) or QDateTime::currentDateTime().
+Probe probeOf(const db::Row& row) {
+    return Probe{row.get<QString>("id"), row.get<std::optional<std::int64_t>>("qty")};
+}
+QString stamp(const Clock& clock) { return canonicalInstantText(clock.now()); }
+CPP
+}
+
+expect_clean() {
+  local output
+  if ! output=$("$check" "$work/src" 2>&1); then
+    echo "FAIL: the clean tree was refused: $output"
+    failures=$((failures + 1))
+  fi
+}
+
+# expect_breach NAME LINE MESSAGE: the line added to the clean tree must fail
+# with MESSAGE.
+expect_breach() {
+  local name=$1 line=$2 message=$3 output
+  clean_tree
+  printf '%s\n' "$line" >>"$work/src/data/repositories/probe_repository.cpp"
+  if output=$("$check" "$work/src" 2>&1); then
+    echo "FAIL: $name passed the layer check"
+    failures=$((failures + 1))
+  elif ! grep -qF "$message" <<<"$output"; then
+    echo "FAIL: $name failed without \"$message\": $output"
+    failures=$((failures + 1))
+  fi
+}
+
+clean_tree
+expect_clean
+
+by_position="reads a column by position"
+expect_breach "a text read by position" '    const QString id = s.columnText(0);' "$by_position"
+expect_breach "a nullable read by position" '    item.note = s.columnTextOrNull( 6 );' "$by_position"
+expect_breach "a null test by position" '    if (!s.isNull(4)) {}' "$by_position"
+expect_breach "a row read by position" '    const auto key = row.get<std::optional<QString>>(0);' "$by_position"
+
+wall_clock="reads the wall clock"
+expect_breach "the current UTC time" '    const QString now = canonicalInstantText(QDateTime::currentDateTimeUtc());' "$wall_clock"
+expect_breach "today's date" '    const QDate today = QDate::currentDate();' "$wall_clock"
+expect_breach "the process clock" '    const QString now = canonicalInstantText(Clock::system().now());' "$wall_clock"
+
+# The same lines outside src/data belong to other rules, not these.
+clean_tree
+mkdir -p "$work/src/core/utils"
+printf '%s\n' 'QDateTime now() { return QDateTime::currentDateTime(); }' \
+  >"$work/src/core/utils/probe_clock.cpp"
+expect_clean
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-layers self-test: $failures failure(s)"
+  exit 1
+fi
+echo "check-layers self-test: passed"
