@@ -1,5 +1,7 @@
 #include "app/startup/damaged_log_screen.h"
 
+#include "core/utils/clock.h"
+
 #include "app/startup/startup_error_app.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/support_log.h"
@@ -54,7 +56,7 @@ QCoro::Task<ExportResult> saveDamagedLogSupportFile(db::DamagedLogError error) {
     };
     const QString text =
         SupportLog::compose(facts, now, SupportLog::readLogs(logfile::logFilePath()), std::nullopt);
-    const DocumentExporter exporter;
+    const DocumentExporter exporter(Clock::system());
     auto saving = exporter.supportLog(text, SupportLog::fileName(now, std::nullopt));
     co_return co_await std::move(saving);
 }

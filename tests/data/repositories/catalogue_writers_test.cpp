@@ -163,7 +163,7 @@ TEST_F(CatalogueWritersTest, CategorySaveNeedsTheRightToManageProducts) {
          roleRight("manager", "manage_products", 0),
          "INSERT INTO categories (id, pharmacy_id, name, created_at, updated_at) VALUES "
          "('cat', 'ph', 'Pain', 'x', 'x')"});
-    CategoryRepository repository(m_pool);
+    CategoryRepository repository(m_pool, Clock::system());
     CategorySaveOptions rename;
     rename.id = QStringLiteral("cat");
     for (const char* actor : {"c1", "m2", "nobody"}) {

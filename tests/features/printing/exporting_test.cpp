@@ -201,7 +201,7 @@ TEST_F(ExportingTest, ALongReportFillsTheButtonsBarWhileTheWindowTurns) {
     }
     std::vector<double> heard;
     bool onItsThread = true;
-    const DocumentExporter exporter(m_docs.path());
+    const DocumentExporter exporter(Clock::system(), m_docs.path());
     auto* button = new ExportPdfButton(
         QStringLiteral("XLSX"),
         [&](ExportPdfButton::Progress progress) {
