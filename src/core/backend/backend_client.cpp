@@ -324,6 +324,12 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     });
     connect(reply, &QNetworkReply::downloadProgress, reply,
             [limit](qint64 received, qint64) { limit(received); });
+    // Qt sends download progress at most every so often: from a fast server
+    // the buffer can fill between two reports, and then no report comes
+    // again. Every arrival is seen here; nothing is read before the end, so
+    // what waits is all that came.
+    connect(reply, &QNetworkReply::readyRead, reply,
+            [reply, limit] { limit(reply->bytesAvailable()); });
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);

@@ -6,6 +6,8 @@
 #include "data/preferences/rail_preference_providers.h"
 #include "features/lists/presentation/lists_page.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/presentation/hardware_settings_card.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/application/reduced_motion.h"
@@ -472,6 +474,10 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
         // The notes of the sections still to come stand inside their cards.
+        // The program fills the printer card's section at start-up, as here.
+        setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
+            return new HardwareSettingsCard(c);
+        });
         go(D::settings);
         const QList<QWidget*> notes =
             m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote"));
