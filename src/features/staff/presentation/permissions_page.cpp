@@ -227,10 +227,10 @@ QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
     const auto roleCeilings = valueOf(m_container, roleDiscountCeilingsProvider);
     const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
     const int roleCeiling = roleCeilings.value(role, 0);
-    const std::optional<int> stored =
-        roleTab ? (roleCeilings.contains(role) ? std::optional<int>(roleCeiling) : std::nullopt)
-                : (personal.contains(*personId) ? std::optional<int>(personal.value(*personId))
-                                                : std::nullopt);
+    // The stored ceiling as a flag and a number rather than an optional: GCC 12
+    // at -O3 takes the optional's payload for uninitialised past this point.
+    const bool stored = roleTab ? roleCeilings.contains(role) : personal.contains(*personId);
+    const int storedCeiling = !stored ? 0 : roleTab ? roleCeiling : personal.value(*personId);
     const QString key =
         roleTab ? QStringLiteral("role:") + role : QStringLiteral("person:") + *personId;
 
@@ -264,7 +264,7 @@ QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
             [this](const QString& typed) { m_ceilingText = typed; });
     if (m_ceilingKey != key) {
         m_ceilingKey = key;
-        const QString loaded = stored ? QString::number(*stored) : QString();
+        const QString loaded = stored ? QString::number(storedCeiling) : QString();
         QPointer<PermissionsPage> self(this);
         QTimer::singleShot(0, this, [self, key, loaded] {
             if (!self || self->m_ceilingKey != key)
