@@ -13,17 +13,6 @@ namespace {
 
 using Price = std::optional<std::int64_t>;
 
-// Trimmed, blanks dropped, repeats dropped, order kept; compared as exact text.
-QStringList bulkWriterCleanBarcodes(const QStringList& barcodes) {
-    QStringList out;
-    for (const QString& raw : barcodes) {
-        const QString code = raw.trimmed();
-        if (!code.isEmpty() && !out.contains(code))
-            out.append(code);
-    }
-    return out;
-}
-
 bool hasStockHistory(db::Connection& c, const QString& productId) {
     return c
         .queryOne<bool>(
@@ -116,7 +105,7 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
                 "SELECT barcode FROM product_barcodes WHERE product_id = ?", {addition.productId},
                 [](const db::Row& row) { return row.get<QString>("barcode"); });
             QStringList fresh;
-            for (const QString& code : bulkWriterCleanBarcodes(addition.barcodes)) {
+            for (const QString& code : ProductEditorRepository::cleanBarcodes(addition.barcodes)) {
                 if (std::find(present.begin(), present.end(), code) == present.end())
                     fresh.append(code);
             }

@@ -89,17 +89,6 @@ std::optional<std::int64_t> referenceCostOf(const ProductDraft& draft) {
     return std::nullopt;
 }
 
-// Trimmed, blanks dropped, repeats dropped, order kept; compared exactly.
-QStringList editorRepositoryCleanBarcodes(const QStringList& barcodes) {
-    QStringList out;
-    for (const QString& raw : barcodes) {
-        const QString code = raw.trimmed();
-        if (!code.isEmpty() && !out.contains(code))
-            out.append(code);
-    }
-    return out;
-}
-
 // A code that could never be scanned back is not stored.
 void refuseIfInvalid(const QString& barcode) {
     if (auto problem = barcodeLinkProblem(barcode))
@@ -208,6 +197,16 @@ void ProductEditorRepository::requireManageProducts(db::Connection& c,
     });
 }
 
+QStringList ProductEditorRepository::cleanBarcodes(const QStringList& barcodes) {
+    QStringList out;
+    for (const QString& raw : barcodes) {
+        const QString code = raw.trimmed();
+        if (!code.isEmpty() && !out.contains(code))
+            out.append(code);
+    }
+    return out;
+}
+
 void ProductEditorRepository::refuseIfTaken(db::Connection& c, const QString& barcode,
                                             const QString& productId) {
     // The same GTIN under another spelling is the same code: a scan finds
@@ -230,7 +229,7 @@ void ProductEditorRepository::refuseIfTaken(db::Connection& c, const QString& ba
 void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
                                         const PostingContext& context, const ProductDraft& draft,
                                         const QString& id, const QString& name) {
-    const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
+    const QStringList barcodes = ProductEditorRepository::cleanBarcodes(draft.barcodes);
     for (const QString& code : barcodes) {
         refuseIfInvalid(code);
         refuseIfTaken(c, code, id);
@@ -332,7 +331,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
         return failedTask<>(std::current_exception());
     }
     const QString now = nowText(*m_clock);
-    const QStringList barcodes = editorRepositoryCleanBarcodes(draft.barcodes);
+    const QStringList barcodes = ProductEditorRepository::cleanBarcodes(draft.barcodes);
     auto body = [context, draft, productId, name, now, barcodes](db::Connection& c) {
         requireManageProducts(c, context);
         struct StoredRow {
@@ -414,7 +413,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
 QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adoptBarcodes(
     PostingContext context, QStringList codes, QString productId) const {
     const QString now = nowText(*m_clock);
-    auto body = [context, codes = editorRepositoryCleanBarcodes(codes), productId,
+    auto body = [context, codes = ProductEditorRepository::cleanBarcodes(codes), productId,
                  now](db::Connection& c) -> std::optional<BarcodeAdoptionRefused> {
         requireManageProducts(c, context);
         if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {productId}))

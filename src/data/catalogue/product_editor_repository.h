@@ -130,6 +130,9 @@ public:
     static QString checkDraft(const ProductDraft& draft, bool allowUnpriced = false);
     // Refuses a person without the right to manage products.
     static void requireManageProducts(db::Connection& transaction, const PostingContext& context);
+    // Trimmed, blanks dropped, repeats dropped, order kept; compared as exact
+    // text (whether a code is taken is refuseIfTaken's question).
+    static QStringList cleanBarcodes(const QStringList& barcodes);
     // Refuses a barcode that another product (active or not) already holds
     // under any of its matching forms (barcodeMatchForms: every GTIN spelling
     // of an all-digit code, other codes as they stand), with the message that
