@@ -304,32 +304,41 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     const qint64 bufferBytes = limitBytes + 1024 * 1024;
     reply->setReadBufferSize(bufferBytes);
     bool tooLarge = false;
-    // Read no further than the limit: an endless or huge answer ends here, as
-    // early as its announced length or its first bytes beyond the limit.
-    const auto limit = [&tooLarge, reply, limitBytes](qint64 size) {
-        if (size > limitBytes && !tooLarge) {
-            tooLarge = true;
-            // Queued: aborting inside the reply's own signal upsets it.
-            QMetaObject::invokeMethod(
-                reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+    // The answer is taken off the reply as it arrives and counted here, so
+    // the limit holds however seldom Qt reports progress: once it is passed,
+    // nothing more is read (what still comes fills the bounded buffer, which
+    // stops the network side) and the reply is aborted.
+    QByteArray received;
+    const auto refuse = [&tooLarge, &received, reply] {
+        if (tooLarge) {
+            return;
         }
+        tooLarge = true;
+        received = QByteArray();
+        // Queued: aborting inside the reply's own signal upsets it.
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
     };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, bufferBytes] {
-        // Again once the answer has begun: the network side exists only now.
-        reply->setReadBufferSize(bufferBytes);
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid()) {
-            limit(length.toLongLong());
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [limit](qint64 received, qint64) { limit(received); });
-    // Qt sends download progress at most every so often: from a fast server
-    // the buffer can fill between two reports, and then no report comes
-    // again. Every arrival is seen here; nothing is read before the end, so
-    // what waits is all that came.
+    connect(reply, &QNetworkReply::metaDataChanged, reply,
+            [reply, refuse, limitBytes, bufferBytes] {
+                // Again once the answer has begun: the network side exists only now.
+                reply->setReadBufferSize(bufferBytes);
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid() && length.toLongLong() > limitBytes) {
+                    refuse();
+                }
+            });
     connect(reply, &QNetworkReply::readyRead, reply,
-            [reply, limit] { limit(reply->bytesAvailable()); });
+            [reply, refuse, &received, &tooLarge, limitBytes] {
+                if (tooLarge) {
+                    return;
+                }
+                // One byte past the limit is enough to know the answer is too long.
+                received += reply->read(limitBytes + 1 - received.size());
+                if (received.size() > limitBytes) {
+                    refuse();
+                }
+            });
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -374,7 +383,14 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
                                 QStringLiteral(" ms"));
         throw OfflineError(what + QStringLiteral(" failed: ") + cause);
     }
-    Answer answer{statusAttribute.toInt(), reply->readAll(), elapsed};
+    received += reply->readAll();
+    if (received.size() > limitBytes) {
+        backendClientLog().warning(what + QStringLiteral(" answered more than ") +
+                                   QString::number(limitBytes) + QStringLiteral(" bytes"));
+        throw AnswerTooLargeError(what + QStringLiteral(" answered more than ") +
+                                  QString::number(limitBytes) + QStringLiteral(" bytes"));
+    }
+    Answer answer{statusAttribute.toInt(), std::move(received), elapsed};
     // A connection closed mid-answer can still end without an error: an
     // answer shorter than it said it would be was cut off on the way, and
     // must not be read as an empty one.
