@@ -181,7 +181,7 @@ void AppRoot::render() {
 QCoro::Task<> AppRoot::recordLastSync(std::shared_ptr<db::ConnectionPool> pool, QString fileName,
                                       QDateTime pulledAt) {
     try {
-        const DeviceStateRepository deviceState(pool);
+        const DeviceStateRepository deviceState(pool, Clock::system());
         auto read = deviceState.tenant();
         const auto tenant = co_await std::move(read);
         if (!tenant.first) {
@@ -262,11 +262,11 @@ QCoro::Task<> AppRoot::_switchTo(QString pharmacyId, std::optional<QString> sign
         BootedApp booted = co_await std::move(boot);
         if (signedInAs) {
             store.assign(booted.database->fileName(), pharmacyId);
-            const DeviceStateRepository deviceState(booted.database->sharedPool());
+            const DeviceStateRepository deviceState(booted.database->sharedPool(), Clock::system());
             auto write = deviceState.set(QStringLiteral("profile_id"), *signedInAs);
             co_await std::move(write);
         } else {
-            const DeviceStateRepository deviceState(booted.database->sharedPool());
+            const DeviceStateRepository deviceState(booted.database->sharedPool(), Clock::system());
             auto write = deviceState.remove(QStringLiteral("profile_id"));
             co_await std::move(write);
         }
@@ -300,7 +300,7 @@ QCoro::Task<> AppRoot::_recordTenant(DatabaseIndexStore store,
                                      std::shared_ptr<AppDatabase> database) {
     const QString fileName = database->fileName();
     try {
-        const DeviceStateRepository deviceState(database->sharedPool());
+        const DeviceStateRepository deviceState(database->sharedPool(), Clock::system());
         auto read = deviceState.tenant();
         const auto tenant = co_await std::move(read);
         if (tenant.first) {

@@ -388,7 +388,7 @@ QCoro::Task<> OutboxUploader::quarantine(OutboxTransaction txn, PushRejected rej
 
 QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId, QString code) {
     const QString now = nowText();
-    auto write = m_pool->write([txnId, code, now](db::Connection& c) {
+    auto write = m_pool->write([txnId, code, now, clock = &m_clock](db::Connection& c) {
         Count n;
         const auto stored = db::DeviceStateStore::get(c, kFailuresKey);
         if (stored) {
@@ -398,17 +398,17 @@ QCoro::Task<OutboxUploader::Count> OutboxUploader::countFailure(QString txnId, Q
             }
         }
         db::DeviceStateStore::set(c, kFailuresKey,
-                                  txnId + QLatin1Char('|') + QString::number(n.count));
+                                  txnId + QLatin1Char('|') + QString::number(n.count), *clock);
         const auto since = db::DeviceStateStore::get(c, kFailuresSinceKey);
         const QString prefix = txnId + QLatin1Char('|');
         if (n.count > 1 && since && since->startsWith(prefix)) {
             n.firstAt = since->mid(prefix.size());
         } else {
             n.firstAt = now;
-            db::DeviceStateStore::set(c, kFailuresSinceKey, prefix + now);
+            db::DeviceStateStore::set(c, kFailuresSinceKey, prefix + now, *clock);
         }
         // The latest code, for the sync state.
-        db::DeviceStateStore::set(c, kFailuresCodeKey, prefix + code);
+        db::DeviceStateStore::set(c, kFailuresCodeKey, prefix + code, *clock);
         return n;
     });
     auto awaited = co_await std::move(write);

@@ -6,8 +6,9 @@
 namespace velora {
 
 const Provider<PharmacyLogoRepository> pharmacyLogoRepositoryProvider{
-    QStringLiteral("pharmacyLogoRepositoryProvider"),
-    [](Ref& ref) { return PharmacyLogoRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("pharmacyLogoRepositoryProvider"), [](Ref& ref) {
+        return PharmacyLogoRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<std::optional<QByteArray>> pharmacyLogoProvider{
     QStringLiteral("pharmacyLogoProvider"),

@@ -122,8 +122,8 @@ QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {
     auto shrinking = shrinkLogo(std::move(image));
     const QByteArray png = co_await std::move(shrinking);
     const QString stored = QString::fromLatin1(png.toBase64());
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     const std::shared_ptr<db::ConnectionPool> pool = m_db;
     auto writing = db::syncedTransaction(*pool, std::move(writeRow));

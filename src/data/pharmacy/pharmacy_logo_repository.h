@@ -2,6 +2,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
@@ -42,7 +43,8 @@ public:
     static inline const QString kKey = QStringLiteral("pharmacy_logo");
     static constexpr int kMaxSide = 256;
 
-    explicit PharmacyLogoRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+    PharmacyLogoRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // The logo's PNG bytes, or none; re-read after every write to
     // `device_state`, passed on only when it changed.
@@ -63,6 +65,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -9,8 +9,9 @@ QCoro::Task<std::optional<QString>> DeviceStateRepository::get(QString key) cons
 }
 
 QCoro::Task<> DeviceStateRepository::set(QString key, QString value) const {
-    return m_database->write(
-        [key, value](db::Connection& c) { db::DeviceStateStore::set(c, key, value); });
+    return m_database->write([key, value, clock = m_clock](db::Connection& c) {
+        db::DeviceStateStore::set(c, key, value, *clock);
+    });
 }
 
 QCoro::Task<> DeviceStateRepository::remove(QString key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -16,8 +17,8 @@ namespace velora {
 // write over DeviceStateStore.
 class DeviceStateRepository {
 public:
-    explicit DeviceStateRepository(std::shared_ptr<db::ConnectionPool> database)
-        : m_database(std::move(database)) {}
+    DeviceStateRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
 
     // The value of `key`; none without the row or for NULL.
     QCoro::Task<std::optional<QString>> get(QString key) const;
@@ -31,6 +32,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -6,12 +6,14 @@
 namespace velora {
 
 const Provider<SellModeRepository> sellModeRepositoryProvider{
-    QStringLiteral("sellModeRepositoryProvider"),
-    [](Ref& ref) { return SellModeRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("sellModeRepositoryProvider"), [](Ref& ref) {
+        return SellModeRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const Provider<TenderPadRepository> tenderPadRepositoryProvider{
-    QStringLiteral("tenderPadRepositoryProvider"),
-    [](Ref& ref) { return TenderPadRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("tenderPadRepositoryProvider"), [](Ref& ref) {
+        return TenderPadRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<SellMode> sellModeProvider{
     QStringLiteral("sellModeProvider"),

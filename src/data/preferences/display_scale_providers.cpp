@@ -6,8 +6,9 @@
 namespace velora {
 
 const Provider<DisplayScaleRepository> displayScaleRepositoryProvider{
-    QStringLiteral("displayScaleRepositoryProvider"),
-    [](Ref& ref) { return DisplayScaleRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("displayScaleRepositoryProvider"), [](Ref& ref) {
+        return DisplayScaleRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<int> displayScaleProvider{
     QStringLiteral("displayScaleProvider"),

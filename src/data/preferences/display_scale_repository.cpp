@@ -34,8 +34,8 @@ QCoro::Task<int> DisplayScaleRepository::read(std::shared_ptr<db::ConnectionPool
 
 QCoro::Task<> DisplayScaleRepository::save(int percent) const {
     const QString stored = QString::number(normaliseDisplayScale(QVariant(percent)));
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     return m_db->write(std::move(writeRow));
 }

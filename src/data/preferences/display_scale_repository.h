@@ -7,6 +7,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/database/row.h"
+#include "core/utils/clock.h"
 
 #include <optional>
 
@@ -20,7 +21,8 @@ public:
     static inline const QString kKey = QStringLiteral("display_scale");
     static constexpr const char* kSql = "SELECT value FROM device_state WHERE id = ?";
 
-    explicit DisplayScaleRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+    DisplayScaleRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // Read once, for the start-up code.
     static QCoro::Task<int> read(std::shared_ptr<db::ConnectionPool> db);
@@ -42,6 +44,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

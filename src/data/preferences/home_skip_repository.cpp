@@ -30,8 +30,8 @@ std::shared_ptr<db::WatchedQuery<bool>> HomeSkipRepository::watch() const {
 
 QCoro::Task<> HomeSkipRepository::save(bool skip) const {
     const QString stored = skip ? QStringLiteral("1") : QStringLiteral("0");
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     return db::syncedTransaction(*m_db, std::move(writeRow));
 }

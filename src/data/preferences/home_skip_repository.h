@@ -2,6 +2,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -17,7 +18,8 @@ class HomeSkipRepository {
 public:
     static inline const QString kKey = QStringLiteral("home_skip");
 
-    explicit HomeSkipRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+    HomeSkipRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // Read once, for the start-up code.
     static QCoro::Task<bool> read(std::shared_ptr<db::ConnectionPool> db);
@@ -31,6 +33,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -55,8 +55,8 @@ std::shared_ptr<db::WatchedQuery<QSet<QString>>> NotificationSeenRepository::wat
 
 QCoro::Task<> NotificationSeenRepository::save(QStringList ids) const {
     const QString stored = encode(ids);
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     return db::syncedTransaction(*m_db, std::move(writeRow));
 }

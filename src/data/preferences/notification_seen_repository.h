@@ -2,6 +2,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QSet>
@@ -20,8 +21,8 @@ class NotificationSeenRepository {
 public:
     static inline const QString kKey = QStringLiteral("notifications_seen");
 
-    explicit NotificationSeenRepository(std::shared_ptr<db::ConnectionPool> db)
-        : m_db(std::move(db)) {}
+    NotificationSeenRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     static QSet<QString> decode(const QString& stored);
     static QString encode(const QStringList& ids);
@@ -32,6 +33,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

@@ -38,8 +38,8 @@ std::shared_ptr<db::WatchedQuery<std::optional<RailList>>> RailKeysRepository::w
 QCoro::Task<> RailKeysRepository::save(RailList list) const {
     const QString stored = encodeRailKeys(list);
     const QString key = m_key;
-    auto writeRow = [key, stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, key, stored);
+    auto writeRow = [key, stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, key, stored, *clock);
     };
     return db::syncedTransaction(*m_db, std::move(writeRow));
 }

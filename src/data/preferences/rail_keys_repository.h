@@ -3,6 +3,7 @@
 #include "core/database/connection_pool.h"
 #include "core/database/watched_query.h"
 #include "core/display/rail_keys.h"
+#include "core/utils/clock.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -21,8 +22,8 @@ public:
     static inline const QString kRailKeys = QStringLiteral("rail_keys");
     static inline const QString kPhoneRailKeys = QStringLiteral("rail_keys_m");
 
-    RailKeysRepository(std::shared_ptr<db::ConnectionPool> db, QString key)
-        : m_db(std::move(db)), m_key(std::move(key)) {}
+    RailKeysRepository(std::shared_ptr<db::ConnectionPool> db, QString key, const Clock& clock)
+        : m_db(std::move(db)), m_key(std::move(key)), m_clock(&clock) {}
 
     const QString& key() const { return m_key; }
 
@@ -42,6 +43,7 @@ public:
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
     QString m_key;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

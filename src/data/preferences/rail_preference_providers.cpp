@@ -12,12 +12,14 @@ namespace velora {
 
 const Provider<RailKeysRepository> railKeysRepositoryProvider{
     QStringLiteral("railKeysRepositoryProvider"), [](Ref& ref) {
-        return RailKeysRepository(ref.watch(databaseProvider), RailKeysRepository::kRailKeys);
+        return RailKeysRepository(ref.watch(databaseProvider), RailKeysRepository::kRailKeys,
+                                  *ref.watch(clockProvider));
     }};
 
 const Provider<RailKeysRepository> phoneRailKeysRepositoryProvider{
     QStringLiteral("phoneRailKeysRepositoryProvider"), [](Ref& ref) {
-        return RailKeysRepository(ref.watch(databaseProvider), RailKeysRepository::kPhoneRailKeys);
+        return RailKeysRepository(ref.watch(databaseProvider), RailKeysRepository::kPhoneRailKeys,
+                                  *ref.watch(clockProvider));
     }};
 
 const StreamProvider<RailList> railKeysProvider{
@@ -30,8 +32,9 @@ const StreamProvider<std::optional<RailList>> phoneRailKeysProvider{
     })};
 
 const Provider<HomeSkipRepository> homeSkipRepositoryProvider{
-    QStringLiteral("homeSkipRepositoryProvider"),
-    [](Ref& ref) { return HomeSkipRepository(ref.watch(databaseProvider)); }};
+    QStringLiteral("homeSkipRepositoryProvider"), [](Ref& ref) {
+        return HomeSkipRepository(ref.watch(databaseProvider), *ref.watch(clockProvider));
+    }};
 
 const StreamProvider<bool> homeSkipProvider{
     QStringLiteral("homeSkipProvider"),

@@ -7,8 +7,8 @@ namespace velora {
 
 QCoro::Task<> SellModeRepository::save(SellMode mode) const {
     const QString stored = storedText(mode);
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     return m_db->write(std::move(writeRow));
 }

@@ -6,6 +6,7 @@
 
 #include "core/database/connection_pool.h"
 #include "core/display/display_preferences.h"
+#include "core/utils/clock.h"
 
 namespace velora {
 
@@ -17,7 +18,8 @@ class SellModeRepository {
 public:
     static inline const QString kKey = QStringLiteral("sell_mode");
 
-    explicit SellModeRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+    SellModeRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // Stores the mode's text ("full", "simple") with the current time. A
     // plain write, as for the display scale: device_state is per device and
@@ -29,6 +31,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

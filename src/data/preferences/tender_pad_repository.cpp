@@ -8,8 +8,8 @@ namespace velora {
 
 QCoro::Task<> TenderPadRepository::save(bool show) const {
     const QString stored = show ? QStringLiteral("1") : QStringLiteral("0");
-    auto writeRow = [stored](db::Connection& connection) {
-        db::DeviceStateStore::set(connection, kKey, stored);
+    auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
+        db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     return m_db->write(std::move(writeRow));
 }

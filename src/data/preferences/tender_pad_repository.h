@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/database/connection_pool.h"
+#include "core/utils/clock.h"
 
 namespace velora {
 
@@ -16,7 +17,8 @@ class TenderPadRepository {
 public:
     static inline const QString kKey = QStringLiteral("show_tender_pad");
 
-    explicit TenderPadRepository(std::shared_ptr<db::ConnectionPool> db) : m_db(std::move(db)) {}
+    TenderPadRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
+        : m_db(std::move(db)), m_clock(&clock) {}
 
     // Stores "1" or "0" with the current time (a plain write, as for the
     // display scale).
@@ -27,6 +29,7 @@ public:
 
 private:
     std::shared_ptr<db::ConnectionPool> m_db;
+    const Clock* m_clock;
 };
 
 }  // namespace velora

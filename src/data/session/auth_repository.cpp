@@ -166,9 +166,9 @@ QCoro::Task<std::optional<QString>> AuthRepository::state(QString key) {
 }
 
 QCoro::Task<> AuthRepository::putState(QString key, std::optional<QString> value) {
-    return m_database->write([key, value](db::Connection& c) {
+    return m_database->write([key, value, clock = m_clock](db::Connection& c) {
         if (value) {
-            db::DeviceStateStore::set(c, key, *value);
+            db::DeviceStateStore::set(c, key, *value, *clock);
         } else {
             db::DeviceStateStore::remove(c, key);
         }
@@ -771,15 +771,15 @@ QCoro::Task<std::optional<QDateTime>> AuthRepository::lockedUntil(QString profil
 
 QCoro::Task<std::int64_t> AuthRepository::recordFailure(QString profileId) {
     const QDateTime now = m_clock->now().toUTC();
-    return m_database->write([profileId, now](db::Connection& c) {
+    return m_database->write([profileId, now, clock = m_clock](db::Connection& c) {
         const auto stored = db::DeviceStateStore::get(c, attemptsKey(profileId));
         bool isNumber = false;
         std::int64_t count = stored ? stored->toLongLong(&isNumber) : 0;
         count = (isNumber ? count : 0) + 1;
-        db::DeviceStateStore::set(c, attemptsKey(profileId), QString::number(count));
+        db::DeviceStateStore::set(c, attemptsKey(profileId), QString::number(count), *clock);
         if (const auto seconds = lockoutSecondsAfter(count)) {
             db::DeviceStateStore::set(c, lockedKey(profileId),
-                                      canonicalInstantText(now.addSecs(*seconds)));
+                                      canonicalInstantText(now.addSecs(*seconds)), *clock);
         }
         return count;
     });

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
+
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "data/preferences/display_preference_providers.h"
@@ -19,6 +21,8 @@ using testing::await;
 
 class DisplayPreferenceTest : public testing::MigratedDbTest {
 protected:
+    // Stamps every saved row: a fixed time shows the stamp is the clock's.
+    TestClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     void store(const QString& key, db::SqlValue value) {
         await(m_pool->write([key, value](db::Connection& c) {
             c.exec(
@@ -61,7 +65,7 @@ struct PreferenceRepositoryStored {
 };
 
 TEST_F(DisplayPreferenceTest, SellModeReadsWhateverIsStoredAsAMode) {
-    const SellModeRepository repository(m_pool);
+    const SellModeRepository repository(m_pool, m_clock);
     const struct {
         const char* name;
         std::optional<db::SqlValue> value;
@@ -86,7 +90,7 @@ TEST_F(DisplayPreferenceTest, SellModeReadsWhateverIsStoredAsAMode) {
 }
 
 TEST_F(DisplayPreferenceTest, TenderPadReadsOnlyOneOrTrueAsShown) {
-    const TenderPadRepository repository(m_pool);
+    const TenderPadRepository repository(m_pool, m_clock);
     const PreferenceRepositoryStored cases[] = {
         {"no row", std::nullopt, false},
         {"1", QStringLiteral("1"), true},
@@ -109,8 +113,8 @@ TEST_F(DisplayPreferenceTest, TenderPadReadsOnlyOneOrTrueAsShown) {
 }
 
 TEST_F(DisplayPreferenceTest, SavesStoreTheFixedTextsWithTheTime) {
-    const SellModeRepository modes(m_pool);
-    const TenderPadRepository pad(m_pool);
+    const SellModeRepository modes(m_pool, m_clock);
+    const TenderPadRepository pad(m_pool, m_clock);
     await(modes.save(SellMode::simple));
     await(pad.save(true));
     QStringList mode = storedRow(SellModeRepository::kKey);
@@ -119,7 +123,8 @@ TEST_F(DisplayPreferenceTest, SavesStoreTheFixedTextsWithTheTime) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(mode[0], QStringLiteral("simple"));
     EXPECT_EQ(shown[0], QStringLiteral("1"));
-    EXPECT_TRUE(mode[1].endsWith('Z')) << mode[1].toStdString();
+    EXPECT_EQ(mode[1], QStringLiteral("2026-03-04T05:06:07.000Z"));
+    EXPECT_EQ(shown[1], QStringLiteral("2026-03-04T05:06:07.000Z"));
     await(modes.save(SellMode::full));
     await(pad.save(false));
     EXPECT_EQ(storedRow(SellModeRepository::kKey).value(0), QStringLiteral("full"));

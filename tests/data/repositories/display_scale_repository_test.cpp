@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
+
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "data/preferences/display_scale_providers.h"
@@ -25,6 +27,8 @@ struct ScaleRepositoryStored {
 
 class DisplayScaleRepositoryTest : public ::testing::Test {
 protected:
+    // Stamps every saved row: a fixed time shows the stamp is the clock's.
+    TestClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_pool = QCoro::waitFor(db::ConnectionPool::open(
@@ -83,7 +87,7 @@ TEST_F(DisplayScaleRepositoryTest, NormalisesWhateverIsStored) {
 }
 
 TEST_F(DisplayScaleRepositoryTest, AWatchSeesEveryWrite) {
-    const DisplayScaleRepository repository(m_pool);
+    const DisplayScaleRepository repository(m_pool, m_clock);
     auto watched = repository.watch();
     std::vector<int> seen;
     watched->listen([&](const int& v) { seen.push_back(v); });
@@ -99,7 +103,7 @@ TEST_F(DisplayScaleRepositoryTest, AWatchSeesEveryWrite) {
 }
 
 TEST_F(DisplayScaleRepositoryTest, SaveStoresTheNormalisedScaleAsText) {
-    const DisplayScaleRepository repository(m_pool);
+    const DisplayScaleRepository repository(m_pool, m_clock);
     const struct {
         int saved;
         const char* stored;

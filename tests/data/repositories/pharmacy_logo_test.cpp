@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
+
 namespace velora {
 namespace {
 
@@ -90,6 +92,8 @@ TEST(ShrinkLogo, ALargePhotoIsDecodedAtTheSmallSize) {
 
 class PharmacyLogoTest : public testing::MigratedDbTest {
 protected:
+    // Stamps every saved row: a fixed time shows the stamp is the clock's.
+    TestClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     template <class Pred>
     static void settleUntil(Pred done) {
         QElapsedTimer timer;
@@ -147,7 +151,7 @@ TEST_F(PharmacyLogoTest, ATextThatIsNotBase64ReadsAsNoLogo) {
             "'2026-01-01T00:00:00.000Z')",
             {PharmacyLogoRepository::kKey, QStringLiteral("شعار!*")});
     }));
-    auto watched = PharmacyLogoRepository(m_pool).watch();
+    auto watched = PharmacyLogoRepository(m_pool, m_clock).watch();
     settleUntil([&] { return watched->latest().has_value(); });
     ASSERT_TRUE(watched->latest());
     EXPECT_EQ(*watched->latest(), std::nullopt);

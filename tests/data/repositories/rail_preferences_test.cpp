@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/clock.h"
+
 namespace velora {
 namespace {
 
@@ -15,6 +17,8 @@ using D = Destination;
 
 class RailPreferencesTest : public testing::MigratedDbTest {
 protected:
+    // Stamps every saved row: a fixed time shows the stamp is the clock's.
+    TestClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
     void store(const QString& key, db::SqlValue value) {
         await(m_pool->write([key, value](db::Connection& c) {
             c.exec(
@@ -37,8 +41,8 @@ protected:
 };
 
 TEST_F(RailPreferencesTest, MissingRowsReadAsTheDefaultsOrNone) {
-    const RailKeysRepository rail(m_pool, RailKeysRepository::kRailKeys);
-    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys);
+    const RailKeysRepository rail(m_pool, RailKeysRepository::kRailKeys, m_clock);
+    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys, m_clock);
     EXPECT_EQ(await(rail.read()), destinations::railItems());
     auto watched = rail.watch();
     auto saved = phone.watchSaved();
@@ -46,13 +50,13 @@ TEST_F(RailPreferencesTest, MissingRowsReadAsTheDefaultsOrNone) {
     ASSERT_TRUE(watched->latest() && saved->latest());
     EXPECT_EQ(*watched->latest(), destinations::railItems());
     EXPECT_FALSE(saved->latest()->has_value());
-    EXPECT_FALSE(await(HomeSkipRepository(m_pool).read()));
+    EXPECT_FALSE(await(HomeSkipRepository(m_pool, m_clock).read()));
 }
 
 // One class serves both lists: a save under one key leaves the other alone,
 // and the stored text is already in normal form.
 TEST_F(RailPreferencesTest, SaveStoresTheNormalFormUnderItsOwnKey) {
-    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys);
+    const RailKeysRepository phone(m_pool, RailKeysRepository::kPhoneRailKeys, m_clock);
     auto saved = phone.watchSaved();
     settleUntil([&] { return saved->latest().has_value(); });
     await(phone.save({D::users, D::users, D::sell}));
@@ -62,7 +66,7 @@ TEST_F(RailPreferencesTest, SaveStoresTheNormalFormUnderItsOwnKey) {
     const RailList expected{D::users, D::sell, D::buy, D::lists};
     settleUntil([&] { return *saved->latest() == std::optional(expected); });
     EXPECT_EQ(*saved->latest(), std::optional(expected));
-    EXPECT_EQ(await(RailKeysRepository(m_pool, RailKeysRepository::kRailKeys).read()),
+    EXPECT_EQ(await(RailKeysRepository(m_pool, RailKeysRepository::kRailKeys, m_clock).read()),
               destinations::railItems());
 }
 
@@ -77,7 +81,7 @@ TEST_F(RailPreferencesTest, HomeSkipFollowsTheFlagRule) {
         store(HomeSkipRepository::kKey, c.value);
         EXPECT_EQ(await(HomeSkipRepository::read(m_pool)), c.expected);
     }
-    const HomeSkipRepository repository(m_pool);
+    const HomeSkipRepository repository(m_pool, m_clock);
     await(repository.save(true));
     EXPECT_EQ(stored(HomeSkipRepository::kKey), db::SqlValue(QStringLiteral("1")));
     await(repository.save(false));

@@ -67,7 +67,8 @@ const Provider<QList<AppNotification>> appNotificationsProvider{
 
 const StreamProvider<QSet<QString>> notificationSeenStoredProvider{
     QStringLiteral("notificationSeenStoredProvider"), fromWatchedQuery([](Ref& ref) {
-        return NotificationSeenRepository(ref.watch(databaseProvider)).watch();
+        return NotificationSeenRepository(ref.watch(databaseProvider), *ref.watch(clockProvider))
+            .watch();
     })};
 
 QCoro::Task<> NotificationSeen::markAllRead(QStringList ids) {
@@ -80,8 +81,9 @@ QCoro::Task<> NotificationSeen::markAllRead(QStringList ids) {
 
 const StateHolderProvider<NotificationSeen> notificationSeenProvider{
     QStringLiteral("notificationSeenProvider"), [](Ref& ref) {
-        auto save = [db = ref.read(databaseProvider)](QStringList ids) {
-            return NotificationSeenRepository(db).save(std::move(ids));
+        auto save = [db = ref.read(databaseProvider),
+                     clock = ref.read(clockProvider)](QStringList ids) {
+            return NotificationSeenRepository(db, *clock).save(std::move(ids));
         };
         auto holder = std::make_unique<NotificationSeen>(std::move(save));
         QPointer<NotificationSeen> seen = holder.get();
