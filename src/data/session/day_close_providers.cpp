@@ -7,8 +7,7 @@
 namespace velora {
 
 const Provider<std::shared_ptr<DayClosureRepository>> dayClosureRepositoryProvider{
-    QStringLiteral("dayClosureRepositoryProvider"),
-    [](Ref& ref) {
+    QStringLiteral("dayClosureRepositoryProvider"), [](Ref& ref) {
         return std::make_shared<DayClosureRepository>(ref.watch(databaseProvider),
                                                       *ref.watch(clockProvider));
     }};

@@ -194,8 +194,8 @@ QCoro::Task<ZReport> DayClosureRepository::buildReport(QString businessDate, QSt
     });
 }
 
-QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(
-    QString businessDate, QString terminalCode) const {
+QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString businessDate,
+                                                                       QString terminalCode) const {
     const QDateTime now = m_clock->now();
     return m_database->read([businessDate, terminalCode, now](db::Connection& c) {
         return c.queryOne(kZFrozenSql, {businessDate}, [&](const db::Row& row) {

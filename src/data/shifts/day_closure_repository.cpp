@@ -97,8 +97,7 @@ void dayClosureBook(db::Connection& c, const SettlementContext& context, const Q
 // The acting profile is the pharmacy's owner, read inside the transaction
 // that the owner-only step writes in.
 bool dayClosureActorIsOwner(db::Connection& c, const QString& actorId) {
-    return c.queryOne<QString>("SELECT role FROM profiles WHERE id = ?", {actorId}) ==
-           roles::owner;
+    return c.queryOne<QString>("SELECT role FROM profiles WHERE id = ?", {actorId}) == roles::owner;
 }
 
 // The first trading date after `date` took its opening float from `date`
@@ -144,8 +143,7 @@ QList<OpenTerminal> DayClosureRepository::openDrawersOn(db::Connection& c,
 }
 
 std::int64_t DayClosureRepository::settleDrawer(db::Connection& c, const QString& stamp,
-                                                const QString& date,
-                                                const CloseDayRequest& request,
+                                                const QString& date, const CloseDayRequest& request,
                                                 const SettlementContext& context,
                                                 std::int64_t expectedCashIqd) {
     const std::int64_t balance = dayClosureSum(c, kDayClosureBalanceSql, date);
@@ -174,8 +172,8 @@ std::int64_t DayClosureRepository::settleDrawer(db::Connection& c, const QString
         throw DayClosureFailure::drawerNotOpen();
     const std::int64_t variance = checked::require(checked::sub(count, balance));
     if (variance != 0) {
-        QString memo = variance < 0 ? QStringLiteral("نقص في الصندوق")
-                                    : QStringLiteral("زيادة في الصندوق");
+        QString memo =
+            variance < 0 ? QStringLiteral("نقص في الصندوق") : QStringLiteral("زيادة في الصندوق");
         const QString note = request.varianceNote.value_or(QString()).trimmed();
         if (!note.isEmpty())
             memo += QStringLiteral(" — ") + note;
@@ -183,10 +181,9 @@ std::int64_t DayClosureRepository::settleDrawer(db::Connection& c, const QString
     }
     const std::int64_t closingFloat = request.closingFloatIqd.value_or(0);
     if (count - closingFloat > 0) {
-        dayClosureBook(c, context, shiftId, *terminalId, "cash_drop", closingFloat - count, date,
-                       stamp,
-                       QStringLiteral("تسليم حصيلة اليوم — تبقّت فكة ") +
-                           Iqd::grouped(closingFloat));
+        dayClosureBook(
+            c, context, shiftId, *terminalId, "cash_drop", closingFloat - count, date, stamp,
+            QStringLiteral("تسليم حصيلة اليوم — تبقّت فكة ") + Iqd::grouped(closingFloat));
     }
     c.exec(
         "UPDATE shifts SET status = 'closed', closed_by = ?, closed_at = ?, expected_cash_iqd = ?, "
@@ -195,9 +192,8 @@ std::int64_t DayClosureRepository::settleDrawer(db::Connection& c, const QString
     return closingFloat;
 }
 
-QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName,
-                                                    SettlementContext context, bool isOwner,
-                                                    CloseDayRequest request) const {
+QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, SettlementContext context,
+                                                    bool isOwner, CloseDayRequest request) const {
     if (request.countedCashIqd) {
         const std::int64_t count = *request.countedCashIqd;
         if (count < 0)
@@ -296,44 +292,43 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName,
             report.drawerCounted
                 ? checked::require(checked::sub(report.countedCashIqd, report.expectedCashIqd))
                 : 0;
-        c.exec(kDayClosureInsertSql,
-               {newId(),
-                context.pharmacyId,
-                date,
-                stamp,
-                context.actorId,
-                forced ? 1 : 0,
-                forced ? request.forceReason : std::nullopt,
-                OpenTerminal::toJson(remaining),
-                report.grossSalesIqd,
-                report.returnsIqd,
-                report.purchasesIqd,
-                report.countedCashIqd,
-                report.invoiceCount,
-                report.returnCount,
-                report.shiftCount,
-                report.discountIqd,
-                report.cogsIqd,
-                report.cashSalesIqd,
-                report.creditSalesIqd,
-                report.returnsIqd,
-                report.customerPaymentsIqd,
-                report.expensesIqd,
-                report.purchaseCashIqd,
-                report.supplierPaymentsIqd,
-                report.repBonusCashIqd,
-                report.openingFloatIqd,
-                report.countedCashIqd,
-                closingFloat,
-                report.expectedCashIqd,
-                variance,
-                report.unitsSold,
-                report.unitsReturned,
-                report.overrideCount,
-                report.selfApprovedCount,
-                report.firstDocNo,
-                report.lastDocNo,
-                stamp});
+        c.exec(kDayClosureInsertSql, {newId(),
+                                      context.pharmacyId,
+                                      date,
+                                      stamp,
+                                      context.actorId,
+                                      forced ? 1 : 0,
+                                      forced ? request.forceReason : std::nullopt,
+                                      OpenTerminal::toJson(remaining),
+                                      report.grossSalesIqd,
+                                      report.returnsIqd,
+                                      report.purchasesIqd,
+                                      report.countedCashIqd,
+                                      report.invoiceCount,
+                                      report.returnCount,
+                                      report.shiftCount,
+                                      report.discountIqd,
+                                      report.cogsIqd,
+                                      report.cashSalesIqd,
+                                      report.creditSalesIqd,
+                                      report.returnsIqd,
+                                      report.customerPaymentsIqd,
+                                      report.expensesIqd,
+                                      report.purchaseCashIqd,
+                                      report.supplierPaymentsIqd,
+                                      report.repBonusCashIqd,
+                                      report.openingFloatIqd,
+                                      report.countedCashIqd,
+                                      closingFloat,
+                                      report.expectedCashIqd,
+                                      variance,
+                                      report.unitsSold,
+                                      report.unitsReturned,
+                                      report.overrideCount,
+                                      report.selfApprovedCount,
+                                      report.firstDocNo,
+                                      report.lastDocNo,
+                                      stamp});
         return report;
     };
     // A figure out of range fails the seal as a whole; the transaction has
@@ -483,7 +478,8 @@ QCoro::Task<QMap<QString, QDateTime>> DayClosureRepository::lastHeardFrom(
 QCoro::Task<QList<ClosureMismatch>> DayClosureRepository::closureMismatches() const {
     return m_database->read([](db::Connection& c) {
         const auto rows = c.queryAll(
-            "SELECT l.business_date, l.total_sales_iqd AS l_sales, l.total_returns_iqd AS l_returns, "
+            "SELECT l.business_date, l.total_sales_iqd AS l_sales, l.total_returns_iqd AS "
+            "l_returns, "
             "d.total_sales_iqd AS d_sales, d.total_returns_iqd AS d_returns "
             "FROM day_closures d JOIN day_closures l ON l.business_date = d.business_date "
             "AND l.reopened_at IS NULL "

@@ -28,8 +28,7 @@ DayClosureFailure DayClosureFailure::floatExceedsCount() {
 }
 DayClosureFailure DayClosureFailure::noDrawerToSettle() {
     return {QStringLiteral("no_drawer_to_settle"),
-            QStringLiteral(
-                "عدّ الدرج يحتاج درجاً مفتوحاً — أنهِ اليوم من الجلسة التي تعمل عليها")};
+            QStringLiteral("عدّ الدرج يحتاج درجاً مفتوحاً — أنهِ اليوم من الجلسة التي تعمل عليها")};
 }
 DayClosureFailure DayClosureFailure::notOwner() {
     return {QStringLiteral("not_owner"), QStringLiteral("الإغلاق القسري يتطلب صلاحية المالك")};
