@@ -209,7 +209,7 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
         if (!isOwner)
             return failedTask<ZReport>(DayClosureFailure::notOwner());
         const QString reason = request.forceReason.value_or(QString());
-        if (reason.trimmed().size() < 3)
+        if (dayClosureCodePoints(reason.trimmed()) < 3)
             return failedTask<ZReport>(DayClosureFailure::noReason());
         // The reason prints on the Z and is stored as given.
         if (dayClosureCodePoints(reason) > DayClosureFailure::kMaxReasonLength)
@@ -359,7 +359,7 @@ QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementCo
     if (!accountMayReopen)
         return failedTask<>(DayClosureFailure::reopenSessionAccount());
     const QString trimmed = reason.trimmed();
-    if (trimmed.size() < 10)
+    if (dayClosureCodePoints(trimmed) < 10)
         return failedTask<>(DayClosureFailure::reopenNoReason());
     if (dayClosureCodePoints(trimmed) > DayClosureFailure::kMaxReasonLength)
         return failedTask<>(DayClosureFailure::reasonTooLong());
