@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "data/documents/open_terminal.h"
+#include "domain/common/checked_amount.h"
 
 namespace velora {
 
@@ -62,15 +63,54 @@ struct ZReport {
     std::optional<QString> firstDocNo;
     std::optional<QString> lastDocNo;
 
-    std::int64_t netSalesIqd() const { return grossSalesIqd - returnsIqd; }
-    std::int64_t grossMarginIqd() const { return grossSalesIqd - returnsIqd - cogsIqd; }
-    // The margin over net sales in percent; none when net sales are 0.
+    // The sums and differences the Z shows, each none where the exact figure
+    // does not fit in 64 bits.
+    struct Figures {
+        // Gross sales less returns.
+        std::optional<std::int64_t> netSales;
+        std::optional<std::int64_t> grossMargin;
+        // Sales paid neither in cash nor on credit: gross − cash − credit.
+        std::optional<std::int64_t> cardAndTransfer;
+        // Cash sales and customer payments.
+        std::optional<std::int64_t> cashIn;
+        // Everything else that left the drawer, net: opening + in − expected,
+        // so that the drawer section adds up by construction.
+        std::optional<std::int64_t> cashOut;
+        // Purchases not paid from the drawer.
+        std::optional<std::int64_t> onAccount;
+        // Counted less expected; 0 for a drawer that was not counted.
+        std::optional<std::int64_t> difference;
+    };
+
+    Figures figures() const {
+        Figures f;
+        f.netSales = checked::sub(grossSalesIqd, returnsIqd);
+        f.grossMargin = checked::sub(f.netSales, cogsIqd);
+        f.cardAndTransfer = checked::sub(checked::sub(grossSalesIqd, cashSalesIqd), creditSalesIqd);
+        f.cashIn = checked::add(cashSalesIqd, customerPaymentsIqd);
+        f.cashOut = checked::sub(checked::add(openingFloatIqd, f.cashIn), expectedCashIqd);
+        f.onAccount = checked::sub(purchasesIqd, purchaseCashIqd);
+        f.difference = drawerCounted ? checked::sub(countedCashIqd, expectedCashIqd)
+                                     : std::optional<std::int64_t>(0);
+        return f;
+    }
+    // Whether every figure the Z shows fits.
+    bool figuresFit() const {
+        const Figures f = figures();
+        return f.netSales && f.grossMargin && f.cardAndTransfer && f.cashIn && f.cashOut &&
+               f.onAccount && f.difference;
+    }
+
+    std::optional<std::int64_t> netSalesIqd() const { return figures().netSales; }
+    std::optional<std::int64_t> grossMarginIqd() const { return figures().grossMargin; }
+    // The margin over net sales in percent; none when net sales are 0 (or out
+    // of range).
     std::optional<double> marginPercent() const {
-        const std::int64_t net = netSalesIqd();
-        if (net == 0) {
+        const Figures f = figures();
+        if (!f.netSales || *f.netSales == 0 || !f.grossMargin) {
             return std::nullopt;
         }
-        return static_cast<double>(grossMarginIqd()) / static_cast<double>(net) * 100.0;
+        return static_cast<double>(*f.grossMargin) / static_cast<double>(*f.netSales) * 100.0;
     }
 
     bool operator==(const ZReport&) const = default;

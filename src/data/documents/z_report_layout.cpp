@@ -21,7 +21,11 @@ ZLine warn(QString label, QString value) {
 QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     const Money m = moneyIn ? moneyIn : Money([](std::int64_t v) { return Iqd::grouped(v); });
     const auto minus = [&m](std::int64_t v) { return QLatin1Char('-') + m(v); };
-    const std::int64_t net = r.netSalesIqd();
+    // A sum that does not fit in 64 bits shows as a dash, never as a wrapped
+    // figure; the day close refuses to build or seal such a report.
+    const QString dash = QStringLiteral("—");
+    const auto fig = [&m, &dash](std::optional<std::int64_t> v) { return v ? m(*v) : dash; };
+    const ZReport::Figures f = r.figures();
     QList<ZSection> out;
 
     ZSection sales{QStringLiteral("المبيعات"), {}};
@@ -35,12 +39,12 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
             plain(QStringLiteral("المردودات (") + m(r.returnCount) + QLatin1Char(')'),
                   minus(r.returnsIqd)));
     }
-    sales.lines.append(total(QStringLiteral("صافي البيع"), m(net)));
+    sales.lines.append(total(QStringLiteral("صافي البيع"), fig(f.netSales)));
     out.append(sales);
 
     ZSection profit{QStringLiteral("الربحية"), {}};
     profit.lines.append(plain(QStringLiteral("كلفة المبيعات"), m(r.cogsIqd)));
-    profit.lines.append(total(QStringLiteral("الربح الإجمالي"), m(net - r.cogsIqd)));
+    profit.lines.append(total(QStringLiteral("الربح الإجمالي"), fig(f.grossMargin)));
     if (const auto pct = r.marginPercent()) {
         profit.lines.append(
             plain(QStringLiteral("نسبة الربح"), QString::number(*pct, 'f', 1) + QLatin1Char('%')));
@@ -49,6 +53,9 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
 
     ZSection takings{QStringLiteral("التحصيل"), {}};
     takings.lines.append(plain(QStringLiteral("بيع نقدي"), m(r.cashSalesIqd)));
+    if (f.cardAndTransfer != std::optional<std::int64_t>(0)) {
+        takings.lines.append(plain(QStringLiteral("بطاقة وتحويل"), fig(f.cardAndTransfer)));
+    }
     takings.lines.append(plain(QStringLiteral("بيع آجل"), m(r.creditSalesIqd)));
     if (r.customerPaymentsIqd != 0) {
         takings.lines.append(plain(QStringLiteral("تسديد عملاء"), m(r.customerPaymentsIqd)));
@@ -62,8 +69,7 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
             buying.lines.append(plain(QStringLiteral("مدفوع نقداً"), minus(r.purchaseCashIqd)));
         }
         if (r.purchasesIqd != r.purchaseCashIqd) {
-            buying.lines.append(
-                plain(QStringLiteral("على الحساب"), m(r.purchasesIqd - r.purchaseCashIqd)));
+            buying.lines.append(plain(QStringLiteral("على الحساب"), fig(f.onAccount)));
         }
         out.append(buying);
     }
@@ -71,11 +77,15 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     ZSection drawer{QStringLiteral("الصندوق"), {}};
     drawer.lines.append(plain(QStringLiteral("عدد الجلسات"), m(r.shiftCount)));
     drawer.lines.append(plain(QStringLiteral("الرصيد الافتتاحي"), m(r.openingFloatIqd)));
-    drawer.lines.append(
-        plain(QStringLiteral("نقد داخل"), m(r.cashSalesIqd + r.customerPaymentsIqd)));
-    drawer.lines.append(
-        plain(QStringLiteral("نقد خارج"),
-              minus(r.returnsIqd + r.expensesIqd + r.purchaseCashIqd + r.supplierPaymentsIqd)));
+    drawer.lines.append(plain(QStringLiteral("نقد داخل"), fig(f.cashIn)));
+    // Opening + in − out = expected, whatever kinds of entry the day holds;
+    // a day whose other entries brought more in than went out shows its net
+    // inflow without a sign.
+    QString cashOut = dash;
+    if (f.cashOut) {
+        cashOut = *f.cashOut >= 0 ? minus(*f.cashOut) : fig(checked::neg(*f.cashOut));
+    }
+    drawer.lines.append(plain(QStringLiteral("نقد خارج"), cashOut));
     if (r.purchaseCashIqd != 0) {
         drawer.lines.append(plain(QStringLiteral("  منه شراء"), minus(r.purchaseCashIqd)));
     }
@@ -85,18 +95,19 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     }
     drawer.lines.append(total(QStringLiteral("المتوقع"), m(r.expectedCashIqd)));
     if (!r.drawerCounted) {
-        // Nobody counted: whatever countedCashIqd holds (the hand-over counts,
-        // or 0) is no count, so there is no shortage or excess to show.
+        // Nobody counted: countedCashIqd is no count, so there is no
+        // shortage or excess to show.
         drawer.lines.append(total(QStringLiteral("المعدود"), kNotCounted));
         drawer.lines.append(total(QStringLiteral("الفرق"), QStringLiteral("—")));
     } else {
         drawer.lines.append(total(QStringLiteral("المعدود"), m(r.countedCashIqd)));
-        const std::int64_t d = r.countedCashIqd - r.expectedCashIqd;
-        if (d == 0) {
+        if (!f.difference) {
+            drawer.lines.append({QStringLiteral("الفرق"), dash, true, true});
+        } else if (const std::int64_t d = *f.difference; d == 0) {
             drawer.lines.append(total(QStringLiteral("مطابق"), QStringLiteral("0")));
         } else {
             drawer.lines.append({d < 0 ? QStringLiteral("نقص") : QStringLiteral("زيادة"),
-                                 m(d < 0 ? -d : d), true, true});
+                                 fig(d < 0 ? checked::neg(d) : d), true, true});
         }
     }
     out.append(drawer);

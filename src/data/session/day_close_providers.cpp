@@ -7,8 +7,10 @@
 namespace velora {
 
 const Provider<std::shared_ptr<DayClosureRepository>> dayClosureRepositoryProvider{
-    QStringLiteral("dayClosureRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<DayClosureRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("dayClosureRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<DayClosureRepository>(ref.watch(databaseProvider),
+                                                      *ref.watch(clockProvider));
+    }};
 
 const Provider<QString> eodDateProvider{
     QStringLiteral("eodDateProvider"), [](Ref& ref) -> QString {

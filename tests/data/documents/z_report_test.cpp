@@ -1,5 +1,7 @@
 #include <QTimeZone>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "data/documents/z_report_doc.h"
@@ -80,6 +82,9 @@ TEST(ZReportLayoutTest, OptionalLinesAndSections) {
     r.customerPaymentsIqd = 40000;
     r.expensesIqd = 5000;
     r.supplierPaymentsIqd = 100000;
+    // The drawer as these entries leave it: 50,000 + 1,290,000 − 130,000.
+    r.expectedCashIqd = 1210000;
+    r.countedCashIqd = 1210000;
     r.unitsReturned = 3;
     r.unitsReceived = 240;
     r.overrideCount = 2;
@@ -144,6 +149,53 @@ TEST(ZReportLayoutTest, DrawerDifference) {
         EXPECT_EQ(drawer[5], c.counting) << c.counted;
         EXPECT_EQ(drawer[6], c.difference) << c.counted;
     }
+}
+
+TEST(ZReportLayoutTest, CashLinesAddUpWhateverTheDayHeld) {
+    // 100,000 sold: 60,000 in cash, 25,000 by card, 15,000 on credit; the
+    // drawer also saw a pickup, a bonus and cash returns the lines do not name.
+    ZReport r = quietDay();
+    r.grossSalesIqd = 100000;
+    r.cashSalesIqd = 60000;
+    r.creditSalesIqd = 15000;
+    r.customerPaymentsIqd = 5000;
+    r.openingFloatIqd = 50000;
+    r.expectedCashIqd = 98000;
+    r.countedCashIqd = 98000;
+    const auto sections = ZReportLayout::of(r);
+    const auto takings = section(sections, "التحصيل")->lines;
+    ASSERT_EQ(takings.size(), 4);
+    EXPECT_EQ(takings[0], (ZLine{"بيع نقدي", "60,000", false, false}));
+    EXPECT_EQ(takings[1], (ZLine{"بطاقة وتحويل", "25,000", false, false}));
+    EXPECT_EQ(takings[2].label, "بيع آجل");
+    const auto drawer = section(sections, "الصندوق")->lines;
+    EXPECT_EQ(drawer[2], (ZLine{"نقد داخل", "65,000", false, false}));
+    // 50,000 + 65,000 − 17,000 = 98,000.
+    EXPECT_EQ(drawer[3], (ZLine{"نقد خارج", "-17,000", false, false}));
+    // More came in than went out besides sales and payments: no double sign.
+    r.expectedCashIqd = 120000;
+    r.countedCashIqd = 120000;
+    EXPECT_EQ(section(ZReportLayout::of(r), "الصندوق")->lines[3].value, "5,000");
+    // Paid wholly in cash and on credit: no card line.
+    EXPECT_EQ(section(ZReportLayout::of(quietDay()), "التحصيل")->lines.size(), 2);
+}
+
+TEST(ZReportLayoutTest, AFigureOutOfRangeShowsADashNotAWrappedNumber) {
+    ZReport r = quietDay();
+    r.grossSalesIqd = std::numeric_limits<std::int64_t>::max();
+    r.returnsIqd = -1;
+    r.cashSalesIqd = std::numeric_limits<std::int64_t>::max();
+    r.customerPaymentsIqd = 1;
+    r.countedCashIqd = std::numeric_limits<std::int64_t>::min();
+    EXPECT_FALSE(r.figuresFit());
+    EXPECT_EQ(r.marginPercent(), std::nullopt);
+    const auto sections = ZReportLayout::of(r);
+    EXPECT_EQ(section(sections, "المبيعات")->lines.last().value, "—");
+    const auto drawer = section(sections, "الصندوق")->lines;
+    EXPECT_EQ(drawer[2].value, "—");
+    EXPECT_EQ(drawer[3].value, "—");
+    EXPECT_EQ(drawer.last(), (ZLine{"الفرق", "—", true, true}));
+    EXPECT_TRUE(quietDay().figuresFit());
 }
 
 TEST(ZReportLayoutTest, ForcedClose) {

@@ -1,6 +1,7 @@
 // Open drawers met at day close, and their stored form.
 
 #include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
 #include "data/shifts/day_closure_repository.h"
 #include "support/migrated_db.h"
 
@@ -45,7 +46,7 @@ TEST_F(OpenDrawersTest, OpenShiftsUpToTheDateInTerminalOrder) {
          shift("c", "t1", "closed", "2025-03-14", "2025-03-14T05:00:00.000Z"),
          shift("d", "t1", "open", "2025-03-15", "2025-03-15T05:00:00.000Z"),
          shift("e", "gone", "open", "2025-03-12", "2025-03-12T05:00:00.000Z", "nobody")});
-    DayClosureRepository repo(m_pool);
+    DayClosureRepository repo(m_pool, Clock::system());
     const auto drawers = await(repo.openDrawers(QStringLiteral("2025-03-14")));
     ASSERT_EQ(drawers.size(), 3);
     // A missing terminal and opener have their stand-ins; NULL sorts first.
