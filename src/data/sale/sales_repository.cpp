@@ -7,9 +7,11 @@
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
 #include "data/sale/inventory_repository.h"
+#include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
 #include "domain/sale/sale_failure.h"
 #include "domain/sale/sale_plan.h"
+#include "domain/staff/permission.h"
 
 #include <QHash>
 #include <nlohmann/json.hpp>
@@ -67,6 +69,23 @@ constexpr const char* kSalesOverrideSql =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const QString kSalesOversoldNote = QStringLiteral("oversold — attributed for reconciliation");
+
+// The permission whose holder may approve a grant of this kind.
+Permission salesApprovalRight(OverrideKind kind) {
+    switch (kind) {
+        case OverrideKind::expiredDispense:
+            return Permission::approveExpiredDispense;
+        case OverrideKind::creditLimit:
+            return Permission::approveCreditLimit;
+        case OverrideKind::negativeStock:
+            return Permission::approveNegativeStock;
+        case OverrideKind::belowCost:
+            return Permission::approveBelowCost;
+        case OverrideKind::discountOverCeiling:
+            return Permission::approveDiscount;
+    }
+    return Permission::approveDiscount;
+}
 
 // A grant's detail as the JSON text of document_overrides.detail, keys in
 // their order; none without a detail.
@@ -137,6 +156,18 @@ QList<AllocationSlice> salesAllocateLine(db::Connection& c, const SalesPosting& 
     overflow.overflow = true;
     allocation.slices.push_back(std::move(overflow));
     return allocation.slices;
+}
+
+// Refuses an approval that its approver could not give.
+void salesRequireApprovers(db::Connection& c, const SaleDraft& draft) {
+    for (const OverrideGrant& grant : draft.overrides) {
+        // The checkout lets a seller without the right oversell and records
+        // nothing; such a grant approves nothing.
+        if (!grant.recorded && grant.kind == OverrideKind::negativeStock)
+            continue;
+        if (!staff_rights::actorHolds(c, grant.approvedBy, salesApprovalRight(grant.kind)))
+            throw SaleFailure::overrideNotAuthorised(grant.approvedBy);
+    }
 }
 
 void salesWriteInvoice(db::Connection& c, const SalesPosting& p, const SalePlan& plan) {
@@ -256,6 +287,10 @@ PostedSale salesPostOn(db::Connection& c, const SalesPosting& p, const Clock& cl
         }))
         return PostedSale{draft.id, stored->docNo, stored->totalIqd, true};
 
+    staff_rights::requireRight(c, ctx.actorId, Permission::sell, [] {
+        return SaleFailure::notPermitted(permissions::label(Permission::sell));
+    });
+    salesRequireApprovers(c, draft);
     if (!c.queryOne<bool>(kSalesOpenShiftSql, {ctx.shiftId}))
         throw SaleFailure::noOpenShift();
     if (c.queryOne<bool>(kSalesSealedDaySql, {ctx.businessDate}))

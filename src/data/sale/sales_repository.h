@@ -28,10 +28,17 @@ class InventoryRepository;
 //   inside it               replay of a known invoice id (answers the stored
 //                           number and total, writes nothing, checks nothing
 //                           more, so a retry after the shift closed still
-//                           answers); the shift is open; the day is not
+//                           answers); the acting person holds `sell`; every
+//                           grant's approver holds the grant's approval right
+//                           (an unrecorded negative-stock grant, which the
+//                           checkout makes for a seller without the right,
+//                           needs none); the shift is open; the day is not
 //                           sealed; then the number, per line allocation
 //                           (expired setting, expired stock, stock, overflow
 //                           batch), the plan's own refusals, the credit limit.
+// Rights are read as every right-guarded write reads them (staff_rights): the
+// person's own row, else the role's row, within the role's ceiling.
+//
 // Stock and credit are read inside the write transaction, so nothing posted by
 // this device can change them between the check and the write. Database errors
 // pass through unchanged.

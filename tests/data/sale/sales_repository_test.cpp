@@ -420,13 +420,67 @@ INSTANTIATE_TEST_SUITE_P(
                           {QStringLiteral("limit"), std::int64_t{100000}}}},
         SalesRefusalCase{"a plan that refuses: credit without a customer", nullptr,
                          [](SaleDraft& d, PostingContext&) { d.paymentKind = PaymentKind::credit; },
-                         "credit_requires_customer", kSalesNoDetails}),
+                         "credit_requires_customer", kSalesNoDetails},
+        // Rights below the screens.
+        SalesRefusalCase{
+            "seller without sell",
+            nullptr,
+            [](SaleDraft&, PostingContext& ctx) { ctx.actorId = QStringLiteral("x1"); },
+            "not_permitted",
+            {{QStringLiteral("permission"), QStringLiteral("البيع")}}},
+        SalesRefusalCase{
+            "unknown seller", nullptr,
+            [](SaleDraft&, PostingContext& ctx) { ctx.actorId = QStringLiteral("ghost"); },
+            "not_permitted", kSalesNoDetails},
+        SalesRefusalCase{"approver without the approval right",
+                         nullptr,
+                         [](SaleDraft& d, PostingContext&) {
+                             salesWithGrant(
+                                 d, sales_test::grant(OverrideKind::belowCost, QStringLiteral("p"),
+                                                      QStringLiteral("u1")));
+                         },
+                         "override_not_authorised",
+                         {{QStringLiteral("approved_by"), QStringLiteral("u1")}}},
+        SalesRefusalCase{"approver whose own row takes the right away",
+                         [](db::Connection& c) {
+                             c.exec(
+                                 "INSERT INTO profile_permissions (id, pharmacy_id, profile_id, "
+                                 "permission, allowed, updated_at) VALUES ('m1:cl', 'ph', 'm1', "
+                                 "'approve_credit_limit', 0, 'x')");
+                         },
+                         [](SaleDraft& d, PostingContext&) {
+                             salesWithGrant(d, sales_test::grant(OverrideKind::creditLimit));
+                         },
+                         "override_not_authorised",
+                         {{QStringLiteral("approved_by"), QStringLiteral("m1")}}},
+        SalesRefusalCase{
+            "an unrecorded grant other than negative stock still needs its right", nullptr,
+            [](SaleDraft& d, PostingContext&) {
+                salesWithGrant(d, sales_test::grant(OverrideKind::discountOverCeiling, std::nullopt,
+                                                    QStringLiteral("u1"), false));
+            },
+            "override_not_authorised", kSalesNoDetails}),
     [](const ::testing::TestParamInfo<SalesRefusalCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+TEST_F(SalesRepositoryTest, AnUnrecordedNegativeStockGrantNeedsNoRightAndLeavesNoRow) {
+    seed([](db::Connection& c) {
+        sales_test::batch(c, "b1", "p", "2027-06-30", "2026-01-02T08:00:00.000Z", 400);
+        sales_test::stock(c, "b1", "p", 1);
+    });
+    SaleDraft d = sales_test::draft("inv-1", {sales_test::line("p", 3)});
+    d.overrides = {
+        sales_test::grant(OverrideKind::negativeStock, QStringLiteral("p"), "u1", false)};
+    d.overrides[0].why.clear();  // not recorded: the reason is not asked for either
+    post(d);
+    EXPECT_EQ(count("SELECT -SUM(qty_delta) FROM stock_movements WHERE movement_type = 'sale_out'"),
+              3);
+    EXPECT_EQ(rowsOf("document_overrides"), 0);
+}
 
 TEST_F(SalesRepositoryTest, AGrantedCreditLimitSkipsTheRecheck) {
     twoBatches();
