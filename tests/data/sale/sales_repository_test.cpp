@@ -40,7 +40,7 @@ protected:
         auto task = m_sales->postSale(ctx, d);
         return await(std::move(task));
     }
-    // The refusal's code, or "" when the posting went through.
+    // The refusal, or one with an empty code when the posting went through.
     SaleFailure refusal(const SaleDraft& d, const PostingContext& ctx = sales_test::context()) {
         try {
             post(d, ctx);
