@@ -35,6 +35,12 @@ SELECT batch_id, batch_number, expiry_date, received_at, unit_cost_iqd, qty_on_h
  WHERE qty_on_hand > 0
  ORDER BY received_at, expiry_date, batch_id)";
 
+// Every batch of the product that could carry oversold pieces, newest first.
+constexpr const char* kOverflowBatchesSql =
+    "SELECT id AS batch_id, batch_number, expiry_date, received_at, unit_cost_iqd, "
+    "0 AS qty_on_hand FROM batches WHERE product_id = ? AND is_quarantined = 0 "
+    "ORDER BY received_at DESC, expiry_date DESC, id DESC";
+
 // A stored expiry: "YYYY-MM-DD" (anything after the day is ignored) or
 // "YYYY-MM". None for a missing or unreadable one: such a batch never expires.
 std::optional<QDate> inventoryExpiryOf(const std::optional<QString>& text) {
@@ -82,6 +88,22 @@ QCoro::Task<std::vector<BatchAvailability>> InventoryRepository::availableBatche
     return database.read([productId, warehouseId](db::Connection& c) {
         return InventoryRepository().availableBatches(c, productId, warehouseId);
     });
+}
+
+std::optional<BatchAvailability> InventoryRepository::overflowBatch(
+    db::Connection& c, bool allowExpired, const QString& productId,
+    const QDateTime& saleTime) const {
+    const std::vector<BatchAvailability> batches =
+        c.queryAll(kOverflowBatchesSql, {productId}, &inventoryBatchOf);
+    if (batches.empty())
+        return std::nullopt;
+    if (allowExpired)
+        return batches.front();
+    for (const BatchAvailability& batch : batches) {
+        if (batch.isDispensableOn(saleTime))
+            return batch;
+    }
+    return std::nullopt;
 }
 
 Allocation InventoryRepository::allocate(db::Connection& c, bool allowExpired,

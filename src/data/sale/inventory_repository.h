@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velora {
@@ -45,6 +46,15 @@ public:
     QCoro::Task<Allocation> allocate(db::ConnectionPool& database, bool allowExpired,
                                      QString productId, std::int64_t wanted, QDateTime saleTime,
                                      QString warehouseId) const;
+
+    // The batch that carries oversold pieces of a product: among its batches
+    // that are not quarantined, in any warehouse, newest received first (then
+    // latest expiry, then highest id), the first dispensable at `saleTime`, or
+    // simply the first when expired stock may be used. None when the product
+    // has no such batch. Its qtyOnHand is not read (0).
+    std::optional<BatchAvailability> overflowBatch(db::Connection& c, bool allowExpired,
+                                                   const QString& productId,
+                                                   const QDateTime& saleTime) const;
 
     // The one statement behind availableBatches: ?1 the warehouse id, ?2 the
     // product id. Public for the benchmark's bare baseline.

@@ -45,6 +45,13 @@ const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider{
                                                  *ref.watch(clockProvider));
     }};
 
+const Provider<std::shared_ptr<SalesRepository>> salesRepositoryProvider{
+    QStringLiteral("salesRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<SalesRepository>(ref.watch(databaseProvider),
+                                                 *ref.watch(inventoryRepositoryProvider),
+                                                 *ref.watch(clockProvider));
+    }};
+
 const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider{
     QStringLiteral("parkedBillsRepositoryProvider"), [](Ref& ref) {
         return std::make_shared<ParkedBillsRepository>(ref.watch(databaseProvider),

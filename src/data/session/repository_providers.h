@@ -6,6 +6,7 @@
 #include "data/catalogue/catalogue_repository.h"
 #include "data/sale/inventory_repository.h"
 #include "data/sale/parked_bills_repository.h"
+#include "data/sale/sales_repository.h"
 #include "data/shifts/shift_repository.h"
 
 #include <QList>
@@ -25,6 +26,8 @@ extern const StreamProvider<CatalogueList> catalogueProvider;
 // The one stateless instance.
 extern const Provider<const InventoryRepository*> inventoryRepositoryProvider;
 extern const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider;
+// Posts sales; kept for the life of the database.
+extern const Provider<std::shared_ptr<SalesRepository>> salesRepositoryProvider;
 // The open bills stored on this device.
 extern const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider;
 // The cash of the current business date (disposed with its last reader).
