@@ -360,8 +360,10 @@ TEST_F(VoucherRepositoryTest, VoidNeedsAReasonAnOpenShiftAndHappensOnce) {
 // Charge, receipt and its void on days 1, 2 and 3: the reversal is no new
 // charge, so the debt is still owed since day 1.
 TEST_F(VoucherRepositoryTest, AVoidedReceiptDoesNotRestartTheDebtsAge) {
+    // The receipt covers the whole charge: counted as a charge, the reversal
+    // would be the first one the payments do not reach.
     m_clock.setNow(onDay(2));
-    const QString id = post(15000);
+    const QString id = post(40000);
     m_clock.setNow(onDay(3));
     voidIt(id);
     const QList<CustomerSummary> list = settled(m_parties->watchCustomers());
