@@ -23,7 +23,7 @@ namespace {
 // are left out of both the charges and the payments (the reversal is not a
 // new charge: counting it would restart the age on the day of the void); the
 // debt still sums every row.
-constexpr const char* kCustomersSql =
+constexpr const char* kPartyCustomersSql =
     "WITH voided(id) AS MATERIALIZED ("
     "  SELECT reverses_entry_id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL"
     "  UNION SELECT id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL), "
@@ -60,7 +60,7 @@ constexpr const char* kCustomersSql =
     " LEFT JOIN owing o ON o.party_id = cu.id "
     "WHERE cu.is_active = 1 ORDER BY cu.name, cu.id";
 
-constexpr const char* kSuppliersSql =
+constexpr const char* kPartySuppliersSql =
     "WITH balances AS ("
     "  SELECT party_id, SUM(amount_iqd) AS balance_iqd FROM party_ledger"
     "  WHERE party_kind = 'supplier' GROUP BY party_id), "
@@ -76,19 +76,19 @@ constexpr const char* kSuppliersSql =
     " LEFT JOIN orders o ON o.supplier_id = su.id "
     "WHERE su.is_active = 1 ORDER BY su.name, su.id";
 
-constexpr const char* kCustomerInvoicesSql =
+constexpr const char* kPartyCustomerInvoicesSql =
     "SELECT id, doc_no, doc_type, total_iqd, occurred_at, payment_method FROM invoices "
     "WHERE customer_id = ? AND status = 'posted' ORDER BY occurred_at DESC, id DESC LIMIT 50";
-constexpr const char* kSupplierInvoicesSql =
+constexpr const char* kPartySupplierInvoicesSql =
     "SELECT id, doc_no, doc_type, total_iqd, occurred_at, payment_method FROM invoices "
     "WHERE supplier_id = ? AND status = 'posted' ORDER BY occurred_at DESC, id DESC LIMIT 50";
 
-constexpr const char* kStatementSql =
+constexpr const char* kPartyStatementSql =
     "SELECT pl.amount_iqd, pl.occurred_at, pl.memo, pl.doc_type, i.doc_no "
     "FROM party_ledger pl LEFT JOIN invoices i ON i.id = pl.doc_id "
     "WHERE pl.party_kind = ? AND pl.party_id = ? ORDER BY pl.occurred_at, pl.id";
 
-constexpr const char* kSealedDateSql =
+constexpr const char* kPartySealedDateSql =
     "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL LIMIT 1";
 
 // A stored instant in local time; none when empty or unreadable.
@@ -107,7 +107,7 @@ QDateTime partyLocalTimeOrEpoch(const std::optional<QString>& text) {
         QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()).toLocalTime());
 }
 
-CustomerSummary customerOf(const db::Row& row) {
+CustomerSummary partyCustomerOf(const db::Row& row) {
     CustomerSummary c;
     c.id = row.get<QString>("id");
     c.name = row.get<std::optional<QString>>("name").value_or(QString());
@@ -124,7 +124,7 @@ CustomerSummary customerOf(const db::Row& row) {
     return c;
 }
 
-SupplierSummary supplierOf(const db::Row& row) {
+SupplierSummary partySupplierOf(const db::Row& row) {
     SupplierSummary s;
     s.id = row.get<QString>("id");
     s.name = row.get<std::optional<QString>>("name").value_or(QString());
@@ -152,7 +152,7 @@ PartyInvoice partyInvoiceOf(const db::Row& row) {
 }
 
 // A statement row before its running balance.
-StatementEntry statementRowOf(const db::Row& row) {
+StatementEntry partyStatementRowOf(const db::Row& row) {
     StatementEntry e;
     e.amountIqd = row.get<std::optional<std::int64_t>>("amount_iqd").value_or(0);
     e.occurredAt = partyLocalTimeOrEpoch(row.get<std::optional<QString>>("occurred_at"));
@@ -170,17 +170,18 @@ QList<T> partyListOf(std::vector<T> rows) {
 }  // namespace
 
 std::shared_ptr<db::WatchedQuery<QList<CustomerSummary>>> PartyRepository::watchCustomers() const {
-    return m_database->watchAll<CustomerSummary>(kCustomersSql, {}, &customerOf,
+    return m_database->watchAll<CustomerSummary>(kPartyCustomersSql, {}, &partyCustomerOf,
                                                  &partyListOf<CustomerSummary>);
 }
 
 std::shared_ptr<db::WatchedQuery<QList<SupplierSummary>>> PartyRepository::watchSuppliers() const {
-    return m_database->watchAll<SupplierSummary>(kSuppliersSql, {}, &supplierOf,
+    return m_database->watchAll<SupplierSummary>(kPartySuppliersSql, {}, &partySupplierOf,
                                                  &partyListOf<SupplierSummary>);
 }
 
 QCoro::Task<QList<PartyInvoice>> PartyRepository::invoices(PartyKind kind, QString partyId) const {
-    const char* sql = kind == PartyKind::supplier ? kSupplierInvoicesSql : kCustomerInvoicesSql;
+    const char* sql =
+        kind == PartyKind::supplier ? kPartySupplierInvoicesSql : kPartyCustomerInvoicesSql;
     return m_database->read([sql, partyId](db::Connection& c) {
         return partyListOf(c.queryAll(sql, {partyId}, &partyInvoiceOf));
     });
@@ -191,7 +192,7 @@ QCoro::Task<QList<StatementEntry>> PartyRepository::statement(PartyKind kind,
     const QString kindText = party_kind::wire(kind);
     return m_database->read([kindText, partyId](db::Connection& c) {
         QList<StatementEntry> entries =
-            partyListOf(c.queryAll(kStatementSql, {kindText, partyId}, &statementRowOf));
+            partyListOf(c.queryAll(kPartyStatementSql, {kindText, partyId}, &partyStatementRowOf));
         std::int64_t balance = 0;
         for (StatementEntry& e : entries) {
             balance += e.amountIqd;
@@ -257,7 +258,7 @@ QCoro::Task<QString> PartyRepository::saveSupplier(
                  supplierId});
             return supplierId;
         }
-        if (opening && c.queryOne<bool>(kSealedDateSql, {*businessDate}))
+        if (opening && c.queryOne<bool>(kPartySealedDateSql, {*businessDate}))
             throw SaleFailure::dayClosed(*businessDate);
         c.exec(
             "INSERT INTO suppliers (id, pharmacy_id, name, phone, city, address, contact_person, "

@@ -13,14 +13,14 @@ namespace velora {
 
 namespace {
 
-constexpr const char* kRepsAllSql =
+constexpr const char* kRepRepositoryAllSql =
     "SELECT id, name, company, phone, default_supplier_id, notes, is_active FROM reps "
     "ORDER BY is_active DESC, name";
-constexpr const char* kRepsActiveSql =
+constexpr const char* kRepRepositoryActiveSql =
     "SELECT id, name, company, phone, default_supplier_id, notes, is_active FROM reps "
     "WHERE is_active = 1 ORDER BY name";
 
-Rep repOf(const db::Row& row) {
+Rep repRowOf(const db::Row& row) {
     Rep r;
     r.id = row.get<QString>("id");
     r.name = row.get<std::optional<QString>>("name").value_or(QString());
@@ -49,11 +49,11 @@ std::optional<QString> repText(const std::optional<QString>& text) {
 }  // namespace
 
 std::shared_ptr<db::WatchedQuery<QList<Rep>>> RepRepository::watchAll() const {
-    return m_database->watchAll<Rep>(kRepsAllSql, {}, &repOf, &repListOf);
+    return m_database->watchAll<Rep>(kRepRepositoryAllSql, {}, &repRowOf, &repListOf);
 }
 
 std::shared_ptr<db::WatchedQuery<QList<Rep>>> RepRepository::watchActive() const {
-    return m_database->watchAll<Rep>(kRepsActiveSql, {}, &repOf, &repListOf);
+    return m_database->watchAll<Rep>(kRepRepositoryActiveSql, {}, &repRowOf, &repListOf);
 }
 
 QCoro::Task<QString> RepRepository::create(std::optional<QString> company,

@@ -31,14 +31,14 @@ const Logger& vouchersLog() {
 
 // The vouchers to list, newest first: cash entries of the two voucher types
 // that are not themselves reversals. Each form selects ids into "picked".
-constexpr const char* kPickedListSql =
+constexpr const char* kVoucherPickedListSql =
     "picked AS (SELECT v.id FROM cash_ledger v"
     " WHERE v.entry_type IN ('customer_payment_in', 'supplier_payment_out')"
     " AND v.reverses_entry_id IS NULL AND (?1 IS NULL OR v.entry_type = ?1)"
     " ORDER BY v.occurred_at DESC, v.id DESC LIMIT ?2)";
 // The search matches the number or the party's name; the pattern comes
 // escaped (see voucherSearchPattern).
-constexpr const char* kPickedSearchSql =
+constexpr const char* kVoucherPickedSearchSql =
     "picked AS (SELECT v.id FROM cash_ledger v"
     " LEFT JOIN customers c ON v.party_kind = 'customer' AND c.id = v.party_id"
     " LEFT JOIN suppliers s ON v.party_kind = 'supplier' AND s.id = v.party_id"
@@ -48,7 +48,7 @@ constexpr const char* kPickedSearchSql =
     " (CASE v.party_kind WHEN 'customer' THEN c.name WHEN 'supplier' THEN s.name END)"
     " LIKE ?2 ESCAPE '\\')"
     " ORDER BY v.occurred_at DESC, v.id DESC LIMIT ?3)";
-constexpr const char* kPickedOneSql =
+constexpr const char* kVoucherPickedOneSql =
     "picked AS (SELECT v.id FROM cash_ledger v WHERE v.id = ?1"
     " AND v.entry_type IN ('customer_payment_in', 'supplier_payment_out')"
     " AND v.reverses_entry_id IS NULL)";
@@ -56,7 +56,7 @@ constexpr const char* kPickedOneSql =
 // What every listing joins to the picked vouchers: the party entry, the
 // names, the reversal, the latest correction of each field and the balance
 // after. The party entry is found through the party's index.
-constexpr const char* kListingTailSql =
+constexpr const char* kVoucherListingTailSql =
     ", rev AS (SELECT reverses_entry_id AS id FROM cash_ledger"
     "  WHERE reverses_entry_id IN (SELECT id FROM picked) GROUP BY reverses_entry_id)"
     ", edits AS MATERIALIZED (SELECT doc_id, field, new_value, occurred_at, edited_by,"
@@ -90,35 +90,38 @@ constexpr const char* kListingTailSql =
     "ORDER BY v.occurred_at DESC, v.id DESC";
 
 const std::string& voucherListSql() {
-    static const std::string sql = std::string("WITH ") + kPickedListSql + kListingTailSql;
+    static const std::string sql =
+        std::string("WITH ") + kVoucherPickedListSql + kVoucherListingTailSql;
     return sql;
 }
 const std::string& voucherSearchSql() {
-    static const std::string sql = std::string("WITH ") + kPickedSearchSql + kListingTailSql;
+    static const std::string sql =
+        std::string("WITH ") + kVoucherPickedSearchSql + kVoucherListingTailSql;
     return sql;
 }
 const std::string& voucherOneSql() {
-    static const std::string sql = std::string("WITH ") + kPickedOneSql + kListingTailSql;
+    static const std::string sql =
+        std::string("WITH ") + kVoucherPickedOneSql + kVoucherListingTailSql;
     return sql;
 }
 
-constexpr const char* kTotalsSql =
+constexpr const char* kVoucherTotalsSql =
     "SELECT COALESCE(SUM(CASE WHEN entry_type = 'customer_payment_in' THEN amount_iqd END), 0)"
     " AS money_in,"
     " -COALESCE(SUM(CASE WHEN entry_type = 'supplier_payment_out' THEN amount_iqd END), 0)"
     " AS money_out "
     "FROM cash_ledger WHERE entry_type IN ('customer_payment_in', 'supplier_payment_out')";
 
-constexpr const char* kCashInsertSql =
+constexpr const char* kVoucherCashInsertSql =
     "INSERT INTO cash_ledger (id, pharmacy_id, shift_id, terminal_id, entry_type, amount_iqd, "
     "doc_type, doc_id, party_kind, party_id, reverses_doc_id, occurred_at, business_date, "
     "created_at, created_by, memo, expense_category_id, reverses_entry_id) "
     "VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?, NULL, ?, ?, ?, ?, ?, NULL, ?)";
-constexpr const char* kPartyInsertSql =
+constexpr const char* kVoucherPartyInsertSql =
     "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, doc_type, "
     "doc_id, cash_entry_id, shift_id, occurred_at, business_date, created_at, created_by, memo) "
     "VALUES (?, ?, ?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* kPartyBalanceSql =
+constexpr const char* kVoucherPartyBalanceSql =
     "SELECT COALESCE(SUM(amount_iqd), 0) FROM party_ledger WHERE party_kind = ? AND party_id = ?";
 
 std::optional<QDateTime> voucherLocalTime(const std::optional<QString>& text) {
@@ -128,7 +131,7 @@ std::optional<QDateTime> voucherLocalTime(const std::optional<QString>& text) {
     return at->toLocalTime();
 }
 
-Voucher voucherOf(const db::Row& row) {
+Voucher listedVoucherOf(const db::Row& row) {
     Voucher v;
     v.id = row.get<QString>("id");
     v.docNo = row.get<std::optional<QString>>("memo").value_or(QString());
@@ -155,11 +158,11 @@ QList<Voucher> voucherListOf(std::vector<Voucher> rows) {
                           std::make_move_iterator(rows.end()));
 }
 
-VoucherTotals totalsOf(const db::Row& row) {
+VoucherTotals voucherTotalsOf(const db::Row& row) {
     return VoucherTotals{row.get<std::int64_t>("money_in"), row.get<std::int64_t>("money_out")};
 }
 
-db::SqlValue directionArg(const std::optional<VoucherDirection>& direction) {
+db::SqlValue voucherDirectionArg(const std::optional<VoucherDirection>& direction) {
     if (!direction)
         return db::SqlValue(nullptr);
     return db::SqlValue(voucher_direction::entryType(*direction));
@@ -199,11 +202,11 @@ void voucherPostingCheck(db::Connection& c, const PostingContext& context) {
         throw SaleFailure::dayClosed(context.businessDate);
 }
 
-std::optional<Voucher> loadVoucher(db::Connection& c, const QString& id) {
-    return c.queryOne(voucherOneSql(), {id}, &voucherOf);
+std::optional<Voucher> loadListedVoucher(db::Connection& c, const QString& id) {
+    return c.queryOne(voucherOneSql(), {id}, &listedVoucherOf);
 }
 
-std::optional<QString> trimmedOrNone(const QString& text) {
+std::optional<QString> voucherTrimmedOrNone(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -245,15 +248,15 @@ QCoro::Task<PostedVoucher> VoucherRepository::postPayment(std::int64_t amountIqd
         const QString kindText = party_kind::wire(partyKind);
         const std::int64_t cashAmount =
             direction == VoucherDirection::payment ? -amountIqd : amountIqd;
-        c.exec(kCashInsertSql,
+        c.exec(kVoucherCashInsertSql,
                {voucherId, context.pharmacyId, context.shiftId, context.terminalId,
                 voucher_direction::entryType(direction), cashAmount, kindText, partyId, now,
                 context.businessDate, now, context.actorId, number, db::SqlValue(nullptr)});
-        c.exec(kPartyInsertSql, {newId(), context.pharmacyId, kindText, partyId, -amountIqd,
-                                 voucherId, context.shiftId, now, context.businessDate, now,
-                                 context.actorId, trimmedOrNone(note)});
+        c.exec(kVoucherPartyInsertSql, {newId(), context.pharmacyId, kindText, partyId, -amountIqd,
+                                        voucherId, context.shiftId, now, context.businessDate, now,
+                                        context.actorId, voucherTrimmedOrNone(note)});
         const std::int64_t balance =
-            c.queryOne<std::int64_t>(kPartyBalanceSql, {kindText, partyId}).value_or(0);
+            c.queryOne<std::int64_t>(kVoucherPartyBalanceSql, {kindText, partyId}).value_or(0);
         vouchersLog().info(QStringLiteral("Voucher ") + number + QStringLiteral(": ") +
                            voucher_direction::label(direction) + QLatin1Char(' ') +
                            QString::number(amountIqd) + QStringLiteral(" for ") + partyId +
@@ -268,21 +271,21 @@ QCoro::Task<int> VoucherRepository::edit(PostingContext context, QString externa
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) -> int {
         requireVoucherRight(c, context.actorId, Permission::manageParties);
-        const std::optional<Voucher> voucher = loadVoucher(c, voucherId);
+        const std::optional<Voucher> voucher = loadListedVoucher(c, voucherId);
         if (!voucher)
             throw VoucherFailure::gone();
         if (voucher->voided)
             throw VoucherFailure::voidedNoEdit();
         int written = 0;
         if (voucher->direction == VoucherDirection::payment) {
-            const std::optional<QString> ext = trimmedOrNone(externalNo);
+            const std::optional<QString> ext = voucherTrimmedOrNone(externalNo);
             if (ext != voucher->extNo) {
                 logDocumentEdit(c, now, context, voucherId, voucher->docNo,
                                 QStringLiteral("ext_no"), voucher->extNo, ext);
                 ++written;
             }
         }
-        const std::optional<QString> newNote = trimmedOrNone(note);
+        const std::optional<QString> newNote = voucherTrimmedOrNone(note);
         if (newNote != voucher->note) {
             logDocumentEdit(c, now, context, voucherId, voucher->docNo, QStringLiteral("note"),
                             voucher->note, newNote);
@@ -301,7 +304,7 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
         requireVoucherRight(c, context.actorId, Permission::voidVoucher);
-        const std::optional<Voucher> voucher = loadVoucher(c, voucherId);
+        const std::optional<Voucher> voucher = loadListedVoucher(c, voucherId);
         if (!voucher)
             throw VoucherFailure::gone();
         if (voucher->voided)
@@ -321,11 +324,11 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
         const QString kindText = entry->partyKind.value_or(
             party_kind::wire(voucher_direction::partyKind(voucher->direction)));
         const QString reversalId = newId();
-        c.exec(kCashInsertSql,
+        c.exec(kVoucherCashInsertSql,
                {reversalId, context.pharmacyId, context.shiftId, context.terminalId,
                 entry->entryType, -entry->amountIqd, kindText, voucher->partyId, now,
                 context.businessDate, now, context.actorId, voucher->docNo, voucherId});
-        c.exec(kPartyInsertSql,
+        c.exec(kVoucherPartyInsertSql,
                {newId(), context.pharmacyId, kindText, voucher->partyId, voucher->amountIqd,
                 reversalId, context.shiftId, now, context.businessDate, now, context.actorId,
                 party_ledger::voidMemo(voucher->docNo)});
@@ -341,21 +344,21 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
 std::shared_ptr<db::WatchedQuery<QList<Voucher>>> VoucherRepository::watchVouchers(
     std::optional<VoucherDirection> direction, int limit) const {
     return m_database->watchAll<Voucher>(voucherListSql(),
-                                         {directionArg(direction), std::int64_t{limit}}, &voucherOf,
-                                         &voucherListOf);
+                                         {voucherDirectionArg(direction), std::int64_t{limit}},
+                                         &listedVoucherOf, &voucherListOf);
 }
 
 std::shared_ptr<db::WatchedQuery<QList<Voucher>>> VoucherRepository::searchVouchers(
     const QString& text, std::optional<VoucherDirection> direction, int limit) const {
     return m_database->watchAll<Voucher>(
         voucherSearchSql(),
-        {directionArg(direction), voucherSearchPattern(text), std::int64_t{limit}}, &voucherOf,
-        &voucherListOf);
+        {voucherDirectionArg(direction), voucherSearchPattern(text), std::int64_t{limit}},
+        &listedVoucherOf, &voucherListOf);
 }
 
 std::shared_ptr<db::WatchedQuery<VoucherTotals>> VoucherRepository::watchTotals() const {
     return m_database->watchOne<VoucherTotals>(
-        kTotalsSql, {}, &totalsOf,
+        kVoucherTotalsSql, {}, &voucherTotalsOf,
         [](std::optional<VoucherTotals> totals) { return totals.value_or(VoucherTotals{}); });
 }
 

@@ -355,6 +355,10 @@ TEST_F(VoucherRepositoryTest, VoidNeedsAReasonAnOpenShiftAndHappensOnce) {
     EXPECT_EQ(voucherRefusal([&] { voidIt(id); }), QStringLiteral("الوصل ملغى مسبقاً"));
     EXPECT_EQ(voucherRefusal([&] { voidIt(QStringLiteral("nope")); }),
               QStringLiteral("لم يعد هذا الوصل موجوداً"));
+    // Who voided it reads "—" once that profile is gone.
+    sql("DELETE FROM profiles WHERE id = 'm1'");
+    ASSERT_TRUE(only(id).voided);
+    EXPECT_EQ(only(id).voided->by, QStringLiteral("—"));
 }
 
 // Charge, receipt and its void on days 1, 2 and 3: the reversal is no new
