@@ -1,0 +1,34 @@
+#include "data/documents/document_void.h"
+
+#include "core/database/row.h"
+#include "core/utils/instant_text.h"
+
+#include <QTimeZone>
+
+#include <optional>
+
+namespace velora {
+
+namespace {
+const QString& documentVoidMark() {
+    static const QString mark = QStringLiteral("ملغى · ");
+    return mark;
+}
+}  // namespace
+
+QString DocumentVoid::logValue(const QString& reason) {
+    return documentVoidMark() + reason;
+}
+
+DocumentVoid DocumentVoid::read(const db::Row& row) {
+    DocumentVoid v;
+    v.by = row.get<std::optional<QString>>("void_by").value_or(QStringLiteral("—"));
+    const auto at = parseInstant(row.get<std::optional<QString>>("void_at").value_or(QString()));
+    v.at = (at ? *at : QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())).toLocalTime();
+    v.why = row.get<std::optional<QString>>("void_why").value_or(QString());
+    if (v.why.startsWith(documentVoidMark()))
+        v.why = v.why.mid(documentVoidMark().size());
+    return v;
+}
+
+}  // namespace velora
