@@ -3,6 +3,8 @@
 
 #include "domain/purchasing/purchase_draft.h"
 
+#include "support/print_to.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -5,6 +5,8 @@
 #include "domain/purchasing/purchase_plan.h"
 #include "domain/sale/sale_failure.h"
 
+#include "support/print_to.h"
+
 #include <gtest/gtest.h>
 #include <QTimeZone>
 
