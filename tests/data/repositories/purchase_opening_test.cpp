@@ -1,8 +1,12 @@
 // Opening stock: movements with stable ids, re-posting, loose pieces, the
 // right it needs, its watched figures, and the device flags of the mode.
 
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
 #include "core/utils/logger.h"
 #include "data/purchasing/opening_balance_access_repository.h"
+#include "data/purchasing/purchasing_providers.h"
 #include "domain/common/new_id.h"
 #include "domain/purchasing/opening_balance.h"
 #include "purchase_fixture.h"
@@ -197,6 +201,47 @@ TEST(OpeningBalanceOfferedTest, FollowsItsRulesInOrder) {
             << c.can << " " << c.inProgress.value_or(-1) << " " << c.delivered.value_or(-1) << " "
             << c.allowed.value_or(-1);
     }
+}
+
+}  // namespace
+}  // namespace velora
+
+namespace velora {
+namespace {
+
+class OpeningOfferedProviderTest : public purchase_test::PurchaseFixture {
+protected:
+    std::unique_ptr<ProviderContainer> containerFor(bool holdsManageSettings) {
+        return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(m_pool),
+            clockProvider.overrideWithValue(static_cast<Clock*>(m_clock.get())),
+            canProvider(Permission::manageSettings).overrideWithValue(holdsManageSettings)});
+    }
+    // The offer once the watched flags have settled on `expected`.
+    static bool settlesOn(ProviderContainer& container, bool expected) {
+        auto keep = container.listen(openingBalanceOfferedProvider, [](const auto&) {});
+        testing::waitUntil(
+            [&] { return container.read(openingBalanceOfferedProvider) == expected; });
+        return container.read(openingBalanceOfferedProvider);
+    }
+};
+
+TEST_F(OpeningOfferedProviderTest, OfferedUntilTheFirstDeliveryUnlessInProgressOrReopened) {
+    auto container = containerFor(true);
+    EXPECT_TRUE(settlesOn(*container, true));
+    EXPECT_FALSE(settlesOn(*containerFor(false), false));
+
+    post(draft({tenBoxes()}));
+    EXPECT_FALSE(settlesOn(*container, false));
+    auto start = container->read(openingBalanceAccessRepositoryProvider)->setInProgress(true);
+    await(std::move(start));
+    EXPECT_TRUE(settlesOn(*container, true));
+    auto finish = container->read(openingBalanceAccessRepositoryProvider)->setInProgress(false);
+    await(std::move(finish));
+    EXPECT_FALSE(settlesOn(*container, false));
+    auto reopen = container->read(openingBalanceAccessRepositoryProvider)->save(true);
+    await(std::move(reopen));
+    EXPECT_TRUE(settlesOn(*container, true));
 }
 
 }  // namespace
