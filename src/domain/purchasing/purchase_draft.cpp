@@ -9,9 +9,6 @@
 
 namespace velora {
 
-using purchase_money::addSat;
-using purchase_money::mulSat;
-
 namespace purchase_settlement {
 QString wire(PurchaseSettlement settlement) {
     return settlement == PurchaseSettlement::credit ? QStringLiteral("credit")
@@ -94,13 +91,13 @@ PurchaseDraftLine PurchaseDraftLine::inLevel(PackLevel newLevel) const {
     const std::int64_t down = up ? 1 : a / b;
     // Up: to the nearest whole unit; down: multiplied out.
     auto convert = [&](std::int64_t units) {
-        return up ? (units + k / 2) / k : mulSat(units, down);
+        return up ? (units + k / 2) / k : purchase_money::mulSat(units, down);
     };
 
     PurchaseLineChanges c;
     c.level = newLevel;
     const std::int64_t cost =
-        up ? mulSat(unitCostIqd, k)
+        up ? purchase_money::mulSat(unitCostIqd, k)
            : static_cast<std::int64_t>((purchase_money::Wide(b) * unitCostIqd + a / 2) / a);
     c.unitCostIqd = cost;
 
@@ -112,7 +109,7 @@ PurchaseDraftLine PurchaseDraftLine::inLevel(PackLevel newLevel) const {
     std::int64_t newQty = convert(qty);
     if (up && qty > 0)
         newQty = std::max<std::int64_t>(newQty, 1);
-    newQty = addSat(newQty, folded);
+    newQty = purchase_money::addSat(newQty, folded);
     c.qty = newQty;
     c.bonusQty = convert(bonusQty);
     c.promisedBonusQty = convert(promisedBonusQty);
@@ -121,14 +118,14 @@ PurchaseDraftLine PurchaseDraftLine::inLevel(PackLevel newLevel) const {
         const std::int64_t perBox = pack->stripsPerBox();
         const std::int64_t price = *suggestedPriceIqd;
         if (newLevel == PackLevel::box) {
-            c.suggestedPriceIqd = mulSat(price, perBox);
+            c.suggestedPriceIqd = purchase_money::mulSat(price, perBox);
         } else if (price < 1) {
             c.suggestedPriceIqd = 0;
         } else if (perBox > 1) {
             c.suggestedPriceIqd = stripPriceOfBox(price, perBox);
         }
     }
-    c.discountIqd = std::min(discountIqd, mulSat(newQty, cost));
+    c.discountIqd = std::min(discountIqd, purchase_money::mulSat(newQty, cost));
     return copyWith(c);
 }
 
@@ -145,18 +142,19 @@ std::int64_t PurchaseDraftLine::dilutingBonusQty() const {
 }
 
 std::int64_t PurchaseDraftLine::costableQty() const {
-    return addSat(qty, dilutingBonusQty());
+    return purchase_money::addSat(qty, dilutingBonusQty());
 }
 
 namespace {
 // The paper value of the paid units after the line discount.
 std::int64_t purchaseDraftPaidValue(const PurchaseDraftLine& line) {
-    return addSat(mulSat(line.qty, line.unitCostIqd), -line.discountIqd);
+    return purchase_money::addSat(purchase_money::mulSat(line.qty, line.unitCostIqd),
+                                  -line.discountIqd);
 }
 }  // namespace
 
 std::int64_t PurchaseDraftLine::dilutedPieceCostIqd() const {
-    const std::int64_t d = mulSat(costableQty(), unitFactor());
+    const std::int64_t d = purchase_money::mulSat(costableQty(), unitFactor());
     if (d != 0)
         return purchaseDraftPaidValue(*this) / d;
     return unitCostIqd / unitFactor();
@@ -168,11 +166,13 @@ std::int64_t PurchaseDraftLine::dilutedUnitCostIqd() const {
 }
 
 std::int64_t PurchaseDraftLine::looseValueIqd() const {
-    return mulSat(loosePieces, dilutedPieceCostIqd());
+    return purchase_money::mulSat(loosePieces, dilutedPieceCostIqd());
 }
 
 std::int64_t PurchaseDraftLine::lineValueIqd() const {
-    return addSat(addSat(mulSat(qty, unitCostIqd), looseValueIqd()), -discountIqd);
+    return purchase_money::addSat(
+        purchase_money::addSat(purchase_money::mulSat(qty, unitCostIqd), looseValueIqd()),
+        -discountIqd);
 }
 
 std::int64_t PurchaseDraftLine::currentLevelPriceIqd() const {
@@ -183,7 +183,7 @@ std::int64_t PurchaseDraftLine::currentLevelPriceIqd() const {
         return currentPriceIqd;
     if (currentBoxPriceIqd)
         return *currentBoxPriceIqd;
-    return mulSat(currentPriceIqd, perBox);
+    return purchase_money::mulSat(currentPriceIqd, perBox);
 }
 
 std::optional<std::int64_t> PurchaseDraftLine::effectivePriceIqd() const {
@@ -199,15 +199,16 @@ std::optional<std::int64_t> PurchaseDraftLine::expectedRevenueIqd() const {
     const auto price = effectivePriceIqd();
     if (!price)
         return std::nullopt;
-    return addSat(mulSat(addSat(qty, bonusQty), *price),
-                  mulSat(loosePieces, *price) / unitFactor());
+    return purchase_money::addSat(
+        purchase_money::mulSat(purchase_money::addSat(qty, bonusQty), *price),
+        purchase_money::mulSat(loosePieces, *price) / unitFactor());
 }
 
 std::optional<std::int64_t> PurchaseDraftLine::expectedProfitIqd() const {
     const auto revenue = expectedRevenueIqd();
     if (!revenue)
         return std::nullopt;
-    return addSat(*revenue, -lineValueIqd());
+    return purchase_money::addSat(*revenue, -lineValueIqd());
 }
 
 std::optional<double> PurchaseDraftLine::expectedMarginPercent() const {
@@ -222,14 +223,15 @@ std::optional<std::int64_t> PurchaseDraftLine::priceDeltaIqd() const {
     const std::int64_t current = currentLevelPriceIqd();
     if (!suggestedPriceIqd || current <= 0 || *suggestedPriceIqd == current)
         return std::nullopt;
-    return addSat(*suggestedPriceIqd, -current);
+    return purchase_money::addSat(*suggestedPriceIqd, -current);
 }
 
 std::int64_t PurchaseDraftLine::projectedUnitCostIqd() const {
-    const std::int64_t n = addSat(addSat(qty, bonusQty), promisedBonusQty);
+    const std::int64_t n =
+        purchase_money::addSat(purchase_money::addSat(qty, bonusQty), promisedBonusQty);
     if (n == 0)
         return 0;
-    const std::int64_t value = addSat(purchaseDraftPaidValue(*this), -cashBonusIqd);
+    const std::int64_t value = purchase_money::addSat(purchaseDraftPaidValue(*this), -cashBonusIqd);
     const double cost = std::round(double(value) / double(n));
     return cost < 0 ? 0 : static_cast<std::int64_t>(cost);
 }
@@ -278,7 +280,7 @@ std::int64_t stripPriceOfBox(std::int64_t boxPriceIqd, std::int64_t stripsPerBox
         return 0;
     const std::int64_t perBox = std::max<std::int64_t>(stripsPerBox, 1);
     const std::int64_t strip = boxPriceIqd / perBox + (boxPriceIqd % perBox != 0 ? 1 : 0);
-    return addSat(strip, (250 - strip % 250) % 250);
+    return purchase_money::addSat(strip, (250 - strip % 250) % 250);
 }
 
 QString supplierDocLabel(const QString& docNo, int parts) {
