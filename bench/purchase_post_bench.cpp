@@ -1,5 +1,5 @@
-// A 100-line supplier delivery (each line a new batch of a boxed product, one
-// free line in ten) on an encrypted, migrated file, posted twice in the same
+// A 100-line supplier delivery (each line a new batch of its own boxed product,
+// one free line in ten) on an encrypted, migrated file, posted twice in the same
 // run: through PurchaseRepository::postPurchase (the program's path: the
 // guards and lookups, the plan and its balance check, the synchronised
 // transaction) and as the bare baseline, the same statements prepared once
@@ -57,7 +57,7 @@ PurchaseDraft benchDraft(const QString& id) {
     d.supplierId = QStringLiteral("s1");
     for (int n = 0; n < kPurchaseBenchLines; ++n) {
         PurchaseDraftLine l;
-        l.productId = QStringLiteral("P1");
+        l.productId = QStringLiteral("P") + QString::number(n);
         l.productName = QStringLiteral("Amoxil");
         l.pack = PackConfig(DosageForm::tablet, 2, 10);
         l.level = PackLevel::box;
@@ -92,10 +92,12 @@ const QString& benchTemplate() {
             c.exec(
                 "INSERT INTO suppliers (id, pharmacy_id, name, created_at, updated_at) VALUES "
                 "('s1', 'ph', 'Alpha', 'x', 'x')");
-            c.exec(
-                "INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
-                "units_per_strip, created_at, updated_at) VALUES ('P1', 'ph', 'Amoxil', "
-                "'tablet', 20, 10, 'x', 'x')");
+            for (int n = 0; n < kPurchaseBenchLines; ++n)
+                c.exec(
+                    "INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
+                    "units_per_strip, created_at, updated_at) VALUES (?, 'ph', 'Amoxil', "
+                    "'tablet', 20, 10, 'x', 'x')",
+                    {QStringLiteral("P") + QString::number(n)});
         }));
         run(pool->close());
         return file;
@@ -124,7 +126,9 @@ void BM_PostPurchase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPurchaseBenchLines);
     run(pool->close());
 }
-BENCHMARK(BM_PostPurchase)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// A fixed number of deliveries, so that both sides post into tables of the
+// same size.
+BENCHMARK(BM_PostPurchase)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 // --- the baseline: the same rows through the C API, statements reused -------
 
@@ -272,7 +276,7 @@ void BM_BarePurchase(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kPurchaseBenchLines);
 }
-BENCHMARK(BM_BarePurchase)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BarePurchase)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 }  // namespace
 
