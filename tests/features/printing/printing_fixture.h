@@ -67,6 +67,11 @@ protected:
         ScreenFixture::TearDown();
     }
 
+    // The printing screens' window is smaller than the default.
+    QMainWindow* window(int width = 900, int height = 700) {
+        return ScreenFixture::window(width, height);
+    }
+
     Printing& printing() { return m_container->read(printingProvider); }
 
     // The live configuration once it has been read.
