@@ -14,6 +14,7 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 #include "kit_test_support.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
@@ -281,6 +282,7 @@ TEST_F(PickerWindow, TheRangeSliderByKeys) {
 // Every picker at desktop and phone widths and at 125 %, for a person to
 // look at.
 TEST(PickerScreens, Gallery) {
+    kit_motion::InstantScope motion;
     const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/kit");
     QDir().mkpath(dir);
     TestClock clock{QDateTime(QDate(2026, 3, 15), QTime(10, 0))};
@@ -289,8 +291,7 @@ TEST(PickerScreens, Gallery) {
         for (const QSize size : {QSize(1366, 768), QSize(390, 844)}) {
             const QString suffix = QStringLiteral("%1-%2").arg(size.width()).arg(scale);
             const auto shoot = [&](QWidget& window, const QString& name) {
-                QTest::qWait(200);
-                QApplication::processEvents();
+                velora::testing::settleScreen(&window);
                 EXPECT_TRUE(kit_test::render(window).save(
                     QStringLiteral("%1/%2-%3.png").arg(dir, name, suffix)));
             };

@@ -68,6 +68,42 @@ printf '%s\n' 'QDateTime now() { return QDateTime::currentDateTime(); }' \
   >"$work/src/core/utils/probe_clock.cpp"
 expect_clean
 
+# Screens take their colours from the kit: a literal colour in src/features
+# fails, the same line in the kit's theme does not.
+feature_file="$work/src/features/probe/presentation/probe_screen.cpp"
+expect_colour_breach() {
+  local name=$1 line=$2 output
+  clean_tree
+  mkdir -p "$(dirname "$feature_file")"
+  printf '%s\n' '#include "kit/theme/colour_roles.h"' \
+    'QColor probeInk() { return Roles::accent.strong; }' "$line" >"$feature_file"
+  if output=$("$check" "$work/src" 2>&1); then
+    echo "FAIL: $name passed the layer check"
+    failures=$((failures + 1))
+  elif ! grep -qF "a literal colour in a screen" <<<"$output"; then
+    echo "FAIL: $name failed without the colour message: $output"
+    failures=$((failures + 1))
+  fi
+}
+expect_colour_breach "a colour of numbers" '    p.fillRect(r, QColor(0xFB, 0xFD, 0xFE));'
+expect_colour_breach "a local colour of numbers" '    QColor c(255, 255, 255);'
+expect_colour_breach "a colour from a number" '    const QColor c = QColor::fromRgba(0xFF0087B7);'
+expect_colour_breach "a named Qt colour" '    options.barrier = Qt::transparent;'
+expect_colour_breach "a hex colour in a style sheet" \
+  '    w->setStyleSheet(QStringLiteral("background: #E6F4F8; border-radius: 12px;"));'
+expect_colour_breach "a named colour in a style sheet" \
+  '    w->setStyleSheet(QStringLiteral("#box { background: white; }"));'
+clean_tree
+mkdir -p "$(dirname "$feature_file")" "$work/src/kit/theme"
+printf '%s\n' '#include "kit/theme/colour_roles.h"' \
+  'QColor probeInk(int r) { return QColor(r, r, r); }' \
+  'QColor probeOf(uint rgb) { return QColor::fromRgba(0xFF000000u | rgb); }' \
+  'QString probeCss() { return QStringLiteral("#%1").arg(cssColour(Roles::grip)); }' \
+  '// A comment may say QColor(0xFF, 0, 0) or "#FF0000".' >"$feature_file"
+printf '%s\n' 'const QColor probeGrip{0xD5, 0xDE, 0xE5};' 'const QColor probeNone = QColor(0, 0, 0, 0);' \
+  >"$work/src/kit/theme/probe_tokens.h"
+expect_clean
+
 if [ "$failures" -gt 0 ]; then
   echo "check-layers self-test: $failures failure(s)"
   exit 1

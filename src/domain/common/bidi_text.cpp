@@ -2,11 +2,16 @@
 
 namespace velora {
 
-QString isolate(const QString& text) {
+QString isolate(const QString& text, IsolateOptions options) {
     if (text.isEmpty()) {
         return text;
     }
-    return QChar(0x2068) + text + QChar(0x2069);
+    QString inner = text;
+    if (options.unbroken) {
+        inner.replace(QStringLiteral("-"), QStringLiteral("-\u2060"));
+        inner.replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+    return QChar(options.leftToRight ? 0x2066 : 0x2068) + inner + QChar(0x2069);
 }
 
 QString joinIsolated(const QStringList& texts) {

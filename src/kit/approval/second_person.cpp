@@ -1,6 +1,5 @@
 #include "kit/approval/second_person.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <cmath>
 
 #include "kit/icon/ic.h"
+#include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_field.h"
 #include "kit/modal/modal_key_value.h"
 #include "kit/modal/modal_note.h"
@@ -119,25 +119,25 @@ HoverButton* approverTile(const Approver& a, const QColor& avatar, bool selected
     const qreal textH =
         ShapedText::lineHeight(nameStyle) + dp(1) + ShapedText::lineHeight(subStyle);
     tile->setFixedHeight(static_cast<int>(std::ceil(std::max(dp(30), textH) + 2 * dp(10))));
-    tile->setPainter([a, avatar, selected, tappable, nameStyle, subStyle, sub](
+    tile->setPainter([tile, a, avatar, selected, tappable, nameStyle, subStyle, sub](
                          QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         const QColor fill = !tappable ? T::page : selected ? kSelectedFill : T::white;
         const bool ring = tappable && (selected || look.hovered);
         page_paint::roundedBox(p, r, dp(12), fill, ring ? T::brand : T::line, ring ? 1.5 : 1);
         p.save();
         p.setOpacity(tappable ? 1.0 : 0.55);
-        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(tile);
         const QRectF inner = r.adjusted(dp(12), dp(10), -dp(12), -dp(10));
         const qreal side = dp(30);
-        const QRectF av(rtl ? inner.right() - side : inner.left(), inner.center().y() - side / 2,
-                        side, side);
+        auto run = dir.from(inner);
+        const QRectF av = run.take(side, side, dp(10));
         page_paint::roundedBox(p, av, dp(10), avatar);
         const QString initial = a.name.isEmpty() ? QStringLiteral("؟") : QString(a.name.at(0));
         page_paint::fitLine(p, initial, AppText::sans(12.5).withWeight(800).withColor(T::white), av,
                             Qt::AlignHCenter);
         qreal end = selected ? dp(16) + dp(10) : 0;
         const qreal textW = std::max<qreal>(0, inner.width() - side - dp(10) - end);
-        const qreal tx = rtl ? av.left() - dp(10) - textW : av.right() + dp(10);
+        const qreal tx = run.take(textW, 0).left();
         const qreal nh = ShapedText::lineHeight(nameStyle);
         const qreal sh = ShapedText::lineHeight(subStyle);
         const qreal ty = inner.center().y() - (nh + dp(1) + sh) / 2;
@@ -146,9 +146,7 @@ HoverButton* approverTile(const Approver& a, const QColor& avatar, bool selected
                                Qt::AlignLeading);
         if (selected) {
             const qreal c = dp(16);
-            Ic::paint(
-                p, QRectF(rtl ? inner.left() : inner.right() - c, inner.center().y() - c / 2, c, c),
-                PosIcon::check, T::brand);
+            Ic::paint(p, dir.from(dir.atEnd(inner, c)).take(c, c), PosIcon::check, T::brand);
         }
         p.restore();
     });

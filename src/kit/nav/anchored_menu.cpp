@@ -1,6 +1,5 @@
 #include "kit/nav/anchored_menu.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +11,7 @@
 #include <cmath>
 
 #include "kit/controls/hover_button.h"
+#include "kit/layout/paint_direction.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_paint_p.h"
@@ -150,23 +150,20 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
         const int h = static_cast<int>(std::ceil(line + 2 * dp(kAnchoredMenuPadV)));
         b->setFixedHeight(h);
         height += h;
-        b->setPainter([e, isSelected, style](QPainter& p, const QRectF& r,
-                                             const HoverButton::Look& look) {
+        b->setPainter([b, e, isSelected, style](QPainter& p, const QRectF& r,
+                                                const HoverButton::Look& look) {
             p.fillRect(r, isSelected ? T::brandSoft : T::mix(T::white, T::hoverTint, look.hover));
             QRectF inner = r.adjusted(dp(kAnchoredMenuPadH), 0, -dp(kAnchoredMenuPadH), 0);
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+            const PaintDirection dir(b);
             if (e.dot) {
                 const qreal d = dp(kAnchoredMenuDot);
-                const qreal x = rtl ? inner.right() - d : inner.left();
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
                 p.setBrush(*e.dot);
-                p.drawEllipse(QRectF(x, inner.center().y() - d / 2, d, d));
-                inner = rtl ? inner.adjusted(0, 0, -(d + dp(kAnchoredMenuDotGap)), 0)
-                            : inner.adjusted(d + dp(kAnchoredMenuDotGap), 0, 0, 0);
+                p.drawEllipse(dir.from(inner).take(d, d));
+                inner = dir.afterStart(inner, d + dp(kAnchoredMenuDotGap));
             }
-            page_paint::elidedLine(p, e.label, style, inner, Qt::AlignLeading,
-                                   rtl ? Qt::RightToLeft : Qt::LeftToRight);
+            page_paint::elidedLine(p, e.label, style, inner, Qt::AlignLeading, dir.direction());
         });
         if (isSelected) {
             b->setProperty("velora_autofocus", true);

@@ -1,7 +1,6 @@
 #include "kit/nav/page_search_field.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -69,7 +68,8 @@ PageSearchField::PageSearchField(std::function<void(const QString&)> onChanged, 
     refreshDirection();
 }
 
-Qt::LayoutDirection PageSearchField::directionFor(const QString& text) {
+Qt::LayoutDirection PageSearchField::directionFor(const QString& text,
+                                                  Qt::LayoutDirection fallback) {
     for (const QChar c : text) {
         switch (c.direction()) {
             case QChar::DirR:
@@ -83,11 +83,11 @@ Qt::LayoutDirection PageSearchField::directionFor(const QString& text) {
                 break;
         }
     }
-    return QGuiApplication::layoutDirection();
+    return fallback;
 }
 
 void PageSearchField::refreshDirection() {
-    const Qt::LayoutDirection d = directionFor(m_edit->text());
+    const Qt::LayoutDirection d = directionFor(m_edit->text(), layoutDirection());
     if (m_edit->layoutDirection() != d) {
         m_edit->setLayoutDirection(d);
     }

@@ -33,8 +33,9 @@ public:
     // The text's controller; the page reads and sets the text through it.
     QLineEdit* edit() const { return m_edit; }
     PageIconButton* trailing() const { return m_trailing; }
-    // The direction a text is laid out in.
-    static Qt::LayoutDirection directionFor(const QString& text);
+    // The direction a text is laid out in: that of its first strong
+    // character, else `fallback` (the direction of the page it stands on).
+    static Qt::LayoutDirection directionFor(const QString& text, Qt::LayoutDirection fallback);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

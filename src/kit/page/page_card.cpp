@@ -1,4 +1,5 @@
 #include "kit/page/page_card.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QEvent>
 #include <QLayoutItem>
@@ -160,8 +161,7 @@ QRectF PageCardTitleBar::titleRect() const {
     const qreal t = m_trailing && !wraps ? trailingSize().width() + dp(kSideGap) : 0;
     const qreal w = std::min(titleWidth(), std::max<qreal>(0, inner.width() - t));
     const qreal h = wraps ? titleHeight() : inner.height();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    return {rtl ? inner.right() - w : inner.left(), inner.top(), w, h};
+    return {PaintDirection(this).atStart(inner, w).left(), inner.top(), w, h};
 }
 
 void PageCardTitleBar::resizeEvent(QResizeEvent*) {
@@ -198,14 +198,13 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
     }
     painter.fillRect(QRectF(0, height() - 1, width(), 1), T::line);
     const QRectF row = titleRect();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
+    const bool rtl = dir.rtl();
     QRectF text = row;
     if (m_icon) {
         const qreal side = dp(kPageCardIcon);
-        const qreal x = rtl ? row.right() - side : row.left();
-        Ic::paint(painter, QRectF(x, row.center().y() - side / 2, side, side), *m_icon, T::brand);
-        text = rtl ? row.adjusted(0, 0, -(side + dp(kIconGap)), 0)
-                   : row.adjusted(side + dp(kIconGap), 0, 0, 0);
+        Ic::paint(painter, dir.from(row).take(side, side), *m_icon, T::brand);
+        text = dir.afterStart(row, side + dp(kIconGap));
     }
     // The count keeps its place; the title gives way with an ellipsis.
     const qreal count =

@@ -1,4 +1,5 @@
 #include "kit/page/page_table_head.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -47,13 +48,9 @@ QList<QRectF> PageTableHead::captionRects() const {
                                                  -dp(kTableHeadPadH), -dp(kTableHeadPadV));
     const QList<qreal> widths = page_table::cellWidths(scaled, all, inner.width());
     QList<QRectF> out;
-    qreal at = 0;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (qreal w : widths) {
-        out.append(QRectF(rtl ? inner.right() - at - w : inner.left() + at, inner.top(), w,
-                          inner.height()));
-        at += w;
-    }
+    auto run = PaintDirection(this).from(inner);
+    for (qreal w : widths)
+        out.append(run.take(w, inner.height()));
     return out;
 }
 

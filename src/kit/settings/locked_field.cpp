@@ -1,4 +1,5 @@
 #include "kit/settings/locked_field.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -183,14 +184,11 @@ void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     page_paint::roundedBox(painter, box, dp(10), fill(), border());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     const QRectF inner = box.adjusted(dp(14), 0, -dp(14), 0);
     const qreal icon = dp(14);
-    const qreal iconX = rtl ? inner.right() - icon : inner.left();
-    Ic::paint(painter, QRectF(iconX, inner.center().y() - icon / 2, icon, icon), m_icon, content());
-    const qreal labelW = inner.width() - icon - dp(7);
-    const QRectF label(rtl ? inner.left() : inner.left() + icon + dp(7), inner.top(), labelW,
-                       inner.height());
+    Ic::paint(painter, dir.from(inner).take(icon, icon), m_icon, content());
+    const QRectF label = dir.afterStart(inner, icon + dp(7));
     page_paint::elidedLine(painter, m_label, lockedFieldActionStyle().withColor(content()), label,
                            Qt::AlignLeading, layoutDirection());
 }

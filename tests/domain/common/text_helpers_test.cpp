@@ -19,6 +19,32 @@ TEST(Isolate, WrapsNonEmptyTextsOnly) {
     EXPECT_EQ(joinIsolated({}), QString());
 }
 
+TEST(Isolate, LeftToRightAndUnbrokenRuns) {
+    const QChar lri(0x2066);
+    struct Case {
+        QString text;
+        IsolateOptions options;
+        QString isolated;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2026-03-09"),
+         {.leftToRight = true},
+         lri + QStringLiteral("2026-03-09") + kPdi},
+        {QStringLiteral("T2 · SH-1"),
+         {.leftToRight = true, .unbroken = true},
+         lri +
+             QStringLiteral("T2\u00A0·\u00A0SH-\u2060"
+                            "1") +
+             kPdi},
+        {QStringLiteral("A-B C"),
+         {.unbroken = true},
+         kFsi + QStringLiteral("A-\u2060B\u00A0C") + kPdi},
+        {QString(), {.leftToRight = true, .unbroken = true}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isolate(c.text, c.options), c.isolated) << c.text.toStdString();
+}
+
 TEST(Initials, TakesTheFirstLettersOfTheFirstTwoWords) {
     struct Case {
         QString name;

@@ -23,7 +23,7 @@
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
-#include "support/migrated_db.h"
+#include "support/screen_fixture.h"
 
 #include <memory>
 #include <string>
@@ -31,27 +31,22 @@
 
 namespace velora::testing {
 
-class CatalogueScreenTest : public MigratedDbTest {
+class CatalogueScreenTest : public ProviderFixture {
 protected:
+    CatalogueScreenTest() : ProviderFixture(QDateTime(QDate(2026, 3, 31), QTime(12, 0), Qt::UTC)) {}
+
+    std::vector<ProviderOverride> overrides() override { return {noCloudIdentity()}; }
+
     void SetUp() override {
-        MigratedDbTest::SetUp();
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
-            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
+        kit_motion::setInstant(true);
+        ProviderFixture::SetUp();
     }
     void TearDown() override {
         m_window.reset();
-        m_keep.clear();
-        m_container.reset();
-        MigratedDbTest::TearDown();
+        ProviderFixture::TearDown();
+        kit_motion::setInstant(false);
     }
 
-    void sql(std::vector<std::string> statements) {
-        await(db::applyTransaction(pool(), [statements](db::Connection& c) {
-            for (const auto& s : statements)
-                c.exec(s);
-        }));
-    }
     static std::string q(const std::string& text) {
         std::string out = "'";
         for (char c : text) {
@@ -206,27 +201,11 @@ protected:
 
     void savePng(const QString& area, const QString& file) {
         settleRoutes();
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/") + area;
-        QDir().mkpath(dir);
-        EXPECT_TRUE(m_window->grab().toImage().save(dir + "/" + file + ".png"));
+        saveScreen(m_window.get(), area, file + QStringLiteral(".png"));
     }
 
-    template <class Pred>
-    static void settleUntil(Pred done, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && !timer.hasExpired(ms))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        drain();
-    }
-    static void drain() {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    }
+    static void drain() { drainEvents(10); }
 
-    TestClock m_clock{QDateTime(QDate(2026, 3, 31), QTime(12, 0), Qt::UTC)};
-    std::unique_ptr<ProviderContainer> m_container;
-    std::vector<ProviderSubscription> m_keep;
     std::unique_ptr<QWidget> m_window;
 };
 

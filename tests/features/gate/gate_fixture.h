@@ -74,18 +74,7 @@ protected:
     }
 
     void gateSnapshot(const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/gate");
-        QDir().mkpath(dir);
-        pump();
-        for (auto* a : m_window->findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
-                a->setCurrentTime(a->duration());
-            }
-        }
-        pump();
-        const QImage image = m_window->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        saveScreen(m_window.get(), QStringLiteral("gate"), name + QStringLiteral(".png"));
     }
 };
 

@@ -14,6 +14,7 @@ namespace {
 // An action that the test finishes by hand.
 struct PendingPrint {
     int started = 0;
+    bool answered = false;
     std::optional<PrintResult> answer;
 
     PrintButton::Action action() {
@@ -27,6 +28,7 @@ struct PendingPrint {
             timer.start(5);
             co_await timer;
         }
+        self->answered = true;
         co_return *self->answer;
     }
 };
@@ -92,7 +94,8 @@ TEST_F(PrintButtonTest, AFailureWithoutTextAndAButtonThatLeftTheScreen) {
     b->run();
     delete b;
     pending.answer = PrintResult::failure(QString());
-    settleUntil([&] { return false; }, 100);
+    settleUntil([&] { return pending.answered; });
+    ASSERT_TRUE(pending.answered);
     EXPECT_EQ(message(), nullptr);
 
     PendingPrint again;

@@ -17,7 +17,7 @@
 #include "features/printing/application/printing.h"
 #include "features/printing/application/scanner_test_seam.h"
 #include "kit/overlay/floating_message.h"
-#include "support/migrated_db.h"
+#include "support/screen_fixture.h"
 
 namespace velora::testing {
 
@@ -48,22 +48,28 @@ public:
 };
 
 // A migrated database, a container on it with a test clock, and a window.
-class PrintingFixture : public MigratedDbTest {
+class PrintingFixture : public ScreenFixture {
 protected:
+    PrintingFixture()
+        : ScreenFixture(QStringLiteral("printing"), QDateTime(QDate(2026, 12, 15), QTime(9, 5))) {}
+
+    std::vector<ProviderOverride> overrides() override {
+        return {scannerTestSeamProvider.overrideWithValue(
+            std::static_pointer_cast<ScannerTestSeam>(m_scanner))};
+    }
     void SetUp() override {
-        MigratedDbTest::SetUp();
-        m_scanner = std::make_shared<FakeScanner>();
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
-            scannerTestSeamProvider.overrideWithValue(
-                std::static_pointer_cast<ScannerTestSeam>(m_scanner))});
+        ScreenFixture::SetUp();
         FloatingMessenger::setClock(&m_clock);
     }
     void TearDown() override {
         m_window.reset();
         FloatingMessenger::setClock(nullptr);
-        m_container.reset();
-        MigratedDbTest::TearDown();
+        ScreenFixture::TearDown();
+    }
+
+    // The printing screens' window is smaller than the default.
+    QMainWindow* window(int width = 900, int height = 700) {
+        return ScreenFixture::window(width, height);
     }
 
     Printing& printing() { return m_container->read(printingProvider); }
@@ -84,40 +90,7 @@ protected:
         });
     }
 
-    template <class Pred>
-    static void settleUntil(Pred done, int ms = 10000) {
-        velora::testing::waitUntil(done, ms);
-    }
-
-    QMainWindow* window(int width = 900, int height = 700) {
-        m_window = std::make_unique<QMainWindow>();
-        m_window->resize(width, height);
-        m_window->show();
-        m_window->activateWindow();
-        QApplication::setActiveWindow(m_window.get());
-        QCoreApplication::processEvents();
-        return m_window.get();
-    }
-
-    static void snapshot(QWidget* w, const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/printing");
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        for (auto* a : w->findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
-                a->setCurrentTime(a->duration());
-            }
-        }
-        QCoreApplication::processEvents();
-        const QImage image = w->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
-    }
-
-    TestClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(9, 5))};
-    std::shared_ptr<FakeScanner> m_scanner;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<QMainWindow> m_window;
+    std::shared_ptr<FakeScanner> m_scanner = std::make_shared<FakeScanner>();
 };
 
 }  // namespace velora::testing

@@ -17,7 +17,7 @@ using json = nlohmann::ordered_json;
 
 class PackCorrectionSheetTest : public testing::ProductsFixture {
 protected:
-    std::vector<ProviderOverride> extraOverrides() override {
+    std::vector<ProviderOverride> overrides() override {
         auto repository = std::make_shared<PackCorrectionRepository>(
             m_pool,
             [this](QString name, json params) -> QCoro::Task<> {
@@ -27,7 +27,7 @@ protected:
                 co_return;
             },
             []() -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; });
-        return {packCorrectionRepositoryProvider.overrideWithValue(repository)};
+        return {noCloudIdentity(), packCorrectionRepositoryProvider.overrideWithValue(repository)};
     }
     void SetUp() override {
         ProductsFixture::SetUp();
@@ -51,7 +51,7 @@ protected:
             [](ProviderContainer& c, product_form_seam::PackCorrectionRequest r) {
                 return buildPackCorrectionSheet(c, std::move(r));
             });
-        m_keep.push_back(m_container->listen(canProvider(Permission::countStock), [](bool) {}));
+        keep(canProvider(Permission::countStock));
         settleUntil([&] { return m_container->read(canProvider(Permission::countStock)); });
     }
     void TearDown() override {
@@ -170,7 +170,7 @@ TEST_F(PackCorrectionSheetTest, ARefusalStaysOpenWithItsMessage) {
     refusal = {QStringLiteral("P0002"), QStringLiteral("business date is closed")};
     openSheet(390, 844);
     reason(1)->activate();
-    QTest::qWait(20);
+    settle();
     fill("packCorrectionCount", QStringLiteral("2"));
     fill("packCorrectionPieces", QStringLiteral("20"));
     auto* submit = shown<EvSaveButton>("packCorrectionSubmit");

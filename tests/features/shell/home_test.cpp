@@ -65,8 +65,10 @@ TEST_F(HomeTest, TheLauncherFirstThenTheShellAndTheSimpleSellOnlyWhenPosting) {
     EXPECT_NE(dynamic_cast<GateScreen*>(page()), nullptr);
     // Simple mode without posting keeps the shell; posting switches.
     velora::testing::await(m_container->read(sellModeRepositoryProvider).save(SellMode::simple));
-    testing::ShellFixture::settle();
-    QTest::qWait(50);
+    // The home reads the mode it was told of: wait until the mode has arrived.
+    velora::testing::waitUntil([&] {
+        return m_container->read(sellModeProvider).valueOr(SellMode{}) == SellMode::simple;
+    });
     settle();
     EXPECT_EQ(h->body(), PosHome::Body::shell);
     setGate(testing::postingContext());
@@ -83,7 +85,6 @@ TEST_F(HomeTest, TheSimpleSellHostChoosesByWidth) {
     for (const auto& [width, name] :
          {std::pair{900, "simpleSellMobileScreen"}, std::pair{901, "simpleSellScreen"}}) {
         PosHome* h = home(width, 700);
-        QTest::qWait(50);
         settle();
         ASSERT_EQ(h->body(), PosHome::Body::simpleSell) << width;
         EXPECT_NE(find(QString::fromLatin1(name)), nullptr) << width;
@@ -173,7 +174,6 @@ TEST_F(HomeTest, TheBackKeyFollowsItsOrder) {
     ASSERT_NE(modal, nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
-    QTest::qWait(300);
     settle();
     EXPECT_FALSE(m_container->read(atHomeProvider).state());
 }
@@ -328,7 +328,6 @@ TEST_F(ShellTest, TabsCloseOnlyTheActiveOfTwoOrMoreAndSixIsTheLimit) {
     ASSERT_NE(cancel, nullptr);
     cancel->activate();
     settle();
-    QTest::qWait(300);
     settle();
     EXPECT_EQ(bills.state().order.size(), 5);
     snapshot(QStringLiteral("shell-tabs-1366x768.png"));

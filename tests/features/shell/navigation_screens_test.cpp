@@ -193,7 +193,6 @@ TEST_F(NavigationScreens, ElevenItemsFillTheBarAndReducedMotionOutlines) {
     setReducedMotion(true);
     go(D::customers);
     home(390, 844);
-    QTest::qWait(30);
     settle();
     ASSERT_EQ(bar()->shown(), eleven);
     RailItem* item = bar()->item(D::vouchers);
@@ -226,7 +225,6 @@ TEST_F(NavigationScreens, TheRailEditorSavesTheDesktopListOnlyOnSave) {
     auto open = [&] {
         ASSERT_TRUE(tabTo(shell()->rail()->editButton()));
         pressEnter();
-        QTest::qWait(250);
         settle();
     };
     open();
@@ -241,14 +239,12 @@ TEST_F(NavigationScreens, TheRailEditorSavesTheDesktopListOnlyOnSave) {
     EXPECT_EQ(find<TextBlock>(QStringLiteral("railOrderCount"))->text(), QStringLiteral("9/11"));
     snapshot(QStringLiteral("rail-editor-1366x768.png"));
     find<HoverButton>(QStringLiteral("railEditorCancel"))->activate();
-    QTest::qWait(300);
     settle();
     EXPECT_EQ(shell()->rail()->values().railKeys, destinations::railItems());
     open();
     editor = find<RailCustomizer>(QStringLiteral("railCustomizer"));
     editor->toggle(D::expiry);
     find<HoverButton>(QStringLiteral("railEditorSave"))->activate();
-    QTest::qWait(300);
     settle();
     EXPECT_TRUE(shell()->rail()->values().railKeys.contains(D::expiry));
     EXPECT_NE(shell()->rail()->item(D::expiry), nullptr);
@@ -261,12 +257,10 @@ TEST_F(NavigationScreens, AFailedSaveIsToldOnScreen) {
     velora::testing::await(
         m_pool->write([](db::Connection& c) { c.exec("DROP TABLE device_state"); }));
     shell()->rail()->editButton()->activate();
-    QTest::qWait(250);
     settle();
     find<RailCustomizer>(QStringLiteral("railCustomizer"))->toggle(D::expiry);
     find<HoverButton>(QStringLiteral("railEditorSave"))->activate();
     settle();
-    QTest::qWait(100);
     settle();
     FloatingMessage* shown = FloatingMessenger::of(m_window.get())->current();
     ASSERT_NE(shown, nullptr);
@@ -300,7 +294,6 @@ TEST_F(NavigationScreens, TheBellOpensItsPanelAndATapOutsideClosesIt) {
     snapshot(QStringLiteral("bell-panel-1366x768.png"));
     QTest::mouseClick(panel->parentWidget(), Qt::LeftButton, {}, QPoint(1300, 40));
     settle();
-    QTest::qWait(50);
     settle();
     EXPECT_FALSE(bell->isOpen());
 }
@@ -380,7 +373,6 @@ TEST_F(NavigationScreens, ListsHubMutesTheDayCloseForACashierAndRemembersItsOffs
     scroll->setValue(40);
     go(D::materials);
     go(D::lists);
-    QTest::qWait(30);
     settle();
     page = qobject_cast<ListsPage*>(shell()->page());
     EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value(), 40);

@@ -10,6 +10,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "support/screen_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,12 +109,16 @@ protected:
         drain();
         return m_window.findChild<PosModal*>(QStringLiteral("leaveToHome"));
     }
+    // Waits out the exit transition and the rest of goHome.
     void finish() {
         drain();
-        QTest::qWait(400);  // the exit transition
+        velora::testing::waitUntil([&] {
+            return velora::testing::animationsAtRest(&m_window) && (!m_task || m_task->isReady());
+        });
         drain();
     }
 
+    kit_motion::InstantScope m_motion;
     QWidget m_window;
     ProviderContainer m_container;
     std::optional<QCoro::Task<>> m_task;

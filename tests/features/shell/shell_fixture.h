@@ -11,13 +11,10 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "domain/staff/permission.h"
-#include "support/migrated_db.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -70,13 +67,18 @@ inline Person cashier() {
     return {QStringLiteral("علي حسن"), QStringLiteral("cashier"), {Permission::sell}};
 }
 
-class ShellFixture : public MigratedDbTest {
+class ShellFixture : public ProviderFixture {
 protected:
-    void SetUp() override { MigratedDbTest::SetUp(); }
+    // Each test makes its container with the session it needs (`start`).
+    bool makesContainerAtSetUp() override { return false; }
+    void SetUp() override {
+        kit_motion::setInstant(true);
+        ProviderFixture::SetUp();
+    }
     void TearDown() override {
         m_window.reset();
-        m_container.reset();
-        MigratedDbTest::TearDown();
+        ProviderFixture::TearDown();
+        kit_motion::setInstant(false);
     }
 
     // A container for `person`; `shiftOpen` gives an open shift at 08:30.
@@ -94,8 +96,6 @@ protected:
                           QStringLiteral("2026-03-10")};
         }
         std::vector<ProviderOverride> overrides = {
-            databaseProvider.overrideWithValue(m_pool),
-            clockProvider.overrideWithValue(static_cast<Clock*>(&m_clock)),
             multiPharmacyDeviceProvider.overrideWithValue(false),
             postingGateProvider.overrideWith(
                 [](Ref& ref) { return ref.watch(testGateProvider).state(); }),
@@ -106,7 +106,7 @@ protected:
         for (auto& o : more) {
             overrides.push_back(std::move(o));
         }
-        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+        makeContainer(std::move(overrides));
         return *m_container;
     }
 
@@ -139,22 +139,17 @@ protected:
         return m_window ? m_window->findChild<W*>(name) : nullptr;
     }
 
-    // A few turns of the event loop, with running one-shot animations at
-    // their end.
+    // A few turns of the event loop, until no window's animations run.
     static void settle() {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-        }
-        for (auto* w : QApplication::allWidgets()) {
-            for (auto* a : w->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
-                if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
-                    a->setCurrentTime(a->duration());
-                }
+        drainEvents(6);
+        waitUntil([] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!animationsAtRest(w))
+                    return false;
             }
-        }
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-        }
+            return true;
+        });
+        drainEvents(4);
     }
 
     // Moves the focus with Tab until `target` has it; false when it never
@@ -176,18 +171,11 @@ protected:
     }
 
     void snapshot(const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/shell");
-        QDir().mkpath(dir);
         settle();
-        QTest::qWait(30);
-        const QImage image = m_window->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+        saveScreen(m_window.get(), QStringLiteral("shell"), name);
     }
 
     bool m_groupThousands = true;
-    TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
-    std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<QWidget> m_window;
 };
 

@@ -128,7 +128,6 @@ TEST_F(CloseShiftDialogTest, AnotherPersonsShiftNeedsTheRightToCloseAny) {
     ASSERT_NE(part("closeShiftRights"), nullptr);
     EXPECT_FALSE(handOver()->isEnabledButton());
     EXPECT_FALSE(part("closeShiftEndDayBlock")->isVisible()) << "ending the day needs its right";
-    QTest::qWait(400);
     snapshot(m_window.get(), QStringLiteral("close-shift-no-right-phone.png"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/session/day_close_providers.h"
 #include "shift_fixture.h"
+#include "support/rows.h"
 
 namespace velora {
 namespace {
@@ -9,9 +10,8 @@ namespace {
 class DayCloseProvidersTest : public testing::ShiftFixture {
 protected:
     void watchDayClose() {
-        auto none = [](const auto&) {};
-        m_keep.push_back(m_container->listen(eodDateProvider, none));
-        m_keep.push_back(m_container->listen(drawerTradedSinceProvider, none));
+        keep(eodDateProvider);
+        keep(drawerTradedSinceProvider);
         m_keep.push_back(m_container->listen(openDrawersTodayProvider, [this](const auto& value) {
             if (value.hasValue())
                 ++m_drawerLists;
@@ -32,13 +32,12 @@ protected:
         return ids;
     }
     static std::string shift(const char* id, const char* terminal, const char* date) {
-        return std::string(
-                   "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, opened_by, "
-                   "opened_at, business_date, created_at, updated_at) VALUES ('") +
-               id + "', 'ph', '" + terminal + "', 'SHF-" + id +
-               "', 'u1', "
-               "'2026-03-09T06:00:00.000Z', '" +
-               date + "', 'x', 'x')";
+        return testing::shift({.id = id,
+                               .terminal_id = terminal,
+                               .shift_no = std::string("SHF-") + id,
+                               .opened_by = "u1",
+                               .opened_at = "2026-03-09T06:00:00.000Z",
+                               .business_date = date});
     }
 
     int m_drawerLists = 0;
@@ -85,13 +84,13 @@ TEST_F(DayCloseProvidersTest, TheOpenDrawersFollowEveryEarlierDayAndStayQuietOth
     EXPECT_EQ(drawers(), QStringList{QStringLiteral("T2/s2")}) << "a drawer of an earlier day";
     const int heard = m_drawerLists;
 
+    // A later day's shift, then the earlier drawer handed over: only the hand-over is heard,
+    // and the later shift never joins the list (it would keep it from emptying).
     sql({shift("s3", "t2", "2026-03-11")});
-    settleUntil([] { return false; }, 300);
-    EXPECT_EQ(m_drawerLists, heard) << "a later day's shift leaves the list as it is";
-
     sql({"UPDATE shifts SET status = 'closed' WHERE id = 's2'"});
     settleUntil([&] { return drawers().isEmpty(); });
     EXPECT_TRUE(drawers().isEmpty()) << "handing over the earlier day's drawer";
+    EXPECT_EQ(m_drawerLists, heard + 1) << "a later day's shift leaves the list as it is";
 }
 
 }  // namespace

@@ -1,12 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QMainWindow>
-#include <QTest>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +14,7 @@
 #include "core/utils/clock.h"
 #include "data/session/repository_providers.h"
 #include "features/shifts/application/shift_action.h"
-#include "support/migrated_db.h"
+#include "support/screen_fixture.h"
 
 #include <string>
 #include <vector>
@@ -45,32 +39,17 @@ public:
 // A ready till: a pharmacy, a warehouse, terminal T1, cashier u1 unlocked
 // with the shift rights of the cashier role, all in a container with a test
 // clock on business date 2026-03-10.
-class ShiftFixture : public MigratedDbTest {
+class ShiftFixture : public ScreenFixture {
 protected:
-    void SetUp() override {
-        MigratedDbTest::SetUp();
-        m_verifier = std::make_shared<FakeVerifier>();
+    ShiftFixture() : ScreenFixture(QStringLiteral("shifts")) {}
+
+    std::vector<ProviderOverride> overrides() override {
         ShiftAfterwards afterwards{[this] { ++m_pulls; }, [this] { ++m_uploads; },
                                    [this] { ++m_sweeps; }};
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
-            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>()),
-            checksumVerifierProvider.overrideWithValue(
-                std::static_pointer_cast<sync::ChecksumVerifier>(m_verifier)),
-            shiftAfterwardsProvider.overrideWithValue(afterwards)});
-    }
-    void TearDown() override {
-        m_window.reset();
-        m_keep.clear();
-        m_container.reset();
-        MigratedDbTest::TearDown();
-    }
-
-    void sql(std::vector<std::string> statements) {
-        await(db::applyTransaction(pool(), [statements](db::Connection& c) {
-            for (const auto& s : statements)
-                c.exec(s);
-        }));
+        return {noCloudIdentity(),
+                checksumVerifierProvider.overrideWithValue(
+                    std::static_pointer_cast<sync::ChecksumVerifier>(m_verifier)),
+                shiftAfterwardsProvider.overrideWithValue(afterwards)};
     }
 
     void seedTill(std::vector<const char*> cashierRights = {"open_shift", "close_own_shift",
@@ -102,13 +81,12 @@ protected:
 
     // Keeps the session values live, as the screens do.
     void keepSession() {
-        auto none = [](const auto&) {};
-        m_keep.push_back(m_container->listen(postingGateProvider, none));
-        m_keep.push_back(m_container->listen(openShiftProvider, none));
-        m_keep.push_back(m_container->listen(currentProfileProvider, none));
-        m_keep.push_back(m_container->listen(grantedPermissionsProvider, none));
-        m_keep.push_back(m_container->listen(drawerBalanceProvider, none));
-        m_keep.push_back(m_container->listen(openShiftSummaryProvider, none));
+        keep(postingGateProvider);
+        keep(openShiftProvider);
+        keep(currentProfileProvider);
+        keep(grantedPermissionsProvider);
+        keep(drawerBalanceProvider);
+        keep(openShiftSummaryProvider);
     }
     bool rightsRead(std::size_t expected) {
         const auto granted = m_container->read(grantedPermissionsProvider);
@@ -138,55 +116,10 @@ protected:
         ASSERT_TRUE(gateIs<PostingContext>());
     }
 
-    template <class Pred>
-    static void settleUntil(Pred done, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && !timer.hasExpired(ms))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    QMainWindow* window(int width = 1280, int height = 800) {
-        m_window = std::make_unique<QMainWindow>();
-        m_window->resize(width, height);
-        m_window->show();
-        m_window->activateWindow();
-        QApplication::setActiveWindow(m_window.get());
-        QCoreApplication::processEvents();
-        return m_window.get();
-    }
-
-    static void snapshot(QWidget* w, const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/shifts");
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        for (auto* a : w->findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1)
-                a->setCurrentTime(a->duration());
-        }
-        QTest::qWait(50);
-        const QImage image = w->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
-    }
-
     // Types `text` key by key, any script.
-    static void type(QWidget* target, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-    }
+    static void type(QWidget* target, const QString& text) { typeInto(target, text); }
 
-    TestClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
-    std::shared_ptr<FakeVerifier> m_verifier;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::vector<ProviderSubscription> m_keep;
-    std::unique_ptr<QMainWindow> m_window;
+    std::shared_ptr<FakeVerifier> m_verifier = std::make_shared<FakeVerifier>();
     int m_pulls = 0;
     int m_uploads = 0;
     int m_sweeps = 0;

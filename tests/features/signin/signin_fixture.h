@@ -5,12 +5,10 @@
 // typing like a keyboard, and snapshots under <build>/screens/signin/.
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include "core/auth/pin_hash.h"
 #include "core/providers/provider_container.h"
@@ -25,12 +23,14 @@
 #include "kit/controls/hover_button.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/theme/display_scale.h"
+#include "support/screen_fixture.h"
 
 namespace velora::testing {
 
 class SigninFixture : public AccountFixture {
 protected:
     void SetUp() override {
+        kit_motion::setInstant(true);
         AccountFixture::SetUp();
         makeContainer(false);
     }
@@ -39,6 +39,7 @@ protected:
         m_container.reset();
         DisplayScale::setPercent(100);
         AccountFixture::TearDown();
+        kit_motion::setInstant(false);
     }
 
     void makeContainer(bool multiPharmacy) {
@@ -136,18 +137,7 @@ protected:
     }
 
     void snapshot(const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/signin");
-        QDir().mkpath(dir);
-        pump();
-        for (auto* a : m_window->findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
-                a->setCurrentTime(a->duration());
-            }
-        }
-        pump();
-        const QImage image = m_window->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        saveScreen(m_window.get(), QStringLiteral("signin"), name + QStringLiteral(".png"));
     }
 
     // An account of kPhone whose profile belongs to a new pharmacy `name`,

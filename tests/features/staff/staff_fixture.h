@@ -12,13 +12,10 @@
 #include "data/session/account_fixture.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "support/print_to.h"
+#include "support/screen_fixture.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QKeyEvent>
 #include <QMainWindow>
-#include <QTest>
-#include <QVariantAnimation>
 
 #include <memory>
 #include <vector>
@@ -28,6 +25,7 @@ namespace velora::testing {
 class StaffFixture : public AccountFixture {
 protected:
     void SetUp() override {
+        kit_motion::setInstant(true);
         AccountFixture::SetUp();
         // The stand-in keeps real time; so do the pages here.
         m_clock.setNow(QDateTime::currentDateTime());
@@ -64,6 +62,7 @@ protected:
         m_keep.clear();
         m_container.reset();
         AccountFixture::TearDown();
+        kit_motion::setInstant(false);
     }
 
     void grant(const char* role, const char* permission, int allowed = 1,
@@ -128,19 +127,7 @@ protected:
     }
 
     static void snapshot(QWidget* w, const QString& name, const char* area = "staff") {
-        const QString dir =
-            QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/") + QString::fromLatin1(area);
-        QDir().mkpath(dir);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        for (auto* a : w->findChildren<QVariantAnimation*>()) {
-            if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1)
-                a->setCurrentTime(a->duration());
-        }
-        QTest::qWait(60);
-        const QImage image = w->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        saveScreen(w, QString::fromLatin1(area), name + QStringLiteral(".png"));
     }
 
     // The same state at both widths: `name`-desktop at 1280 × 820 and
@@ -156,14 +143,7 @@ protected:
     }
 
     // Types `text` key by key, any script.
-    static void type(QWidget* target, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-    }
+    static void type(QWidget* target, const QString& text) { typeInto(target, text); }
 
     // The part of that name on the screen: parts of a redrawn page wait for
     // their deletion hidden, under their old names, and are passed over.

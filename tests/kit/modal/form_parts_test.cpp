@@ -23,6 +23,7 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
 #include "modal_test_support.h"
+#include "support/wait.h"
 
 namespace velora {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(TextFieldTest, AnErrorFieldStaysPinkWhileFocused) {
     o.error = true;
     auto* f = field(o);
     ASSERT_TRUE(f->edit()->hasFocus());
-    QTest::qWait(0);
+    velora::testing::drainEvents();
     // The look takes 150 ms; its end is what counts.
     for (auto* a : f->findChildren<QVariantAnimation*>()) {
         a->setCurrentTime(a->duration());

@@ -13,6 +13,7 @@
 #include "kit/settings/locked_field.h"
 #include "kit/theme/tokens.h"
 #include "page_test_support.h"
+#include "support/wait.h"
 
 namespace velora {
 namespace {
@@ -214,7 +215,8 @@ struct InnerPage {
 
     // A touch drag on the list through `ys` (viewport y), `stepMs` between
     // moves, held still for `holdMs`, then let go. Returns the page offset
-    // at the moment it is let go.
+    // at the moment it is let go. The pauses are the drag's own pace (the
+    // scroller moves on its own clock), not a wait for anything to finish.
     int drag(std::initializer_list<int> ys, int stepMs, int holdMs = 0) {
         QScroller* scroller = QScroller::scroller(inner->viewport());
         QElapsedTimer clock;
@@ -234,6 +236,12 @@ struct InnerPage {
         const int released = pageBar->value();
         scroller->handleInput(QScroller::InputRelease, at, clock.elapsed());
         return released;
+    }
+    // Waits until the scroller has come to rest (a fling, had one started, ran out).
+    void rest() {
+        QScroller* scroller = QScroller::scroller(inner->viewport());
+        velora::testing::waitUntil([&] { return scroller->state() == QScroller::Inactive; });
+        QCoreApplication::processEvents();
     }
 };
 
@@ -269,7 +277,7 @@ TEST(InnerScrollTest, DragPastItsEndMovesThePageByTheSameDistance) {
     // The page took the drag (less the scroller's start distance, if any).
     EXPECT_GT(released, 120);
     EXPECT_LE(released, 160);
-    QTest::qWait(300);
+    p.rest();
     EXPECT_EQ(p.pageBar->value(), released);
 }
 
@@ -279,10 +287,10 @@ TEST(InnerScrollTest, DragInsideAwayFromItsEndsNeverMovesThePage) {
     p.innerBar->setValue(400);
     p.drag({150, 130, 110, 90, 70}, 20, 200);
     EXPECT_GT(p.innerBar->value(), 400);
-    QTest::qWait(300);
+    p.rest();
     EXPECT_EQ(p.pageBar->value(), 0);
     p.drag({70, 90, 110, 130, 150, 170}, 20, 200);
-    QTest::qWait(300);
+    p.rest();
     EXPECT_EQ(p.pageBar->value(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "kit/controls/kit_motion.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"
@@ -16,6 +17,7 @@
 #include "kit/page/sticky_aside.h"
 #include "kit/text/text_block.h"
 #include "page_test_support.h"
+#include "support/wait.h"
 
 namespace velora {
 namespace {
@@ -328,9 +330,11 @@ TEST(PageMobileViewTest, RemovedViewNeverCallsOnBack) {
         auto* view = new PageMobileView(
             QStringLiteral("R-2"), {}, [&calls] { ++calls; }, new QWidget);
         Scoped s(view, 390, 700);
+        kit_motion::InstantScope motion;
         view->back();
         delete view;
-        QTest::qWait(300);
+        // Past the exit transition's end: nothing may call back for a view that is gone.
+        velora::testing::drainEvents(10);
     }
     EXPECT_EQ(calls, 0);
 }

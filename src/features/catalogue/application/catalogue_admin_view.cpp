@@ -1,5 +1,7 @@
 #include "features/catalogue/application/catalogue_admin_view.h"
 
+#include "kit/theme/colour_roles.h"
+
 #include <algorithm>
 
 #include "domain/common/iqd.h"
@@ -10,11 +12,7 @@ namespace velora {
 namespace category_look {
 
 const QList<QColor>& palette() {
-    static const QList<QColor> colours = {
-        QColor::fromRgba(0xFF0087B7), QColor::fromRgba(0xFFF98330), QColor::fromRgba(0xFF0DBD2B),
-        QColor::fromRgba(0xFF7A5CD0), QColor::fromRgba(0xFFC0392B), QColor::fromRgba(0xFF0FA3A3),
-        QColor::fromRgba(0xFFD9A400), QColor::fromRgba(0xFF6B7A88)};
-    return colours;
+    return Roles::categoryChoices;
 }
 
 std::optional<QColor> readHex(const std::optional<QString>& hex) {

@@ -1,6 +1,5 @@
 #include "features/catalogue/presentation/categories_page.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +21,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/layout/paint_direction.h"
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/page/layout_watch_p.h"
@@ -234,22 +234,21 @@ HoverButton* editButton(std::function<void()> onTap, const QString& name) {
     const auto label = ShapedText::shape(QStringLiteral("تعديل"), AppText::sans(12).withWeight(700),
                                          {.singleLine = true});
     button->setFixedSize(static_cast<int>(label.width() + dp(40)), dpi(28));
-    button->setPainter([label](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = look.enabled ? T::mix(T::ink2, T::brand, look.hover) : T::muted;
-        p.setPen(QPen(look.enabled ? T::mix(T::line, T::brand, look.hover) : T::line, dp(1)));
-        p.setBrush(T::white);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(8), dp(8));
-        const qreal icon = dp(13);
-        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-        const QRectF iconRect(rtl ? r.right() - dp(10) - icon : r.left() + dp(10),
-                              r.center().y() - icon / 2, icon, icon);
-        Ic::paint(p, iconRect, PosIcon::edit, ink);
-        const auto text = ShapedText::shape(QStringLiteral("تعديل"),
-                                            AppText::sans(12).withWeight(700).withColor(ink),
-                                            {.singleLine = true});
-        text.draw(p, r.adjusted(rtl ? 0 : dp(26), 0, rtl ? -dp(26) : 0, 0), Qt::AlignCenter);
-    });
+    button->setPainter(
+        [button, label](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QColor ink = look.enabled ? T::mix(T::ink2, T::brand, look.hover) : T::muted;
+            p.setPen(QPen(look.enabled ? T::mix(T::line, T::brand, look.hover) : T::line, dp(1)));
+            p.setBrush(T::white);
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(8), dp(8));
+            const qreal icon = dp(13);
+            const PaintDirection dir(button);
+            Ic::paint(p, dir.from(r, dp(10)).take(icon, icon), PosIcon::edit, ink);
+            const auto text = ShapedText::shape(QStringLiteral("تعديل"),
+                                                AppText::sans(12).withWeight(700).withColor(ink),
+                                                {.singleLine = true});
+            text.draw(p, dir.afterStart(r, dp(26)), Qt::AlignCenter);
+        });
     return button;
 }
 

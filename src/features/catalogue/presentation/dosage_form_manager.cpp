@@ -28,6 +28,7 @@
 #include "kit/page/page_icon_button.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -137,7 +138,8 @@ public:
         countBox->setObjectName(QStringLiteral("formCountBox"));
         countBox->setAttribute(Qt::WA_StyledBackground, true);
         countBox->setStyleSheet(
-            QStringLiteral("#formCountBox { background: #E6F4F8; border-radius: 12px; }"));
+            QStringLiteral("#formCountBox { background: %1; border-radius: 12px; }")
+                .arg(cssColour(Roles::accent.soft)));
         auto* countRow = new QHBoxLayout(countBox);
         countRow->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
         countRow->setSpacing(dpi(8));

@@ -28,6 +28,7 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -42,7 +43,8 @@ public:
         : QWidget(parent) {
         setObjectName(QStringLiteral("aliasChip"));
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("#aliasChip { background: #E6F4F8; border-radius: 13px; }"));
+        setStyleSheet(QStringLiteral("#aliasChip { background: %1; border-radius: 13px; }")
+                          .arg(cssColour(Roles::accent.soft)));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(dpi(10), dpi(3), dpi(onRemove ? 4 : 10), dpi(3));
         row->setSpacing(dpi(4));
@@ -159,8 +161,10 @@ private:
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("genericRow"));
         card->setAttribute(Qt::WA_StyledBackground, true);
-        card->setStyleSheet(QStringLiteral(
-            "#genericRow { background: white; border: 1px solid #E5ECF1; border-radius: 12px; }"));
+        card->setStyleSheet(
+            QStringLiteral(
+                "#genericRow { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                .arg(cssColour(Roles::surface.base), cssColour(Roles::surface.strong)));
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
         column->setSpacing(dpi(8));

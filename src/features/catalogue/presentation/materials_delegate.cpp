@@ -11,6 +11,7 @@
 #include "kit/icon/ic.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -250,7 +251,7 @@ void MaterialsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRectF row = QRectF(option.rect);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool current = (option.state & QStyle::State_HasFocus) != 0;
-    p.fillRect(row, hovered ? QColor(0xFB, 0xFD, 0xFE) : T::white);
+    p.fillRect(row, hovered ? Roles::rowHover : T::white);
     if (index.row() > 0) {
         p.fillRect(QRectF(row.left(), row.top(), row.width(), dp(1)), T::soft);
     }

@@ -44,6 +44,7 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -57,7 +58,9 @@ constexpr std::int64_t kBannerMs = 3000;
 // empty field follows the page. Absolute alignment, since an empty line edit
 // on its own takes the input method's direction for its caret and hint.
 void followDirection(QLineEdit* edit, const QString& text) {
-    const Qt::LayoutDirection d = PageSearchField::directionFor(text);
+    const QWidget* page = edit->parentWidget();
+    const Qt::LayoutDirection d = PageSearchField::directionFor(
+        text, page ? page->layoutDirection() : edit->layoutDirection());
     edit->setLayoutDirection(d);
     edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
                        (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
@@ -245,16 +248,17 @@ QWidget* savedBanner(const QString& name, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("materialsBanner"));
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(
-        QStringLiteral("#materialsBanner { background: #E6F8E9; border: 1px solid #BFEBC8; "
-                       "border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#materialsBanner { background: %1; border: 1px solid %2; "
+                                      "border-radius: 12px; }")
+                           .arg(cssColour(T::greenSoft), cssColour(Roles::successLine)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(dpi(14), dpi(10), dpi(14), dpi(10));
     row->setSpacing(dpi(8));
     auto* tick = new QWidget(box);
     tick->setFixedSize(dpSize(24, 24));
     tick->setAttribute(Qt::WA_StyledBackground, true);
-    tick->setStyleSheet(QStringLiteral("background: #0DBD2B; border-radius: 12px;"));
+    tick->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(cssColour(T::green)));
     auto* mark = new Ic(PosIcon::check, 14, T::white, tick);
     mark->move(dpi(5), dpi(5));
     row->addWidget(tick);
@@ -505,9 +509,9 @@ QWidget* MaterialsPage::buildWideToolbar() {
     auto* box = new QWidget(m_chrome);
     box->setObjectName(QStringLiteral("materialsToolbar"));
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(
-        QStringLiteral("#materialsToolbar { background: white; border: 1px solid #E5ECF1; "
-                       "border-radius: 14px; }"));
+    box->setStyleSheet(QStringLiteral("#materialsToolbar { background: %1; border: 1px solid %2; "
+                                      "border-radius: 14px; }")
+                           .arg(cssColour(Roles::surface.base), cssColour(Roles::surface.strong)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
     row->setSpacing(dpi(12));
@@ -545,7 +549,8 @@ QWidget* MaterialsPage::buildWideFilters() {
         auto* divider = new QWidget;
         divider->setFixedSize(dpi(1), dpi(26));
         divider->setAttribute(Qt::WA_StyledBackground, true);
-        divider->setStyleSheet(QStringLiteral("background: #E5ECF1;"));
+        divider->setStyleSheet(
+            QStringLiteral("background: %1;").arg(cssColour(Roles::surface.strong)));
         controls.append(divider);
         QList<PageFilterItem> items;
         for (DosageForm form : m_forms)

@@ -41,6 +41,7 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
@@ -363,15 +364,17 @@ private:
         auto* box = new QWidget(m_panel);
         box->setObjectName(QStringLiteral("productSheetHead"));
         box->setAttribute(Qt::WA_StyledBackground, true);
-        box->setStyleSheet(QStringLiteral(
-            "#productSheetHead { background: white; border-bottom: 1px solid #E5ECF1; }"));
+        box->setStyleSheet(
+            QStringLiteral("#productSheetHead { background: %1; border-bottom: 1px solid %2; }")
+                .arg(cssColour(Roles::surface.base), cssColour(Roles::surface.strong)));
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(dpi(18), dpi(16), dpi(18), dpi(16));
         layout->setSpacing(dpi(12));
         auto* tile = new QWidget(box);
         tile->setFixedSize(dpSize(56, 56));
         tile->setAttribute(Qt::WA_StyledBackground, true);
-        tile->setStyleSheet(QStringLiteral("background: #E6F4F8; border-radius: 14px;"));
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
+                                .arg(cssColour(Roles::accent.soft)));
         auto* glyph = new FormGlyph(item.dosageForm, 38, T::brand, tile);
         glyph->move(dpi(9), dpi(9));
         layout->addWidget(tile);
@@ -583,7 +586,8 @@ private:
                 auto* rule = new QWidget(card);
                 rule->setFixedHeight(1);
                 rule->setAttribute(Qt::WA_StyledBackground, true);
-                rule->setStyleSheet(QStringLiteral("background: #F0F4F7;"));
+                rule->setStyleSheet(
+                    QStringLiteral("background: %1;").arg(cssColour(Roles::surface.soft)));
                 productSheetAddPadded(card, rule);
             }
             productSheetAddPadded(card, line);

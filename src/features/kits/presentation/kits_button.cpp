@@ -2,7 +2,6 @@
 
 #include <QEasingCurve>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "kit/catalogue/product_name.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/clear_scroll_area.h"
+#include "kit/layout/paint_direction.h"
 #include "kit/layout/pos_layout.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/sheet_drag.h"
@@ -32,6 +32,7 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
@@ -116,7 +117,8 @@ public:
             auto* grip = new QWidget(m_grab);
             grip->setObjectName(QStringLiteral("kitsPanelGrip"));
             grip->setFixedSize(dpi(40), dpi(5));
-            grip->setStyleSheet(QStringLiteral("background:#D5DEE5;border-radius:2px;"));
+            grip->setStyleSheet(
+                QStringLiteral("background:%1;border-radius:2px;").arg(cssColour(Roles::grip)));
             grabColumn->addWidget(grip, 0, Qt::AlignHCenter);
         }
         auto* header = new QHBoxLayout;
@@ -157,7 +159,8 @@ public:
         m_footer = new HoverButton([this] { close(KitChoice{std::nullopt, false}); }, this);
         m_footer->setObjectName(QStringLiteral("kitsPanelManage"));
         m_footer->setFixedHeight(dpi(46));
-        m_footer->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+        HoverButton* footer = m_footer;
+        m_footer->setPainter([footer](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
             p.setRenderHint(QPainter::Antialiasing);
             p.fillRect(QRectF(r.left(), r.top(), r.width(), dp(1)), T::line);
             const QColor ink = T::mix(T::ink2, T::brand, look.hover);
@@ -165,15 +168,9 @@ public:
                                                 AppText::sans(13).withWeight(700).withColor(ink),
                                                 {.singleLine = true});
             const qreal icon = dp(16);
-            const qreal total = icon + dp(6) + text.width();
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-            const qreal start = r.center().x() + (rtl ? total / 2 : -total / 2);
-            const QRectF iconRect(rtl ? start - icon : start, r.center().y() - icon / 2, icon,
-                                  icon);
-            Ic::paint(p, iconRect, PosIcon::settings, ink);
-            const QRectF textRect(rtl ? start - total : start + icon + dp(6),
-                                  r.center().y() - text.height() / 2, text.width(), text.height());
-            text.draw(p, textRect, Qt::AlignCenter);
+            auto run = PaintDirection(footer).centred(r, icon + dp(6) + text.width());
+            Ic::paint(p, run.take(icon, icon, dp(6)), PosIcon::settings, ink);
+            text.draw(p, run.take(text.width(), text.height()), Qt::AlignCenter);
         });
         column->addWidget(m_footer);
 
@@ -263,29 +260,21 @@ private:
                 create->setFixedHeight(dpi(40));
                 create->setMinimumWidth(dpi(150));
                 create->setFocusRadius(10);
-                create->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-                    p.setRenderHint(QPainter::Antialiasing);
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(T::mix(T::brand, T::brandDeep, look.hover));
-                    p.drawRoundedRect(r, dp(10), dp(10));
-                    const auto text =
-                        ShapedText::shape(QStringLiteral("إنشاء مجموعة"),
-                                          AppText::sans(13).withWeight(700).withColor(T::white),
-                                          {.singleLine = true});
-                    const qreal icon = dp(15);
-                    const qreal total = icon + dp(6) + text.width();
-                    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-                    const qreal start = r.center().x() + (rtl ? total / 2 : -total / 2);
-                    Ic::paint(
-                        p,
-                        QRectF(rtl ? start - icon : start, r.center().y() - icon / 2, icon, icon),
-                        PosIcon::plus, T::white);
-                    text.draw(
-                        p,
-                        QRectF(rtl ? start - total : start + icon + dp(6),
-                               r.center().y() - text.height() / 2, text.width(), text.height()),
-                        Qt::AlignCenter);
-                });
+                create->setPainter(
+                    [create](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(T::mix(T::brand, T::brandDeep, look.hover));
+                        p.drawRoundedRect(r, dp(10), dp(10));
+                        const auto text =
+                            ShapedText::shape(QStringLiteral("إنشاء مجموعة"),
+                                              AppText::sans(13).withWeight(700).withColor(T::white),
+                                              {.singleLine = true});
+                        const qreal icon = dp(15);
+                        auto run = PaintDirection(create).centred(r, icon + dp(6) + text.width());
+                        Ic::paint(p, run.take(icon, icon, dp(6)), PosIcon::plus, T::white);
+                        text.draw(p, run.take(text.width(), text.height()), Qt::AlignCenter);
+                    });
                 c->addWidget(create, 0, Qt::AlignHCenter);
             }
             column->addWidget(box);
@@ -440,15 +429,9 @@ void KitsButton::paintButton(QPainter& p, const Look& look) {
     }
     const auto text = ShapedText::shape(label(), AppText::sans(14).withWeight(700).withColor(ink),
                                         {.singleLine = true});
-    const qreal total = icon + dp(8) + text.width();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal start = r.center().x() + (rtl ? total / 2 : -total / 2);
-    Ic::paint(p, QRectF(rtl ? start - icon : start, r.center().y() - icon / 2, icon, icon),
-              PosIcon::kit, ink);
-    text.draw(p,
-              QRectF(rtl ? start - total : start + icon + dp(8), r.center().y() - text.height() / 2,
-                     text.width(), text.height()),
-              Qt::AlignCenter);
+    auto run = PaintDirection(this).centred(r, icon + dp(8) + text.width());
+    Ic::paint(p, run.take(icon, icon, dp(8)), PosIcon::kit, ink);
+    text.draw(p, run.take(text.width(), text.height()), Qt::AlignCenter);
 }
 
 void KitsButton::open() {
@@ -461,7 +444,7 @@ void KitsButton::open() {
                        size());
     const bool compact = host->layout().width() <= 720;
     OverlayRouteOptions options;
-    options.barrier = compact ? T::modalBarrier : QColor(0, 0, 0, 0);
+    options.barrier = compact ? T::modalBarrier : Roles::none();
     options.barrierLabel = QStringLiteral("إغلاق");
     QPointer<KitsButton> self(this);
     ProviderContainer* container = &m_container;
@@ -503,16 +486,13 @@ KitToast::KitToast(ProviderContainer& container, QWidget* parent)
         p.setBrush(warn ? T::orangeDeep : T::ink);
         p.drawRoundedRect(r, dp(16), dp(16));
         const qreal icon = dp(18);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF iconRect(rtl ? r.right() - dp(16) - icon : r.left() + dp(16),
-                              r.center().y() - icon / 2, icon, icon);
-        Ic::paint(p, iconRect, warn ? PosIcon::alert : PosIcon::check, T::white);
+        auto run = PaintDirection(this).from(r, dp(16));
+        Ic::paint(p, run.take(icon, icon, dp(10)), warn ? PosIcon::alert : PosIcon::check,
+                  T::white);
         const auto text = ShapedText::shape(
             m_shown->message(), AppText::sans(13).withWeight(700).withColor(T::white),
             {.width = r.width() - dp(16 + 18 + 10 + 16), .maxLines = 3});
-        const QRectF textRect(rtl ? r.left() + dp(16) : r.left() + dp(16 + 18 + 10),
-                              r.center().y() - text.height() / 2, r.width() - dp(16 + 18 + 10 + 16),
-                              text.height());
+        const QRectF textRect = run.take(r.width() - dp(16 + 18 + 10 + 16), text.height());
         text.draw(p, textRect, Qt::AlignLeading | Qt::AlignVCenter);
     });
     m_slideAnimation.setDuration(300);

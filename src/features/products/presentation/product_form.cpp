@@ -34,6 +34,7 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 #include <QApplication>
@@ -1124,7 +1125,8 @@ private:
         box->setObjectName(QStringLiteral("productFormSimilar"));
         box->setAttribute(Qt::WA_StyledBackground);
         box->setStyleSheet(
-            QStringLiteral("#productFormSimilar { background: #FFF0E2; border-radius: 12px; }"));
+            QStringLiteral("#productFormSimilar { background: %1; border-radius: 12px; }")
+                .arg(cssColour(T::orangeSoft)));
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
         l->setSpacing(dpi(6));
@@ -1161,7 +1163,7 @@ private:
                 if (look.hover > 0) {
                     p.setRenderHint(QPainter::Antialiasing);
                     p.setPen(Qt::NoPen);
-                    QColor c(Qt::white);
+                    QColor c = T::white;
                     c.setAlphaF(0.7 * look.hover);
                     p.setBrush(c);
                     p.drawRoundedRect(r, dp(10), dp(10));

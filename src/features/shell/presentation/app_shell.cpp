@@ -27,6 +27,7 @@
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/layout/single_child_host.h"
 #include "kit/modal/sheet_drag.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -338,7 +339,7 @@ void AppShell::buildFrame() {
             const QColor ink = full ? T::white : T::ink2;
             const QRectF badge(body.right() - dp(14) - dp(28), body.center().y() - dp(14), dp(28),
                                dp(28));
-            sp::box(p, badge, dp(9), full ? QColor(0xFF, 0xFF, 0xFF, 0x38) : T::soft);
+            sp::box(p, badge, dp(9), full ? Roles::onAccentBadge() : T::soft);
             sp::text(p, Iqd::format(cart.units()), AppText::mono(13).withWeight(800).withColor(ink),
                      badge, Qt::AlignCenter, 1, Qt::LeftToRight);
             qreal left = body.left() + dp(14);

@@ -18,6 +18,7 @@
 #include "kit/controls/alert_badge.h"
 #include "kit/icon/ic.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -164,7 +165,7 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
         // The shadow is a TileShadow's, beneath the column.
         const QRectF circle = avatarCircle(r);
         QLinearGradient g(circle.topLeft(), circle.bottomRight());
-        g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
+        g.setColorAt(0, Roles::accentMint);
         g.setColorAt(1, T::brand);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(g);
@@ -365,8 +366,8 @@ void LauncherScreen::rebuild() {
         // The shadow is TileShadow's, beneath the column.
         const QRectF body = mainTileBody(r, look);
         QLinearGradient g(body.topLeft(), body.bottomRight());
-        g.setColorAt(0, QColor(0x0A, 0x93, 0xC4));
-        g.setColorAt(1, QColor(0x04, 0x6E, 0x93));
+        g.setColorAt(0, Roles::accentTileTop);
+        g.setColorAt(1, Roles::accentTileBottom);
         QPainterPath path;
         path.addRoundedRect(body, dp(compact ? 15 : 18), dp(compact ? 15 : 18));
         p.setRenderHint(QPainter::Antialiasing);
@@ -380,19 +381,18 @@ void LauncherScreen::rebuild() {
     auto* lead = new QHBoxLayout;
     lead->setSpacing(dpi(18));
     lead->addWidget(
-        new TileIcon(62, 18, QColor(0xFF, 0xFF, 0xFF, 0x2E), PosIcon::sell, 30, T::white, false));
+        new TileIcon(62, 18, Roles::onAccentTile(), PosIcon::sell, 30, T::white, false));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(dpi(4));
     auto* mainTitle =
         new TextBlock(QStringLiteral("نقطة البيع"),
                       AppText::sans(compact ? 19 : 22).withWeight(800).withColor(T::white));
     texts->addWidget(mainTitle);
-    auto* mainLine =
-        new TextBlock(mode == SellMode::simple
-                          ? QStringLiteral("تفتح بالنمط المبسّط — شاشة واحدة بسهم رجوع")
-                          : QStringLiteral("تفتح بالنمط الكامل — مع الشريط الجانبي وكل الأدوات"),
-                      AppText::sans(12.5).withWeight(600).withLineHeight(1.5).withColor(
-                          QColor(0xFF, 0xFF, 0xFF, 0xD1)));
+    auto* mainLine = new TextBlock(
+        mode == SellMode::simple
+            ? QStringLiteral("تفتح بالنمط المبسّط — شاشة واحدة بسهم رجوع")
+            : QStringLiteral("تفتح بالنمط الكامل — مع الشريط الجانبي وكل الأدوات"),
+        AppText::sans(12.5).withWeight(600).withLineHeight(1.5).withColor(Roles::onAccentText()));
     mainLine->setObjectName(QStringLiteral("launcherMainLine"));
     texts->addWidget(mainLine);
     texts->addStretch(1);
@@ -421,8 +421,7 @@ void LauncherScreen::rebuild() {
             if (current) {
                 sp::box(p, r, dp(9), T::white);
             }
-            sp::text(p, text,
-                     style.withColor(current ? T::brandDeep : QColor(0xFF, 0xFF, 0xFF, 0xD1)), r,
+            sp::text(p, text, style.withColor(current ? T::brandDeep : Roles::onAccentText()), r,
                      Qt::AlignCenter);
         });
         segment->setOnTap([self, container, m] {
@@ -435,7 +434,7 @@ void LauncherScreen::rebuild() {
     }
     auto* modeFrame = new Surface;
     modeFrame->paint = [](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-        sp::box(p, r, dp(12), QColor(0xFF, 0xFF, 0xFF, 0x29));
+        sp::box(p, r, dp(12), Roles::onAccentFaint());
     };
     auto* modeFrameRow = new QHBoxLayout(modeFrame);
     modeFrameRow->setContentsMargins(0, 0, 0, 0);
@@ -443,9 +442,9 @@ void LauncherScreen::rebuild() {
     modeFrame->setFocusPolicy(Qt::NoFocus);
     mainRow->addWidget(modeFrame, 0, compact ? Qt::Alignment() : Qt::AlignVCenter);
     if (!compact) {
-        mainRow->addWidget(new TileIcon(40, 12, QColor(0xFF, 0xFF, 0xFF, 0x2E), PosIcon::chevL, 20,
-                                        T::white, false),
-                           0, Qt::AlignVCenter);
+        mainRow->addWidget(
+            new TileIcon(40, 12, Roles::onAccentTile(), PosIcon::chevL, 20, T::white, false), 0,
+            Qt::AlignVCenter);
     }
     column->addWidget(main);
     new TileShadow(main, content, QStringLiteral("launcherMainShadow"),

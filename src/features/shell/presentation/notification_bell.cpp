@@ -10,6 +10,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -30,8 +31,8 @@ struct KindStyle {
 };
 
 KindStyle styleOf(AppNotificationKind kind) {
-    const QColor warmBg(0xFF, 0xF4, 0xE3);
-    const QColor warmFg(0xB8, 0x5C, 0x12);
+    const QColor warmBg = Roles::reminderSoft;
+    const QColor warmFg = T::noteWarnInk;
     switch (kind) {
         case AppNotificationKind::dayClosed:
             return {PosIcon::calendar, T::hoverTint, T::brand};
@@ -42,7 +43,7 @@ KindStyle styleOf(AppNotificationKind kind) {
         case AppNotificationKind::expired:
             return {PosIcon::warn, T::dangerSoft, T::dangerDeep};
         case AppNotificationKind::expiring:
-            return {PosIcon::calendar, QColor(0xFF, 0xF3, 0xE4), QColor(0xB2, 0x6A, 0x00)};
+            return {PosIcon::calendar, Roles::expiringSoft, Roles::expiringInk};
         case AppNotificationKind::out:
             return {PosIcon::box, T::dangerSoft, T::dangerDeep};
         case AppNotificationKind::low:
@@ -161,8 +162,8 @@ public:
             auto* row = notificationBellPanelRow(
                 QStringLiteral("daySummaryRow"),
                 [titleLine, netLine](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                    sp::box(p, r, dp(12), QColor(0xE6, 0xF4, 0xF8),
-                            T::mix(QColor(0xC7, 0xEA, 0xE4), T::brand, l.hover));
+                    sp::box(p, r, dp(12), Roles::accent.soft,
+                            T::mix(Roles::accentMint, T::brand, l.hover));
                     const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16), dp(32),
                                     dp(32));
                     iconSquare(p, sq, dp(10), T::brand, PosIcon::receipt, 16, T::white);
@@ -434,7 +435,7 @@ void NotificationBell::showOverlay() {
         return;
     }
     OverlayRouteOptions options;
-    options.barrier = Qt::transparent;
+    options.barrier = Roles::none();
     options.transition = OverlayTransition::none;
     QPointer<NotificationBell> self(this);
     m_route = host->push(nullptr, options, [self](std::any) {

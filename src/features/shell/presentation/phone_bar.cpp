@@ -13,6 +13,7 @@
 #include "kit/auth/selection_click.h"
 #include "kit/icon/ic.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -184,7 +185,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0x10, 0x20, 0x2C, 0x47));
+        p.fillRect(rect(), Roles::phoneScrim);
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);

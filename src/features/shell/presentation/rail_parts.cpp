@@ -4,6 +4,7 @@
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/controls/alert_badge.h"
 #include "kit/icon/ic.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -294,7 +295,7 @@ void RailUser::paintButton(QPainter& p, const Look& look) {
                  T::lift(T::brand, sp::lerp(12, 14, look.hover),
                          int(std::lround(sp::lerp(64, 102, look.hover))), 4));
     QLinearGradient g(circle.topLeft(), circle.bottomRight());
-    g.setColorAt(0, QColor(0xC7, 0xEA, 0xE4));
+    g.setColorAt(0, Roles::accentMint);
     g.setColorAt(1, T::brand);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "domain/common/iqd.h"
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/icon/ic.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
@@ -96,7 +97,7 @@ SizedButton* sessionPill(const QString& clock, bool compact, std::function<void(
                  Qt::AlignRight | Qt::AlignVCenter);
         const QRectF sq(texts.left() - dp(gap) - dp(square), body.center().y() - dp(square) / 2,
                         dp(square), dp(square));
-        sp::box(p, sq, dp(10), QColor(0xFF, 0xFF, 0xFF, 0x29));
+        sp::box(p, sq, dp(10), Roles::onAccentFaint());
         const qreal ic = dp(18);
         Ic::paint(p, QRectF(sq.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)), PosIcon::cash,
                   T::white);
@@ -127,7 +128,7 @@ public:
             m_close->setHint(QSizeF(side, side));
             m_close->setFocusRadius(8);
             m_close->setPainter([](QPainter& p, const QRectF& r, const Look& look) {
-                sp::box(p, r, dp(8), sp::hoverFill(QColor(0, 0, 0, 0x14), look.hover));
+                sp::box(p, r, dp(8), sp::hoverFill(Roles::hoverVeil(), look.hover));
                 const qreal ic = dp(14);
                 Ic::paint(p, QRectF(r.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)),
                           PosIcon::close, T::mix(T::muted, T::ink2, look.hover));

@@ -1,17 +1,10 @@
 #include "features/shifts/presentation/close_shift_dialog.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/sync/sync_providers.h"
-#include "core/utils/async.h"
-#include "data/session/day_close_providers.h"
-#include "data/session/repository_providers.h"
-#include "domain/common/digits.h"
-#include "domain/common/iqd.h"
+#include "domain/common/bidi_text.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
-#include "features/shifts/application/shift_action.h"
+#include "features/shifts/application/close_shift_view.h"
 #include "features/shifts/presentation/shift_parts.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/pos_spinner.h"
@@ -38,29 +31,19 @@ namespace {
 
 using shift_parts::IconNote;
 
-// Left-to-right text (a date, a document number) isolated inside an Arabic
-// line, so that its figures keep their order; with `whole`, never broken
-// across lines at its hyphens.
-QString isolated(QString text, bool whole = false) {
-    if (whole) {
-        text.replace(QStringLiteral("-"), QStringLiteral("-\u2060"));
-        text.replace(QLatin1Char(' '), QChar(0x00A0));
-    }
-    return QChar(0x2066) + text + QChar(0x2069);
+// A date or a document number inside an Arabic line, its figures in order.
+QString closeShiftLtr(const QString& text) {
+    return isolate(text, {.leftToRight = true});
 }
 
 // The boxed line that says how a count compares with the drawer.
 void setVariance(IconNote* note, std::int64_t variance) {
     note->setIcon(variance == 0 ? PosIcon::check : PosIcon::warn);
-    if (variance == 0) {
-        note->set(QStringLiteral("الصندوق مطابق"), {}, T::greenDark, T::greenSoft);
-    } else if (variance < 0) {
-        note->set(QStringLiteral("نقص ") + Iqd::withSymbol(-variance), {}, T::orangeDeep,
-                  T::orangeSoft);
-    } else {
-        note->set(QStringLiteral("زيادة ") + Iqd::withSymbol(variance), {}, T::orangeDeep,
-                  T::orangeSoft);
-    }
+    const QString text = close_shift_view::varianceText(variance);
+    if (variance == 0)
+        note->set(text, {}, T::greenDark, T::greenSoft);
+    else
+        note->set(text, {}, T::orangeDeep, T::orangeSoft);
 }
 
 // The open/close row of the optional count.
@@ -167,32 +150,13 @@ public:
         column->addWidget(m_why);
     }
 
-    // `others`: the open drawers of the day other than this shift's;
-    // `onTap`: none while the action is withheld.
-    void setState(const QList<OpenTerminal>& others, bool tradedSince,
-                  std::function<void()> onTap) {
-        const bool blocked = !others.isEmpty() || tradedSince;
-        m_button->setUsable(blocked ? std::function<void()>() : std::move(onTap));
-        m_why->setVisible(blocked);
-        if (tradedSince) {
-            m_whyText->setText(
-                QStringLiteral("هذه الجلسة من يوم مضى وبيع منها بعده، فلا يُعدّ درجها عن ذلك اليوم "
-                               "وحده. سلّمها، ويُختم يومها دون عدّ."));
-        } else if (others.size() == 1) {
-            const OpenTerminal& other = others.front();
-            const QString who = isolated(other.shiftNo.isEmpty()
-                                             ? other.code
-                                             : other.code + QStringLiteral(" · ") + other.shiftNo,
-                                         true);
-            m_whyText->setText(
-                QStringLiteral("لا يمكن إنهاء اليوم وهناك جلسة أخرى على الدرج نفسه (") + who +
-                QStringLiteral("). سلّمها أولاً — الدرج واحد، ولا يُعدّ مرتين."));
-        } else if (blocked) {
-            m_whyText->setText(QStringLiteral("لا يمكن إنهاء اليوم وهناك ") +
-                               QString::number(others.size()) +
-                               QStringLiteral(" جلسات أخرى على الدرج نفسه. سلّمها أولاً — الدرج "
-                                              "واحد، ولا يُعدّ مرتين."));
-        }
+    // `why`: what withholds the action, if anything; `onTap`: none while it
+    // cannot be used.
+    void setState(const std::optional<QString>& why, std::function<void()> onTap) {
+        m_button->setUsable(why ? std::function<void()>() : std::move(onTap));
+        m_why->setVisible(why.has_value());
+        if (why)
+            m_whyText->setText(*why);
     }
 
 private:
@@ -208,7 +172,7 @@ ModalBuilder confirmEndDayBuilder(QString day, QString today) {
         QPointer<OverlayRoute> r(&route);
         QString message;
         if (day != today) {
-            message = QStringLiteral("هذه الجلسة مفتوحة منذ ") + isolated(day) +
+            message = QStringLiteral("هذه الجلسة مفتوحة منذ ") + closeShiftLtr(day) +
                       QStringLiteral("، فهو اليوم الذي سيُختم — لا اليوم الحالي.\n\n");
         }
         message += QStringLiteral(
@@ -235,7 +199,7 @@ ModalBuilder confirmEndDayBuilder(QString day, QString today) {
             },
             PosModalButtonKind::orange, PosIcon::lock);
         go->setObjectName(QStringLiteral("endDayConfirmGo"));
-        auto* modal = new PosModal(QStringLiteral("إنهاء يوم ") + isolated(day), PosIcon::warn,
+        auto* modal = new PosModal(QStringLiteral("إنهاء يوم ") + closeShiftLtr(day), PosIcon::warn,
                                    {text}, new PosModalFooter({go, back}),
                                    {{}, PosModalTone::orange, PosModalSize::sm});
         modal->setObjectName(QStringLiteral("endDayConfirm"));
@@ -243,24 +207,15 @@ ModalBuilder confirmEndDayBuilder(QString day, QString today) {
     };
 }
 
+// Lays out the close-shift view and forwards what the person does to it.
 class CloseShiftPage : public QWidget {
 public:
     CloseShiftPage(ProviderContainer& container, OverlayRoute& route)
-        : m_container(container), m_route(&route) {
+        : m_view(new CloseShiftViewHolder(container, this)), m_route(&route) {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(openShiftSummaryProvider, this, redraw);
-        container.listen(drawerBalanceProvider, this, redraw);
-        container.listen(openShiftProvider, this, redraw);
-        container.listen(currentProfileProvider, this, redraw);
-        container.listen(shiftActionProvider, this, redraw);
-        container.listen(pendingUploadsProvider, this, redraw);
-        container.listen(canProvider(Permission::closeOwnShift), this, redraw);
-        container.listen(canProvider(Permission::closeAnyShift), this, redraw);
-        container.listen(canProvider(Permission::closeDay), this, redraw);
-        container.listen(openDrawersTodayProvider, this, redraw);
-        refresh();
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        show(m_view->state());
     }
 
 private:
@@ -275,48 +230,31 @@ private:
         modal->show();
     }
 
-    std::optional<std::int64_t> balance() const {
-        const auto value = m_container.read(drawerBalanceProvider);
-        const auto* b = value.valueOrNull();
-        return b ? std::optional<std::int64_t>(*b) : std::nullopt;
-    }
-    std::optional<std::int64_t> counted() const {
-        return m_counting ? tryParseDigits(m_count->text()) : std::nullopt;
-    }
-    Permission required() const {
-        const auto shift = m_container.read(openShiftProvider);
-        const auto profile = m_container.read(currentProfileProvider);
-        const auto* s = shift.valueOrNull();
-        const auto* p = profile.valueOrNull();
-        const bool own = s && s->has_value() && p && p->has_value() && (*s)->openedBy == (*p)->id;
-        return own ? Permission::closeOwnShift : Permission::closeAnyShift;
+    void show(const CloseShiftView& view) {
+        switch (view.stage) {
+            case CloseShiftView::Stage::receipt:
+                if (!m_receipt && view.receipt)
+                    showReceipt(*view.receipt);
+                return;
+            case CloseShiftView::Stage::loading:
+                if (!m_loading && !m_form) {
+                    auto* spinner = new PosSpinner(T::brand);
+                    spinner->setObjectName(QStringLiteral("closeShiftLoading"));
+                    m_loading =
+                        new PosModal(QStringLiteral("إنهاء الجلسة"), PosIcon::cash, {spinner},
+                                     nullptr, {{}, PosModalTone::brand, PosModalSize::sm});
+                    place(m_loading);
+                }
+                return;
+            case CloseShiftView::Stage::form:
+                if (!m_form)
+                    buildForm(view);
+                updateForm(view);
+                return;
+        }
     }
 
-    void refresh() {
-        const ShiftActionState& state = m_container.read(shiftActionProvider).state();
-        if (const auto* closed = std::get_if<ShiftClosed>(&state); closed && m_closedHere) {
-            if (!m_receipt)
-                showReceipt(*closed);
-            return;
-        }
-        const auto summaryValue = m_container.read(openShiftSummaryProvider);
-        const auto* held = summaryValue.valueOrNull();
-        if (!held || !held->has_value()) {
-            if (!m_loading && !m_form) {
-                auto* spinner = new PosSpinner(T::brand);
-                spinner->setObjectName(QStringLiteral("closeShiftLoading"));
-                m_loading = new PosModal(QStringLiteral("إنهاء الجلسة"), PosIcon::cash, {spinner},
-                                         nullptr, {{}, PosModalTone::brand, PosModalSize::sm});
-                place(m_loading);
-            }
-            return;
-        }
-        if (!m_form)
-            buildForm(**held);
-        updateForm(**held, state);
-    }
-
-    void buildForm(const ShiftSummary& summary) {
+    void buildForm(const CloseShiftView& view) {
         m_sales = shift_parts::figureRow(QStringLiteral("closeShiftSales"),
                                          QStringLiteral("فواتير هذه الجلسة"), 0);
         m_movement = shift_parts::figureRow(QStringLiteral("closeShiftMovement"),
@@ -361,13 +299,15 @@ private:
         m_handOver->setObjectName(QStringLiteral("closeShiftHandOver"));
         m_handOver->setDefault(true);
         m_form =
-            new PosModal(QStringLiteral("إنهاء الجلسة ") + summary.shiftNo, PosIcon::cash,
+            new PosModal(QStringLiteral("إنهاء الجلسة ") + view.shiftNo, PosIcon::cash,
                          {m_sales, m_movement, balanceBox, m_toggle, m_countBox, m_endDay, notes},
                          new PosModalFooter({m_handOver, m_cancel}),
                          {{}, PosModalTone::brand, PosModalSize::sm});
         m_form->setObjectName(QStringLiteral("closeShiftForm"));
-        connect(m_count->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
-        connect(m_note->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        connect(m_count->edit(), &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_view->setCountText(text); });
+        connect(m_note->edit(), &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_view->setNoteText(text); });
         for (QLineEdit* edit : {m_count->edit(), m_note->edit()}) {
             connect(edit, &QLineEdit::returnPressed, this, [this] {
                 if (m_handOver->isEnabledButton())
@@ -391,142 +331,87 @@ private:
         row = next;
     }
 
-    void updateForm(const ShiftSummary& summary, const ShiftActionState& state) {
+    void updateForm(const CloseShiftView& view) {
         replaceRow(m_sales, QStringLiteral("closeShiftSales"), QStringLiteral("فواتير هذه الجلسة"),
-                   summary.salesCount);
+                   view.salesCount);
         replaceRow(m_movement, QStringLiteral("closeShiftMovement"),
-                   QStringLiteral("حركة هذه الجلسة"), summary.expectedIqd);
-        const auto b = balance();
+                   QStringLiteral("حركة هذه الجلسة"), view.movementIqd);
         while (QLayoutItem* item = m_balanceHolder->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        if (b) {
-            m_balanceHolder->addWidget(
-                shift_parts::figureRow(QStringLiteral("closeShiftBalance"),
-                                       QStringLiteral("الموجود في الدرج الآن"), *b, true));
+        if (view.balanceIqd) {
+            m_balanceHolder->addWidget(shift_parts::figureRow(
+                QStringLiteral("closeShiftBalance"), QStringLiteral("الموجود في الدرج الآن"),
+                *view.balanceIqd, true));
         }
-        m_toggle->setOpen(m_counting);
-        m_countBox->setVisible(m_counting);
+        m_toggle->setOpen(view.counting);
+        m_countBox->setVisible(view.counting);
+        // The fields hold what is typed; the view only ever empties them (a closed count).
+        if (view.countText.isEmpty() && !m_count->edit()->text().isEmpty())
+            m_count->setText({});
+        if (view.noteText.isEmpty() && !m_note->edit()->text().isEmpty())
+            m_note->setText({});
         m_count->edit()->setPlaceholderText({});
-        const auto c = counted();
-        const std::optional<std::int64_t> variance =
-            c && b ? std::optional<std::int64_t>(*c - *b) : std::nullopt;
-        m_variance->setVisible(variance.has_value());
-        if (variance)
-            setVariance(m_variance, *variance);
-        m_note->setVisible(variance && *variance != 0);
-        const bool reasonMissing = variance && *variance != 0 && m_note->text().trimmed().isEmpty();
+        m_variance->setVisible(view.varianceIqd.has_value());
+        if (view.varianceIqd)
+            setVariance(m_variance, *view.varianceIqd);
+        m_note->setVisible(view.noteShown);
 
-        const bool busy = std::holds_alternative<ShiftBusy>(state);
-        updateEndDay(summary, busy);
+        m_endDay->setVisible(view.endDayShown);
+        if (view.endDayShown) {
+            m_endDay->setState(view.endDayWhy, view.endDayEnabled ? std::function<void()>(
+                                                                        [this] { confirmEndDay(); })
+                                                                  : std::function<void()>());
+        }
 
         while (QLayoutItem* item = m_notes->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        const auto pending = m_container.read(pendingUploadsProvider);
-        if (const auto* n = pending.valueOrNull(); n && *n > 0) {
-            m_notes->addWidget(new ModalNote(
-                QStringLiteral("ملاحظة: %1 عملية لم تُرفع بعد. سيتم رفعها تلقائياً عند توفر "
-                               "الاتصال — الإغلاق لا ينتظرها.")
-                    .arg(*n),
-                ModalNoteTone::info));
-        }
-        if (const auto* failed = std::get_if<ShiftActionFailed>(&state)) {
-            auto* note = new ModalNote(failed->failure.message(), ModalNoteTone::warn);
+        if (view.pendingNote)
+            m_notes->addWidget(new ModalNote(*view.pendingNote, ModalNoteTone::info));
+        if (view.error) {
+            auto* note = new ModalNote(*view.error, ModalNoteTone::warn);
             note->setObjectName(QStringLiteral("closeShiftError"));
             m_notes->addWidget(note);
         }
-        const Permission needed = required();
-        const bool allowed = m_container.read(canProvider(needed));
-        if (!allowed) {
-            auto* note = new ModalNote(QStringLiteral("حسابك لا يملك صلاحية «") +
-                                           permissions::label(needed) +
-                                           QStringLiteral("». يسلّمها زميل يملكها، أو يفعّلها "
-                                                          "صاحب الصيدلية من الصلاحيات."),
-                                       ModalNoteTone::warn);
+        if (view.rightsNote) {
+            auto* note = new ModalNote(*view.rightsNote, ModalNoteTone::warn);
             note->setObjectName(QStringLiteral("closeShiftRights"));
             m_notes->addWidget(note);
         }
-        m_handOver->setLabel(busy ? QStringLiteral("جارٍ التسليم…")
-                                  : QStringLiteral("تسليم الجلسة"));
-        m_handOver->setBusy(busy);
-        m_handOver->setAction(reasonMissing || busy || !allowed
-                                  ? std::function<void()>()
-                                  : std::function<void()>([this] { handOver(); }));
-        m_cancel->setAction(busy ? std::function<void()>() : std::function<void()>([this] {
+        m_handOver->setLabel(view.busy ? QStringLiteral("جارٍ التسليم…")
+                                       : QStringLiteral("تسليم الجلسة"));
+        m_handOver->setBusy(view.busy);
+        m_handOver->setAction(view.handOverEnabled
+                                  ? std::function<void()>([this] { m_view->handOver(); })
+                                  : std::function<void()>());
+        m_cancel->setAction(view.cancelEnabled ? std::function<void()>([this] {
             if (m_route)
                 m_route->dismiss();
-        }));
-    }
-
-    void updateEndDay(const ShiftSummary& summary, bool busy) {
-        const bool mayCloseDay = m_container.read(canProvider(Permission::closeDay));
-        m_endDay->setVisible(mayCloseDay);
-        if (!mayCloseDay)
-            return;
-        if (!m_watchingTraded) {
-            // Read only for people who may end the day.
-            m_watchingTraded = true;
-            m_container.listen(drawerTradedSinceProvider, this, [this](const auto&) { refresh(); });
-        }
-        QList<OpenTerminal> others;
-        const auto drawers = m_container.read(openDrawersTodayProvider);
-        if (const auto* all = drawers.valueOrNull()) {
-            for (const OpenTerminal& drawer : *all) {
-                if (drawer.shiftId != summary.shiftId)
-                    others.append(drawer);
-            }
-        }
-        const auto traded = m_container.read(drawerTradedSinceProvider);
-        const bool tradedSince = traded.valueOrNull() && *traded.valueOrNull();
-        m_endDay->setState(
-            others, tradedSince,
-            busy ? std::function<void()>() : std::function<void()>([this] { confirmEndDay(); }));
+        })
+                                               : std::function<void()>());
     }
 
     void confirmEndDay() {
-        const QString day = m_container.read(eodDateProvider);
-        const QString today = m_container.read(businessDateProvider);
-        ProviderContainer* container = &m_container;
+        QPointer<CloseShiftViewHolder> holder = m_view;
         QPointer<OverlayRoute> route = m_route;
         showPosModal<bool>(
-            this, confirmEndDayBuilder(day, today),
-            std::function<void(std::optional<bool>)>([container, route](std::optional<bool> go) {
+            this, confirmEndDayBuilder(m_view->endDayDate(), m_view->today()),
+            std::function<void(std::optional<bool>)>([holder, route](std::optional<bool> go) {
                 if (!go.value_or(false) || !route)
                     return;
                 route->dismiss();
-                container->read(activeDestinationProvider).select(Destination::endOfDay);
+                if (holder)
+                    holder->goToDayClose();
             }));
     }
 
     void toggleCount() {
-        m_counting = !m_counting;
-        if (!m_counting) {
-            m_count->setText({});
-            m_note->setText({});
-        }
-        refresh();
-        if (m_counting)
+        m_view->toggleCount();
+        if (m_view->state().counting)
             m_count->edit()->setFocus();
-    }
-
-    void handOver() {
-        m_closedHere = true;
-        const QString note = m_note->text().trimmed();
-        auto run = [](QPointer<CloseShiftPage> self, ShiftAction* action,
-                      std::optional<std::int64_t> count,
-                      std::optional<QString> text) -> QCoro::Task<> {
-            auto task = action->close(count, text);
-            const bool ok = co_await std::move(task);
-            if (!ok && self) {
-                self->m_closedHere = false;
-                self->refresh();
-            }
-        };
-        runUnawaited(run(QPointer<CloseShiftPage>(this), &m_container.read(shiftActionProvider),
-                         counted(), note.isEmpty() ? std::nullopt : std::optional<QString>(note)));
     }
 
     void showReceipt(const ShiftClosed& closed) {
@@ -556,10 +441,11 @@ private:
             new PosModalButton(QStringLiteral("تم"), {}, PosModalButtonKind::brand, PosIcon::check);
         done->setObjectName(QStringLiteral("receiptDone"));
         done->setDefault(true);
-        ProviderContainer* container = &m_container;
+        QPointer<CloseShiftViewHolder> holder = m_view;
         QPointer<OverlayRoute> route = m_route;
-        done->setAction([container, route] {
-            container->read(shiftActionProvider).reset();
+        done->setAction([holder, route] {
+            if (holder)
+                holder->confirmReceipt();
             if (route)
                 route->closeWith(true);
         });
@@ -572,7 +458,7 @@ private:
         done->setFocus(Qt::OtherFocusReason);
     }
 
-    ProviderContainer& m_container;
+    CloseShiftViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
     QVBoxLayout* m_layout;
     QWidget* m_current = nullptr;
@@ -591,9 +477,6 @@ private:
     QVBoxLayout* m_notes = nullptr;
     PosModalButton* m_cancel = nullptr;
     PosModalButton* m_handOver = nullptr;
-    bool m_counting = false;
-    bool m_closedHere = false;
-    bool m_watchingTraded = false;
 };
 
 // The least the point of sale's open-bills step needs here: with lines in

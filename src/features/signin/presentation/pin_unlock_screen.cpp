@@ -17,16 +17,13 @@
 #include "kit/layout/scale_hook.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
 namespace signin {
-
-namespace {
-const QColor kPaleGreen{0xB6, 0xE8, 0xBF};
-}
 
 // One person of the picker: a rounded avatar square in the role's colour
 // with the first letter, and the first name under it (not when tight).
@@ -57,7 +54,8 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, dp(12), dp(12));
         painter.fillPath(path, m_selected ? T::brandSoft : T::white);
-        const QColor border = m_selected ? T::brand : T::mix(T::line, kPaleGreen, look.hover);
+        const QColor border =
+            m_selected ? T::brand : T::mix(T::line, Roles::unlockHover, look.hover);
         painter.setPen(QPen(border, m_selected ? 1.5 : 1));
         painter.drawPath(path);
         const qreal side = dp(m_compact ? 28 : 34);

@@ -5,6 +5,7 @@
 #include "features/navigation/application/navigation_providers.h"
 #include "kit/page/page_hero.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 #include <QApplication>
@@ -23,12 +24,12 @@ void dim(QWidget* widget, qreal opacity) {
 
 QColor roleColour(const QString& role) {
     if (role == u"owner")
-        return QColor(0x00, 0x87, 0xB7);
+        return T::brand;
     if (role == u"manager")
-        return QColor(0x7A, 0x5C, 0xD0);
+        return Roles::managerRole;
     if (role == u"pharmacist")
-        return QColor(0x0D, 0xBD, 0x2B);
-    return QColor(0xF9, 0x83, 0x30);
+        return T::green;
+    return T::orange;
 }
 
 TextBlock* text(const QString& value, qreal size, const QColor& color, int weight) {
