@@ -401,6 +401,8 @@ TEST_F(BillsRestart, LinesPutOnABillBeforeTheStoredOnesArriveWin) {
     velora::testing::drainEvents();
     file.flush();
     velora::testing::drainEvents();
+    // The restore ran to its end and left the bill in use alone.
+    EXPECT_TRUE(velora::testing::waitUntil([this] { return bills().state().restored; }, 3000));
     EXPECT_EQ(bills().state().order.size(), 1);
     EXPECT_EQ(cart().state().lines, QList<CartLine>{strip});
     bills().openNew();  // the next full save replaces the stored bill

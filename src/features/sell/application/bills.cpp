@@ -325,6 +325,7 @@ QCoro::Task<> Bills::restoring(QPointer<Bills> self) {
     if (inUse()) {
         billsLog().info(QStringLiteral("Cart already in use; not restoring %1 parked bill(s)")
                             .arg(rows.size()));
+        self->markRestored();
         co_return;
     }
     struct Read {
@@ -373,6 +374,7 @@ QCoro::Task<> Bills::restoring(QPointer<Bills> self) {
         if (inUse()) {
             billsLog().info(QStringLiteral("Cart already in use; not restoring %1 parked bill(s)")
                                 .arg(rows.size()));
+            self->markRestored();
             co_return;
         }
     }

@@ -27,8 +27,9 @@ struct BillsState {
     QStringList order;  // bill ids in tab order
     QString activeId;   // the cart's bill; always in `order`
     QHash<QString, CartState> parked;
-    // The stored bills have been read (restored or not); until then the till
-    // holds the one bill it started with.
+    // The restore at start has run to its end (whether it restored bills or
+    // not). A sell screen takes no input before it: a line added earlier
+    // keeps the stored bills from coming back.
     bool restored = false;
 
     // The bill's tab number, 1-based; 0 when it is not open.
