@@ -4,6 +4,7 @@
 #include "features/sell/application/bills.h"
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
+#include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
 #include "data/sale/parked_bills_repository.h"
 #include "features/navigation/application/navigation_providers.h"
@@ -81,7 +82,9 @@ OverrideGrant billsTestGrant() {
 class BillsTabs : public ::testing::Test {
 protected:
     SellTillFile file;
-    ProviderContainer container{{databaseProvider.overrideWithValue(file.pool)}};
+    ProviderContainer container{
+        {databaseProvider.overrideWithValue(file.pool),
+         cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())}};
     Bills& bills = container.read(billsProvider);
     Cart& cart = container.read(cartProvider);
     const CartLine line = billsTestLine("p1", 1500, 2);
@@ -170,6 +173,39 @@ TEST_F(BillsTabs, GrantsAreDroppedFromEveryBill) {
     cart.add(line);
     cart.grantOverride(billsTestGrant());
     bills.dropGrants();
+    for (const CartState& bill : bills.pending())
+        EXPECT_TRUE(bill.overrides.isEmpty());
+}
+
+TEST_F(BillsTabs, AnotherPersonAtTheTillDropsTheGrants) {
+    const auto seed = [this](std::vector<std::string> statements) {
+        velora::testing::await(db::applyTransaction(*file.pool, [statements](db::Connection& c) {
+            for (const std::string& sql : statements)
+                c.exec(sql);
+        }));
+    };
+    const auto unlocked = [this] {
+        const auto value = container.read(currentProfileProvider);
+        const auto* profile = value.valueOrNull();
+        return profile && *profile ? (*profile)->id : QString();
+    };
+    seed(
+        {"INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
+         "VALUES ('ph', 'P', '00:00', 'x', 'x')",
+         "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+         "updated_at) VALUES ('u1', 'ph', 'A', 'cashier', 1, 'x', 'x'), "
+         "('u2', 'ph', 'B', 'cashier', 1, 'x', 'x')",
+         "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')"});
+    ASSERT_TRUE(velora::testing::waitUntil([&] { return unlocked() == "u1"; }, 3000));
+    cart.add(line);
+    cart.grantOverride(billsTestGrant());
+    bills.openNew();
+    cart.add(line);
+    cart.grantOverride(billsTestGrant());
+    seed({"UPDATE device_state SET value = 'u2' WHERE id = 'profile_id'"});
+    ASSERT_TRUE(velora::testing::waitUntil([&] { return unlocked() == "u2"; }, 3000));
+    velora::testing::drainEvents();
+    ASSERT_EQ(bills.pending().size(), 2);
     for (const CartState& bill : bills.pending())
         EXPECT_TRUE(bill.overrides.isEmpty());
 }
