@@ -20,19 +20,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One row of `parked_bills` as read at start, in tab order.
+// One row of `parked_bills` as read at start, in tab order. `posted` says
+// the row's id is already a posted invoice (the program stopped between a
+// sale's commit and the save that replaces its tab).
 struct ParkedBillRow {
     QString id;
     QString payload;
     bool active = false;
+    bool posted = false;
 
     friend bool operator==(const ParkedBillRow&, const ParkedBillRow&) = default;
 };
 
-// One open bill to store: its id and its lines.
+// One open bill to store: its id and its contents.
 struct OpenBill {
     QString id;
     CartState cart;
+};
+
+// A payload read back. `unpacked` holds the indexes of multi-level lines
+// written without their dosage form and strip price (the first writer's
+// form, whose "sb" was the unit's size): their pack and prices cannot be
+// trusted and are taken again from the catalogue.
+struct StoredBill {
+    CartState cart;
+    QList<qsizetype> unpacked;
 };
 
 // The open bills of this device, one `parked_bills` row each (a local table:
@@ -43,11 +55,13 @@ public:
     ParkedBillsRepository(std::shared_ptr<db::ConnectionPool> db, const Clock& clock)
         : m_db(std::move(db)), m_clock(&clock) {}
 
-    // The bill as compact JSON; product ids stand as plain JSON strings.
-    static QString encode(const QString& id, const CartState& cart);
-    // Throws UnreadableBillError for text that is not a JSON object or holds
-    // a value of the wrong type.
-    static CartState decode(const QString& payload);
+    // The bill as compact JSON, keys in a fixed order; product ids stand as
+    // plain JSON strings.
+    static QString encode(const CartState& cart);
+    // Throws UnreadableBillError for text that is not a JSON object, a line
+    // that is not an object or a value of the wrong type; unknown names and
+    // missing keys read as their defaults.
+    static StoredBill decode(const QString& payload);
 
     QCoro::Task<QList<ParkedBillRow>> readAll() const;
     // Stores the active bill after an edit, at its tab position.

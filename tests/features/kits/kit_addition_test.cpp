@@ -38,10 +38,10 @@ TEST(KitAddition, TheKitsLinesMergeIntoTheBillAtTheCartsLevel) {
 
     const CartState& cart = container.read(cartProvider).state();
     ASSERT_EQ(cart.lines.size(), 1);
-    EXPECT_EQ(cart.lines[0].quantity, 4);
+    EXPECT_EQ(cart.lines[0].qty, 4);
     EXPECT_EQ(cart.lines[0].level, PackLevel::strip);
     EXPECT_EQ(cart.lines[0].unitPriceIqd, 3000);
-    EXPECT_EQ(totalsOf(cart).total, 12000);
+    EXPECT_EQ(cart.subtotalIqd(), 12000);
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ TEST(Cart, LinesUnitsAndTotal) {
     cart.add(kPanadol);
     EXPECT_EQ(cart.state().lineCount(), 2);
     EXPECT_EQ(cart.state().units(), 5);
-    EXPECT_EQ(cart.state().lines[0].quantity, 4);
-    EXPECT_EQ(container.read(cartTotalsProvider).total, 4 * 1500 + 12000);
+    EXPECT_EQ(cart.state().lines[0].qty, 4);
+    EXPECT_EQ(container.read(cartTotalsProvider).totalIqd, 4 * 1500 + 12000);
     cart.clear();
-    EXPECT_EQ(container.read(cartTotalsProvider).total, 0);
+    EXPECT_EQ(container.read(cartTotalsProvider).totalIqd, 0);
 }
 
 TEST(NavigationState, StartsFromTheBootedLauncherPreference) {

@@ -28,6 +28,7 @@ CartPanel::CartPanel(ProviderContainer& container, QWidget* parent)
     m_total->setObjectName(QStringLiteral("cartPanelTotal"));
     column->addWidget(m_total);
     container.listen(cartProvider, this, [this](const auto&) { refresh(); });
+    container.listen(cartTotalsProvider, this, [this](const auto&) { refresh(); });
     refresh();
 }
 
@@ -50,15 +51,16 @@ void CartPanel::refresh() {
         row->setObjectName(QStringLiteral("cartPanelLine"));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto* name = new TextBlock(line.name + QStringLiteral(" × ") + Iqd::format(line.quantity),
+        auto* name = new TextBlock(line.productName + QStringLiteral(" × ") + Iqd::format(line.qty),
                                    AppText::sans(13).withWeight(700).withColor(T::ink2));
         name->setSingleLine(true);
         h->addWidget(name, 1);
-        h->addWidget(new TextBlock(Iqd::format(line.lineTotal()),
+        h->addWidget(new TextBlock(Iqd::format(line.grossIqd()),
                                    AppText::mono(13).withWeight(800).withColor(T::ink)));
         m_lines->addWidget(row);
     }
-    m_total->setText(QStringLiteral("المجموع ") + Iqd::withSymbol(totalsOf(cart).total));
+    m_total->setText(QStringLiteral("المجموع ") +
+                     Iqd::withSymbol(m_container.read(cartTotalsProvider).totalIqd));
 }
 
 }  // namespace velora

@@ -345,7 +345,7 @@ void AppShell::buildFrame() {
             qreal left = body.left() + dp(14);
             if (full) {
                 const TextStyle totalStyle = AppText::mono(15).withWeight(800).withColor(T::white);
-                const QString total = Iqd::withSymbol(totalsOf(cart).total);
+                const QString total = Iqd::withSymbol(container->read(cartTotalsProvider).totalIqd);
                 const qreal tw = sp::width(total, totalStyle);
                 sp::text(p, total, totalStyle, QRectF(left, body.top(), tw + dp(2), body.height()),
                          Qt::AlignCenter);
