@@ -14,6 +14,7 @@
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/presentation/cart_panel.h"
 #include "features/sell/presentation/confirm_close_bill.h"
+#include "features/sell/presentation/resolve_open_bills.h"
 #include "features/shell/application/shift_clock.h"
 #include "features/shell/application/shift_switch.h"
 #include "features/shell/presentation/background_save.h"
@@ -148,6 +149,16 @@ SizedButton* backToListsBar(std::function<void()> onTap) {
     });
     bar->setOnTap(std::move(onTap));
     return bar;
+}
+
+// Ending the shift asks first about every bill still open, in every tab;
+// the dialog opens only once none is left.
+QCoro::Task<> settleShift(QPointer<QWidget> context, ProviderContainer* container) {
+    auto resolving = resolveOpenBills(context.data(), *container);
+    const bool resolved = co_await std::move(resolving);
+    if (resolved && context) {
+        showCloseShiftDialog(context.data(), *container);
+    }
 }
 
 QCoro::Task<> closeBill(QPointer<QWidget> context, ProviderContainer* container, QString id) {
@@ -519,7 +530,7 @@ void AppShell::refresh() {
     if (shift) {
         top.onSettle = [self, container] {
             if (self) {
-                showCloseShiftDialog(self, *container);
+                runUnawaited(settleShift(QPointer<QWidget>(self.data()), container));
             }
         };
     }
