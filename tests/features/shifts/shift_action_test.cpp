@@ -37,7 +37,9 @@ TEST_F(ShiftActionTest, OpeningRefusalsEndInAFailureAndWriteNothing) {
     const std::vector<Case> cases = {
         {"diverged data, stale or not",
          [&] {
-             m_verifier->report = {sync::DivergenceVerdict::diverged, "totals", true};
+             m_verifier->report = {.verdict = sync::DivergenceVerdict::diverged,
+                                   .reason = QStringLiteral("totals"),
+                                   .stale = true};
          },
          "data_diverged", 1},
         {"the verifier itself fails", [&] { m_verifier->fails = true; }, "unexpected", 1},
@@ -53,7 +55,7 @@ TEST_F(ShiftActionTest, OpeningRefusalsEndInAFailureAndWriteNothing) {
         SCOPED_TRACE(c.name);
         m_verifier->calls = 0;
         m_verifier->fails = false;
-        m_verifier->report = {sync::DivergenceVerdict::unreachable, {}, false};
+        m_verifier->report = {.verdict = sync::DivergenceVerdict::unreachable};
         c.arrange();
         auto task = action().open(1000);
         EXPECT_FALSE(await(std::move(task)));
@@ -71,7 +73,7 @@ TEST_F(ShiftActionTest, AnOpeningAfterAFailedCheckGoesThrough) {
     EXPECT_FALSE(await(std::move(failed)));
     EXPECT_TRUE(stateIs<ShiftActionFailed>()) << "never left busy";
     m_verifier->fails = false;
-    m_verifier->report = {sync::DivergenceVerdict::unreachable, {}, false};
+    m_verifier->report = {.verdict = sync::DivergenceVerdict::unreachable};
     openShift();
     EXPECT_TRUE(stateIs<ShiftIdle>());
 }
@@ -128,7 +130,7 @@ TEST_F(ShiftActionTest, AHandOverStaysClosedUntilTheNextAction) {
     settleUntil([&] { return gateIs<NoOpenShift>(); });
     EXPECT_TRUE(stateIs<ShiftClosed>());
 
-    m_verifier->report = {sync::DivergenceVerdict::deferred, {}, false};
+    m_verifier->report = {.verdict = sync::DivergenceVerdict::deferred};
     openShift();
     EXPECT_TRUE(stateIs<ShiftIdle>());
 }

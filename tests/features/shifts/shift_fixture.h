@@ -30,7 +30,7 @@ namespace velora::testing {
 // A verifier that answers what the test says, or throws.
 class FakeVerifier : public sync::ChecksumVerifier {
 public:
-    sync::DivergenceReport report{sync::DivergenceVerdict::match, {}, false};
+    sync::DivergenceReport report{.verdict = sync::DivergenceVerdict::match};
     bool fails = false;
     int calls = 0;
 
