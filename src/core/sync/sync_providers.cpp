@@ -6,6 +6,7 @@
 #include "core/database/outbox_stats.h"
 #include "core/providers/from_watched_query.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/provider_error.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/instant_text.h"
@@ -386,9 +387,17 @@ const Provider<SyncState> syncStateProvider{
 const Provider<std::shared_ptr<ChecksumVerifier>> checksumVerifierProvider{
     QStringLiteral("checksumVerifierProvider"), [](Ref& ref) {
         auto pool = ref.watch(databaseProvider);
-        backend::BackendClient* client = ref.watch(supabaseProvider);
         Clock* clock = ref.watch(clockProvider);
-        std::weak_ptr<Puller> weak = ref.watch(pullerProvider);
+        // A container without a backend client (no backend configured)
+        // verifies nothing: the source has no session, so every check defers.
+        backend::BackendClient* client = nullptr;
+        std::weak_ptr<Puller> weak;
+        try {
+            client = ref.watch(supabaseProvider);
+            weak = ref.watch(pullerProvider);
+        } catch (const ProviderError&) {
+            client = nullptr;
+        }
         auto pull = [weak]() -> QCoro::Task<PullReport> {
             auto puller = weak.lock();
             if (!puller) {
