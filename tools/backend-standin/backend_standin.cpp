@@ -284,6 +284,27 @@ void BackendStandin::controlRoutes() {
         injectNext(name, std::move(fault));
         answerJson(res, 200, {{"pending", pendingFaults()}});
     });
+    // {"table", "id", "column", "value"}: a change the terminals are not told of.
+    m_server->Post("/standin/v1/change_behind", [this, authorised](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+        if (!authorised(req, res)) {
+            return;
+        }
+        const json body = bodyOf(req);
+        const auto field = [&body](const char* key) {
+            return body.is_object() && body.contains(key) && body[key].is_string()
+                       ? body[key].get<std::string>()
+                       : std::string();
+        };
+        const std::string column = field("column");
+        if (column.empty() || column == "id" || column == "sync_seq" || column == "sync_xid" ||
+            !body.contains("value") ||
+            !m_store.changeBehindTheBacks(field("table"), field("id"), column, body["value"])) {
+            answerJson(res, 404, {{"message", "no such row to change"}});
+            return;
+        }
+        answerJson(res, 200, json::object());
+    });
     m_server->Post("/standin/v1/watermark_bump",
                    [this, authorised](const httplib::Request& req, httplib::Response& res) {
                        if (!authorised(req, res)) {

@@ -28,7 +28,9 @@ namespace velora::standin {
 // endpoint ("signup", "token:password", "token:refresh_token", "logout",
 // "user"). With `controlEndpoint` they can also be scripted from outside the
 // process: POST /standin/v1/faults {"name", "kind", "code", "message",
-// "status", "ms"} and POST /standin/v1/watermark_bump, with the API key.
+// "status", "ms"}, POST /standin/v1/watermark_bump and POST
+// /standin/v1/change_behind {"table", "id", "column", "value"} (a change the
+// terminals' pulls do not carry), with the API key.
 class BackendStandin {
 public:
     struct Options {

@@ -261,6 +261,7 @@ StandinStore::StandinStore(Options options) : m_options(options), m_xid(options.
     registerAccountFunctions();
     registerSyncFunctions();
     registerPackFunctions();
+    registerQuarantineFunctions();
     open();
 }
 

@@ -108,6 +108,11 @@ public:
     // Writes a row into a pharmacy table as the backend's own change (it
     // reaches terminals through the pull).
     void seedRow(const std::string& table, json row);
+    // Changes one column of a stored row without the change reaching the
+    // terminals that have pulled past the row (a new sync_seq under the
+    // oldest transaction id). False when there is no such row.
+    bool changeBehindTheBacks(const std::string& table, const std::string& id,
+                              const std::string& column, json value);
     // Moves the watermark without any new data.
     void bumpWatermark();
     void advanceTime(std::int64_t seconds);
@@ -149,6 +154,7 @@ private:
     void registerAccountFunctions();
     void registerSyncFunctions();
     void registerPackFunctions();
+    void registerQuarantineFunctions();
 
     // The data file: read once at construction, written after each change.
     void open();
@@ -187,6 +193,9 @@ private:
     json reportSyncPosition(const json& params, const Caller& caller);
     std::string tenantOf(const Caller& caller) const;
     json correctPack(const json& params, const Caller& caller);
+    json reportQuarantine(const json& params, const Caller& caller);
+    json resolveQuarantine(const json& params, const Caller& caller);
+    json syncChecksum(const Caller& caller);
 
     Options m_options;
     TokenSigner m_signer;

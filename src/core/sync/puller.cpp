@@ -269,6 +269,7 @@ QCoro::Task<PullReport> Puller::runInner() {
         if (watermark) {
             report.watermark = watermark;
         }
+        emit pageApplied(report.pages, static_cast<qint64>(report.rows));
         if (complete) {
             if (report.rows > 0 || report.tombstones > 0 || report.pages > 1) {
                 pullerLog().info(QStringLiteral("Pulled ") + QString::number(report.rows) +

@@ -45,6 +45,10 @@ public:
 
     const std::shared_ptr<PullTransport>& transport() const { return m_transport; }
 
+signals:
+    // After each applied page of a run: the run's pages and rows so far.
+    void pageApplied(int pages, qint64 rows);
+
 private:
     struct Turn {
         Puller* puller;

@@ -6,6 +6,7 @@
 #include "core/database/outbox_stats.h"
 #include "core/providers/from_watched_query.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/provider_error.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/instant_text.h"
@@ -39,11 +40,20 @@ struct Alive {
 }  // namespace
 
 namespace sync {
-QCoro::Task<> runQuarantineReporter() {
-    co_return;
+QCoro::Task<> runQuarantineReporter(ProviderContainer* container) {
+    auto reporter = container->read(quarantineReporterProvider);
+    auto running = reporter->run();
+    co_await std::move(running);
 }
-QCoro::Task<int> reconcileQuarantine() {
-    co_return 0;
+QCoro::Task<int> reconcileQuarantine(ProviderContainer* container) {
+    auto reporter = container->read(quarantineReporterProvider);
+    auto sink = std::make_shared<SupabaseQuarantineSink>(container->read(supabaseProvider));
+    if (!sink->hasSession()) {
+        co_return 0;
+    }
+    auto reconciling = reporter->reconcile();
+    const int n = co_await std::move(reconciling);
+    co_return n;
 }
 QCoro::Task<std::vector<QString>> autoHealQuarantine() {
     co_return std::vector<QString>{};
@@ -173,7 +183,7 @@ const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
             auto draining = uploader->drain();
             DrainReport report = co_await std::move(draining);
             try {
-                auto mirror = runQuarantineReporter();
+                auto mirror = runQuarantineReporter(container);
                 co_await std::move(mirror);
             } catch (...) {
                 quarantineLog().warning(QStringLiteral("Mirror failed"), std::current_exception());
@@ -202,6 +212,15 @@ const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
 const Provider<std::shared_ptr<QuarantineRepository>> quarantineRepositoryProvider{
     QStringLiteral("quarantineRepositoryProvider"),
     [](Ref& ref) { return std::make_shared<QuarantineRepository>(ref.watch(databaseProvider)); }};
+
+const Provider<std::shared_ptr<QuarantineReporter>> quarantineReporterProvider{
+    QStringLiteral("quarantineReporterProvider"), [](Ref& ref) {
+        auto pool = ref.watch(databaseProvider);
+        backend::BackendClient* client = ref.watch(supabaseProvider);
+        const auto terminalId = ref.watch(terminalIdProvider).valueOr(std::nullopt);
+        return std::make_shared<QuarantineReporter>(
+            pool, std::make_shared<SupabaseQuarantineSink>(client), terminalId);
+    }};
 
 const Provider<std::shared_ptr<Puller>> pullerProvider{
     QStringLiteral("pullerProvider"), [](Ref& ref) {
@@ -309,7 +328,7 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
                     while (*queued > 0 && a->alive) {
                         --*queued;
                         try {
-                            auto reconcile = reconcileQuarantine();
+                            auto reconcile = reconcileQuarantine(c);
                             co_await std::move(reconcile);
                             auto heal = autoHealQuarantine();
                             const auto requeued = co_await std::move(heal);
@@ -363,6 +382,57 @@ const Provider<SyncState> syncStateProvider{
         return SyncState::derive(uploads->lastReport(),
                                  activity ? std::optional<PullActivity>(*activity) : std::nullopt,
                                  cursor, pending, held, std::move(failing));
+    }};
+
+const Provider<std::shared_ptr<ChecksumVerifier>> checksumVerifierProvider{
+    QStringLiteral("checksumVerifierProvider"), [](Ref& ref) {
+        auto pool = ref.watch(databaseProvider);
+        Clock* clock = ref.watch(clockProvider);
+        // A container without a backend client (no backend configured)
+        // verifies nothing: the source has no session, so every check defers.
+        backend::BackendClient* client = nullptr;
+        std::weak_ptr<Puller> weak;
+        try {
+            client = ref.watch(supabaseProvider);
+            weak = ref.watch(pullerProvider);
+        } catch (const ProviderError&) {
+            client = nullptr;
+        }
+        auto pull = [weak]() -> QCoro::Task<PullReport> {
+            auto puller = weak.lock();
+            if (!puller) {
+                co_return PullReport{PullStatus::noSession, 0,           0, 0, std::nullopt,
+                                     std::nullopt,          std::nullopt};
+            }
+            auto run = puller->run();
+            auto awaited = co_await std::move(run);
+            co_return awaited;
+        };
+        return std::make_shared<ChecksumVerifier>(
+            pool, std::make_shared<SupabaseChecksumSource>(client), *clock, pull);
+    }};
+
+const StreamProvider<std::optional<DivergenceReport>> divergenceProvider{
+    QStringLiteral("divergenceProvider"), fromWatchedQuery([](Ref& ref) {
+        return ref.watch(databaseProvider)
+            ->watch<std::optional<DivergenceReport>>(
+                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_divergence'"), {},
+                [](db::Statement& s) -> std::optional<DivergenceReport> {
+                    const auto text = s.step() ? s.columnTextOrNull(0) : std::nullopt;
+                    if (!text) {
+                        return std::nullopt;
+                    }
+                    return DivergenceReport::fromJson(
+                        nlohmann::ordered_json::parse(text->toStdString(), nullptr, false));
+                });
+    })};
+
+const Provider<std::shared_ptr<ResyncService>> resyncServiceProvider{
+    QStringLiteral("resyncServiceProvider"), [](Ref& ref) {
+        auto pool = ref.watch(databaseProvider);
+        backend::BackendClient* client = ref.watch(supabaseProvider);
+        return std::make_shared<ResyncService>(pool, ref.watch(pullerProvider),
+                                               std::make_shared<SupabaseChecksumSource>(client));
     }};
 
 QCoro::Task<> flushUploadsBeforeExit(ProviderContainer* container) {

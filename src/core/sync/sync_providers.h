@@ -2,10 +2,13 @@
 
 #include "core/providers/provider.h"
 #include "core/providers/stream_provider.h"
+#include "core/sync/checksum_verifier.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/pull_scheduler.h"
 #include "core/sync/puller.h"
+#include "core/sync/quarantine_reporter.h"
 #include "core/sync/quarantine_repository.h"
+#include "core/sync/resync_service.h"
 #include "core/sync/sync_position_reporter.h"
 #include "core/sync/sync_state.h"
 #include "core/sync/upload_scheduler.h"
@@ -41,10 +44,13 @@ extern const StreamProvider<sync::PullActivity> pullActivityProvider;
 extern const Provider<std::shared_ptr<sync::OutboxUploader>> outboxUploaderProvider;
 extern const Provider<std::shared_ptr<sync::UploadScheduler>> uploadSchedulerProvider;
 extern const Provider<std::shared_ptr<sync::QuarantineRepository>> quarantineRepositoryProvider;
+extern const Provider<std::shared_ptr<sync::QuarantineReporter>> quarantineReporterProvider;
 extern const Provider<std::shared_ptr<sync::Puller>> pullerProvider;
 extern const Provider<std::shared_ptr<sync::PullScheduler>> pullSchedulerProvider;
 extern const Provider<std::shared_ptr<sync::SyncPositionReporter>> syncPositionReporterProvider;
 extern const Provider<sync::SyncState> syncStateProvider;
+// The local rebuild over the container's puller.
+extern const Provider<std::shared_ptr<sync::ResyncService>> resyncServiceProvider;
 
 // The window-close flush: up to six seconds of uploads from the container's
 // scheduler. Never throws; nothing to do without a container.
@@ -52,10 +58,11 @@ QCoro::Task<> flushUploadsBeforeExit(ProviderContainer* container);
 
 namespace sync {
 // The quarantine reporter's run after each drain and its reconcile after a
-// synced pull, and the healing of held transactions: seams that report
-// nothing until held transactions are reported and repaired.
-QCoro::Task<> runQuarantineReporter();
-QCoro::Task<int> reconcileQuarantine();
+// synced pull (both of the container's reporter; reconcile only with a
+// session), and the healing of held transactions: a seam that heals nothing
+// until held transactions are repaired.
+QCoro::Task<> runQuarantineReporter(ProviderContainer* container);
+QCoro::Task<int> reconcileQuarantine(ProviderContainer* container);
 QCoro::Task<std::vector<QString>> autoHealQuarantine();
 }  // namespace sync
 

@@ -5,9 +5,12 @@
 #include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/security/secretbox_key_protector.h"
+#include "core/sync/checksum_verifier.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
+#include "core/sync/quarantine_reporter.h"
+#include "core/sync/resync_service.h"
 #include "sync_fixture.h"
 
 #include <QFile>
@@ -378,6 +381,63 @@ TEST_F(TwoTerminalsTest, NothingIsLostOrDoubledUnderFaults) {
         EXPECT_EQ(a.contains(id) ? a.at(id) : -2, seq) << id.toStdString();
         EXPECT_EQ(b.contains(id) ? b.at(id) : -2, seq) << id.toStdString();
     }
+}
+
+// A row changed on the backend behind terminal B's back is found by verify
+// (the held transaction B keeps does not defer the check), survives the
+// second look, and the rebuild brings B back to the backend's figures while
+// the held transaction's row stays.
+TEST_F(TwoTerminalsTest, ARowChangedBehindATerminalsBackIsFoundAndRebuilt) {
+    Terminal& a = m_terminals[0];
+    Terminal& b = m_terminals[1];
+    post(a, QStringLiteral("cat-1"), QStringLiteral("أدوية"));
+    post(a, QStringLiteral("cat-2"), QStringLiteral("مستلزمات"));
+    drain(a);
+    pull(a);
+    pull(b);
+    // B's own transaction is refused for good and held.
+    post(b, QStringLiteral("held-1"), QStringLiteral("محجوز"));
+    m_standin->refuseNext("fn_sync_push", "23514", "check constraint refused", 400);
+    drain(b);
+    ASSERT_EQ(quarantined(b).size(), 1u);
+    QuarantineReporter reporter(b.pool, std::make_shared<SupabaseQuarantineSink>(b.client.get()),
+                                QStringLiteral("t-2"));
+    EXPECT_EQ(await(reporter.run()).reported, 1);
+    EXPECT_EQ(m_standin->store().rows("sync_quarantine").size(), 1u);
+    pull(b);
+    EXPECT_EQ(countIn(b, "SELECT count(*) FROM sync_quarantine"), 1);
+
+    std::shared_ptr<Puller> puller(b.puller.get(), [](Puller*) {});
+    auto source = std::make_shared<SupabaseChecksumSource>(b.client.get());
+    ChecksumVerifier verifier(b.pool, source, m_clock, [puller] { return puller->run(); });
+    const DivergenceReport before = await(verifier.verify());
+    ASSERT_EQ(before.verdict, DivergenceVerdict::match) << before.toString().toStdString();
+    EXPECT_GE(before.tablesCompared, 39);
+
+    ASSERT_TRUE(
+        m_standin->store().changeBehindTheBacks("categories", "cat-1", "name", "أدوية ومستحضرات"));
+    LogCapture log;
+    const DivergenceReport found = await(verifier.verify());
+    ASSERT_EQ(found.verdict, DivergenceVerdict::diverged) << found.toString().toStdString();
+    ASSERT_EQ(found.deltas.size(), 1u);
+    EXPECT_EQ(found.deltas[0].table, QStringLiteral("categories"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Checksum mismatch, pulling before a second look")));
+    // What the shift opening reads: the stored divergence, stale while the
+    // backend cannot be asked.
+    m_standin->dropNext("fn_sync_checksum");
+    const DivergenceReport offline = await(verifier.verify());
+    EXPECT_EQ(offline.verdict, DivergenceVerdict::diverged);
+    EXPECT_TRUE(offline.stale);
+
+    ResyncService resync(b.pool, puller, source);
+    const ResyncOutcome outcome = await(resync.run());
+    ASSERT_EQ(outcome.status, ResyncStatus::rebuilt) << outcome.toString().toStdString();
+    EXPECT_EQ(nameIn(b, QStringLiteral("cat-1")), QStringLiteral("أدوية ومستحضرات"));
+    EXPECT_EQ(nameIn(b, QStringLiteral("held-1")), QStringLiteral("محجوز"))
+        << "the held transaction's row is still there";
+    EXPECT_FALSE(await(verifier.storedReport()));
+    const DivergenceReport after = await(verifier.verify());
+    EXPECT_EQ(after.verdict, DivergenceVerdict::match) << after.toString().toStdString();
 }
 
 // A transaction too large to write out on the UI thread, and pages too large

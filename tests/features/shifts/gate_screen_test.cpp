@@ -111,7 +111,7 @@ TEST_F(GateScreenTest, WithoutTheRightTheButtonStaysDeadAndSaysWhy) {
 
 TEST_F(GateScreenTest, ARefusalShowsItsMessage) {
     seedTill();
-    m_verifier->report = {sync::DivergenceVerdict::diverged, {}, true};
+    m_verifier->report = testing::reportOf(sync::DivergenceVerdict::diverged, true);
     show(NoOpenShift{});
     auto* button = part<PosModalButton>("openShiftButton");
     settleUntil([&] { return button->isEnabledButton(); });

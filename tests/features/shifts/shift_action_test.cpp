@@ -36,9 +36,7 @@ TEST_F(ShiftActionTest, OpeningRefusalsEndInAFailureAndWriteNothing) {
     };
     const std::vector<Case> cases = {
         {"diverged data, stale or not",
-         [&] {
-             m_verifier->report = {sync::DivergenceVerdict::diverged, "totals", true};
-         },
+         [&] { m_verifier->report = testing::reportOf(sync::DivergenceVerdict::diverged, true); },
          "data_diverged", 1},
         {"the verifier itself fails", [&] { m_verifier->fails = true; }, "unexpected", 1},
         {"a sealed day, after the check",
@@ -53,7 +51,7 @@ TEST_F(ShiftActionTest, OpeningRefusalsEndInAFailureAndWriteNothing) {
         SCOPED_TRACE(c.name);
         m_verifier->calls = 0;
         m_verifier->fails = false;
-        m_verifier->report = {sync::DivergenceVerdict::unreachable, {}, false};
+        m_verifier->report = testing::reportOf(sync::DivergenceVerdict::unreachable);
         c.arrange();
         auto task = action().open(1000);
         EXPECT_FALSE(await(std::move(task)));
@@ -71,7 +69,7 @@ TEST_F(ShiftActionTest, AnOpeningAfterAFailedCheckGoesThrough) {
     EXPECT_FALSE(await(std::move(failed)));
     EXPECT_TRUE(stateIs<ShiftActionFailed>()) << "never left busy";
     m_verifier->fails = false;
-    m_verifier->report = {sync::DivergenceVerdict::unreachable, {}, false};
+    m_verifier->report = testing::reportOf(sync::DivergenceVerdict::unreachable);
     openShift();
     EXPECT_TRUE(stateIs<ShiftIdle>());
 }
@@ -128,7 +126,7 @@ TEST_F(ShiftActionTest, AHandOverStaysClosedUntilTheNextAction) {
     settleUntil([&] { return gateIs<NoOpenShift>(); });
     EXPECT_TRUE(stateIs<ShiftClosed>());
 
-    m_verifier->report = {sync::DivergenceVerdict::deferred, {}, false};
+    m_verifier->report = testing::reportOf(sync::DivergenceVerdict::deferred);
     openShift();
     EXPECT_TRUE(stateIs<ShiftIdle>());
 }

@@ -21,10 +21,17 @@
 
 namespace velora::testing {
 
+inline sync::DivergenceReport reportOf(sync::DivergenceVerdict verdict, bool stale = false) {
+    sync::DivergenceReport report;
+    report.verdict = verdict;
+    report.stale = stale;
+    return report;
+}
+
 // A verifier that answers what the test says, or throws.
 class FakeVerifier : public sync::ChecksumVerifier {
 public:
-    sync::DivergenceReport report{sync::DivergenceVerdict::match, {}, false};
+    sync::DivergenceReport report = reportOf(sync::DivergenceVerdict::match);
     bool fails = false;
     int calls = 0;
 
