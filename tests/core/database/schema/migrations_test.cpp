@@ -69,8 +69,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 34);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -144,7 +144,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -158,15 +158,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (35)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (40)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 35 to 34");
+        EXPECT_STREQ(e.what(), "No down migration found from 40 to 39");
     }
-    EXPECT_EQ(schemaVersion(), 35);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
+    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -196,7 +196,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(schemaVersion(), 39);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -322,7 +322,7 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
     }));
 
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(34));
 
     EXPECT_EQ(schemaVersion(), 34);
     EXPECT_EQ(log.lines(), QStringList{"Local schema v34: outbox indexed by row key"});
@@ -338,6 +338,22 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
         return details.join(QLatin1Char('\n'));
     }));
     EXPECT_THAT(plan.toStdString(), HasSubstr("USING COVERING INDEX outbox_pk_idx (pk=?)"));
+}
+
+// The receipts ledger walks invoices by time and looks up returns by their
+// parent and documents by number; returned pieces go by parent item.
+TEST_F(MigrationsTest, Version39IndexesTheLedgersLookups) {
+    migrate(pool(), migrationsUpTo(34));
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v39: invoices indexed by time, parent and "
+                                       "number, invoice items by parent item"});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                    "('lidx_invoices_occurred_at', 'lidx_invoices_parent_invoice_id', "
+                    "'lidx_invoices_doc_no', 'lidx_invoice_items_parent_item_id')"),
+              4);
 }
 
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
@@ -402,12 +418,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(schemaVersion(), 39);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 15u);
+    EXPECT_EQ(indexStatements().size(), 19u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());

@@ -245,7 +245,8 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     migrate(*m_pool);
 
     EXPECT_EQ(count("SELECT max(id) FROM _migrations"), latestSchemaVersion());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), latestSchemaVersion());
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"),
+              static_cast<std::int64_t>(migrations().size()));
     for (const TableDef& t : old) {
         EXPECT_EQ(count("SELECT count(*) FROM " + t.name + " WHERE id = '" + t.name + "-old'"), 1)
             << t.name << " at version " << version;
