@@ -82,7 +82,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -116,7 +116,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
 
     // Every later version finds its work done on a new file.
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 15 indexes"));
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 19 indexes"));
     EXPECT_TRUE(lines.contains(
         "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
@@ -129,7 +129,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(lines.contains(
         "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
     EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
-    EXPECT_EQ(lines.size(), 33);  // every version but 22 logs once
+    EXPECT_EQ(lines.size(), 34);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -250,7 +250,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -291,7 +291,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
