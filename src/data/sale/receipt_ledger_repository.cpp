@@ -13,7 +13,11 @@ namespace {
 constexpr const char* kLedgerPartyName =
     "COALESCE(i.customer_name_snapshot, c.name, s.name, 'عميل عابر')";
 
-std::string ledgerSelect() {
+// The select list over the documents `i`, joined to their party, author and
+// shift. `from` is what `i` is read from: the table itself, or the ids an
+// inner query picked, so that the sub-selects of the list run for the rows
+// listed only, never for every document the ordering passes.
+std::string ledgerSelect(const std::string& from) {
     return std::string(
                "SELECT i.id, i.doc_no, i.doc_type, i.occurred_at, i.total_iqd, i.paid_iqd, "
                "i.shift_id, i.payment_method, i.business_date, i.supplier_doc_no, "
@@ -36,10 +40,21 @@ std::string ledgerSelect() {
            "(SELECT SUM(ri.qty_base_units) FROM invoices r "
            "JOIN invoice_items ri ON ri.invoice_id = r.id "
            "WHERE r.parent_invoice_id = i.id AND r.status = 'posted') AS returned_pieces "
-           "FROM invoices i LEFT JOIN customers c ON c.id = i.customer_id "
+           "FROM " +
+           from +
+           " LEFT JOIN customers c ON c.id = i.customer_id "
            "LEFT JOIN suppliers s ON s.id = i.supplier_id "
            "LEFT JOIN profiles p ON p.id = i.created_by "
            "LEFT JOIN shifts sh ON sh.id = i.shift_id ";
+}
+
+constexpr const char* kLedgerOrder = "ORDER BY i.occurred_at DESC, i.doc_no DESC";
+
+// The ids of the listed documents, newest first, chosen before any column
+// of the list is computed.
+std::string ledgerPicked(const std::string& joins, const std::string& where, const char* limit) {
+    return "(SELECT i.id FROM invoices i " + joins + where + kLedgerOrder + " LIMIT " + limit +
+           ") picked JOIN invoices i ON i.id = picked.id";
 }
 
 std::int64_t ledgerInt(const db::Row& row, const char* name, std::int64_t fallback) {
@@ -81,28 +96,31 @@ QString ledgerCutoff(const QString& today) {
 }  // namespace
 
 const std::string& ReceiptLedgerRepository::ledgerSql(bool withRange) {
-    static const std::string plain = ledgerSelect() +
-                                     "WHERE i.status = 'posted' "
-                                     "ORDER BY i.occurred_at DESC, i.doc_no DESC LIMIT ?";
-    static const std::string ranged = ledgerSelect() +
-                                      "WHERE i.status = 'posted' AND i.business_date BETWEEN ? "
-                                      "AND ? ORDER BY i.occurred_at DESC, i.doc_no DESC LIMIT ?";
+    static const std::string plain =
+        ledgerSelect(ledgerPicked("", "WHERE i.status = 'posted' ", "?")) + kLedgerOrder;
+    static const std::string ranged =
+        ledgerSelect(ledgerPicked(
+            "", "WHERE i.status = 'posted' AND i.business_date BETWEEN ? AND ? ", "?")) +
+        kLedgerOrder;
     return withRange ? ranged : plain;
 }
 
 const std::string& ReceiptLedgerRepository::searchSql() {
-    static const std::string sql = ledgerSelect() +
-                                   "WHERE i.status = 'posted' AND (i.doc_no LIKE '%' || ?1 || "
-                                   "'%' OR i.supplier_doc_no LIKE '%' || ?1 || '%' OR " +
-                                   kLedgerPartyName +
-                                   " LIKE '%' || ?1 || '%') "
-                                   "ORDER BY i.occurred_at DESC, i.doc_no DESC LIMIT ?2";
+    static const std::string sql =
+        ledgerSelect(ledgerPicked(
+            "LEFT JOIN customers c ON c.id = i.customer_id "
+            "LEFT JOIN suppliers s ON s.id = i.supplier_id ",
+            std::string("WHERE i.status = 'posted' AND (i.doc_no LIKE '%' || ?1 || '%' OR "
+                        "i.supplier_doc_no LIKE '%' || ?1 || '%' OR ") +
+                kLedgerPartyName + " LIKE '%' || ?1 || '%') ",
+            "?2")) +
+        kLedgerOrder;
     return sql;
 }
 
 const std::string& ReceiptLedgerRepository::byIdSql() {
     static const std::string sql =
-        ledgerSelect() + "WHERE i.id = ? AND i.status = 'posted' LIMIT 1";
+        ledgerSelect("invoices i") + "WHERE i.id = ? AND i.status = 'posted' LIMIT 1";
     return sql;
 }
 
