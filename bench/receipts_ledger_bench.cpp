@@ -6,6 +6,7 @@
 // through its columns (the baseline), on one encrypted, migrated file in one
 // run.
 //
+// Every sale and return carries its customer's name as the posting stores it.
 // Goal: under 100 ms each. The search's text is a fragment of a document
 // number that 100 documents match, so the query walks the whole table: the
 // worst case of a keystroke.
@@ -62,9 +63,10 @@ void ledgerBenchSeed(db::Connection& c) {
         "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, warehouse_id, "
         "shift_id, terminal_id, customer_id, supplier_id, supplier_doc_no, supplier_doc_part, "
         "parent_invoice_id, subtotal_iqd, total_iqd, paid_iqd, payment_method, occurred_at, "
-        "business_date, created_at, created_by, updated_at, device_created_at) "
+        "business_date, created_at, created_by, updated_at, device_created_at, "
+        "customer_name_snapshot) "
         "VALUES (?1, 'ph', ?2, ?3, 'posted', 'w1', 's1', 't1', ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?10, "
-        "?11, ?12, ?13, 'x', 'u1', 'x', 'x')";
+        "?11, ?12, ?13, 'x', 'u1', 'x', 'x', ?14)";
     const char* itemSql =
         "INSERT INTO invoice_items (id, pharmacy_id, invoice_id, line_no, product_id, batch_id, "
         "batch_number_snapshot, expiry_date_snapshot, product_name_snapshot, qty_base_units, "
@@ -96,7 +98,10 @@ void ledgerBenchSeed(db::Connection& c) {
              purchase ? std::optional<QString>("sup") : std::nullopt,
              purchase ? std::optional<QString>(QStringLiteral("F-%1").arg(n / 150)) : std::nullopt,
              1 + (n / 50) % 3, parent, pieces * 1000, n % 3 == 0 ? 0 : pieces * 1000,
-             n % 3 == 0 ? "credit" : "cash", stamp, day});
+             n % 3 == 0 ? "credit" : "cash", stamp, day,
+             // as the posting stores it for a sale to a customer
+             purchase ? std::nullopt
+                      : std::optional<QString>(QStringLiteral("زبون %1").arg(n % 500))});
         c.exec(itemSql, {QStringLiteral("i%1").arg(n), id, pieces, pieces * 1000,
                          isReturn ? std::optional<QString>(QStringLiteral("i%1").arg(n - 1))
                                   : std::nullopt});
