@@ -52,6 +52,17 @@ const Provider<std::shared_ptr<SalesRepository>> salesRepositoryProvider{
                                                  *ref.watch(clockProvider));
     }};
 
+const Provider<std::shared_ptr<ReturnsRepository>> returnsRepositoryProvider{
+    QStringLiteral("returnsRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<ReturnsRepository>(ref.watch(databaseProvider),
+                                                   *ref.watch(clockProvider));
+    }};
+
+const Provider<std::shared_ptr<ReceiptLedgerRepository>> receiptLedgerRepositoryProvider{
+    QStringLiteral("receiptLedgerRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<ReceiptLedgerRepository>(ref.watch(databaseProvider));
+    }};
+
 const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider{
     QStringLiteral("parkedBillsRepositoryProvider"), [](Ref& ref) {
         return std::make_shared<ParkedBillsRepository>(ref.watch(databaseProvider),

@@ -6,6 +6,8 @@
 #include "data/catalogue/catalogue_repository.h"
 #include "data/sale/inventory_repository.h"
 #include "data/sale/parked_bills_repository.h"
+#include "data/sale/receipt_ledger_repository.h"
+#include "data/sale/returns_repository.h"
 #include "data/sale/sales_repository.h"
 #include "data/shifts/shift_repository.h"
 
@@ -28,6 +30,10 @@ extern const Provider<const InventoryRepository*> inventoryRepositoryProvider;
 extern const Provider<std::shared_ptr<ShiftRepository>> shiftRepositoryProvider;
 // Posts sales; kept for the life of the database.
 extern const Provider<std::shared_ptr<SalesRepository>> salesRepositoryProvider;
+// Posts customer returns; kept for the life of the database.
+extern const Provider<std::shared_ptr<ReturnsRepository>> returnsRepositoryProvider;
+// The receipts ledger's live queries.
+extern const Provider<std::shared_ptr<ReceiptLedgerRepository>> receiptLedgerRepositoryProvider;
 // The open bills stored on this device.
 extern const Provider<std::shared_ptr<ParkedBillsRepository>> parkedBillsRepositoryProvider;
 // The cash of the current business date (disposed with its last reader).

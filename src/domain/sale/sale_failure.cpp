@@ -49,6 +49,11 @@ SaleFailure SaleFailure::refundNeedsCustomer() {
             QStringLiteral("الفاتورة بلا عميل مسجّل — الإرجاع نقدي فقط")};
 }
 
+SaleFailure SaleFailure::returnReasonRequired() {
+    return {QStringLiteral("return_reason_required"),
+            QStringLiteral("اكتب سبب الإرجاع (ثلاثة أحرف على الأقل)")};
+}
+
 SaleFailure SaleFailure::dayClosed(const QString& businessDate) {
     return {QStringLiteral("day_closed"),
             QStringLiteral("تم إغلاق يوم العمل (") + isolate(businessDate) +

@@ -36,6 +36,8 @@ public:
     static SaleFailure negativeTotal();
     static SaleFailure creditRequiresCustomer();
     static SaleFailure refundNeedsCustomer();
+    // A return whose reason is two characters or fewer once trimmed.
+    static SaleFailure returnReasonRequired();
 
     // --- the made ones, parameters in the order of their factories
     static SaleFailure dayClosed(const QString& businessDate);

@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 34;
+constexpr int kLatest = 39;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -435,6 +435,12 @@ std::vector<Migration> buildMigrations() {
     m.push_back({34, [](Connection& db) {
                      runContaining(db, captureStatements(), "outbox_pk_idx");
                      migrationsLog().info("Local schema v34: outbox indexed by row key");
+                 }});
+    m.push_back({39, [](Connection& db) {
+                     runIndexes(db);
+                     migrationsLog().info(
+                         "Local schema v39: invoices indexed by time, parent and number, "
+                         "invoice items by parent item");
                  }});
     return m;
 }

@@ -69,8 +69,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 34);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -82,7 +82,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -116,7 +116,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
 
     // Every later version finds its work done on a new file.
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 15 indexes"));
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 19 indexes"));
     EXPECT_TRUE(lines.contains(
         "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
@@ -129,7 +129,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(lines.contains(
         "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
     EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
-    EXPECT_EQ(lines.size(), 33);  // every version but 22 logs once
+    EXPECT_EQ(lines.size(), 34);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -144,7 +144,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 34);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -158,15 +158,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (35)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (40)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 35 to 34");
+        EXPECT_STREQ(e.what(), "No down migration found from 40 to 39");
     }
-    EXPECT_EQ(schemaVersion(), 35);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
+    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -196,7 +196,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(schemaVersion(), 39);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -250,7 +250,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -291,7 +291,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
@@ -322,7 +322,7 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
     }));
 
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(34));
 
     EXPECT_EQ(schemaVersion(), 34);
     EXPECT_EQ(log.lines(), QStringList{"Local schema v34: outbox indexed by row key"});
@@ -338,6 +338,22 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
         return details.join(QLatin1Char('\n'));
     }));
     EXPECT_THAT(plan.toStdString(), HasSubstr("USING COVERING INDEX outbox_pk_idx (pk=?)"));
+}
+
+// The receipts ledger walks invoices by time and looks up returns by their
+// parent and documents by number; returned pieces go by parent item.
+TEST_F(MigrationsTest, Version39IndexesTheLedgersLookups) {
+    migrate(pool(), migrationsUpTo(34));
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v39: invoices indexed by time, parent and "
+                                       "number, invoice items by parent item"});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                    "('lidx_invoices_occurred_at', 'lidx_invoices_parent_invoice_id', "
+                    "'lidx_invoices_doc_no', 'lidx_invoice_items_parent_item_id')"),
+              4);
 }
 
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
@@ -402,12 +418,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 34);
+    EXPECT_EQ(schemaVersion(), 39);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 15u);
+    EXPECT_EQ(indexStatements().size(), 19u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());

@@ -245,7 +245,8 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     migrate(*m_pool);
 
     EXPECT_EQ(count("SELECT max(id) FROM _migrations"), latestSchemaVersion());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), latestSchemaVersion());
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"),
+              static_cast<std::int64_t>(migrations().size()));
     for (const TableDef& t : old) {
         EXPECT_EQ(count("SELECT count(*) FROM " + t.name + " WHERE id = '" + t.name + "-old'"), 1)
             << t.name << " at version " << version;
@@ -255,7 +256,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        15);
+        19);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
 
     // The triggers work on the migrated file: a captured change reaches the
