@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 39;
+constexpr int kLatest = 35;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -436,10 +436,10 @@ std::vector<Migration> buildMigrations() {
                      runContaining(db, captureStatements(), "outbox_pk_idx");
                      migrationsLog().info("Local schema v34: outbox indexed by row key");
                  }});
-    m.push_back({39, [](Connection& db) {
+    m.push_back({35, [](Connection& db) {
                      runIndexes(db);
                      migrationsLog().info(
-                         "Local schema v39: invoices indexed by time, parent and number, "
+                         "Local schema v35: invoices indexed by time, parent and number, "
                          "invoice items by parent item");
                  }});
     return m;

@@ -69,7 +69,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 35);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
@@ -158,14 +158,14 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (40)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (36)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 40 to 39");
+        EXPECT_STREQ(e.what(), "No down migration found from 36 to 35");
     }
-    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(schemaVersion(), 36);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
 }
 
@@ -196,7 +196,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 35);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -342,13 +342,13 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
 
 // The receipts ledger walks invoices by time and looks up returns by their
 // parent and documents by number; returned pieces go by parent item.
-TEST_F(MigrationsTest, Version39IndexesTheLedgersLookups) {
+TEST_F(MigrationsTest, Version35IndexesTheLedgersLookups) {
     migrate(pool(), migrationsUpTo(34));
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 39);
-    EXPECT_EQ(log.lines(), QStringList{"Local schema v39: invoices indexed by time, parent and "
+    EXPECT_EQ(schemaVersion(), 35);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v35: invoices indexed by time, parent and "
                                        "number, invoice items by parent item"});
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                     "('lidx_invoices_occurred_at', 'lidx_invoices_parent_invoice_id', "
@@ -418,7 +418,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 35);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
