@@ -182,6 +182,11 @@ const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
             auto uploader = container->read(outboxUploaderProvider);
             auto draining = uploader->drain();
             DrainReport report = co_await std::move(draining);
+            // The container may have gone while the drain ran: report
+            // nothing from it then.
+            if (!alive->alive) {
+                co_return report;
+            }
             try {
                 auto mirror = runQuarantineReporter(container);
                 co_await std::move(mirror);

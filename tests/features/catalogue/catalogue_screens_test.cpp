@@ -211,9 +211,10 @@ TEST_F(MaterialsScreenTest, HeaderBlocksScrollAwayWithTheRowsInOneView) {
     seedCatalogue();
     MaterialsPage* page = open(QSize(1366, 560));
     MaterialsSliver* sliver = page->sliver();
-    QWidget* totals = find(QStringLiteral("materialsTotals"));
-    ASSERT_TRUE(totals);
-    const int totalsTop = topOf(totals, page);
+    // Found again at every look: a catalogue refresh builds the figures anew.
+    const auto totals = [this] { return find(QStringLiteral("materialsTotals")); };
+    ASSERT_TRUE(totals());
+    const int totalsTop = topOf(totals(), page);
     const int tableTop = topOf(page->table(), page);
     ASSERT_GT(sliver->scrollBar()->maximum(), sliver->leadExtent());
 
@@ -227,7 +228,8 @@ TEST_F(MaterialsScreenTest, HeaderBlocksScrollAwayWithTheRowsInOneView) {
     const int shift = sliver->offset();
     ASSERT_GT(shift, 0);
     ASSERT_LT(shift, sliver->leadExtent());
-    EXPECT_EQ(topOf(totals, page), totalsTop - shift);
+    ASSERT_TRUE(totals());
+    EXPECT_EQ(topOf(totals(), page), totalsTop - shift);
     EXPECT_EQ(topOf(page->table(), page), tableTop - shift);
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     savePng("catalogue", "materials-desktop-scrolled");
@@ -236,7 +238,8 @@ TEST_F(MaterialsScreenTest, HeaderBlocksScrollAwayWithTheRowsInOneView) {
     // view has scrolled its own rows to the last one: no widget per row.
     sliver->setOffset(sliver->scrollBar()->maximum());
     drain();
-    EXPECT_LT(topOf(totals, page) + totals->height(), 0);
+    ASSERT_TRUE(totals());
+    EXPECT_LT(topOf(totals(), page) + totals()->height(), 0);
     EXPECT_EQ(topOf(page->table(), page), 0);
     EXPECT_GT(view->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(rowInSight(page, page->model()->rowCount() - 1));
@@ -282,14 +285,15 @@ TEST_F(MaterialsScreenTest, HeaderBlocksScrollAwayWithTheRowsInOneView) {
     resizeWindow(QSize(390, 640));
     QWidget* bar = find(QStringLiteral("materialsPhoneToolbar"));
     ASSERT_TRUE(bar);
-    totals = find(QStringLiteral("materialsTotals"));
     sliver->setOffset(0);
     drain();
-    const int phoneTotalsTop = topOf(totals, page);
+    ASSERT_TRUE(totals());
+    const int phoneTotalsTop = topOf(totals(), page);
     sliver->setOffset(dpi(60));
     drain();
     EXPECT_EQ(topOf(bar, page), 0);
-    EXPECT_EQ(topOf(totals, page), phoneTotalsTop - sliver->offset());
+    ASSERT_TRUE(totals());
+    EXPECT_EQ(topOf(totals(), page), phoneTotalsTop - sliver->offset());
     savePng("catalogue", "materials-phone-scrolled");
 }
 
