@@ -57,7 +57,6 @@ namespace velora {
 
 namespace {
 
-using staff::StaffMember;
 using staff_parts::dim;
 using staff_parts::isWide;
 using staff_parts::pageHead;
@@ -75,7 +74,7 @@ void showSnackBar(QWidget* page, const FloatingMessageOptions& options) {
     host->snackBars()->show(options);
 }
 
-QString lastActivity(const StaffMember& m) {
+QString lastActivity(const staff::StaffMember& m) {
     if (!m.lastAt)
         return QStringLiteral("—");
     return m.lastAt->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -194,13 +193,13 @@ void UsersPage::buildTable() {
                   stamp(new SettingSwitch(false, live)), stamp(new SettingSwitch(true, live))};
 
     PageTableDelegate* delegate = m_staffTable->rowDelegate();
-    auto member = [this](const QModelIndex& index) -> const StaffMember* {
+    auto member = [this](const QModelIndex& index) -> const staff::StaffMember* {
         return index.row() < m_shown.size() ? &m_shown[index.row()] : nullptr;
     };
-    auto dimmed = [](const StaffMember& m) { return m.isActive ? 1.0 : 0.55; };
+    auto dimmed = [](const staff::StaffMember& m) { return m.isActive ? 1.0 : 0.55; };
     delegate->setCellPainter(
         0, [this, member, dimmed](QPainter& p, const QRectF& cell, const QModelIndex& index) {
-            const StaffMember* m = member(index);
+            const staff::StaffMember* m = member(index);
             if (!m)
                 return;
             const QString key = m->role + QLatin1Char('/') + m->initial();
@@ -214,7 +213,7 @@ void UsersPage::buildTable() {
         });
     delegate->setCellPainter(
         1, [this, member, dimmed](QPainter& p, const QRectF& cell, const QModelIndex& index) {
-            const StaffMember* m = member(index);
+            const staff::StaffMember* m = member(index);
             if (!m)
                 return;
             // The name and, under it, the phone as stored, left to right.
@@ -246,7 +245,7 @@ void UsersPage::buildTable() {
         });
     delegate->setCellPainter(
         2, [this, member](QPainter& p, const QRectF& cell, const QModelIndex& index) {
-            const StaffMember* m = member(index);
+            const staff::StaffMember* m = member(index);
             if (!m)
                 return;
             QWidget* pill = m_rolePills.value(m->role, m_rolePills.value(roles::cashier));
@@ -254,7 +253,7 @@ void UsersPage::buildTable() {
         });
     delegate->setCellPainter(
         3, [this, member](QPainter& p, const QRectF& cell, const QModelIndex& index) {
-            const StaffMember* m = member(index);
+            const staff::StaffMember* m = member(index);
             if (!m)
                 return;
             QWidget* part = m_switches[(m_canManage ? 2 : 0) + (m->isActive ? 1 : 0)];
@@ -535,7 +534,7 @@ void UsersPage::rebuildParts() {
     // The detail card.
     clearLayout(m_detail);
     m_split->setWide(m_wide);
-    std::optional<StaffMember> person;
+    std::optional<staff::StaffMember> person;
     if (const auto id = shownId()) {
         for (const auto& m : staff) {
             if (m.id == *id)
@@ -544,7 +543,7 @@ void UsersPage::rebuildParts() {
     }
     if (!person)
         return;
-    const StaffMember m = *person;
+    const staff::StaffMember m = *person;
     const QColor colour = roleColour(m.role);
     auto* card = new Tinted(T::mix(T::white, colour, 0.06), T::line);
     card->setObjectName(QStringLiteral("userDetail"));
