@@ -2,6 +2,7 @@
 
 #include "core/backend/backend_client.h"
 #include "core/database/connection_pool.h"
+#include "core/utils/error_text.h"
 #include "core/utils/logger.h"
 
 #include <stdexcept>
@@ -14,16 +15,6 @@ namespace {
 const Logger& quarantineReporterLog() {
     static const Logger logger(QStringLiteral("sync.quarantine"));
     return logger;
-}
-
-QString quarantineReporterTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
 }
 
 struct HeldRow {
@@ -172,7 +163,7 @@ QCoro::Task<ReportRun> QuarantineReporter::run() {
             });
             co_await std::move(marking);
         } catch (...) {
-            const QString text = quarantineReporterTextOf(std::current_exception());
+            const QString text = errorTextOf(std::current_exception());
             quarantineReporterLog().warning(QStringLiteral("Quarantine report failed for ") +
                                             row.id + QStringLiteral(": ") + text);
             result.error = text;
@@ -187,7 +178,7 @@ QCoro::Task<ReportRun> QuarantineReporter::run() {
             co_await std::move(discards);
         } catch (...) {
             quarantineReporterLog().warning(QStringLiteral("Reporting discards failed: ") +
-                                            quarantineReporterTextOf(std::current_exception()));
+                                            errorTextOf(std::current_exception()));
         }
     }
     if (result.reported > 0 || result.already > 0 || result.reconciled > 0 || result.error) {

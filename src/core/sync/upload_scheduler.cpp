@@ -1,5 +1,6 @@
 #include "core/sync/upload_scheduler.h"
 
+#include "core/utils/error_text.h"
 #include "core/utils/logger.h"
 
 #include <QPointer>
@@ -12,15 +13,6 @@ const Logger& uploadSchedulerLog() {
     return logger;
 }
 
-QString describeCurrent(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 }  // namespace
 
 UploadScheduler::UploadScheduler(DrainFn drain, CountFn pendingCount, Clock& clock,
@@ -81,7 +73,7 @@ QCoro::Task<DrainReport> UploadScheduler::drainOnce() {
         uploadSchedulerLog().severe(QStringLiteral("Drain threw"), failure);
         report = DrainReport{};
         report.status = DrainStatus::retryLater;
-        report.error = describeCurrent(failure);
+        report.error = errorTextOf(failure);
     }
     if (!self) {
         co_return report;
@@ -189,7 +181,7 @@ QCoro::Task<> UploadScheduler::flush(std::int64_t budgetMs) {
     } catch (...) {
         uploadSchedulerLog().warning(QStringLiteral("Flush stopped: ") + QString::number(queued) +
                                      QStringLiteral(" queued, left for the next launch — ") +
-                                     describeCurrent(std::current_exception()));
+                                     errorTextOf(std::current_exception()));
     }
 }
 
