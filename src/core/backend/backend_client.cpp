@@ -300,9 +300,15 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
     // Qt stops reading from the network once this much waits unread, so an
     // endless answer fills no more than the limit (and a little slack, so
     // that what arrives passes the limit and is seen to) while the abort
-    // below is on its way.
+    // below is on its way. The size reaches the network side only once that
+    // side exists: at once for a request without a body, but a request with
+    // one is started from the event queue, so the size is given again from
+    // there, after the start and before any answer can be read.
     const qint64 bufferBytes = limitBytes + 1024 * 1024;
     reply->setReadBufferSize(bufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply, bufferBytes] { reply->setReadBufferSize(bufferBytes); },
+        Qt::QueuedConnection);
     bool tooLarge = false;
     // The answer is taken off the reply as it arrives and counted here, so
     // the limit holds however seldom Qt reports progress: once it is passed,
@@ -319,15 +325,12 @@ QCoro::Task<BackendClient::Answer> BackendClient::send(Request request, qint64 m
         QMetaObject::invokeMethod(
             reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
     };
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, refuse, limitBytes, bufferBytes] {
-                // Again once the answer has begun: the network side exists only now.
-                reply->setReadBufferSize(bufferBytes);
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                if (length.isValid() && length.toLongLong() > limitBytes) {
-                    refuse();
-                }
-            });
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, limitBytes] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limitBytes) {
+            refuse();
+        }
+    });
     connect(reply, &QNetworkReply::readyRead, reply,
             [reply, refuse, &received, &tooLarge, limitBytes] {
                 if (tooLarge) {

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace velora::backend {
 namespace {
@@ -244,21 +246,34 @@ TEST_F(HostileAnswerTest, HugeAnswersEndAtTheLimit) {
 
 // The limit was enforced late: the abort waits on the event loop while Qt's
 // network thread goes on reading, and an endless answer from a fast server
-// grew to hundreds of megabytes before it stopped. The read buffer now ends
-// reading at the limit.
-// Off for now: the bound holds on some runs and not on others (once 757 MB
-// reached a build on an idle machine), so reading stops at the limit only once
-// the reply is read as it arrives. The call itself still ends in the error.
-TEST_F(HostileAnswerTest, DISABLED_AnEndlessAnswerIsNotReadPastTheLimit) {
-    FloodServer flood;
-    auto backend =
-        std::make_unique<BackendClient>(flood.url(), QString::fromLatin1(kAnonKey),
-                                        m_dir.filePath(QStringLiteral("f")), protector(), m_clock);
-    backend->setTimeoutMs(30000);
-    EXPECT_THROW(wait(backend->call(QStringLiteral("fn_x"))), AnswerTooLargeError);
-    backend.reset();
-    // The limit (4 MiB) and what the loopback connection buffers on its way.
-    EXPECT_LT(flood.written(), qint64{32} * 1024 * 1024);
+// grew to hundreds of megabytes before it stopped. The read buffer ends
+// reading at the limit, for a request with a body (started from the event
+// queue) as for one without.
+TEST_F(HostileAnswerTest, AnEndlessAnswerIsNotReadPastTheLimit) {
+    using Ask = std::function<QCoro::Task<nlohmann::ordered_json>(BackendClient&)>;
+    struct Case {
+        const char* name;
+        qint64 limit;
+        Ask ask;
+    };
+    const std::vector<Case> cases = {
+        {"call", qint64{4} * 1024 * 1024,
+         [](BackendClient& b) { return b.call(QStringLiteral("fn_x")); }},
+        {"select", BackendClient::kPageAnswerBytes,
+         [](BackendClient& b) { return b.select(QStringLiteral("products")); }},
+    };
+    for (const auto& [name, limit, ask] : cases) {
+        FloodServer flood;
+        auto backend = std::make_unique<BackendClient>(flood.url(), QString::fromLatin1(kAnonKey),
+                                                       m_dir.filePath(QStringLiteral("f")),
+                                                       protector(), m_clock);
+        backend->setTimeoutMs(30000);
+        EXPECT_THROW(wait(ask(*backend)), AnswerTooLargeError) << name;
+        backend.reset();
+        // The limit, once in the reply and once on Qt's network side, and what
+        // the loopback connection buffers on its way.
+        EXPECT_LT(flood.written(), 2 * limit + qint64{24} * 1024 * 1024) << name;
+    }
 }
 
 TEST_F(HostileAnswerTest, TokenLifetimesAreClamped) {
