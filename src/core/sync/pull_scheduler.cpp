@@ -1,5 +1,6 @@
 #include "core/sync/pull_scheduler.h"
 
+#include "core/utils/error_text.h"
 #include "core/utils/logger.h"
 
 #include <QPointer>
@@ -19,10 +20,8 @@ QString pullSchedulerTextOf(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const PullFailure& failure) {
         return failure.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown failure");
+        return errorTextOf(std::current_exception());
     }
 }
 

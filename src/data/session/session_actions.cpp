@@ -8,6 +8,7 @@
 #include "core/session/session_sync.h"
 #include "core/sync/sync_backoff.h"
 #include "core/utils/async.h"
+#include "core/utils/error_text.h"
 #include "core/utils/logger.h"
 #include "data/session/auth_providers.h"
 #include "data/session/auth_repository.h"
@@ -107,16 +108,6 @@ bool isLocalError(const std::exception_ptr& error) {
         return true;
     } catch (...) {
         return false;
-    }
-}
-
-QString sessionActionsTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -233,7 +224,7 @@ QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
         }
         sessionActionsLog().severe(QStringLiteral("Setting a PIN failed"), outcome.error);
         setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, sessionActionsTextOf(outcome.error));
+        co_return AuthResult::fail(AuthFailure::unknown, errorTextOf(outcome.error));
     }
     const AuthResult result = *outcome.value;
     setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
@@ -477,7 +468,7 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
         }
         sessionActionsLog().severe(QStringLiteral("Provisioning failed"), outcome.error);
         setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, sessionActionsTextOf(outcome.error));
+        co_return AuthResult::fail(AuthFailure::unknown, errorTextOf(outcome.error));
     }
     sessionActionsLog().info(QStringLiteral("Provisioned terminal ") + normalised +
                              QStringLiteral(" (") + *outcome.value + QStringLiteral(")"));
