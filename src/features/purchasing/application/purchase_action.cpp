@@ -7,7 +7,7 @@
 #include "core/utils/logger.h"
 #include "data/purchasing/purchasing_providers.h"
 #include "domain/staff/permission.h"
-#include "features/purchasing/application/purchasing_state_providers.h"
+#include "features/purchasing/application/purchase_form_provider.h"
 
 #include <QPointer>
 
@@ -21,6 +21,10 @@ const Logger& purchaseActionLog() {
 }
 
 }  // namespace
+
+const StateHolderProvider<PurchaseAction> purchaseActionProvider{
+    QStringLiteral("purchaseActionProvider"),
+    [](Ref& ref) { return std::make_unique<PurchaseAction>(ref.container()); }};
 
 QString PurchaseAction::unexpectedMessage() {
     return QStringLiteral("تعذّر ترحيل القائمة. أعد المحاولة، وإن تكرّر راجع الدعم.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/state_holder.h"
+#include "core/providers/state_holder_provider.h"
 #include "data/purchasing/purchase_repository.h"
 #include "domain/sale/sale_failure.h"
 
@@ -68,5 +69,8 @@ public:
 private:
     ProviderContainer& m_container;
 };
+
+// Kept with the container, like the form.
+extern const StateHolderProvider<PurchaseAction> purchaseActionProvider;
 
 }  // namespace velora

@@ -1,4 +1,4 @@
-#include "features/purchasing/application/purchasing_state_providers.h"
+#include "features/purchasing/application/purchase_form_provider.h"
 
 #include "core/providers/async_helpers.h"
 #include "core/providers/provider_container.h"
@@ -27,9 +27,5 @@ const StateHolderProvider<PurchaseForm> purchaseFormProvider{
                    {.fireImmediately = true});
         return form;
     }};
-
-const StateHolderProvider<PurchaseAction> purchaseActionProvider{
-    QStringLiteral("purchaseActionProvider"),
-    [](Ref& ref) { return std::make_unique<PurchaseAction>(ref.container()); }};
 
 }  // namespace velora
