@@ -2,8 +2,9 @@
 // carries, the settle card (which never hides an over-settlement and always
 // returns the commitment it shows), the cost boxes and the line's chip.
 
-#include "domain/common/iqd.h"
 #include "features/purchasing/application/line_extras_view.h"
+#include "domain/common/bidi_text.h"
+#include "domain/common/iqd.h"
 
 #include "support/print_to.h"
 
@@ -47,8 +48,9 @@ TEST(LineExtrasViewTest, APromiseNeedsARepresentative) {
     LineExtrasView view = line_extras_view::of(extrasSources(), input);
     EXPECT_FALSE(view.ready);
     EXPECT_TRUE(view.showRepPicker);
-    EXPECT_EQ(view.repLabels, (QStringList{QStringLiteral("اختر المندوب…"),
-                                           QStringLiteral("Rep — Co")}));
+    EXPECT_EQ(view.repLabels,
+              (QStringList{QStringLiteral("اختر المندوب…"),
+                           QStringLiteral("Rep — ") + isolate(QStringLiteral("Co"))}));
     input.repId = QStringLiteral("r1");
     view = line_extras_view::of(extrasSources(), input);
     EXPECT_TRUE(view.ready);
@@ -68,8 +70,8 @@ TEST(LineExtrasViewTest, APromiseNeedsARepresentative) {
 
 TEST(LineExtrasViewTest, TheSettleCardShowsWithFreeUnitsAndOpenCommitments) {
     LineExtrasInput input = LineExtrasInput::of(extrasLine());
-    EXPECT_FALSE(line_extras_view::of(extrasSources({openCommitment("c1", 5, 0)}), input)
-                     .showSettleCard);
+    EXPECT_FALSE(
+        line_extras_view::of(extrasSources({openCommitment("c1", 5, 0)}), input).showSettleCard);
     input.freeText = QStringLiteral("٢");  // Arabic-Indic digits read too
     EXPECT_FALSE(line_extras_view::of(extrasSources(), input).showSettleCard);
     const LineExtrasView view =

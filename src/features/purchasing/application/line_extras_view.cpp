@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "domain/purchasing/purchase_money.h"
@@ -89,8 +90,8 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
         }
         const BonusCommitment& chosen = open[view.selectedCommitment];
         settles = chosen.id;
-        const std::int64_t left = std::clamp<std::int64_t>(chosen.remaining() - free, 0,
-                                                           std::max<std::int64_t>(0, chosen.remaining()));
+        const std::int64_t left = std::clamp<std::int64_t>(
+            chosen.remaining() - free, 0, std::max<std::int64_t>(0, chosen.remaining()));
         view.settleRemainLine =
             QStringLiteral("سيبقى بذمته ") + Iqd::format(left) + QStringLiteral(" قطعة");
         if (free > chosen.remaining())
@@ -106,19 +107,23 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
     view.showRepPicker = promised > 0 || cash > 0;
     view.repLabels << QStringLiteral("اختر المندوب…");
     for (int i = 0; i < sources.reps.size(); ++i) {
-        view.repLabels << sources.reps[i].label();
+        const Rep& rep = sources.reps[i];
+        // A Latin company name keeps its own direction inside the Arabic line.
+        view.repLabels << (rep.company && !rep.company->isEmpty()
+                               ? rep.name + QStringLiteral(" — ") + isolate(*rep.company)
+                               : rep.name);
         if (hasRep && sources.reps[i].id == *input.repId)
             view.selectedRep = i + 1;
     }
 
     view.promiseOpen = input.promiseOpen;
     view.cashOpen = input.cashOpen;
-    view.promiseSummary = promised != 0 ? Iqd::format(promised) + QStringLiteral(" قطعة")
-                                        : QStringLiteral("لا شيء");
+    view.promiseSummary =
+        promised != 0 ? Iqd::format(promised) + QStringLiteral(" قطعة") : QStringLiteral("لا شيء");
     view.promisedDateText =
         input.promisedDate ? lineExtrasDay(*input.promisedDate) : QStringLiteral("بلا موعد");
-    view.cashSummary = cash != 0 ? Iqd::format(cash) + QStringLiteral(" د.ع")
-                                 : QStringLiteral("لا شيء");
+    view.cashSummary =
+        cash != 0 ? Iqd::format(cash) + QStringLiteral(" د.ع") : QStringLiteral("لا شيء");
     view.showOwedNote = input.cashOwed;
 
     PurchaseDraftLine edited = line;
@@ -178,23 +183,21 @@ LineExtrasViewHolder::LineExtrasViewHolder(ProviderContainer& container, Purchas
     : StateHolder<LineExtrasView>(LineExtrasView{}, parent) {
     m_sources.line = line;
     m_input = LineExtrasInput::of(line);
-    container.listen(
-        openGoodsForProductProvider(line.productId), this,
-        [this](const AsyncValue<QList<BonusCommitment>>& value) {
-            // Read once: the first answer stays while the modal is open.
-            if (!m_sources.commitments && value.hasValue()) {
-                m_sources.commitments = value.value();
-                recompute();
-            }
-        },
-        {.fireImmediately = true});
-    container.listen(
-        activeRepsProvider, this,
-        [this](const AsyncValue<QList<Rep>>& value) {
-            m_sources.reps = currentOrNone(value).value_or(QList<Rep>());
-            recompute();
-        },
-        {.fireImmediately = true});
+    container.listen(openGoodsForProductProvider(line.productId), this,
+                     [this](const AsyncValue<QList<BonusCommitment>>& value) {
+                         // Read once: the first answer stays while the modal is open.
+                         if (!m_sources.commitments && value.hasValue()) {
+                             m_sources.commitments = value.value();
+                             recompute();
+                         }
+                     },
+                     {.fireImmediately = true});
+    container.listen(activeRepsProvider, this,
+                     [this](const AsyncValue<QList<Rep>>& value) {
+                         m_sources.reps = currentOrNone(value).value_or(QList<Rep>());
+                         recompute();
+                     },
+                     {.fireImmediately = true});
     recompute();
 }
 
@@ -221,8 +224,7 @@ void LineExtrasViewHolder::setCashText(const QString& text) {
 
 void LineExtrasViewHolder::toggleSettle() {
     const bool on = m_input.settlesId && !m_input.settlesId->isEmpty();
-    const QList<BonusCommitment> open =
-        m_sources.commitments.value_or(QList<BonusCommitment>());
+    const QList<BonusCommitment> open = m_sources.commitments.value_or(QList<BonusCommitment>());
     if (on)
         m_input.settlesId.reset();
     else if (!open.isEmpty())
@@ -231,8 +233,7 @@ void LineExtrasViewHolder::toggleSettle() {
 }
 
 void LineExtrasViewHolder::chooseCommitment(int index) {
-    const QList<BonusCommitment> open =
-        m_sources.commitments.value_or(QList<BonusCommitment>());
+    const QList<BonusCommitment> open = m_sources.commitments.value_or(QList<BonusCommitment>());
     if (index < 0 || index >= open.size())
         return;
     m_input.settlesId = open[index].id;
