@@ -8,6 +8,7 @@
 #include "core/utils/logger.h"
 #include "core/utils/ready_task.h"
 #include "data/documents/document_edit_log.h"
+#include "data/parties/posting_check.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
@@ -192,14 +193,7 @@ void requireVoucherRight(db::Connection& c, const QString& actorId, Permission p
 // Postings and voids: the context's shift must be open and its business day
 // not sealed.
 void voucherPostingCheck(db::Connection& c, const PostingContext& context) {
-    const auto status =
-        c.queryOne<QString>("SELECT status FROM shifts WHERE id = ?", {context.shiftId});
-    if (status != QStringLiteral("open"))
-        throw SaleFailure::noOpenShift();
-    if (c.queryOne<bool>(
-            "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL LIMIT 1",
-            {context.businessDate}))
-        throw SaleFailure::dayClosed(context.businessDate);
+    parties::requirePostable(c, context);
 }
 
 std::optional<Voucher> loadListedVoucher(db::Connection& c, const QString& id) {

@@ -196,8 +196,8 @@ PurchasePlan PurchasePlan::build(const QString& businessDate, const QString& doc
         if (line.bonusQty > 0) {
             PlannedPurchaseItem free = item(mul(d, line.bonusQty, name), 0, 0, true);
             if (line.settlesPromise()) {
-                plan.settlements.push_back(
-                    PlannedBonusSettlement{*line.settlesCommitmentId, free.qtyBaseUnits, free.id});
+                plan.settlements.push_back(PlannedBonusSettlement{
+                    *line.settlesCommitmentId, free.qtyBaseUnits, free.id, line.productId});
             }
             if (unitName) {
                 free.unitFactor = d;

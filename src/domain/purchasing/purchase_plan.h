@@ -83,7 +83,8 @@ struct PlannedBonusPromise {
 struct PlannedBonusSettlement {
     QString commitmentId;
     std::int64_t units = 0;
-    QString itemId;  // the free line carrying them
+    QString itemId;     // the free line carrying them
+    QString productId;  // the free line's product: the commitment's own
 
     friend bool operator==(const PlannedBonusSettlement&, const PlannedBonusSettlement&) = default;
 };

@@ -282,8 +282,8 @@ protected:
         auto task = db::syncedTransaction(pool(), [=](db::Connection& c) {
             RepBonusRepository::writeSettlements(
                 c, ctx, QStringLiteral("inv"), at,
-                {{QStringLiteral("c1"), first, QStringLiteral("i1")},
-                 {QStringLiteral("c1"), second, QStringLiteral("i2")}});
+                {{QStringLiteral("c1"), first, QStringLiteral("i1"), QStringLiteral("P3")},
+                 {QStringLiteral("c1"), second, QStringLiteral("i2"), QStringLiteral("P3")}});
         });
         const auto failure = failureOf([&] { await(std::move(task)); });
         return failure ? failure->details().text(QStringLiteral("what")).value_or(QString())
