@@ -1,6 +1,7 @@
 #include "features/shifts/presentation/sessions_page.h"
 
 #include "core/providers/provider_container.h"
+#include "domain/common/bidi_text.h"
 #include "features/shifts/presentation/cash_move_modal.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
@@ -156,12 +157,18 @@ QWidget* sessionsDetailCard(const SessionDetailView& d, std::function<void()> to
     for (int i = 0; i < d.fields.size(); ++i) {
         const SessionFigure& f = d.fields[i];
         // The name in the sans face; the date and the times as figures.
-        QWidget* value =
-            i == 0 ? static_cast<QWidget*>(sessionsText(
-                         f.value, AppText::sans(13.5).withWeight(700).withColor(Roles::ink.base)))
+        // The name in the sans face, the date left to right, the times as
+        // they read in Arabic (the hour, then ص or م).
+        TextBlock* value =
+            i == 0 ? sessionsText(f.value,
+                                  AppText::sans(13.5).withWeight(700).withColor(Roles::ink.base))
                    : sessionsFigureText(f.value, 13, Roles::ink.base);
+        value->setLtr(i == 1);
         value->setObjectName(QStringLiteral("sessionsField"));
         auto* figure = new PageFigure(f.label, value);
+        // A grid column is as wide as the narrowest maximum of its cells: the
+        // figures may take their column's width.
+        figure->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         fields->addWidget(figure, i / 2, i % 2);
     }
     fields->setColumnStretch(0, 1);
@@ -524,7 +531,9 @@ void SessionsPage::showBanner(const std::optional<SessionBannerView>& banner) {
         const SessionFigure& f = banner->figures[i];
         auto* value = sessionsFigureText(f.value, 17, Roles::ink.base, "sessionsBannerFigure");
         value->setProperty("figureLabel", f.label);
-        figures->addWidget(new PageFigure(f.label, value), i / perLine, i % perLine);
+        auto* figure = new PageFigure(f.label, value);
+        figure->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        figures->addWidget(figure, i / perLine, i % perLine);
     }
     column->addLayout(figures);
     auto* actions = new QHBoxLayout;
@@ -555,7 +564,8 @@ void SessionsPage::showStats(const QList<SessionStat>& stats) {
         const SessionStat& s = stats[i];
         StatCardOptions options;
         options.label = s.label;
-        options.value = s.value;
+        // A sign stays before its figure in a right-to-left page.
+        options.value = isolate(s.value, {.leftToRight = true});
         options.unit = s.unit;
         options.icon = sessionsIcon(s.glyph);
         options.tone = sessionsStatTone(s.tone);
@@ -591,7 +601,7 @@ void SessionsPage::showTable(const SessionsView& view) {
         if (r.selected)
             selected = static_cast<int>(rows.size());
         rows.append({PageTableCell(r.shiftNo, PageCellLook::muted, Roles::accent.base),
-                     PageTableCell(r.name), PageTableCell(r.period, PageCellLook::muted),
+                     PageTableCell(r.name), PageTableCell(r.period),
                      PageTableCell(r.invoices, PageCellLook::number),
                      PageTableCell(r.cashSales, PageCellLook::number),
                      PageTableCell(r.counted, PageCellLook::number), PageTableCell(r.pill.text)});
