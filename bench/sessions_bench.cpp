@@ -110,6 +110,21 @@ void BM_BareSessionsStatement(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSessionsStatement)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same statement stepped on one of the pool's readers, without mapping.
+void BM_PoolReaderSessionsStatement(benchmark::State& state) {
+    for (auto _ : state) {
+        const int rows = run(sessionsData().pool->read([](db::Connection& c) {
+            db::Statement s = c.prepare(SessionsRepository::kSessionsSql);
+            int n = 0;
+            while (s.step())
+                ++n;
+            return n;
+        }));
+        state.counters["rows"] = rows;
+    }
+}
+BENCHMARK(BM_PoolReaderSessionsStatement)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_WatchSessions(benchmark::State& state) {
     SessionsRepository repository(sessionsData().pool);
     for (auto _ : state) {

@@ -19,6 +19,31 @@ QList<CashSession> sessionsListOf(std::vector<CashSession> rows) {
     return list;
 }
 
+// The stored form "2026-03-10T06:00:00.000Z" read directly: a year of shifts
+// has thousands of instants, and the general reader matches a pattern for
+// each. Any other form goes to the general reader.
+std::optional<QDateTime> sessionsStoredInstant(const QString& t) {
+    if (t.size() != 24 || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':' ||
+        t[16] != u':' || t[19] != u'.' || t[23] != u'Z')
+        return std::nullopt;
+    bool digits = true;
+    auto number = [&t, &digits](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                digits = false;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!digits || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
 }  // namespace
 
 // Per shift: its cash entries summed by kind in one pass over the ledger, and
@@ -51,7 +76,9 @@ const char* const SessionsRepository::kSessionsSql =
 std::optional<QDateTime> SessionsRepository::timeOrNull(const std::optional<QString>& text) {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
-    const auto at = parseInstant(*text);
+    auto at = sessionsStoredInstant(*text);
+    if (!at)
+        at = parseInstant(*text);
     if (!at)
         return std::nullopt;
     return at->toLocalTime();

@@ -127,21 +127,37 @@ TEST_F(SessionsRepositoryTest, NewestOpenedFirstAndTiesByTheLargerId) {
     EXPECT_EQ(order, (QStringList{"b", "a", "c"}));
 }
 
-TEST_F(SessionsRepositoryTest, UnreadableTimesFallBack) {
-    shift("s1", "t1", kDay, "closed");
-    sql("UPDATE shifts SET opened_at = 'not a time', closed_at = '' WHERE id = 's1'");
-    shift("s2", "t2", kDay, "closed");
-    sql("UPDATE shifts SET opened_at = '2026-03-10T05:00:00.000Z', closed_at = '10/03/2026' "
-        "WHERE id = 's2'");
+TEST_F(SessionsRepositoryTest, TimesAreReadInAnyInstantFormAndFallBackWhenUnreadable) {
+    struct Case {
+        const char* text;
+        std::optional<QDateTime> at;  // none: unreadable
+    };
+    const QDateTime five(QDate(2026, 3, 10), QTime(5, 0), QTimeZone::utc());
+    const std::vector<Case> cases = {
+        {"2026-03-10T05:00:00.000Z", five},
+        {"2026-03-10T08:00:00+03:00", five},
+        {"2026-03-10 05:00:00Z", five},
+        {"2026-02-30T05:00:00.000Z", std::nullopt},
+        {"2026-03-10T05:00:0x.000Z", std::nullopt},
+        {"not a time", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QString id = QStringLiteral("s%1").arg(i);
+        shift(id, "t1", kDay, "closed");
+        sql("UPDATE shifts SET opened_at = ?, closed_at = ? WHERE id = ?",
+            {QString::fromUtf8(cases[i].text), QString::fromUtf8(cases[i].text), id});
+    }
     const QList<CashSession> all = list();
-    const CashSession* s1 = byId(all, "s1");
-    const CashSession* s2 = byId(all, "s2");
-    ASSERT_TRUE(s1 && s2);
-    EXPECT_EQ(s1->openedAt.toMSecsSinceEpoch(), 0);
-    EXPECT_EQ(s1->openedAt.timeSpec(), Qt::LocalTime);
-    EXPECT_FALSE(s1->closedAt);
-    EXPECT_FALSE(s2->closedAt);
-    EXPECT_EQ(s2->openedAt.timeSpec(), Qt::LocalTime);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CashSession* s = byId(all, QStringLiteral("s%1").arg(i).toLatin1().constData());
+        ASSERT_TRUE(s) << cases[i].text;
+        EXPECT_EQ(s->closedAt, cases[i].at) << cases[i].text;
+        EXPECT_EQ(s->openedAt,
+                  cases[i].at.value_or(QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())))
+            << cases[i].text;
+        EXPECT_EQ(s->openedAt.timeSpec(), Qt::LocalTime) << cases[i].text;
+    }
 }
 
 TEST_F(SessionsRepositoryTest, TheLiveListFollowsCashEntriesSalesShiftsAndNames) {
