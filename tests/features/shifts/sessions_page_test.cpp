@@ -246,7 +246,9 @@ TEST_F(SessionsPageTest, PhoneOpensTheDetailOverThePageAndBackKeepsTheSelection)
     EXPECT_EQ(text("sessionsVerdict"), QStringLiteral("زيادة 2,000"));
     snapshot(QStringLiteral("sessions-phone-detail.png"));
 
-    phone->back();
+    // The keyboard is in the view; Escape goes back.
+    ASSERT_TRUE(phone->backButton()->hasFocus());
+    pressKey(phone->backButton(), Qt::Key_Escape);
     settleUntil([&] { return !find<PageMobileView>("sessionsPhoneDetail"); });
     EXPECT_FALSE(find<PageMobileView>("sessionsPhoneDetail"));
     EXPECT_TRUE(m_page->holder().state().rows[rowOf("SHF-t2-000042")].selected);

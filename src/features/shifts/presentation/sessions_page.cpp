@@ -31,6 +31,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -406,6 +407,16 @@ bool SessionsPage::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void SessionsPage::keyPressEvent(QKeyEvent* event) {
+    // Escape goes back from the phone detail view, as its back button does.
+    if (event->key() == Qt::Key_Escape && m_phone && !m_phone->isClosing()) {
+        m_phone->back();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void SessionsPage::findScope() {
     PosLayoutScope* scope = PosLayoutScope::nearest(this);
     if (scope != m_scope) {
@@ -653,6 +664,8 @@ void SessionsPage::showPhoneDetail(const SessionsView& view) {
         m_phoneFor = view.detail->id;
         m_phone->show();
         m_phone->raise();
+        // The keyboard goes with the eye: into the view, on its way back.
+        m_phone->backButton()->setFocus(Qt::OtherFocusReason);
     }
     clearLayout(m_phoneBody);
     m_phoneBody->addWidget(sessionsDetailCard(*view.detail, [this] { m_holder->goToReceipts(); }));
