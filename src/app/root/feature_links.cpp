@@ -12,6 +12,7 @@
 #include "features/products/presentation/show_product_form.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
+#include "features/shifts/presentation/sessions_page.h"
 #include "features/staff/presentation/permissions_page.h"
 #include "features/staff/presentation/users_page.h"
 #include "kit/catalogue/product_form_seam.h"
@@ -31,6 +32,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,
                    [](ProviderContainer& c) -> QWidget* { return new PermissionsPage(c); });
+    setPageFactory(Destination::sessions,
+                   [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
     setSettingsSectionBuilder(QStringLiteral("account"), [](ProviderContainer& c) -> QWidget* {
         return new AccountSection(c);
     });

@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 35;
+constexpr int kLatest = 38;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -441,6 +441,15 @@ std::vector<Migration> buildMigrations() {
                      migrationsLog().info(
                          "Local schema v35: invoices indexed by time, parent and number, "
                          "invoice items by parent item");
+                 }});
+    m.push_back({38, [](Connection& db) {
+                     // The covering index replaces its one-column prefix, which
+                     // served no query the wider one does not.
+                     db.exec("DROP INDEX IF EXISTS lidx_cash_ledger_shift_id");
+                     runIndexes(db);
+                     migrationsLog().info(
+                         "Local schema v38: cash entries indexed by shift with their types and "
+                         "amounts, invoices by shift with their types and states");
                  }});
     return m;
 }

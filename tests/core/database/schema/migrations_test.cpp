@@ -18,6 +18,7 @@ namespace velora::db {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using velora::testing::await;
 using velora::testing::migrate;
 using velora::testing::migrationsUpTo;
@@ -69,8 +70,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 35);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
+    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -82,7 +83,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        19);
+        20);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -116,7 +117,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
 
     // Every later version finds its work done on a new file.
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 19 indexes"));
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 20 indexes"));
     EXPECT_TRUE(lines.contains(
         "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
@@ -129,7 +130,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(lines.contains(
         "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
     EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
-    EXPECT_EQ(lines.size(), 34);  // every version but 22 logs once
+    EXPECT_EQ(lines.size(), 35);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -144,7 +145,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 35);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -158,15 +159,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (36)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (39)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 36 to 35");
+        EXPECT_STREQ(e.what(), "No down migration found from 39 to 38");
     }
-    EXPECT_EQ(schemaVersion(), 36);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -196,7 +197,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 35);
+    EXPECT_EQ(schemaVersion(), 38);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -250,7 +251,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        19);
+        20);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -291,7 +292,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        19);
+        20);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
@@ -345,7 +346,7 @@ TEST_F(MigrationsTest, Version34IndexesTheOutboxByRowKey) {
 TEST_F(MigrationsTest, Version35IndexesTheLedgersLookups) {
     migrate(pool(), migrationsUpTo(34));
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(35));
 
     EXPECT_EQ(schemaVersion(), 35);
     EXPECT_EQ(log.lines(), QStringList{"Local schema v35: invoices indexed by time, parent and "
@@ -354,6 +355,43 @@ TEST_F(MigrationsTest, Version35IndexesTheLedgersLookups) {
                     "('lidx_invoices_occurred_at', 'lidx_invoices_parent_invoice_id', "
                     "'lidx_invoices_doc_no', 'lidx_invoice_items_parent_item_id')"),
               4);
+}
+
+// The cash sessions sum every shift's entries by type and count its posted
+// sales: both from covering indexes, the shift index they widen dropped.
+TEST_F(MigrationsTest, Version38IndexesEachShiftsCashAndSales) {
+    migrate(pool(), migrationsUpTo(35));
+    await(pool().writeRaw([](Connection& c) {
+        c.exec("CREATE INDEX IF NOT EXISTS lidx_cash_ledger_shift_id ON cash_ledger (shift_id)");
+    }));
+    LogCapture log;
+    migrate(pool());
+
+    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(log.lines(),
+              QStringList{"Local schema v38: cash entries indexed by shift with their types and "
+                          "amounts, invoices by shift with their types and states"});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                    "'lidx_cash_ledger_shift_id'"),
+              0);
+    const QString plan = await(pool().read([](Connection& c) {
+        QStringList details;
+        for (const char* sql :
+             {"EXPLAIN QUERY PLAN SELECT shift_id, SUM(CASE WHEN entry_type = 'over_short' THEN "
+              "amount_iqd ELSE 0 END) FROM cash_ledger GROUP BY shift_id",
+              "EXPLAIN QUERY PLAN SELECT shift_id, COUNT(*) FROM invoices WHERE status = 'posted' "
+              "AND doc_type = 'sale' GROUP BY shift_id"}) {
+            Statement s = c.prepare(sql);
+            while (s.step())
+                details << s.columnText("detail");
+        }
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("USING COVERING INDEX lidx_cash_ledger_shift_id_entry_type_amount_iqd"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("USING COVERING INDEX lidx_invoices_shift_id_doc_type_status"));
+    EXPECT_THAT(plan.toStdString(), Not(HasSubstr("TEMP B-TREE")));
 }
 
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
@@ -418,12 +456,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 35);
+    EXPECT_EQ(schemaVersion(), 38);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 19u);
+    EXPECT_EQ(indexStatements().size(), 20u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());
