@@ -9,6 +9,7 @@
 #include "features/receipts/application/receipt_ledger_filters.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/receipts/presentation/return_sheet.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/pos_modal_button.h"
@@ -79,7 +80,9 @@ protected:
 
     void showPage(int width = 1280, int height = 860) {
         auto* w = window(width, height);
-        w->setCentralWidget(buildReceiptsPage(*m_container));
+        auto* scope = new PosLayoutScope;
+        scope->setChild(buildReceiptsPage(*m_container));
+        w->setCentralWidget(scope);
         settleUntil([&] { return rowCount() == 2; });
         ASSERT_EQ(rowCount(), 2);
     }
@@ -209,6 +212,8 @@ TEST_F(ReceiptsScreensTest, OnAPhoneASelectionOpensTheDetailAndBackClearsIt) {
     settleUntil([&] { return find("receiptsDetail") != nullptr; });
     auto* detail = find<PageMobileView>("receiptsDetail");
     ASSERT_TRUE(detail);
+    detail->settle();  // its slide is not one of the kit's tracked animations
+    EXPECT_EQ(detail->slideOffset(), 0);
     snapshot("receipts-detail-phone.png");
     tabTo(find("receiptReturn"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

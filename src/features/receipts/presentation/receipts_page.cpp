@@ -292,13 +292,25 @@ private:
 void receiptsPaintCell(QPainter& p, const QRectF& r, const QString& first, const QString& second,
                        const QColor& firstColour, const QColor& secondColour,
                        Qt::LayoutDirection direction, bool mono) {
-    const Qt::Alignment align =
-        (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Absolute: the start edge is chosen here, not mirrored again by Qt.
+    const Qt::Alignment align = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignVCenter | Qt::AlignAbsolute;
     p.setFont(mono ? AppText::mono(13).font() : AppText::sans(13).withWeight(700).font());
     p.setPen(firstColour);
     const qreal h = r.height() / 2;
     if (second.isEmpty()) {
         p.drawText(r, align, first);
+        return;
+    }
+    if (r.height() < dp(34)) {
+        // One line (a stacked row on a phone): the second after the first.
+        const QFontMetricsF metrics(p.font());
+        const qreal firstWidth = std::min(metrics.horizontalAdvance(first) + dp(8), r.width());
+        const PaintDirection d(direction);
+        p.drawText(d.atStart(r, firstWidth), align, first);
+        p.setFont(AppText::sans(11.5).font());
+        p.setPen(secondColour);
+        p.drawText(d.afterStart(r, firstWidth), align, second);
         return;
     }
     p.drawText(QRectF(r.left(), r.top() + h * 0.2, r.width(), h * 0.9), align, first);
@@ -464,7 +476,7 @@ private:
             });
     }
 
-    PosLayout pageLayout() const { return PosLayout(width(), height()); }
+    PosLayout pageLayout() const { return PosLayout::resolve(this); }
 
     void arrange() {
         const PosLayout layout = pageLayout();

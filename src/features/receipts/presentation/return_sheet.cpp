@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <map>
@@ -96,8 +98,8 @@ public:
         tags->addStretch(1);
         column->addLayout(tags);
         m_status = returnSheetText(line.status, 12, T::ink2);
-        column->addWidget(m_status);
         if (line.fullyReturned) {
+            column->addWidget(m_status);
             auto* faded = new QGraphicsOpacityEffect(this);
             faded->setOpacity(0.5);
             setGraphicsEffect(faded);
@@ -105,15 +107,20 @@ public:
         }
         auto* controls = new QHBoxLayout;
         controls->setSpacing(dpi(8));
+        controls->addWidget(m_status, 1);
         m_levelBox = new QHBoxLayout;
         m_levelBox->setContentsMargins(0, 0, 0, 0);
-        controls->addLayout(m_levelBox, 1);
+        controls->addLayout(m_levelBox);
         m_minus = new PosModalButton(QStringLiteral("−"), {}, PosModalButtonKind::ghost);
         m_minus->setObjectName(QStringLiteral("returnLineMinus"));
         m_count = new TextBlock(line.count, AppText::mono(14).withColor(T::ink));
         m_count->setObjectName(QStringLiteral("returnLineCount"));
         m_plus = new PosModalButton(QStringLiteral("+"), {}, PosModalButtonKind::ghost);
         m_plus->setObjectName(QStringLiteral("returnLinePlus"));
+        for (PosModalButton* b : {m_minus, m_plus})
+            b->setFixedWidth(dpi(46));
+        m_count->setMinimumWidth(dpi(28));
+        m_count->setAlign(TextBlock::Align::center);
         controls->addWidget(m_minus);
         controls->addWidget(m_count);
         controls->addWidget(m_plus);
@@ -385,6 +392,17 @@ private:
                                            returnSheetTone(view.stateNote->tone), PosIcon::alert);
                 note->setObjectName(QStringLiteral("returnStateNote"));
                 m_notes->addWidget(note);
+                // The refusal is the last part of the body: bring it into view.
+                if (m_form) {
+                    QScrollArea* body = m_form->body();
+                    body->ensureWidgetVisible(note);
+                    auto* once = new QObject(note);
+                    connect(body->verticalScrollBar(), &QScrollBar::rangeChanged, once,
+                            [body, note, once] {
+                                body->ensureWidgetVisible(note);
+                                once->deleteLater();
+                            });
+                }
             }
         }
         QPointer<ReturnSheetViewHolder> holder(m_holder);
