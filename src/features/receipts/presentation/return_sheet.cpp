@@ -122,7 +122,7 @@ public:
         m_count->setMinimumWidth(dpi(28));
         m_count->setAlign(TextBlock::Align::center);
         controls->addWidget(m_minus);
-        controls->addWidget(m_count);
+        controls->addWidget(m_count, 0, Qt::AlignVCenter);
         controls->addWidget(m_plus);
         column->addLayout(controls);
         show(line);
