@@ -54,6 +54,21 @@ TEST(ReturnGate, EachClosedGateHasItsOwnReason) {
     EXPECT_EQ(return_gate::closedOf(PostingGate{DayClosed{"d"}}), ClosedGate{DayClosed{"d"}});
 }
 
+TEST(ReturnAfterwards, ACashPartOpensTheDrawerOnceAndAutomaticReceiptsPrintTheReturn) {
+    const struct {
+        bool autoReceipt;
+        std::int64_t cash;
+        ReturnAfterwardsPlan plan;
+    } cases[] = {
+        {false, 0, {false, false, false}},
+        {false, 2000, {false, false, true}},
+        {true, 0, {true, false, false}},
+        {true, 2000, {true, true, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(planAfterReturn(c.autoReceipt, c.cash), c.plan) << c.autoReceipt << c.cash;
+}
+
 TEST_F(ReturnActionTest, AClosedGateBlocksWithWhatClosedIt) {
     seedTill(/*openShift=*/false);
     seedCashSale();

@@ -62,6 +62,15 @@ QString reason(const ClosedGate& gate) {
 
 }  // namespace return_gate
 
+ReturnAfterwardsPlan planAfterReturn(bool autoReceipt, std::int64_t cashIqd) {
+    ReturnAfterwardsPlan plan;
+    const bool cashOut = cashIqd > 0;
+    plan.printReceipt = autoReceipt;
+    plan.drawerWithReceipt = autoReceipt && cashOut;
+    plan.kickDrawer = !autoReceipt && cashOut;
+    return plan;
+}
+
 const Provider<ReturnAfterwards> returnAfterwardsProvider{
     QStringLiteral("returnAfterwardsProvider"), [](Ref& ref) {
         QPointer<ProviderContainer> container(&ref.container());
@@ -70,15 +79,17 @@ const Provider<ReturnAfterwards> returnAfterwardsProvider{
             if (!container)
                 return;
             Printing& printing = container->read(printingProvider);
-            const bool drawer = cashIqd > 0;
-            if (printing.currentConfig().autoPrintReceipt) {
+            const ReturnAfterwardsPlan plan =
+                planAfterReturn(printing.currentConfig().autoPrintReceipt, cashIqd);
+            const bool drawer = plan.drawerWithReceipt;
+            if (plan.printReceipt) {
                 runUnawaited([](QPointer<Printing> p, QString id, bool open) -> QCoro::Task<> {
                     if (!p)
                         co_return;
                     auto printed = p->receipt(id, ReceiptPrintOptions{false, open});
                     co_await std::move(printed);
                 }(&printing, returnId, drawer));
-            } else if (drawer) {
+            } else if (plan.kickDrawer) {
                 runUnawaited([](QPointer<Printing> p) -> QCoro::Task<> {
                     if (!p)
                         co_return;

@@ -68,6 +68,16 @@ struct ReturnAfterwards {
 };
 extern const Provider<ReturnAfterwards> returnAfterwardsProvider;
 
+// What the default afterwards do for a posted return.
+struct ReturnAfterwardsPlan {
+    bool printReceipt = false;  // the return's own receipt, not a reprint
+    bool drawerWithReceipt = false;
+    bool kickDrawer = false;  // the drawer alone, without a receipt
+
+    bool operator==(const ReturnAfterwardsPlan&) const = default;
+};
+ReturnAfterwardsPlan planAfterReturn(bool autoReceipt, std::int64_t cashIqd);
+
 // Posting a customer return from the return sheet.
 //
 // The draft id is made when the sheet opens (reset) and kept through
