@@ -78,13 +78,13 @@ protected:
         setReceiptPrintButtonFactory({});
     }
 
-    void showPage(int width = 1280, int height = 860) {
+    void showPage(int width = 1280, int height = 860, int rows = 2) {
         auto* w = window(width, height);
         auto* scope = new PosLayoutScope;
         scope->setChild(buildReceiptsPage(*m_container));
         w->setCentralWidget(scope);
-        settleUntil([&] { return rowCount() == 2; });
-        ASSERT_EQ(rowCount(), 2);
+        settleUntil([&] { return rowCount() == rows; });
+        ASSERT_EQ(rowCount(), rows);
     }
     int rowCount() {
         auto* table = part<PageTable>("receiptsTable");
@@ -200,6 +200,49 @@ TEST_F(ReceiptsScreensTest, AReturnOnASealedDayShowsThatReason) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settleUntil([&] { return find("returnForm") == nullptr; });
     EXPECT_FALSE(find("returnForm"));
+}
+
+TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
+    SeededSale back;
+    back.id = "ret-0";
+    back.docNo = "RET-T1-000009";
+    back.docType = "sale_return";
+    back.parentId = "sale-0";
+    back.subtotal = 2000;
+    back.occurredAt = "2026-03-10T08:00:00.000Z";
+    seedSale(back, {line("r1", 2).parent_("o1")});
+    for (const int width : {1280, 420}) {
+        showPage(width, 860, 3);
+        auto* table = find<PageTable>("receiptsTable");
+        tabTo(table->view());
+        // The sale returned in full is the last of the three rows.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(table->view(), Qt::Key_Down);
+        QTest::keyClick(table->view(), Qt::Key_Return);
+        settleUntil([&] {
+            return m_container->read(selectedReceiptProvider).state() == QString("sale-0") &&
+                   textOf("receiptSlipReturned") == "أُرجعت هذه الفاتورة بالكامل";
+        });
+        EXPECT_EQ(textOf("receiptSlipReturned"), "أُرجعت هذه الفاتورة بالكامل");
+        auto* offered = find("receiptReturn");
+        EXPECT_FALSE(offered && offered->isVisible());
+        const QString form = width > 900 ? "desktop" : "phone";
+        snapshot("receipts-fully-returned-" + form + ".png");
+
+        // Opened anyway (from another screen's stale row), the sheet has nothing to take.
+        std::optional<ReceiptRow> row =
+            m_container->read(receiptByIdProvider("sale-0")).valueOr({});
+        ASSERT_TRUE(row);
+        showReturnSheet(m_window->centralWidget(), *m_container, *row);
+        settleUntil([&] { return find("returnNothingLeft") != nullptr; });
+        EXPECT_TRUE(find("returnNothingLeft"));
+        EXPECT_FALSE(find("returnConfirm"));
+        snapshot("return-sheet-nothing-left-" + form + ".png");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                        Qt::Key_Escape);
+        settleUntil([&] { return find("returnForm") == nullptr; });
+        m_container->read(selectedReceiptProvider).clear();
+    }
 }
 
 TEST_F(ReceiptsScreensTest, OnAPhoneASelectionOpensTheDetailAndBackClearsIt) {
