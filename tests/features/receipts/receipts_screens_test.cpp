@@ -14,7 +14,9 @@
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_search_field.h"
+#include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
+#include "kit/page/page_fab.h"
 #include "kit/page/page_mobile_view.h"
 #include "kit/page/page_table.h"
 #include "kit/text/text_block.h"
@@ -22,6 +24,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,10 @@ protected:
     template <class W = QWidget>
     W* find(const char* name) {
         return m_window->findChild<W*>(QString::fromLatin1(name));
+    }
+    template <class W>
+    W* find() {
+        return m_window->findChild<PageBody*>()->findChild<W*>();
     }
     void tabTo(QWidget* target) {
         ASSERT_TRUE(target);
@@ -243,6 +251,17 @@ TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
         settleUntil([&] { return find("returnForm") == nullptr; });
         m_container->read(selectedReceiptProvider).clear();
     }
+}
+
+TEST_F(ReceiptsScreensTest, OnATabletTheSlipFollowsTheTableAndATapScrollsToIt) {
+    showPage(1024, 700);
+    auto* table = find<PageTable>("receiptsTable");
+    tabTo(table->view());
+    QTest::keyClick(table->view(), Qt::Key_Down);
+    QTest::keyClick(table->view(), Qt::Key_Return);
+    settleUntil([&] { return find<QScrollArea>()->verticalScrollBar()->value() > 0; });
+    EXPECT_GT(find<QScrollArea>()->verticalScrollBar()->value(), 0);
+    snapshot("receipts-tablet.png");
 }
 
 TEST_F(ReceiptsScreensTest, OnAPhoneASelectionOpensTheDetailAndBackClearsIt) {

@@ -37,7 +37,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -426,8 +428,11 @@ private:
         m_table->view()->setAccessibleName(QStringLiteral("الفواتير"));
         m_table->setOnRowTap([this](int row) {
             const auto& rows = m_view->state().rows;
-            if (row >= 0 && row < static_cast<int>(rows.size()))
+            if (row >= 0 && row < static_cast<int>(rows.size())) {
                 m_view->select(rows[row].id);
+                if (m_form == Form::tablet)
+                    scrollToSlip();
+            }
         });
         PageTableDelegate* delegate = m_table->rowDelegate();
         const auto rowOf = [this](const QModelIndex& index) -> const ReceiptTableRow* {
@@ -477,6 +482,19 @@ private:
     }
 
     PosLayout pageLayout() const { return PosLayout::resolve(this); }
+
+    // On a tablet the slip stands below the table: bring it into view.
+    void scrollToSlip() {
+        QScrollArea* area = m_body->scrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        const int top = m_slipColumn->mapTo(area->widget(), QPoint(0, 0)).y();
+        auto* slide = new QPropertyAnimation(bar, "value", bar);
+        slide->setDuration(220);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(bar->value());
+        slide->setEndValue(std::min(top, bar->maximum()));
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 
     void arrange() {
         const PosLayout layout = pageLayout();
