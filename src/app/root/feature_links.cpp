@@ -7,9 +7,12 @@
 #include "features/gate/presentation/gate_home.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/application/printing.h"
 #include "features/printing/presentation/hardware_settings_card.h"
+#include "features/printing/presentation/print_button.h"
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
+#include "features/receipts/presentation/receipts_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/sessions_page.h"
@@ -28,6 +31,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
     setPageFactory(Destination::kits,
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
+    setPageFactory(Destination::receipts,
+                   [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,
@@ -40,6 +45,16 @@ void installFeatureLinks() {
     setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
         return new HardwareSettingsCard(c);
     });
+    setReceiptPrintButtonFactory(
+        [](ProviderContainer& c, const QString& label, const QString& invoiceId) -> QWidget* {
+            ProviderContainer* container = &c;
+            return new PrintButton(
+                c, label,
+                [container, invoiceId]() -> QCoro::Task<PrintResult> {
+                    return container->read(printingProvider).receipt(invoiceId);
+                },
+                true);
+        });
     setAccountPageFactory([](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
         return new AccountPage(c, std::move(onBack));
     });

@@ -13,6 +13,7 @@ struct ScreenRegistry {
     QHash<QString, ScreenFactory> settingsSections;
     ScreenFactory gateHome;
     AccountPageFactory accountPage;
+    ReceiptPrintButtonFactory receiptPrintButton;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -54,6 +55,14 @@ void setAccountPageFactory(AccountPageFactory factory) {
 
 AccountPageFactory accountPageFactory() {
     return screenRegistry().accountPage;
+}
+
+void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory) {
+    screenRegistry().receiptPrintButton = std::move(factory);
+}
+
+ReceiptPrintButtonFactory receiptPrintButtonFactory() {
+    return screenRegistry().receiptPrintButton;
 }
 
 }  // namespace velora

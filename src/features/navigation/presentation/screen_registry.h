@@ -37,4 +37,11 @@ using AccountPageFactory =
 void setAccountPageFactory(AccountPageFactory factory);
 AccountPageFactory accountPageFactory();
 
+// The button that reprints the receipt of a posted document (the printing
+// area's), for the screens that list documents.
+using ReceiptPrintButtonFactory =
+    std::function<QWidget*(ProviderContainer&, const QString& label, const QString& invoiceId)>;
+void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory);
+ReceiptPrintButtonFactory receiptPrintButtonFactory();
+
 }  // namespace velora

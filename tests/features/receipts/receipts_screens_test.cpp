@@ -1,0 +1,292 @@
+// The receipts page and the return sheet on screen, by keyboard alone: a
+// sale found by its number typed as a scanner types it, its slip, a return
+// of one line and the slip's figures after it, a reprint, a return refused
+// on a sealed day with that reason; pictures at desktop and phone widths.
+
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/application/printing.h"
+#include "features/printing/presentation/print_button.h"
+#include "features/receipts/application/receipt_ledger_filters.h"
+#include "features/receipts/presentation/receipts_page.h"
+#include "features/receipts/presentation/return_sheet.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_text_area.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/nav/page_search_field.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_button.h"
+#include "kit/page/page_fab.h"
+#include "kit/page/page_mobile_view.h"
+#include "kit/page/page_table.h"
+#include "kit/text/text_block.h"
+#include "receipts_fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace velora::testing {
+namespace {
+
+using returns_test::line;
+using returns_test::SeededSale;
+
+class ReceiptsScreensTest : public ReceiptsFixture {
+protected:
+    void SetUp() override {
+        ReceiptsFixture::SetUp();
+        // The print button the root hands the page.
+        setReceiptPrintButtonFactory(
+            [](ProviderContainer& c, const QString& label, const QString& id) -> QWidget* {
+                ProviderContainer* container = &c;
+                return new PrintButton(
+                    c, label,
+                    [container, id]() -> QCoro::Task<PrintResult> {
+                        return container->read(printingProvider).receipt(id);
+                    },
+                    true);
+            });
+        seedTill();
+        sql(
+            {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+             "updated_at) VALUES ('cashier:reprint', 'ph', 'cashier', 'reprint_receipt', 1, 'x')",
+             "INSERT INTO customers (id, pharmacy_id, name, created_at, updated_at) VALUES "
+             "('c1', 'ph', 'سعاد', 'x', 'x')"});
+        settleUntil([&] { return m_container->read(canProvider(Permission::reprintReceipt)); });
+        // An earlier cash sale, and the one returned: 3 lines, on account in part.
+        SeededSale older;
+        older.id = "sale-0";
+        older.docNo = "INV-T1-000007";
+        older.subtotal = 2000;
+        older.occurredAt = "2026-03-10T07:30:00.000Z";
+        seedSale(older, {line("o1", 2)});
+        SeededSale s;
+        s.docNo = "INV-T1-000042";
+        s.subtotal = 6000;
+        s.paid = 2000;
+        s.customerId = "c1";
+        s.paymentMethod = "mixed";
+        seedSale(s, {line("i1", 2, 1000), line("i2", 3, 1000).product_("q"), line("i3", 1, 1000)});
+        sql(
+            {"INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
+             "doc_type, doc_id, occurred_at, business_date, created_at) VALUES ('pl', 'ph', "
+             "'customer', 'c1', 4000, 'sale', 'sale-1', 'x', '2026-03-10', 'x')"});
+    }
+
+    void TearDown() override {
+        ReceiptsFixture::TearDown();
+        setReceiptPrintButtonFactory({});
+    }
+
+    void showPage(int width = 1280, int height = 860, int rows = 2) {
+        auto* w = window(width, height);
+        auto* scope = new PosLayoutScope;
+        scope->setChild(buildReceiptsPage(*m_container));
+        w->setCentralWidget(scope);
+        settleUntil([&] { return rowCount() == rows; });
+        ASSERT_EQ(rowCount(), rows);
+    }
+    int rowCount() {
+        auto* table = part<PageTable>("receiptsTable");
+        return table && table->isVisible() ? table->view()->model()->rowCount() : 0;
+    }
+    template <class W = QWidget>
+    W* find(const char* name) {
+        return m_window->findChild<W*>(QString::fromLatin1(name));
+    }
+    template <class W>
+    W* find() {
+        return m_window->findChild<PageBody*>()->findChild<W*>();
+    }
+    void tabTo(QWidget* target) {
+        ASSERT_TRUE(target);
+        for (int i = 0; i < 60 && !target->hasFocus(); ++i)
+            QTest::keyClick(
+                QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                Qt::Key_Tab);
+        ASSERT_TRUE(target->hasFocus()) << target->objectName().toStdString();
+    }
+    QString textOf(const char* name) {
+        auto* t = find<TextBlock>(name);
+        return t ? t->text() : QString();
+    }
+    // Types the sale's number into the search field and opens its slip.
+    void findSaleByItsNumber() {
+        auto* search = find<PageSearchField>("receiptsSearch");
+        ASSERT_TRUE(search);
+        search->edit()->setFocus();
+        typeInto(search->edit(), "INV-T1-000042");
+        m_clock.advance(kReceiptSearchWaitMs);
+        settleUntil([&] { return rowCount() == 1; });
+        ASSERT_EQ(rowCount(), 1);
+        auto* table = find<PageTable>("receiptsTable");
+        tabTo(table->view());
+        QTest::keyClick(table->view(), Qt::Key_Down);
+        QTest::keyClick(table->view(), Qt::Key_Return);
+        settleUntil([&] {
+            return m_container->read(selectedReceiptProvider).state() == QString("sale-1") &&
+                   find("receiptReturn") != nullptr;
+        });
+        ASSERT_TRUE(find("receiptReturn"));
+    }
+    // Opens the sheet from the slip and chooses one piece of the first line.
+    void startReturnOfOnePiece(const QString& reason = "العلبة سليمة") {
+        tabTo(find("receiptReturn"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settleUntil([&] { return find("returnLinePlus") != nullptr; });
+        auto* plus = find<PosModalButton>("returnLinePlus");
+        ASSERT_TRUE(plus);
+        tabTo(plus);
+        QTest::keyClick(plus, Qt::Key_Space);
+        auto* reasonArea = find<ModalTextArea>("returnReason");
+        ASSERT_TRUE(reasonArea);
+        tabTo(reasonArea->edit());
+        typeInto(reasonArea->edit(), reason);
+        settleUntil([&] { return find<PosModalButton>("returnConfirm")->isEnabledButton(); });
+    }
+};
+
+TEST_F(ReceiptsScreensTest, AReturnFromTheSlipChangesItsFiguresAndTheSlipReprints) {
+    showPage();
+    snapshot("receipts-desktop.png");
+    findSaleByItsNumber();
+    EXPECT_EQ(textOf("receiptSlipRest"), "4,000");
+    startReturnOfOnePiece();
+    auto* confirm = find<PosModalButton>("returnConfirm");
+    EXPECT_EQ(confirm->label(), "تأكيد الإرجاع · 1,000");
+    settleUntil([&] { return find("returnSplitNote") != nullptr; });
+    snapshot("return-sheet-form-desktop.png");
+    tabTo(confirm);
+    QTest::keyClick(confirm, Qt::Key_Space);
+    settleUntil([&] { return find("returnDone") != nullptr; });
+    ASSERT_TRUE(find("returnDone"));
+    snapshot("return-sheet-posted-desktop.png");
+    ASSERT_EQ(m_afterwards.size(), 1);
+    EXPECT_TRUE(m_afterwards.first().endsWith(":0")) << "the refund came off the debt: no cash";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settleUntil([&] { return find("returnDone") == nullptr; });
+
+    // The slip reads the sale's figures again: returned, and less owed.
+    settleUntil([&] { return textOf("receiptSlipReturned") == "أُرجع منها 1,000"; });
+    EXPECT_EQ(textOf("receiptSlipReturned"), "أُرجع منها 1,000");
+    EXPECT_EQ(textOf("receiptSlipRest"), "3,000");
+    snapshot("receipts-after-return-desktop.png");
+
+    auto* print = find<PrintButton>("receiptPrint");
+    ASSERT_TRUE(print);
+    bool printed = false;
+    QObject::connect(print, &PrintButton::finished, print,
+                     [&](const PrintResult&) { printed = true; });
+    tabTo(print);
+    QTest::keyClick(print, Qt::Key_Space);
+    settleUntil([&] { return printed; });
+    EXPECT_TRUE(printed);
+}
+
+TEST_F(ReceiptsScreensTest, AReturnOnASealedDayShowsThatReason) {
+    showPage();
+    findSaleByItsNumber();
+    sql(
+        {"INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+         "created_at) VALUES ('dc', 'ph', '2026-03-10', 'x', 'u1', 'x')"});
+    settleUntil([&] { return gateIs<DayClosed>(); });
+    startReturnOfOnePiece();
+    auto* confirm = find<PosModalButton>("returnConfirm");
+    tabTo(confirm);
+    QTest::keyClick(confirm, Qt::Key_Space);
+    settleUntil([&] { return find("returnStateNote") != nullptr; });
+    auto* note = find<ModalNote>("returnStateNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->findChild<TextBlock*>()->text().contains("تم إغلاق يوم العمل"));
+    snapshot("return-sheet-day-closed-desktop.png");
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE doc_type = 'sale_return'"), 0);
+    // Escape leaves the sheet, nothing posted.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settleUntil([&] { return find("returnForm") == nullptr; });
+    EXPECT_FALSE(find("returnForm"));
+}
+
+TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
+    SeededSale back;
+    back.id = "ret-0";
+    back.docNo = "RET-T1-000009";
+    back.docType = "sale_return";
+    back.parentId = "sale-0";
+    back.subtotal = 2000;
+    back.occurredAt = "2026-03-10T08:00:00.000Z";
+    seedSale(back, {line("r1", 2).parent_("o1")});
+    for (const int width : {1280, 420}) {
+        showPage(width, 860, 3);
+        auto* table = find<PageTable>("receiptsTable");
+        tabTo(table->view());
+        // The sale returned in full is the last of the three rows.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(table->view(), Qt::Key_Down);
+        QTest::keyClick(table->view(), Qt::Key_Return);
+        settleUntil([&] {
+            return m_container->read(selectedReceiptProvider).state() == QString("sale-0") &&
+                   textOf("receiptSlipReturned") == "أُرجعت هذه الفاتورة بالكامل";
+        });
+        EXPECT_EQ(textOf("receiptSlipReturned"), "أُرجعت هذه الفاتورة بالكامل");
+        auto* offered = find("receiptReturn");
+        EXPECT_FALSE(offered && offered->isVisible());
+        const QString form = width > 900 ? "desktop" : "phone";
+        snapshot("receipts-fully-returned-" + form + ".png");
+
+        // Opened anyway (from another screen's stale row), the sheet has nothing to take.
+        std::optional<ReceiptRow> row =
+            m_container->read(receiptByIdProvider("sale-0")).valueOr({});
+        ASSERT_TRUE(row);
+        showReturnSheet(m_window->centralWidget(), *m_container, *row);
+        settleUntil([&] { return find("returnNothingLeft") != nullptr; });
+        EXPECT_TRUE(find("returnNothingLeft"));
+        EXPECT_FALSE(find("returnConfirm"));
+        snapshot("return-sheet-nothing-left-" + form + ".png");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                        Qt::Key_Escape);
+        settleUntil([&] { return find("returnForm") == nullptr; });
+        m_container->read(selectedReceiptProvider).clear();
+    }
+}
+
+TEST_F(ReceiptsScreensTest, OnATabletTheSlipFollowsTheTableAndATapScrollsToIt) {
+    showPage(1024, 700);
+    auto* table = find<PageTable>("receiptsTable");
+    tabTo(table->view());
+    QTest::keyClick(table->view(), Qt::Key_Down);
+    QTest::keyClick(table->view(), Qt::Key_Return);
+    settleUntil([&] { return find<QScrollArea>()->verticalScrollBar()->value() > 0; });
+    EXPECT_GT(find<QScrollArea>()->verticalScrollBar()->value(), 0);
+    snapshot("receipts-tablet.png");
+}
+
+TEST_F(ReceiptsScreensTest, OnAPhoneASelectionOpensTheDetailAndBackClearsIt) {
+    showPage(420, 860);
+    snapshot("receipts-phone.png");
+    auto* table = find<PageTable>("receiptsTable");
+    tabTo(table->view());
+    QTest::keyClick(table->view(), Qt::Key_Down);
+    QTest::keyClick(table->view(), Qt::Key_Return);
+    settleUntil([&] { return find("receiptsDetail") != nullptr; });
+    auto* detail = find<PageMobileView>("receiptsDetail");
+    ASSERT_TRUE(detail);
+    detail->settle();  // its slide is not one of the kit's tracked animations
+    EXPECT_EQ(detail->slideOffset(), 0);
+    snapshot("receipts-detail-phone.png");
+    tabTo(find("receiptReturn"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleUntil([&] { return find("returnLinePlus") != nullptr; });
+    snapshot("return-sheet-form-phone.png");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settleUntil([&] { return find("returnForm") == nullptr; });
+    detail->back();
+    settleUntil([&] { return !m_container->read(selectedReceiptProvider).state(); });
+    EXPECT_FALSE(m_container->read(selectedReceiptProvider).state());
+}
+
+}  // namespace
+}  // namespace velora::testing

@@ -1,0 +1,193 @@
+// The return sheet's view, made from the sale's lines, the action's state
+// and what the person chose: pack levels, the stepper's bounds, the figures,
+// the refund kind, the notes and when the confirm button may be used.
+
+#include "features/receipts/application/return_sheet_view.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+// A line of `sold` pieces (returned `returned`) at 100 a piece, 10 to a
+// strip and 3 strips to a box when `packed`.
+ReturnableLine sheetLine(const QString& id, std::int64_t sold, std::int64_t returned = 0,
+                         bool packed = false, std::optional<std::int64_t> unitFactor = {}) {
+    ReturnableLine l;
+    l.invoiceItemId = id;
+    l.productId = "p-" + id;
+    l.productNameSnapshot = "مادة " + id;
+    l.batchNumberSnapshot = "L-1";
+    l.expiryDateSnapshot = QDate(2027, 6, 30);
+    l.unitPriceIqd = 100;
+    l.grossIqd = 100 * sold;
+    l.soldQty = sold;
+    l.returnedQty = returned;
+    l.unitFactor = unitFactor;
+    if (packed)
+        l.pack = PackConfig(DosageForm::tablet, 3, 10);
+    return l;
+}
+
+ReturnSheetSources sheetSources(QList<ReturnableLine> lines, bool customer = false) {
+    ReturnSheetSources s;
+    s.receipt.id = "sale-1";
+    s.receipt.docNo = "INV-T1-000001";
+    s.receipt.totalIqd = 10000;
+    s.receipt.paidIqd = customer ? 4000 : 10000;
+    if (customer)
+        s.receipt.customerId = "c1";
+    s.linesLoading = false;
+    s.lines = std::move(lines);
+    return s;
+}
+
+TEST(ReturnSheetView, TheLevelStartsWhereTheRemainingPiecesFill) {
+    const struct {
+        std::int64_t sold;
+        std::int64_t returned;
+        PackLevel level;
+    } cases[] = {
+        {60, 0, PackLevel::box},     // 2 boxes left, sold by the box
+        {60, 40, PackLevel::strip},  // 20 pieces: less than a box
+        {60, 55, PackLevel::piece},  // 5 pieces: less than a strip
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(return_sheet_view::levelOf(sheetLine("a", c.sold, c.returned, true, 30), {}),
+                  c.level)
+            << c.returned;
+    }
+    EXPECT_EQ(
+        return_sheet_view::levelOf(sheetLine("a", 60, 0, true, 30), {{"a", PackLevel::piece}}),
+        PackLevel::piece)
+        << "a picked level holds";
+    EXPECT_FALSE(return_sheet_view::levelOf(sheetLine("a", 6), {})) << "no pack, no level";
+}
+
+TEST(ReturnSheetView, TheStepperStopsAtTheRemainingPieces) {
+    // 3 pieces left of a strip of 10 → piece level, steps of 1.
+    ReturnSheetInput input;
+    input.quantities = {{"a", 3}};
+    ReturnSheetView v = return_sheet_view::of(sheetSources({sheetLine("a", 30, 27, true)}), input);
+    ASSERT_EQ(v.lines.size(), 1u);
+    EXPECT_EQ(v.lines[0].level, PackLevel::piece);
+    EXPECT_FALSE(v.lines[0].plusEnabled);
+    EXPECT_TRUE(v.lines[0].minusEnabled);
+    EXPECT_TRUE(v.lines[0].levels.isEmpty()) << "only one level fits 3 pieces";
+
+    // 25 left at the strip level: two strips fit, a third does not.
+    input.quantities = {{"a", 20}};
+    input.levels = {{"a", PackLevel::strip}};
+    v = return_sheet_view::of(sheetSources({sheetLine("a", 30, 5, true)}), input);
+    EXPECT_EQ(v.lines[0].count, "2");
+    EXPECT_FALSE(v.lines[0].plusEnabled);
+    EXPECT_EQ(v.lines[0].levels, (QList<PackLevel>{PackLevel::strip, PackLevel::piece}));
+    EXPECT_EQ(v.lines[0].figure, "2,000");
+    EXPECT_EQ(v.lines[0].status,
+              "قابل للإرجاع 2 شريط + 5 حبة من 3 شريط · أُرجع سابقاً 0 شريط + 5 حبة");
+}
+
+TEST(ReturnSheetView, TheConfirmWaitsForPiecesAndAReason) {
+    const struct {
+        std::int64_t qty;
+        QString reason;
+        bool enabled;
+        QString label;
+    } cases[] = {
+        {0, "العلبة سليمة", false, "تأكيد الإرجاع"},
+        {1, "ab", false, "تأكيد الإرجاع · 100"},
+        {1, "     ", false, "تأكيد الإرجاع · 100"},
+        {1, " abc ", true, "تأكيد الإرجاع · 100"},
+    };
+    for (const auto& c : cases) {
+        ReturnSheetInput input;
+        if (c.qty)
+            input.quantities = {{"a", c.qty}};
+        input.reason = c.reason;
+        const ReturnSheetView v = return_sheet_view::of(sheetSources({sheetLine("a", 3)}), input);
+        EXPECT_EQ(v.confirmEnabled, c.enabled) << c.reason.toStdString();
+        EXPECT_EQ(v.confirmLabel, c.label);
+    }
+    ReturnSheetSources posting = sheetSources({sheetLine("a", 3)});
+    posting.action = ReturnPosting{};
+    ReturnSheetInput input;
+    input.quantities = {{"a", 1}};
+    input.reason = "العلبة سليمة";
+    const ReturnSheetView busy = return_sheet_view::of(posting, input);
+    EXPECT_FALSE(busy.confirmEnabled);
+    EXPECT_FALSE(busy.cancelEnabled);
+    EXPECT_EQ(busy.confirmLabel, "جارٍ الترحيل…");
+}
+
+TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
+    ReturnSheetInput input;
+    input.kind = PaymentKind::credit;
+    input.quantities = {{"a", 1}};
+    ReturnSheetView walkIn = return_sheet_view::of(sheetSources({sheetLine("a", 3)}), input);
+    EXPECT_FALSE(walkIn.allowCredit);
+    EXPECT_EQ(walkIn.kind, PaymentKind::cash);
+    EXPECT_EQ(walkIn.kindHint, "الفاتورة بلا عميل مسجّل — الإرجاع نقدي فقط");
+    EXPECT_FALSE(walkIn.splitNote);
+
+    input.kind = PaymentKind::cash;
+    ReturnSheetSources owed = sheetSources({sheetLine("a", 3)}, true);
+    owed.split = RefundSplit{0, 100};
+    EXPECT_EQ(return_sheet_view::of(owed, input).splitNote->text,
+              "هذه الفاتورة لم تُدفع بعد — يُخصم المبلغ كاملاً من دين العميل ولا يخرج نقد من "
+              "الصندوق.");
+    owed.split = RefundSplit{40, 60};
+    EXPECT_EQ(return_sheet_view::of(owed, input).splitNote->text,
+              "يُعاد 40 د.ع نقداً، ويُخصم 60 د.ع من دين العميل — الجزء الذي لم يُدفع من الفاتورة.");
+    owed.split = RefundSplit{100, 0};
+    EXPECT_FALSE(return_sheet_view::of(owed, input).splitNote);
+
+    const struct {
+        ReturnState action;
+        ReturnNoteTone tone;
+        QString text;
+    } notes[] = {
+        {ReturnFailed{SaleFailure::emptyCart()}, ReturnNoteTone::danger, "لا توجد أصناف في السلة"},
+        {ReturnErrored{}, ReturnNoteTone::danger,
+         "تعذّر ترحيل المردود — خطأ غير متوقّع. لم يُسجَّل شيء ولم يتغيّر المخزون، أعد المحاولة."},
+        {ReturnBlocked{DayClosed{"2026-03-10"}}, ReturnNoteTone::warn,
+         "تم إغلاق يوم العمل (\u20682026-03-10\u2069) — لا يمكن ترحيل مردود فيه."},
+        {ReturnBlocked{NoOpenShift{}}, ReturnNoteTone::warn,
+         "لا توجد جلسة نقدية مفتوحة — افتح الصندوق أولاً."},
+    };
+    for (const auto& n : notes) {
+        ReturnSheetSources s = sheetSources({sheetLine("a", 3)});
+        s.action = n.action;
+        const ReturnSheetView v = return_sheet_view::of(s, input);
+        ASSERT_TRUE(v.stateNote);
+        EXPECT_EQ(*v.stateNote, (ReturnSheetNote{n.tone, n.text}));
+    }
+
+    const ReturnSheetView done =
+        return_sheet_view::of(sheetSources({sheetLine("a", 3, 3), sheetLine("b", 1, 1)}), input);
+    EXPECT_EQ(done.stage, ReturnSheetView::Stage::nothingLeft);
+    EXPECT_FALSE(done.confirmShown);
+    EXPECT_EQ(done.lines[0].status, "أُرجعت كل الكمية (3)");
+
+    ReturnSheetSources posted = sheetSources({sheetLine("a", 3)});
+    posted.action = ReturnPosted{PostedReturn{"RET-T1-000001", 8000, 6000, 16}};
+    const ReturnSheetView success = return_sheet_view::of(posted, input);
+    EXPECT_EQ(success.stage, ReturnSheetView::Stage::posted);
+    EXPECT_EQ(success.postedCash, "2,000 د.ع");
+    EXPECT_EQ(success.postedAccount, "6,000 د.ع");
+}
+
+TEST(ReturnSheetView, ADiscountedLineShowsGrossDiscountAndRefund) {
+    ReturnableLine l = sheetLine("a", 3);
+    l.grossIqd = 1000;
+    l.discountIqd = 100;
+    ReturnSheetInput input;
+    input.quantities = {{"a", 1}};
+    const ReturnSheetView v = return_sheet_view::of(sheetSources({l}), input);
+    EXPECT_TRUE(v.discountShown);
+    EXPECT_EQ(v.grossText, "333");
+    EXPECT_EQ(v.discountText, "\u221233");
+    EXPECT_EQ(v.refundText, "300");
+}
+
+}  // namespace
+}  // namespace velora
