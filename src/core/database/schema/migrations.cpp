@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 38;
+constexpr int kLatest = 36;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -442,13 +442,13 @@ std::vector<Migration> buildMigrations() {
                          "Local schema v35: invoices indexed by time, parent and number, "
                          "invoice items by parent item");
                  }});
-    m.push_back({38, [](Connection& db) {
+    m.push_back({36, [](Connection& db) {
                      // The covering index replaces its one-column prefix, which
                      // served no query the wider one does not.
                      db.exec("DROP INDEX IF EXISTS lidx_cash_ledger_shift_id");
                      runIndexes(db);
                      migrationsLog().info(
-                         "Local schema v38: cash entries indexed by shift with their types and "
+                         "Local schema v36: cash entries indexed by shift with their types and "
                          "amounts, invoices by shift with their types and states");
                  }});
     return m;

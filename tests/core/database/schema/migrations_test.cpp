@@ -70,7 +70,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 36);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
@@ -159,14 +159,14 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (39)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (37)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 39 to 38");
+        EXPECT_STREQ(e.what(), "No down migration found from 37 to 36");
     }
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 37);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
 }
 
@@ -197,7 +197,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 36);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
 }
@@ -359,7 +359,7 @@ TEST_F(MigrationsTest, Version35IndexesTheLedgersLookups) {
 
 // The cash sessions sum every shift's entries by type and count its posted
 // sales: both from covering indexes, the shift index they widen dropped.
-TEST_F(MigrationsTest, Version38IndexesEachShiftsCashAndSales) {
+TEST_F(MigrationsTest, Version36IndexesEachShiftsCashAndSales) {
     migrate(pool(), migrationsUpTo(35));
     await(pool().writeRaw([](Connection& c) {
         c.exec("CREATE INDEX IF NOT EXISTS lidx_cash_ledger_shift_id ON cash_ledger (shift_id)");
@@ -367,9 +367,9 @@ TEST_F(MigrationsTest, Version38IndexesEachShiftsCashAndSales) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 36);
     EXPECT_EQ(log.lines(),
-              QStringList{"Local schema v38: cash entries indexed by shift with their types and "
+              QStringList{"Local schema v36: cash entries indexed by shift with their types and "
                           "amounts, invoices by shift with their types and states"});
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
                     "'lidx_cash_ledger_shift_id'"),
@@ -456,7 +456,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 36);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
