@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/staff/staff_rights.h"
 #include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
 #include "domain/common/new_id.h"
@@ -370,6 +371,8 @@ QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementCo
             throw DayClosureFailure::notClosed();
         if (!dayClosureActorIsOwner(c, context.actorId))
             throw DayClosureFailure::reopenNotOwner();
+        staff_rights::requireRight(c, context.actorId, Permission::reopenDay,
+                                   &DayClosureFailure::reopenNotPermitted);
         c.exec(
             "UPDATE day_closures SET reopened_at = ?, reopened_by = ?, reopen_reason = ? "
             "WHERE id = ?",

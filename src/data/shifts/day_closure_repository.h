@@ -52,12 +52,15 @@ public:
     QCoro::Task<ZReport> buildReport(QString businessDate, QString closedByName,
                                      SettlementContext context, ZReportRequest request = {}) const;
     // The report of a sealed date from its live row; none while the date is
-    // not sealed. The pharmacy and the closer's names are read anew.
-    QCoro::Task<std::optional<ZReport>> frozenReport(
-        QString businessDate, QString terminalCode = QStringLiteral("—")) const;
+    // not sealed. The pharmacy and the closer's names are read anew. Its
+    // terminal is the one whose shift was ended by the seal (the counted
+    // drawer), else "—": the same on every terminal that reads it. A date
+    // sealed again after a reopen counts its earlier closures.
+    QCoro::Task<std::optional<ZReport>> frozenReport(QString businessDate) const;
 
     // The owner's reopen of a sealed date. `accountMayReopen`: the backend
-    // account signed in on this device holds the reopen right.
+    // account signed in on this device holds the reopen right. The acting
+    // owner's own reopenDay right is checked inside the transaction.
     QCoro::Task<> reopenDay(QString businessDate, SettlementContext context, bool isOwner,
                             QString reason, bool accountMayReopen) const;
 
