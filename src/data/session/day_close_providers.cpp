@@ -7,48 +7,13 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "data/session/repository_providers.h"
+#include "data/session/reread_on_changes.h"
 
 #include <QSet>
 
 #include <functional>
 
 namespace velora {
-
-namespace {
-
-template <class T>
-QCoro::Task<> dayCloseDeliver(Emitter<T> out, std::shared_ptr<std::int64_t> generation,
-                              std::int64_t mine, QCoro::Task<T> task) {
-    try {
-        T value = co_await std::move(task);
-        if (*generation == mine)
-            out(std::move(value));
-    } catch (...) {
-        if (*generation == mine)
-            out.error(std::current_exception());
-    }
-}
-
-// Runs `read` now and again after every commit that touches one of
-// `tables`, and emits what each read answers.
-template <class T>
-void dayCloseRereadOn(Ref& ref, Emitter<T> out, const std::shared_ptr<db::ConnectionPool>& database,
-                      QSet<QString> tables, std::function<QCoro::Task<T>()> read) {
-    // Only the latest read is heard: an older one that ends after it is dropped.
-    auto generation = std::make_shared<std::int64_t>(0);
-    auto run = [out, generation, read] {
-        const std::int64_t mine = ++*generation;
-        runUnawaited(dayCloseDeliver<T>(out, generation, mine, read()));
-    };
-    QObject::connect(database.get(), &db::ConnectionPool::tablesChanged, ref.lifetime(),
-                     [run, tables](const QSet<QString>& changed) {
-                         if (changed.intersects(tables))
-                             run();
-                     });
-    run();
-}
-
-}  // namespace
 
 const Provider<std::shared_ptr<DayClosureRepository>> dayClosureRepositoryProvider{
     QStringLiteral("dayClosureRepositoryProvider"), [](Ref& ref) {
@@ -139,7 +104,7 @@ const StreamProvider<QMap<QString, QDateTime>> openDrawerLastHeardProvider{
         for (const OpenTerminal& t : drawers)
             ids.append(t.shiftId);
         auto repository = ref.watch(dayClosureRepositoryProvider);
-        dayCloseRereadOn<QMap<QString, QDateTime>>(
+        rereadOnChanges<QMap<QString, QDateTime>>(
             ref, out, ref.watch(databaseProvider),
             {QStringLiteral("cash_ledger"), QStringLiteral("invoices")},
             [repository, ids] { return repository->lastHeardFrom(ids); });
@@ -197,7 +162,7 @@ const StreamProvider<QList<ClosedDaySummary>> recentClosuresProvider{
     QStringLiteral("recentClosuresProvider"),
     [](Ref& ref, Emitter<QList<ClosedDaySummary>> out) {
         auto repository = ref.watch(dayClosureRepositoryProvider);
-        dayCloseRereadOn<QList<ClosedDaySummary>>(
+        rereadOnChanges<QList<ClosedDaySummary>>(
             ref, out, ref.watch(databaseProvider), {QStringLiteral("day_closures")},
             [repository] { return repository->recentClosures(); });
     },

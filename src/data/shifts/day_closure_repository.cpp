@@ -567,4 +567,41 @@ std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchTradedSince(
         [](std::optional<bool> found) { return found.has_value(); });
 }
 
+std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchAutoClose() const {
+    return m_database->watchOne<bool>(
+        "SELECT value FROM device_state WHERE id = 'auto_close_day'", {},
+        [](const db::Row& row) {
+            return !row.get<std::optional<QString>>("value").value_or(QString()).isEmpty();
+        },
+        [](std::optional<bool> on) { return on.value_or(true); });
+}
+
+QCoro::Task<bool> DayClosureRepository::designateAutoClose(bool on) const {
+    const QString stamp = canonicalInstantText(m_clock->now());
+    return m_database->write([on, stamp](db::Connection& c) {
+        const auto terminal =
+            c.queryOne<QString>("SELECT value FROM device_state WHERE id = 'terminal_id'");
+        if (!terminal || terminal->isEmpty())
+            return false;
+        c.exec(
+            "INSERT INTO device_state (id, value, updated_at) VALUES ('auto_close_day', ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET value = excluded.value, updated_at = "
+            "excluded.updated_at",
+            {on ? *terminal : QString(), stamp});
+        return true;
+    });
+}
+
+std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchSealsTodayHere() const {
+    return m_database->watchOne<bool>(
+        "SELECT me.value AS me, EXISTS (SELECT 1 FROM shifts s WHERE s.terminal_id = me.value) "
+        "AS drawers FROM (SELECT (SELECT value FROM device_state WHERE id = 'terminal_id') "
+        "AS value) me",
+        {},
+        [](const db::Row& row) {
+            return !row.get<std::optional<QString>>("me") || row.get<bool>("drawers");
+        },
+        [](std::optional<bool> here) { return here.value_or(true); });
+}
+
 }  // namespace velora

@@ -100,6 +100,18 @@ public:
     std::shared_ptr<db::WatchedQuery<bool>> watchTradedSince(const QString& shiftId,
                                                              const QString& businessDate) const;
 
+    // This device's switch of automatic sealing (device_state
+    // "auto_close_day"): on without a row, off with an empty value, on with
+    // any other value; kept live.
+    std::shared_ptr<db::WatchedQuery<bool>> watchAutoClose() const;
+    // Switches automatic sealing on this device on (the terminal id is
+    // stored) or off (the empty value). False, changing nothing, on a device
+    // without a terminal id.
+    QCoro::Task<bool> designateAutoClose(bool on) const;
+    // Whether today may be sealed from this device: true without a terminal
+    // id, else whether this terminal ever had a shift; kept live.
+    std::shared_ptr<db::WatchedQuery<bool>> watchSealsTodayHere() const;
+
 private:
     // The same on a given connection (inside a seal's own transaction).
     static QList<OpenTerminal> openDrawersOn(db::Connection& c, const QString& businessDate);

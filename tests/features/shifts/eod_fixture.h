@@ -8,6 +8,7 @@
 #include "data/session/day_close_providers.h"
 #include "features/shifts/application/eod.h"
 #include "shift_fixture.h"
+#include "support/print_to.h"
 
 #include <string>
 #include <vector>
