@@ -168,6 +168,66 @@ TEST_F(DayAutoCloseTest, RunsNeverOverlapAStartDuringARunIsOneMoreAfterIt) {
     EXPECT_FALSE(sweeper().state().running);
 }
 
+TEST_F(DayAutoCloseTest, ADrawerLeftOpenOverMidnightSealsBothItsDaysInOrderOnceHandedOver) {
+    seedOwners();
+    settleSweeper();
+    m_catchUps = 0;
+    openShift();
+    const QString shiftId = m_container->read(openShiftProvider).value()->id;
+    const std::string id = shiftId.toStdString();
+    sql({cashRow(id.c_str(), "t1", "2026-03-10", 4000)});
+
+    // Midnight passes with the drawer open; it sells on the new day.
+    m_clock.advanceTo(QDateTime(QDate(2026, 3, 11), QTime(0, 30)));
+    settleUntil([&] { return m_container->read(businessDateProvider) == u"2026-03-11"; });
+    sql({cashRow(id.c_str(), "t1", "2026-03-11", 3000)});
+    // A pull brings the back terminal's day, handed over before midnight.
+    secondTerminal();
+    sql({testing::shift({.id = "b1",
+                         .terminal_id = "t2",
+                         .shift_no = "SHF-T2-000001",
+                         .status = "closed",
+                         .opened_by = "u2",
+                         .opened_at = "2026-03-10T07:00:00.000Z",
+                         .business_date = "2026-03-10",
+                         .closed_by = "u2",
+                         .closed_at = "2026-03-10T18:00:00.000Z"}),
+         cashRow("b1", "t2", "2026-03-10", 5000)});
+    settleSweeper();
+    EXPECT_EQ(sweeper().state().outcome->blockedDate, QStringLiteral("2026-03-10"))
+        << "the open drawer holds its day";
+    EXPECT_TRUE(closures().isEmpty());
+    EXPECT_EQ(m_catchUps, 0);
+
+    // The next morning the drawer is handed over; the catch-up brings one more
+    // entry of the back terminal's day.
+    m_clock.advanceTo(QDateTime(QDate(2026, 3, 12), QTime(8, 0)));
+    settleUntil([&] { return m_container->read(businessDateProvider) == u"2026-03-12"; });
+    m_pulledRows = {cashRow("b1", "t2", "2026-03-10", 1000)};
+    auto handOver = action().close(std::nullopt, std::nullopt);
+    ASSERT_TRUE(await(std::move(handOver)));
+    EXPECT_EQ(m_sweeps, 1) << "the hand-over asks for the sweep";
+    sweep();
+    EXPECT_EQ(closures(),
+              (QStringList{QStringLiteral("2026-03-10:0"), QStringLiteral("2026-03-11:0")}));
+    EXPECT_EQ(value("SELECT group_concat(business_date, ',') FROM (SELECT business_date FROM "
+                    "day_closures ORDER BY closed_at, rowid)"),
+              db::SqlValue(QStringLiteral("2026-03-10,2026-03-11")))
+        << "sealed in date order";
+    EXPECT_EQ(value("SELECT expected_cash_iqd FROM day_closures WHERE business_date = "
+                    "'2026-03-10'"),
+              db::SqlValue(std::int64_t{10000}))
+        << "this drawer's 4,000 and the back terminal's 6,000, pulled before the seal";
+    EXPECT_EQ(value("SELECT total_sales_iqd + expected_cash_iqd FROM day_closures WHERE "
+                    "business_date = '2026-03-11'"),
+              db::SqlValue(std::int64_t{3000}))
+        << "the day traded only by the drawer left open";
+    EXPECT_EQ(value("SELECT group_concat(closed_by) FROM day_closures"),
+              db::SqlValue(QStringLiteral("u1,u1")));
+    EXPECT_GE(m_catchUps, 1);
+    EXPECT_TRUE(m_pulledRows.empty());
+}
+
 class ServerCatchUpTest : public testing::ProviderFixture {
 protected:
     bool makesContainerAtSetUp() override { return false; }

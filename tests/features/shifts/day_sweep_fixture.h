@@ -32,6 +32,15 @@ protected:
         m_mostPulling = std::max(m_mostPulling, m_pulling);
         if (m_onPull)
             m_onPull();
+        if (!m_pulledRows.empty()) {
+            // What the pull brings from other terminals, applied as pulled data is.
+            const std::vector<std::string> rows = std::exchange(m_pulledRows, {});
+            auto apply = db::applyTransaction(pool(), [rows](db::Connection& c) {
+                for (const auto& row : rows)
+                    c.exec(row);
+            });
+            co_await std::move(apply);
+        }
         if (m_holdPulls) {
             // Held until the test restarts the timer at 0.
             m_release.setSingleShot(true);
@@ -99,6 +108,7 @@ protected:
     bool m_holdPulls = false;
     QTimer m_release;
     std::function<void()> m_onPull;
+    std::vector<std::string> m_pulledRows;
 };
 
 }  // namespace velora::testing
