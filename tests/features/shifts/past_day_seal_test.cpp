@@ -169,6 +169,27 @@ TEST_F(PastDaySealTest, APastReportIsMissingThenSealedAfterAPullThenVoid) {
     EXPECT_TRUE(is(PastReportVoid{}));
 }
 
+TEST_F(PastDaySealTest, TheDaysThisDeviceLeavesAreTheOtherTerminalsAndItsOwnWhileSwitchedOff) {
+    seedOwners();
+    secondTerminal();
+    tradedDay("a", "t2", "2026-03-07", "2026-03-07T18:00:00.000Z");
+    tradedDay("b", "t1", "2026-03-08", "2026-03-08T18:00:00.000Z");
+    keep(unsweptDaysProvider);
+    const auto unswept = [&] {
+        const auto v = m_container->read(unsweptDaysProvider);
+        return v.hasValue() && !v.isLoading() ? std::optional<QList<UnsweptDay>>(v.value())
+                                              : std::nullopt;
+    };
+    const UnsweptDay theirs{QStringLiteral("2026-03-07"), QStringLiteral("T2"), false};
+    settleUntil([&] { return unswept() == QList<UnsweptDay>{theirs}; });
+    EXPECT_EQ(unswept(), QList<UnsweptDay>{theirs}) << "this device seals its own day itself";
+
+    sql({"INSERT INTO device_state (id, value) VALUES ('auto_close_day', '')"});
+    const UnsweptDay mine{QStringLiteral("2026-03-08"), QStringLiteral("T1"), true};
+    settleUntil([&] { return unswept() == (QList<UnsweptDay>{theirs, mine}); });
+    EXPECT_EQ(unswept(), (QList<UnsweptDay>{theirs, mine})) << "switched off here";
+}
+
 TEST_F(PastDaySealTest, TodayIsSealedHereOnlyFromATerminalThatHadADrawer) {
     seedOwners();
     keep(sealsTodayHereProvider);
