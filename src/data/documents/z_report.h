@@ -62,6 +62,9 @@ struct ZReport {
     QList<OpenTerminal> openTerminals;
     std::optional<QString> firstDocNo;
     std::optional<QString> lastDocNo;
+    // A date sealed again after a reopen: how many closures of it were
+    // reopened before this one (0 for a first seal and a live report).
+    std::int64_t earlierClosures = 0;
 
     // The sums and differences the Z shows, each none where the exact figure
     // does not fit in 64 bits.

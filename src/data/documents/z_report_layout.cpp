@@ -28,6 +28,14 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     const ZReport::Figures f = r.figures();
     QList<ZSection> out;
 
+    // A second seal after a reopen must not pass for the first one.
+    if (r.earlierClosures > 0) {
+        ZSection resealed{QStringLiteral("إعادة ختم"), {}};
+        resealed.lines.append(
+            warn(QStringLiteral("إقفالات سابقة أُعيد فتحها"), m(r.earlierClosures)));
+        out.append(resealed);
+    }
+
     ZSection sales{QStringLiteral("المبيعات"), {}};
     sales.lines.append(plain(QStringLiteral("عدد الفواتير"), m(r.invoiceCount)));
     sales.lines.append(plain(QStringLiteral("إجمالي البيع"), m(r.grossSalesIqd)));

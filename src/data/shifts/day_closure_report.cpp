@@ -64,10 +64,20 @@ const char* const kZFrozenSql =
     "ph.phone AS ph_phone, ph.license_no AS ph_license, "
     "EXISTS (SELECT 1 FROM shifts s WHERE s.counted_cash_iqd IS NOT NULL "
     "AND strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) = "
-    "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at)) AS drawer_counted "
+    "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at)) AS drawer_counted, "
+    "(SELECT t.code FROM shifts s JOIN terminals t ON t.id = s.terminal_id "
+    "WHERE strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) = "
+    "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at) "
+    "ORDER BY s.counted_cash_iqd IS NULL, t.code LIMIT 1) AS sealed_on, "
+    "(SELECT count(*) FROM day_closures e WHERE e.business_date = d.business_date "
+    "AND e.reopened_at IS NOT NULL AND e.reopen_reason IS NOT ?2) AS earlier "
     "FROM day_closures d LEFT JOIN profiles pr ON pr.id = d.closed_by "
     "LEFT JOIN pharmacies ph ON ph.id = d.pharmacy_id "
-    "WHERE d.business_date = ? AND d.reopened_at IS NULL ORDER BY d.closed_at, d.id LIMIT 1";
+    "WHERE d.business_date = ?1 AND d.reopened_at IS NULL ORDER BY d.closed_at, d.id LIMIT 1";
+
+// Reopened rows with this reason are another terminal's duplicate closures,
+// not earlier seals of the date.
+const QString kZDuplicateMarker = QStringLiteral("مكرر: أُغلق هذا اليوم من جهاز آخر أولاً");
 
 struct ZReportDocuments {
     std::int64_t sales = 0, returns = 0, gross = 0, discount = 0, returnsTotal = 0;
@@ -194,11 +204,10 @@ QCoro::Task<ZReport> DayClosureRepository::buildReport(QString businessDate, QSt
     });
 }
 
-QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString businessDate,
-                                                                       QString terminalCode) const {
+QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString businessDate) const {
     const QDateTime now = m_clock->now();
-    return m_database->read([businessDate, terminalCode, now](db::Connection& c) {
-        return c.queryOne(kZFrozenSql, {businessDate}, [&](const db::Row& row) {
+    return m_database->read([businessDate, now](db::Connection& c) {
+        return c.queryOne(kZFrozenSql, {businessDate, kZDuplicateMarker}, [&](const db::Row& row) {
             ZReport r;
             r.pharmacyName = row.get<std::optional<QString>>("ph_name").value_or(QString());
             r.address = row.get<std::optional<QString>>("ph_address");
@@ -208,7 +217,8 @@ QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString b
             r.closedAt = parseInstant(row.get<QString>("closed_at")).value_or(QDateTime());
             r.closedByName =
                 row.get<std::optional<QString>>("closer_name").value_or(QStringLiteral("—"));
-            r.terminalCode = terminalCode;
+            r.terminalCode =
+                row.get<std::optional<QString>>("sealed_on").value_or(QStringLiteral("—"));
             r.shiftCount = zReportInt(row, "shift_count");
             r.invoiceCount = zReportInt(row, "invoice_count");
             r.returnCount = zReportInt(row, "return_count");
@@ -240,6 +250,7 @@ QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString b
                 OpenTerminal::fromJson(row.get<std::optional<QString>>("open_terminals"), now);
             r.firstDocNo = row.get<std::optional<QString>>("first_doc_no");
             r.lastDocNo = row.get<std::optional<QString>>("last_doc_no");
+            r.earlierClosures = zReportInt(row, "earlier");
             return r;
         });
     });

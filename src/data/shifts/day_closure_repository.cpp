@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/staff/staff_rights.h"
 #include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
 #include "domain/common/new_id.h"
@@ -370,6 +371,8 @@ QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementCo
             throw DayClosureFailure::notClosed();
         if (!dayClosureActorIsOwner(c, context.actorId))
             throw DayClosureFailure::reopenNotOwner();
+        staff_rights::requireRight(c, context.actorId, Permission::reopenDay,
+                                   &DayClosureFailure::reopenNotPermitted);
         c.exec(
             "UPDATE day_closures SET reopened_at = ?, reopened_by = ?, reopen_reason = ? "
             "WHERE id = ?",
@@ -562,6 +565,43 @@ std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchTradedSince(
         "SELECT 1 FROM cash_ledger WHERE shift_id = ? AND business_date > ? LIMIT 1",
         {shiftId, businessDate}, [](const db::Row&) { return true; },
         [](std::optional<bool> found) { return found.has_value(); });
+}
+
+std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchAutoClose() const {
+    return m_database->watchOne<bool>(
+        "SELECT value FROM device_state WHERE id = 'auto_close_day'", {},
+        [](const db::Row& row) {
+            return !row.get<std::optional<QString>>("value").value_or(QString()).isEmpty();
+        },
+        [](std::optional<bool> on) { return on.value_or(true); });
+}
+
+QCoro::Task<bool> DayClosureRepository::designateAutoClose(bool on) const {
+    const QString stamp = canonicalInstantText(m_clock->now());
+    return m_database->write([on, stamp](db::Connection& c) {
+        const auto terminal =
+            c.queryOne<QString>("SELECT value FROM device_state WHERE id = 'terminal_id'");
+        if (!terminal || terminal->isEmpty())
+            return false;
+        c.exec(
+            "INSERT INTO device_state (id, value, updated_at) VALUES ('auto_close_day', ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET value = excluded.value, updated_at = "
+            "excluded.updated_at",
+            {on ? *terminal : QString(), stamp});
+        return true;
+    });
+}
+
+std::shared_ptr<db::WatchedQuery<bool>> DayClosureRepository::watchSealsTodayHere() const {
+    return m_database->watchOne<bool>(
+        "SELECT me.value AS me, EXISTS (SELECT 1 FROM shifts s WHERE s.terminal_id = me.value) "
+        "AS drawers FROM (SELECT (SELECT value FROM device_state WHERE id = 'terminal_id') "
+        "AS value) me",
+        {},
+        [](const db::Row& row) {
+            return !row.get<std::optional<QString>>("me") || row.get<bool>("drawers");
+        },
+        [](std::optional<bool> here) { return here.value_or(true); });
 }
 
 }  // namespace velora

@@ -52,12 +52,15 @@ public:
     QCoro::Task<ZReport> buildReport(QString businessDate, QString closedByName,
                                      SettlementContext context, ZReportRequest request = {}) const;
     // The report of a sealed date from its live row; none while the date is
-    // not sealed. The pharmacy and the closer's names are read anew.
-    QCoro::Task<std::optional<ZReport>> frozenReport(
-        QString businessDate, QString terminalCode = QStringLiteral("—")) const;
+    // not sealed. The pharmacy and the closer's names are read anew. Its
+    // terminal is the one whose shift was ended by the seal (the counted
+    // drawer), else "—": the same on every terminal that reads it. A date
+    // sealed again after a reopen counts its earlier closures.
+    QCoro::Task<std::optional<ZReport>> frozenReport(QString businessDate) const;
 
     // The owner's reopen of a sealed date. `accountMayReopen`: the backend
-    // account signed in on this device holds the reopen right.
+    // account signed in on this device holds the reopen right. The acting
+    // owner's own reopenDay right is checked inside the transaction.
     QCoro::Task<> reopenDay(QString businessDate, SettlementContext context, bool isOwner,
                             QString reason, bool accountMayReopen) const;
 
@@ -96,6 +99,18 @@ public:
     // `businessDate`, kept live.
     std::shared_ptr<db::WatchedQuery<bool>> watchTradedSince(const QString& shiftId,
                                                              const QString& businessDate) const;
+
+    // This device's switch of automatic sealing (device_state
+    // "auto_close_day"): on without a row, off with an empty value, on with
+    // any other value; kept live.
+    std::shared_ptr<db::WatchedQuery<bool>> watchAutoClose() const;
+    // Switches automatic sealing on this device on (the terminal id is
+    // stored) or off (the empty value). False, changing nothing, on a device
+    // without a terminal id.
+    QCoro::Task<bool> designateAutoClose(bool on) const;
+    // Whether today may be sealed from this device: true without a terminal
+    // id, else whether this terminal ever had a shift; kept live.
+    std::shared_ptr<db::WatchedQuery<bool>> watchSealsTodayHere() const;
 
 private:
     // The same on a given connection (inside a seal's own transaction).

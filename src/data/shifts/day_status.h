@@ -21,7 +21,19 @@ struct PastDaysPlan {
     QList<OpenTerminal> blockedBy;
     QList<QString> blockedRun;
 
+    bool isEmpty() const { return sealable.isEmpty() && !blockedDate; }
     bool operator==(const PastDaysPlan&) const = default;
+};
+
+// A sealable past day that this device will not seal by itself.
+struct UnsweptDay {
+    QString date;
+    // The terminal that handed over the day's last drawer.
+    QString terminalCode;
+    // That terminal is this one (automatic sealing is off here).
+    bool isHere = false;
+
+    bool operator==(const UnsweptDay&) const = default;
 };
 
 // Who handed over the last drawer of a date.

@@ -1,6 +1,7 @@
 #include "domain/session/day_closure_failure.h"
 
 #include "domain/common/bidi_text.h"
+#include "domain/staff/permission.h"
 
 namespace velora {
 
@@ -75,6 +76,16 @@ DayClosureFailure DayClosureFailure::closeFailed() {
 DayClosureFailure DayClosureFailure::reportFailed() {
     return {QStringLiteral("report_failed"), QStringLiteral("تعذّر حساب التقرير")};
 }
+DayClosureFailure DayClosureFailure::closeNotPermitted() {
+    return {QStringLiteral("close_not_permitted"),
+            QStringLiteral("حسابك لا يملك صلاحية «") + permissions::label(Permission::closeDay) +
+                QStringLiteral("» — يفعّلها صاحب الصيدلية من الصلاحيات.")};
+}
+DayClosureFailure DayClosureFailure::closeSessionAccount() {
+    return {QStringLiteral("close_session_account"),
+            QStringLiteral("هذا الجهاز مسجّل بحساب لا يملك صلاحية إقفال اليوم، فسيرفضه الخادم. "
+                           "سجّل الدخول بحساب يملكها على هذا الجهاز ثم أعد المحاولة.")};
+}
 DayClosureFailure DayClosureFailure::reopenNotOwner() {
     return {QStringLiteral("reopen_not_owner"),
             QStringLiteral("يفتح اليوم المختوم صاحب الصيدلية فقط")};
@@ -91,6 +102,16 @@ DayClosureFailure DayClosureFailure::reopenNoReason() {
 }
 DayClosureFailure DayClosureFailure::notClosed() {
     return {QStringLiteral("not_closed"), QStringLiteral("هذا اليوم غير مُقفل أصلاً")};
+}
+
+DayClosureFailure DayClosureFailure::reopenNotPermitted() {
+    return {QStringLiteral("reopen_not_permitted"),
+            QStringLiteral("حسابك لا يملك صلاحية «") + permissions::label(Permission::reopenDay) +
+                QStringLiteral("» — يفعّلها صاحب الصيدلية من الصلاحيات.")};
+}
+DayClosureFailure DayClosureFailure::reopenFailed() {
+    return {QStringLiteral("reopen_failed"),
+            QStringLiteral("تعذّرت إعادة فتح اليوم — لم يتغيّر شيء. حاول مرة أخرى.")};
 }
 
 }  // namespace velora

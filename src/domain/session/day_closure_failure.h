@@ -45,12 +45,20 @@ public:
     static DayClosureFailure closeFailed();
     // The figures of a day do not add up in range.
     static DayClosureFailure reportFailed();
+    // The person at the till, or the backend account signed in on this
+    // device, lacks the right to close the day.
+    static DayClosureFailure closeNotPermitted();
+    static DayClosureFailure closeSessionAccount();
 
     // --- the reopen
     static DayClosureFailure reopenNotOwner();
     static DayClosureFailure reopenSessionAccount();
     static DayClosureFailure reopenNoReason();
     static DayClosureFailure notClosed();
+    // The person lacks the right to reopen a sealed day.
+    static DayClosureFailure reopenNotPermitted();
+    // Nothing changed (an unexpected error).
+    static DayClosureFailure reopenFailed();
 
     friend bool operator==(const DayClosureFailure& a, const DayClosureFailure& b) {
         return a.m_code == b.m_code && a.m_message == b.m_message && a.m_details == b.m_details;

@@ -38,6 +38,9 @@ protected:
         terminal("t1", "T1");
         terminal("t2", "T2");
         terminal("t3", "T3");
+        // The owner role holds the reopen right, as the backend grants it.
+        sql("INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('rp-own-reopen', 'ph', 'owner', 'reopen_day', 1, 'x')");
     }
 
     void sql(const std::string& statement, db::SqlArgs args = {}) {
@@ -120,7 +123,7 @@ protected:
         return await(std::move(task));
     }
     std::optional<ZReport> frozen(const QString& date = kDay) {
-        auto task = m_repo->frozenReport(date, QStringLiteral("T1"));
+        auto task = m_repo->frozenReport(date);
         return await(std::move(task));
     }
 

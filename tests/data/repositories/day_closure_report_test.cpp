@@ -133,7 +133,22 @@ TEST_F(DayClosureReportTest, TheCashLinesAddUpLiveAndFrozen) {
     EXPECT_EQ(sealed->closingFloatIqd, 79500);
     EXPECT_EQ(sealed->cashSalesIqd, open.cashSalesIqd);
     EXPECT_EQ(sealed->expectedCashIqd, open.expectedCashIqd);
-    EXPECT_EQ(sealed->terminalCode, "T1");
+    EXPECT_EQ(sealed->terminalCode, "—") << "no drawer was ended by a seal without a count";
+}
+
+TEST_F(DayClosureReportTest, TheFrozenTerminalIsTheCountedDrawersWhoeverReadsIt) {
+    // Sealed on T2 with T2's drawer counted; the repository takes no viewer's code.
+    shift("s1", "t2", kDay);
+    cash("s1", "sale_cash_in", 5000, kDay, QStringLiteral("2026-03-10T12:00:00.000Z"),
+         QStringLiteral("t2"));
+    auto task = m_repo->closeDay(
+        QStringLiteral("سارة"), context(kDay, QStringLiteral("u1"), QStringLiteral("T2")), false,
+        CloseDayRequest{0, 5000, false, std::nullopt, QStringLiteral("s1"), std::nullopt});
+    await(std::move(task));
+    EXPECT_EQ(frozen()->terminalCode, "T2");
+    // A shift of another terminal handed over at another time changes nothing.
+    shift("s2", "t3", kDay, "closed", 100, QStringLiteral("2026-03-10T19:00:00.000Z"));
+    EXPECT_EQ(frozen()->terminalCode, "T2");
 }
 
 TEST_F(DayClosureReportTest, TheFrozenReportReadsNamesAnewAndOnlyTheLiveRow) {
@@ -159,6 +174,33 @@ TEST_F(DayClosureReportTest, TheFrozenReportReadsNamesAnewAndOnlyTheLiveRow) {
     invoice("sale", "S-2", 4000, 4000, 500);
     close();
     EXPECT_EQ(frozen()->grossSalesIqd, 5000);
+}
+
+TEST_F(DayClosureReportTest, ASecondSealAfterAReopenIsMarkedWithItsEarlierClosures) {
+    shift("s1", "t1", kDay, "closed");
+    close();
+    EXPECT_EQ(frozen()->earlierClosures, 0);
+    const auto first = ZReportLayout::of(*frozen());
+    EXPECT_NE(first.front().title, QStringLiteral("إعادة ختم"));
+
+    for (int round = 1; round <= 2; ++round) {
+        m_clock.advance(60000);
+        await(m_repo->reopenDay(kDay, context(kDay, QStringLiteral("own")), true,
+                                QStringLiteral("فاتورة متأخرة من جهاز آخر"), true));
+        close();
+        const auto again = frozen();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->earlierClosures, round);
+        const auto sections = ZReportLayout::of(*again);
+        ASSERT_EQ(sections.front().title, QStringLiteral("إعادة ختم"));
+        EXPECT_EQ(sections.front().lines.front().value, QString::number(round));
+    }
+    // A duplicate closure from another terminal is no earlier seal of this date.
+    sql("INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+        "created_at, reopened_at, reopen_reason) VALUES ('dup', 'ph', ?, "
+        "'2026-03-10T20:00:00.000Z', 'u1', 'x', '2026-03-10T20:30:00.000Z', ?)",
+        {kDay, QStringLiteral("مكرر: أُغلق هذا اليوم من جهاز آخر أولاً")});
+    EXPECT_EQ(frozen()->earlierClosures, 2);
 }
 
 TEST_F(DayClosureReportTest, ADrawerCountedAtTheSealReadsCountedWhateverItsDate) {

@@ -44,11 +44,19 @@ TEST_F(DayClosureStatusTest, AReopenIsTheOwnersWithAReasonAndKeepsTheSealedRow) 
         // The owner flag alone is not enough: the actor must be the owner.
         {"reopen_not_owner",
          [&] { reopen(QStringLiteral("سبب كافٍ للفتح"), true, true, QStringLiteral("u1")); }},
+        // An owner whose own row takes the reopen right away, checked in the transaction.
+        {"reopen_not_permitted",
+         [&] {
+             sql("INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, "
+                 "allowed, updated_at) VALUES ('pp1', 'ph', 'own', 'reopen_day', 0, 'x')");
+             reopen(QStringLiteral("سبب كافٍ للفتح"));
+         }},
     };
     for (const auto& [code, run] : refusals) {
         SCOPED_TRACE(code);
         EXPECT_EQ(refusal(run), QString::fromLatin1(code));
     }
+    sql("DELETE FROM profile_permissions WHERE id = 'pp1'");
     EXPECT_EQ(closure("reopened_at"), db::SqlValue(nullptr));
     EXPECT_FALSE(await(m_repo->wasReopened(kDay)));
 

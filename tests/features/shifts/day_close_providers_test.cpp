@@ -93,5 +93,53 @@ TEST_F(DayCloseProvidersTest, TheOpenDrawersFollowEveryEarlierDayAndStayQuietOth
     EXPECT_EQ(m_drawerLists, heard + 1) << "a later day's shift leaves the list as it is";
 }
 
+TEST_F(DayCloseProvidersTest, TheLiveReportFollowsTheLedgerAndTheFrozenOneTheSeal) {
+    seedTill();
+    keep(todayReportProvider);
+    keep(frozenTodayReportProvider);
+    keep(eodDrawerBalanceProvider);
+    const auto live = [&]() -> std::optional<ZReport> {
+        const auto value = m_container->read(todayReportProvider);
+        return value.hasValue() ? value.value() : std::nullopt;
+    };
+    settleUntil([&] { return live().has_value(); });
+    ASSERT_TRUE(live());
+    EXPECT_EQ(live()->invoiceCount, 0);
+    EXPECT_EQ(live()->closedByName, QStringLiteral("سارة الكاتب"));
+
+    // A sale posted while the page is open rebuilds the report.
+    sql({shift("s1", "t1", "2026-03-10"),
+         "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, warehouse_id, "
+         "shift_id, terminal_id, total_iqd, paid_iqd, occurred_at, business_date, created_at, "
+         "created_by, updated_at, device_created_at) VALUES ('i1', 'ph', 'sale', 'INV-T1-000001', "
+         "'posted', 'w1', 's1', 't1', 7000, 7000, '2026-03-10T08:00:00.000Z', '2026-03-10', 'x', "
+         "'u1', 'x', 'x')",
+         "INSERT INTO cash_ledger (id, pharmacy_id, shift_id, terminal_id, entry_type, amount_iqd, "
+         "occurred_at, business_date, created_at, created_by) VALUES ('c1', 'ph', 's1', 't1', "
+         "'sale_cash_in', 7000, '2026-03-10T08:00:00.000Z', '2026-03-10', 'x', 'u1')"});
+    settleUntil([&] { return live() && live()->invoiceCount == 1; });
+    EXPECT_EQ(live()->grossSalesIqd, 7000);
+    settleUntil([&] {
+        const auto b = m_container->read(eodDrawerBalanceProvider);
+        return b.hasValue() && b.value() == 7000;
+    });
+    EXPECT_EQ(m_container->read(frozenTodayReportProvider).valueOr(std::nullopt), std::nullopt);
+
+    sql(
+        {"UPDATE shifts SET status = 'closed', closed_by = 'u1', closed_at = "
+         "'2026-03-10T20:00:00.000Z' WHERE id = 's1'",
+         "INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+         "total_sales_iqd, created_at) VALUES ('d1', 'ph', '2026-03-10', "
+         "'2026-03-10T20:00:00.000Z', 'u1', 7000, 'x')"});
+    settleUntil([&] {
+        const auto frozen = m_container->read(frozenTodayReportProvider).valueOr(std::nullopt);
+        return frozen.has_value();
+    });
+    const auto frozen = m_container->read(frozenTodayReportProvider).valueOr(std::nullopt);
+    ASSERT_TRUE(frozen);
+    EXPECT_EQ(frozen->grossSalesIqd, 7000);
+    EXPECT_EQ(frozen->terminalCode, QStringLiteral("T1")) << "the drawer handed over at the seal";
+}
+
 }  // namespace
 }  // namespace velora

@@ -8,6 +8,7 @@
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
 #include "data/session/repository_providers.h"
+#include "features/shifts/application/day_auto_close.h"
 
 #include <QPointer>
 
@@ -50,7 +51,11 @@ const Provider<ShiftAfterwards> shiftAfterwardsProvider{
                 co_await std::move(kick);
             }(scheduler));
         };
-        afterwards.sweepPastDays = [] {};
+        afterwards.sweepPastDays = [container] {
+            if (!container)
+                return;
+            runUnawaited(container->read(dayAutoCloseProvider).sweep());
+        };
         return afterwards;
     }};
 

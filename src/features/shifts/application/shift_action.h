@@ -49,8 +49,8 @@ struct ShiftAfterwards {
     std::function<void()> kickUpload;
     std::function<void()> sweepPastDays;
 };
-// The sync engine's schedulers of the container; the sweep does nothing
-// until automatic day sealing exists. Tests override it.
+// The sync engine's schedulers of the container and the automatic sealing
+// of past days. Tests override it.
 extern const Provider<ShiftAfterwards> shiftAfterwardsProvider;
 
 // Opening and handing over a shift from the screens. Each action reads the
