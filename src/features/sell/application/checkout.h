@@ -67,9 +67,8 @@ class Checkout : public StateHolder<CheckoutState> {
 public:
     // The notice of expired-dispense grants dropped because the pharmacy no
     // longer allows expired dispensing.
-    static inline const QString kExpiredGrantsDropped = QStringLiteral(
-        "أُلغيت موافقة صرف المواد منتهية الصلاحية — لم يعد الصرف منها مسموحاً في "
-        "إعدادات الصيدلية");
+    static inline const QString kExpiredGrantsDropped =
+        QStringLiteral("أُلغيت موافقة صرف منتهي الصلاحية — لم يعد مسموحاً في إعدادات الصيدلية");
 
     explicit Checkout(ProviderContainer& container, QObject* parent = nullptr);
 

@@ -44,7 +44,7 @@ std::optional<SubmitNotice> submitNoticeFor(const CheckoutState& state) {
         notice.text = QStringLiteral("✓ ") + isolate(posted->sale.docNo) + QStringLiteral(" • ") +
                       Iqd::withSymbol(posted->sale.totalIqd);
         if (posted->notice) {
-            notice.text += QLatin1Char('\n') + *posted->notice;
+            notice.text += QChar(QChar::LineSeparator) + *posted->notice;
             notice.durationMs = SubmitNotice::kRefusedMs;
         }
         return notice;
@@ -52,7 +52,7 @@ std::optional<SubmitNotice> submitNoticeFor(const CheckoutState& state) {
     if (const auto* failed = std::get_if<CheckoutFailed>(&state)) {
         QString text = failed->failure.message();
         if (failed->notice && failed->failure.code() != QStringLiteral("expired_override_disabled"))
-            text = *failed->notice + QLatin1Char('\n') + text;
+            text = *failed->notice + QChar(QChar::LineSeparator) + text;
         return submitRefusal(text);
     }
     if (std::holds_alternative<CheckoutBlocked>(state))

@@ -32,7 +32,7 @@ inline const QString kCheckoutBlockedText =
 
 // What the screen shows for the state a submit left: a posted sale's number
 // and total, a refusal's message, the closed gate; none for the others. A
-// notice of the checkout (grants it dropped) follows on the next line.
+// notice of the checkout (grants it dropped) follows on a line of its own.
 std::optional<SubmitNotice> submitNoticeFor(const CheckoutState& state);
 
 // What goes to the printer after a posted sale: the automatic receipt (with

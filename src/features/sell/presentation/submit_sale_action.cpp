@@ -21,6 +21,8 @@ QCoro::Task<std::optional<PostedSale>> submitSale(ProviderContainer& container, 
         options.warning = outcome.notice->warning;
         options.durationMs = outcome.notice->durationMs;
         options.width = outcome.notice->width;
+        // A refusal's message is read whole: it says what to do next.
+        options.maxLines = 4;
         messenger->show(std::move(options));
     }
     co_return outcome.sale;
