@@ -9,7 +9,9 @@
 // The baseline, in the same run on the same till: the same sale posted by
 // SalesRepository::postSale directly and its receipt printed by
 // Printing::receipt, one after the other, without the checkout around them.
-// Both on an encrypted, migrated file, the writer at synchronous = FULL.
+// Both on an encrypted, migrated file, the writer at synchronous = FULL, with
+// the open bills stored on every edit as the sell screen has them; ringing up
+// the bill and its saves are outside the timing.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -28,6 +30,7 @@
 #include "data/session/repository_providers.h"
 #include "features/printing/application/printer_providers.h"
 #include "features/printing/application/printing.h"
+#include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/checkout.h"
 #include "features/sell/application/submit_sale.h"
@@ -202,10 +205,13 @@ struct CheckoutBenchTill {
         bench::run(pool->close());
     }
 
+    // Rings up the bill, then waits until its saves (one a line, as at the
+    // counter) have reached the disk: Enter comes long after the last scan.
     void fillCart() {
         Cart& cart = container->read(cartProvider);
         for (int n = 1; n <= kCheckoutBenchLines; ++n)
             cart.add(checkoutBenchLine(n));
+        bench::run(pool->write([](db::Connection&) {}));
     }
 };
 
@@ -213,8 +219,12 @@ void BM_CheckoutEnterToReceiptBytes(benchmark::State& state) {
     CheckoutBenchTill till;
     CheckoutBenchStallWatch stalls;
     int jobs = 0;
+    // The open bills as the sell screen keeps them: stored on every edit.
+    till.container->read(billsProvider);
     for (auto _ : state) {
+        state.PauseTiming();
         till.fillCart();
+        state.ResumeTiming();
         stalls.start();
         const SubmitOutcome outcome = bench::run(runSubmitSale(*till.container));
         if (!outcome.sale)
@@ -231,8 +241,11 @@ void BM_BarePostThenReceipt(benchmark::State& state) {
     const std::shared_ptr<SalesRepository> sales = till.container->read(salesRepositoryProvider);
     Printing& printing = till.container->read(printingProvider);
     int jobs = 0;
+    till.container->read(billsProvider);
     for (auto _ : state) {
+        state.PauseTiming();
         till.fillCart();
+        state.ResumeTiming();
         stalls.start();
         const SaleDraft draft = till.container->read(cartProvider).state().toDraft();
         const PostedSale sale = bench::run(sales->postSale(checkoutBenchContext(), draft));
@@ -242,7 +255,10 @@ void BM_BarePostThenReceipt(benchmark::State& state) {
             state.SkipWithError("the receipt did not print");
         till.printer.waitFor(++jobs);
         stalls.stop();
+        state.PauseTiming();
         till.container->read(cartProvider).reset();
+        till.container->read(billsProvider).activeWasPosted();
+        state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = static_cast<double>(stalls.worst);
 }
