@@ -153,7 +153,12 @@ const StreamProvider<int> discountCeilingProvider{
     }};
 
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {
-    auto database = ref.read(databaseProvider);
+    auto reading = discountCeilingOnce(ref.read(databaseProvider), std::move(profileId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<int> discountCeilingOnce(std::shared_ptr<db::ConnectionPool> database,
+                                     QString profileId) {
     auto task = database->read([profileId](db::Connection& c) {
         const QByteArray sql = kCeilingSql.toUtf8();
         db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));

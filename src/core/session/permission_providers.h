@@ -35,5 +35,8 @@ extern const StreamProvider<int> discountCeilingProvider;
 
 // One person's discount ceiling, read once.
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId);
+// The same on the database itself, for a state holder outside a provider body.
+QCoro::Task<int> discountCeilingOnce(std::shared_ptr<db::ConnectionPool> database,
+                                     QString profileId);
 
 }  // namespace velora

@@ -90,6 +90,19 @@ QCoro::Task<std::vector<BatchAvailability>> InventoryRepository::availableBatche
     });
 }
 
+QCoro::Task<QHash<QString, std::vector<BatchAvailability>>> InventoryRepository::availableBatchesOf(
+    db::ConnectionPool& database, QStringList productIds, QString warehouseId) const {
+    return database.read([productIds, warehouseId](db::Connection& c) {
+        QHash<QString, std::vector<BatchAvailability>> out;
+        for (const QString& productId : productIds) {
+            if (!out.contains(productId))
+                out.insert(productId,
+                           InventoryRepository().availableBatches(c, productId, warehouseId));
+        }
+        return out;
+    });
+}
+
 std::optional<BatchAvailability> InventoryRepository::overflowBatch(
     db::Connection& c, bool allowExpired, const QString& productId,
     const QDateTime& saleTime) const {

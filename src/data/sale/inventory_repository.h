@@ -7,7 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,11 @@ public:
     QCoro::Task<std::vector<BatchAvailability>> availableBatches(db::ConnectionPool& database,
                                                                  QString productId,
                                                                  QString warehouseId) const;
+
+    // availableBatches of each product, all in one read (one snapshot of the
+    // stock), by product id: the checkout's allocation of a whole bill.
+    QCoro::Task<QHash<QString, std::vector<BatchAvailability>>> availableBatchesOf(
+        db::ConnectionPool& database, QStringList productIds, QString warehouseId) const;
 
     // availableBatches, then FifoAllocator::allocate over them.
     Allocation allocate(db::Connection& c, bool allowExpired, const QString& productId,

@@ -38,6 +38,12 @@ bool isPerProduct(OverrideKind kind) {
            kind == OverrideKind::belowCost;
 }
 
+bool figureCovers(OverrideKind kind, std::int64_t approved, std::int64_t current) {
+    if (kind == OverrideKind::belowCost)
+        return current >= approved;
+    return current <= approved;
+}
+
 }  // namespace override_kind
 
 }  // namespace velora

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace velora {
@@ -40,9 +41,22 @@ struct OverrideGrant {
     bool recorded = true;
     std::optional<QString> productId;  // none for the invoice-wide kinds
     std::optional<DetailMap> detail;
+    // The figure this approval was given for, so that a later, larger one is
+    // asked again: the blocked pieces (expired dispense), the pieces oversold
+    // (negative stock), the net per piece allowed (below cost), the discount
+    // (over the ceiling) or the amount put on account (credit limit). None
+    // (a grant restored or made elsewhere) covers nothing at the counter.
+    std::optional<std::int64_t> figure;
 
     friend bool operator==(const OverrideGrant&, const OverrideGrant&) = default;
 };
+
+namespace override_kind {
+// Whether a grant approved for `approved` still covers `current`: below cost
+// approves a net per piece, so a lower one is asked again; every other kind
+// approves an amount or a count, so a higher one is.
+bool figureCovers(OverrideKind kind, std::int64_t approved, std::int64_t current);
+}  // namespace override_kind
 
 // The reason of a grant made at the counter by the person at the till.
 inline const QString kDirectOverrideReason = QStringLiteral("تجاوز مباشر");

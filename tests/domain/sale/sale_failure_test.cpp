@@ -134,10 +134,10 @@ TEST(SaleFailure, DetailsHoldTheRawValues) {
 TEST(SaleDraft, GrantsFoundByKindAndProduct) {
     SaleDraft draft;
     draft.overrides = {
-        OverrideGrant{OverrideKind::belowCost, "m", "c", kDirectOverrideReason, true, "p2", {}},
+        OverrideGrant{OverrideKind::belowCost, "m", "c", kDirectOverrideReason, true, "p2", {}, {}},
         OverrideGrant{
-            OverrideKind::negativeStock, "c", "c", kDirectOverrideReason, false, "p1", {}},
-        OverrideGrant{OverrideKind::creditLimit, "m", "c", kDirectOverrideReason, true, {}, {}},
+            OverrideKind::negativeStock, "c", "c", kDirectOverrideReason, false, "p1", {}, {}},
+        OverrideGrant{OverrideKind::creditLimit, "m", "c", kDirectOverrideReason, true, {}, {}, {}},
     };
     EXPECT_EQ(draft.overrideFor(OverrideKind::belowCost)->productId, QStringLiteral("p2"));
     EXPECT_TRUE(draft.overrideFor(OverrideKind::belowCost, QStringLiteral("p2")));

@@ -178,7 +178,7 @@ void Bills::storeAll() {
 }
 
 void Bills::openNew() {
-    if (!canOpenMore() || !m_cart) {
+    if (!canOpenMore() || !m_cart || m_cart->isFrozen()) {
         return;
     }
     BillsState next = state();
@@ -192,7 +192,7 @@ void Bills::openNew() {
 }
 
 void Bills::switchTo(const QString& id) {
-    if (!m_cart || id == state().activeId || !state().order.contains(id)) {
+    if (!m_cart || m_cart->isFrozen() || id == state().activeId || !state().order.contains(id)) {
         return;
     }
     BillsState next = state();
@@ -206,6 +206,10 @@ void Bills::switchTo(const QString& id) {
 
 void Bills::close(const QString& id) {
     if (!m_cart || !state().order.contains(id)) {
+        return;
+    }
+    // A frozen bill (being posted) stays where it is; a parked one may go.
+    if (m_cart->isFrozen() && (id == state().activeId || state().order.size() == 1)) {
         return;
     }
     if (state().order.size() == 1) {
@@ -226,7 +230,7 @@ void Bills::close(const QString& id) {
 }
 
 void Bills::discardAll() {
-    if (!m_cart) {
+    if (!m_cart || m_cart->isFrozen()) {
         return;
     }
     const QString id = newId();

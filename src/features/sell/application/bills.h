@@ -44,6 +44,9 @@ struct BillsState {
 // the holder is made, unless the cart already holds lines by then. Saves are
 // not awaited; one that fails is logged and the next writes the bills again.
 //
+// While the cart is frozen (a checkout posts the active bill) the tabs stay:
+// opening, switching, discarding and closing the active bill do nothing.
+//
 // A stored bill is restored under its row's id, without its grants (their
 // detail is not stored: checkout asks again); a row whose id is already a
 // posted invoice is dropped, so a posted bill never comes back as a tab.

@@ -27,6 +27,10 @@ CartState Cart::fresh(QString id) const {
 }
 
 void Cart::addItem(const CatalogueItem& item, std::optional<PackLevel> level, std::int64_t qty) {
+    if (!editable()) {
+        m_held.push_back([this, item, level, qty] { addItem(item, level, qty); });
+        return;
+    }
     const std::int64_t margin = m_settings.pieceMargin ? m_settings.pieceMargin() : 25;
     const bool isNew = state().lineOf(item.id) == nullptr;
     setState(cart_ops::add(state(), lineFromItem(item, level, qty, margin)));
@@ -35,6 +39,10 @@ void Cart::addItem(const CatalogueItem& item, std::optional<PackLevel> level, st
 }
 
 void Cart::add(const CartLine& line) {
+    if (!editable()) {
+        m_held.push_back([this, line] { add(line); });
+        return;
+    }
     setState(cart_ops::add(state(), line));
 }
 
@@ -48,37 +56,53 @@ void Cart::addScanned(const CatalogueItem& item, std::int64_t pieces) {
 }
 
 void Cart::increment(const QString& productId) {
+    if (!editable())
+        return;
     if (const CartLine* line = state().lineOf(productId))
         setState(cart_ops::setQty(state(), productId, line->qty + 1));
 }
 
 void Cart::decrement(const QString& productId) {
+    if (!editable())
+        return;
     if (const CartLine* line = state().lineOf(productId))
         setState(cart_ops::setQty(state(), productId, line->qty - 1));
 }
 
 void Cart::setQty(const QString& productId, std::int64_t qty) {
+    if (!editable())
+        return;
     setState(cart_ops::setQty(state(), productId, qty));
 }
 
 void Cart::setLevel(const QString& productId, PackLevel level) {
+    if (!editable())
+        return;
     setState(cart_ops::setLevel(state(), productId, level));
 }
 
 void Cart::remove(const QString& productId) {
+    if (!editable())
+        return;
     setState(cart_ops::remove(state(), productId));
 }
 
 void Cart::setLineDiscount(const QString& productId, std::int64_t amount) {
+    if (!editable())
+        return;
     setState(cart_ops::setLineDiscount(state(), productId, amount));
 }
 
 void Cart::setDiscounts(const QHash<QString, std::int64_t>& lineDiscounts,
                         std::int64_t invoiceDiscount) {
+    if (!editable())
+        return;
     setState(cart_ops::setDiscounts(state(), lineDiscounts, invoiceDiscount));
 }
 
 void Cart::setPaymentKind(PaymentKind kind) {
+    if (!editable())
+        return;
     CartState next = state();
     next.paymentKind = kind;
     next.cashPaidIqd = 0;
@@ -86,12 +110,16 @@ void Cart::setPaymentKind(PaymentKind kind) {
 }
 
 void Cart::setCashPaid(std::int64_t amount) {
+    if (!editable())
+        return;
     CartState next = state();
     next.cashPaidIqd = std::max<std::int64_t>(0, amount);
     setState(std::move(next));
 }
 
 void Cart::setCustomer(const QString& id, const QString& name) {
+    if (!editable())
+        return;
     CartState next = state();
     next.customerId = id;
     next.customerName = name;
@@ -99,6 +127,8 @@ void Cart::setCustomer(const QString& id, const QString& name) {
 }
 
 void Cart::clearCustomer() {
+    if (!editable())
+        return;
     CartState next = state();
     next.customerId.reset();
     next.customerName.reset();
@@ -106,21 +136,80 @@ void Cart::clearCustomer() {
 }
 
 void Cart::grantOverride(const OverrideGrant& grant) {
+    if (!editable())
+        return;
     setState(cart_ops::grantOverride(state(), grant));
 }
 
 void Cart::dropGrants() {
+    if (!editable())
+        return;
     CartState next = state();
     next.overrides.clear();
     setState(std::move(next));
 }
 
 void Cart::clear() {
+    if (!editable())
+        return;
     setState(fresh(state().id));
 }
 
 void Cart::reset() {
+    if (!editable())
+        return;
     setState(fresh(newId()));
+}
+
+void Cart::replace(CartState cart) {
+    if (!editable())
+        return;
+    setState(std::move(cart));
+}
+
+std::unique_ptr<Cart::Freeze> Cart::freeze() {
+    if (m_frozen)
+        return nullptr;
+    m_frozen = true;
+    return std::unique_ptr<Freeze>(new Freeze(*this));
+}
+
+void Cart::thaw() {
+    m_frozen = false;
+    // Each held addition runs as if it arrived now; one that freezes the
+    // bill again (it cannot: the checkout is done) would hold the rest.
+    std::vector<std::function<void()>> held = std::move(m_held);
+    m_held.clear();
+    for (auto& addition : held)
+        addition();
+}
+
+Cart::Freeze::~Freeze() {
+    if (m_cart)
+        m_cart->thaw();
+}
+
+void Cart::Freeze::grantOverride(const OverrideGrant& grant) {
+    if (m_cart)
+        m_cart->setState(cart_ops::grantOverride(m_cart->state(), grant));
+}
+
+int Cart::Freeze::dropGrants(OverrideKind kind) {
+    if (!m_cart)
+        return 0;
+    CartState next = m_cart->state();
+    const auto dropped =
+        next.overrides.removeIf([kind](const OverrideGrant& grant) { return grant.kind == kind; });
+    if (dropped > 0)
+        m_cart->setState(std::move(next));
+    return static_cast<int>(dropped);
+}
+
+bool Cart::Freeze::resetPosted(const QString& postedId) {
+    if (!m_cart || m_cart->state().id != postedId)
+        return false;
+    m_cart->setState(m_cart->fresh(newId()));
+    return true;
 }
 
 std::int64_t CashTendered::set(std::int64_t amount) {

@@ -10,7 +10,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace velora {
 
@@ -33,9 +35,36 @@ private:
 // The bill being rung up. Every operation is synchronous and replaces the
 // state whole; the open bills swap whole bills in and out through `replace`.
 // Lives as long as the container.
+//
+// While a checkout settles and posts the bill it is frozen (`freeze`): every
+// edit is ignored and the open bills neither switch nor open nor close, so
+// what is posted is what the reset afterwards clears. Products added
+// meanwhile (a scan) are held and added, in order, when the freeze ends:
+// after a posted sale that is the fresh bill.
 class Cart : public StateHolder<CartState> {
     Q_OBJECT
 public:
+    // The checkout's hold on the bill. Its own changes go through it; the
+    // bill thaws when it is destroyed, then takes the held additions.
+    class Freeze {
+    public:
+        ~Freeze();
+        Freeze(const Freeze&) = delete;
+        Freeze& operator=(const Freeze&) = delete;
+
+        void grantOverride(const OverrideGrant& grant);
+        // Drops the grants of `kind`; answers how many there were.
+        int dropGrants(OverrideKind kind);
+        // After the bill `postedId` was posted: a fresh bill under a new id,
+        // only while the cart still holds that bill. Answers whether it did.
+        bool resetPosted(const QString& postedId);
+
+    private:
+        friend class Cart;
+        explicit Freeze(Cart& cart) : m_cart(&cart) {}
+        QPointer<Cart> m_cart;
+    };
+
     // `openingKind` gives the payment kind of a fresh bill (read each time
     // one is made); `pieceMargin` the pharmacy's piece margin.
     struct Settings {
@@ -76,13 +105,24 @@ public:
     // Empties the bill under a new id (after a posted sale).
     void reset();
     // Puts another bill in place (the open bills switch through it).
-    void replace(CartState cart) { setState(std::move(cart)); }
+    void replace(CartState cart);
+
+    // Freezes the bill for a checkout; null while it is frozen already.
+    std::unique_ptr<Freeze> freeze();
+    bool isFrozen() const { return m_frozen; }
+    // Additions waiting for the freeze to end.
+    int heldCount() const { return static_cast<int>(m_held.size()); }
 
 private:
     CartState fresh(QString id) const;
+    // Whether an edit may change the bill now; false while frozen.
+    bool editable() const { return !m_frozen; }
+    void thaw();
 
     Settings m_settings;
     QPointer<LastDispenseNotice> m_notice;
+    bool m_frozen = false;
+    std::vector<std::function<void()>> m_held;
 };
 
 // The cash the customer handed over; never negative.
