@@ -398,6 +398,10 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
                         try {
                             auto reconcile = reconcileQuarantine(c);
                             co_await std::move(reconcile);
+                            // The container may have gone while it ran.
+                            if (!a->alive) {
+                                break;
+                            }
                             auto heal = autoHealQuarantine(c);
                             const auto requeued = co_await std::move(heal);
                             if (!requeued.empty() && a->alive) {
