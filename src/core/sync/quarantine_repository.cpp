@@ -54,10 +54,10 @@ constexpr const char* kHeldColumns =
     "refused_table, resolved_at, resolution";
 
 // The transaction id of a stored payload, read by SQL; NULL for a payload
-// that is not JSON, not an object or without a text id.
+// that is not JSON or has no such key. Compared with a text id, a value of
+// another type never matches.
 constexpr const char* kHeldTxnIdSql =
-    "CASE WHEN json_valid(payload) THEN CASE WHEN json_type(payload, '$.txn_id') = 'text' THEN "
-    "json_extract(payload, '$.txn_id') END END";
+    "CASE WHEN json_valid(payload) THEN json_extract(payload, '$.txn_id') END";
 
 // Several values bound as one JSON array: a set of any size stays one
 // parameter, far below SQLite's limit on variables.
@@ -410,8 +410,9 @@ std::vector<QuarantinedTransaction> QuarantineRepository::openForReview(db::Conn
 
     // Attempts: every row of a transaction id counts, however it ended.
     QHash<QString, int> attempts;
-    const std::string attemptsSql = std::string("SELECT ") + kHeldTxnIdSql +
-                                    " AS txn, count(*) AS n FROM sync_failures GROUP BY txn";
+    const std::string attemptsSql = std::string("SELECT txn, n FROM (SELECT ") + kHeldTxnIdSql +
+                                    " AS txn, count(*) AS n FROM sync_failures GROUP BY txn) "
+                                    "WHERE typeof(txn) = 'text'";
     for (const auto& [txn, n] : c.queryAll(attemptsSql, {}, [](const db::Row& row) {
              return std::pair(row.get<std::optional<QString>>("txn"), row.get<std::int64_t>("n"));
          })) {

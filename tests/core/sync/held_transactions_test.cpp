@@ -2,6 +2,7 @@
 // late posting through a scripted sink, and automatic healing on a test clock.
 
 #include "core/database/synced_transaction.h"
+#include "core/sync/held_repairs.h"
 #include "core/sync/quarantine_repository.h"
 #include "core/utils/instant_text.h"
 #include "support/rows.h"
@@ -599,6 +600,108 @@ TEST(HeldHealLedger, UnreadableEntriesAreSkipped) {
     EXPECT_EQ(ledger.at(QStringLiteral("a")).count, 2);
     EXPECT_TRUE(QuarantineRepository::readHealLedger(QStringLiteral("[1,2]")).empty());
     EXPECT_TRUE(QuarantineRepository::readHealLedger(std::nullopt).empty());
+}
+
+// ---- the repair flows of a list ---------------------------------------------
+
+TEST_F(HeldLatePostTest, LatePostingAListStopsWhereTheNextWouldFareNoBetter) {
+    heldClosedShift(QStringLiteral("c1"));
+    hold({"c2", "P0001",
+          QStringLiteral("shift ") + kHeldShift + " is closed — cannot be posted into it",
+          QStringLiteral("tC2"), heldSaleOps("invC2", kHeldShift.toStdString())});
+    hold({"c3", "P0001",
+          QStringLiteral("shift ") + kHeldShift + " is closed — cannot be posted into it",
+          QStringLiteral("tC3"), heldSaleOps("invC3", kHeldShift.toStdString())});
+    int call = 0;
+    m_sink->answer = [&call](const json&) -> json {
+        if (++call == 1) {
+            throw PushRejected(
+                QStringLiteral("P0002"),
+                QStringLiteral("business date 2026-03-10 is closed for pharmacy ph"));
+        }
+        throw std::runtime_error("connection refused");
+    };
+    std::shared_ptr<QuarantineRepository> repo(m_repo.get(), [](QuarantineRepository*) {});
+    const LatePostRun run =
+        await(latePostAll(repo, m_sink, std::nullopt,
+                          {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")}));
+    EXPECT_EQ(run.done, 0);
+    ASSERT_TRUE(run.problem);
+    EXPECT_EQ(run.problem->code, QStringLiteral("P0002"));
+    EXPECT_EQ(m_sink->calls.size(), 2u);
+    EXPECT_EQ(latePostProblemAr(*run.problem),
+              QStringLiteral("يومها مختوم — أعد فتح اليوم ثم أعد إرسالها من بطاقتها."));
+}
+
+TEST_F(HeldLatePostTest, ReopeningADayResendsItsHeldTransactions) {
+    const auto sealedRow = [this](const char* id, const char* txn) {
+        hold({id, "P0002", "business date 2026-03-10 is closed for pharmacy ph",
+              QString::fromLatin1(txn), heldSaleOps(std::string("inv-") + txn, "s1")});
+    };
+    std::shared_ptr<QuarantineRepository> repo(m_repo.get(), [](QuarantineRepository*) {});
+    int flushes = 0;
+    const FlushUploads flush = [&flushes](int budget) -> QCoro::Task<> {
+        EXPECT_EQ(budget, 10000);
+        ++flushes;
+        co_return;
+    };
+    const auto reopenAs = [](bool ok) {
+        return ReopenDay([ok](QString, QString) -> QCoro::Task<bool> { co_return ok; });
+    };
+
+    // A refused reopening sends nothing.
+    sealedRow("d1", "t1");
+    ReopenRun run =
+        await(reopenAndResend(QStringLiteral("2026-03-10"), QStringLiteral("سبب"), reopenAs(false),
+                              flush, repo, m_sink, std::nullopt, {QStringLiteral("d1")}));
+    EXPECT_FALSE(run.reopened);
+    EXPECT_EQ(flushes, 0);
+    EXPECT_EQ(resolutionOf(QStringLiteral("d1")), std::nullopt);
+
+    // Uploaded: one reposted, one late-posted under its earlier refusal.
+    hold({"c0", "P0001",
+          QStringLiteral("shift ") + kHeldShift + " is closed — cannot be posted into it",
+          QStringLiteral("t2"), heldSaleOps("inv-t2", kHeldShift.toStdString()),
+          "2026-01-01T09:00:00.000Z", 1, QStringLiteral("reposted")});
+    sealedRow("d2", "t2");
+    run = await(reopenAndResend(QStringLiteral("2026-03-10"), QStringLiteral("سبب"), reopenAs(true),
+                                flush, repo, m_sink, std::nullopt,
+                                {QStringLiteral("d1"), QStringLiteral("d2")}));
+    EXPECT_EQ(run, (ReopenRun{true, 1, 1, false, std::nullopt}));
+    EXPECT_EQ(flushes, 1);
+
+    // Still queued after the flush: all sent again as they are.
+    sealedRow("d3", "t3");
+    await(m_pool->write([](db::Connection& c) {
+        c.exec(
+            "INSERT INTO outbox (txn_id, table_name, op, pk, payload) VALUES ('r', "
+            "'day_closures', 'update', 'dc1', '{}')");
+    }));
+    run = await(reopenAndResend(QStringLiteral("2026-03-10"), QStringLiteral("سبب"), reopenAs(true),
+                                flush, repo, m_sink, std::nullopt, {QStringLiteral("d3")}));
+    EXPECT_EQ(run, (ReopenRun{true, 0, 1, true, std::nullopt}));
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE txn_id = 't3'"), 3);
+    EXPECT_EQ(m_sink->calls.size(), 1u);
+}
+
+TEST(HeldLatePostProblems, EachOutcomeHasItsText) {
+    const auto refused = [](const char* code, const char* detail) {
+        return LatePostOutcome{LatePostResult::refused, QString::fromLatin1(code),
+                               QString::fromLatin1(detail)};
+    };
+    EXPECT_EQ(latePostProblemAr(refused("P0001", "function fn_sync_push_late missing")),
+              QStringLiteral("الخادم لم يُحدَّث بعد لهذه الميزة — اتصل بالدعم."));
+    EXPECT_EQ(
+        latePostProblemAr(refused("42501", "denied")),
+        QStringLiteral("الحساب المسجّل على هذا الجهاز لا يملك صلاحية «مراجعة الحجر» على الخادم."));
+    EXPECT_EQ(latePostProblemAr(refused("P0001", "late post: not held")),
+              QStringLiteral("رفض الخادم الترحيل. أرسل رقم العملية إلى الدعم."));
+    EXPECT_EQ(latePostProblemAr(refused("LATE_STATUS", "{\"status\":\"refused\"}")),
+              QStringLiteral("رفض الخادم الترحيل. أرسل رقم العملية إلى الدعم."));
+    EXPECT_EQ(latePostProblemAr(refused("23514", "check")),
+              QStringLiteral("رفض الخادم الترحيل لسبب آخر يظهر الآن على بطاقتها."));
+    EXPECT_EQ(latePostProblemAr({LatePostResult::offline, std::nullopt, QStringLiteral("x")}),
+              QStringLiteral("لا اتصال بالخادم — أعد الترحيل حين يعود الاتصال."));
 }
 
 }  // namespace
