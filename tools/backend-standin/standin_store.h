@@ -190,6 +190,12 @@ private:
     json setDiscountCeiling(const json& params, const Caller& caller);
     json syncPull(const json& params, const Caller& caller);
     json syncPush(const json& params, const Caller& caller);
+    json syncPushLate(const json& params, const Caller& caller);
+    // The push's checks and its application, shared by the late post.
+    void checkOps(const std::string& pharmacyId, const json& ops, const Caller& caller) const;
+    void refuseClosedShift(const std::string& pharmacyId, const json& ops) const;
+    void refuseSealedDate(const std::string& pharmacyId, const json& ops) const;
+    json applyOps(const std::string& pharmacyId, const std::string& txnId, const json& ops);
     json reportSyncPosition(const json& params, const Caller& caller);
     std::string tenantOf(const Caller& caller) const;
     json correctPack(const json& params, const Caller& caller);

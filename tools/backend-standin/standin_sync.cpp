@@ -49,6 +49,11 @@ void StandinStore::registerSyncFunctions() {
                 [this](const json& params, const Caller& caller) -> std::optional<json> {
                     return syncPush(params, caller);
                 });
+    addFunction("fn_sync_push_late",
+                {"p_quarantine_id", "p_shift_id", "p_txn_id", "p_ops", "p_terminal_id"},
+                [this](const json& params, const Caller& caller) -> std::optional<json> {
+                    return syncPushLate(params, caller);
+                });
     addFunction("fn_report_sync_position",
                 {"p_terminal_id", "p_cursor_xid", "p_cursor_seq", "p_app_version"},
                 [this](const json& params, const Caller& caller) -> std::optional<json> {
@@ -148,6 +153,14 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
     if (m_appliedTxnIds.contains(txnId)) {
         return {{"status", "already_applied"}, {"watermark", watermarkOf(pharmacyId)}};
     }
+    checkOps(pharmacyId, ops, caller);
+    refuseClosedShift(pharmacyId, ops);
+    refuseSealedDate(pharmacyId, ops);
+    return applyOps(pharmacyId, txnId, ops);
+}
+
+void StandinStore::checkOps(const std::string& pharmacyId, const json& ops,
+                            const Caller& caller) const {
     for (const json& op : ops) {
         const std::string table = textOf(op, "table");
         const std::string kind = textOf(op, "op");
@@ -162,12 +175,17 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
         if ((kind != "insert" && kind != "update" && kind != "delete") || pk.empty()) {
             throw PgError{400, "22023", "malformed operation on table \"" + table + "\"", "", ""};
         }
-        const auto& rows = m_tables[table];
-        const auto existing = rows.find(pk);
+        const auto tableRows = m_tables.find(table);
+        const json* existing = nullptr;
+        if (tableRows != m_tables.end()) {
+            if (const auto it = tableRows->second.find(pk); it != tableRows->second.end()) {
+                existing = &it->second;
+            }
+        }
         const auto ownerOf = [&](const json& row) {
             return table == "pharmacies" ? textOf(row, "id") : textOf(row, "pharmacy_id");
         };
-        if (existing != rows.end() && ownerOf(existing->second) != pharmacyId) {
+        if (existing && ownerOf(*existing) != pharmacyId) {
             throw rowSecurity(table);
         }
         if (table == "profiles" && pk != caller.userId.value_or("")) {
@@ -195,12 +213,68 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
                     ""};
             }
         }
-        if (kind == "insert" && existing != rows.end()) {
+        if (kind == "insert" && existing) {
             throw PgError{409, "23505",
                           "duplicate key value violates unique constraint \"" + table + "_pkey\"",
                           "Key (id)=(" + pk + ") already exists.", ""};
         }
     }
+}
+
+// A new row may not go into a cash session that is closed here, whatever its
+// terminal thought when it recorded it.
+void StandinStore::refuseClosedShift(const std::string& pharmacyId, const json& ops) const {
+    const auto shifts = m_tables.find("shifts");
+    if (shifts == m_tables.end()) {
+        return;
+    }
+    for (const json& op : ops) {
+        if (textOf(op, "op") != "insert" || !op.contains("payload") || !op["payload"].is_object()) {
+            continue;
+        }
+        const std::string shiftId = textOf(op["payload"], "shift_id");
+        const auto shift = shifts->second.find(shiftId);
+        if (shiftId.empty() || shift == shifts->second.end() ||
+            textOf(shift->second, "pharmacy_id") != pharmacyId) {
+            continue;
+        }
+        if (textOf(shift->second, "status") != "open") {
+            throw PgError{400, "P0001",
+                          "shift " + shiftId + " is closed — cannot be posted into it", "", ""};
+        }
+    }
+}
+
+// Nothing new is dated into a sealed business date; the seal and its
+// reopening (day_closures itself) go through.
+void StandinStore::refuseSealedDate(const std::string& pharmacyId, const json& ops) const {
+    const auto closures = m_tables.find("day_closures");
+    if (closures == m_tables.end()) {
+        return;
+    }
+    for (const json& op : ops) {
+        if (textOf(op, "op") != "insert" || textOf(op, "table") == "day_closures" ||
+            !op.contains("payload") || !op["payload"].is_object()) {
+            continue;
+        }
+        const std::string date = textOf(op["payload"], "business_date");
+        if (date.empty()) {
+            continue;
+        }
+        for (const auto& [id, closure] : closures->second) {
+            if (textOf(closure, "pharmacy_id") == pharmacyId &&
+                textOf(closure, "business_date") == date && closure.contains("reopened_at") &&
+                closure["reopened_at"].is_null()) {
+                throw PgError{400, "P0002",
+                              "business date " + date + " is closed for pharmacy " + pharmacyId, "",
+                              ""};
+            }
+        }
+    }
+}
+
+json StandinStore::applyOps(const std::string& pharmacyId, const std::string& txnId,
+                            const json& ops) {
     beginChange();
     for (const json& op : ops) {
         const std::string table = textOf(op, "table");
@@ -223,6 +297,65 @@ json StandinStore::syncPush(const json& params, const Caller& caller) {
     return {{"status", "applied"},
             {"ops", static_cast<std::int64_t>(ops.size())},
             {"watermark", watermarkOf(pharmacyId)}};
+}
+
+// A held transaction entered, as recorded, into the closed cash session it
+// was recorded in, by an account that may resolve held transactions. Its own
+// refusals begin with "late post:"; a sealed date still refuses it (P0002).
+json StandinStore::syncPushLate(const json& params, const Caller& caller) {
+    const std::string pharmacyId = tenantOf(caller);
+    const std::string quarantineId = textOf(params, "p_quarantine_id");
+    const std::string shiftId = textOf(params, "p_shift_id");
+    const std::string txnId = textOf(params, "p_txn_id");
+    const json& ops = params["p_ops"];
+    if (quarantineId.empty() || shiftId.empty() || txnId.empty() || !ops.is_array() ||
+        ops.empty()) {
+        throw PgError{400, "22023", "p_quarantine_id, p_shift_id, p_txn_id and p_ops are required",
+                      "", ""};
+    }
+    if (m_appliedTxnIds.contains(txnId)) {
+        return {{"status", "already_applied"}, {"watermark", watermarkOf(pharmacyId)}};
+    }
+    const json* profile = caller.userId ? profileOf(*caller.userId) : nullptr;
+    if (!profile || textOf(*profile, "pharmacy_id") != pharmacyId ||
+        !holds(*profile, "resolve_quarantine")) {
+        throw PgError{403, "42501", "permission denied: resolve_quarantine is required", "", ""};
+    }
+    const auto& held = m_tables["sync_quarantine"];
+    const auto record = held.find(quarantineId);
+    if (record == held.end() || textOf(record->second, "pharmacy_id") != pharmacyId) {
+        throw PgError{400, "P0001",
+                      "late post: held transaction " + quarantineId + " was not reported", "", ""};
+    }
+    const auto& shifts = m_tables["shifts"];
+    const auto shift = shifts.find(shiftId);
+    if (shift == shifts.end() || textOf(shift->second, "pharmacy_id") != pharmacyId) {
+        throw PgError{400, "P0001", "late post: shift " + shiftId + " does not exist", "", ""};
+    }
+    if (textOf(shift->second, "status") == "open") {
+        throw PgError{400, "P0001",
+                      "late post: shift " + shiftId + " is open; push the transaction instead", "",
+                      ""};
+    }
+    for (const json& op : ops) {
+        const std::string carried = op.contains("payload") && op["payload"].is_object()
+                                        ? textOf(op["payload"], "shift_id")
+                                        : std::string();
+        if (!carried.empty() && carried != shiftId) {
+            throw PgError{
+                400, "P0001",
+                "late post: an operation posts into shift " + carried + ", not " + shiftId, "", ""};
+        }
+    }
+    checkOps(pharmacyId, ops, caller);
+    refuseSealedDate(pharmacyId, ops);
+    json answer = applyOps(pharmacyId, txnId, ops);
+    json resolved = record->second;
+    resolved["resolved_at"] = nowText();
+    resolved["resolved_by"] = *caller.userId;
+    resolved["resolution"] = "reposted";
+    put("sync_quarantine", std::move(resolved));
+    return answer;
 }
 
 json StandinStore::reportSyncPosition(const json& params, const Caller& caller) {

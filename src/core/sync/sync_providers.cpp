@@ -9,6 +9,7 @@
 #include "core/providers/provider_error.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "core/utils/async.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 
@@ -55,8 +56,11 @@ QCoro::Task<int> reconcileQuarantine(ProviderContainer* container) {
     const int n = co_await std::move(reconciling);
     co_return n;
 }
-QCoro::Task<std::vector<QString>> autoHealQuarantine() {
-    co_return std::vector<QString>{};
+QCoro::Task<std::vector<QString>> autoHealQuarantine(ProviderContainer* container) {
+    auto repository = container->read(quarantineRepositoryProvider);
+    auto healing = repository->autoHeal();
+    std::vector<QString> requeued = co_await std::move(healing);
+    co_return requeued;
 }
 }  // namespace sync
 
@@ -215,8 +219,67 @@ const Provider<std::shared_ptr<UploadScheduler>> uploadSchedulerProvider{
     }};
 
 const Provider<std::shared_ptr<QuarantineRepository>> quarantineRepositoryProvider{
-    QStringLiteral("quarantineRepositoryProvider"),
-    [](Ref& ref) { return std::make_shared<QuarantineRepository>(ref.watch(databaseProvider)); }};
+    QStringLiteral("quarantineRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<QuarantineRepository>(ref.watch(databaseProvider),
+                                                      *ref.watch(clockProvider));
+    }};
+
+const StreamProvider<std::vector<QuarantinedTransaction>> quarantineForReviewProvider{
+    QStringLiteral("quarantineForReviewProvider"),
+    [](Ref& ref, Emitter<std::vector<QuarantinedTransaction>> emitter) {
+        auto pool = ref.watch(databaseProvider);
+        auto repository = ref.watch(quarantineRepositoryProvider);
+        // What the listing depends on changes when a held row comes, goes
+        // or is resolved, and when a day is sealed or reopened.
+        auto changes = pool->watch<QStringList>(
+            QStringLiteral("SELECT id, resolved_at FROM sync_failures UNION ALL SELECT id, "
+                           "reopened_at FROM day_closures"),
+            {}, [](db::Statement& s) {
+                QStringList keys;
+                while (s.step()) {
+                    keys.push_back(s.columnText(0) + QLatin1Char('|') +
+                                   s.columnTextOrNull(1).value_or(QString()));
+                }
+                return keys;
+            });
+        // Only the listing of the latest change is handed on.
+        auto generation = std::make_shared<int>(0);
+        auto alive = std::make_shared<Alive>();
+        auto reread = [repository, emitter, generation, alive]() {
+            const int mine = ++*generation;
+            runUnawaited([](std::shared_ptr<QuarantineRepository> repo,
+                            Emitter<std::vector<QuarantinedTransaction>> out,
+                            std::shared_ptr<int> latest, std::shared_ptr<Alive> a,
+                            int asked) -> QCoro::Task<> {
+                std::vector<QuarantinedTransaction> listed;
+                std::exception_ptr failure;
+                try {
+                    auto reading = repo->openForReview();
+                    listed = co_await std::move(reading);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!a->alive || *latest != asked) {
+                    co_return;
+                }
+                if (failure) {
+                    out.error(failure);
+                } else {
+                    out(std::move(listed));
+                }
+            }(repository, emitter, generation, alive, mine));
+        };
+        if (changes->latest()) {
+            reread();
+        }
+        const int token = changes->listen(
+            [reread](const QStringList&) { reread(); },
+            [emitter](std::exception_ptr error) { emitter.error(std::move(error)); });
+        ref.onDispose([changes, token, alive] {
+            alive->alive = false;
+            changes->unlisten(token);
+        });
+    }};
 
 const Provider<std::shared_ptr<QuarantineReporter>> quarantineReporterProvider{
     QStringLiteral("quarantineReporterProvider"), [](Ref& ref) {
@@ -335,7 +398,11 @@ const Provider<std::shared_ptr<PullScheduler>> pullSchedulerProvider{
                         try {
                             auto reconcile = reconcileQuarantine(c);
                             co_await std::move(reconcile);
-                            auto heal = autoHealQuarantine();
+                            // The container may have gone while it ran.
+                            if (!a->alive) {
+                                break;
+                            }
+                            auto heal = autoHealQuarantine(c);
                             const auto requeued = co_await std::move(heal);
                             if (!requeued.empty() && a->alive) {
                                 auto scheduler = c->read(uploadSchedulerProvider);

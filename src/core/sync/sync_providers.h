@@ -49,6 +49,9 @@ extern const Provider<std::shared_ptr<sync::Puller>> pullerProvider;
 extern const Provider<std::shared_ptr<sync::PullScheduler>> pullSchedulerProvider;
 extern const Provider<std::shared_ptr<sync::SyncPositionReporter>> syncPositionReporterProvider;
 extern const Provider<sync::SyncState> syncStateProvider;
+// The held transactions for review (open, then discarded), read again
+// whenever sync_failures or day_closures change.
+extern const StreamProvider<std::vector<sync::QuarantinedTransaction>> quarantineForReviewProvider;
 // The local rebuild over the container's puller.
 extern const Provider<std::shared_ptr<sync::ResyncService>> resyncServiceProvider;
 
@@ -59,11 +62,11 @@ QCoro::Task<> flushUploadsBeforeExit(ProviderContainer* container);
 namespace sync {
 // The quarantine reporter's run after each drain and its reconcile after a
 // synced pull (both of the container's reporter; reconcile only with a
-// session), and the healing of held transactions: a seam that heals nothing
-// until held transactions are repaired.
+// session), and the healing of held transactions by the container's
+// repository (the row ids it requeued).
 QCoro::Task<> runQuarantineReporter(ProviderContainer* container);
 QCoro::Task<int> reconcileQuarantine(ProviderContainer* container);
-QCoro::Task<std::vector<QString>> autoHealQuarantine();
+QCoro::Task<std::vector<QString>> autoHealQuarantine(ProviderContainer* container);
 }  // namespace sync
 
 }  // namespace velora

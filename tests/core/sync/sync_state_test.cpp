@@ -228,5 +228,63 @@ TEST_F(SyncProvidersTest, SyncedPullsReportThePositionEveryFifteenMinutes) {
     EXPECT_EQ(reports(), 2);
 }
 
+// The review list follows held rows as they come and are resolved.
+TEST_F(SyncProvidersTest, TheReviewListFollowsTheHeldRows) {
+    auto kept = m_container->listen(quarantineForReviewProvider,
+                                    [](const AsyncValue<std::vector<QuarantinedTransaction>>&) {});
+    const auto listed = [this] {
+        return m_container->read(quarantineForReviewProvider)
+            .valueOr(std::vector<QuarantinedTransaction>{});
+    };
+    ASSERT_TRUE(
+        spinUntil([this] { return m_container->read(quarantineForReviewProvider).hasValue(); }));
+    EXPECT_TRUE(listed().empty());
+    await(m_pool->write([](db::Connection& c) {
+        c.exec(
+            "INSERT INTO sync_failures (id, sqlstate, message, payload, created_at) VALUES ('f1', "
+            "'23514', 'no', '{\"txn_id\":\"t1\",\"ops\":[]}', '2026-03-01T10:00:00.000Z')");
+    }));
+    ASSERT_TRUE(spinUntil([&] { return listed().size() == 1; }));
+    EXPECT_EQ(listed()[0].txnId, QStringLiteral("t1"));
+    await(m_pool->write([](db::Connection& c) {
+        c.exec(
+            "UPDATE sync_failures SET resolved_at = '2026-03-01T11:00:00.000Z', resolution = "
+            "'discarded'");
+    }));
+    ASSERT_TRUE(spinUntil([&] { return listed().size() == 1 && listed()[0].resolvedAt; }));
+}
+
+// A synced pull heals a refusal that was only a lost connection: requeued,
+// uploaded by the kick that follows, and resolved.
+TEST_F(SyncProvidersTest, ASyncedPullHealsAConnectionRefusal) {
+    m_container->read(uploadSchedulerProvider)->stop();
+    const std::string pharmacy =
+        m_standin->store().rows("pharmacies").at(0)["id"].get<std::string>();
+    json op = {{"seq", 1},
+               {"table", "categories"},
+               {"op", "insert"},
+               {"pk", "cat-heal"},
+               {"payload",
+                {{"id", "cat-heal"},
+                 {"pharmacy_id", pharmacy},
+                 {"name", "مسكنات"},
+                 {"created_at", "2026-01-01T00:00:00.000Z"},
+                 {"updated_at", "2026-01-01T00:00:00.000Z"}}}};
+    const json payload = {{"txn_id", "t-heal"}, {"first_seq", 1}, {"ops", json::array({op})}};
+    await(m_pool->write([text = QString::fromStdString(payload.dump())](db::Connection& c) {
+        c.exec(
+            "INSERT INTO sync_failures (id, sqlstate, message, payload, created_at, reported) "
+            "VALUES ('h1', '503', 'upstream', ?, '2026-01-01T10:00:00.000Z', 1)",
+            {text});
+    }));
+    EXPECT_EQ(pullNow().status, PullStatus::synced);
+    ASSERT_TRUE(spinUntil([this] { return m_standin->store().hasApplied("t-heal"); }));
+    ASSERT_TRUE(spinUntil([this] {
+        return value("SELECT resolution FROM sync_failures WHERE id = 'h1'") ==
+               db::SqlValue(QStringLiteral("reposted"));
+    }));
+    EXPECT_EQ(count("SELECT count(*) FROM device_state WHERE id = 'quarantine_autoheal'"), 1);
+}
+
 }  // namespace
 }  // namespace velora::sync::testing

@@ -5,7 +5,9 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -95,6 +97,81 @@ TEST_F(StandinSyncTest, PushIsAtomicIdempotentAndKeptToTheTenant) {
                            {{"p_cursor_xid", "0"}, {"p_cursor_seq", 0}, {"p_limit", 2000}}));
     ASSERT_TRUE(pulled["tables"].contains("sync_tombstones"));
     EXPECT_EQ(pulled["tables"]["sync_tombstones"][0]["row_id"], "c1");
+}
+
+// New rows into a shift closed on the backend or a sealed date are refused
+// as the backend refuses them; the late post takes a reported held
+// transaction into its closed shift, and refuses the rest with "late post:".
+TEST_F(StandinSyncTest, ClosedShiftsSealedDatesAndTheLatePost) {
+    auto backend = client();
+    owner(*backend);
+    const std::string mine = pharmacy();
+    const std::string closed = "0190a000-0000-7000-8000-0000000000c5";
+    const std::string open = "0190a000-0000-7000-8000-0000000000c6";
+    for (const auto& [id, status] : {std::pair{closed, "closed"}, std::pair{open, "open"}}) {
+        standin().store().seedRow("shifts",
+                                  {{"id", id}, {"pharmacy_id", mine}, {"status", status}});
+    }
+    const auto invoice = [&](const std::string& id, const std::string& shift,
+                             const std::string& date) {
+        return json::array({op(
+            "invoices", "insert",
+            {{"id", id}, {"pharmacy_id", mine}, {"shift_id", shift}, {"business_date", date}})});
+    };
+    const auto refusal = [](const std::function<void()>& call) -> std::pair<QString, QString> {
+        try {
+            call();
+        } catch (const RestError& error) {
+            return {error.code(), error.message()};
+        }
+        return {};
+    };
+    auto [code, message] =
+        refusal([&] { push(*backend, "t1", invoice("i1", closed, "2026-03-10")); });
+    EXPECT_EQ(code, QStringLiteral("P0001"));
+    EXPECT_EQ(message, QString::fromStdString("shift " + closed) +
+                           QStringLiteral(" is closed — cannot be posted into it"));
+    standin().store().seedRow("day_closures", {{"id", "dc1"},
+                                               {"pharmacy_id", mine},
+                                               {"business_date", "2026-03-10"},
+                                               {"reopened_at", nullptr}});
+    std::tie(code, message) =
+        refusal([&] { push(*backend, "t2", invoice("i2", open, "2026-03-10")); });
+    EXPECT_EQ(code, QStringLiteral("P0002"));
+    EXPECT_EQ(message,
+              QString::fromStdString("business date 2026-03-10 is closed for pharmacy " + mine));
+    EXPECT_EQ(push(*backend, "t3", invoice("i3", open, "2026-03-11"))["status"], "applied");
+
+    const auto late = [&](const std::string& quarantine, const std::string& shift,
+                          const std::string& txn, json ops) {
+        json params = {{"p_quarantine_id", quarantine},
+                       {"p_shift_id", shift},
+                       {"p_txn_id", txn},
+                       {"p_ops", std::move(ops)},
+                       {"p_terminal_id", "t-1"}};
+        return wait(backend->call(QStringLiteral("fn_sync_push_late"), params));
+    };
+    std::tie(code, message) =
+        refusal([&] { late("q1", closed, "t1", invoice("i1", closed, "2026-03-11")); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("late post:"))) << message.toStdString();
+    json report = {
+        {"p_id", "q1"},          {"p_target_table", "invoices"}, {"p_payload", json::object()},
+        {"p_sqlstate", "P0001"}, {"p_message", "closed"},        {"p_target_id", "i1"},
+        {"p_terminal_id", "t-1"}};
+    wait(backend->call(QStringLiteral("fn_report_quarantine"), report));
+    for (const auto& [shift, ops] : {std::pair{open, invoice("i1", open, "2026-03-11")},
+                                     std::pair{closed, invoice("i1", open, "2026-03-11")}}) {
+        std::tie(code, message) = refusal([&] { late("q1", shift, "t1", ops); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("late post:"))) << message.toStdString();
+    }
+    std::tie(code, message) =
+        refusal([&] { late("q1", closed, "t1", invoice("i1", closed, "2026-03-10")); });
+    EXPECT_EQ(code, QStringLiteral("P0002"));
+
+    EXPECT_EQ(late("q1", closed, "t1", invoice("i1", closed, "2026-03-11"))["status"], "applied");
+    EXPECT_EQ(standin().store().rows("sync_quarantine").at(0)["resolution"], "reposted");
+    EXPECT_EQ(late("q1", closed, "t1", invoice("i1", closed, "2026-03-11"))["status"],
+              "already_applied");
 }
 
 // Each push fault as the client meets it, and whether the work was done:
