@@ -85,8 +85,9 @@ TEST(KitStyles, ButtonsTakeTheirColoursFromTheirTone) {
         EXPECT_EQ(c.style->fill(c.enabled), c.fill);
         EXPECT_EQ(c.style->ink(c.enabled, c.hover), c.ink);
         EXPECT_EQ(c.style->border(c.enabled, c.hover).alpha() > 0, c.border.alpha() > 0);
-        if (c.border.alpha() > 0)
+        if (c.border.alpha() > 0) {
             EXPECT_EQ(c.style->border(c.enabled, c.hover), c.border);
+        }
     }
 }
 

@@ -55,11 +55,11 @@ AuthNote::AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action, QW
         column->addWidget(m_action, 0, Qt::AlignLeading);
     }
     row->addLayout(column, 1);
-    onDisplayScale(this, [row, column, &style] {
-        row->setContentsMargins(dpMargins(style.padH + AuthField::kHaloInset, style.padV,
-                                          style.padH + AuthField::kHaloInset, style.padV));
-        row->setSpacing(dpi(style.gap));
-        column->setSpacing(dpi(style.gap));
+    onDisplayScale(this, [row, column, s = &style] {
+        row->setContentsMargins(dpMargins(s->padH + AuthField::kHaloInset, s->padV,
+                                          s->padH + AuthField::kHaloInset, s->padV));
+        row->setSpacing(dpi(s->gap));
+        column->setSpacing(dpi(s->gap));
     });
 }
 

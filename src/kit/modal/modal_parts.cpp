@@ -88,9 +88,9 @@ ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* pa
     auto* body = new TextBlock(std::move(text), style.text(), this);
     body->setObjectName(QStringLiteral("modalNoteText"));
     row->addWidget(body, 1);
-    onDisplayScale(this, [row, &style] {
-        row->setContentsMargins(dpMargins(style.padH, style.padV, style.padH, style.padV));
-        row->setSpacing(dpi(style.gap));
+    onDisplayScale(this, [row, s = &style] {
+        row->setContentsMargins(dpMargins(s->padH, s->padV, s->padH, s->padV));
+        row->setSpacing(dpi(s->gap));
     });
 }
 

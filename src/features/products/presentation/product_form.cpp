@@ -45,7 +45,7 @@ std::function<void()> productFormTapIf(bool enabled, std::function<void()> tap) 
     return enabled ? std::move(tap) : std::function<void()>();
 }
 
-QString productFormPackLine(const PackConfig& p) {
+QString productFormPagePackLine(const PackConfig& p) {
     if (!p.offers(PackLevel::box))
         return {};
     if (p.sellsByStrip())
@@ -62,7 +62,7 @@ QString productFormIdentity(const CatalogueItem& item) {
     const QString strength = item.strength.value_or(QString()).trimmed();
     if (!strength.isEmpty())
         parts.append(strength);
-    const QString line = productFormPackLine(item.pack());
+    const QString line = productFormPagePackLine(item.pack());
     if (!line.isEmpty())
         parts.append(line);
     if (parts.isEmpty())
