@@ -123,7 +123,7 @@ HoverButton* approverTile(const Approver& a, const QColor& avatar, bool selected
                          QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         const QColor fill = !tappable ? T::page : selected ? kSelectedFill : T::white;
         const bool ring = tappable && (selected || look.hovered);
-        page_paint::roundedBox(p, r, dp(12), fill, ring ? T::brand : T::line, ring ? 1.5 : 1);
+        paintRoundedBox(p, r, dp(12), fill, ring ? T::brand : T::line, ring ? 1.5 : 1);
         p.save();
         p.setOpacity(tappable ? 1.0 : 0.55);
         const PaintDirection dir(tile);
@@ -131,7 +131,7 @@ HoverButton* approverTile(const Approver& a, const QColor& avatar, bool selected
         const qreal side = dp(30);
         auto run = dir.from(inner);
         const QRectF av = run.take(side, side, dp(10));
-        page_paint::roundedBox(p, av, dp(10), avatar);
+        paintRoundedBox(p, av, dp(10), avatar);
         const QString initial = a.name.isEmpty() ? QStringLiteral("؟") : QString(a.name.at(0));
         page_paint::fitLine(p, initial, AppText::sans(12.5).withWeight(800).withColor(T::white), av,
                             Qt::AlignHCenter);
@@ -184,10 +184,11 @@ protected:
         const int gap = dpi(kTileGap);
         const int w = n == 2 ? (width() - gap) / 2 : width();
         int y = 0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF row(0, 0, width(), height());
         for (int i = 0; i < m_tiles.size(); ++i) {
             const int col = i % n;
-            const int x = rtl ? width() - (col + 1) * w - col * gap : col * (w + gap);
+            const int x = int(dir.atStart(dir.afterStart(row, col * (w + gap)), w).left());
             m_tiles[i]->setGeometry(x, y, w, m_tiles[i]->height());
             if (col == n - 1 || i == m_tiles.size() - 1) {
                 y += m_tiles[i]->height() + gap;

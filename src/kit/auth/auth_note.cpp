@@ -12,46 +12,42 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
-QColor AuthNote::fillOf(AuthNoteTone tone) {
+const NoteStyle& AuthNote::styleOf(AuthNoteTone tone) {
     switch (tone) {
         case AuthNoteTone::info:
-            return T::hoverTint;
+            return NoteStyle::authInfo;
         case AuthNoteTone::error:
-            return T::noteDangerFill;
+            return NoteStyle::authError;
         case AuthNoteTone::ok:
-            return T::greenSoft;
+            return NoteStyle::authOk;
     }
-    return T::hoverTint;
+    return NoteStyle::authInfo;
+}
+
+QColor AuthNote::fillOf(AuthNoteTone tone) {
+    return styleOf(tone).fill;
 }
 
 QColor AuthNote::inkOf(AuthNoteTone tone) {
-    switch (tone) {
-        case AuthNoteTone::info:
-            return T::brandDeep;
-        case AuthNoteTone::error:
-            return T::noteDangerInk;
-        case AuthNoteTone::ok:
-            return T::greenDark;
-    }
-    return T::brandDeep;
+    return styleOf(tone).ink;
 }
 
 AuthNote::AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action, QWidget* parent)
     : QWidget(parent), m_tone(tone), m_action(action) {
     setObjectName(QStringLiteral("authNote"));
+    const NoteStyle& style = styleOf(tone);
     auto* row = new QHBoxLayout(this);
-    auto* icon =
-        new Ic(tone == AuthNoteTone::ok ? PosIcon::check : PosIcon::alert, 16, inkOf(tone), this);
+    auto* icon = new Ic(tone == AuthNoteTone::ok ? PosIcon::check : PosIcon::alert, style.iconSide,
+                        style.ink, this);
     icon->setObjectName(QStringLiteral("authNoteIcon"));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    m_text = new TextBlock(
-        std::move(text),
-        AppText::sans(12.5).withWeight(600).withColor(inkOf(tone)).withLineHeight(1.55), this);
+    m_text = new TextBlock(std::move(text), style.text(), this);
     m_text->setObjectName(QStringLiteral("authNoteText"));
     column->addWidget(m_text);
     if (m_action) {
@@ -59,11 +55,11 @@ AuthNote::AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action, QW
         column->addWidget(m_action, 0, Qt::AlignLeading);
     }
     row->addLayout(column, 1);
-    onDisplayScale(this, [row, column] {
-        row->setContentsMargins(
-            dpMargins(12 + AuthField::kHaloInset, 10, 12 + AuthField::kHaloInset, 10));
-        row->setSpacing(dpi(8));
-        column->setSpacing(dpi(8));
+    onDisplayScale(this, [row, column, s = &style] {
+        row->setContentsMargins(dpMargins(s->padH + AuthField::kHaloInset, s->padV,
+                                          s->padH + AuthField::kHaloInset, s->padV));
+        row->setSpacing(dpi(s->gap));
+        column->setSpacing(dpi(s->gap));
     });
 }
 
@@ -77,7 +73,7 @@ void AuthNote::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(
         QRectF(rect()).adjusted(dp(AuthField::kHaloInset), 0, -dp(AuthField::kHaloInset), 0),
-        dp(12), dp(12));
+        dp(styleOf(m_tone).radius), dp(styleOf(m_tone).radius));
     painter.fillPath(path, fillOf(m_tone));
 }
 

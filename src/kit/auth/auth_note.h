@@ -4,6 +4,8 @@
 
 namespace velora {
 
+struct NoteStyle;
+
 class AuthInlineButton;
 class Ic;
 class TextBlock;
@@ -26,6 +28,7 @@ public:
     AuthNoteTone tone() const { return m_tone; }
     AuthInlineButton* action() const { return m_action; }
 
+    static const NoteStyle& styleOf(AuthNoteTone tone);
     static QColor fillOf(AuthNoteTone tone);
     static QColor inkOf(AuthNoteTone tone);
 

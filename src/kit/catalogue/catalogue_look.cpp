@@ -1,4 +1,5 @@
 #include "kit/catalogue/catalogue_look.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -65,15 +66,12 @@ void paintPill(QPainter& painter, const QRectF& rect, const QString& text, const
     QRectF inner = rect.adjusted(dp(kCatalogueLookPadX), 0, -dp(kCatalogueLookPadX), 0);
     if (dot) {
         // The dot stands at the start edge (the right in right to left).
-        const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(painter.layoutDirection());
         const qreal d = dp(kCatalogueLookDot);
-        const qreal x = rtl ? inner.right() - d : inner.left();
+        const qreal x = dir.atStart(inner, d).left();
         painter.setBrush(ink);
         painter.drawEllipse(QRectF(x, rect.center().y() - d / 2, d, d));
-        if (rtl)
-            inner.setRight(inner.right() - d - dp(kCatalogueLookDotGap));
-        else
-            inner.setLeft(inner.left() + d + dp(kCatalogueLookDotGap));
+        inner = dir.afterStart(inner, d + dp(kCatalogueLookDotGap));
     }
     shaped.draw(painter, inner, Qt::AlignCenter);
     painter.restore();

@@ -1,4 +1,5 @@
 #include "kit/catalogue/picker_card.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -86,8 +87,8 @@ void PickerCard::resizeEvent(QResizeEvent* event) {
     const QRectF panel = panelRect();
     const QSize chip = m_chip->sizeHint();
     // The chip sits in the panel's top end corner (the left in right to left).
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal x = rtl ? panel.left() + dp(6) : panel.right() - dp(6) - chip.width();
+    const qreal x =
+        PaintDirection(this).atEnd(panel.adjusted(dp(6), 0, -dp(6), 0), chip.width()).left();
     m_chip->setGeometry(
         QRect(QPoint(static_cast<int>(x), static_cast<int>(panel.top() + dp(6))), chip));
 }
@@ -122,16 +123,16 @@ void PickerCard::paintButton(QPainter& painter, const Look& look) {
     const QRectF bar = barRect();
     painter.fillRect(bar, T::brand);
     const qreal plus = dp(16);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF plusRect(rtl ? bar.left() + dp(10) : bar.right() - dp(10) - plus,
+    const PaintDirection dir(this);
+    // The plus at the end edge, the price from the start edge up to it.
+    const QRectF plusRect(dir.atEnd(bar.adjusted(dp(10), 0, -dp(10), 0), plus).left(),
                           bar.center().y() - plus / 2, plus, plus);
     Ic::paint(painter, plusRect, PosIcon::plus, T::white, 2.2);
     QString text = priceText();
     const QString suggestion = picker_text::cardSuggestion(m_item);
     if (!suggestion.isEmpty())
         text += QStringLiteral("  ") + suggestion;
-    const QRectF textBox =
-        bar.adjusted(rtl ? plus + dp(16) : dp(10), 0, rtl ? -dp(10) : -plus - dp(16), 0);
+    const QRectF textBox = dir.beforeEnd(dir.afterStart(bar, dp(10)), plus + dp(16));
     ShapedText::shape(text, priceStyle(), {.width = textBox.width(), .singleLine = true})
         .draw(painter, textBox, Qt::AlignLeading | Qt::AlignVCenter);
     painter.restore();

@@ -9,14 +9,14 @@
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
 namespace {
-const QColor kPickerRowWarm{0xFF, 0xFB, 0xF6};
 constexpr qreal kPickerRowPanel = 34;
-constexpr qreal kPickerRowPad = 10;
+const RowStyle& kPickerRow = RowStyle::pickerProduct;
 constexpr qreal kPlus = 18;
 
 TextStyle pickerRowNameStyle() {
@@ -42,8 +42,8 @@ QString PickerRow::subtitle() const {
 
 // Between the panel at the start and the chip and plus at the end.
 QRectF PickerRow::textRect() const {
-    const qreal start = dp(kPickerRowPad + kPickerRowPanel + 10);
-    const qreal end = dp(kPickerRowPad + kPlus + 8) + m_chip->sizeHint().width() + dp(10);
+    const qreal start = dp(kPickerRow.padH + kPickerRowPanel + 10);
+    const qreal end = dp(kPickerRow.padH + kPlus + 8) + m_chip->sizeHint().width() + dp(10);
     const QRectF logical(start, 0, std::max<qreal>(0, width() - start - end), height());
     return QStyle::visualRect(layoutDirection(), rect(), logical.toRect());
 }
@@ -56,17 +56,17 @@ bool PickerRow::isNameElided() const {
 }
 
 QSize PickerRow::sizeHint() const {
-    return {dpi(320), dpi(58)};
+    return {dpi(320), dpi(kPickerRow.height)};
 }
 
 QSize PickerRow::minimumSizeHint() const {
-    return {dpi(200), dpi(58)};
+    return {dpi(200), dpi(kPickerRow.height)};
 }
 
 void PickerRow::resizeEvent(QResizeEvent* event) {
     HoverButton::resizeEvent(event);
     const QSize chip = m_chip->sizeHint();
-    const qreal fromEnd = dp(kPickerRowPad + kPlus + 8);
+    const qreal fromEnd = dp(kPickerRow.padH + kPlus + 8);
     const QRect logical(static_cast<int>(width() - fromEnd - chip.width()),
                         (height() - chip.height()) / 2, chip.width(), chip.height());
     m_chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), logical));
@@ -76,13 +76,15 @@ void PickerRow::paintButton(QPainter& painter, const Look& look) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal hover = m_added ? 0 : look.hover;
-    const QColor face = m_added ? kPickerRowWarm : T::mix(T::white, T::page, hover);
-    const QColor border = m_added ? T::orange : T::mix(T::line, T::brand, hover);
+    const QColor face =
+        m_added ? kPickerRow.takenFill : T::mix(kPickerRow.fill, kPickerRow.hoverFill, hover);
+    const QColor border =
+        m_added ? kPickerRow.takenBorder : T::mix(kPickerRow.border, kPickerRow.hoverBorder, hover);
     painter.setPen(QPen(border, dp(1)));
     painter.setBrush(face);
-    painter.drawRoundedRect(box, dp(12), dp(12));
+    painter.drawRoundedRect(box, dp(kPickerRow.radius), dp(kPickerRow.radius));
 
-    const QRect panelLogical(dpi(kPickerRowPad), (height() - dpi(kPickerRowPanel)) / 2,
+    const QRect panelLogical(dpi(kPickerRow.padH), (height() - dpi(kPickerRowPanel)) / 2,
                              dpi(kPickerRowPanel), dpi(kPickerRowPanel));
     const QRectF panel = QStyle::visualRect(layoutDirection(), rect(), panelLogical);
     painter.setPen(Qt::NoPen);
@@ -104,7 +106,7 @@ void PickerRow::paintButton(QPainter& painter, const Look& look) {
     sub.draw(painter, QRectF(text.left(), top + name.height(), text.width(), sub.height()),
              Qt::AlignLeading);
 
-    const QRect plusLogical(width() - dpi(kPickerRowPad + kPlus), (height() - dpi(kPlus)) / 2,
+    const QRect plusLogical(width() - dpi(kPickerRow.padH + kPlus), (height() - dpi(kPlus)) / 2,
                             dpi(kPlus), dpi(kPlus));
     Ic::paint(painter, QStyle::visualRect(layoutDirection(), rect(), plusLogical), PosIcon::plus,
               T::brand, 2.2);

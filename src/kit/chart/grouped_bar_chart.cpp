@@ -1,4 +1,5 @@
 #include "kit/chart/grouped_bar_chart.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -117,7 +118,8 @@ protected:
         const chart::GroupedBarFit fit = currentFit();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF row(0, 0, width(), height());
         const bool sub = m_chart->hasSublabels();
         const qreal groupW = dp(fit.groupWidth);
         const qreal gap = dp(chart::kBarGroupGap);
@@ -128,8 +130,7 @@ protected:
         for (int g = 0; g < d.buckets.size(); ++g) {
             const auto& bucket = d.buckets[g];
             const qreal offset = g * (groupW + gap);
-            const qreal left = rtl ? width() - offset - groupW : offset;
-            const QRectF group(left, 0, groupW, height());
+            const QRectF group = dir.atStart(dir.afterStart(row, offset), groupW);
             // Bars as one centred block standing on the bar area's bottom.
             const int k = int(bucket.values.size());
             qreal blockW = 0;
@@ -140,7 +141,7 @@ protected:
             const qreal base = barArea;
             for (int jj = 0; jj < k; ++jj) {
                 // In the right-to-left interface the first series stands at the right.
-                const int j = rtl ? k - 1 - jj : jj;
+                const int j = dir.rtl() ? k - 1 - jj : jj;
                 const BarSize s = shown(g, j);
                 const QRectF bar(cursor, base - dp(s.height), dp(s.width), dp(s.height));
                 const QColor color =
@@ -277,7 +278,8 @@ QList<ChartLegend::Entry> ChartLegend::place(qreal width, qreal* height) const {
     const qreal gap = dp(6);
     const qreal spacing = dp(16);
     const qreal lineGap = dp(6);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
+    const QRectF row = QRectF(0, 0, width, 0).adjusted(inset, 0, -inset, 0);
     QList<Entry> out;
     qreal x = 0;
     qreal y = 0;
@@ -291,10 +293,11 @@ QList<ChartLegend::Entry> ChartLegend::place(qreal width, qreal* height) const {
             y += rowH + lineGap;
             rowH = 0;
         }
-        const qreal start = rtl ? width - inset - x - w : inset + x;
+        // The swatch at the entry's start edge, the label after it.
+        auto run = dir.from(row, x);
         Entry e;
-        const qreal swatchX = rtl ? start + w - swatch : start;
-        const qreal labelX = rtl ? start : start + swatch + gap;
+        const qreal swatchX = run.take(swatch, 0, gap).left();
+        const qreal labelX = run.take(text.width(), 0).left();
         e.swatch = QRectF(swatchX, y + (h - swatch) / 2, swatch, swatch);
         e.label = QRectF(labelX, y + (h - text.height()) / 2, text.width(), text.height());
         out << e;

@@ -1,4 +1,5 @@
 #include "kit/chart/split_bar.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -64,13 +65,12 @@ void SplitBar::paintEvent(QPaintEvent*) {
     for (const auto& part : parts) {
         weights += part.weight;
     }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     const TextStyle label = AppText::mono(12.5).withWeight(800).withColor(T::white);
     qreal offset = 0;
     for (const auto& part : parts) {
         const qreal w = weights > 0 ? box.width() * part.weight / weights : 0;
-        const QRectF r(rtl ? box.right() - offset - w : box.left() + offset, box.top(), w,
-                       box.height());
+        const QRectF r = dir.atStart(dir.afterStart(box, offset), w);
         p.fillRect(r, m_data.segments[part.index].color);
         if (part.labelled && w > 0) {
             chart::detail::paintLineIn(p, part.text, label, r, false);

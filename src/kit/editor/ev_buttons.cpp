@@ -1,4 +1,5 @@
 #include "kit/editor/ev_buttons.h"
+#include "kit/layout/paint_direction.h"
 
 #include "kit/editor/ev_palette.h"
 #include "kit/theme/display_scale.h"
@@ -25,13 +26,8 @@ void drawCaption(QPainter& p, const QRectF& box, const QString& text, const Text
     width = metrics.horizontalAdvance(shown);
     const qreal total = width + (leading ? glyph + gap : 0) + (trailing ? glyph + gap : 0);
     // Reading order: leading glyph, caption, trailing glyph, from the start edge.
-    const bool rtl = direction == Qt::RightToLeft;
-    qreal x = rtl ? box.center().x() + total / 2 : box.center().x() - total / 2;
-    auto place = [&](qreal w) {
-        const qreal left = rtl ? x - w : x;
-        x = rtl ? x - w - gap : x + w + gap;
-        return left;
-    };
+    auto run = PaintDirection(direction).centred(box, total);
+    auto place = [&](qreal w) { return run.take(w, 0, gap).left(); };
     const qreal cy = box.center().y();
     if (leading)
         EvIcon::paint(p, QRectF(place(glyph), cy - glyph / 2, glyph, glyph), *leading, color);

@@ -1,9 +1,11 @@
 #include "kit/editor/ev_parts.h"
+#include "kit/layout/paint_direction.h"
 
 #include "kit/editor/ev_palette.h"
 #include "kit/layout/flow_layout.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -183,9 +185,10 @@ EvNote::EvNote(const QString& text, bool warn, const QString& action,
                std::function<void()> onAction, QWidget* parent)
     : QWidget(parent), m_warn(warn) {
     setObjectName(QStringLiteral("evNote"));
+    const NoteStyle& style = warn ? NoteStyle::editorWarn : NoteStyle::editorInfo;
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
-    layout->setSpacing(dpi(10));
+    layout->setContentsMargins(dpi(style.padH), dpi(style.padV), dpi(style.padH), dpi(style.padV));
+    layout->setSpacing(dpi(style.gap));
     m_text = new TextBlock(text, ev::text(ev::body, 12.5));
     m_text->setObjectName(QStringLiteral("evNoteText"));
     layout->addWidget(m_text, 1);
@@ -210,8 +213,9 @@ void EvNote::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_warn ? ev::warnTint : ev::infoTint);
-    p.drawRoundedRect(QRectF(rect()), dp(12), dp(12));
+    const NoteStyle& style = m_warn ? NoteStyle::editorWarn : NoteStyle::editorInfo;
+    p.setBrush(style.fill);
+    p.drawRoundedRect(QRectF(rect()), dp(style.radius), dp(style.radius));
 }
 
 EvPickRow::EvPickRow(const QString& label, std::function<void()> onTap, bool required,
@@ -487,9 +491,10 @@ QSize EvToggle::sizeHint() const {
 void EvToggle::paintButton(QPainter& p, const Look&) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(dp(14), 0, -dp(14), 0);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     const QSizeF track(dp(46), dp(28));
-    const qreal trackLeft = rtl ? r.left() : r.right() - track.width();
+    // The switch at the end edge, the texts before it.
+    const qreal trackLeft = dir.atEnd(r, track.width()).left();
     const QRectF trackBox(QPointF(trackLeft, r.center().y() - track.height() / 2), track);
     const QColor off = ev::handle;
     QColor colour;
@@ -501,16 +506,13 @@ void EvToggle::paintButton(QPainter& p, const Look&) {
     p.drawRoundedRect(trackBox, track.height() / 2, track.height() / 2);
     const qreal knob = dp(22);
     const qreal travel = dp(3) + dp(18) * m_knob;
-    const qreal knobLeft = rtl ? trackBox.right() - travel - knob : trackBox.left() + travel;
+    const qreal knobLeft = dir.atStart(dir.afterStart(trackBox, travel), knob).left();
     p.setBrush(QColor(0, 0, 0, 30));
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3.5), knob, knob));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3), knob, knob));
-    const QRectF texts =
-        rtl ? QRectF(trackBox.right() + dp(12), r.top(), r.right() - trackBox.right() - dp(12),
-                     r.height())
-            : QRectF(r.left(), r.top(), trackBox.left() - dp(12) - r.left(), r.height());
-    const Qt::Alignment align = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const QRectF texts = dir.beforeEnd(r, track.width() + dp(12));
+    const Qt::Alignment align = Qt::AlignAbsolute | dir.startAlignment();
     p.setFont(ev::text(ev::ink, 14, 700).font());
     p.setPen(ev::ink);
     p.drawText(texts.adjusted(0, dp(8), 0, -r.height() / 2), align | Qt::AlignBottom, m_title);

@@ -1,4 +1,5 @@
 #include "kit/editor/ev_shell.h"
+#include "kit/layout/paint_direction.h"
 
 #include "kit/editor/ev_icon.h"
 #include "kit/editor/ev_palette.h"
@@ -80,7 +81,8 @@ void EvTabs::setTabs(const QList<EvTab>& tabs, int index) {
     }
     // Positions: natural widths from the start edge, or equal shares.
     const int n = int(m_tabs.size());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
+    const QRectF row(0, 0, width(), height());
     qreal x = m_dialog ? dp(14) : 0;
     for (int i = 0; i < n; ++i) {
         qreal w;
@@ -92,7 +94,7 @@ void EvTabs::setTabs(const QList<EvTab>& tabs, int index) {
         } else {
             w = qreal(width()) / std::max(1, n);
         }
-        const QRect r(int(rtl ? width() - x - w : x), 0, int(w), height());
+        const QRect r(int(dir.atStart(dir.afterStart(row, x), w).left()), 0, int(w), height());
         m_buttons[i]->setGeometry(r);
         x += w + (m_dialog ? dp(8) : 0);
     }
@@ -119,13 +121,8 @@ void EvTabs::paintTab(QPainter& p, const QRectF& r, int i) {
     const qreal badge = tab.stepped ? dp(20) : 0;
     const qreal dot = (tab.changed || tab.error) ? dp(7) : 0;
     const qreal total = textW + (badge ? badge + dp(8) : 0) + (dot ? dot + dp(6) : 0);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    qreal x = rtl ? r.center().x() + total / 2 : r.center().x() - total / 2;
-    auto take = [&](qreal w, qreal gap) {
-        const qreal left = rtl ? x - w : x;
-        x = rtl ? x - w - gap : x + w + gap;
-        return left;
-    };
+    auto run = PaintDirection(this).centred(r, total);
+    auto take = [&](qreal w, qreal gap) { return run.take(w, 0, gap).left(); };
     const qreal cy = r.center().y();
     if (badge) {
         const QRectF circle(take(badge, dp(8)), cy - badge / 2, badge, badge);

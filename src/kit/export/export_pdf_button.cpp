@@ -1,4 +1,5 @@
 #include "kit/export/export_pdf_button.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -117,8 +118,8 @@ void ExportPdfButton::resizeEvent(QResizeEvent* event) {
 void ExportPdfButton::placeSpinner() {
     const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + textWidth();
     const qreal start = (width() - content) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kPdfButtonIcon) : start;
+    const qreal iconX =
+        PaintDirection(this).from(QRectF(rect()), start).take(dp(kPdfButtonIcon), 0).left();
     const int side = dpi(kPdfButtonIcon);
     m_spinner->setGeometry(static_cast<int>(iconX), (height() - side) / 2, side, side);
 }
@@ -136,9 +137,11 @@ void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
     const qreal text = textWidth();
     const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + text;
     const qreal start = (width() - content) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kPdfButtonIcon) : start;
-    const qreal textX = rtl ? start : start + dp(kPdfButtonIcon) + dp(kPdfButtonGap);
+    const PaintDirection dir(this);
+    // Reading order from the start edge: the icon, then the label.
+    auto run = dir.from(QRectF(rect()), start);
+    const qreal iconX = run.take(dp(kPdfButtonIcon), 0, dp(kPdfButtonGap)).left();
+    const qreal textX = run.take(text, 0).left();
     if (!m_busy) {
         Ic::paint(p,
                   QRectF(iconX, (height() - dp(kPdfButtonIcon)) / 2, dp(kPdfButtonIcon),
@@ -160,8 +163,7 @@ void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
         p.setBrush(T::line);
         p.drawRoundedRect(full, bar / 2, bar / 2);
         const qreal filled = track * m_progress;
-        const QRectF done = rtl ? QRectF(full.right() - filled, full.top(), filled, bar)
-                                : QRectF(full.left(), full.top(), filled, bar);
+        const QRectF done = dir.atStart(full, filled);
         p.setBrush(T::brand);
         p.drawRoundedRect(done, bar / 2, bar / 2);
     }

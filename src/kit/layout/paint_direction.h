@@ -12,6 +12,7 @@
 //   Ic::paint(p, run.take(icon, icon, dp(6)), PosIcon::plus, ink);
 //   text.draw(p, run.take(text.width(), text.height()), Qt::AlignCenter);
 
+#include <QPainter>
 #include <QRectF>
 #include <QWidget>
 
@@ -22,6 +23,13 @@ public:
     explicit PaintDirection(const QWidget* widget)
         : m_rtl(widget && widget->layoutDirection() == Qt::RightToLeft) {}
     explicit PaintDirection(Qt::LayoutDirection direction) : m_rtl(direction == Qt::RightToLeft) {}
+    // The direction of the widget `painter` paints (a painter function's
+    // button); a painter on anything else takes its own text direction.
+    explicit PaintDirection(const QPainter& painter)
+        : m_rtl(painter.device() && painter.device()->devType() == QInternal::Widget
+                    ? static_cast<const QWidget*>(painter.device())->layoutDirection() ==
+                          Qt::RightToLeft
+                    : painter.layoutDirection() == Qt::RightToLeft) {}
 
     bool rtl() const { return m_rtl; }
 
@@ -35,6 +43,10 @@ public:
     // `outer` less its start band `width` wide.
     QRectF afterStart(const QRectF& outer, qreal width) const {
         return m_rtl ? outer.adjusted(0, 0, -width, 0) : outer.adjusted(width, 0, 0, 0);
+    }
+    // `outer` less its end band `width` wide.
+    QRectF beforeEnd(const QRectF& outer, qreal width) const {
+        return m_rtl ? outer.adjusted(width, 0, 0, 0) : outer.adjusted(0, 0, -width, 0);
     }
     Qt::LayoutDirection direction() const { return m_rtl ? Qt::RightToLeft : Qt::LeftToRight; }
     // `r`, placed as if left to right inside `outer`, mirrored within it when

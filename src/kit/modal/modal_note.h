@@ -6,6 +6,8 @@
 
 namespace velora {
 
+struct NoteStyle;
+
 enum class ModalNoteTone { info, warn, danger };
 
 // A coloured note in a dialog body: the icon and the wrapped text in the
@@ -19,6 +21,7 @@ public:
     ModalNoteTone tone() const { return m_tone; }
     static QColor background(ModalNoteTone tone);
     static QColor foreground(ModalNoteTone tone);
+    static const NoteStyle& styleOf(ModalNoteTone tone);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

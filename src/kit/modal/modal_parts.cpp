@@ -18,6 +18,7 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
@@ -81,48 +82,44 @@ ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* pa
     : QWidget(parent), m_tone(tone) {
     setObjectName(QStringLiteral("modalNote"));
     auto* row = new QHBoxLayout(this);
-    auto* ic = new Ic(icon, 17, foreground(tone), this);
+    const NoteStyle& style = styleOf(tone);
+    auto* ic = new Ic(icon, style.iconSide, style.ink, this);
     row->addWidget(ic, 0, Qt::AlignTop);
-    auto* body =
-        new TextBlock(std::move(text),
-                      AppText::sans(12.5).withLineHeight(1.55).withColor(foreground(tone)), this);
+    auto* body = new TextBlock(std::move(text), style.text(), this);
     body->setObjectName(QStringLiteral("modalNoteText"));
     row->addWidget(body, 1);
-    onDisplayScale(this, [row] {
-        row->setContentsMargins(dpMargins(14, 12, 14, 12));
-        row->setSpacing(dpi(10));
+    onDisplayScale(this, [row, s = &style] {
+        row->setContentsMargins(dpMargins(s->padH, s->padV, s->padH, s->padV));
+        row->setSpacing(dpi(s->gap));
     });
 }
 
-QColor ModalNote::background(ModalNoteTone tone) {
+const NoteStyle& ModalNote::styleOf(ModalNoteTone tone) {
     switch (tone) {
         case ModalNoteTone::info:
-            return T::hoverTint;
+            return NoteStyle::modalInfo;
         case ModalNoteTone::warn:
-            return T::orangeSoft;
+            return NoteStyle::modalWarn;
         case ModalNoteTone::danger:
-            return T::noteDangerFill;
+            return NoteStyle::modalDanger;
     }
-    return T::hoverTint;
+    return NoteStyle::modalInfo;
+}
+
+QColor ModalNote::background(ModalNoteTone tone) {
+    return styleOf(tone).fill;
 }
 
 QColor ModalNote::foreground(ModalNoteTone tone) {
-    switch (tone) {
-        case ModalNoteTone::info:
-            return T::brandDeep;
-        case ModalNoteTone::warn:
-            return T::noteWarnInk;
-        case ModalNoteTone::danger:
-            return T::noteDangerInk;
-    }
-    return T::brandDeep;
+    return styleOf(tone).ink;
 }
 
 void ModalNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), dp(13), dp(13));
+    const qreal radius = dp(styleOf(m_tone).radius);
+    path.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(path, background(m_tone));
 }
 

@@ -11,19 +11,26 @@
 #include "kit/text/icon_label_row.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 namespace velora {
 
 namespace {
 
-constexpr qreal kModalButtonHeight = 42;
-constexpr qreal kModalButtonPad = 18;
-constexpr qreal kModalButtonIcon = 16;
 constexpr qreal kSpinner = 15;
-constexpr qreal kModalButtonGap = 8;
 
-TextStyle modalButtonLabelStyle() {
-    return AppText::sans(13.5).withWeight(700);
+const ButtonStyle& modalButtonStyle(PosModalButtonKind kind) {
+    switch (kind) {
+        case PosModalButtonKind::brand:
+            return ButtonStyle::modalBrand;
+        case PosModalButtonKind::ghost:
+            return ButtonStyle::modalGhost;
+        case PosModalButtonKind::danger:
+            return ButtonStyle::modalDanger;
+        case PosModalButtonKind::orange:
+            return ButtonStyle::modalWarn;
+    }
+    return ButtonStyle::modalBrand;
 }
 
 }  // namespace
@@ -98,31 +105,15 @@ void PosModalButton::refresh() {
 }
 
 QColor PosModalButton::accent() const {
-    switch (m_kind) {
-        case PosModalButtonKind::brand:
-            return T::brand;
-        case PosModalButtonKind::ghost:
-            return T::white;
-        case PosModalButtonKind::danger:
-            return T::danger;
-        case PosModalButtonKind::orange:
-            return T::orange;
-    }
-    return T::brand;
+    return modalButtonStyle(m_kind).fill(true);
 }
 
 QColor PosModalButton::background() const {
-    return isEnabledButton() ? accent() : T::line;
+    return modalButtonStyle(m_kind).fill(isEnabledButton());
 }
 
 QColor PosModalButton::foreground() const {
-    if (!isEnabledButton()) {
-        return T::muted;
-    }
-    if (m_kind == PosModalButtonKind::ghost) {
-        return T::mix(T::ink2, T::brand, look().hover);
-    }
-    return T::white;
+    return modalButtonStyle(m_kind).ink(isEnabledButton(), look().hover);
 }
 
 QList<BoxShadow> PosModalButton::shadows() const {
@@ -136,32 +127,36 @@ qreal PosModalButton::leadSide() const {
     if (m_busy) {
         return dp(kSpinner);
     }
-    return m_icon ? dp(kModalButtonIcon) : 0;
+    return m_icon ? dp(modalButtonStyle(m_kind).iconSide) : 0;
 }
 
 IconLabelRow PosModalButton::row(qreal room, const QColor& color) const {
     // The spinner takes the icon's place: the label never moves.
-    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(kModalButtonGap), m_label,
-                        modalButtonLabelStyle().withColor(color), room, layoutDirection());
+    const ButtonStyle& style = modalButtonStyle(m_kind);
+    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(style.gap), m_label,
+                        style.label().withColor(color), room, layoutDirection());
 }
 
 QSize PosModalButton::sizeHint() const {
-    const qreal w = dp(kModalButtonPad) * 2 + row(0, T::ink).width();
-    return {static_cast<int>(std::ceil(w)), dpi(kModalButtonHeight)};
+    const ButtonStyle& style = modalButtonStyle(m_kind);
+    const qreal w = dp(style.padding) * 2 + row(0, T::ink).width();
+    return {static_cast<int>(std::ceil(w)), dpi(style.height)};
 }
 
 QSize PosModalButton::minimumSizeHint() const {
-    const qreal lead = leadSide() > 0 ? leadSide() + dp(kModalButtonGap) : 0;
-    return {static_cast<int>(dp(kModalButtonPad) * 2 + lead + dp(24)), dpi(kModalButtonHeight)};
+    const ButtonStyle& style = modalButtonStyle(m_kind);
+    const qreal lead = leadSide() > 0 ? leadSide() + dp(style.gap) : 0;
+    return {static_cast<int>(dp(style.padding) * 2 + lead + dp(24)), dpi(style.height)};
 }
 
 bool PosModalButton::isLabelElided() const {
-    return row(width() - dp(kModalButtonPad) * 2, T::ink).label().isElided();
+    return row(width() - dp(modalButtonStyle(m_kind).padding) * 2, T::ink).label().isElided();
 }
 
 void PosModalButton::resizeEvent(QResizeEvent*) {
     // The spinner leads the label: at the start edge of the content.
-    const QRectF lead = row(width() - dp(kModalButtonPad) * 2, T::ink).leadRect(QRectF(rect()));
+    const QRectF lead =
+        row(width() - dp(modalButtonStyle(m_kind).padding) * 2, T::ink).leadRect(QRectF(rect()));
     const int side = dpi(kSpinner);
     m_spinner->setGeometry(static_cast<int>(std::lround(lead.center().x() - side / 2.0)),
                            (height() - side) / 2, side, side);
@@ -178,18 +173,18 @@ bool PosModalButton::event(QEvent* event) {
 }
 
 void PosModalButton::paintButton(QPainter& painter, const Look& look) {
+    const ButtonStyle& style = modalButtonStyle(m_kind);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = dp(12);
+    const qreal radius = dp(style.radius);
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
     painter.fillPath(path, background());
-    if (m_kind == PosModalButtonKind::ghost) {
-        painter.setPen(
-            QPen(isEnabledButton() ? T::mix(T::line, T::brand, look.hover) : T::line, 1));
+    if (style.outlined) {
+        painter.setPen(QPen(style.border(isEnabledButton(), look.hover), 1));
         painter.drawPath(path);
     }
     const QColor fg = foreground();
-    row(width() - dp(kModalButtonPad) * 2, fg).paint(painter, QRectF(rect()), fg);
+    row(width() - dp(style.padding) * 2, fg).paint(painter, QRectF(rect()), fg);
 }
 
 }  // namespace velora

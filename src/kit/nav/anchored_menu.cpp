@@ -53,7 +53,7 @@ protected:
         const qreal room = shadowRoom();
         const QRectF card = QRectF(rect()).adjusted(room, room, -room, -room);
         paintShadows(painter, card, dp(kAnchoredMenuRadius), menuShadows());
-        page_paint::roundedBox(painter, card, dp(kAnchoredMenuRadius), T::white, T::line);
+        paintRoundedBox(painter, card, dp(kAnchoredMenuRadius), T::white, T::line);
     }
     void keyPressEvent(QKeyEvent* event) override {
         const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;

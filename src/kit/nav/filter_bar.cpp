@@ -93,8 +93,8 @@ QSize FilterBar::minimumSizeHint() const {
 
 void FilterBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    page_paint::roundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -dp(kBelow)),
-                           dp(kFilterBarRadius), T::white, T::line);
+    paintRoundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -dp(kBelow)), dp(kFilterBarRadius),
+                    T::white, T::line);
 }
 
 }  // namespace velora

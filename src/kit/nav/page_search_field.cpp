@@ -1,4 +1,5 @@
 #include "kit/nav/page_search_field.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,16 +13,13 @@
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_icon_button.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/kit_styles.h"
 
 namespace velora {
 
 namespace {
 
-constexpr qreal kSearchFieldHeight = 40;
-constexpr qreal kRing = 4;
-constexpr qreal kSearchFieldPadH = 12;
-constexpr qreal kSearchFieldIcon = 17;
-constexpr qreal kSearchFieldGap = 9;
+const FieldStyle& kSearchField = FieldStyle::pageSearch;
 
 }  // namespace
 
@@ -99,8 +97,8 @@ void PageSearchField::refreshDirection() {
 
 QSize PageSearchField::sizeHint() const {
     const qreal w = m_watch->layout().isPhone() ? dp(200) : dp(m_width);
-    return {static_cast<int>(std::ceil(w + 2 * dp(kRing))),
-            static_cast<int>(std::ceil(dp(kSearchFieldHeight) + 2 * dp(kRing)))};
+    return {static_cast<int>(std::ceil(w + 2 * dp(kSearchField.ring))),
+            static_cast<int>(std::ceil(dp(kSearchField.height) + 2 * dp(kSearchField.ring)))};
 }
 
 QSize PageSearchField::minimumSizeHint() const {
@@ -112,20 +110,21 @@ void PageSearchField::resizeEvent(QResizeEvent*) {
 }
 
 void PageSearchField::place() {
-    const QRectF box = QRectF(rect()).adjusted(dp(kRing), dp(kRing), -dp(kRing), -dp(kRing));
-    QRectF inner = box.adjusted(dp(kSearchFieldPadH), 0, -dp(kSearchFieldPadH), 0);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF box = QRectF(rect()).adjusted(dp(kSearchField.ring), dp(kSearchField.ring),
+                                               -dp(kSearchField.ring), -dp(kSearchField.ring));
+    QRectF inner = box.adjusted(dp(kSearchField.padH), 0, -dp(kSearchField.padH), 0);
+    const PaintDirection dir(this);
     // The icon at the start, then the input, then the trailing button.
-    const qreal lead = dp(kSearchFieldIcon) + dp(kSearchFieldGap);
-    inner = rtl ? inner.adjusted(0, 0, -lead, 0) : inner.adjusted(lead, 0, 0, 0);
+    const qreal lead = dp(kSearchField.iconSide) + dp(kSearchField.gap);
+    inner = dir.afterStart(inner, lead);
     if (m_trailing) {
         const QSize s = m_trailing->sizeHint();
-        const qreal x = rtl ? inner.left() : inner.right() - s.width();
+        const qreal x = dir.atEnd(inner, s.width()).left();
         m_trailing->setGeometry(static_cast<int>(x),
                                 static_cast<int>(inner.center().y() - s.height() / 2.0), s.width(),
                                 s.height());
-        const qreal t = s.width() + dp(kSearchFieldGap);
-        inner = rtl ? inner.adjusted(t, 0, 0, 0) : inner.adjusted(0, 0, -t, 0);
+        const qreal t = s.width() + dp(kSearchField.gap);
+        inner = dir.beforeEnd(inner, t);
     }
     m_edit->setGeometry(inner.toAlignedRect().adjusted(0, 1, 0, -1));
 }
@@ -167,18 +166,18 @@ void PageSearchField::paintEvent(QPaintEvent*) {
     const qreal t = m_focus.state() == QAbstractAnimation::Running ? m_focus.currentValue().toReal()
                     : m_edit->hasFocus()                           ? 1.0
                                                                    : 0.0;
-    const QRectF box = QRectF(rect()).adjusted(dp(kRing), dp(kRing), -dp(kRing), -dp(kRing));
+    const QRectF box = QRectF(rect()).adjusted(dp(kSearchField.ring), dp(kSearchField.ring),
+                                               -dp(kSearchField.ring), -dp(kSearchField.ring));
     if (t > 0) {
-        const qreal r = dp(kRing) * t;
-        page_paint::roundedBox(painter, box.adjusted(-r, -r, r, r), dp(11) + r,
-                               T::withAlpha(T::brand, static_cast<int>(0x1A * t)));
+        const qreal r = dp(kSearchField.ring) * t;
+        paintRoundedBox(painter, box.adjusted(-r, -r, r, r), dp(kSearchField.radius) + r,
+                        T::withAlpha(T::brand, static_cast<int>(0x1A * t)));
     }
-    page_paint::roundedBox(painter, box, dp(11), T::mix(T::page, T::white, t),
-                           T::mix(T::line, T::brand, t));
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal side = dp(kSearchFieldIcon);
-    const qreal x =
-        rtl ? box.right() - dp(kSearchFieldPadH) - side : box.left() + dp(kSearchFieldPadH);
+    paintRoundedBox(painter, box, dp(kSearchField.radius),
+                    T::mix(kSearchField.fill, kSearchField.focusFill, t),
+                    T::mix(kSearchField.border, kSearchField.focusBorder, t));
+    const qreal side = dp(kSearchField.iconSide);
+    const qreal x = PaintDirection(this).from(box, dp(kSearchField.padH)).take(side, 0).left();
     Ic::paint(painter, QRectF(x, box.center().y() - side / 2, side, side), PosIcon::search,
               T::muted);
 }

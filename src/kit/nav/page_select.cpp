@@ -1,4 +1,5 @@
 #include "kit/nav/page_select.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -25,11 +26,11 @@ TextStyle filterStyle(const QColor& color) {
 void paintRow(QPainter& p, const QRectF& box, Qt::LayoutDirection dir, std::optional<PosIcon> lead,
               qreal leadSide, const QString& text, const TextStyle& style, bool chevron,
               qreal chevronSide, const QColor& iconColor) {
-    const bool rtl = dir == Qt::RightToLeft;
+    const PaintDirection paint(dir);
     const qreal gap = dp(8);
     qreal at = 0;
     auto place = [&](qreal w) {
-        const qreal x = rtl ? box.right() - at - w : box.left() + at;
+        const qreal x = paint.atStart(paint.afterStart(box, at), w).left();
         at += w;
         return x;
     };
@@ -125,8 +126,8 @@ void PageSelect::open() {
 
 void PageSelect::paintButton(QPainter& painter, const Look& look) {
     const QRectF box = QRectF(rect());
-    page_paint::roundedBox(painter, box, dp(11), m_enabled ? T::white : T::page,
-                           T::mix(T::line, T::brand, look.hover));
+    paintRoundedBox(painter, box, dp(11), m_enabled ? T::white : T::page,
+                    T::mix(T::line, T::brand, look.hover));
     paintRow(painter, box.adjusted(dp(12), 0, -dp(12), 0), layoutDirection(), std::nullopt, 0,
              shownText(), selectStyle(m_enabled), m_enabled, dp(15), T::muted);
 }
@@ -205,7 +206,7 @@ void PageFilterSelect::paintButton(QPainter& painter, const Look& look) {
     const bool active = isActiveFilter();
     const QColor content = active ? T::white : T::mix(T::ink2, T::brand, look.hover);
     const QColor border = active ? T::brand : T::mix(T::line, T::brand, look.hover);
-    page_paint::roundedBox(painter, box, dp(12), active ? T::brand : T::white, border);
+    paintRoundedBox(painter, box, dp(12), active ? T::brand : T::white, border);
     paintRow(painter, box.adjusted(dp(14), 0, -dp(14), 0), layoutDirection(), m_icon, dp(15),
              shownText(), filterStyle(content), true, dp(14), content);
 }

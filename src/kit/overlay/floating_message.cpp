@@ -1,4 +1,5 @@
 #include "kit/overlay/floating_message.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -109,20 +110,21 @@ QSize FloatingMessage::sizeHint() const {
 
 void FloatingMessage::layoutParts() {
     const QRect r = rect();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     // Reading order: text, then the action, then the close button at the
     // trailing end.
     const int close = dpi(kClose);
     const int pad = dpi(kFloatingMessagePadH);
     const int y = (r.height() - close) / 2;
-    m_close->setGeometry(rtl ? pad : r.width() - pad - close, y, close, close);
+    const QRectF inner = QRectF(r).adjusted(pad, 0, -pad, 0);
+    m_close->setGeometry(int(dir.atEnd(inner, close).left()), y, close, close);
     if (m_action) {
         const int w = static_cast<int>(std::ceil(
             ShapedText::naturalWidth(m_options.actionLabel, floatingMessageActionStyle()) +
             dp(16)));
         const int h = dpi(30);
-        const int x = rtl ? pad + close + dpi(kFloatingMessageGap)
-                          : r.width() - pad - close - dpi(kFloatingMessageGap) - w;
+        const int x =
+            int(dir.atEnd(dir.beforeEnd(inner, close + dpi(kFloatingMessageGap)), w).left());
         m_action->setGeometry(x, (r.height() - h) / 2, w, h);
     }
 }
@@ -154,9 +156,11 @@ void FloatingMessage::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(card, dp(kFloatingMessageRadius), dp(kFloatingMessageRadius));
 
     const Paragraph text = paragraphOf(m_options, textWidth());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal x =
-        rtl ? card.width() - dp(kFloatingMessagePadH) - textWidth() : dp(kFloatingMessagePadH);
+        PaintDirection(this)
+            .atStart(card.adjusted(dp(kFloatingMessagePadH), 0, -dp(kFloatingMessagePadH), 0),
+                     textWidth())
+            .left();
     const qreal y = (card.height() - text.height()) / 2;
     p.setPen(T::white);
     text.draw(p, QPointF(x, y));

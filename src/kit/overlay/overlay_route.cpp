@@ -1,5 +1,7 @@
 #include "kit/overlay/overlay_route.h"
 
+#include "kit/layout/paint_direction.h"
+
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
@@ -329,7 +331,7 @@ QList<QWidget*> OverlayRoute::focusOrder() const {
                      [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
     // Parts whose boxes overlap vertically form one row, read from the start
     // edge of the interface's direction.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     int i = 0;
     while (i < placed.size()) {
         int bottom = placed[i].rect.bottom();
@@ -339,8 +341,8 @@ QList<QWidget*> OverlayRoute::focusOrder() const {
             ++j;
         }
         std::stable_sort(
-            placed.begin() + i, placed.begin() + j, [rtl](const Placed& a, const Placed& b) {
-                return rtl ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+            placed.begin() + i, placed.begin() + j, [dir](const Placed& a, const Placed& b) {
+                return dir.rtl() ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
             });
         i = j;
     }

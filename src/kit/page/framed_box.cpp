@@ -11,7 +11,7 @@ FramedBox::FramedBox(QColor fill, QColor border, qreal radius, QWidget* parent)
 
 void FramedBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    page_paint::roundedBox(p, QRectF(rect()), dp(m_radius), m_fill, m_border);
+    paintRoundedBox(p, QRectF(rect()), dp(m_radius), m_fill, m_border);
 }
 
 }  // namespace velora

@@ -31,7 +31,7 @@ void PageAvatar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height());
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    page_paint::roundedBox(p, box, dp(radius()), m_color);
+    paintRoundedBox(p, box, dp(radius()), m_color);
     page_paint::fitLine(p, m_text, textStyle(), box, Qt::AlignHCenter, layoutDirection());
 }
 

@@ -1,4 +1,5 @@
 #include "kit/page/page_button.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -8,33 +9,25 @@
 #include "kit/page/page_paint_p.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 namespace velora {
 
 namespace {
 
-constexpr qreal kPageButtonPadH = 18;
-constexpr qreal kPageButtonPadV = 11;
-constexpr qreal kPageButtonRadius = 12;
-constexpr qreal kPageButtonIcon = 17;
-constexpr qreal kPageButtonGap = 8;
 constexpr qreal kPillHeight = 44;
 constexpr qreal kCircle = 44;
 
-TextStyle pageButtonLabelStyle() {
-    return AppText::sans(14).withWeight(700);
-}
-
-QColor kindFill(PageButtonKind kind) {
+const ButtonStyle& pageButtonStyle(PageButtonKind kind) {
     switch (kind) {
         case PageButtonKind::brand:
-            return T::brand;
+            return ButtonStyle::pageBrand;
         case PageButtonKind::orange:
-            return T::orange;
+            return ButtonStyle::pageWarn;
         case PageButtonKind::ghost:
-            return T::white;
+            return ButtonStyle::pageGhost;
     }
-    return T::brand;
+    return ButtonStyle::pageBrand;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ PageButton::PageButton(PageButtonOptions spec, bool circular, QWidget* parent)
     : HoverButton(parent), m_spec(std::move(spec)), m_circular(circular) {
     setObjectName(QStringLiteral("pageButton"));
     setAccessibleName(m_spec.label);
-    setFocusRadius(m_circular || m_spec.pill ? 22 : kPageButtonRadius);
+    setFocusRadius(m_circular || m_spec.pill ? 22 : style().radius);
     setSizePolicy(m_spec.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
     if (m_circular) {
@@ -59,25 +52,20 @@ PageButton::PageButton(PageButtonOptions spec, bool circular, QWidget* parent)
     setOnTap(m_spec.onTap);
 }
 
+const ButtonStyle& PageButton::style() const {
+    return pageButtonStyle(m_spec.kind);
+}
+
 QColor PageButton::fill() const {
-    return isEnabledButton() ? kindFill(m_spec.kind) : T::line;
+    return style().fill(isEnabledButton());
 }
 
 QColor PageButton::content() const {
-    if (!isEnabledButton()) {
-        return T::muted;
-    }
-    if (m_spec.kind == PageButtonKind::ghost) {
-        return T::mix(T::ink2, T::brand, look().hover);
-    }
-    return T::white;
+    return style().ink(isEnabledButton(), look().hover);
 }
 
 QColor PageButton::border() const {
-    if (m_spec.kind != PageButtonKind::ghost) {
-        return Qt::transparent;
-    }
-    return isEnabledButton() ? T::mix(T::line, T::brand, look().hover) : T::line;
+    return style().border(isEnabledButton(), look().hover);
 }
 
 qreal PageButton::lift() const {
@@ -89,19 +77,18 @@ qreal PageButton::lift() const {
 }
 
 qreal PageButton::contentWidth() const {
-    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
-    return icon + ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) +
-           2 * ShapedText::kClear;
+    const qreal icon = m_spec.icon ? dp(style().iconSide) + dp(style().gap) : 0;
+    return icon + ShapedText::naturalWidth(m_spec.label, style().label()) + 2 * ShapedText::kClear;
 }
 
 qreal PageButton::labelRoom() const {
-    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
-    return std::max<qreal>(0, width() - 2 * dp(kPageButtonPadH) - icon);
+    const qreal icon = m_spec.icon ? dp(style().iconSide) + dp(style().gap) : 0;
+    return std::max<qreal>(0, width() - 2 * dp(style().padding) - icon);
 }
 
 qreal PageButton::labelScale() const {
     const qreal natural =
-        ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) + 2 * ShapedText::kClear;
+        ShapedText::naturalWidth(m_spec.label, style().label()) + 2 * ShapedText::kClear;
     return natural > 0 ? std::min<qreal>(1, labelRoom() / natural) : 1;
 }
 
@@ -109,12 +96,12 @@ QSize PageButton::sizeHint() const {
     if (m_circular) {
         return dpSize(kCircle, kCircle);
     }
-    const qreal line = ShapedText::lineHeight(pageButtonLabelStyle());
-    qreal h = std::max(line, dp(kPageButtonIcon)) + 2 * dp(kPageButtonPadV);
+    const qreal line = ShapedText::lineHeight(style().label());
+    qreal h = std::max(line, dp(style().iconSide)) + 2 * dp(style().padV);
     if (m_spec.pill) {
-        h = std::max(std::max(line, dp(kPageButtonIcon)), dp(kPillHeight));
+        h = std::max(std::max(line, dp(style().iconSide)), dp(kPillHeight));
     }
-    const qreal w = contentWidth() + 2 * dp(kPageButtonPadH);
+    const qreal w = contentWidth() + 2 * dp(style().padding);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -122,8 +109,8 @@ QSize PageButton::minimumSizeHint() const {
     if (m_circular) {
         return sizeHint();
     }
-    const qreal icon = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
-    return {static_cast<int>(std::ceil(2 * dp(kPageButtonPadH) + icon + dp(24))),
+    const qreal icon = m_spec.icon ? dp(style().iconSide) + dp(style().gap) : 0;
+    return {static_cast<int>(std::ceil(2 * dp(style().padding) + icon + dp(24))),
             sizeHint().height()};
 }
 
@@ -133,39 +120,37 @@ void PageButton::paintButton(QPainter& painter, const Look&) {
     if (m_circular) {
         const qreal side = std::min(width(), height());
         const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
-        page_paint::roundedBox(painter, circle, side / 2, fill(), border());
-        const qreal icon = dp(kPageButtonIcon);
+        paintRoundedBox(painter, circle, side / 2, fill(), border());
+        const qreal icon = dp(style().iconSide);
         Ic::paint(painter,
                   QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
                   m_spec.icon.value_or(PosIcon::menu), fg);
         return;
     }
     const QRectF box = QRectF(rect()).translated(0, -dp(1) * lift());
-    const qreal radius = m_spec.pill ? box.height() / 2 : dp(kPageButtonRadius);
-    page_paint::roundedBox(painter, box, radius, fill(), border());
+    const qreal radius = m_spec.pill ? box.height() / 2 : dp(style().radius);
+    paintRoundedBox(painter, box, radius, fill(), border());
 
     // The row of icon and label, at the start (or centred with `expand`).
-    const QRectF inner = box.adjusted(dp(kPageButtonPadH), 0, -dp(kPageButtonPadH), 0);
+    const QRectF inner = box.adjusted(dp(style().padding), 0, -dp(style().padding), 0);
     const qreal natural =
-        ShapedText::naturalWidth(m_spec.label, pageButtonLabelStyle()) + 2 * ShapedText::kClear;
+        ShapedText::naturalWidth(m_spec.label, style().label()) + 2 * ShapedText::kClear;
     const qreal label = std::min(natural, labelRoom());
-    const qreal iconPart = m_spec.icon ? dp(kPageButtonIcon) + dp(kPageButtonGap) : 0;
+    const qreal iconPart = m_spec.icon ? dp(style().iconSide) + dp(style().gap) : 0;
     const qreal row = iconPart + label;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     qreal start = 0;  // distance of the row's start edge from inner's start edge
     if (m_spec.expand) {
         start = (inner.width() - row) / 2;
     }
-    // In physical coordinates: the row's start edge.
-    const qreal startX = rtl ? inner.right() - start : inner.left() + start;
+    auto run = dir.from(inner, start);
     if (m_spec.icon) {
-        const qreal side = dp(kPageButtonIcon);
-        const qreal x = rtl ? startX - side : startX;
-        Ic::paint(painter, QRectF(x, inner.center().y() - side / 2, side, side), *m_spec.icon, fg);
+        const qreal side = dp(style().iconSide);
+        Ic::paint(painter, run.take(side, side, dp(style().gap)), *m_spec.icon, fg);
     }
-    const qreal labelStart = rtl ? startX - iconPart - label : startX + iconPart;
-    page_paint::fitLine(painter, m_spec.label, pageButtonLabelStyle().withColor(fg),
-                        QRectF(labelStart, inner.top(), label, inner.height()), Qt::AlignHCenter,
+    const qreal labelLeft = run.take(label, 0).left();
+    page_paint::fitLine(painter, m_spec.label, style().label().withColor(fg),
+                        QRectF(labelLeft, inner.top(), label, inner.height()), Qt::AlignHCenter,
                         layoutDirection());
 }
 

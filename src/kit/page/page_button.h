@@ -10,6 +10,8 @@
 
 namespace velora {
 
+struct ButtonStyle;
+
 enum class PageButtonKind { brand, orange, ghost };
 
 // How a button shows in a page header on a phone: `stretch` buttons share a
@@ -63,6 +65,7 @@ protected:
     void paintButton(QPainter& painter, const Look& look) override;
 
 private:
+    const ButtonStyle& style() const;
     PageButton(PageButtonOptions spec, bool circular, QWidget* parent);
     qreal contentWidth() const;
     qreal labelRoom() const;

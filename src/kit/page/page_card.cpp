@@ -75,7 +75,7 @@ void PageCard::paintEvent(QPaintEvent*) {
     const QMargins& m = m_options.margin;
     const QRectF card =
         QRectF(rect()).adjusted(dp(m.left()), dp(m.top()), -dp(m.right()), -dp(m.bottom()));
-    page_paint::roundedBox(painter, card, dp(kPageCardRadius), T::white, T::line);
+    paintRoundedBox(painter, card, dp(kPageCardRadius), T::white, T::line);
 }
 
 PageCardTitleBar::PageCardTitleBar(const PageCardOptions& options, QWidget* parent)
@@ -176,13 +176,13 @@ void PageCardTitleBar::placeTrailing() {
         QRectF(rect()).adjusted(dp(kBarPadH), dp(kBarPadV), -dp(kBarPadH), -dp(kBarPadV) - 1);
     const QSize hint = trailingSize();
     const int w = std::min(hint.width(), static_cast<int>(inner.width()));
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     // The trailing part stands at the end edge: the left in right to left.
-    const int x = static_cast<int>(rtl ? inner.left() : inner.right() - w);
+    const int x = static_cast<int>(dir.atEnd(inner, w).left());
     int y;
     if (wrapsAt(width())) {
         // On its own line, at the start edge like the title.
-        const int sx = static_cast<int>(rtl ? inner.right() - w : inner.left());
+        const int sx = static_cast<int>(dir.atStart(inner, w).left());
         y = static_cast<int>(inner.top() + titleHeight() + dp(kWrapGap));
         m_trailing->setGeometry(sx, y, w, hint.height());
         return;
@@ -199,7 +199,6 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(0, height() - 1, width(), 1), T::line);
     const QRectF row = titleRect();
     const PaintDirection dir(this);
-    const bool rtl = dir.rtl();
     QRectF text = row;
     if (m_icon) {
         const qreal side = dp(kPageCardIcon);
@@ -210,9 +209,7 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
     const qreal count =
         m_count ? ShapedText::naturalWidth(countText(m_count), pageCardCountStyle()) : 0;
     const qreal titleRoom = std::max<qreal>(0, text.width() - count);
-    const QRectF titleBox =
-        rtl ? QRectF(text.right() - titleRoom, text.top(), titleRoom, text.height())
-            : QRectF(text.left(), text.top(), titleRoom, text.height());
+    const QRectF titleBox = dir.atStart(text, titleRoom);
     ShapedTextOptions o;
     o.width = titleRoom;
     o.singleLine = true;
@@ -224,9 +221,7 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
                       title.height()),
                Qt::AlignLeading);
     if (m_count) {
-        const QRectF countBox =
-            rtl ? QRectF(titleBox.right() - used - count, text.top(), count, text.height())
-                : QRectF(titleBox.left() + used, text.top(), count, text.height());
+        const QRectF countBox = dir.atStart(dir.afterStart(titleBox, used), count);
         page_paint::elidedLine(painter, countText(m_count), pageCardCountStyle(), countBox,
                                Qt::AlignLeft | Qt::AlignAbsolute, Qt::LeftToRight);
     }

@@ -1,4 +1,5 @@
 #include "kit/page/page_chip.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -128,17 +129,17 @@ QSize PageChip::minimumSizeHint() const {
 void PageChip::paintButton(QPainter& painter, const Look&) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    page_paint::roundedBox(painter, box, box.height() / 2, fill(), border(), dp(kBorder));
+    paintRoundedBox(painter, box, box.height() / 2, fill(), border(), dp(kBorder));
 
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     const QRectF inner = box.adjusted(dp(kPageChipPadH), 0, -dp(kPageChipPadH), 0);
     // Walks along the row from its start edge; `take` hands back the physical
     // rectangle of the next `w` pixels.
     qreal at = 0;
     const auto take = [&](qreal w) {
-        const qreal x = rtl ? inner.right() - at - w : inner.left() + at;
+        const QRectF slot = dir.atStart(dir.afterStart(inner, at), w);
         at += w;
-        return QRectF(x, inner.top(), w, inner.height());
+        return slot;
     };
     const qreal cy = inner.center().y();
     if (m_spec.dot) {

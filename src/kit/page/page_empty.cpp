@@ -22,7 +22,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        page_paint::roundedBox(painter, QRectF(rect()), dp(18), T::hoverTint);
+        paintRoundedBox(painter, QRectF(rect()), dp(18), T::hoverTint);
         const qreal side = dp(26);
         Ic::paint(painter,
                   QRectF(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)),

@@ -60,7 +60,7 @@ void PageFab::paintButton(QPainter& painter, const Look&) {
     if (isActive()) {
         paintShadows(painter, circle, circle.width() / 2, fabShadow());
     }
-    page_paint::roundedBox(painter, circle, circle.width() / 2, fill());
+    paintRoundedBox(painter, circle, circle.width() / 2, fill());
     const qreal icon = dp(kPageFabIcon) * s;
     Ic::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
               PosIcon::plus, T::white);

@@ -39,7 +39,7 @@ QSize PageIconButton::sizeHint() const {
 
 void PageIconButton::paintButton(QPainter& painter, const Look&) {
     const QRectF box = QRectF(rect());
-    page_paint::roundedBox(painter, box, dp(9), tint());
+    paintRoundedBox(painter, box, dp(9), tint());
     const qreal side = dp(17);
     Ic::paint(painter, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
               m_icon, iconColor());

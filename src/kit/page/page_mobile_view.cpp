@@ -62,7 +62,7 @@ PageMobileView::PageMobileView(QString title, QString subtitle, std::function<vo
     m_back->setFocusRadius(22);
     m_back->setFixedSize(dpSize(44, 44));
     m_back->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        page_paint::roundedBox(p, r, r.width() / 2, T::mix(T::page, T::soft, look.hover));
+        paintRoundedBox(p, r, r.width() / 2, T::mix(T::page, T::soft, look.hover));
         const qreal side = dp(22);
         Ic::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                   PosIcon::chevR, T::ink2);

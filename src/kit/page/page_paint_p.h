@@ -9,30 +9,9 @@
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/rounded_box.h"
 
 namespace velora::page_paint {
-
-// A rounded box: filled, and outlined with a hairline of `border` when its
-// alpha is not 0. `rect` is in the painter's coordinates.
-inline void roundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
-                       const QColor& border = Qt::transparent, qreal borderWidth = 1) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = border.alpha() > 0 ? borderWidth / 2 : 0;
-    const QRectF box = rect.adjusted(inset, inset, -inset, -inset);
-    const qreal r = std::min(radius, std::min(box.width(), box.height()) / 2);
-    QPainterPath path;
-    path.addRoundedRect(box, r, r);
-    if (fill.alpha() > 0) {
-        painter.fillPath(path, fill);
-    }
-    if (border.alpha() > 0) {
-        painter.setPen(QPen(border, borderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
-    painter.restore();
-}
 
 // One line of text shrunk as a whole (never enlarged) until it fits `box`,
 // placed by `align` in the text's direction and centred vertically.

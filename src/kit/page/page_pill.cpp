@@ -1,4 +1,5 @@
 #include "kit/page/page_pill.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -92,9 +93,9 @@ void PagePill::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     const qreal radius = std::min(box.height() / 2, dp(999));
-    page_paint::roundedBox(p, box, radius, fill());
+    paintRoundedBox(p, box, radius, fill());
 
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     const QRectF inner =
         box.adjusted(dp(kPagePillPadH), dp(kPagePillPadV), -dp(kPagePillPadH), -dp(kPagePillPadV));
     const ShapedText shaped =
@@ -106,15 +107,13 @@ void PagePill::paintEvent(QPaintEvent*) {
         const qreal firstLine =
             shaped.lines().isEmpty() ? shaped.height() : shaped.lineRect(0, inner, {}).height();
         const qreal cy = textTop + firstLine / 2;
-        const qreal x = rtl ? inner.right() - dp(kPagePillDot) : inner.left();
+        const qreal x = dir.atStart(inner, dp(kPagePillDot)).left();
         p.setPen(Qt::NoPen);
         p.setBrush(m_spec.color);
         p.drawEllipse(QRectF(x, cy - dp(kPagePillDot) / 2, dp(kPagePillDot), dp(kPagePillDot)));
     }
     const QRectF text =
-        rtl ? QRectF(inner.left(), textTop, inner.width() - leadWidth(), shaped.height())
-            : QRectF(inner.left() + leadWidth(), textTop, inner.width() - leadWidth(),
-                     shaped.height());
+        dir.afterStart(QRectF(inner.left(), textTop, inner.width(), shaped.height()), leadWidth());
     shaped.draw(p, text, Qt::AlignLeading);
 }
 

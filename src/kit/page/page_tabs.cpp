@@ -46,7 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        page_paint::roundedBox(p, QRectF(rect()), m_pill ? dp(kRound) : dp(kTrackRadius), T::page);
+        paintRoundedBox(p, QRectF(rect()), m_pill ? dp(kRound) : dp(kTrackRadius), T::page);
     }
 
 private:
@@ -141,7 +141,7 @@ void PageTab::paintButton(QPainter& painter, const Look&) {
         }
         paintShadows(painter, box, radius, shadows);
     }
-    page_paint::roundedBox(painter, box, radius, fill());
+    paintRoundedBox(painter, box, radius, fill());
     const QRectF inner = box.adjusted(dp(padH(m_pill)), 0, -dp(padH(m_pill)), 0);
     page_paint::elidedLine(painter, m_label, labelStyle().withColor(labelColor()), inner,
                            Qt::AlignHCenter, layoutDirection());

@@ -1,4 +1,5 @@
 #include "kit/page/stat_card.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 
@@ -132,7 +133,7 @@ void StatCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Lines l = linesOf(m_cell, valueColor(), valueSize());
     if (!m_cell) {
-        page_paint::roundedBox(painter, QRectF(rect()), dp(14), fill(), border());
+        paintRoundedBox(painter, QRectF(rect()), dp(14), fill(), border());
     }
     const QMarginsF p = padding();
     const QRectF inner =
@@ -141,7 +142,7 @@ void StatCard::paintEvent(QPaintEvent*) {
     const qreal vh = ShapedText::lineHeight(l.value);
     const qreal gap = dp(m_cell ? 6 : 8);
     const qreal top = inner.center().y() - (ch + gap + vh) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const PaintDirection dir(this);
     QRectF caption(inner.left(), top, inner.width(), ch);
     if (m_cell) {
         page_paint::fitLine(painter, m_options.label, l.caption, caption, Qt::AlignHCenter,
@@ -149,12 +150,8 @@ void StatCard::paintEvent(QPaintEvent*) {
     } else {
         if (m_options.icon) {
             const qreal s = dp(13);
-            Ic::paint(painter,
-                      QRectF(rtl ? caption.right() - s : caption.left(),
-                             caption.center().y() - s / 2, s, s),
-                      *m_options.icon, T::muted);
-            caption = rtl ? caption.adjusted(0, 0, -(s + dp(6)), 0)
-                          : caption.adjusted(s + dp(6), 0, 0, 0);
+            Ic::paint(painter, dir.from(caption).take(s, s), *m_options.icon, T::muted);
+            caption = dir.afterStart(caption, s + dp(6));
         }
         page_paint::elidedLine(painter, m_options.label, l.caption, caption, Qt::AlignLeading,
                                layoutDirection());
@@ -173,12 +170,13 @@ void StatCard::paintEvent(QPaintEvent*) {
     if (m_cell) {
         start = (line.width() - valueW - unitPart) / 2;
     }
-    const qreal vx = rtl ? line.right() - start - valueW : line.left() + start;
+    auto run = dir.from(line, start);
+    const qreal vx = run.take(valueW, 0, dp(4)).left();
     page_paint::fitLine(painter, m_options.value, l.value, QRectF(vx, line.top(), valueW, vh),
                         Qt::AlignHCenter, layoutDirection());
     if (unitW > 0) {
         const qreal uh = ShapedText::lineHeight(l.unit);
-        const qreal ux = rtl ? vx - dp(4) - unitW : vx + valueW + dp(4);
+        const qreal ux = run.take(unitW, 0).left();
         // On the value's baseline, near enough: bottoms aligned.
         page_paint::elidedLine(painter, m_options.unit, l.unit,
                                QRectF(ux, line.bottom() - uh - dp(2), unitW, uh), Qt::AlignLeading,

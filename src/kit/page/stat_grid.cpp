@@ -84,7 +84,7 @@ void StatGrid::paintEvent(QPaintEvent*) {
     const QMargins m = m_grid->contentsMargins();
     const QRectF frame = QRectF(rect()).adjusted(m.left(), 0, -m.right(), -dp(14));
     paintShadows(painter, frame, dp(kStripRadius), stripShadow());
-    page_paint::roundedBox(painter, frame, dp(kStripRadius), T::white, kStripLine);
+    paintRoundedBox(painter, frame, dp(kStripRadius), T::white, kStripLine);
     for (int i = 0; i < m_cards.size(); ++i) {
         const QRect cell = m_cards[i]->geometry();
         const int col = i % m_columns;

@@ -1,4 +1,5 @@
 #include "kit/page/sticky_aside.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -72,9 +73,11 @@ void StickyAside::place() {
     const int mainH = heightOf(m_main, w.main);
     const int asideH = heightOf(m_aside, w.aside);
     const int gap = dpi(m_gap);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_main->setGeometry(rtl ? w.aside + gap : 0, 0, w.main, mainH);
-    m_aside->setGeometry(rtl ? 0 : w.main + gap, 0, w.aside, asideH);
+    // The main column at the start edge, the aside at the end.
+    const PaintDirection dir(this);
+    const QRectF row(0, 0, w.main + gap + w.aside, 0);
+    m_main->setGeometry(int(dir.atStart(row, w.main).left()), 0, w.main, mainH);
+    m_aside->setGeometry(int(dir.atEnd(row, w.aside).left()), 0, w.aside, asideH);
     follow();
 }
 

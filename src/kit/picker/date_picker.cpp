@@ -1,4 +1,5 @@
 #include "kit/picker/date_picker.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -18,11 +19,11 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/picker/picker_parts_p.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
 
-using picker_detail::paintBox;
 using picker_detail::paintedButton;
 using picker_detail::paintFitted;
 
@@ -174,7 +175,7 @@ protected:
                            0},
                  BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 2), 6, 0}});
         }
-        paintBox(p, box, dp(18), T::white, T::line);
+        paintRoundedBox(p, box, dp(18), T::white, T::line);
     }
 
 private:
@@ -187,7 +188,7 @@ private:
 
 void paintCellLook(QPainter& p, const QRectF& r, qreal radius, const QColor& fill,
                    const QColor& border) {
-    paintBox(p, r, dp(radius), fill, border);
+    paintRoundedBox(p, r, dp(radius), fill, border);
 }
 
 // The header: previous (at the start, the right), the title area, next.
@@ -703,8 +704,7 @@ void PosCalendarButton::paintButton(QPainter& p, const Look& look) {
         p.fillRect(r, T::hoverTint);
     }
     // The line stands on the start side only.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    p.fillRect(QRectF(rtl ? r.width() - 1 : 0, 0, 1, r.height()), T::line);
+    p.fillRect(PaintDirection(this).atStart(r, 1), T::line);
     const qreal side = dp(m_iconSize);
     Ic::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
               PosIcon::calendar, look.hovered ? T::brand : T::muted);

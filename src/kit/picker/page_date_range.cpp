@@ -1,4 +1,5 @@
 #include "kit/picker/page_date_range.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -23,11 +24,11 @@
 #include "kit/picker/date_picker.h"
 #include "kit/picker/picker_parts_p.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
 
-using picker_detail::paintBox;
 using picker_detail::paintedButton;
 using picker_detail::paintFitted;
 
@@ -281,14 +282,15 @@ protected:
         return QWidget::focusNextPrevChild(next);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        // The arrow that points to the start edge steps back a day.
+        const bool startIsRight = PaintDirection(this).rtl();
         int days = 0;
         switch (event->key()) {
             case Qt::Key_Left:
-                days = rtl ? 1 : -1;
+                days = startIsRight ? 1 : -1;
                 break;
             case Qt::Key_Right:
-                days = rtl ? -1 : 1;
+                days = startIsRight ? -1 : 1;
                 break;
             case Qt::Key_Up:
                 days = 1;
@@ -390,8 +392,8 @@ public:
                     if (!pr.enabled) {
                         p.setOpacity(0.45);
                     }
-                    paintBox(p, r, r.height() / 2, active ? T::brand : T::page,
-                             active || look.hovered ? T::brand : T::line);
+                    paintRoundedBox(p, r, r.height() / 2, active ? T::brand : T::page,
+                                    active || look.hovered ? T::brand : T::line);
                     paintFitted(p, pr.label,
                                 AppText::sans(12).withWeight(700).withColor(
                                     active ? T::white : (look.hovered ? T::brand : T::ink2)),
@@ -416,16 +418,17 @@ public:
         auto* axis = paintedButton(
             this, QStringLiteral("rangeAxis"), nullptr,
             [s = m_state](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-                const bool rtl = true;
+                // The earliest day at the start edge, today at the end.
+                const PaintDirection dir(p);
                 const QRectF inner = r.adjusted(dp(9), dp(2), -dp(9), -dp(12));
                 chart::detail::paintLine(
                     p, date_range::shortDate(s->min), axisStyle(),
-                    rtl ? chart::detail::Align::end : chart::detail::Align::start,
-                    QPointF(rtl ? inner.right() : inner.left(), inner.center().y()), false, true);
+                    dir.rtl() ? chart::detail::Align::end : chart::detail::Align::start,
+                    QPointF(dir.fromStart(inner, 0), inner.center().y()), false, dir.rtl());
                 chart::detail::paintLine(
                     p, date_range::shortDate(s->today), axisStyle(),
-                    rtl ? chart::detail::Align::start : chart::detail::Align::end,
-                    QPointF(rtl ? inner.left() : inner.right(), inner.center().y()), false, true);
+                    dir.rtl() ? chart::detail::Align::start : chart::detail::Align::end,
+                    QPointF(dir.atEnd(inner, 0).left(), inner.center().y()), false, dir.rtl());
             },
             dpi(2 + 18 + 12));
         axis->setFocusPolicy(Qt::NoFocus);
@@ -510,7 +513,8 @@ private:
         auto* b = paintedButton(
             parent, name, std::move(tap),
             [label, primary](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-                paintBox(p, r, dp(10), primary ? T::brand : T::white, primary ? T::brand : T::line);
+                paintRoundedBox(p, r, dp(10), primary ? T::brand : T::white,
+                                primary ? T::brand : T::line);
                 paintFitted(
                     p, label,
                     AppText::sans(12.5).withWeight(800).withColor(primary ? T::white : T::ink2),
@@ -608,7 +612,7 @@ QWidget* RangePanel::buildCalendar() {
                     p.setOpacity(0.35);
                 }
                 const bool lit = look.hovered && enabled;
-                paintBox(p, r, dp(9), lit ? T::brandSoft : T::page, QColor(Qt::transparent));
+                paintRoundedBox(p, r, dp(9), lit ? T::brandSoft : T::page, QColor(Qt::transparent));
                 const qreal side = dp(16);
                 Ic::paint(p,
                           QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
@@ -710,7 +714,7 @@ QWidget* RangePanel::buildCalendar() {
                 const bool isStart = sel.first && *sel.first == day;
                 const bool isEnd = end ? *end == day : (sel.first && *sel.first == day);
                 const bool inside = sel.first && end && *sel.first < day && day < *end;
-                const bool rtl = true;
+                const PaintDirection dir(p);
                 // The band, rounded on the start side for a start cell and on
                 // the end side for an end cell.
                 if (inside || (isStart != isEnd)) {
@@ -722,25 +726,19 @@ QWidget* RangePanel::buildCalendar() {
                         QPainterPath cut;
                         // Start side is the right in the right-to-left interface.
                         const QRectF half =
-                            rtl ? QRectF(r.center().x(), r.top(), r.width() / 2, r.height())
-                                : QRectF(r.left(), r.top(), r.width() / 2, r.height());
+                            dir.mirrored(QRectF(r.left(), r.top(), r.width() / 2, r.height()), r);
                         cut.addRect(half);
                         QPainterPath round;
-                        round.addRoundedRect(QRectF(rtl ? r.center().x() - rad : r.left(), r.top(),
-                                                    r.width() / 2 + rad, r.height()),
-                                             rad, rad);
+                        round.addRoundedRect(dir.atStart(r, r.width() / 2 + rad), rad, rad);
                         band = band.subtracted(cut).united(round.intersected(cut));
                     }
                     if (isEnd) {
                         QPainterPath cut;
-                        const QRectF half =
-                            rtl ? QRectF(r.left(), r.top(), r.width() / 2, r.height())
-                                : QRectF(r.center().x(), r.top(), r.width() / 2, r.height());
+                        const QRectF half = dir.mirrored(
+                            QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), r);
                         cut.addRect(half);
                         QPainterPath round;
-                        round.addRoundedRect(QRectF(rtl ? r.left() : r.center().x() - rad, r.top(),
-                                                    r.width() / 2 + rad, r.height()),
-                                             rad, rad);
+                        round.addRoundedRect(dir.atEnd(r, r.width() / 2 + rad), rad, rad);
                         band = band.subtracted(cut).united(round.intersected(cut));
                     }
                     p.setRenderHint(QPainter::Antialiasing);
@@ -830,7 +828,7 @@ protected:
         const QRectF box = m_box->geometry();
         paintShadows(p, box, dp(18),
                      {BoxShadow{T::withAlpha(T::modalShadow, 0x2E), QPointF(0, 22), 50, 0}});
-        paintBox(p, box, dp(18), T::white, T::line);
+        paintRoundedBox(p, box, dp(18), T::white, T::line);
     }
 
 private:
@@ -939,8 +937,9 @@ void PageDateRange::resizeEvent(QResizeEvent* event) {
 }
 
 void PageDateRange::placeClear() {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int x = rtl ? dpi(12) - dpi(4) : width() - dpi(12) - m_clear->width() + dpi(4);
+    // The clear button at the end edge, 12 in less 4.
+    const QRectF row = QRectF(rect()).adjusted(dpi(12) - dpi(4), 0, -(dpi(12) - dpi(4)), 0);
+    const int x = int(PaintDirection(this).atEnd(row, m_clear->width()).left());
     m_clear->move(x, (height() - m_clear->height()) / 2);
 }
 
@@ -948,18 +947,17 @@ void PageDateRange::paintButton(QPainter& p, const Look& look) {
     const bool active = m_data.range.has_value();
     const QColor color = active ? T::brandDeep : (look.hovered ? T::brand : T::ink2);
     const QRectF r(rect());
-    paintBox(p, r, dp(11), active ? T::brandSoft : T::white,
-             active || look.hovered ? T::brand : T::line);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    paintRoundedBox(p, r, dp(11), active ? T::brandSoft : T::white,
+                    active || look.hovered ? T::brand : T::line);
+    const PaintDirection dir(this);
     const qreal side = dp(15);
     // Icon, then the label, from the start edge.
-    const qreal iconX = rtl ? r.right() - dp(12) - side : r.left() + dp(12);
-    Ic::paint(p, QRectF(iconX, r.center().y() - side / 2, side, side), PosIcon::calendar, color);
+    auto run = dir.from(r, dp(12));
+    Ic::paint(p, run.take(side, side, dp(8)), PosIcon::calendar, color);
     const QString label = rangeLabel(m_data.range, m_data.min, m_data.today);
-    const qreal labelEdge = rtl ? iconX - dp(8) : iconX + side + dp(8);
     chart::detail::paintLine(p, label, AppText::sans(13.5).withWeight(600).withColor(color),
-                             rtl ? chart::detail::Align::end : chart::detail::Align::start,
-                             QPointF(labelEdge, r.center().y()), false, true);
+                             dir.rtl() ? chart::detail::Align::end : chart::detail::Align::start,
+                             QPointF(run.at(), r.center().y()), false, dir.rtl());
 }
 
 void PageDateRange::open() {

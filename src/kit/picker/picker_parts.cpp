@@ -32,25 +32,6 @@ void paintFitted(QPainter& p, const QString& text, const TextStyle& style, const
     p.restore();
 }
 
-void paintBox(QPainter& p, const QRectF& box, qreal radius, const QColor& fill,
-              const QColor& border, qreal borderWidth) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal half = border.alpha() > 0 ? borderWidth / 2 : 0;
-    const QRectF r = box.adjusted(half, half, -half, -half);
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    if (fill.alpha() > 0) {
-        p.fillPath(path, fill);
-    }
-    if (border.alpha() > 0) {
-        p.setPen(QPen(border, borderWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-    }
-    p.restore();
-}
-
 HoverButton* paintedButton(QWidget* parent, const QString& name, std::function<void()> onTap,
                            HoverButton::Painter paint, int height, int width) {
     auto* b = new HoverButton(std::move(onTap), parent);

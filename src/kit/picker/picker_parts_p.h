@@ -22,10 +22,6 @@ namespace velora::picker_detail {
 void paintFitted(QPainter& p, const QString& text, const TextStyle& style, const QRectF& box,
                  bool rtl = true);
 
-// A rounded box with a fill and a 1-pixel border (transparent colours skip).
-void paintBox(QPainter& p, const QRectF& box, qreal radius, const QColor& fill,
-              const QColor& border, qreal borderWidth = 1);
-
 // A HoverButton drawn by `paint`, with an object name, a fixed height (0:
 // free) and a fixed width (0: free).
 HoverButton* paintedButton(QWidget* parent, const QString& name, std::function<void()> onTap,

@@ -13,6 +13,7 @@
 #include "kit/page/page_paint_p.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 namespace velora {
 
@@ -33,7 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        page_paint::roundedBox(p, QRectF(rect()), dp(6), kBadgeFill);
+        paintRoundedBox(p, QRectF(rect()), dp(6), kBadgeFill);
         const qreal s = dp(12);
         Ic::paint(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), PosIcon::lock,
                   kLockedFieldWarm);
@@ -49,29 +50,28 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const qreal w = dp(12) + ShapedText::naturalWidth(m_value, style()) +
-                        2 * ShapedText::kClear + dp(7) + dp(14) + dp(12);
-        return {static_cast<int>(std::ceil(w)), dpi(40)};
+        const FieldStyle& box = FieldStyle::locked;
+        const qreal w = dp(box.padH) + ShapedText::naturalWidth(m_value, style()) +
+                        2 * ShapedText::kClear + dp(box.gap) + dp(box.iconSide) + dp(box.padH);
+        return {static_cast<int>(std::ceil(w)), dpi(box.height)};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        page_paint::roundedBox(p, QRectF(rect()), dp(11), T::soft, T::line);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF inner = QRectF(rect()).adjusted(dp(12), 0, -dp(12), 0);
-        const qreal icon = dp(14);
+        const FieldStyle& box = FieldStyle::locked;
+        paintRoundedBox(p, QRectF(rect()), dp(box.radius), box.fill, box.border);
+        const PaintDirection dir(this);
+        const QRectF inner = QRectF(rect()).adjusted(dp(box.padH), 0, -dp(box.padH), 0);
+        const qreal icon = dp(box.iconSide);
         // Reading order: the value, then the lock.
-        const qreal iconX = rtl ? inner.left() : inner.right() - icon;
+        const qreal iconX = dir.atEnd(inner, icon).left();
         Ic::paint(p, QRectF(iconX, inner.center().y() - icon / 2, icon, icon), PosIcon::lock,
                   T::muted);
-        const qreal textW = inner.width() - icon - dp(7);
-        const QRectF text(rtl ? inner.right() - textW : inner.left(), inner.top(), textW,
-                          inner.height());
+        const QRectF text = dir.atStart(inner, inner.width() - icon - dp(box.gap));
         // The value itself always reads left to right.
-        page_paint::elidedLine(p, m_value, style(), text,
-                               (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
+        page_paint::elidedLine(p, m_value, style(), text, dir.startAlignment() | Qt::AlignAbsolute,
                                Qt::LeftToRight);
     }
 
@@ -183,7 +183,7 @@ QSize LockedFieldAction::sizeHint() const {
 void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    page_paint::roundedBox(painter, box, dp(10), fill(), border());
+    paintRoundedBox(painter, box, dp(10), fill(), border());
     const PaintDirection dir(this);
     const QRectF inner = box.adjusted(dp(14), 0, -dp(14), 0);
     const qreal icon = dp(14);

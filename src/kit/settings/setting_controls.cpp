@@ -5,6 +5,7 @@
 
 #include "kit/icon/ic.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
@@ -60,38 +61,42 @@ void SettingSwitch::paintButton(QPainter& painter, const Look&) {
     painter.setOpacity(opacity());
     const qreal t = (knobLeft() - 3) / 20;
     const QRectF track(0, 0, dp(46), dp(26));
-    page_paint::roundedBox(painter, track, track.height() / 2, T::mix(T::line, T::green, t));
+    paintRoundedBox(painter, track, track.height() / 2, T::mix(T::line, T::green, t));
     // Measured from the left in both reading directions.
     const QRectF knob(dp(knobLeft()), dp(3), dp(20), dp(20));
     paintShadows(painter, knob, knob.width() / 2,
                  {BoxShadow{T::withAlpha(T::shadowBase, 10), QPointF(0, 1), 2, 0},
                   BoxShadow{T::withAlpha(T::shadowBase, 8), QPointF(0, 1), 1, 0}});
-    page_paint::roundedBox(painter, knob, knob.width() / 2, T::white);
+    paintRoundedBox(painter, knob, knob.width() / 2, T::white);
+}
+
+const NoteStyle& SettingNote::styleOf(SettingNoteTone tone) {
+    return tone == SettingNoteTone::info ? NoteStyle::settingInfo : NoteStyle::settingWarn;
 }
 
 QColor SettingNote::background(SettingNoteTone tone) {
-    return tone == SettingNoteTone::info ? T::hoverTint : T::orangeSoft;
+    return styleOf(tone).fill;
 }
 
 QColor SettingNote::border(SettingNoteTone tone) {
-    return tone == SettingNoteTone::info ? QColor(0xC7, 0xEA, 0xE4) : T::orange;
+    return styleOf(tone).border;
 }
 
 QColor SettingNote::ink(SettingNoteTone tone) {
-    return tone == SettingNoteTone::info ? T::brandDeep : T::orangeDeep;
+    return styleOf(tone).ink;
 }
 
 SettingNote::SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin,
                          QWidget* parent)
     : QWidget(parent), m_tone(tone), m_margin(margin) {
     setObjectName(QStringLiteral("settingNote"));
+    const NoteStyle& style = styleOf(tone);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(dpMargins(margin.left() + 16, margin.top() + 14, margin.right() + 16,
-                                      margin.bottom() + 14));
-    row->setSpacing(dpi(11));
-    row->addWidget(new Ic(icon, 18, ink(tone)), 0, Qt::AlignTop);
-    auto* t = new TextBlock(std::move(text),
-                            AppText::sans(12.5).withLineHeight(1.55).withColor(ink(tone)));
+    row->setContentsMargins(dpMargins(margin.left() + style.padH, margin.top() + style.padV,
+                                      margin.right() + style.padH, margin.bottom() + style.padV));
+    row->setSpacing(dpi(style.gap));
+    row->addWidget(new Ic(icon, style.iconSide, style.ink), 0, Qt::AlignTop);
+    auto* t = new TextBlock(std::move(text), style.text());
     t->setObjectName(QStringLiteral("settingNoteText"));
     row->addWidget(t, 1);
 }
@@ -100,7 +105,7 @@ void SettingNote::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF box = QRectF(rect()).adjusted(dp(m_margin.left()), dp(m_margin.top()),
                                                -dp(m_margin.right()), -dp(m_margin.bottom()));
-    page_paint::roundedBox(p, box, dp(14), background(m_tone), border(m_tone));
+    paintRoundedBox(p, box, dp(styleOf(m_tone).radius), background(m_tone), border(m_tone));
 }
 
 }  // namespace velora

@@ -13,6 +13,8 @@
 
 namespace velora {
 
+struct NoteStyle;
+
 // A read-only value of a setting row: one line, cut with an ellipsis; figures
 // style with `mono`; left to right with `ltr` (times, codes, numbers).
 class SettingValue : public TextBlock {
@@ -57,6 +59,7 @@ class SettingNote : public QWidget {
 public:
     SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin = {},
                 QWidget* parent = nullptr);
+    static const NoteStyle& styleOf(SettingNoteTone tone);
     static QColor background(SettingNoteTone tone);
     static QColor border(SettingNoteTone tone);
     static QColor ink(SettingNoteTone tone);

@@ -91,7 +91,11 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
     password->edit()->setText(kPassword);
     testing::drainEvents();
     confirm()->activate();
-    settle([this] { return find("deleteAccountPending") != nullptr; });
+    // The page behind turns to its pending card once it has read the request
+    // again: the pictures wait for both.
+    settle([this] {
+        return find("deleteAccountPending") != nullptr && find("accountPendingDeletion") != nullptr;
+    });
     auto* pending = find<ModalNote>("deleteAccountPendingNote");
     ASSERT_TRUE(pending);
     EXPECT_TRUE(pending->findChild<TextBlock*>()->text().contains(

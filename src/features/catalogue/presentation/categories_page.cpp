@@ -90,10 +90,7 @@ protected:
         p.fillPath(path, T::white);
         p.save();
         p.setClipPath(path);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        p.fillRect(
-            QRectF(rtl ? card.right() - dp(4) : card.left(), card.top(), dp(4), card.height()),
-            colour);
+        p.fillRect(PaintDirection(this).atStart(card, dp(4)), colour);
         p.restore();
         p.setPen(QPen(lit ? T::brand : T::line, dp(1)));
         p.setBrush(Qt::NoBrush);
@@ -114,10 +111,12 @@ protected:
         // Bottom line: glyphs at the start, the count pill at the end.
         const qreal tile = dp(28);
         const qreal bottom = inner.bottom() - tile;
+        const PaintDirection dir(this);
+        const QRectF foot(inner.left(), bottom, inner.width(), tile);
         qreal at = 0;
         const int shown = std::min<int>(4, static_cast<int>(m_category.forms.size()));
         for (int i = 0; i < shown; ++i) {
-            const QRectF t(rtl ? inner.right() - at - tile : inner.left() + at, bottom, tile, tile);
+            const QRectF t = dir.atStart(dir.afterStart(foot, at), tile);
             p.setPen(Qt::NoPen);
             p.setBrush(T::page);
             p.drawRoundedRect(t, dp(7), dp(7));
@@ -129,15 +128,12 @@ protected:
             const QString more = QStringLiteral("+") + QString::number(m_category.forms.size() - 4);
             const auto m = ShapedText::shape(more, AppText::mono(12).withColor(T::muted),
                                              {.singleLine = true, .direction = Qt::LeftToRight});
-            m.draw(p,
-                   QRectF(rtl ? inner.right() - at - m.width() : inner.left() + at, bottom,
-                          m.width(), tile),
-                   Qt::AlignCenter);
+            m.draw(p, dir.atStart(dir.afterStart(foot, at), m.width()), Qt::AlignCenter);
         }
         const QString count = Iqd::format(m_category.itemCount) + QStringLiteral(" مادة");
         const QSizeF s = catalogue_look_pill(count);
-        const QRectF pill(rtl ? inner.left() : inner.right() - s.width(),
-                          bottom + (tile - s.height()) / 2, s.width(), s.height());
+        const QRectF pill(dir.atEnd(foot, s.width()).left(), bottom + (tile - s.height()) / 2,
+                          s.width(), s.height());
         paintCountPill(p, pill, count, colour);
     }
 
@@ -210,13 +206,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         const CategoryGrid g = grid();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF row(0, 0, width(), height());
         for (int i = 0; i < m_tiles.size(); ++i) {
             const int col = i % g.columns;
             const int rowIndex = i / g.columns;
             const qreal x = col * (g.tileWidth + 12) * dp(1);
             const qreal w = g.tileWidth * dp(1);
-            const int left = static_cast<int>(rtl ? width() - x - w : x);
+            const int left = static_cast<int>(dir.atStart(dir.afterStart(row, x), w).left());
             m_tiles[i]->setGeometry(left, rowIndex * (CategoryTile::tileHeight() + dpi(12)),
                                     static_cast<int>(w), CategoryTile::tileHeight());
         }

@@ -1,4 +1,5 @@
 #include "features/catalogue/presentation/materials_page.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -109,15 +110,14 @@ protected:
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor ink = m_selected ? T::white : T::ink2;
         const qreal d = dp(7);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF dot(rtl ? r.right() - dp(12) - d : r.left() + dp(12), r.center().y() - d / 2,
-                         d, d);
+        const PaintDirection dir(this);
+        const QRectF dot = dir.from(r, dp(12)).take(d, d);
         p.setPen(Qt::NoPen);
         p.setBrush(m_selected ? T::white : m_accent);
         p.drawEllipse(dot);
         const auto s = ShapedText::shape(m_label, AppText::sans(13).withWeight(700).withColor(ink),
                                          {.singleLine = true});
-        s.draw(p, r.adjusted(rtl ? 0 : dp(22), 0, rtl ? -dp(22) : 0, 0), Qt::AlignCenter);
+        s.draw(p, dir.afterStart(r, dp(22)), Qt::AlignCenter);
     }
 
 private:

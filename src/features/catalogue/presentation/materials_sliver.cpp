@@ -1,4 +1,5 @@
 #include "features/catalogue/presentation/materials_sliver.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -154,8 +155,9 @@ void MaterialsSliver::relayout() {
         m_table->view()->viewport()->update();
     }
     const int barWidth = m_bar->sizeHint().width();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_bar->setGeometry(rtl ? 0 : w - barWidth, 0, barWidth, h);
+    // The scroll bar along the end edge.
+    m_bar->setGeometry(int(PaintDirection(this).atEnd(QRectF(0, 0, w, h), barWidth).left()), 0,
+                       barWidth, h);
     m_bar->setVisible(m_bar->maximum() > 0);
     m_bar->raise();
     m_inLayout = false;

@@ -1,4 +1,5 @@
 #include "features/catalogue/presentation/product_sheet.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QEasingCurve>
 #include <QGridLayout>
@@ -183,13 +184,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
         const QRectF full(rect());
         const qreal lead = dp(64);
         const qreal tail = dp(46);
         const auto at = [&](qreal from, qreal w) {
-            return rtl ? QRectF(full.right() - from - w, 0, w, full.height())
-                       : QRectF(from, 0, w, full.height());
+            return dir.atStart(dir.afterStart(full, from), w);
         };
         const QRectF square = at(0, dp(8));
         p.setPen(Qt::NoPen);
@@ -202,11 +202,7 @@ protected:
         p.setBrush(T::soft);
         p.drawRoundedRect(bar, dp(4.5), dp(4.5));
         if (m_fraction > 0) {
-            QRectF fill = bar;
-            if (rtl)
-                fill.setLeft(bar.right() - bar.width() * m_fraction);
-            else
-                fill.setWidth(bar.width() * m_fraction);
+            const QRectF fill = dir.atStart(bar, bar.width() * m_fraction);
             p.setBrush(m_color);
             p.drawRoundedRect(fill, dp(4.5), dp(4.5));
         }
@@ -301,10 +297,10 @@ private:
     void place() {
         const int w = std::min(width(), dpi(kPanelMax));
         const qreal t = m_slide.currentValue().toDouble();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
         // Slides in from the start edge (the right in right to left).
         const int offset = static_cast<int>((1.0 - t) * w);
-        const int x = rtl ? width() - w + offset : -offset;
+        const int x = int(
+            PaintDirection(this).mirrored(QRectF(-offset, 0, w, height()), QRectF(rect())).left());
         m_panel->setGeometry(x, 0, w, height());
         update();
     }

@@ -1,4 +1,5 @@
 #include "features/gate/presentation/app_gate.h"
+#include "kit/layout/paint_direction.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
@@ -114,15 +115,16 @@ protected:
         QPainterPath path;
         path.addRoundedRect(track, r, r);
         painter.fillPath(path, T::line);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF band(0, 0, track.width(), track.height());
         QRectF fill;
         if (m_reached) {
             const qreal part = track.width() * 0.35;
             const qreal at = m_sweep.currentValue().toReal() * (track.width() + part) - part;
-            fill = QRectF(rtl ? track.width() - at - part : at, 0, part, track.height());
+            fill = dir.mirrored(QRectF(at, 0, part, track.height()), band);
         } else {
             const qreal half = track.width() / 2;
-            fill = QRectF(rtl ? track.width() - half : 0, 0, half, track.height());
+            fill = dir.atStart(band, half);
         }
         QPainterPath bar;
         bar.addRoundedRect(fill.intersected(track), r, r);

@@ -1,4 +1,5 @@
 #include "features/kits/presentation/kit_editor.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -106,12 +107,14 @@ private:
         const int gap = dpi(8);
         const int w = std::max(1, (width() - (cols - 1) * gap) / cols);
         const int h = rowHeight();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF band(0, 0, width(), height());
         for (int i = 0; i < m_cards.size(); ++i) {
             const int col = i % cols;
             const int row = i / cols;
             const int x = col * (w + gap);
-            m_cards[i]->setGeometry(rtl ? width() - x - w : x, row * (h + gap), w, h);
+            m_cards[i]->setGeometry(int(dir.atStart(dir.afterStart(band, x), w).left()),
+                                    row * (h + gap), w, h);
         }
         setMinimumHeight(heightForWidth(width()));
     }
@@ -157,8 +160,9 @@ protected:
         if (m_badge) {
             const int w = std::max(dpi(28), m_badge->sizeHint().width() + dpi(10));
             const int h = dpi(20);
-            const bool rtl = layoutDirection() == Qt::RightToLeft;
-            m_badge->setGeometry(rtl ? width() - w - dpi(4) : dpi(4), dpi(4), w, h);
+            // The badge in the top start corner.
+            const QRectF band = QRectF(rect()).adjusted(dpi(4), 0, -dpi(4), 0);
+            m_badge->setGeometry(int(PaintDirection(this).atStart(band, w).left()), dpi(4), w, h);
             m_badge->raise();
         }
     }

@@ -1,4 +1,5 @@
 #include "features/kits/presentation/kit_parts.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,9 +75,10 @@ void StruckText::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const qreal w = std::min<qreal>(width(), sizeHint().width());
     const qreal y = height() / 2.0;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The line from the start edge.
+    const QRectF line = PaintDirection(this).atStart(QRectF(rect()), w);
     p.setPen(QPen(style().color, dp(1.2)));
-    p.drawLine(QPointF(rtl ? width() - w : 0, y), QPointF(rtl ? width() : w, y));
+    p.drawLine(QPointF(line.left(), y), QPointF(line.right(), y));
 }
 
 HoverButton* kitIconButton(PosIcon icon, const QString& tip, std::function<void()> onTap,

@@ -1,4 +1,5 @@
 #include "features/printing/presentation/hardware_settings_card.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,9 +136,9 @@ protected:
         const qreal d = track.height() - dp(4);
         // The knob sits at the end edge when on: left in the right-to-left
         // interface, right otherwise.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const bool atRight = on != rtl;
-        const qreal x = atRight ? track.right() - dp(2) - d : track.left() + dp(2);
+        const PaintDirection dir(this);
+        const QRectF travel = track.adjusted(dp(2), 0, -dp(2), 0);
+        const qreal x = on ? dir.atEnd(travel, d).left() : dir.atStart(travel, d).left();
         p.setPen(Qt::NoPen);
         p.setBrush(T::white);
         p.drawEllipse(QRectF(x, track.top() + dp(2), d, d));

@@ -1,4 +1,5 @@
 #include "features/printing/presentation/print_button.h"
+#include "kit/layout/paint_direction.h"
 
 #include "domain/common/bidi_text.h"
 
@@ -136,8 +137,7 @@ void PrintButton::placeSpinner() {
     const qreal text = QFontMetricsF(labelStyle(T::ink).font()).horizontalAdvance(m_label);
     const qreal content = dp(kIcon) + dp(kGap) + text;
     const qreal start = (width() - content) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
+    const qreal iconX = PaintDirection(this).from(QRectF(rect()), start).take(dp(kIcon), 0).left();
     const int side = dpi(kSpinner);
     m_spinner->setGeometry(static_cast<int>(iconX + (dp(kIcon) - side) / 2), (height() - side) / 2,
                            side, side);
@@ -166,9 +166,10 @@ void PrintButton::paintButton(QPainter& p, const Look& look) {
     const qreal text = QFontMetricsF(font).horizontalAdvance(m_label);
     const qreal content = dp(kIcon) + dp(kGap) + text;
     const qreal start = (width() - content) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const qreal iconX = rtl ? width() - start - dp(kIcon) : start;
-    const qreal textX = rtl ? start : start + dp(kIcon) + dp(kGap);
+    // Reading order from the start edge: the icon, then the label.
+    auto run = PaintDirection(this).from(QRectF(rect()), start);
+    const qreal iconX = run.take(dp(kIcon), 0, dp(kGap)).left();
+    const qreal textX = run.take(text, 0).left();
     if (!m_busy) {
         Ic::paint(p, QRectF(iconX, (height() - dp(kIcon)) / 2, dp(kIcon), dp(kIcon)),
                   PosIcon::print, ink);

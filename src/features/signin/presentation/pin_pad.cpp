@@ -1,4 +1,5 @@
 #include "features/signin/presentation/pin_pad.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -68,10 +69,11 @@ protected:
         const QColor on = T::mix(T::brand, T::orange, m_tone.currentValue().toReal());
         const QColor border = T::mix(T::line, T::orange, m_tone.currentValue().toReal());
         // Dots fill from the start of the reading direction.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF row(dp(2), dp(2), (kLength - 1) * dp(kDot + kDotGap) + dp(kDot), dp(kDot));
         for (int i = 0; i < kLength; ++i) {
-            const int slot = rtl ? kLength - 1 - i : i;
-            const QRectF r(dp(2) + slot * dp(kDot + kDotGap), dp(2), dp(kDot), dp(kDot));
+            const QRectF r = dir.mirrored(
+                QRectF(dp(2) + i * dp(kDot + kDotGap), dp(2), dp(kDot), dp(kDot)), row);
             const qreal f = m_fill[i]->currentValue().toReal();
             painter.setPen(QPen(T::mix(border, on, f), dp(1.5)));
             painter.setBrush(T::withAlpha(on, qRound(255 * f)));

@@ -1,4 +1,5 @@
 #include "features/signin/presentation/pin_unlock_screen.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -154,7 +155,8 @@ private:
         const qreal g = dp(gap());
         const qreal w = (width() - (perRow - 1) * g) / perRow;
         const qreal h = dp(StaffTile::heightFor(m_compact, m_tight));
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
+        const QRectF band(0, 0, width(), height());
         int index = 0;
         for (int r = 0; r < rows.size(); ++r) {
             const int n = rows[r];
@@ -162,7 +164,7 @@ private:
             const qreal start = (width() - rowWidth) / 2;
             for (int c = 0; c < n; ++c, ++index) {
                 const qreal offset = start + c * (w + g);
-                const qreal x = rtl ? width() - offset - w : offset;
+                const qreal x = dir.atStart(dir.afterStart(band, offset), w).left();
                 m_tiles[index]->setGeometry(QRectF(x, r * (h + g), w, h).toRect());
             }
         }

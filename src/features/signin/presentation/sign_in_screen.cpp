@@ -1,4 +1,5 @@
 #include "features/signin/presentation/sign_in_screen.h"
+#include "kit/layout/paint_direction.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -56,15 +57,15 @@ protected:
         painter.fillPath(path, T::mix(T::white, T::hoverTint, look.hover));
         painter.setPen(QPen(T::mix(T::line, T::brand, look.hover), 1));
         painter.drawPath(path);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
         const qreal icon = dp(18);
         const qreal pad = dp(14);
         const qreal cy = box.center().y();
-        const QRectF lead(rtl ? box.right() - pad - icon : box.left() + pad, cy - icon / 2, icon,
-                          icon);
+        // The building at the start edge, the chevron at the end.
+        const QRectF band = box.adjusted(pad, 0, -pad, 0);
+        const QRectF lead(dir.atStart(band, icon).left(), cy - icon / 2, icon, icon);
         Ic::paint(painter, lead, PosIcon::building, T::brand);
-        const QRectF chev(rtl ? box.left() + pad : box.right() - pad - icon, cy - icon / 2, icon,
-                          icon);
+        const QRectF chev(dir.atEnd(band, icon).left(), cy - icon / 2, icon, icon);
         Ic::paint(painter, chev, PosIcon::chevL, T::mix(T::muted, T::brand, look.hover));
         const QRectF textBox = QRectF(box.left() + pad * 2 + icon, box.top(),
                                       box.width() - 4 * pad - 2 * icon, box.height());
@@ -114,7 +115,7 @@ protected:
         painter.setPen(QPen(T::mix(T::line, T::brand, look.hover), 1));
         painter.drawPath(path);
 
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const PaintDirection dir(this);
         const qreal pad = dp(14);
         const qreal side = dp(26);
         const qreal step = dp(18);
@@ -124,7 +125,7 @@ protected:
         for (int i = shown - 1; i >= 0; --i) {
             const StaffMember& m = m_staff[i];
             const qreal offset = pad + i * step;
-            const qreal x = rtl ? box.right() - offset - side : box.left() + offset;
+            const qreal x = dir.atStart(dir.afterStart(box, offset), side).left();
             const QRectF circle(x, cy - side / 2, side, side);
             painter.setPen(Qt::NoPen);
             painter.setBrush(T::white);
@@ -139,11 +140,12 @@ protected:
         }
         const qreal avatars = shown > 0 ? side + (shown - 1) * step + dp(12) : 0;
         const qreal icon = dp(18);
-        const QRectF chev(rtl ? box.left() + pad : box.right() - pad - icon, cy - icon / 2, icon,
-                          icon);
+        // The avatars at the start edge, the chevron at the end, the names between.
+        const QRectF band = box.adjusted(pad, 0, -pad, 0);
+        const QRectF chev(dir.atEnd(band, icon).left(), cy - icon / 2, icon, icon);
         Ic::paint(painter, chev, PosIcon::chevL, T::mix(T::muted, T::brand, look.hover));
         const qreal textWidth = box.width() - 2 * pad - avatars - icon - dp(10);
-        const qreal textLeft = rtl ? box.left() + pad + icon + dp(10) : box.left() + pad + avatars;
+        const qreal textLeft = dir.atEnd(dir.beforeEnd(band, icon + dp(10)), textWidth).left();
         ShapedTextOptions o;
         o.width = textWidth;
         o.singleLine = true;
