@@ -5,6 +5,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "data/parties/party_providers.h"
+#include "data/parties/rep_providers.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
@@ -19,6 +20,12 @@
 
 namespace velora::testing {
 namespace {
+
+struct Size {
+    int width;
+    int height;
+    const char* tag;
+};
 
 class PartyFormsTest : public ScreenFixture {
 protected:
@@ -193,11 +200,6 @@ TEST_F(PartyFormsTest, AddACustomerTakeAReceiptAndSeeTheStatement) {
 }
 
 TEST_F(PartyFormsTest, FormsAtPhoneWidthAndEscapeClosesWithNothing) {
-    struct Size {
-        int width;
-        int height;
-        const char* tag;
-    };
     for (const Size size : {Size{1280, 800, "desktop"}, Size{420, 820, "phone"}}) {
         SCOPED_TRACE(size.tag);
         auto* w = window(size.width, size.height);
@@ -265,6 +267,48 @@ TEST_F(PartyFormsTest, ARefusedSaveClearsTheBusyStateAndKeepsTheEntries) {
     EXPECT_TRUE(part<PosModalButton>("supplierCancel")->isEnabledButton());
     EXPECT_EQ(part<ModalTextField>("supplierName")->text(), QStringLiteral("مذخر محذوف"));
     snapshot(QStringLiteral("supplier-form-refused-desktop.png"));
+}
+
+TEST_F(PartyFormsTest, ARepresentativeIsSavedByKeyboardWithItsDefaultSupplier) {
+    sql(
+        {"INSERT INTO suppliers (id, pharmacy_id, name, is_active, created_at, updated_at) "
+         "VALUES ('s1', 'ph', 'مذخر النور', 1, 'x', 'x')"});
+    keep(supplierSummariesProvider);
+    for (const Size size : {Size{1280, 800, "desktop"}, Size{420, 820, "phone"}}) {
+        SCOPED_TRACE(size.tag);
+        auto* w = window(size.width, size.height);
+        w->setCentralWidget(new QWidget);
+        bool saved = false;
+        QPointer<OverlayRoute> route =
+            showRepFormModal(w->centralWidget(), *m_container, std::nullopt,
+                             [&](std::optional<bool> done) { saved = done.value_or(false); });
+        settleUntil([&] { return route && route->isVisible(); }, 3000);
+        auto* name = part<ModalTextField>("repName");
+        settleUntil([&] { return name->edit()->hasFocus(); }, 2000);
+        ASSERT_TRUE(name->edit()->hasFocus());
+        auto* save = part<PosModalButton>("repSave");
+        typeInto(name->edit(), QStringLiteral("  علي حسين "));
+        EXPECT_FALSE(save->isEnabledButton()) << "a company is needed too";
+        auto* company = part<ModalTextField>("repCompany");
+        tabTo(company->edit());
+        typeInto(company->edit(), QStringLiteral("   "));
+        EXPECT_FALSE(save->isEnabledButton());
+        company->edit()->clear();
+        typeInto(company->edit(), QStringLiteral("Rameda"));
+        EXPECT_TRUE(save->isEnabledButton());
+        snapshot(QStringLiteral("rep-form-%1.png").arg(QLatin1String(size.tag)));
+        if (size.width < 900) {
+            route->dismiss();
+            waitClosed(route);
+            continue;
+        }
+        press(save);
+        waitClosed(route);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(value("SELECT name FROM reps"), db::SqlValue(QStringLiteral("علي حسين")));
+        EXPECT_EQ(count("SELECT is_active FROM reps"), 1);
+        EXPECT_EQ(value("SELECT default_supplier_id FROM reps"), db::SqlValue(nullptr));
+    }
 }
 
 }  // namespace

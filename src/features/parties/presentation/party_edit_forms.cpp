@@ -5,6 +5,8 @@
 #include "core/utils/logger.h"
 #include "data/parties/party_providers.h"
 #include "data/parties/party_repository.h"
+#include "data/parties/rep_providers.h"
+#include "data/parties/rep_repository.h"
 #include "domain/parties/party_failure.h"
 #include "domain/sale/sale_failure.h"
 #include "features/parties/application/party_forms_view.h"
@@ -20,7 +22,9 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
+#include "kit/nav/page_select.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/theme/display_scale.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +38,12 @@ namespace {
 const Logger& partyEditFormsLog() {
     static const Logger logger(QStringLiteral("parties"));
     return logger;
+}
+
+QWidget* partyEditGap(int height) {
+    auto* space = new QWidget;
+    space->setFixedHeight(dpi(height));
+    return space;
 }
 
 ModalTextField* partyEditField(const char* name, ModalTextFieldOptions options) {
@@ -136,7 +146,7 @@ public:
         options.subtitle = v.subtitle;
         options.tone = PosModalTone::brand;
         options.size = PosModalSize::md;
-        auto* modal = new PosModal(v.title, PosIcon::users, {grid, notes},
+        auto* modal = new PosModal(v.title, PosIcon::users, {grid, partyEditGap(12), notes},
                                    new PosModalFooter({m_save, m_cancel}), options, this);
         modal->setObjectName(QStringLiteral("customerModal"));
         auto* layout = new QVBoxLayout(this);
@@ -334,8 +344,9 @@ public:
         PosModalOptions options;
         options.subtitle = v.subtitle;
         options.size = PosModalSize::md;
-        auto* modal = new PosModal(v.title, PosIcon::building, {m_gridHolder, notes},
-                                   new PosModalFooter({m_save, m_cancel}), options, this);
+        auto* modal =
+            new PosModal(v.title, PosIcon::building, {m_gridHolder, partyEditGap(12), notes},
+                         new PosModalFooter({m_save, m_cancel}), options, this);
         modal->setObjectName(QStringLiteral("supplierModal"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -486,6 +497,177 @@ private:
     PosModalButton* m_save;
 };
 
+// ---- Representative ------------------------------------------------------
+
+class RepFormPage : public QWidget {
+public:
+    RepFormPage(ProviderContainer& container, OverlayRoute& route, std::optional<Rep> existing)
+        : m_container(container), m_route(&route), m_existing(std::move(existing)) {
+        m_in = rep_form::start(m_existing);
+        ModalTextFieldOptions nameOptions;
+        nameOptions.hint = QStringLiteral("علي حسين الموسوي");
+        nameOptions.autofocus = true;
+        m_name = partyEditField("repName", nameOptions);
+        ModalTextFieldOptions companyOptions;
+        companyOptions.hint = QStringLiteral("Rameda");
+        companyOptions.ltr = true;
+        m_company = partyEditField("repCompany", companyOptions);
+        m_phone = partyEditField("repPhone", partyEditPhoneOptions());
+        m_status = new ModalSegmented<bool>(m_in.active,
+                                            {{true, QStringLiteral("نشط"), std::nullopt},
+                                             {false, QStringLiteral("غير نشط"), std::nullopt}},
+                                            [this](bool active) {
+                                                m_in.active = active;
+                                                m_status->setValue(active);
+                                            });
+        m_status->setObjectName(QStringLiteral("repStatus"));
+        m_name->setText(m_in.name);
+        m_company->setText(m_in.company);
+        m_phone->setText(m_in.phone);
+        auto* grid = new ModalGrid(
+            {{false, new ModalField(m_name, {.label = QStringLiteral("الاسم"), .required = true})},
+             {false,
+              new ModalField(m_company, {.label = QStringLiteral("الشركة"), .required = true})},
+             {false, new ModalField(m_phone, QStringLiteral("الهاتف"))},
+             {false, new ModalField(m_status, QStringLiteral("الحالة"))}});
+        auto* selectBox = new QWidget;
+        m_selectHolder = new QVBoxLayout(selectBox);
+        m_selectHolder->setContentsMargins(0, 0, 0, 0);
+        auto* supplierField = new ModalField(
+            selectBox, {.label = QStringLiteral("المذخر الافتراضي"),
+                        .help = QStringLiteral("المذخر الذي تصل بضاعته عبره عادة — اختياري")});
+        m_notesField = new ModalTextArea(QStringLiteral("يمر كل خميس"), 3);
+        m_notesField->setObjectName(QStringLiteral("repNotes"));
+        m_notesField->setText(m_in.notes);
+        auto* errorBox = new QWidget;
+        m_error = new QVBoxLayout(errorBox);
+        m_error->setContentsMargins(0, 0, 0, 0);
+
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel->setObjectName(QStringLiteral("repCancel"));
+        m_save = new PosModalButton(QStringLiteral("حفظ"), {}, PosModalButtonKind::brand,
+                                    PosIcon::check);
+        m_save->setObjectName(QStringLiteral("repSave"));
+        PosModalOptions options;
+        options.subtitle = QStringLiteral("المندوب يمثّل شركة مصنّعة — وهو من يَعِد بالبونص");
+        options.size = PosModalSize::md;
+        auto* modal = new PosModal(
+            rep_form::of(m_existing, {}, m_in).title, PosIcon::users,
+            {grid, partyEditGap(13), supplierField, partyEditGap(13),
+             new ModalField(m_notesField, QStringLiteral("ملاحظات")), partyEditGap(12), errorBox},
+            new PosModalFooter({m_save, m_cancel}), options, this);
+        modal->setObjectName(QStringLiteral("repModal"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(modal);
+
+        auto changed = [this] { refresh(); };
+        for (ModalTextField* f : {m_name, m_company, m_phone})
+            connect(f->edit(), &QLineEdit::textChanged, this, changed);
+        connect(m_notesField->edit(), &QPlainTextEdit::textChanged, this, changed);
+        container.listen(supplierSummariesProvider, this, [this](const auto&) { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() {
+        m_in.name = m_name->text();
+        m_in.company = m_company->text();
+        m_in.phone = m_phone->text();
+        m_in.notes = m_notesField->text();
+        const auto suppliers = m_container.read(supplierSummariesProvider);
+        const QList<SupplierSummary>* list = suppliers.valueOrNull();
+        show(rep_form::of(m_existing, list ? *list : QList<SupplierSummary>{}, m_in));
+    }
+    void show(const RepFormView& v) {
+        if (v.suppliers != m_shownSuppliers) {
+            m_shownSuppliers = v.suppliers;
+            clearLayout(m_selectHolder);
+            PageSelectItems items;
+            for (const RepSupplierOption& o : v.suppliers)
+                items.append({QVariant(o.value), o.label});
+            auto* select =
+                new PageSelect(QVariant(m_in.supplierId), items, [this](const QVariant& value) {
+                    m_in.supplierId = value.toString();
+                    if (m_select)
+                        m_select->setValue(value);
+                });
+            select->setObjectName(QStringLiteral("repSupplier"));
+            m_select = select;
+            m_selectHolder->addWidget(select);
+        }
+        m_save->setBusy(v.busy);
+        m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })
+                                        : std::function<void()>());
+        m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] { m_route->dismiss(); })
+                                            : std::function<void()>());
+        if (v.error != m_shownError) {
+            m_shownError = v.error;
+            showNoteIn(m_error, QStringLiteral("repError"), v.error, ModalNoteTone::danger);
+        }
+    }
+    void save() {
+        if (m_in.saving)
+            return;
+        std::optional<QString> pharmacyId;
+        if (!m_existing) {
+            const auto pharmacy = currentOrNone(m_container.read(pharmacyProvider));
+            if (!pharmacy)
+                return;
+            pharmacyId = pharmacy->id;
+        }
+        auto repository = m_container.read(repRepositoryProvider);
+        QCoro::Task<> task =
+            m_existing
+                ? repository->update(m_existing->id, m_in.name, m_in.company, m_in.phone,
+                                     m_in.supplierId, m_in.supplierId.isEmpty(), m_in.notes,
+                                     m_in.active)
+                : partyEditDrop(repository->create(m_in.company, m_in.supplierId, m_in.active,
+                                                   m_in.name, m_in.notes, *pharmacyId, m_in.phone));
+        m_in.saving = true;
+        m_in.error.clear();
+        refresh();
+        runUnawaited(run(QPointer<RepFormPage>(this), repository, std::move(task)));
+    }
+    static QCoro::Task<> partyEditDrop(QCoro::Task<QString> task) { co_await std::move(task); }
+    static QCoro::Task<> run(QPointer<RepFormPage> self,
+                             std::shared_ptr<RepRepository> /*alive while the task runs*/,
+                             QCoro::Task<> task) {
+        std::exception_ptr error;
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->m_in.saving = false;
+            self->m_in.error = partyEditFailureText(error);
+            self->refresh();
+            co_return;
+        }
+        self->m_route->closeWith(true);
+    }
+
+    ProviderContainer& m_container;
+    QPointer<OverlayRoute> m_route;
+    std::optional<Rep> m_existing;
+    RepFormInput m_in;
+    ModalTextField* m_name;
+    ModalTextField* m_company;
+    ModalTextField* m_phone;
+    ModalSegmented<bool>* m_status;
+    QVBoxLayout* m_selectHolder;
+    QPointer<PageSelect> m_select;
+    QList<RepSupplierOption> m_shownSuppliers;
+    ModalTextArea* m_notesField;
+    QVBoxLayout* m_error;
+    QString m_shownError;
+    PosModalButton* m_cancel;
+    PosModalButton* m_save;
+};
+
 }  // namespace
 
 OverlayRoute* showCustomerForm(QWidget* context, ProviderContainer& container,
@@ -496,6 +678,18 @@ OverlayRoute* showCustomerForm(QWidget* context, ProviderContainer& container,
         context,
         [c, initial](OverlayRoute& route) -> QWidget* {
             return new CustomerFormPage(*c, route, initial);
+        },
+        std::move(onResult));
+}
+
+OverlayRoute* showRepFormModal(QWidget* context, ProviderContainer& container,
+                               std::optional<Rep> existing,
+                               std::function<void(std::optional<bool>)> onResult) {
+    ProviderContainer* c = &container;
+    return showPosModal<bool>(
+        context,
+        [c, existing](OverlayRoute& route) -> QWidget* {
+            return new RepFormPage(*c, route, existing);
         },
         std::move(onResult));
 }

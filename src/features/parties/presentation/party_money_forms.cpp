@@ -60,6 +60,12 @@ TextBlock* partyMoneyText(const QString& text, qreal size, const QColor& color, 
     return block;
 }
 
+QWidget* partyMoneyGap(int height) {
+    auto* space = new QWidget;
+    space->setFixedHeight(dpi(height));
+    return space;
+}
+
 QVBoxLayout* partyMoneyHolder(QWidget*& box) {
     box = new QWidget;
     auto* layout = new QVBoxLayout(box);
@@ -139,10 +145,12 @@ public:
         PosModalOptions options;
         options.subtitle = v.subtitle;
         options.size = PosModalSize::sm;
-        auto* modal = new PosModal(v.title, PosIcon::wallet,
-                                   {m_balance, amountField, m_quickBox, notesBox, methodField,
-                                    noteField, m_after, gateBox, errorBox},
-                                   new PosModalFooter({m_save, m_cancel}), options, this);
+        auto* modal =
+            new PosModal(v.title, PosIcon::wallet,
+                         {m_balance, partyMoneyGap(10), amountField, partyMoneyGap(8), m_quickBox,
+                          notesBox, partyMoneyGap(12), methodField, partyMoneyGap(12), noteField,
+                          partyMoneyGap(10), m_after, gateBox, errorBox},
+                         new PosModalFooter({m_save, m_cancel}), options, this);
         modal->setObjectName(QStringLiteral("voucherModal"));
         m_quickBox->setVisible(!v.quick.isEmpty());
         auto* layout = new QVBoxLayout(this);
