@@ -311,5 +311,24 @@ TEST_F(PartyFormsTest, ARepresentativeIsSavedByKeyboardWithItsDefaultSupplier) {
     }
 }
 
+TEST_F(PartyFormsTest, AnUnexpectedFailureLeavesTheFormUsableWithTheFixedText) {
+    auto* w = window(1280, 800);
+    w->setCentralWidget(new QWidget);
+    QPointer<OverlayRoute> route = showCustomerForm(w->centralWidget(), *m_container, std::nullopt);
+    settleUntil([&] { return route && route->isVisible(); }, 3000);
+    typeInto(part<ModalTextField>("customerName")->edit(), QStringLiteral("سعاد"));
+    // The table is gone under the form: a database error, not a refusal.
+    sql({"ALTER TABLE customers RENAME TO customers_away"});
+    auto* save = part<PosModalButton>("customerSave");
+    press(save);
+    settleUntil([&] { return part("customerError") != nullptr; });
+    ASSERT_NE(part("customerError"), nullptr);
+    EXPECT_FALSE(save->isBusy());
+    EXPECT_TRUE(part<PosModalButton>("customerCancel")->isEnabledButton());
+    EXPECT_EQ(part<ModalTextField>("customerName")->text(), QStringLiteral("سعاد"));
+    snapshot(QStringLiteral("customer-form-unexpected-desktop.png"));
+    sql({"ALTER TABLE customers_away RENAME TO customers"});
+}
+
 }  // namespace
 }  // namespace velora::testing
