@@ -41,7 +41,8 @@ ExpiryReading readExpiry(const QString& typed) {
         return {ExpiryVerdict::bad, std::nullopt};
     const int m = monthDigits.toInt();
     const bool valid = m >= 1 && m <= 12;
-    if ((monthDigits.size() == 2 && !valid) || (monthDigits == QLatin1String("0") && !yearDigits.isEmpty()))
+    if ((monthDigits.size() == 2 && !valid) ||
+        (monthDigits == QLatin1String("0") && !yearDigits.isEmpty()))
         return {ExpiryVerdict::bad, std::nullopt};
     if (yearDigits.size() == 2 && yearDigits != QLatin1String("20")) {
         if (!valid)
@@ -77,8 +78,7 @@ TextEditValue formatExpiryTyping(const TextEditValue&, const TextEditValue& newV
 }
 
 std::optional<QDate> parseDocDate(const QString& typed) {
-    const QStringList parts =
-        typed.trimmed().split(QRegularExpression(QStringLiteral("[/.\\-]")));
+    const QStringList parts = typed.trimmed().split(QRegularExpression(QStringLiteral("[/.\\-]")));
     if (parts.size() != 3)
         return std::nullopt;
     int values[3] = {0, 0, 0};
