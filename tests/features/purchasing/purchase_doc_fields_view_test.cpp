@@ -160,6 +160,14 @@ TEST_F(PurchaseDocFieldsTest, ADateBoxThatDoesNotReadHoldsThePosting) {
 
     EXPECT_EQ(purchase_doc_fields::initialDateText(form(), QDate(2026, 5, 4)),
               QStringLiteral("04/05/2026"));
+
+    // A box first shown on a form without a date puts today's in; one shown
+    // on a form with a date leaves it.
+    purchase_doc_fields::dateFieldShown(m_form, QDate(2026, 5, 4));
+    EXPECT_EQ(form().supplierDocDate, QDate(2026, 5, 4));
+    purchase_doc_fields::typeDocDate(m_form, QStringLiteral("01/05/2026"));
+    purchase_doc_fields::dateFieldShown(m_form, QDate(2026, 5, 4));
+    EXPECT_EQ(form().supplierDocDate, QDate(2026, 5, 1));
 }
 
 TEST_F(PurchaseDocFieldsTest, TheDiscountIsAWholePercent) {

@@ -1,6 +1,8 @@
 #include "features/purchasing/application/purchase_doc_fields_view.h"
 
 #include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/clock.h"
 #include "data/purchasing/purchasing_providers.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -96,6 +98,11 @@ std::optional<QString> typePaid(PurchaseForm& form, const QString& text) {
     return kept == 0 ? QString() : Iqd::format(kept);
 }
 
+void dateFieldShown(PurchaseForm& form, const QDate& today) {
+    if (!form.state().supplierDocDate && !form.state().supplierDocDateUnread)
+        form.setSupplierDoc(std::nullopt, today);
+}
+
 QString initialDateText(const PurchaseFormState& form, const QDate& today) {
     return purchase_field_text::docDateText(form.supplierDocDate.value_or(today));
 }
@@ -142,6 +149,11 @@ void PurchaseDocFieldsViewHolder::setDocNo(const QString& text) {
 
 void PurchaseDocFieldsViewHolder::setDocDateText(const QString& text) {
     purchase_doc_fields::typeDocDate(form(), text);
+}
+
+void PurchaseDocFieldsViewHolder::dateFieldShown() {
+    purchase_doc_fields::dateFieldShown(
+        form(), m_container.read(clockProvider)->now().toLocalTime().date());
 }
 
 void PurchaseDocFieldsViewHolder::setSettlement(PurchaseSettlement settlement) {

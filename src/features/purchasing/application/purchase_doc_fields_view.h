@@ -70,6 +70,9 @@ void typeDocDate(PurchaseForm& form, const QString& text);
 void typeDiscount(PurchaseForm& form, const QString& text);
 std::optional<QString> typePaid(PurchaseForm& form, const QString& text);
 
+// The date box was first shown: a form without a paper date takes today's.
+void dateFieldShown(PurchaseForm& form, const QDate& today);
+
 // The boxes' first texts.
 QString initialDateText(const PurchaseFormState& form, const QDate& today);
 QString initialPaidText(const PurchaseFormState& form);
@@ -86,6 +89,8 @@ public:
     void chooseSupplier(const SupplierRow& supplier);
     void setDocNo(const QString& text);
     void setDocDateText(const QString& text);
+    // The date box is on screen: today's date goes in when there is none.
+    void dateFieldShown();
     void setSettlement(PurchaseSettlement settlement);
     // The text the paid box is rewritten to, when the form clamped the amount.
     std::optional<QString> setPaidText(const QString& text);
