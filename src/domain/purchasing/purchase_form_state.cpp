@@ -245,6 +245,10 @@ QStringList PurchaseFormState::problems(const QDate& today) const {
         out << QStringLiteral("تشغيلة مكرّرة في أكثر من سطر: ") + joinIsolated(repeated);
     if (!opening && settlement == PurchaseSettlement::credit && paidIqd > totalIqd())
         out << QStringLiteral("المدفوع أكبر من الإجمالي");
+    if (!opening && supplierDocDateUnread)
+        out << QStringLiteral("تاريخ القائمة غير صحيح");
+    if (!opening && supplierDiscountUnread)
+        out << QStringLiteral("خصم المذخر يجب أن يكون عدداً صحيحاً");
     return out;
 }
 

@@ -42,6 +42,10 @@ struct PurchaseFormState {
     int supplierDiscountPercent = 0;  // 0..100
     std::optional<QString> supplierDocNo;
     std::optional<QDate> supplierDocDate;
+    // The date or discount box holds text that does not read: the form's
+    // value is not what the box shows, so posting waits until it is put right.
+    bool supplierDocDateUnread = false;
+    bool supplierDiscountUnread = false;
 
     // A new form with a fresh draft id.
     static PurchaseFormState fresh(bool opening = false);

@@ -205,7 +205,35 @@ void PurchaseForm::setSupplierDoc(const std::optional<QString>& number,
     PurchaseFormChanges changes;
     changes.supplierDocNo = number;
     changes.supplierDocDate = date;
-    publish(state().copyWith(changes), false);
+    PurchaseFormState next = state().copyWith(changes);
+    if (date)
+        next.supplierDocDateUnread = false;
+    publish(std::move(next), false);
+}
+
+void PurchaseForm::clearSupplierDocDate() {
+    if (m_locked)
+        return;
+    PurchaseFormState next = state();
+    next.supplierDocDate.reset();
+    next.supplierDocDateUnread = false;
+    publish(std::move(next), false);
+}
+
+void PurchaseForm::setSupplierDocDateUnread(bool unread) {
+    if (m_locked)
+        return;
+    PurchaseFormState next = state();
+    next.supplierDocDateUnread = unread;
+    publish(std::move(next), false);
+}
+
+void PurchaseForm::setSupplierDiscountUnread(bool unread) {
+    if (m_locked)
+        return;
+    PurchaseFormState next = state();
+    next.supplierDiscountUnread = unread;
+    publish(std::move(next), false);
 }
 
 void PurchaseForm::setSettlement(PurchaseSettlement settlement) {
@@ -231,6 +259,7 @@ void PurchaseForm::setSupplierDiscountPercent(int percent) {
         return;
     PurchaseFormState next = state();
     next.supplierDiscountPercent = std::clamp(percent, 0, 100);
+    next.supplierDiscountUnread = false;
     publish(std::move(next), false);
 }
 

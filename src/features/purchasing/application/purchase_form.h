@@ -52,6 +52,12 @@ public:
     void setLineLevel(int index, PackLevel level);
     void setSupplier(const SupplierRow& supplier);
     void setSupplierDoc(const std::optional<QString>& number, const std::optional<QDate>& date);
+    // The date box was emptied: the delivery has no paper date.
+    void clearSupplierDocDate();
+    // The date or discount box holds text that does not read (a date or
+    // percent that is set clears it again).
+    void setSupplierDocDateUnread(bool unread);
+    void setSupplierDiscountUnread(bool unread);
     void setSettlement(PurchaseSettlement settlement);
     void setPaid(std::int64_t amountIqd);
     void setSupplierDiscountPercent(int percent);
