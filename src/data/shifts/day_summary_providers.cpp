@@ -31,8 +31,8 @@ const StreamProvider<std::optional<QString>> latestSealedDayProvider{
     }),
     Lifetime::AutoDispose};
 
-const StreamProvider<std::optional<RecentSealedDay>> recentDaySummaryProvider{
-    QStringLiteral("recentDaySummaryProvider"), fromWatchedQuery([](Ref& ref) {
+const StreamProvider<std::optional<RecentSealedDay>> recentSealedDayProvider{
+    QStringLiteral("recentSealedDayProvider"), fromWatchedQuery([](Ref& ref) {
         const QString yesterday =
             DaySummaryRepository::daysBefore(ref.watch(businessDateProvider), 1);
         return ref.watch(daySummaryRepositoryProvider)->watchRecentSealedDay(yesterday);

@@ -25,6 +25,6 @@ extern const FutureProviderFamily<std::optional<DaySummary>, QString> daySummary
 extern const StreamProvider<std::optional<QString>> latestSealedDayProvider;
 // The newest live closure of yesterday or later, with its net sales; none
 // without one. Follows the business date and every change to the closures.
-extern const StreamProvider<std::optional<RecentSealedDay>> recentDaySummaryProvider;
+extern const StreamProvider<std::optional<RecentSealedDay>> recentSealedDayProvider;
 
 }  // namespace velora
