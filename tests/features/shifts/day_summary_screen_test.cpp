@@ -3,6 +3,9 @@
 
 #include "features/shifts/presentation/day_summary_screen.h"
 
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/presentation/print_button.h"
+
 #include "shift_fixture.h"
 #include "support/rows.h"
 
@@ -15,6 +18,18 @@ namespace {
 
 class DaySummaryScreenTest : public testing::ShiftFixture {
 protected:
+    void SetUp() override {
+        ShiftFixture::SetUp();
+        // As the root links it.
+        setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
+                                       std::function<QCoro::Task<PrintResult>()> print) {
+            return new PrintButton(c, label, std::move(print), true);
+        });
+    }
+    void TearDown() override {
+        setPrintActionButtonFactory({});
+        ShiftFixture::TearDown();
+    }
     void sealDay() {
         sql({testing::insertRow("day_closures", {{"business_date", "2026-03-09"},
                                                  {"closed_at", "2026-03-09T19:40:00.000Z"},

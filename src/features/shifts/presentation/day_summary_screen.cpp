@@ -1,8 +1,9 @@
 #include "features/shifts/presentation/day_summary_screen.h"
 
 #include "core/providers/provider_container.h"
+#include "core/utils/ready_task.h"
 #include "domain/common/iqd.h"
-#include "features/printing/presentation/print_button.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/day_summary_view.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -474,12 +476,15 @@ private:
         for (int i = 0; i < v.cards.size(); ++i) {
             QWidget* print = nullptr;
             if (i == 7) {
-                if (v.printOffered) {
-                    auto* button = new PrintButton(
-                        m_container, QStringLiteral("طباعة تقرير Z"),
-                        [holder = m_holder] { return holder->printZ(); }, true);
-                    button->setObjectName(QStringLiteral("daySummaryPrint"));
-                    print = button;
+                const PrintActionButtonFactory button = printActionButtonFactory();
+                if (v.printOffered && button) {
+                    print = button(m_container, QStringLiteral("طباعة تقرير Z"),
+                                   [holder = QPointer<DaySummaryViewHolder>(m_holder)] {
+                                       return holder ? holder->printZ()
+                                                     : readyTask(PrintResult::failure(
+                                                           QStringLiteral("تعذّرت الطباعة")));
+                                   });
+                    print->setObjectName(QStringLiteral("daySummaryPrint"));
                 } else {
                     auto* refusal = daySummaryLabel(v.printRefusal,
                                                     AppText::sans(14).withColor(T::ink2), nullptr);
