@@ -152,11 +152,15 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
         lines->addSpacing(wide ? 36 : 60);
         if (printControl) {
             printControl->setParent(w);
-            lines->addWidget(printControl, 0, Qt::AlignHCenter);
+            if (qobject_cast<QLabel*>(printControl))
+                lines->addWidget(printControl);
+            else
+                lines->addWidget(printControl, 0, Qt::AlignHCenter);
         }
         auto* again = new QPushButton(QStringLiteral("من البداية"), w);
         again->setObjectName(QStringLiteral("daySummaryRestart"));
         again->setMinimumHeight(54);
+        again->setMinimumWidth(240);
         again->setFont(AppText::sans(16).withWeight(800).font());
         QObject::connect(again, &QPushButton::clicked, w, restart);
         lines->addWidget(again, 0, Qt::AlignHCenter);
