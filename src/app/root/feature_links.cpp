@@ -55,6 +55,10 @@ void installFeatureLinks() {
                 },
                 true);
         });
+    setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
+                                   std::function<QCoro::Task<PrintResult>()> print) -> QWidget* {
+        return new PrintButton(c, label, std::move(print), true);
+    });
     setAccountPageFactory([](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
         return new AccountPage(c, std::move(onBack));
     });

@@ -14,6 +14,7 @@ struct ScreenRegistry {
     ScreenFactory gateHome;
     AccountPageFactory accountPage;
     ReceiptPrintButtonFactory receiptPrintButton;
+    PrintActionButtonFactory printActionButton;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -63,6 +64,14 @@ void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory) {
 
 ReceiptPrintButtonFactory receiptPrintButtonFactory() {
     return screenRegistry().receiptPrintButton;
+}
+
+void setPrintActionButtonFactory(PrintActionButtonFactory factory) {
+    screenRegistry().printActionButton = std::move(factory);
+}
+
+PrintActionButtonFactory printActionButtonFactory() {
+    return screenRegistry().printActionButton;
 }
 
 }  // namespace velora

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/printing/print_result.h"
+
+#include <qcoro/qcorotask.h>
+
 #include "domain/navigation/destination.h"
 
 #include <QString>
@@ -43,5 +47,12 @@ using ReceiptPrintButtonFactory =
     std::function<QWidget*(ProviderContainer&, const QString& label, const QString& invoiceId)>;
 void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory);
 ReceiptPrintButtonFactory receiptPrintButtonFactory();
+
+// The printing area's button for a print by hand (the day summary's Z): it
+// runs `print` and shows how it went.
+using PrintActionButtonFactory = std::function<QWidget*(
+    ProviderContainer&, const QString& label, std::function<QCoro::Task<PrintResult>()> print)>;
+void setPrintActionButtonFactory(PrintActionButtonFactory factory);
+PrintActionButtonFactory printActionButtonFactory();
 
 }  // namespace velora

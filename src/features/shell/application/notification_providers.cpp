@@ -1,5 +1,7 @@
 #include "features/shell/application/notification_providers.h"
 
+#include "data/shifts/day_summary_providers.h"
+
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
 #include "data/preferences/notification_seen_repository.h"
@@ -109,8 +111,13 @@ int unreadCount(const QList<AppNotification>& notifications,
 }
 
 const Provider<std::optional<RecentDaySummary>> recentDaySummaryProvider{
-    QStringLiteral("recentDaySummaryProvider"),
-    [](Ref&) { return std::optional<RecentDaySummary>{}; }};
+    QStringLiteral("recentDaySummaryProvider"), [](Ref& ref) -> std::optional<RecentDaySummary> {
+        const auto day = ref.watch(recentSealedDayProvider);
+        const auto* held = day.valueOrNull();
+        if (!held || !held->has_value())
+            return std::nullopt;
+        return RecentDaySummary{(*held)->date, (*held)->netIqd};
+    }};
 
 namespace {
 

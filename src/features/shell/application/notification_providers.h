@@ -88,7 +88,7 @@ struct RecentDaySummary {
     friend bool operator==(const RecentDaySummary&, const RecentDaySummary&) = default;
 };
 
-// None until the day close is built.
+// The newest live closure of yesterday or later (recentSealedDayProvider).
 extern const Provider<std::optional<RecentDaySummary>> recentDaySummaryProvider;
 
 // "ملخص يوم 3 آذار" and "تم ختم اليوم · صافي 1,234,567 دينار".

@@ -1,0 +1,56 @@
+#include "data/inventory/expiry_repository.h"
+
+#include "core/database/connection.h"
+#include "core/utils/clock.h"
+#include "data/inventory/batch_on_hand_sql_p.h"
+
+namespace velora {
+
+namespace {
+
+constexpr const char* kExpiringSql =
+    "WITH " VELORA_BATCH_ON_HAND_CTE
+    " SELECT o.batch_id,"
+    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN TRIM(p.name)"
+    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
+    "        b.batch_number, b.expiry_date, o.qty"
+    "   FROM on_hand o"
+    "   JOIN batches b ON b.id = o.batch_id"
+    "   JOIN products p ON p.id = o.product_id"
+    "  WHERE p.is_active = 1 AND o.qty > 0"
+    "  ORDER BY b.expiry_date, b.batch_number, o.batch_id";
+
+// "YYYY-MM-DD" (anything after the day ignored) or "YYYY-MM" (its first day).
+QDate expiryRepositoryDateOf(const std::optional<QString>& text) {
+    if (!text)
+        return {};
+    const QString trimmed = text->trimmed();
+    QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    if (!date.isValid() && trimmed.size() == 7)
+        date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM"));
+    return date;
+}
+
+}  // namespace
+
+QCoro::Task<QList<ExpiringBatch>> ExpiryRepository::batches(QString warehouseId) const {
+    const QDate today = m_clock->now().toLocalTime().date();
+    return m_database->read([warehouseId, today](db::Connection& c) {
+        QList<ExpiringBatch> rows;
+        c.queryAll(kExpiringSql, {warehouseId}, [&rows, today](const db::Row& row) {
+            const QDate expiry =
+                expiryRepositoryDateOf(row.get<std::optional<QString>>("expiry_date"));
+            if (expiry.isValid()) {
+                rows.append(ExpiringBatch{
+                    row.get<QString>("batch_id"),
+                    row.get<std::optional<QString>>("display_name").value_or(QString()),
+                    row.get<std::optional<QString>>("batch_number").value_or(QString()), expiry,
+                    today.daysTo(expiry), row.get<std::optional<std::int64_t>>("qty").value_or(0)});
+            }
+            return 0;
+        });
+        return rows;
+    });
+}
+
+}  // namespace velora

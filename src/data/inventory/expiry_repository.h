@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace velora {
+
+class Clock;
+
+// A batch of an active product with pieces on hand in one warehouse.
+struct ExpiringBatch {
+    QString batchId;
+    QString displayName;  // `name` trimmed when not empty, else `name_ar`, else empty
+    QString batchNumber;  // empty when none
+    QDate expiryDate;
+    // Whole days from today to the expiry date; below 0 once expired.
+    std::int64_t daysLeft = 0;
+    std::int64_t onHandUnits = 0;
+    friend bool operator==(const ExpiringBatch&, const ExpiringBatch&) = default;
+};
+
+// The batches on hand in a warehouse by their expiry. "Today" is the clock's
+// local date.
+class ExpiryRepository {
+public:
+    ExpiryRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
+
+    // By expiry date, then batch number; one read. A batch whose expiry does
+    // not read as a date is left out.
+    QCoro::Task<QList<ExpiringBatch>> batches(QString warehouseId) const;
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
+};
+
+}  // namespace velora

@@ -1,0 +1,43 @@
+#include "data/inventory/shortage_repository.h"
+
+#include "core/database/connection.h"
+#include "data/inventory/batch_on_hand_sql_p.h"
+
+namespace velora {
+
+namespace {
+
+constexpr const char* kShortagesSql =
+    "WITH " VELORA_BATCH_ON_HAND_CTE
+    ", per_product AS (SELECT product_id, SUM(qty) AS qty FROM on_hand GROUP BY product_id)"
+    " SELECT p.id AS product_id,"
+    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN p.name"
+    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
+    "        COALESCE(q.qty, 0) AS on_hand,"
+    "        CASE WHEN COALESCE(p.reorder_point_units, 0) > 0 THEN p.reorder_point_units"
+    "             ELSE COALESCE(ph.low_stock_floor_units, 0) END AS reorder_point"
+    "   FROM products p"
+    "   LEFT JOIN per_product q ON q.product_id = p.id"
+    "   LEFT JOIN pharmacies ph ON ph.id = p.pharmacy_id"
+    "  WHERE p.is_active = 1 AND reorder_point > 0 AND on_hand < reorder_point"
+    "  ORDER BY on_hand, display_name, p.id";
+
+ShortageRow shortageRowOf(const db::Row& row) {
+    return ShortageRow{row.get<QString>("product_id"),
+                       row.get<std::optional<QString>>("display_name").value_or(QString()),
+                       row.get<std::optional<std::int64_t>>("on_hand").value_or(0),
+                       row.get<std::optional<std::int64_t>>("reorder_point").value_or(0)};
+}
+
+}  // namespace
+
+QCoro::Task<QList<ShortageRow>> ShortageRepository::shortages(QString warehouseId) const {
+    return m_database->read([warehouseId](db::Connection& c) {
+        QList<ShortageRow> rows;
+        for (ShortageRow& r : c.queryAll(kShortagesSql, {warehouseId}, &shortageRowOf))
+            rows.append(std::move(r));
+        return rows;
+    });
+}
+
+}  // namespace velora

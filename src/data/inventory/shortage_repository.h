@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace velora {
+
+// An active product below its reorder point in one warehouse.
+struct ShortageRow {
+    QString productId;
+    QString displayName;  // `name` when it has text, else `name_ar`, else empty
+    std::int64_t onHandUnits = 0;
+    // The product's reorder point, or the pharmacy's floor when it has none.
+    std::int64_t reorderPointUnits = 0;
+    friend bool operator==(const ShortageRow&, const ShortageRow&) = default;
+};
+
+// The products that run short in a warehouse. Pieces on hand count the
+// batches not in quarantine: each batch's newest snapshot in the warehouse
+// plus its movements there since.
+class ShortageRepository {
+public:
+    explicit ShortageRepository(std::shared_ptr<db::ConnectionPool> database)
+        : m_database(std::move(database)) {}
+
+    // Fewest pieces first, then by name; one read.
+    QCoro::Task<QList<ShortageRow>> shortages(QString warehouseId) const;
+
+private:
+    std::shared_ptr<db::ConnectionPool> m_database;
+};
+
+}  // namespace velora

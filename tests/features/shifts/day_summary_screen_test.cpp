@@ -1,0 +1,169 @@
+// The day summary on screen: its three layouts, paging by the keys and the
+// progress bar, the closing card's print offer and the states without data.
+
+#include "features/shifts/presentation/day_summary_screen.h"
+
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/presentation/print_button.h"
+
+#include "shift_fixture.h"
+#include "support/rows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace velora {
+namespace {
+
+class DaySummaryScreenTest : public testing::ShiftFixture {
+protected:
+    void SetUp() override {
+        ShiftFixture::SetUp();
+        // As the root links it.
+        setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
+                                       std::function<QCoro::Task<PrintResult>()> print) {
+            return new PrintButton(c, label, std::move(print), true);
+        });
+    }
+    void TearDown() override {
+        setPrintActionButtonFactory({});
+        ShiftFixture::TearDown();
+    }
+    void sealDay() {
+        sql({testing::insertRow("day_closures", {{"business_date", "2026-03-09"},
+                                                 {"closed_at", "2026-03-09T19:40:00.000Z"},
+                                                 {"closed_by", "u1"},
+                                                 {"total_sales_iqd", "1250000"},
+                                                 {"total_returns_iqd", "35000"},
+                                                 {"cogs_iqd", "800000"},
+                                                 {"invoice_count", "84"},
+                                                 {"return_count", "2"},
+                                                 {"counted_cash_iqd", "498000"},
+                                                 {"expected_cash_iqd", "500000"},
+                                                 {"closing_float_iqd", "25000"}}),
+             testing::insertRow("invoices", {{"id", "s1"},
+                                             {"doc_type", "sale"},
+                                             {"status", "posted"},
+                                             {"total_iqd", "250000"},
+                                             {"business_date", "2026-03-09"},
+                                             {"occurred_at", "2026-03-09T10:20:00.000Z"}}),
+             testing::insertRow("invoice_items", {{"invoice_id", "s1"},
+                                                  {"product_id", "p1"},
+                                                  {"product_name_snapshot", "باراسيتامول 500"},
+                                                  {"qty_base_units", "24"}})});
+    }
+    QWidget* open(int width, int height, const char* date = "2026-03-09") {
+        window(width, height);
+        QWidget* s = showDaySummary(m_window.get(), *m_container, QString::fromLatin1(date));
+        settleUntil([this] {
+            auto* message = part<QLabel>("daySummaryMessage");
+            return part<QWidget>("daySummaryCard0") ||
+                   (message && message->isVisible() && message->text() != QStringLiteral("…"));
+        });
+        settle();
+        return s;
+    }
+    void key(int k) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : part<QWidget>("daySummary"),
+            static_cast<Qt::Key>(k));
+        settle();
+    }
+    // The card whose page stands in the panel.
+    int shown() {
+        for (int i = 0; i < 8; ++i) {
+            auto* card = part<QWidget>(QStringLiteral("daySummaryCard%1").arg(i).toLatin1());
+            if (card && card->geometry().topLeft() == QPoint(0, 0))
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(DaySummaryScreenTest, WideLayoutPagesWithTheKeysAndTheBar) {
+    seedTill({"open_shift", "print_z"});
+    sealDay();
+    QPointer<QWidget> screen = open(1280, 800);
+    ASSERT_TRUE(part<QWidget>("daySummaryCard0"));
+    EXPECT_EQ(shown(), 0);
+    EXPECT_FALSE(part<QWidget>("daySummaryPrev")->isVisible());
+    EXPECT_TRUE(part<QWidget>("daySummaryNext")->isVisible());
+    snapshot("day_summary_wide_0.png");
+    key(Qt::Key_Up);
+    EXPECT_EQ(shown(), 0) << "nothing before the first card";
+    key(Qt::Key_Left);
+    EXPECT_EQ(shown(), 1) << "in right-to-left the next card comes from the left";
+    snapshot("day_summary_wide_1.png");
+    key(Qt::Key_Right);
+    EXPECT_EQ(shown(), 0);
+    QTest::mouseClick(part<QPushButton>("daySummarySegment5"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), 5);
+    snapshot("day_summary_wide_5.png");
+    key(Qt::Key_PageDown);
+    key(Qt::Key_Down);
+    EXPECT_EQ(shown(), 7);
+    key(Qt::Key_Space);
+    EXPECT_EQ(shown(), 7) << "nothing after the last card";
+    EXPECT_FALSE(part<QWidget>("daySummaryNext")->isVisible());
+    EXPECT_TRUE(part<QWidget>("daySummaryPrint"));
+    EXPECT_FALSE(part<QWidget>("daySummaryPrintRefusal"));
+    snapshot("day_summary_wide_7.png");
+    key(Qt::Key_Escape);
+    settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    });
+    EXPECT_TRUE(screen.isNull());
+}
+
+TEST_F(DaySummaryScreenTest, FramedAndNarrowPageVertically) {
+    seedTill();
+    sealDay();
+    QPointer<QWidget> screen = open(899, 900);
+    auto* panel = part<QWidget>("daySummaryPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->width(), 402);
+    EXPECT_FALSE(part<QWidget>("daySummaryNext")->isVisible());
+    key(Qt::Key_Left);
+    EXPECT_EQ(shown(), 0) << "no side keys in the narrow layouts";
+    key(Qt::Key_Down);
+    EXPECT_EQ(shown(), 1);
+    snapshot("day_summary_framed_1.png");
+    key(Qt::Key_Escape);
+    settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    });
+
+    screen = open(600, 860);
+    EXPECT_EQ(part<QWidget>("daySummaryPanel")->width(), 600);
+    snapshot("day_summary_narrow_0.png");
+    QTest::mouseClick(part<QPushButton>("daySummarySegment7"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), 7);
+    EXPECT_FALSE(part<QWidget>("daySummaryPrint")) << "no printZ right";
+    EXPECT_TRUE(part<QLabel>("daySummaryPrintRefusal"));
+    snapshot("day_summary_narrow_7.png");
+    QTest::mouseClick(part<QPushButton>("daySummaryRestart"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), 0);
+}
+
+TEST_F(DaySummaryScreenTest, UnsealedDaySaysSo) {
+    seedTill();
+    QPointer<QWidget> screen = open(1280, 800, "2026-03-08");
+    auto* message = part<QLabel>("daySummaryMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), QStringLiteral("لم يُختم هذا اليوم بعد"));
+    QTest::mouseClick(part<QPushButton>("daySummaryClose"), Qt::LeftButton);
+    settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    });
+    EXPECT_TRUE(screen.isNull());
+}
+
+}  // namespace
+}  // namespace velora
