@@ -7,6 +7,8 @@
 
 #include "core/database/device_state.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/page/page_body.h"
+#include "kit/page/page_fab.h"
 #include "kit/settings/setting_controls.h"
 #include "support/screen_fixture.h"
 
@@ -83,7 +85,9 @@ protected:
         keep(pushPrefsProvider);
         auto* w = window(width, 700);
         auto* scope = new PosLayoutScope;
-        scope->setChild(new PushSettingsSection(*m_container));
+        auto* body = new PageBody;
+        body->addSection(new PushSettingsSection(*m_container));
+        scope->setChild(body);
         w->setCentralWidget(scope);
         settleUntil([this] { return m_container->read(pushPrefsProvider).hasValue(); });
         settle();
