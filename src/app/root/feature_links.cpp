@@ -18,6 +18,8 @@
 #include "features/shifts/presentation/sessions_page.h"
 #include "features/staff/presentation/permissions_page.h"
 #include "features/staff/presentation/users_page.h"
+#include "features/sync/presentation/push_settings_section.h"
+#include "features/sync/presentation/sync_settings_section.h"
 #include "kit/catalogue/product_form_seam.h"
 
 namespace velora {
@@ -44,6 +46,12 @@ void installFeatureLinks() {
     });
     setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
         return new HardwareSettingsCard(c);
+    });
+    setSettingsSectionBuilder(QStringLiteral("sync"), [](ProviderContainer& c) -> QWidget* {
+        return new SyncSettingsSection(c);
+    });
+    setSettingsSectionBuilder(QStringLiteral("push"), [](ProviderContainer& c) -> QWidget* {
+        return new PushSettingsSection(c);
     });
     setReceiptPrintButtonFactory(
         [](ProviderContainer& c, const QString& label, const QString& invoiceId) -> QWidget* {

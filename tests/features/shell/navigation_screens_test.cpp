@@ -465,7 +465,8 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
-        // The notes of the sections still to come stand inside their cards.
+        // The notes of the sections still to come (here also sync and push, whose
+        // builders the program registers) stand inside their cards.
         // The program fills the printer card's section at start-up, as here.
         setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
             return new HardwareSettingsCard(c);
@@ -473,7 +474,7 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         go(D::settings);
         const QList<QWidget*> notes =
             m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote"));
-        EXPECT_EQ(notes.size(), 3) << size.toStdString();
+        EXPECT_EQ(notes.size(), 5) << size.toStdString();
         for (QWidget* note : notes) {
             auto* card = note->parentWidget();
             auto* text = note->findChild<TextBlock*>();

@@ -19,6 +19,8 @@ QList<SettingsSection> settingsSections() {
         {QStringLiteral("pharmacy"), QStringLiteral("الصيدلية"), {}},
         {QStringLiteral("selling"), QStringLiteral("البيع والعملة"), {}},
         {QStringLiteral("devices"), QStringLiteral("الطابعة والماسح"), {}},
+        {QStringLiteral("sync"), QStringLiteral("المزامنة"), {}},
+        {QStringLiteral("push"), QStringLiteral("الإشعارات"), {}},
     };
     for (SettingsSection& section : sections) {
         if (!section.build) {
