@@ -2,6 +2,10 @@
 // screen, driven by the keyboard.
 
 #include "day_sweep_fixture.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/application/printer_providers.h"
+#include "features/printing/application/printing.h"
+#include "features/printing/presentation/print_button.h"
 #include "features/shifts/application/viewed_report_date.h"
 #include "features/shifts/presentation/closed_day_parts.h"
 #include "kit/modal/modal_text_field.h"
@@ -51,6 +55,24 @@ protected:
     W* part(const QString& name) {
         return m_window->findChild<W*>(name);
     }
+    void SetUp() override {
+        DaySweepFixture::SetUp();
+        // The print button as the program links it.
+        setZPrintButtonFactory(
+            [](ProviderContainer& c, const QString& label, const ZReport& report) -> QWidget* {
+                ProviderContainer* container = &c;
+                return new PrintButton(
+                    c, label,
+                    [container, report]() -> QCoro::Task<PrintResult> {
+                        return container->read(printingProvider).zReport(report);
+                    },
+                    true);
+            });
+    }
+    void TearDown() override {
+        setZPrintButtonFactory({});
+        DaySweepFixture::TearDown();
+    }
     // The owner at T1; two past days to seal, then a day T2's drawer keeps open.
     void pastDays() {
         seedOwners({"open_shift", "close_own_shift", "close_day"});
@@ -85,12 +107,20 @@ protected:
 
 TEST_F(ClosedDayScreensTest, ClosedViewCardAndPreviewAtBothWidths) {
     pastDays();
-    for (const int width : {1280, 390}) {
+    for (const int width : {390, 1280}) {
+        if (width == 1280) {
+            // The right arrives: the card shows the print button instead.
+            sql(
+                {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+                 "updated_at) VALUES ('ro9', 'ph', 'owner', 'print_z', 1, 'x')"});
+            settleUntil([&] { return can(Permission::printZ); });
+        }
         show(new ClosedDayPanel(*m_container, closedDayScreensReport(false), false), width);
         settleUntil([&] { return part("pastDaysCard") != nullptr; });
         settle();
         EXPECT_TRUE(part("closedDayBadge"));
-        EXPECT_TRUE(part("zReportPrint") || part("zReportNoRight"));
+        EXPECT_EQ(part("zReportPrint") != nullptr, width == 1280);
+        EXPECT_EQ(part("zReportNoRight") != nullptr, width == 390);
         auto* text = part<QPlainTextEdit>(QStringLiteral("zPreviewText"));
         ASSERT_TRUE(text);
         EXPECT_FALSE(text->isVisible()) << "the preview starts closed";

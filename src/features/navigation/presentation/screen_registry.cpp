@@ -14,6 +14,7 @@ struct ScreenRegistry {
     ScreenFactory gateHome;
     AccountPageFactory accountPage;
     ReceiptPrintButtonFactory receiptPrintButton;
+    ZPrintButtonFactory zPrintButton;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -63,6 +64,14 @@ void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory) {
 
 ReceiptPrintButtonFactory receiptPrintButtonFactory() {
     return screenRegistry().receiptPrintButton;
+}
+
+void setZPrintButtonFactory(ZPrintButtonFactory factory) {
+    screenRegistry().zPrintButton = std::move(factory);
+}
+
+ZPrintButtonFactory zPrintButtonFactory() {
+    return screenRegistry().zPrintButton;
 }
 
 }  // namespace velora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/documents/z_report.h"
 #include "domain/navigation/destination.h"
 
 #include <QString>
@@ -43,5 +44,12 @@ using ReceiptPrintButtonFactory =
     std::function<QWidget*(ProviderContainer&, const QString& label, const QString& invoiceId)>;
 void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory);
 ReceiptPrintButtonFactory receiptPrintButtonFactory();
+
+// The button that prints a sealed day's Z report (the printing area's), for
+// the day-close screens.
+using ZPrintButtonFactory =
+    std::function<QWidget*(ProviderContainer&, const QString& label, const ZReport& report)>;
+void setZPrintButtonFactory(ZPrintButtonFactory factory);
+ZPrintButtonFactory zPrintButtonFactory();
 
 }  // namespace velora

@@ -4,9 +4,7 @@
 #include "core/utils/async.h"
 #include "data/session/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
-#include "features/printing/application/printer_providers.h"
-#include "features/printing/application/printing.h"
-#include "features/printing/presentation/print_button.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/eod.h"
 #include "features/shifts/application/viewed_report_date.h"
 #include "features/shifts/presentation/closed_days_modal.h"
@@ -213,12 +211,11 @@ ZReportCard::ZReportCard(ProviderContainer& container, const ClosedDayView& view
     auto* footColumn = closedDayPartsColumn(foot, 12);
     footColumn->setContentsMargins(16, 8, 16, 16);
     if (view.mayPrint) {
-        ProviderContainer* box = &container;
-        auto* print = new PrintButton(
-            container, closed_day_view::kPrintLabel,
-            [box, report]() { return box->read(printingProvider).zReport(report); }, true);
-        print->setObjectName(QStringLiteral("zReportPrint"));
-        footColumn->addWidget(print);
+        if (const auto factory = zPrintButtonFactory()) {
+            QWidget* print = factory(container, closed_day_view::kPrintLabel, report);
+            print->setObjectName(QStringLiteral("zReportPrint"));
+            footColumn->addWidget(print);
+        }
     } else {
         auto* why = closedDayPartsText(closed_day_view::kNoPrintRight,
                                        AppText::sans(13).withColor(T::muted), "zReportNoRight");
