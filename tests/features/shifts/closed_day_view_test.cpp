@@ -101,7 +101,9 @@ TEST(ClosedDayViewTest, ThePreviewShowsTheLinesOfEachWidth) {
 TEST(ClosedDayViewTest, ReopenMessages) {
     const QString date = QStringLiteral("2026-03-07");
     EXPECT_EQ(closed_day_view::reopenMessage(date, true, std::nullopt),
-              QStringLiteral("أُعيد فتح يوم 2026-03-07 — تقرير Z المطبوع لاغٍ"));
+              QStringLiteral("أُعيد فتح يوم ") +
+                  isolate(date, {.leftToRight = true, .unbroken = true}) +
+                  QStringLiteral(" — تقرير Z المطبوع لاغٍ"));
     EXPECT_EQ(closed_day_view::reopenMessage(date, false, QStringLiteral("مرفوض")),
               QStringLiteral("مرفوض"));
     EXPECT_EQ(closed_day_view::reopenMessage(date, false, std::nullopt),
@@ -141,7 +143,13 @@ TEST_P(PastDaysCardViewTest, Case) {
     GetParam().expect(closed_day_view::pastDaysOf(s, input));
 }
 
-const QString kBlocked = QStringLiteral("يوم 2026-03-05: ما زال درج مفتوحاً على ") +
+// Dates inside Arabic lines are isolated left to right.
+QString closedDayViewIso(const char* date) {
+    return isolate(QString::fromLatin1(date), {.leftToRight = true, .unbroken = true});
+}
+
+const QString kBlocked = QStringLiteral("يوم ") + closedDayViewIso("2026-03-05") +
+                         QStringLiteral(": ما زال درج مفتوحاً على ") +
                          joinIsolated({QStringLiteral("T2")}) +
                          QStringLiteral(" — يُغلق أولاً، ولا يُختم ما بعده قبله.");
 
@@ -156,10 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(v.blockedNote, kBlocked);
                          EXPECT_FALSE(v.plainNote);
                          EXPECT_TRUE(v.forcePanel);
-                         EXPECT_EQ(v.tickLabel,
-                                   QStringLiteral("إغلاق قسري للأيام حتى 2026-03-06 (مالك)"));
+                         EXPECT_EQ(v.tickLabel, QStringLiteral("إغلاق قسري للأيام حتى ") +
+                                                    closedDayViewIso("2026-03-06") +
+                                                    QStringLiteral(" (مالك)"));
                          EXPECT_FALSE(v.forceExplanation);
-                         EXPECT_EQ(v.forceLabel, QStringLiteral("إغلاق قسري حتى 2026-03-06"));
+                         EXPECT_EQ(v.forceLabel, QStringLiteral("إغلاق قسري حتى ") +
+                                                     closedDayViewIso("2026-03-06"));
                          EXPECT_FALSE(v.forceReady);
                      }},
         PastDaysCase{"one_date_sealing",
@@ -239,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                          s.seal.error = QStringLiteral("تعذّر الختم");
                      },
                      [](const PastDaysCardView& v) {
-                         EXPECT_EQ(v.forceLabel, QStringLiteral("جارٍ ختم 2026-03-05…"));
+                         EXPECT_EQ(v.forceLabel, QStringLiteral("جارٍ ختم ") +
+                                                     closedDayViewIso("2026-03-05") +
+                                                     QStringLiteral("…"));
                          EXPECT_EQ(v.error, QStringLiteral("تعذّر الختم"));
                      }},
         PastDaysCase{"blocked_without_a_run_or_codes",
@@ -249,16 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [](const PastDaysCardView& v) {
                          EXPECT_EQ(v.blockedNote,
-                                   QStringLiteral("يوم 2026-03-05: ما زال درج مفتوحاً — يُغلق "
-                                                  "أولاً، ولا يُختم ما بعده قبله."));
-                         EXPECT_EQ(v.forceLabel, QStringLiteral("إغلاق قسري حتى 2026-03-05"));
+                                   QStringLiteral("يوم ") + closedDayViewIso("2026-03-05") +
+                                       QStringLiteral(": ما زال درج مفتوحاً — يُغلق "
+                                                      "أولاً، ولا يُختم ما بعده قبله."));
+                         EXPECT_EQ(v.forceLabel, QStringLiteral("إغلاق قسري حتى ") +
+                                                     closedDayViewIso("2026-03-05"));
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PastDayMessageTest, TheMissingReportFollowsTheCatchUp) {
     const QString d = QStringLiteral("2026-03-01");
     const auto idle = closed_day_view::missingMessage(d, PastReportSync::idle);
-    EXPECT_EQ(idle.title, QStringLiteral("تقرير يوم 2026-03-01"));
+    EXPECT_EQ(idle.title,
+              QStringLiteral("تقرير يوم ") + isolate(d, {.leftToRight = true, .unbroken = true}));
     EXPECT_TRUE(idle.busy);
     EXPECT_EQ(idle.message, QStringLiteral("جارٍ المزامنة…"));
     EXPECT_EQ(closed_day_view::missingMessage(d, PastReportSync::running), idle);

@@ -23,6 +23,12 @@ namespace closed_day_view {
 
 namespace {
 
+// A date inside an Arabic line keeps its own order ("2026-03-08", not
+// "08-03-2026").
+QString closedDayViewDate(const QString& date) {
+    return isolate(date, {.leftToRight = true, .unbroken = true});
+}
+
 // The shortest forced-run reason, in code points (the seal refuses less).
 constexpr int kClosedDayViewMinReason = 3;
 
@@ -67,7 +73,8 @@ QString reportLabel(const QString& date) {
 
 QString reopenMessage(const QString& date, bool reopened, const std::optional<QString>& failure) {
     if (reopened) {
-        return QStringLiteral("أُعيد فتح يوم ") + date + QStringLiteral(" — تقرير Z المطبوع لاغٍ");
+        return QStringLiteral("أُعيد فتح يوم ") + closedDayViewDate(date) +
+               QStringLiteral(" — تقرير Z المطبوع لاغٍ");
     }
     return failure.value_or(QStringLiteral("تعذّرت إعادة الفتح"));
 }
@@ -89,8 +96,8 @@ PastDaysCardView pastDaysOf(const PastDaysSources& s, const PastDaysInput& input
         mineOpen = mineOpen || (!s.terminalCode.isEmpty() && drawer.code == s.terminalCode);
     }
     if (s.plan.blockedDate) {
-        QString note =
-            QStringLiteral("يوم ") + *s.plan.blockedDate + QStringLiteral(": ما زال درج مفتوحاً");
+        QString note = QStringLiteral("يوم ") + closedDayViewDate(*s.plan.blockedDate) +
+                       QStringLiteral(": ما زال درج مفتوحاً");
         if (!codes.isEmpty()) {
             note += QStringLiteral(" على ") + joinIsolated(codes);
         }
@@ -105,8 +112,8 @@ PastDaysCardView pastDaysOf(const PastDaysSources& s, const PastDaysInput& input
                 "الدرج مفتوح على هذا الجهاز — أنهِه من «إنهاء الجلسة» بعدّه، فتُختم الأيام بعدها "
                 "دون إغلاق قسري.");
         } else if (s.owner) {
-            const QString last =
-                s.plan.blockedRun.isEmpty() ? *s.plan.blockedDate : s.plan.blockedRun.last();
+            const QString last = closedDayViewDate(
+                s.plan.blockedRun.isEmpty() ? *s.plan.blockedDate : s.plan.blockedRun.last());
             const bool ready = input.ticked &&
                                input.reason.trimmed().toUcs4().size() >= kClosedDayViewMinReason &&
                                !busy;
@@ -127,7 +134,8 @@ PastDaysCardView pastDaysOf(const PastDaysSources& s, const PastDaysInput& input
             if (s.seal.forcing && s.seal.date && s.seal.date->isEmpty()) {
                 v.forceLabel = QStringLiteral("جارٍ الاتصال بالخادم…");
             } else if (s.seal.forcing && s.seal.date) {
-                v.forceLabel = QStringLiteral("جارٍ ختم ") + *s.seal.date + QStringLiteral("…");
+                v.forceLabel = QStringLiteral("جارٍ ختم ") + closedDayViewDate(*s.seal.date) +
+                               QStringLiteral("…");
             } else {
                 v.forceLabel = QStringLiteral("إغلاق قسري حتى ") + last;
             }
@@ -144,7 +152,7 @@ namespace {
 
 PastDayMessage closedDayViewMessage(const QString& date, QString text, bool warn) {
     PastDayMessage m;
-    m.title = QStringLiteral("تقرير يوم ") + date;
+    m.title = QStringLiteral("تقرير يوم ") + closedDayViewDate(date);
     m.message = std::move(text);
     m.warn = warn;
     return m;

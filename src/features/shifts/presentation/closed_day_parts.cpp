@@ -237,6 +237,7 @@ PastDaysCard::PastDaysCard(ProviderContainer& container, QWidget* parent)
     options.icon = PosIcon::lock;
     auto* card = new PageCard(options);
     outer->addWidget(card);
+    outer->addStretch(1);
     auto* body = new QWidget;
     auto* parts = closedDayPartsColumn(body, 10);
     parts->setContentsMargins(16, 8, 16, 16);
@@ -308,7 +309,7 @@ void PastDaysCard::show(const PastDaysCardView& v) {
         auto* date =
             closedDayPartsText(row.date, AppText::mono(14).withWeight(700).withColor(T::ink));
         date->setLtr(true);
-        h->addWidget(date, 1);
+        h->addWidget(date, 1, Qt::AlignVCenter);
         const QString day = row.date;
         std::function<void()> tap;
         if (row.enabled) {
@@ -344,7 +345,7 @@ void PastDaysCard::show(const PastDaysCardView& v) {
         }
         auto* box = new PageChip(tick);
         box->setObjectName(QStringLiteral("pastDaysForceTick"));
-        m_body->addWidget(box, 0, Qt::AlignRight);
+        m_body->addWidget(box, 0, Qt::AlignLeading);
         if (reasonShown) {
             m_body->addWidget(closedDayPartsText(*v.forceExplanation,
                                                  AppText::sans(13).withColor(Roles::warn.strong),
