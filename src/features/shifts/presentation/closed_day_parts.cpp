@@ -30,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -150,11 +152,14 @@ void ZPrintPreview::render() {
     m_wide->setSelected(m_columns == 48);
     if (m_open) {
         m_text->setPlainText(shownText());
-        // A left-to-right paragraph whatever the interface direction.
-        QTextOption option = m_text->document()->defaultTextOption();
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        m_text->document()->setDefaultTextOption(option);
+        // Every line a left-to-right paragraph whatever its first letter, so
+        // the padded columns stand as they will on paper.
+        QTextCursor all(m_text->document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        format.setLayoutDirection(Qt::LeftToRight);
+        format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        all.mergeBlockFormat(format);
     }
 }
 
