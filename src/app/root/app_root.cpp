@@ -17,6 +17,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "core/window/window_channel.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 #include "features/printing/application/printer_providers.h"
 #include "kit/theme/app_text.h"
@@ -68,7 +69,24 @@ AppRoot::~AppRoot() {
 }
 
 void AppRoot::closeEvent(QCloseEvent* event) {
-    if (m_flushed || !shutdown::hasFlush()) {
+    WindowChannel& channel = WindowChannel::instance();
+    if (!m_closeAllowed && channel.hasHandler()) {
+        // The window host's side of the channel: the program decides, then
+        // answers "allowClose" (and does its own flush) or "cancelClose".
+        event->ignore();
+        if (!m_hostListening) {
+            m_hostListening = true;
+            connect(&channel, &WindowChannel::hostCalled, this, [this](const QString& method) {
+                if (method == QLatin1String("allowClose")) {
+                    m_closeAllowed = true;
+                    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                }
+            });
+        }
+        runUnawaited(channel.deliver(QStringLiteral("requestClose")));
+        return;
+    }
+    if (m_closeAllowed || m_flushed || !shutdown::hasFlush()) {
         event->accept();
         return;
     }

@@ -67,6 +67,8 @@ protected:
 
 private:
     QCoro::Task<> flushThenClose();
+    bool m_closeAllowed = false;
+    bool m_hostListening = false;
     void setState(RootState state);
     void render();
     void showContent(QWidget* widget);

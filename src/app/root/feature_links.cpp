@@ -53,6 +53,16 @@ void installFeatureLinks() {
     setSettingsSectionBuilder(QStringLiteral("push"), [](ProviderContainer& c) -> QWidget* {
         return new PushSettingsSection(c);
     });
+    setZPrintButtonFactory(
+        [](ProviderContainer& c, const QString& label, const ZReport& report) -> QWidget* {
+            ProviderContainer* container = &c;
+            return new PrintButton(
+                c, label,
+                [container, report]() -> QCoro::Task<PrintResult> {
+                    return container->read(printingProvider).zReport(report);
+                },
+                true);
+        });
     setReceiptPrintButtonFactory(
         [](ProviderContainer& c, const QString& label, const QString& invoiceId) -> QWidget* {
             ProviderContainer* container = &c;

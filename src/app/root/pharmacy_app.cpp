@@ -1,11 +1,14 @@
 #include "app/root/pharmacy_app.h"
 
 #include "app/root/feature_links.h"
+#include "app/root/shut_down.h"
 #include "core/providers/provider_container.h"
 #include "core/session/tenant_follower.h"
+#include "core/window/window_channel.h"
 #include "data/boot/boot_providers.h"
 #include "data/preferences/display_scale_providers.h"
 #include "features/gate/presentation/app_gate.h"
+#include "features/shifts/presentation/window_close_guard.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/keyboard_inset_guard.h"
 
@@ -25,7 +28,9 @@ PharmacyApp::PharmacyApp(ProviderContainer& container, QWidget* parent) : QWidge
     m_guard->setChild(m_scaler);
     m_follower = new TenantFollower(container, this);
     m_gate = new AppGate(container);
-    m_scaler->setChild(m_gate);
+    // The close guard is the home, around the gate, in every session state.
+    m_scaler->setChild(new WindowCloseGuard(container, m_gate, WindowChannel::instance(),
+                                            [] { return shutdown::runFlush(); }));
 
     QPointer<DisplayScaler> scaler = m_scaler;
     const int booted = container.read(bootDisplayScaleProvider);

@@ -15,6 +15,7 @@ struct ScreenRegistry {
     AccountPageFactory accountPage;
     ReceiptPrintButtonFactory receiptPrintButton;
     PrintActionButtonFactory printActionButton;
+    ZPrintButtonFactory zPrintButton;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -72,6 +73,14 @@ void setPrintActionButtonFactory(PrintActionButtonFactory factory) {
 
 PrintActionButtonFactory printActionButtonFactory() {
     return screenRegistry().printActionButton;
+}
+
+void setZPrintButtonFactory(ZPrintButtonFactory factory) {
+    screenRegistry().zPrintButton = std::move(factory);
+}
+
+ZPrintButtonFactory zPrintButtonFactory() {
+    return screenRegistry().zPrintButton;
 }
 
 }  // namespace velora

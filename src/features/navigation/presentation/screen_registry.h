@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/documents/z_report.h"
 #include "data/printing/print_result.h"
+#include "domain/navigation/destination.h"
 
 #include <qcoro/qcorotask.h>
-
-#include "domain/navigation/destination.h"
 
 #include <QString>
 
@@ -54,5 +54,11 @@ using PrintActionButtonFactory = std::function<QWidget*(
     ProviderContainer&, const QString& label, std::function<QCoro::Task<PrintResult>()> print)>;
 void setPrintActionButtonFactory(PrintActionButtonFactory factory);
 PrintActionButtonFactory printActionButtonFactory();
+// The button that prints a sealed day's Z report (the printing area's), for
+// the day-close screens.
+using ZPrintButtonFactory =
+    std::function<QWidget*(ProviderContainer&, const QString& label, const ZReport& report)>;
+void setZPrintButtonFactory(ZPrintButtonFactory factory);
+ZPrintButtonFactory zPrintButtonFactory();
 
 }  // namespace velora
