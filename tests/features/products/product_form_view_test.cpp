@@ -9,7 +9,7 @@
 namespace velora {
 namespace {
 
-namespace view = product_form_view;
+namespace formView = product_form_view;
 using F = ProductFormField;
 
 CatalogueItem productFormTestItem() {
@@ -44,13 +44,13 @@ ProductFormSources productFormTestSources(std::optional<CatalogueItem> existing 
 // A new product's sources and input, with the opening values as the original.
 struct ProductFormTestNew {
     ProductFormSources sources = productFormTestSources();
-    ProductFormInput input = view::initialInput(std::nullopt, std::nullopt);
-    ProductFormTestNew() { sources.orig = view::values(input); }
+    ProductFormInput input = formView::initialInput(std::nullopt, std::nullopt);
+    ProductFormTestNew() { sources.orig = formView::values(input); }
 };
 
 TEST(ProductFormView, AStepShowsItsProblemsOnlyOnceTried) {
     ProductFormTestNew f;
-    ProductFormView v = view::of(f.sources, f.input);
+    ProductFormView v = formView::of(f.sources, f.input);
     EXPECT_EQ(v.title, QStringLiteral("مادة جديدة"));
     EXPECT_FALSE(v.nameError);
     EXPECT_FALSE(v.priceInvalid);
@@ -63,7 +63,7 @@ TEST(ProductFormView, AStepShowsItsProblemsOnlyOnceTried) {
     EXPECT_FALSE(v.packShown);
 
     f.input.tried.insert(0);
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     EXPECT_EQ(v.nameError, QStringLiteral("الاسم مطلوب"));
     EXPECT_TRUE(v.priceInvalid);
     EXPECT_TRUE(v.priceLineIsError);
@@ -78,12 +78,12 @@ TEST(ProductFormView, AStepShowsItsProblemsOnlyOnceTried) {
     f.input.form = DosageForm::tablet;
     f.input.reached = 1;
     f.input.tab = 1;
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     EXPECT_FALSE(v.tabs[0].error);
     EXPECT_TRUE(v.tabs[0].done);
     EXPECT_FALSE(v.tabs[1].locked);
     EXPECT_TRUE(v.packShown);
-    EXPECT_TRUE(view::errors(f.sources, f.input).empty());
+    EXPECT_TRUE(formView::errors(f.sources, f.input).empty());
 }
 
 TEST(ProductFormView, ThePackSetsTheLevelsPricesAndDraft) {
@@ -119,8 +119,8 @@ TEST(ProductFormView, ThePackSetsTheLevelsPricesAndDraft) {
         f.input.text(F::pills) = QString::fromUtf8(c.pills);
         f.input.text(F::price) = QString::fromUtf8(c.price);
         f.input.text(F::stripPrice) = QString::fromUtf8(c.stripPrice);
-        const ProductFormView v = view::of(f.sources, f.input);
-        const ProductDraft d = view::draft(f.sources, f.input);
+        const ProductFormView v = formView::of(f.sources, f.input);
+        const ProductDraft d = formView::draft(f.sources, f.input);
         EXPECT_EQ(d.stripPriceIqd, c.stripIqd);
         EXPECT_EQ(d.boxPriceIqd, c.boxIqd);
         EXPECT_EQ(d.piecesPerStrip, c.piecesPerStrip);
@@ -139,14 +139,14 @@ TEST(ProductFormView, MedicalSuppliesNeedNoFormAndAreStoredAsDevices) {
     f.input.text(F::name) = QStringLiteral("Gauze");
     f.input.text(F::price) = QStringLiteral("500");
     f.input.tried = {0, 1, 2};
-    EXPECT_TRUE(view::errors(f.sources, f.input).contains(QStringLiteral("form")));
+    EXPECT_TRUE(formView::errors(f.sources, f.input).contains(QStringLiteral("form")));
     f.input.categoryId = QStringLiteral("cat2");
-    const ProductFormView v = view::of(f.sources, f.input);
+    const ProductFormView v = formView::of(f.sources, f.input);
     EXPECT_FALSE(v.formRowShown);
     EXPECT_FALSE(v.formError);
     EXPECT_TRUE(v.packShown);
     EXPECT_EQ(v.categoryValue, QStringLiteral(" مستلزمات طبية "));
-    EXPECT_EQ(view::draft(f.sources, f.input).dosageForm, DosageForm::device);
+    EXPECT_EQ(formView::draft(f.sources, f.input).dosageForm, DosageForm::device);
 }
 
 TEST(ProductFormView, TheFooterFollowsTheStepTheChangesAndTheGate) {
@@ -183,8 +183,8 @@ TEST(ProductFormView, TheFooterFollowsTheStepTheChangesAndTheGate) {
         const std::optional<CatalogueItem> existing =
             c.existing ? std::optional(item) : std::nullopt;
         ProductFormSources s = productFormTestSources(existing);
-        ProductFormInput in = view::initialInput(existing, std::nullopt);
-        s.orig = view::values(in);
+        ProductFormInput in = formView::initialInput(existing, std::nullopt);
+        s.orig = formView::values(in);
         if (!c.gate)
             s.posting.reset();
         s.fieldsLoaded = c.fieldsLoaded;
@@ -193,7 +193,7 @@ TEST(ProductFormView, TheFooterFollowsTheStepTheChangesAndTheGate) {
         in.reached = std::max(in.reached, c.tab);
         if (c.price)
             in.text(F::price) = QString::fromUtf8(c.price);
-        const ProductFormView v = view::of(s, in);
+        const ProductFormView v = formView::of(s, in);
         EXPECT_EQ(v.primary, c.primary);
         EXPECT_EQ(v.primaryLabel, QString::fromUtf8(c.label));
         EXPECT_EQ(v.primaryEnabled, c.enabled);
@@ -205,25 +205,25 @@ TEST(ProductFormView, TheFooterFollowsTheStepTheChangesAndTheGate) {
 TEST(ProductFormView, AnEditReviewsOnlyWhatChangedAndKeepsTheRest) {
     const CatalogueItem item = productFormTestItem();
     ProductFormSources s = productFormTestSources(item);
-    ProductFormInput in = view::initialInput(item, std::nullopt);
+    ProductFormInput in = formView::initialInput(item, std::nullopt);
     // The stored strip price is the box's third: no strip price is typed.
     EXPECT_EQ(in.text(F::price), QStringLiteral("3,000"));
     EXPECT_EQ(in.text(F::stripPrice), QString());
     EXPECT_EQ(in.text(F::minQty), QStringLiteral("2"));
-    s.orig = view::values(in);
-    ProductFormView v = view::of(s, in);
+    s.orig = formView::values(in);
+    ProductFormView v = formView::of(s, in);
     EXPECT_EQ(v.title, QStringLiteral("تعديل المادة"));
     EXPECT_EQ(v.subtitle, QStringLiteral("Panadol"));
     EXPECT_TRUE(v.changes.isEmpty());
     EXPECT_EQ(v.qtyText, QStringLiteral("4"));
-    ProductDraft d = view::draft(s, in);
+    ProductDraft d = formView::draft(s, in);
     EXPECT_TRUE(d.keep.lowStock);
     EXPECT_TRUE(d.keep.referenceCost);
     EXPECT_FALSE(d.keep.boxPrice);  // a box price is stored
 
     in.text(F::price) = QStringLiteral("3,600");
     in.rx = true;
-    v = view::of(s, in);
+    v = formView::of(s, in);
     ASSERT_EQ(v.changes.size(), 2);
     EXPECT_EQ(v.changes[0],
               (ProductFormChange{QStringLiteral("سعر البيع"), QStringLiteral("3,000 د.ع"),
@@ -234,7 +234,7 @@ TEST(ProductFormView, AnEditReviewsOnlyWhatChangedAndKeepsTheRest) {
     EXPECT_TRUE(v.tabs[0].changed);
     EXPECT_FALSE(v.tabs[1].changed);
     EXPECT_TRUE(v.tabs[2].changed);
-    d = view::draft(s, in);
+    d = formView::draft(s, in);
     EXPECT_EQ(d.boxPriceIqd, 3600);
     EXPECT_EQ(d.stripPriceIqd, 1250);
     EXPECT_TRUE(d.requiresPrescription);
@@ -247,13 +247,13 @@ TEST(ProductFormView, CodesOfOthersAndUnreadableCodesBlockTheSave) {
     f.input.form = DosageForm::tablet;
     f.input.tried = {0, 1, 2};
     f.input.text(F::barcode) = QStringLiteral("6281234567890");
-    ProductFormView v = view::of(f.sources, f.input);
+    ProductFormView v = formView::of(f.sources, f.input);
     EXPECT_TRUE(v.addBarcodeEnabled);
-    EXPECT_EQ(view::effectiveBarcodes(f.input), QStringList{QStringLiteral("6281234567890")});
+    EXPECT_EQ(formView::effectiveBarcodes(f.input), QStringList{QStringLiteral("6281234567890")});
 
     // The typed code belongs to a product that is not in the catalogue read.
     f.sources.clash = BarcodeOwner{QStringLiteral("Brufen"), QStringLiteral("p9")};
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     EXPECT_FALSE(v.addBarcodeEnabled);
     EXPECT_TRUE(v.barcodeInvalid);
     EXPECT_TRUE(v.tabs[1].error);
@@ -264,53 +264,53 @@ TEST(ProductFormView, CodesOfOthersAndUnreadableCodesBlockTheSave) {
     CatalogueItem owner = productFormTestItem();
     owner.id = QStringLiteral("p9");
     f.sources.catalogue = {owner};
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     EXPECT_TRUE(v.clashNote->actionEnabled);
     EXPECT_EQ(v.clashNote->action, QStringLiteral("فتح المادة"));
 
     // A code cut short by the scanner is refused before it is saved.
     f.sources.clash.reset();
     f.input.text(F::barcode) = QStringLiteral("]C1123");
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     ASSERT_TRUE(v.barcodeProblem);
     EXPECT_EQ(v.barcodeProblem->text,
               QStringLiteral("رمز مربّع لم يُقرأ كاملاً — لن يُحفظ هذا الرمز."));
-    EXPECT_TRUE(view::errors(f.sources, f.input).contains(QStringLiteral("barcodes")));
+    EXPECT_TRUE(formView::errors(f.sources, f.input).contains(QStringLiteral("barcodes")));
 }
 
 TEST(ProductFormView, ARefusedNameOffersTheAdoptionWhileTheGateIsOpen) {
     ProductFormTestNew f;
     f.sources.error = QStringLiteral("الاسم مستخدم");
-    ProductFormView v = view::of(f.sources, f.input);
+    ProductFormView v = formView::of(f.sources, f.input);
     ASSERT_TRUE(v.error);
     EXPECT_EQ(v.error->text, QStringLiteral("الاسم مستخدم"));
     EXPECT_TRUE(v.error->action.isEmpty());
 
     f.sources.nameClash = ProductClash{QStringLiteral("p1"), QStringLiteral("Panadol")};
-    v = view::of(f.sources, f.input);
+    v = formView::of(f.sources, f.input);
     EXPECT_EQ(v.error->action, QStringLiteral("أضف الباركود إليها"));
     EXPECT_TRUE(v.error->actionEnabled);
     f.sources.saving = true;
-    EXPECT_FALSE(view::of(f.sources, f.input).error->actionEnabled);
+    EXPECT_FALSE(formView::of(f.sources, f.input).error->actionEnabled);
     f.sources.saving = false;
     f.sources.posting.reset();
-    EXPECT_FALSE(view::of(f.sources, f.input).error->actionEnabled);
+    EXPECT_FALSE(formView::of(f.sources, f.input).error->actionEnabled);
 }
 
 TEST(ProductFormView, ALockedPackOffersTheCorrectionToWhoMayCountStock) {
     const CatalogueItem item = productFormTestItem();
     ProductFormSources s = productFormTestSources(item);
-    const ProductFormInput in = view::initialInput(item, std::nullopt);
-    s.orig = view::values(in);
-    EXPECT_FALSE(view::of(s, in).packNote);
+    const ProductFormInput in = formView::initialInput(item, std::nullopt);
+    s.orig = formView::values(in);
+    EXPECT_FALSE(formView::of(s, in).packNote);
     s.packLocked = true;
-    ProductFormView v = view::of(s, in);
+    ProductFormView v = formView::of(s, in);
     EXPECT_TRUE(v.packReadOnly);
     EXPECT_FALSE(v.stripsHint);
     ASSERT_TRUE(v.packNote);
     EXPECT_TRUE(v.packNote->action.isEmpty());
     s.canManage = s.canCount = true;
-    v = view::of(s, in);
+    v = formView::of(s, in);
     EXPECT_EQ(v.packNote->action, QStringLiteral("تصحيح التعبئة"));
     EXPECT_TRUE(v.packNote->actionEnabled);
 }
