@@ -2,10 +2,10 @@
 // 1366×768 terminal: every stop is a control a person can see, and its focus
 // is drawn.
 
+#include "support/focus_walk.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/shell/presentation/pos_home.h"
 #include "shell_fixture.h"
-#include "support/focus_walk.h"
 #include "support/print_to.h"
 
 namespace velora {
@@ -38,7 +38,7 @@ TEST_F(FocusWalk, TheLauncherAndThePagesShowEveryStop) {
     setGate(testing::postingContext());
     home();
     expectEveryStopSeen("launcher");
-    for (const D d : {D::sell, D::lists, D::settings, D::buy}) {
+    for (const D d : destinations::all()) {
         go(d);
         expectEveryStopSeen(destinations::name(d).toUtf8().constData());
     }
