@@ -33,11 +33,13 @@ QDate expiryRepositoryDateOf(const std::optional<QString>& text) {
 
 }  // namespace
 
+const char* const ExpiryRepository::kSql = kExpiringSql;
+
 QCoro::Task<QList<ExpiringBatch>> ExpiryRepository::batches(QString warehouseId) const {
     const QDate today = m_clock->now().toLocalTime().date();
     return m_database->read([warehouseId, today](db::Connection& c) {
         QList<ExpiringBatch> rows;
-        c.queryAll(kExpiringSql, {warehouseId}, [&rows, today](const db::Row& row) {
+        c.queryAll(kSql, {warehouseId}, [&rows, today](const db::Row& row) {
             const QDate expiry =
                 expiryRepositoryDateOf(row.get<std::optional<QString>>("expiry_date"));
             if (expiry.isValid()) {

@@ -37,6 +37,9 @@ public:
     // not read as a date is left out.
     QCoro::Task<QList<ExpiringBatch>> batches(QString warehouseId) const;
 
+    // The statement as it runs (?1 the warehouse), for the benchmarks.
+    static const char* const kSql;
+
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
     const Clock* m_clock;

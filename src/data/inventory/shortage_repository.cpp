@@ -31,10 +31,12 @@ ShortageRow shortageRowOf(const db::Row& row) {
 
 }  // namespace
 
+const char* const ShortageRepository::kSql = kShortagesSql;
+
 QCoro::Task<QList<ShortageRow>> ShortageRepository::shortages(QString warehouseId) const {
     return m_database->read([warehouseId](db::Connection& c) {
         QList<ShortageRow> rows;
-        for (ShortageRow& r : c.queryAll(kShortagesSql, {warehouseId}, &shortageRowOf))
+        for (ShortageRow& r : c.queryAll(kSql, {warehouseId}, &shortageRowOf))
             rows.append(std::move(r));
         return rows;
     });

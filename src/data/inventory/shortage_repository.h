@@ -32,6 +32,9 @@ public:
     // Fewest pieces first, then by name; one read.
     QCoro::Task<QList<ShortageRow>> shortages(QString warehouseId) const;
 
+    // The statement as it runs (?1 the warehouse), for the benchmarks.
+    static const char* const kSql;
+
 private:
     std::shared_ptr<db::ConnectionPool> m_database;
 };

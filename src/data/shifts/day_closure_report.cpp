@@ -79,6 +79,12 @@ const char* const kZFrozenSql =
 // not earlier seals of the date.
 const QString kZDuplicateMarker = QStringLiteral("مكرر: أُغلق هذا اليوم من جهاز آخر أولاً");
 
+}  // namespace
+
+const char* const DayClosureRepository::kFrozenSql = kZFrozenSql;
+
+namespace {
+
 struct ZReportDocuments {
     std::int64_t sales = 0, returns = 0, gross = 0, discount = 0, returnsTotal = 0;
     std::int64_t cogsSales = 0, cogsReturns = 0, paid = 0, purchases = 0;

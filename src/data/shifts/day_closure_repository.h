@@ -57,6 +57,9 @@ public:
     // drawer), else "—": the same on every terminal that reads it. A date
     // sealed again after a reopen counts its earlier closures.
     QCoro::Task<std::optional<ZReport>> frozenReport(QString businessDate) const;
+    // Its statement (?1 the date, ?2 the duplicate closures' reason), for the
+    // benchmarks.
+    static const char* const kFrozenSql;
 
     // The owner's reopen of a sealed date. `accountMayReopen`: the backend
     // account signed in on this device holds the reopen right. The acting

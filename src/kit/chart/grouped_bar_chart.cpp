@@ -179,6 +179,7 @@ GroupedBarChart::GroupedBarChart(Data data, QWidget* parent)
     setObjectName(QStringLiteral("groupedBarChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_scroll = new QScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_scroll->setObjectName(QStringLiteral("groupedBarChartScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@ namespace velora {
 
 QScrollArea* clearScrollArea(QWidget* parent, const QString& objectName) {
     auto* scroll = new QScrollArea(parent);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     scroll->setObjectName(objectName);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -105,6 +105,7 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
     frame->setObjectName(QStringLiteral("pageSelectMenuFrame"));
     const qreal room = MenuFrame::shadowRoom();
     auto* scroll = new QScrollArea(frame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -34,6 +34,7 @@ PageBody::PageBody(QWidget* parent) : QWidget(parent) {
     m_pinnedBox->hide();
     outer->addWidget(m_pinnedBox);
     m_scroll = new QScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_scroll->setObjectName(QStringLiteral("pageBodyScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

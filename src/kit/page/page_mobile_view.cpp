@@ -83,6 +83,7 @@ PageMobileView::PageMobileView(QString title, QString subtitle, std::function<vo
     column->addWidget(bar);
 
     auto* scroll = new QScrollArea(m_sheet);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     scroll->setObjectName(QStringLiteral("pageMobileScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -179,6 +179,7 @@ PageTable::PageTable(PageTableLook look, QAbstractItemModel* model, PageTableOpt
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_sideways = new QScrollArea(this);
+    m_sideways->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_sideways->setObjectName(QStringLiteral("pageTableScroll"));
     m_sideways->setFrameShape(QFrame::NoFrame);
     m_sideways->setWidgetResizable(true);

@@ -208,6 +208,7 @@ void PageTabs::place(const PosLayout& layout) {
     if (scrolls) {
         box->removeWidget(m_track);
         m_scroll = new QScrollArea(this);
+        m_scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
         m_scroll->setObjectName(QStringLiteral("pageTabsScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -150,6 +150,7 @@ bool StickyAside::eventFilter(QObject* watched, QEvent* event) {
 
 InnerScroll::InnerScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("innerScroll"));
+    setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

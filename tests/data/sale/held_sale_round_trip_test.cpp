@@ -7,12 +7,14 @@
 #include "core/backend/backend_client.h"
 #include "core/database/synced_transaction.h"
 #include "core/security/secretbox_key_protector.h"
+#include "core/sync/checksum_verifier.h"
 #include "core/sync/late_post.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
 #include "core/sync/quarantine_reporter.h"
 #include "core/sync/quarantine_repository.h"
+#include "core/sync/resync_service.h"
 #include "core/utils/clock.h"
 #include "data/sale/inventory_repository.h"
 #include "data/sale/sales_repository.h"
@@ -281,6 +283,52 @@ TEST_F(HeldSaleRoundTripTest, ADiscardedSaleIsListedAsDiscardedAndReported) {
     EXPECT_EQ(count("SELECT count(*) FROM invoices"), 1) << "the local rows stay";
     report();
     EXPECT_EQ(m_standin->store().rows("sync_quarantine").at(0)["resolution"], "discarded");
+}
+
+}  // namespace
+}  // namespace velora
+
+namespace velora {
+namespace {
+
+// The shift closed on the backend behind this terminal's back: verify finds
+// the drift (the held sale does not defer the check), the stored verdict is
+// what the shift gate reads, and the rebuild brings the terminal back to the
+// backend's figures while the sale held before it keeps its invoice and
+// lines, still held for review.
+TEST_F(HeldSaleRoundTripTest, ASaleHeldBeforeARebuildIsStillThereAfterIt) {
+    ASSERT_EQ(pull(), sync::PullStatus::synced);  // the shift and stock came back numbered
+    closeShiftOnTheBackend();
+    const QString sale = sell(QStringLiteral("0190a000-0000-7000-8000-0000000000e6"));
+    EXPECT_EQ(drain().quarantined, 1);
+    report();
+    ASSERT_EQ(pull(), sync::PullStatus::synced);
+    const auto lines = count("SELECT count(*) FROM invoice_items WHERE invoice_id = ?", {sale});
+    ASSERT_GT(lines, 0);
+
+    auto puller = std::make_shared<sync::Puller>(
+        m_pool, std::make_shared<sync::SupabasePullTransport>(m_client.get()), m_clock);
+    auto source = std::make_shared<sync::SupabaseChecksumSource>(m_client.get());
+    sync::ChecksumVerifier verifier(m_pool, source, m_clock, [puller] { return puller->run(); });
+    const sync::DivergenceReport found = await(verifier.verify());
+    ASSERT_EQ(found.verdict, sync::DivergenceVerdict::diverged) << found.toString().toStdString();
+    ASSERT_EQ(found.deltas.size(), 1u) << found.toString().toStdString();
+    EXPECT_EQ(found.deltas[0].table, QStringLiteral("shifts"));
+    const auto stored = await(verifier.storedReport());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->verdict, sync::DivergenceVerdict::diverged);
+
+    sync::ResyncService resync(m_pool, puller, source);
+    const sync::ResyncOutcome outcome = await(resync.run());
+    ASSERT_EQ(outcome.status, sync::ResyncStatus::rebuilt) << outcome.toString().toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM shifts WHERE id = ? AND status = 'closed'", {m_shift}), 1)
+        << "the backend's figures are back";
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE id = ?", {sale}), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM invoice_items WHERE invoice_id = ?", {sale}), lines);
+    ASSERT_EQ(openHeld().size(), 1u) << "still held for review";
+    EXPECT_FALSE(await(verifier.storedReport()));
+    const sync::DivergenceReport after = await(verifier.verify());
+    EXPECT_EQ(after.verdict, sync::DivergenceVerdict::match) << after.toString().toStdString();
 }
 
 }  // namespace

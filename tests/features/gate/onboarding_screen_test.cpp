@@ -10,6 +10,8 @@
 #include "kit/auth/auth_note.h"
 #include "kit/auth/auth_preview_row.h"
 #include "kit/text/text_block.h"
+#include "support/focus_walk.h"
+#include "support/print_to.h"
 
 namespace velora::testing {
 namespace {
@@ -101,6 +103,24 @@ TEST_F(OnboardingScreenTest, ACreationWaitingForTheConnectionSaysSoAndCanStepBac
     EXPECT_EQ(screen->mode(), OnboardingScreen::Mode::choose);
     EXPECT_FALSE(shown("onboardingCreateWaiting"));
     EXPECT_FALSE(shown("onboardingWaiting"));
+}
+
+// Tab and Shift+Tab on the first card and on the create form stop only on
+// controls a person sees, each with its focus drawn.
+TEST_F(OnboardingScreenTest, EveryTabStopIsSeen) {
+    OnboardingScreen* screen = open();
+    for (const bool create : {false, true}) {
+        if (create) {
+            find<HoverButton>("onboardingCreateTile")->activate();
+            ASSERT_EQ(screen->mode(), OnboardingScreen::Mode::create);
+        }
+        for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+            const auto stops = walkTabChain(m_window.get(), 80, modifiers);
+            EXPECT_GE(stops.size(), create ? 5u : 2u);
+            EXPECT_EQ(hiddenFocusStops(stops), QString())
+                << (create ? "create" : "choose") << (modifiers ? " backwards" : " forwards");
+        }
+    }
 }
 
 TEST_F(OnboardingScreenTest, TheDayStartIsCheckedAsItIsTyped) {

@@ -337,6 +337,7 @@ private:
         }
         m_panelLayout->addWidget(head(*found, canManage, deletable));
         auto* scroll = new QScrollArea(m_panel);
+        scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -241,6 +241,7 @@ public:
         QObject::connect(m_search->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
         pickerColumn->addWidget(m_search);
         m_results = new QScrollArea(m_picker);
+        m_results->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
         m_results->setObjectName(QStringLiteral("kitEditorResults"));
         m_results->setWidgetResizable(true);
         m_results->setFrameShape(QFrame::NoFrame);

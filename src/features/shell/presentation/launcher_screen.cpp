@@ -300,6 +300,7 @@ void LauncherScreen::rebuild() {
     const auto logo = m_container.read(pharmacyLogoProvider).valueOr(std::nullopt);
 
     auto* page = new QScrollArea;
+    page->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     page->setObjectName(QStringLiteral("launcherPage"));
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);

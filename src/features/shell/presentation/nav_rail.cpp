@@ -160,6 +160,7 @@ void NavRail::rebuild() {
     }
 
     m_scroll = new QScrollArea;
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_scroll->setObjectName(QStringLiteral("railItems"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

@@ -191,6 +191,7 @@ public:
             column->addWidget(emptyBox);
         } else {
             auto* scroll = new QScrollArea;
+            scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

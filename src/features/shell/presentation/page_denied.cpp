@@ -56,6 +56,7 @@ TextBlock* pageDeniedCentred(const QString& text, const TextStyle& style, const 
 PageDenied::PageDenied(Destination destination, Permission missing, QWidget* parent)
     : QScrollArea(parent), m_destination(destination), m_missing(missing) {
     setObjectName(QStringLiteral("pageDenied"));
+    setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

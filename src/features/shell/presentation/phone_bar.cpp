@@ -112,6 +112,7 @@ public:
             label->setObjectName(QStringLiteral("phoneBarSparesLabel"));
             sectionColumn->addWidget(label);
             auto* scroll = new QScrollArea;
+            scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -238,6 +239,7 @@ PhoneBar::PhoneBar(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("phoneBar"));
     m_scroll = new QScrollArea(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_scroll->setObjectName(QStringLiteral("phoneBarScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

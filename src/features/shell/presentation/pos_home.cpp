@@ -65,7 +65,9 @@ private:
 PosHome::PosHome(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("posHome"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the bare home takes the focus from a field; Tab never stops
+    // here, since nothing shows that the home has it.
+    setFocusPolicy(Qt::ClickFocus);
     m_push = new OwnerPushHost(this);
 
     QPointer<ScanRouter> router = &container.read(scanRouterProvider);

@@ -136,6 +136,7 @@ RailCustomizer::RailCustomizer(ProviderContainer& container, bool phone, RailLis
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(dpi(14));
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -168,6 +169,7 @@ RailCustomizer::RailCustomizer(ProviderContainer& container, bool phone, RailLis
         headingRow->addWidget(count);
         paneColumn->addWidget(heading);
         auto* orderScroll = new QScrollArea;
+        orderScroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
         orderScroll->setFrameShape(QFrame::NoFrame);
         orderScroll->setWidgetResizable(true);
         orderScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -310,6 +310,7 @@ void TopBar::rebuild() {
     m_row->addWidget(new Divider);
 
     m_strip = new QScrollArea;
+    m_strip->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     m_strip->setObjectName(QStringLiteral("billTabs"));
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

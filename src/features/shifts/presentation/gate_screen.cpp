@@ -30,6 +30,7 @@ using shift_parts::IconNote;
 // A centred scrolling column no wider than `width`.
 QScrollArea* centredColumn(QWidget* content, int width) {
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* page = new QWidget;

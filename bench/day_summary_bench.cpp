@@ -1,0 +1,163 @@
+// The day summary of one sealed day in a year of a busy pharmacy: 300 sealed
+// days of 1,000 sales (a return in twenty), one to three lines a sale, each
+// line's stock movement, over 2,000 products in 4,000 batches, beside the
+// same statements stepped bare on a connection of their own.
+//   bare   the closure row, the hours, the top sold and returned, the
+//          week's trend, the shortages and the batches on hand, each stepped
+//          through without mapping
+//   load   DaySummaryRepository::load through the pool's reader
+// The figure that matters is the ratio, both in one run.
+#include "bench_run.h"
+#include "core/database/connection_pool.h"
+#include "core/database/schema/migrations.h"
+#include "core/database/synced_transaction.h"
+#include "core/utils/clock.h"
+#include "data/inventory/expiry_repository.h"
+#include "data/inventory/shortage_repository.h"
+#include "data/shifts/day_closure_repository.h"
+#include "data/shifts/day_summary_repository.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace velora;
+
+namespace {
+
+using velora::bench::run;
+
+// The last of 300 days from 2025-03-01.
+const QString kSummaryDay = QStringLiteral("2025-12-25");
+
+const char* const kDaySummaryData[] = {
+    "INSERT INTO pharmacies (id, name, created_at, updated_at) VALUES ('ph', 'ص', 'x', 'x')",
+    "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+    "VALUES ('u1', 'ph', 'المالك', 'owner', 'x', 'x')",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+    "INSERT INTO products (id, pharmacy_id, name, dosage_form, reorder_point_units, is_active, "
+    "created_at, updated_at) SELECT printf('p%04d', i), 'ph', 'دواء ' || i, 'tablet', i % 40, 1, "
+    "'x', 'x' FROM n",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+    "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, received_at, "
+    "created_at, updated_at) SELECT printf('b%04d', i), 'ph', printf('p%04d', (i - 1) % 2000 + "
+    "1), 'L' || i, date('2025-12-20', (i % 400) || ' days'), 'x', 'x', 'x' FROM n",
+    // Sale k of day d: invoice id 'i' || d * 10000 + k.
+    "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 299), "
+    "k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000) "
+    "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, warehouse_id, shift_id, "
+    "terminal_id, total_iqd, paid_iqd, cogs_iqd, occurred_at, business_date, created_at, "
+    "created_by, updated_at, device_created_at) "
+    "SELECT 'i' || (n * 10000 + i), 'ph', CASE WHEN i % 20 = 0 THEN 'sale_return' ELSE 'sale' "
+    "END, 'INV-' || (n * 10000 + i), 'posted', 'w1', 's' || n, 't1', 2500 * (i % 11 + 1), "
+    "2500 * (i % 11 + 1), 1500 * (i % 11 + 1), "
+    "strftime('%Y-%m-%dT%H:%M:00.000Z', '2025-03-01', n || ' days', (5 + i % 14) || ' hours', "
+    "(i % 60) || ' minutes'), date('2025-03-01', n || ' days'), 'x', 'u1', 'x', 'x' FROM d, k",
+    "WITH RECURSIVE l(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM l WHERE j < 3) "
+    "INSERT INTO invoice_items (id, pharmacy_id, invoice_id, line_no, product_id, batch_id, "
+    "batch_number_snapshot, expiry_date_snapshot, product_name_snapshot, qty_base_units, "
+    "unit_price_iqd, unit_cost_iqd, line_total_iqd, created_at) "
+    "SELECT i.id || '-' || j, 'ph', i.id, j, printf('p%04d', (CAST(substr(i.id, 2) AS INTEGER) "
+    "* 7 + j * 13) % 2000 + 1), printf('b%04d', (CAST(substr(i.id, 2) AS INTEGER) * 7 + j * 13) "
+    "% 4000 + 1), 'L', '2026-06-30', 'دواء', 1 + j % 2, 2500, 1500, 2500 * (1 + j % 2), 'x' "
+    "FROM invoices i, l WHERE j <= 1 + CAST(substr(i.id, 2) AS INTEGER) % 3",
+    "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+    "movement_type, qty_delta, occurred_at, business_date, created_at) "
+    "SELECT 'm' || ii.id, 'ph', 'w1', ii.batch_id, ii.product_id, CASE i.doc_type WHEN 'sale' "
+    "THEN 'sale_out' ELSE 'sale_return_in' END, CASE i.doc_type WHEN 'sale' THEN "
+    "-ii.qty_base_units ELSE ii.qty_base_units END, i.occurred_at, i.business_date, 'x' "
+    "FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id",
+    "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+    "movement_type, qty_delta, occurred_at, business_date, created_at) "
+    "SELECT 'in' || id, 'ph', 'w1', id, product_id, 'purchase_in', 400, "
+    "'2025-02-28T08:00:00.000Z', '2025-02-28', 'x' FROM batches",
+    "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 299) "
+    "INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+    "total_sales_iqd, total_returns_iqd, invoice_count, return_count, shift_count, cogs_iqd, "
+    "created_at) SELECT 'dc' || n, 'ph', date('2025-03-01', n || ' days'), "
+    "strftime('%Y-%m-%dT22:00:00.000Z', '2025-03-01', n || ' days'), 'u1', 15000000, 800000, "
+    "950, 50, 2, 9000000, 'x' FROM d",
+};
+
+struct DaySummaryData {
+    QTemporaryDir dir;
+    std::shared_ptr<db::ConnectionPool> pool;
+    std::optional<db::Connection> bare;
+    std::unique_ptr<DaySummaryRepository> repository;
+
+    DaySummaryData() {
+        const QString path = dir.filePath(QStringLiteral("summary.db"));
+        pool = run(db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 1}));
+        run(pool->writeRaw([](db::Connection& c) { db::runMigrations(c, db::migrations()); }));
+        run(db::applyTransaction(*pool, [](db::Connection& c) {
+            for (const char* sql : kDaySummaryData)
+                c.exec(sql);
+            c.exec("ANALYZE");
+        }));
+        bare.emplace(
+            db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
+        repository = std::make_unique<DaySummaryRepository>(pool, Clock::system());
+        // The reader opens (and derives its key) on first use, outside the
+        // timed runs.
+        if (!run(repository->load(kSummaryDay, QStringLiteral("w1"))))
+            qFatal("the benchmark's day is not sealed");
+    }
+};
+
+DaySummaryData& daySummaryData() {
+    static DaySummaryData d;
+    return d;
+}
+
+int stepThrough(db::Connection& c, const char* sql, const db::SqlArgs& args) {
+    db::Statement s = c.prepare(sql);
+    s.bindAll(args);
+    int rows = 0;
+    while (s.step())
+        ++rows;
+    return rows;
+}
+
+void BM_BareSummaryStatements(benchmark::State& state) {
+    auto& c = *daySummaryData().bare;
+    const QString weekAgo = DaySummaryRepository::daysBefore(kSummaryDay, 7);
+    for (auto _ : state) {
+        int rows = 0;
+        rows += stepThrough(c, DayClosureRepository::kFrozenSql, {kSummaryDay, QStringLiteral("-")});
+        rows += stepThrough(c, DaySummaryRepository::kHourlySql, {kSummaryDay});
+        rows += stepThrough(c, DaySummaryRepository::kTopSoldSql, {kSummaryDay});
+        rows += stepThrough(c, DaySummaryRepository::kTopReturnedSql, {kSummaryDay});
+        rows += stepThrough(c, DaySummaryRepository::kTrendSql, {weekAgo, kSummaryDay});
+        rows += stepThrough(c, ShortageRepository::kSql, {QStringLiteral("w1")});
+        rows += stepThrough(c, ExpiryRepository::kSql, {QStringLiteral("w1")});
+        benchmark::DoNotOptimize(rows);
+        state.counters["rows"] = rows;
+    }
+    state.SetLabel("bare statements (baseline)");
+}
+BENCHMARK(BM_BareSummaryStatements)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadDaySummary(benchmark::State& state) {
+    auto& d = daySummaryData();
+    for (auto _ : state) {
+        const auto summary = run(d.repository->load(kSummaryDay, QStringLiteral("w1")));
+        benchmark::DoNotOptimize(summary->topSold.size());
+        state.counters["shortages"] = static_cast<double>(summary->shortages.size());
+    }
+    state.SetLabel("load");
+}
+BENCHMARK(BM_LoadDaySummary)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    daySummaryData();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
