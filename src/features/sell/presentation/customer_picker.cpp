@@ -114,6 +114,7 @@ public:
 
         m_results = clearScrollArea(nullptr, QStringLiteral("customerPickerResults"));
         m_results->setMaximumHeight(dpi(290));
+        m_results->setFocusPolicy(Qt::NoFocus);
         m_results->setWidgetResizable(true);
         auto* list = new QWidget;
         m_list = new QVBoxLayout(list);

@@ -22,6 +22,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,6 +31,9 @@
 namespace velora {
 
 namespace {
+
+// Marks the tabs and chips on which Enter applies the dialog.
+constexpr const char* kDiscountEntersApply = "discountEntersApply";
 
 // A mode tab: its name over the line that says what it does.
 HoverButton* discountModeTab(const QString& title, const QString& caption, const bool* on,
@@ -206,6 +210,8 @@ public:
                                     QStringLiteral("مادة بعينها اتُّفق على سعرها"), &m_lineOn,
                                     [this] { m_view->setMode(DiscountMode::line); });
         m_lineTab->setObjectName(QStringLiteral("discountModeLine"));
+        entersApply(m_invoiceTab);
+        entersApply(m_lineTab);
         tabRow->addWidget(m_invoiceTab, 1);
         tabRow->addWidget(m_lineTab, 1);
 
@@ -228,6 +234,8 @@ public:
         // Line mode.
         m_lineBody = clearScrollArea(nullptr, QStringLiteral("discountLines"));
         m_lineBody->setMaximumHeight(dpi(230));
+        // Tab walks the rows' fields, not the list itself.
+        m_lineBody->setFocusPolicy(Qt::NoFocus);
         auto* lines = new QWidget;
         auto* lineColumn = new QVBoxLayout(lines);
         lineColumn->setContentsMargins(0, 0, 0, 0);
@@ -306,6 +314,16 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched->property(kDiscountEntersApply).toBool()) {
+            // Enter anywhere applies, also on a tab or a chip, which would
+            // otherwise take it as a tap.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !key->isAutoRepeat()) {
+                apply();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut) {
             if (auto blur = m_blurs.value(watched))
                 blur();
@@ -314,6 +332,11 @@ public:
     }
 
 private:
+    void entersApply(QObject* part) {
+        part->setProperty(kDiscountEntersApply, true);
+        part->installEventFilter(this);
+    }
+
     void watchBlur(ModalTextField* field, std::function<void()> blur) {
         m_blurs.insert(field->edit(), std::move(blur));
         field->edit()->installEventFilter(this);
@@ -387,6 +410,8 @@ private:
                 m_view->chooseChip(percents[i]);
         });
         m_chips->setObjectName(QStringLiteral("discountChips"));
+        for (HoverButton* chip : m_chips->chips())
+            entersApply(chip);
         m_invoiceColumn->addWidget(m_chips);
     }
 
