@@ -9,6 +9,7 @@
 #include "features/sell/presentation/number_pad.h"
 #include "kit/controls/hover_button.h"
 #include "kit/modal/modal_chips.h"
+#include "kit/modal/modal_segmented.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_pill.h"
@@ -118,6 +119,15 @@ TEST_F(SellDialogsScreenTest, TheQuantityPadConfirmsByTabAndEscapeChangesNothing
                          [this] { m_closed = true; }));
     EXPECT_EQ(textOf("numberPadDisplay"), QStringLiteral("3"));
     EXPECT_FALSE(part<QWidget>("numberPadHints")->isVisible());
+    type(QStringLiteral("19"));
+    // Another tab drops what was typed.
+    auto* tabs = part<ModalSegmentedBase>("numberPadTabs");
+    tabTo(tabs->segmentButtons().at(1));
+    key(Qt::Key_Space);
+    EXPECT_EQ(textOf("numberPadDisplay"), QStringLiteral("1,500"));
+    tabTo(tabs->segmentButtons().at(0));
+    key(Qt::Key_Space);
+    EXPECT_EQ(textOf("numberPadDisplay"), QStringLiteral("3"));
     type(QStringLiteral("19"));
     key(Qt::Key_Backspace);
     type(QStringLiteral("2"));

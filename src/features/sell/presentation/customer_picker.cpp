@@ -2,7 +2,6 @@
 
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
-#include "kit/layout/clear_scroll_area.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_field.h"
@@ -18,6 +17,7 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,9 +25,46 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
+
+// A list that is as tall as its rows up to a cap, and scrolls beyond it.
+class CustomerPickerScroll : public QScrollArea {
+public:
+    CustomerPickerScroll(const QString& objectName, int cap) : m_cap(cap) {
+        setObjectName(objectName);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // Tab walks the rows, not the list itself.
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setRows(QWidget* rows) {
+        setWidget(rows);
+        rows->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const int rows = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), std::min(dpi(m_cap), rows)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_cap;
+};
 
 PagePillOptions customerPickerPill(const DebtPill& pill) {
     switch (pill.tone) {
@@ -69,6 +106,8 @@ QWidget* customerPickerRow(const CustomerPickerRow& row, std::function<void()> o
     if (row.phone) {
         auto* phone = new TextBlock(*row.phone, AppText::mono(11.5).withColor(Roles::ink.soft));
         phone->setLtr(true);
+        // Left to right, under the name at the row's start.
+        phone->setAlign(TextBlock::Align::end);
         texts->addWidget(phone);
     }
     h->addLayout(texts, 1);
@@ -112,15 +151,12 @@ public:
         connect(m_search->edit(), &QLineEdit::textChanged, this,
                 [this](const QString& t) { m_view->setSearch(t); });
 
-        m_results = clearScrollArea(nullptr, QStringLiteral("customerPickerResults"));
-        m_results->setMaximumHeight(dpi(290));
-        m_results->setFocusPolicy(Qt::NoFocus);
-        m_results->setWidgetResizable(true);
+        m_results = new CustomerPickerScroll(QStringLiteral("customerPickerResults"), 290);
         auto* list = new QWidget;
         m_list = new QVBoxLayout(list);
         m_list->setContentsMargins(0, 0, 0, 0);
         m_list->setSpacing(dpi(6));
-        m_results->setWidget(list);
+        m_results->setRows(list);
 
         auto* cancel = new PosModalButton(
             QStringLiteral("إلغاء"),
@@ -168,13 +204,12 @@ private:
                     m_route->closeWith(*choice);
             }));
         }
-        m_list->addStretch(1);
     }
 
     QPointer<OverlayRoute> m_route;
     CustomerPickerViewHolder* m_view;
     ModalTextField* m_search;
-    QScrollArea* m_results;
+    CustomerPickerScroll* m_results;
     QVBoxLayout* m_list;
 };
 

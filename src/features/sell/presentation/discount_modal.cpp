@@ -5,7 +5,6 @@
 #include "kit/catalogue/product_name.h"
 #include "kit/controls/dashed_rule.h"
 #include "kit/controls/hover_button.h"
-#include "kit/layout/clear_scroll_area.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_chips.h"
 #include "kit/modal/modal_note.h"
@@ -28,12 +27,49 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
 
 // Marks the tabs and chips on which Enter applies the dialog.
 constexpr const char* kDiscountEntersApply = "discountEntersApply";
+
+// A list that is as tall as its rows up to a cap, and scrolls beyond it.
+class DiscountLinesScroll : public QScrollArea {
+public:
+    DiscountLinesScroll(const QString& objectName, int cap) : m_cap(cap) {
+        setObjectName(objectName);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // Tab walks the rows, not the list itself.
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setRows(QWidget* rows) {
+        setWidget(rows);
+        rows->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const int rows = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), std::min(dpi(m_cap), rows)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_cap;
+};
 
 // A mode tab: its name over the line that says what it does.
 HoverButton* discountModeTab(const QString& title, const QString& caption, const bool* on,
@@ -141,16 +177,17 @@ public:
             row.productName, AppText::sans(13).withWeight(700).withColor(Roles::ink.base), 1));
         m_figures = discountText(row.figures, AppText::mono(11.5).withColor(Roles::ink.soft));
         m_figures->setLtr(true);
+        m_figures->setAlign(TextBlock::Align::end);
         texts->addWidget(m_figures);
         h->addLayout(texts, 1);
         m_frame = new DiscountFieldFrame(field);
         m_frame->setFixedWidth(dpi(130));
-        h->addWidget(m_frame);
+        h->addWidget(m_frame, 0, Qt::AlignVCenter);
         m_net = discountText(row.netText, AppText::mono(13).withWeight(800));
         m_net->setObjectName(QStringLiteral("discountLineNet_") + row.productId);
         m_net->setLtr(true);
         m_net->setMinimumWidth(dpi(70));
-        h->addWidget(m_net);
+        h->addWidget(m_net, 0, Qt::AlignVCenter);
         show(row);
     }
     void show(const DiscountLineRow& row) {
@@ -232,13 +269,10 @@ public:
         watchBlur(m_invoiceAmount, [this] { m_view->commitInvoice(); });
 
         // Line mode.
-        m_lineBody = clearScrollArea(nullptr, QStringLiteral("discountLines"));
-        m_lineBody->setMaximumHeight(dpi(230));
-        // Tab walks the rows' fields, not the list itself.
-        m_lineBody->setFocusPolicy(Qt::NoFocus);
+        m_lineBody = new DiscountLinesScroll(QStringLiteral("discountLines"), 230);
         auto* lines = new QWidget;
         auto* lineColumn = new QVBoxLayout(lines);
-        lineColumn->setContentsMargins(0, 0, 0, 0);
+        lineColumn->setContentsMargins(dpi(4), 0, dpi(4), 0);
         lineColumn->setSpacing(dpi(4));
         for (const DiscountLineRow& row : view.rows) {
             const QString id = row.productId;
@@ -254,8 +288,7 @@ public:
             m_rows.insert(id, rowWidget);
             lineColumn->addWidget(rowWidget);
         }
-        m_lineBody->setWidget(lines);
-        m_lineBody->setWidgetResizable(true);
+        m_lineBody->setRows(lines);
 
         auto* summary = new QWidget;
         auto* sum = new QVBoxLayout(summary);
@@ -426,7 +459,7 @@ private:
     ModalTextField* m_invoiceAmount;
     ModalChipsBase* m_chips = nullptr;
     QStringList m_chipLabels;
-    QScrollArea* m_lineBody;
+    DiscountLinesScroll* m_lineBody;
     QHash<QString, DiscountLineRowWidget*> m_rows;
     QHash<QObject*, std::function<void()>> m_blurs;
     DiscountSummaryRow m_subtotal;
