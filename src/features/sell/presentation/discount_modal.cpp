@@ -160,7 +160,7 @@ void discountWriteBack(ModalTextField* field, std::int64_t value) {
     field->setText(value == 0 ? QString() : Iqd::format(value));
 }
 
-TextBlock* discountText(const QString& text, const TextStyle& style) {
+TextBlock* discountModalText(const QString& text, const TextStyle& style) {
     return new TextBlock(text, style);
 }
 
@@ -175,7 +175,7 @@ public:
         texts->setSpacing(dpi(2));
         texts->addWidget(new ProductName(
             row.productName, AppText::sans(13).withWeight(700).withColor(Roles::ink.base), 1));
-        m_figures = discountText(row.figures, AppText::mono(11.5).withColor(Roles::ink.soft));
+        m_figures = discountModalText(row.figures, AppText::mono(11.5).withColor(Roles::ink.soft));
         m_figures->setLtr(true);
         m_figures->setAlign(TextBlock::Align::end);
         texts->addWidget(m_figures);
@@ -183,7 +183,7 @@ public:
         m_frame = new DiscountFieldFrame(field);
         m_frame->setFixedWidth(dpi(130));
         h->addWidget(m_frame, 0, Qt::AlignVCenter);
-        m_net = discountText(row.netText, AppText::mono(13).withWeight(800));
+        m_net = discountModalText(row.netText, AppText::mono(13).withWeight(800));
         m_net->setObjectName(QStringLiteral("discountLineNet_") + row.productId);
         m_net->setLtr(true);
         m_net->setMinimumWidth(dpi(70));
@@ -218,10 +218,11 @@ DiscountSummaryRow discountSummaryRow(const QString& label, const char* name, bo
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, dpi(2), 0, dpi(2));
     const qreal size = emphasised ? 16 : 13;
-    auto* l = discountText(label, AppText::sans(size)
-                                      .withWeight(emphasised ? 800 : 600)
-                                      .withColor(emphasised ? Roles::ink.base : Roles::ink.strong));
-    auto* v = discountText({}, AppText::mono(size).withWeight(800).withColor(Roles::ink.base));
+    auto* l =
+        discountModalText(label, AppText::sans(size)
+                                     .withWeight(emphasised ? 800 : 600)
+                                     .withColor(emphasised ? Roles::ink.base : Roles::ink.strong));
+    auto* v = discountModalText({}, AppText::mono(size).withWeight(800).withColor(Roles::ink.base));
     v->setObjectName(QString::fromLatin1(name));
     v->setLtr(true);
     h->addWidget(l, 1);
