@@ -203,6 +203,17 @@ TEST_F(SellDialogsScreenTest, LineDiscountsRoundOnLeavingAndClearingRemovesEvery
     waitClosed();
     EXPECT_EQ(line("a")->discountIqd, 0);
     EXPECT_EQ(cart().state().invoiceDiscountIqd, 0);
+
+    // Enter inside a line's field applies the dialog.
+    m_closed = false;
+    cart().setLineDiscount(QStringLiteral("b"), 250);
+    opened(showDiscountModal(m_window->centralWidget(), *m_container, [this] { m_closed = true; }));
+    tabTo(edit("discountLine_a"));
+    type(QStringLiteral("1,1٢٥"));
+    key(Qt::Key_Return);
+    waitClosed();
+    EXPECT_EQ(line("a")->discountIqd, 1250);
+    EXPECT_EQ(line("b")->discountIqd, 250);
 }
 
 class CustomerPickerScreenTest : public SellDialogsScreenTest {
