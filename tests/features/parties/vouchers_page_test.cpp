@@ -11,11 +11,16 @@
 #include "features/parties/application/party_forms_view.h"
 #include "features/parties/presentation/voucher_dialogs.h"
 #include "features/printing/presentation/print_button.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_note.h"
+#include "kit/modal/modal_segmented.h"
 #include "kit/modal/modal_text_area.h"
+#include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/page/page_button.h"
+#include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
@@ -110,6 +115,12 @@ protected:
         FloatingMessage* shown = messenger ? messenger->current() : nullptr;
         return shown ? shown->options().text : QString();
     }
+    void showPage(int width, int height) {
+        auto* w = window(width, height);
+        auto* scope = new PosLayoutScope;
+        scope->setChild(buildVouchersPage(*m_container));
+        w->setCentralWidget(scope);
+    }
     std::int64_t drawer() { return count("SELECT COALESCE(SUM(amount_iqd), 0) FROM cash_ledger"); }
     std::int64_t balance() {
         return count("SELECT COALESCE(SUM(amount_iqd), 0) FROM party_ledger WHERE party_id = 'c1'");
@@ -123,8 +134,7 @@ TEST_F(VouchersPageTest, VoidAReceiptByKeyboardAndSeeTheMoneyComeBack) {
     ASSERT_EQ(drawer(), 10000);
     ASSERT_EQ(balance(), 20000);
 
-    auto* w = window(1280, 800);
-    w->setCentralWidget(buildVouchersPage(*m_container));
+    showPage(1280, 800);
     settleUntil([&] { return part("voucherSlip") != nullptr; });
     ASSERT_NE(part("voucherSlip"), nullptr);
     settle();
@@ -162,12 +172,12 @@ TEST_F(VouchersPageTest, VoidAReceiptByKeyboardAndSeeTheMoneyComeBack) {
 
 TEST_F(VouchersPageTest, CorrectAtPhoneWidthAndSeeTheEditLog) {
     postReceipt(5000, QStringLiteral("018f0000-0000-7000-8000-000000000002"));
-    auto* w = window(420, 860);
-    w->setCentralWidget(buildVouchersPage(*m_container));
+    showPage(420, 860);
     settleUntil([&] { return part("voucherSlipEdit") != nullptr; });
     ASSERT_NE(part("voucherSlipEdit"), nullptr);
     settle();
     snapshot(QStringLiteral("vouchers-page-phone.png"));
+    snapshot(part("voucherSlip"), QStringLiteral("voucher-slip-phone.png"));
     press(part("voucherSlipEdit"));
     settleUntil([&] { return part("voucherEditNote") != nullptr; });
     auto* note = part<ModalTextArea>("voucherEditNote");
@@ -196,8 +206,7 @@ TEST_F(VouchersPageTest, CorrectAtPhoneWidthAndSeeTheEditLog) {
 // looked like one that went out.
 TEST_F(VouchersPageTest, TheSlipShowsAFailedPrint) {
     postReceipt(5000, QStringLiteral("018f0000-0000-7000-8000-000000000003"));
-    auto* w = window(1280, 800);
-    w->setCentralWidget(buildVouchersPage(*m_container));
+    showPage(1280, 800);
     settleUntil([&] { return part("voucherSlipPrint") != nullptr; });
     auto* print = part<PrintButton>("voucherSlipPrint");
     ASSERT_NE(print, nullptr);
@@ -253,6 +262,65 @@ TEST_F(VouchersPageTest, AnUnexpectedFailureLeavesTheDialogUsable) {
     EXPECT_FALSE(action->isBusy());
     EXPECT_TRUE(route) << "the dialog stays open";
     EXPECT_FALSE(result.has_value());
+}
+
+}  // namespace
+}  // namespace velora::testing
+
+namespace velora::testing {
+namespace {
+
+// A new payment saved while the page shows receipts only: the page turns to
+// payments and shows the new voucher's slip.
+TEST_F(VouchersPageTest, ANewPaymentTurnsTheFilterAndShowsItsSlip) {
+    sql({insertRow(
+             "suppliers",
+             {{"id", "sup1"}, {"pharmacy_id", "ph"}, {"name", "مذخر النور"}, {"is_active", "1"}}),
+         "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
+         "doc_type, occurred_at, business_date, created_at, memo) VALUES ('pl2', 'ph', "
+         "'supplier', 'sup1', 60000, 'purchase', '2026-03-09T08:00:00.000Z', '2026-03-09', 'x', "
+         "NULL)"});
+    showPage(1280, 800);
+    settleUntil([&] { return part("vouchersEmpty") != nullptr; });
+    press(part("vouchersChipReceipt"));
+    settle();
+    PageButton* add = nullptr;
+    settleUntil([&] {
+        for (PageButton* b : m_window->findChildren<PageButton*>())
+            if (b->spec().label == QStringLiteral("وصل جديد") && b->spec().onTap)
+                add = b;
+        return add != nullptr;
+    });
+    ASSERT_NE(add, nullptr);
+    press(add);
+    settleUntil([&] { return part("newVoucherModal") != nullptr; });
+    auto* direction = part<ModalSegmentedBase>("newVoucherDirection");
+    ASSERT_NE(direction, nullptr);
+    EXPECT_EQ(direction->selectedIndex(), 0) << "the dialog starts on the page's filter";
+    // The kit's segments take no keyboard focus: the switch is tapped.
+    QTest::mouseClick(direction->segmentButtons().at(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(direction->selectedIndex(), 1);
+    settleUntil([&] { return part("newVoucherParty0") != nullptr; });
+    press(part("newVoucherParty0"));
+    settle();
+    auto* amount = part<ModalTextField>("newVoucherAmount");
+    ASSERT_NE(amount, nullptr);
+    tabTo(amount->edit());
+    typeInto(amount->edit(), QStringLiteral("15000"));
+    settle();
+    snapshot(QStringLiteral("new-voucher-dialog-desktop.png"));
+    QTest::keyClick(amount->edit(), Qt::Key_Return);
+    settleUntil([&] { return part("newVoucherModal") == nullptr; });
+    EXPECT_EQ(count("SELECT amount_iqd FROM cash_ledger"), -15000);
+    settleUntil([&] {
+        auto* number = part<TextBlock>("voucherSlipNumber");
+        return number && number->text().startsWith(QStringLiteral("PAY-"));
+    });
+    EXPECT_TRUE(part<PageChip>("vouchersChipPayment")->isSelected());
+    EXPECT_FALSE(part<PageChip>("vouchersChipReceipt")->isSelected());
+    settle();
+    snapshot(QStringLiteral("vouchers-page-new-payment-desktop.png"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/documents/application/void_parts.h"
 
 #include "core/providers/provider_container.h"
+#include "domain/common/bidi_text.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/page/page_button.h"
@@ -135,7 +136,7 @@ VoidBanner::VoidBanner(const QString& title, const DocumentVoid& info, QWidget* 
 
 QString VoidBanner::byLine(const DocumentVoid& info) {
     return QStringLiteral("ألغاه ") + info.by + QStringLiteral(" · ") +
-           info.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+           isolate(info.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {.leftToRight = true});
 }
 
 QString VoidBanner::reasonLine(const DocumentVoid& info) {
@@ -182,8 +183,9 @@ QList<DocumentEditLine> linesOf(const QList<DocumentEdit>& edits) {
         line.field = fieldLabel(e.field);
         line.before = e.oldValue && !e.oldValue->isEmpty() ? *e.oldValue : none;
         line.after = e.newValue && !e.newValue->isEmpty() ? *e.newValue : none;
-        line.meta = e.editedBy.value_or(none) + QStringLiteral(" · ") +
-                    e.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        line.meta =
+            e.editedBy.value_or(none) + QStringLiteral(" · ") +
+            isolate(e.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {.leftToRight = true});
         lines.append(line);
     }
     return lines;

@@ -67,6 +67,12 @@ public:
                 setDirection(v == 1 ? VoucherDirection::payment : VoucherDirection::receipt);
             });
         sw->setObjectName(QStringLiteral("newVoucherDirection"));
+        m_switch = sw;
+
+        // The dialog's subtitle follows the direction, so it stands in the
+        // body where it can change.
+        m_subtitle = new TextBlock({}, AppText::sans(12.5).withColor(T::muted).withWeight(500));
+        m_subtitle->setObjectName(QStringLiteral("newVoucherSubtitle"));
 
         QWidget* pickerBox = new QWidget;
         auto* picker = new QVBoxLayout(pickerBox);
@@ -147,7 +153,7 @@ public:
         PosModalOptions options;
         options.size = PosModalSize::sm;
         m_modal = new PosModal(QStringLiteral("وصل جديد"), PosIcon::wallet,
-                               {sw, m_partyField, m_partyBox, gateBox, errorBox},
+                               {m_subtitle, sw, m_partyField, m_partyBox, gateBox, errorBox},
                                new PosModalFooter({m_save, m_cancel}), options, this);
         m_modal->setObjectName(QStringLiteral("newVoucherModal"));
         auto* layout = new QVBoxLayout(this);
@@ -245,6 +251,7 @@ private:
         if (d == m_in.direction)
             return;
         m_in.direction = d;
+        m_switch->setValue(d == VoucherDirection::payment ? 1 : 0);
         m_party.reset();
         m_picking = true;
         m_search->edit()->clear();
@@ -270,6 +277,8 @@ private:
                               QStringLiteral(" *"));
         m_search->edit()->setPlaceholderText(receipt() ? QStringLiteral("اسم العميل أو الهاتف")
                                                        : QStringLiteral("اسم المذخر"));
+        m_subtitle->setText(receipt() ? QStringLiteral("مبلغ يدخل الصندوق من عميل")
+                                      : QStringLiteral("مبلغ يخرج من الصندوق إلى مذخر"));
         const bool picking = m_picking || !m_party;
         m_search->setVisible(picking);
         m_pickerScroll->setVisible(picking);
@@ -355,6 +364,8 @@ private:
     std::optional<PartyRef> m_party;
     bool m_picking = true;
     PosModal* m_modal;
+    ModalSegmented<int>* m_switch;
+    TextBlock* m_subtitle;
     ModalTextField* m_search;
     QScrollArea* m_pickerScroll;
     QVBoxLayout* m_results;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -58,6 +59,9 @@ public:
             auto* effects = new VoidEffects(v.effects);
             effects->setObjectName(QStringLiteral("voucherEditEffects"));
             body.append(effects);
+            auto* gap = new QWidget;
+            gap->setFixedHeight(dpi(6));
+            body.append(gap);
             m_reason = new ModalTextArea(QStringLiteral("مثلاً: سُجّل مرتين، المبلغ لم يُستلم…"), 2);
             m_reason->setObjectName(QStringLiteral("voucherEditReason"));
             body.append(new ModalField(m_reason,
@@ -87,6 +91,7 @@ public:
             m_note = new ModalTextArea(QStringLiteral("…"), 2);
             m_note->setObjectName(QStringLiteral("voucherEditNote"));
             m_note->edit()->setPlainText(m_in.note);
+            m_note->edit()->moveCursor(QTextCursor::End);
             body.append(new ModalField(m_note, QStringLiteral("ملاحظة")));
             connect(m_note->edit(), &QPlainTextEdit::textChanged, this, [this] {
                 m_in.note = m_note->edit()->toPlainText();

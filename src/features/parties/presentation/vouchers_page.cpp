@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
+#include "domain/common/bidi_text.h"
 #include "features/documents/application/void_parts.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/parties/application/vouchers_page_view.h"
@@ -40,6 +41,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace velora {
@@ -53,7 +55,10 @@ TextBlock* vouchersText(const QString& value, qreal size, const QColor& color, i
 
 TextBlock* vouchersMono(const QString& value, qreal size, const QColor& color, int weight = 600) {
     auto* t = new TextBlock(value, AppText::mono(size).withColor(color).withWeight(weight));
-    t->setLtr(true);
+    // Numbers and codes run left to right; the clock keeps its Arabic mark
+    // after the time.
+    static const QRegularExpression arabic(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    t->setLtr(!value.contains(arabic));
     t->setSingleLine(true);
     return t;
 }
@@ -217,10 +222,12 @@ protected:
         p.setPen(QPen(T::line, dp(1)));
         p.drawPath(card);
         if (m_struck) {
+            // Across the figure only: it stands at the left edge of its line.
             const QRect r = m_struck->geometry();
+            const qreal w = std::min<qreal>(m_struck->sizeHint().width(), r.width());
             p.setPen(QPen(T::muted, dp(2)));
             const qreal y = r.center().y();
-            p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+            p.drawLine(QPointF(r.left(), y), QPointF(r.left() + w, y));
         }
     }
 
@@ -400,7 +407,7 @@ private:
                 const auto* row = rowOf(i);
                 if (!row)
                     return;
-                vouchersPaintTwoLines(p, r, row->amount, {},
+                vouchersPaintTwoLines(p, r, isolate(row->amount, {.leftToRight = true}), {},
                                       row->voided ? T::muted : vouchersInk(row->receipt), dir(),
                                       true, row->voided);
             });
