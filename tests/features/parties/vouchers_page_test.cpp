@@ -306,6 +306,14 @@ TEST_F(VouchersPageTest, ANewPaymentTurnsTheFilterAndShowsItsSlip) {
     settle();
     auto* amount = part<ModalTextField>("newVoucherAmount");
     ASSERT_NE(amount, nullptr);
+    // A balance of 60,000: the whole, the half and 50,000.
+    QStringList quick;
+    for (int i = 0;
+         auto* pill = part<PosModalButton>(QStringLiteral("newVoucherQuick%1").arg(i).toLatin1());
+         ++i)
+        quick.append(pill->label());
+    EXPECT_EQ(quick, (QStringList{QStringLiteral("كامل الرصيد"), QStringLiteral("النصف"),
+                                  QStringLiteral("50,000")}));
     tabTo(amount->edit());
     typeInto(amount->edit(), QStringLiteral("15000"));
     settle();

@@ -12,6 +12,7 @@
 #include "domain/sale/sale_failure.h"
 #include "features/parties/application/party_forms_view.h"
 #include "features/parties/presentation/voucher_dialogs.h"
+#include "kit/layout/flow_layout.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/modal/modal_field.h"
 #include "kit/modal/modal_key_value.h"
@@ -130,13 +131,30 @@ public:
         m_amountLabel = new TextBlock({}, AppText::sans(13).withColor(T::ink2).withWeight(700));
         party->addWidget(m_amountLabel);
         party->addWidget(m_amount);
+        m_quickBox = new QWidget;
+        m_quick = new FlowLayout(m_quickBox, dp(8), dp(8));
+        party->addWidget(m_quickBox);
         QWidget* notesBox = new QWidget;
         m_notes = new QVBoxLayout(notesBox);
         m_notes->setContentsMargins(0, 0, 0, 0);
         party->addWidget(notesBox);
+        auto* method = new ModalSegmented<int>(
+            0,
+            {{0, QStringLiteral("نقد"), PosIcon::cash}, {1, QStringLiteral("تحويل"), std::nullopt}},
+            {});
+        method->setObjectName(QStringLiteral("newVoucherMethod"));
+        party->addWidget(new ModalField(
+            method, {.label = QStringLiteral("طريقة التسديد"),
+                     .help = QStringLiteral("التحويل المصرفي غير مفعَّل بعد — لا يوجد حساب بنكي "
+                                            "في النظام لترحيله إليه.")}));
         m_note = new ModalTextArea(QStringLiteral("اختياري"), 2);
         m_note->setObjectName(QStringLiteral("newVoucherNote"));
         party->addWidget(new ModalField(m_note, QStringLiteral("ملاحظة")));
+        m_after =
+            new ModalKeyValue(QStringLiteral("الرصيد بعد الوصل"), {},
+                              {.last = true, .mono = true, .color = std::nullopt, .ltr = false});
+        m_after->setObjectName(QStringLiteral("newVoucherAfter"));
+        party->addWidget(m_after);
 
         QWidget* gateBox = new QWidget;
         m_gate = new QVBoxLayout(gateBox);
@@ -242,6 +260,11 @@ private:
         refresh();
         m_amount->edit()->setFocus();
     }
+    void setAmount(std::int64_t value) {
+        m_amount->setText(Iqd::format(value));
+        m_amount->edit()->setCursorPosition(m_amount->text().size());
+        m_amount->edit()->setFocus();
+    }
     void startPicking() {
         m_picking = true;
         refresh();
@@ -289,6 +312,25 @@ private:
         m_balanceLabel->setText(v.balanceLabel);
         m_balance->setText(v.balanceText);
         m_amountLabel->setText(v.amountLabel + QStringLiteral(" *"));
+        if (v.quick != m_shownQuick) {
+            m_shownQuick = v.quick;
+            while (QLayoutItem* item = m_quick->takeAt(0)) {
+                if (QWidget* w = item->widget())
+                    w->deleteLater();
+                delete item;
+            }
+            int index = 0;
+            for (const QuickAmount& q : v.quick) {
+                const std::int64_t value = q.valueIqd;
+                auto* pill = new PosModalButton(
+                    q.label, [this, value] { setAmount(value); }, PosModalButtonKind::ghost);
+                pill->setObjectName(QStringLiteral("newVoucherQuick%1").arg(index++));
+                m_quick->addWidget(pill);
+            }
+        }
+        m_quickBox->setVisible(!v.quick.isEmpty());
+        m_after->setVisible(!v.afterText.isEmpty());
+        m_after->valueText()->setText(v.afterText);
         m_amount->setError(v.amountError);
         const QString note = !v.warning.isEmpty() ? v.warning : v.info;
         if (note != m_shownNote) {
@@ -377,6 +419,10 @@ private:
     TextBlock* m_balance;
     ModalTextField* m_amount;
     TextBlock* m_amountLabel;
+    QWidget* m_quickBox;
+    FlowLayout* m_quick;
+    QList<QuickAmount> m_shownQuick;
+    ModalKeyValue* m_after;
     ModalTextArea* m_note;
     QVBoxLayout* m_notes;
     QVBoxLayout* m_gate;
