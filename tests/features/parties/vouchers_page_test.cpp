@@ -224,8 +224,20 @@ TEST_F(VouchersPageTest, TheSlipShowsAFailedPrint) {
     EXPECT_EQ(snackText(), result.error.value_or(QString(PrintButton::kFailedFallback)));
 }
 
-// Once an unexpected failure left the dialog busy with dead buttons.
-TEST_F(VouchersPageTest, AnUnexpectedFailureLeavesTheDialogUsable) {
+// A failed save or void keeps the dialog open with its text and working
+// buttons. Once an unexpected failure (here the edit log's table is gone, a
+// database error rather than a refusal) left it busy with dead buttons.
+TEST_F(VouchersPageTest, AFailedCorrectionKeepsTheDialogUsable) {
+    const struct {
+        const char* what;
+        bool voidMode;
+        std::string sabotage;  // run while the dialog is open
+        QString shown;
+    } cases[] = {
+        {"voided on another terminal meanwhile", true, {}, QStringLiteral("الوصل ملغى مسبقاً")},
+        {"an unexpected failure", false, "DROP TABLE document_edits",
+         party_forms::unexpectedSaveError()},
+    };
     postReceipt(5000, QStringLiteral("018f0000-0000-7000-8000-000000000004"));
     std::optional<QList<Voucher>> listed;
     keep(vouchersProvider(VoucherListKey{}));
@@ -236,32 +248,42 @@ TEST_F(VouchersPageTest, AnUnexpectedFailureLeavesTheDialogUsable) {
     ASSERT_FALSE(listed->isEmpty());
     auto* w = window(1280, 800);
     w->setCentralWidget(new QWidget);
-    std::optional<QString> result;
-    QPointer<OverlayRoute> route =
-        showVoucherEdit(w->centralWidget(), *m_container, m_context, false, listed->first(),
-                        [&](std::optional<QString> r) { result = r; });
-    settleUntil([&] { return part("voucherEditNote") != nullptr; });
-    // The edit log is gone: the write fails with a database error, not a
-    // refusal.
-    sql({"DROP TABLE document_edits"});
-    auto* note = part<ModalTextArea>("voucherEditNote");
-    tabTo(note->edit());
-    typeInto(note->edit(), QStringLiteral("!"));
-    auto* action = part<PosModalButton>("voucherEditAction");
-    press(action);
-    settleUntil([&] { return part("voucherEditError") != nullptr; });
-    auto* error = part<ModalNote>("voucherEditError");
-    ASSERT_NE(error, nullptr);
-    QStringList texts;
-    for (const TextBlock* t : error->findChildren<TextBlock*>())
-        texts.append(t->text());
-    EXPECT_TRUE(texts.contains(party_forms::unexpectedSaveError()))
-        << texts.join("|").toStdString();
-    EXPECT_TRUE(action->isEnabledButton()) << "the save can be tried again";
-    EXPECT_TRUE(part<PosModalButton>("voucherEditBack")->isEnabledButton());
-    EXPECT_FALSE(action->isBusy());
-    EXPECT_TRUE(route) << "the dialog stays open";
-    EXPECT_FALSE(result.has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<QString> result;
+        QPointer<OverlayRoute> route =
+            showVoucherEdit(w->centralWidget(), *m_container, m_context, c.voidMode,
+                            listed->first(), [&](std::optional<QString> r) { result = r; });
+        const char* input = c.voidMode ? "voucherEditReason" : "voucherEditNote";
+        settleUntil([&] { return part(input) != nullptr; });
+        if (c.voidMode) {
+            auto repository = m_container->read(voucherRepositoryProvider);
+            await(repository->voidVoucher(m_context, listed->first().id,
+                                          QStringLiteral("من نقطة أخرى")));
+        } else {
+            sql({c.sabotage});
+        }
+        auto* text = part<ModalTextArea>(input);
+        tabTo(text->edit());
+        typeInto(text->edit(), QStringLiteral("سبب!"));
+        auto* action = part<PosModalButton>("voucherEditAction");
+        press(action);
+        settleUntil([&] { return part("voucherEditError") != nullptr; });
+        auto* error = part<ModalNote>("voucherEditError");
+        ASSERT_NE(error, nullptr);
+        QStringList texts;
+        for (const TextBlock* t : error->findChildren<TextBlock*>())
+            texts.append(t->text());
+        EXPECT_TRUE(texts.contains(c.shown)) << texts.join("|").toStdString();
+        EXPECT_TRUE(action->isEnabledButton()) << "it can be tried again";
+        EXPECT_TRUE(part<PosModalButton>("voucherEditBack")->isEnabledButton());
+        EXPECT_FALSE(action->isBusy());
+        EXPECT_TRUE(route) << "the dialog stays open";
+        EXPECT_FALSE(result.has_value());
+        if (route)
+            route->dismiss();
+        settleUntil([&] { return !route; });
+    }
 }
 
 }  // namespace
