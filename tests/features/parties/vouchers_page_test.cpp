@@ -168,6 +168,30 @@ TEST_F(VouchersPageTest, VoidAReceiptByKeyboardAndSeeTheMoneyComeBack) {
     EXPECT_EQ(part("voucherSlipEdit"), nullptr);
     settle();
     snapshot(QStringLiteral("vouchers-page-voided-desktop.png"));
+
+    press(part("voucherSlipStatement"));
+    settleUntil([&] { return part("statementList") != nullptr; });
+    ASSERT_NE(part("statementList"), nullptr) << "the customer's statement opens";
+}
+
+// Without an open shift on this terminal nothing is corrected or voided.
+TEST_F(VouchersPageTest, ACorrectionNeedsAnOpenShift) {
+    postReceipt(5000, QStringLiteral("018f0000-0000-7000-8000-000000000005"));
+    showPage(1280, 800);
+    settleUntil([&] { return part("voucherSlipEdit") != nullptr; });
+    sql({"UPDATE shifts SET status = 'closed'"});
+    settleUntil([&] {
+        return std::holds_alternative<NoOpenShift>(m_container->read(postingGateProvider));
+    });
+    for (const char* button : {"voucherSlipEdit", "voucherSlipVoid"}) {
+        SCOPED_TRACE(button);
+        FloatingMessenger::of(m_window.get())->clear();
+        press(part(button));
+        settle();
+        EXPECT_EQ(snackText(), QStringLiteral("افتح وردية على هذه النقطة أولاً — التعديل والإلغاء "
+                                              "يُسجَّلان في جلسة اليوم"));
+        EXPECT_EQ(part("voucherEditModal"), nullptr) << "nothing opens";
+    }
 }
 
 TEST_F(VouchersPageTest, CorrectAtPhoneWidthAndSeeTheEditLog) {
