@@ -7,6 +7,7 @@
 #include "features/gate/presentation/gate_home.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/parties/presentation/parties_page.h"
 #include "features/printing/application/printing.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/printing/presentation/print_button.h"
@@ -33,6 +34,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
     setPageFactory(Destination::kits,
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
+    setPageFactory(Destination::customers,
+                   [](ProviderContainer& c) -> QWidget* { return new PartiesPage(c); });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::users,
