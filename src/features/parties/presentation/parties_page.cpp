@@ -826,9 +826,9 @@ void PartiesPage::fillTable(const PartiesPageView& view) {
     list->setUniformItemSizes(!drawerRow);
     if (drawerRow) {
         m_drawer = buildDrawer(view);
-        auto* delegate = list->findChild<PartiesDrawerDelegate*>();
-        if (!delegate)
-            delegate = new PartiesDrawerDelegate(list);
+        if (!m_drawerRows[which])
+            m_drawerRows[which] = new PartiesDrawerDelegate(list);
+        auto* delegate = static_cast<PartiesDrawerDelegate*>(m_drawerRows[which]);
         delegate->drawer = m_drawer;
         list->setItemDelegateForRow(*drawerRow, delegate);
         list->setIndexWidget(m_models[which]->index(*drawerRow, 0), m_drawer);

@@ -83,6 +83,8 @@ private:
     QPointer<QWidget> m_empty;
     std::array<PageTable*, 3> m_tables{};
     std::array<PageTableModel*, 3> m_models{};
+    // The delegates of the drawers' rows, one per table.
+    std::array<QObject*, 3> m_drawerRows{};
     QPointer<QWidget> m_drawer;
     std::optional<Chrome> m_chrome;
     std::optional<PartiesTab> m_filtersFor;
