@@ -13,8 +13,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_fab.h"
-#include "kit/page/page_tabs.h"
 #include "kit/page/page_table.h"
+#include "kit/page/page_tabs.h"
 #include "kit/page/stat_card.h"
 #include "kit/text/text_block.h"
 #include "support/rows.h"
@@ -223,7 +223,12 @@ TEST_F(PartiesPageTest, AddMenuOpensFromTheButtonAndClosesOnItsBackdrop) {
     ASSERT_NE(fab, nullptr);
     tabTo(fab);
     QTest::keyClick(fab, Qt::Key_Space);
-    settleUntil([&] { return m_page->addMenu().shown()[2]; });
+    settle();
+    EXPECT_NE(find("partiesAddCustomer"), nullptr) << "the first item shows at once";
+    EXPECT_EQ(find("partiesAddRep"), nullptr);
+    m_clock.advance(100);
+    settle();
+    ASSERT_TRUE(m_page->addMenu().shown()[2]);
     EXPECT_NE(find("partiesAddCustomer"), nullptr);
     EXPECT_NE(find("partiesAddRep"), nullptr);
     snapshot(QStringLiteral("parties-add-menu-1366.png"));
