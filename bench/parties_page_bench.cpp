@@ -20,6 +20,7 @@
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/page/page_body.h"
+#include "kit/page/page_fab.h"
 #include "kit/theme/app_theme.h"
 
 #include <benchmark/benchmark.h>
@@ -98,7 +99,10 @@ const QString& partiesBenchFile() {
 template <class Done>
 void partiesBenchPump(Done done, qint64& longest) {
     QElapsedTimer turn;
-    for (int i = 0; i < 200000 && !done(); ++i) {
+    QElapsedTimer total;
+    total.start();
+    // Bounded by time, not by turns: the first read runs on a worker.
+    while (!done() && total.elapsed() < 120000) {
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         longest = std::max(longest, turn.nsecsElapsed());
@@ -185,6 +189,10 @@ void BM_PartiesPageKeystroke(benchmark::State& state) {
     qint64 longest = 0;
     rig.open(longest);
     longest = 0;
+    if (rig.rows() != kPartiesBenchCustomers) {
+        state.SkipWithError("the page shows every customer");
+        return;
+    }
     auto* search = rig.scope->findChild<PageSearchField*>(QStringLiteral("partiesSearch"));
     // One digit more, one digit less: a keystroke and its backspace.
     const QString texts[] = {QStringLiteral("0771"), QStringLiteral("077")};

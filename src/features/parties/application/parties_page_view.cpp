@@ -306,6 +306,19 @@ SupplierDrawerView supplierDrawer(const SupplierSummary& s) {
     return d;
 }
 
+PartiesRows rowsOf(const QList<CustomerSummary>& customers, const QList<SupplierSummary>& suppliers,
+                   const std::optional<QDate>& today) {
+    PartiesRows rows;
+    const QDate day = today.value_or(QDate());
+    rows.customers.reserve(customers.size());
+    for (const CustomerSummary& c : customers)
+        rows.customers.append(partiesCustomerRow(c, day));
+    rows.suppliers.reserve(suppliers.size());
+    for (const SupplierSummary& x : suppliers)
+        rows.suppliers.append(partiesSupplierRow(x));
+    return rows;
+}
+
 PartiesPageView of(const PartiesPageSources& s, const PartiesPageInput& in) {
     PartiesPageView v;
     v.tab = in.tab;
@@ -319,7 +332,9 @@ PartiesPageView of(const PartiesPageSources& s, const PartiesPageInput& in) {
     v.sort = in.sort;
     v.debtOnly = in.debtOnly;
     const QString query = partiesFolded(in.search);
-    const QDate today = s.today.value_or(QDate());
+    std::shared_ptr<const PartiesRows> all = s.rows;
+    if (!all && in.tab != PartiesTab::rep)
+        all = std::make_shared<const PartiesRows>(rowsOf(s.customers, s.suppliers, s.today));
 
     switch (in.tab) {
         case PartiesTab::customer: {
@@ -328,36 +343,39 @@ PartiesPageView of(const PartiesPageSources& s, const PartiesPageInput& in) {
                             QStringLiteral("ترتيب: الاسم")};
             v.kind = in.kind;
             v.chipLabel = QStringLiteral("عليه دين");
-            QList<const CustomerSummary*> rows;
-            rows.reserve(s.customers.size());
-            for (const CustomerSummary& c : s.customers) {
+            QList<const CustomerRowView*> rows;
+            rows.reserve(all->customers.size());
+            for (const CustomerRowView& row : all->customers) {
+                const CustomerSummary& c = row.customer;
                 if (in.kind && c.kind != *in.kind)
                     continue;
                 if (in.debtOnly && c.debtIqd <= 0)
                     continue;
                 if (!matchesSearch(query, {c.name, c.phone}))
                     continue;
-                rows.append(&c);
+                rows.append(&row);
             }
             std::stable_sort(rows.begin(), rows.end(),
-                             [&](const CustomerSummary* a, const CustomerSummary* b) {
+                             [&](const CustomerRowView* x, const CustomerRowView* y) {
+                                 const CustomerSummary& a = x->customer;
+                                 const CustomerSummary& b = y->customer;
                                  switch (in.sort) {
                                      case PartiesSort::value:
-                                         return a->spentIqd > b->spentIqd;
+                                         return a.spentIqd > b.spentIqd;
                                      case PartiesSort::balance:
-                                         return a->debtIqd > b->debtIqd;
+                                         return a.debtIqd > b.debtIqd;
                                      case PartiesSort::name:
-                                         return a->name < b->name;
+                                         return a.name < b.name;
                                  }
                                  return false;
                              });
             v.customers.reserve(rows.size());
-            for (const CustomerSummary* c : rows) {
-                if (in.openId && c->id == *in.openId) {
+            for (const CustomerRowView* row : rows) {
+                if (in.openId && row->customer.id == *in.openId) {
                     v.openRow = static_cast<int>(v.customers.size());
-                    v.customerDrawer = customerDrawer(*c, s.openInvoices);
+                    v.customerDrawer = customerDrawer(row->customer, s.openInvoices);
                 }
-                v.customers.append(partiesCustomerRow(*c, today));
+                v.customers.append(*row);
             }
             if (v.customers.isEmpty()) {
                 v.empty = s.customers.isEmpty()
@@ -373,32 +391,37 @@ PartiesPageView of(const PartiesPageSources& s, const PartiesPageInput& in) {
                             QStringLiteral("ترتيب: الاسم")};
             v.showKind = false;
             v.chipLabel = QStringLiteral("علينا رصيد");
-            QList<const SupplierSummary*> rows;
-            for (const SupplierSummary& x : s.suppliers) {
+            QList<const SupplierRowView*> rows;
+            rows.reserve(all->suppliers.size());
+            for (const SupplierRowView& row : all->suppliers) {
+                const SupplierSummary& x = row.supplier;
                 if (in.debtOnly && x.balanceIqd <= 0)
                     continue;
                 if (!matchesSearch(query, {x.name, x.phone}))
                     continue;
-                rows.append(&x);
+                rows.append(&row);
             }
             std::stable_sort(rows.begin(), rows.end(),
-                             [&](const SupplierSummary* a, const SupplierSummary* b) {
+                             [&](const SupplierRowView* x, const SupplierRowView* y) {
+                                 const SupplierSummary& a = x->supplier;
+                                 const SupplierSummary& b = y->supplier;
                                  switch (in.sort) {
                                      case PartiesSort::value:
-                                         return a->orderCount > b->orderCount;
+                                         return a.orderCount > b.orderCount;
                                      case PartiesSort::balance:
-                                         return a->balanceIqd > b->balanceIqd;
+                                         return a.balanceIqd > b.balanceIqd;
                                      case PartiesSort::name:
-                                         return a->name < b->name;
+                                         return a.name < b.name;
                                  }
                                  return false;
                              });
-            for (const SupplierSummary* x : rows) {
-                if (in.openId && x->id == *in.openId) {
+            v.suppliers.reserve(rows.size());
+            for (const SupplierRowView* row : rows) {
+                if (in.openId && row->supplier.id == *in.openId) {
                     v.openRow = static_cast<int>(v.suppliers.size());
-                    v.supplierDrawer = supplierDrawer(*x);
+                    v.supplierDrawer = supplierDrawer(row->supplier);
                 }
-                v.suppliers.append(partiesSupplierRow(*x));
+                v.suppliers.append(*row);
             }
             if (v.suppliers.isEmpty()) {
                 v.empty =
@@ -525,6 +548,17 @@ PartiesPageSources PartiesPageViewHolder::read() {
     s.counts = m_container.read(bonusWorklistCountsProvider);
     s.today = m_container.read(bonusTodayProvider);
     s.mayManage = m_container.read(canProvider(Permission::manageParties));
+    // The rows are made again only when a list or the day changed: a list
+    // that did not change is the same shared copy.
+    if (!m_rows || !s.customers.isSharedWith(m_rowsCustomers) ||
+        !s.suppliers.isSharedWith(m_rowsSuppliers) || s.today != m_rowsToday) {
+        m_rows = std::make_shared<const PartiesRows>(
+            parties_page::rowsOf(s.customers, s.suppliers, s.today));
+        m_rowsCustomers = s.customers;
+        m_rowsSuppliers = s.suppliers;
+        m_rowsToday = s.today;
+    }
+    s.rows = m_rows;
     if (m_invoicesFor) {
         const auto invoices =
             m_container.read(partyInvoicesProvider(PartyKey{PartyKind::customer, *m_invoicesFor}));

@@ -133,6 +133,13 @@ struct PartiesPageInput {
     friend bool operator==(const PartiesPageInput&, const PartiesPageInput&) = default;
 };
 
+// The rows of the two long lists made once per list, so that a keystroke
+// only filters and sorts them.
+struct PartiesRows {
+    QList<CustomerRowView> customers;
+    QList<SupplierRowView> suppliers;
+};
+
 struct PartiesPageSources {
     QList<CustomerSummary> customers;
     QList<SupplierSummary> suppliers;
@@ -143,6 +150,9 @@ struct PartiesPageSources {
     bool mayManage = false;
     // The open customer's latest invoices; none while they load.
     std::optional<QList<PartyInvoice>> openInvoices;
+    // The rows of `customers` and `suppliers` made beforehand; made from
+    // them when absent.
+    std::shared_ptr<const PartiesRows> rows;
 };
 
 struct PartiesPageView {
@@ -188,6 +198,8 @@ PartiesInvoiceRow invoiceRow(const PartyInvoice& invoice);
 CustomerDrawerView customerDrawer(const CustomerSummary& customer,
                                   const std::optional<QList<PartyInvoice>>& invoices);
 SupplierDrawerView supplierDrawer(const SupplierSummary& supplier);
+PartiesRows rowsOf(const QList<CustomerSummary>& customers, const QList<SupplierSummary>& suppliers,
+                   const std::optional<QDate>& today);
 PartiesPageView of(const PartiesPageSources& sources, const PartiesPageInput& input);
 
 }  // namespace parties_page
@@ -239,6 +251,11 @@ private:
 
     ProviderContainer& m_container;
     PartiesPageInput m_input;
+    // What the cached rows were made of.
+    QList<CustomerSummary> m_rowsCustomers;
+    QList<SupplierSummary> m_rowsSuppliers;
+    std::optional<QDate> m_rowsToday;
+    std::shared_ptr<const PartiesRows> m_rows;
     std::optional<QString> m_invoicesFor;
     ProviderSubscription m_invoices;
 };

@@ -160,6 +160,54 @@ void partiesReplace(QWidget* box, QWidget* child) {
         box->layout()->addWidget(child);
 }
 
+// The rows of a parties table, read from the page's view as they are
+// painted: a keystroke refills no list of cells.
+class PartiesTableModel : public QAbstractTableModel {
+public:
+    using Cell = std::function<PageTableCell(int row, int column)>;
+
+    PartiesTableModel(int columns, QObject* parent)
+        : QAbstractTableModel(parent), m_columns(columns) {}
+
+    void reset(int rows, Cell cell, std::optional<int> selected) {
+        beginResetModel();
+        m_rows = rows;
+        m_cell = std::move(cell);
+        m_selected = selected;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_columns;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_rows || !m_cell)
+            return {};
+        if (role == page_table_role::selected)
+            return m_selected == index.row();
+        switch (role) {
+            case Qt::DisplayRole:
+                return m_cell(index.row(), index.column()).text;
+            case page_table_role::look:
+                return static_cast<int>(m_cell(index.row(), index.column()).look);
+            case Qt::ForegroundRole: {
+                const auto color = m_cell(index.row(), index.column()).color;
+                return color ? QVariant(*color) : QVariant();
+            }
+            default:
+                return {};
+        }
+    }
+
+private:
+    int m_columns;
+    int m_rows = 0;
+    Cell m_cell;
+    std::optional<int> m_selected;
+};
+
 // A row of the table that holds the open partner's drawer: no paint of its
 // own, as tall as the drawer.
 class PartiesDrawerDelegate : public QStyledItemDelegate {
@@ -499,7 +547,7 @@ void PartiesPage::buildFilters(const PartiesPageView& view) {
 void PartiesPage::buildTables() {
     auto makeTable = [this](int which, PageTableColumns columns, const QString& name,
                             const QString& caption) {
-        m_models[which] = new PageTableModel(columns.size() + 0, this);
+        m_models[which] = new PartiesTableModel(static_cast<int>(columns.size()), this);
         PageTableLook look;
         look.columns = std::move(columns);
         look.clickable = true;
@@ -769,8 +817,10 @@ void PartiesPage::fillTable(const PartiesPageView& view) {
     const int currentRow = current.isValid() ? current.row() : -1;
     // Every drawer of an earlier build goes; its row is rebuilt below.
     for (int i = 0; i < 3; ++i) {
-        for (int row = 0; row < m_models[i]->rowCount(); ++row)
-            m_tables[i]->view()->setItemDelegateForRow(row, nullptr);
+        if (m_drawerRowAt[i]) {
+            m_tables[i]->view()->setItemDelegateForRow(*m_drawerRowAt[i], nullptr);
+            m_drawerRowAt[i].reset();
+        }
     }
     if (m_drawer) {
         m_drawer->hide();
@@ -779,50 +829,73 @@ void PartiesPage::fillTable(const PartiesPageView& view) {
         m_drawer = nullptr;
     }
 
-    QList<QList<PageTableCell>> rows;
-    switch (view.tab) {
-        case PartiesTab::customer:
-            rows.reserve(view.customers.size() + 1);
-            for (const CustomerRowView& c : view.customers) {
-                rows.append({{},
-                             {},
-                             {},
-                             PageTableCell(c.visits, PageCellLook::number),
-                             PageTableCell(c.spent, PageCellLook::number, T::greenDark),
-                             {},
-                             PageTableCell(c.lastVisit, PageCellLook::muted)});
-            }
-            break;
-        case PartiesTab::supplier:
-            rows.reserve(view.suppliers.size() + 1);
-            for (const SupplierRowView& x : view.suppliers) {
-                rows.append(
-                    {{},
-                     {},
-                     PageTableCell(x.city, PageCellLook::plain, T::muted),
-                     PageTableCell(x.orders, PageCellLook::number),
-                     PageTableCell(x.balance, PageCellLook::number, partiesColour(x.balanceInk)),
-                     {}});
-            }
-            break;
-        case PartiesTab::rep:
-            for (const RepRowView& x : view.reps) {
-                rows.append({{},
-                             PageTableCell(x.company),
-                             PageTableCell(x.phone, PageCellLook::muted),
-                             {},
-                             {}});
-            }
-            break;
-    }
-    const int shown = static_cast<int>(rows.size());
+    const int shown = static_cast<int>(view.tab == PartiesTab::customer   ? view.customers.size()
+                                       : view.tab == PartiesTab::supplier ? view.suppliers.size()
+                                                                          : view.reps.size());
     std::optional<int> drawerRow;
-    if (view.openRow && (view.customerDrawer || view.supplierDrawer)) {
+    if (view.openRow && (view.customerDrawer || view.supplierDrawer))
         drawerRow = *view.openRow + 1;
-        rows.insert(*drawerRow, QList<PageTableCell>(m_models[which]->columnCount()));
+    // The cells read the page's view, which lives as long as the model's rows.
+    auto cell = [this, drawerRow](int row, int column) -> PageTableCell {
+        if (drawerRow) {
+            if (row == *drawerRow)
+                return {};
+            if (row > *drawerRow)
+                --row;
+        }
+        const qsizetype count = m_view.tab == PartiesTab::customer   ? m_view.customers.size()
+                                : m_view.tab == PartiesTab::supplier ? m_view.suppliers.size()
+                                                                     : m_view.reps.size();
+        if (row < 0 || row >= count)
+            return {};
+        switch (m_view.tab) {
+            case PartiesTab::customer: {
+                const CustomerRowView& c = m_view.customers[row];
+                switch (column) {
+                    case 3:
+                        return PageTableCell(c.visits, PageCellLook::number);
+                    case 4:
+                        return PageTableCell(c.spent, PageCellLook::number, T::greenDark);
+                    case 6:
+                        return PageTableCell(c.lastVisit, PageCellLook::muted);
+                    default:
+                        return {};
+                }
+            }
+            case PartiesTab::supplier: {
+                const SupplierRowView& x = m_view.suppliers[row];
+                switch (column) {
+                    case 2:
+                        return PageTableCell(x.city, PageCellLook::plain, T::muted);
+                    case 3:
+                        return PageTableCell(x.orders, PageCellLook::number);
+                    case 4:
+                        return PageTableCell(x.balance, PageCellLook::number,
+                                             partiesColour(x.balanceInk));
+                    default:
+                        return {};
+                }
+            }
+            case PartiesTab::rep: {
+                const RepRowView& x = m_view.reps[row];
+                switch (column) {
+                    case 1:
+                        return PageTableCell(x.company);
+                    case 2:
+                        return PageTableCell(x.phone, PageCellLook::muted);
+                    default:
+                        return {};
+                }
+            }
+        }
+        return {};
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (i != which && m_models[i]->rowCount() > 0)
+            static_cast<PartiesTableModel*>(m_models[i])->reset(0, {}, std::nullopt);
     }
-    m_models[which]->setRows(std::move(rows));
-    m_models[which]->setSelectedRow(view.openRow);
+    static_cast<PartiesTableModel*>(m_models[which])
+        ->reset(shown + (drawerRow ? 1 : 0), cell, view.openRow);
     list->setUniformItemSizes(!drawerRow);
     if (drawerRow) {
         m_drawer = buildDrawer(view);
@@ -831,6 +904,7 @@ void PartiesPage::fillTable(const PartiesPageView& view) {
         auto* delegate = static_cast<PartiesDrawerDelegate*>(m_drawerRows[which]);
         delegate->drawer = m_drawer;
         list->setItemDelegateForRow(*drawerRow, delegate);
+        m_drawerRowAt[which] = drawerRow;
         list->setIndexWidget(m_models[which]->index(*drawerRow, 0), m_drawer);
         QWidget::setTabOrder(list,
                              m_drawer->findChild<PageButton*>(QStringLiteral("drawerStatement")));

@@ -10,6 +10,7 @@
 #include "features/parties/application/parties_page_view.h"
 #include "kit/layout/pos_layout.h"
 
+class QAbstractTableModel;
 class QVBoxLayout;
 
 namespace velora {
@@ -22,7 +23,6 @@ class PageFilterSelect;
 class PageSearchField;
 class PageSelect;
 class PageTable;
-class PageTableModel;
 class PageTabs;
 class ProviderContainer;
 
@@ -82,9 +82,10 @@ private:
     QPointer<PageTabs> m_tabs;
     QPointer<QWidget> m_empty;
     std::array<PageTable*, 3> m_tables{};
-    std::array<PageTableModel*, 3> m_models{};
+    std::array<QAbstractTableModel*, 3> m_models{};
     // The delegates of the drawers' rows, one per table.
     std::array<QObject*, 3> m_drawerRows{};
+    std::array<std::optional<int>, 3> m_drawerRowAt{};
     QPointer<QWidget> m_drawer;
     std::optional<Chrome> m_chrome;
     std::optional<PartiesTab> m_filtersFor;
