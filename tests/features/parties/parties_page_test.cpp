@@ -202,6 +202,52 @@ TEST_F(PartiesPageTest, FindACustomerOpenTheDrawerTakeAReceiptAndSeeTheBalance) 
     snapshot(QStringLiteral("parties-after-receipt-1366.png"));
 }
 
+TEST_F(PartiesPageTest, TheStatementsPayActionOpensTheVoucherAtTheStatementsBalance) {
+    Iqd::groupThousands = true;
+    openPage(1366, 900);
+    m_page->holder().tapRow(QStringLiteral("c1"));
+    settleUntil([&] { return find("drawerStatement") != nullptr; });
+    auto* statement = find<PageButton>("drawerStatement");
+    ASSERT_NE(statement, nullptr);
+    tabTo(statement);
+    QTest::keyClick(statement, Qt::Key_Space);
+    settleUntil([&] { return find("statementPay") != nullptr; }, 3000);
+    auto* pay = find("statementPay");
+    ASSERT_NE(pay, nullptr);
+    tabTo(pay);
+    QTest::keyClick(pay, Qt::Key_Space);
+    settleUntil([&] { return find<ModalTextField>("voucherAmount") != nullptr; }, 3000);
+    ASSERT_NE(find<ModalTextField>("voucherAmount"), nullptr) << "the voucher follows at once";
+    auto* modal = find("voucherModal");
+    ASSERT_NE(modal, nullptr);
+    bool balanceShown = false;
+    for (TextBlock* block : modal->findChildren<TextBlock*>()) {
+        if (plain(block->text()).contains(QStringLiteral("30,000")))
+            balanceShown = true;
+    }
+    EXPECT_TRUE(balanceShown) << "the voucher carries the statement's balance";
+}
+
+TEST_F(PartiesPageTest, AStatementClosedAfterItsDrawerWentOpensNothing) {
+    openPage(1366, 900);
+    m_page->holder().tapRow(QStringLiteral("c1"));
+    settleUntil([&] { return find("drawerStatement") != nullptr; });
+    auto* statement = find<PageButton>("drawerStatement");
+    tabTo(statement);
+    QTest::keyClick(statement, Qt::Key_Space);
+    settleUntil([&] { return find("statementPay") != nullptr; }, 3000);
+    // The row is closed behind the dialog before its pay action is taken.
+    m_page->holder().tapRow(QStringLiteral("c1"));
+    settle();
+    auto* pay = find("statementPay");
+    ASSERT_NE(pay, nullptr);
+    tabTo(pay);
+    QTest::keyClick(pay, Qt::Key_Space);
+    settleUntil([&] { return find("statementPay") == nullptr; });
+    settle();
+    EXPECT_EQ(find("voucherAmount"), nullptr);
+}
+
 TEST_F(PartiesPageTest, TabsSwitchByKeyboardAndClearTheDrawer) {
     openPage(1366, 900);
     m_page->holder().tapRow(QStringLiteral("c1"));
