@@ -390,6 +390,12 @@ PartiesPage::PartiesPage(ProviderContainer& container, QWidget* parent)
     m_watch = new LayoutWatch(this, [this](const PosLayout& l) {
         m_layout = l;
         show(m_holder->state());
+        // The tables follow the new form on their own watch: fit them after.
+        QPointer<PartiesPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->refit();
+        });
     });
     m_layout = m_watch->layout();
     connect(m_holder, &StateHolderBase::changed, this, [this] { show(m_holder->state()); });
@@ -1190,13 +1196,27 @@ void PartiesPage::placeFab() {
 void PartiesPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFab();
+    refit();
+    QPointer<PartiesPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->refit();
+    });
+}
+
+void PartiesPage::refit() {
     const int which = m_view.tab == PartiesTab::customer   ? kPartiesCustomers
                       : m_view.tab == PartiesTab::supplier ? kPartiesSuppliers
                                                            : kPartiesReps;
     const int rows = m_view.tab == PartiesTab::customer   ? m_view.customers.size()
                      : m_view.tab == PartiesTab::supplier ? m_view.suppliers.size()
                                                           : m_view.reps.size();
-    fitTable(m_tables[which], rows);
+    PageTable* table = m_tables[which];
+    if (m_drawer) {
+        table->view()->setUniformItemSizes(false);
+        table->view()->doItemsLayout();
+    }
+    fitTable(table, rows);
 }
 
 bool PartiesPage::eventFilter(QObject* watched, QEvent* event) {

@@ -57,6 +57,8 @@ private:
     void buildTables();
     void fillTable(const PartiesPageView& view);
     void fitTable(PageTable* table, int rows);
+    // Fits the current table to its rows and drawer again.
+    void refit();
     QWidget* buildDrawer(const PartiesPageView& view);
     void openStatement(const PartyRef& party);
     void placeFab();
