@@ -8,6 +8,7 @@
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/parties/presentation/vouchers_page.h"
+#include "features/parties/presentation/parties_page.h"
 #include "features/printing/application/printing.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/printing/presentation/print_button.h"
@@ -34,6 +35,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
     setPageFactory(Destination::kits,
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
+    setPageFactory(Destination::customers,
+                   [](ProviderContainer& c) -> QWidget* { return new PartiesPage(c); });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::vouchers,
