@@ -2,6 +2,7 @@
 // shortage-first picker, the expiry and number helpers, the summary's figures
 // and flags, and the add bar's dropdown.
 
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/purchasing/application/buy_functions.h"
 #include "features/purchasing/application/purchase_add_bar_view.h"
@@ -55,12 +56,15 @@ TEST(BuyPostedMessageTest, NamesThePartOfAPaperPostedInPartsAndTheOpeningStock) 
     posted.receivedUnits = 40;
     posted.totalIqd = 9000;
     EXPECT_EQ(buy_functions::postedMessages(posted)[0].text,
-              QStringLiteral("PUR-0008 • 40 وحدة • ") + Iqd::withSymbol(9000));
+              isolate(QStringLiteral("PUR-0008"), {.leftToRight = true}) +
+                  QStringLiteral(" • 40 وحدة • ") + Iqd::withSymbol(9000));
     posted.supplierDocNo = QStringLiteral("A-77");
     posted.supplierDocPart = 2;
-    EXPECT_EQ(
-        buy_functions::postedMessages(posted)[0].text,
-        QStringLiteral("PUR-0008 • الجزء 2 من القائمة A-77 • 40 وحدة • ") + Iqd::withSymbol(9000));
+    EXPECT_EQ(buy_functions::postedMessages(posted)[0].text,
+              isolate(QStringLiteral("PUR-0008"), {.leftToRight = true}) +
+                  QStringLiteral(" • الجزء 2 من القائمة ") +
+                  isolate(QStringLiteral("A-77"), {.leftToRight = true}) +
+                  QStringLiteral(" • 40 وحدة • ") + Iqd::withSymbol(9000));
     posted.opening = true;
     EXPECT_EQ(buy_functions::postedMessages(posted)[0].text,
               QStringLiteral("حُفظ في الرصيد الافتتاحي • 40 وحدة — متاحة للبيع الآن، تابع الإدخال "

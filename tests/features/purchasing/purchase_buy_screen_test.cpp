@@ -11,6 +11,7 @@
 #include "data/inventory/shortage_providers.h"
 #include "data/purchasing/purchasing_providers.h"
 #include "data/session/repository_providers.h"
+#include "domain/common/bidi_text.h"
 #include "features/purchasing/application/purchase_action.h"
 #include "features/purchasing/application/purchase_form.h"
 #include "features/purchasing/application/purchase_form_provider.h"
@@ -213,7 +214,8 @@ TEST_F(PurchaseBuyScreenTest, ADeliveryOfThreeProductsIsPickedAndPosted) {
     click(post);
     settleUntil(
         [&] { return count("SELECT count(*) FROM invoices") == 1 && !snackText().isEmpty(); });
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("PO-T1-000001 • ")));
+    EXPECT_TRUE(snackText().startsWith(
+        isolate(QStringLiteral("PO-T1-000001"), {.leftToRight = true}) + QStringLiteral(" • ")));
     EXPECT_TRUE(form().state().lines.isEmpty());
     snapshot(QStringLiteral("buy_posted.png"));
 
@@ -251,7 +253,10 @@ TEST_F(PurchaseBuyScreenTest, APaperPostedBeforeIsContinuedAsItsSecondPart) {
     snapshot(QStringLiteral("buy_doc_clash.png"));
     click(part<QWidget>("docClashContinue"));
     settleUntil([&] { return count("SELECT count(*) FROM invoices") == 2; });
-    settleUntil([&] { return snackText().contains(QStringLiteral("الجزء 2 من القائمة A-77")); });
+    settleUntil([&] {
+        return snackText().contains(QStringLiteral("الجزء 2 من القائمة ") +
+                                    isolate(QStringLiteral("A-77"), {.leftToRight = true}));
+    });
     EXPECT_EQ(count("SELECT MAX(supplier_doc_part) FROM invoices"), 2);
 
     // Stopping posts nothing and keeps the lines.

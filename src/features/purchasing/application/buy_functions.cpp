@@ -1,6 +1,7 @@
 #include "features/purchasing/application/buy_functions.h"
 
 #include "domain/catalogue/catalogue_search.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 
 #include <QSet>
@@ -106,9 +107,11 @@ QList<BuyMessage> postedMessages(const PostedPurchase& posted) {
         QString part;
         if (posted.supplierDocPart >= 2)
             part = QStringLiteral("الجزء ") + QString::number(posted.supplierDocPart) +
-                   QStringLiteral(" من القائمة ") + posted.supplierDocNo.value_or(QString()) +
+                   QStringLiteral(" من القائمة ") +
+                   isolate(posted.supplierDocNo.value_or(QString()), {.leftToRight = true}) +
                    QStringLiteral(" • ");
-        done.text = posted.docNo + QStringLiteral(" • ") + part +
+        // The numbers keep their own direction inside the Arabic line.
+        done.text = isolate(posted.docNo, {.leftToRight = true}) + QStringLiteral(" • ") + part +
                     Iqd::format(posted.receivedUnits) + QStringLiteral(" وحدة • ") +
                     Iqd::withSymbol(posted.totalIqd);
     }
