@@ -112,7 +112,7 @@ TEST(BuyHelpersTest, MonthsShortExpiryAndDigits) {
     EXPECT_EQ(buy_functions::readExpiry(QStringLiteral("3/26")).month, QDate(2026, 3, 1));
 }
 
-CatalogueItem pickerProduct(const char* id, const char* name, std::int64_t onHand = 50) {
+CatalogueItem buyPickerProduct(const char* id, const char* name, std::int64_t onHand = 50) {
     CatalogueItem item;
     item.id = QString::fromLatin1(id);
     item.name = QString::fromLatin1(name);
@@ -122,9 +122,10 @@ CatalogueItem pickerProduct(const char* id, const char* name, std::int64_t onHan
 }
 
 CatalogueList pickerCatalogue() {
-    return CatalogueList(QList<CatalogueItem>{
-        pickerProduct("a", "Amoxil"), pickerProduct("b", "Brufen"), pickerProduct("c", "Amaryl"),
-        pickerProduct("d", "Augmentin"), pickerProduct("e", "Zinnat")});
+    return CatalogueList(
+        QList<CatalogueItem>{buyPickerProduct("a", "Amoxil"), buyPickerProduct("b", "Brufen"),
+                             buyPickerProduct("c", "Amaryl"), buyPickerProduct("d", "Augmentin"),
+                             buyPickerProduct("e", "Zinnat")});
 }
 
 QList<ShortageRow> pickerShortages() {
@@ -135,7 +136,7 @@ QList<ShortageRow> pickerShortages() {
             ShortageRow{QStringLiteral("c"), QStringLiteral("Amaryl"), 12, 10}};
 }
 
-QStringList idsOf(const QList<PickerItem>& items) {
+QStringList pickerIdsOf(const QList<PickerItem>& items) {
     QStringList ids;
     for (const PickerItem& i : items)
         ids << i.id;
@@ -156,11 +157,11 @@ TEST(BuyShortageFirstTest, ShortagesComeFirstInCatalogueOrderThenTheRest) {
     for (const auto& c : cases) {
         const auto items = buy_functions::pickerItems(pickerCatalogue(), pickerShortages(), {},
                                                       QString::fromLatin1(c.key));
-        EXPECT_EQ(idsOf(items), c.ids) << c.key;
+        EXPECT_EQ(pickerIdsOf(items), c.ids) << c.key;
     }
     // Still loading: what is loaded so far.
     EXPECT_TRUE(buy_functions::pickerItems(CatalogueList(), pickerShortages(), {}, {}).isEmpty());
-    EXPECT_EQ(idsOf(buy_functions::pickerItems(pickerCatalogue(), {}, {}, {})),
+    EXPECT_EQ(pickerIdsOf(buy_functions::pickerItems(pickerCatalogue(), {}, {}, {})),
               (QStringList{"a", "b", "c", "d", "e"}));
 }
 
@@ -188,7 +189,7 @@ TEST(BuyAddBarViewTest, TheDropdownListsShortagesOrResults) {
     s.onForm = {QStringLiteral("d")};
     auto v = purchase_add_bar_view::of(s, {}, true);
     EXPECT_EQ(v.heading, QStringLiteral("مواد بحاجة إلى شراء"));
-    EXPECT_EQ(idsOf(v.items), (QStringList{"c", "d", "e"}));
+    EXPECT_EQ(pickerIdsOf(v.items), (QStringList{"c", "d", "e"}));
     EXPECT_EQ(v.onForm, QStringList{QStringLiteral("d")});
     v = purchase_add_bar_view::of(s, QStringLiteral(" AM "), true);
     EXPECT_EQ(v.heading, QStringLiteral("نتائج البحث (2)"));
@@ -207,8 +208,8 @@ TEST(BuyAddBarViewTest, TheDropdownListsShortagesOrResults) {
 TEST(BuyAddBarViewTest, SearchResultsStopAtEight) {
     QList<CatalogueItem> many;
     for (int i = 0; i < 12; ++i)
-        many << pickerProduct(QByteArray("p" + QByteArray::number(i)).constData(),
-                              QByteArray("Panadol " + QByteArray::number(i)).constData());
+        many << buyPickerProduct(QByteArray("p" + QByteArray::number(i)).constData(),
+                                 QByteArray("Panadol " + QByteArray::number(i)).constData());
     PurchaseAddBarSources s;
     s.catalogue = CatalogueList(many);
     const auto v = purchase_add_bar_view::of(s, QStringLiteral("pan"), true);
@@ -242,7 +243,7 @@ PurchaseSummarySources summarySources(QList<PurchaseDraftLine> lines) {
     return s;
 }
 
-QStringList labelsOf(const PurchaseSummaryView& v) {
+QStringList summaryLabelsOf(const PurchaseSummaryView& v) {
     QStringList labels;
     for (const auto& r : v.rows)
         labels << r.label;
@@ -272,7 +273,7 @@ TEST(PurchaseSummaryViewTest, FreeGoodsAPromiseAndAPriceChange) {
     EXPECT_EQ(closed.total, Iqd::format(s.form.totalIqd()));
 
     const auto open = purchase_summary_view::of(s, true);
-    EXPECT_EQ(labelsOf(open).mid(0, 3),
+    EXPECT_EQ(summaryLabelsOf(open).mid(0, 3),
               (QStringList{QStringLiteral("عدد المواد"), QStringLiteral("منها مجاناً"),
                            QStringLiteral("قبل الخصم")}));
     EXPECT_EQ(open.rows[1].value, QStringLiteral("2"));  // the promise is not received
@@ -287,8 +288,8 @@ TEST(PurchaseSummaryViewTest, DiscountsMarginAndCredit) {
     s.form.supplierDiscountPercent = 10;
     s.form.settlement = PurchaseSettlement::credit;
     const auto v = purchase_summary_view::of(s, true);
-    EXPECT_TRUE(labelsOf(v).contains(QStringLiteral("خصم على البنود")));
-    EXPECT_TRUE(labelsOf(v).contains(QStringLiteral("خصم المذخر 10%")));
+    EXPECT_TRUE(summaryLabelsOf(v).contains(QStringLiteral("خصم على البنود")));
+    EXPECT_TRUE(summaryLabelsOf(v).contains(QStringLiteral("خصم المذخر 10%")));
     for (const auto& r : v.rows) {
         if (r.label == QStringLiteral("خصم على البنود")) {
             EXPECT_EQ(r.value, QStringLiteral("\u2212500"));

@@ -12,6 +12,7 @@
 #include "data/purchasing/purchasing_providers.h"
 #include "data/session/repository_providers.h"
 #include "domain/common/bidi_text.h"
+#include "domain/common/iqd.h"
 #include "features/purchasing/application/purchase_action.h"
 #include "features/purchasing/application/purchase_form.h"
 #include "features/purchasing/application/purchase_form_provider.h"
@@ -21,6 +22,7 @@
 #include "kit/catalogue/picker_row.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_text_field.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
@@ -194,7 +196,20 @@ TEST_F(PurchaseBuyScreenTest, ADeliveryOfThreeProductsIsPickedAndPosted) {
     EXPECT_FALSE(part<QWidget>("purchaseAddBarDropdown"));
     EXPECT_EQ(edit()->text(), QStringLiteral("amo"));
 
-    form().setSupplier(SupplierRow{QStringLiteral("s1"), QStringLiteral("مذخر الرافدين")});
+    // The supplier by keys: the bar opens its menu, a typed letter finds the
+    // name, Enter picks it.
+    auto* bar = part<HoverButton>("supplierBar");
+    ASSERT_TRUE(bar);
+    settleUntil([&] { return bar->isActive(); });
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Space);
+    settleUntil([&] { return part<QWidget>("supplierMenuRow") != nullptr; });
+    testing::typeInto(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                  : part<QWidget>("supplierMenuRow"),
+                      QStringLiteral("م"));
+    settleUntil([&] { return part<QWidget>("supplierMenuRow")->hasFocus(); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settleUntil([&] { return form().state().supplierId == QStringLiteral("s1"); });
     completeLines();
     settleUntil([&] { return part<TextBlock>("summaryCity") != nullptr; });
     EXPECT_EQ(part<TextBlock>("summaryCity")->text(), QStringLiteral("البصرة"));
@@ -394,6 +409,88 @@ TEST_F(PastListsTest, ADeletedSupplierShowsAsDeleted) {
     for (auto* b : m_window->findChildren<TextBlock*>(QStringLiteral("pastListSupplier")))
         names << b->text();
     EXPECT_TRUE(names.contains(QStringLiteral("مذخر محذوف")));
+}
+
+}  // namespace
+}  // namespace velora
+
+namespace velora {
+namespace {
+
+class PurchaseHeadFieldsTest : public PurchaseBuyScreenTest {};
+
+TEST_F(PurchaseHeadFieldsTest, TheBoxesShowWhatThePostingTakes) {
+    sql(
+        {"INSERT INTO suppliers (id, pharmacy_id, name, phone, rating, is_active, created_at, "
+         "updated_at) VALUES ('s2', 'ph', 'أدوية النهرين', '07701234567', 'b', 1, 'x', 'x')"});
+    open();
+    auto* bar = part<HoverButton>("supplierBar");
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->isActive(); })) << 1;
+    testing::drainEvents(10);
+    // Down and Up move between the names.
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return part<QWidget>("supplierMenuRow") != nullptr; }))
+        << 2;
+    testing::drainEvents(10);
+    auto menuRows = [&] {
+        QList<HoverButton*> shown;
+        for (auto* r : m_window->findChildren<HoverButton*>(QStringLiteral("supplierMenuRow")))
+            if (r->isVisible())
+                shown << r;
+        return shown;
+    };
+    ASSERT_EQ(menuRows().size(), 2);
+    menuRows()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menuRows()[0], Qt::Key_Down);
+    EXPECT_TRUE(menuRows()[1]->hasFocus());
+    snapshot(QStringLiteral("buy_supplier_menu.png"));
+    QTest::keyClick(menuRows()[1], Qt::Key_Up);
+    EXPECT_TRUE(menuRows()[0]->hasFocus());
+    // Typing jumps to the name; Enter picks it.
+    menuRows()[0]->setFocus(Qt::TabFocusReason);
+    testing::typeInto(menuRows()[0], QStringLiteral("أد"));
+    QWidget* found = QApplication::focusWidget();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->accessibleName(), QStringLiteral("أدوية النهرين"));
+    QTest::keyClick(found, Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return form().state().supplierId == QStringLiteral("s2");
+    })) << 5;
+    testing::drainEvents(10);
+
+    // A day the month lacks is not posted as some other day.
+    auto* date = part<ModalTextField>("supplierDocDate");
+    date->edit()->selectAll();
+    testing::typeInto(date->edit(), QStringLiteral("31/04/2025"));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return part<TextBlock>("supplierDocDateProblem") != nullptr;
+    })) << 6;
+    testing::drainEvents(10);
+    EXPECT_TRUE(form().state().supplierDocDateUnread);
+    // A decimal discount is not held as 0 % while the box shows 7.5.
+    auto* discount = part<ModalTextField>("supplierDiscount");
+    testing::typeInto(discount->edit(), QStringLiteral("7.5"));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return part<TextBlock>("supplierDiscountProblem") != nullptr;
+    })) << 7;
+    testing::drainEvents(10);
+    EXPECT_EQ(part<TextBlock>("supplierDiscountProblem")->text(),
+              QStringLiteral("خصم المذخر يجب أن يكون عدداً صحيحاً"));
+    // The paid box shows the amount the form clamped to the total.
+    CatalogueItem item;
+    item.id = QStringLiteral("P1");
+    item.name = QStringLiteral("Amoxil");
+    form().addProduct(item, UnitCost{1000, 1}, QStringLiteral("L1"), QDate(2027, 1, 1));
+    settle();
+    auto* paid = part<ModalTextField>("supplierPaid");
+    ASSERT_TRUE(paid);
+    testing::typeInto(paid->edit(), QStringLiteral("200000"));
+    settle();
+    EXPECT_EQ(form().state().paidIqd, form().state().totalIqd());
+    EXPECT_EQ(paid->text(), Iqd::format(form().state().totalIqd()));
+    EXPECT_FALSE(part<HoverButton>("summaryPost")->isActive());
+    snapshot(QStringLiteral("buy_header_fields.png"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/utils/async.h"
 #include "features/purchasing/application/purchase_summary_view.h"
 #include "features/purchasing/presentation/buy_submit.h"
+#include "features/purchasing/presentation/purchase_doc_fields.h"
 #include "kit/controls/dashed_rule.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/pos_spinner.h"
@@ -164,9 +165,7 @@ PurchaseSummary::PurchaseSummary(ProviderContainer& container, QWidget* parent)
     column->setSpacing(10);
     card->addChild(body);
 
-    m_head = new QVBoxLayout;
-    m_head->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_head);
+    column->addWidget(new PurchaseDocFields(container));
 
     column->addWidget(new DashedRule);
     m_foldHeader = new HoverButton([this] { m_view->toggleFold(); });
@@ -252,10 +251,6 @@ PurchaseSummary::PurchaseSummary(ProviderContainer& container, QWidget* parent)
 
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
     show(m_view->state());
-}
-
-void PurchaseSummary::setDocFields(QWidget* fields) {
-    m_head->addWidget(fields);
 }
 
 void PurchaseSummary::show(const PurchaseSummaryView& view) {

@@ -24,8 +24,6 @@ class PurchaseSummary : public QWidget {
 public:
     explicit PurchaseSummary(ProviderContainer& container, QWidget* parent = nullptr);
 
-    // The supplier and paper fields, at the head of the card (taken over).
-    void setDocFields(QWidget* fields);
     PurchaseSummaryViewHolder* view() const { return m_view; }
 
 private:
@@ -34,7 +32,6 @@ private:
 
     ProviderContainer& m_container;
     PurchaseSummaryViewHolder* m_view;
-    QVBoxLayout* m_head;
     TextBlock* m_city;
     HoverButton* m_foldHeader;
     QWidget* m_rowsBox;
