@@ -124,6 +124,13 @@ protected:
         }
         return nullptr;
     }
+    // A closed menu's route is deleted by the event loop; the test's own
+    // turns of it do not take deferred deletions.
+    void closedMenusGo() {
+        testing::drainEvents(5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
     QLineEdit* edit() { return part<QLineEdit>("purchaseAddBarEdit"); }
     QList<PickerRow*> rows() {
         QList<PickerRow*> shown;
@@ -210,6 +217,7 @@ TEST_F(PurchaseBuyScreenTest, ADeliveryOfThreeProductsIsPickedAndPosted) {
     settleUntil([&] { return part<QWidget>("supplierMenuRow")->hasFocus(); });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settleUntil([&] { return form().state().supplierId == QStringLiteral("s1"); });
+    closedMenusGo();
     completeLines();
     settleUntil([&] { return part<TextBlock>("summaryCity") != nullptr; });
     EXPECT_EQ(part<TextBlock>("summaryCity")->text(), QStringLiteral("البصرة"));
@@ -447,7 +455,14 @@ TEST_F(PurchaseHeadFieldsTest, TheBoxesShowWhatThePostingTakes) {
     snapshot(QStringLiteral("buy_supplier_menu.png"));
     QTest::keyClick(menuRows()[1], Qt::Key_Up);
     EXPECT_TRUE(menuRows()[0]->hasFocus());
+    // Escape closes it without a choice.
+    QTest::keyClick(menuRows()[0], Qt::Key_Escape);
+    closedMenusGo();
+    EXPECT_TRUE(menuRows().isEmpty());
+    EXPECT_FALSE(form().state().supplierId);
     // Typing jumps to the name; Enter picks it.
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return menuRows().size() == 2; }));
     menuRows()[0]->setFocus(Qt::TabFocusReason);
     testing::typeInto(menuRows()[0], QStringLiteral("أد"));
     QWidget* found = QApplication::focusWidget();
@@ -457,7 +472,7 @@ TEST_F(PurchaseHeadFieldsTest, TheBoxesShowWhatThePostingTakes) {
     ASSERT_TRUE(testing::waitUntil([&] {
         return form().state().supplierId == QStringLiteral("s2");
     })) << 5;
-    testing::drainEvents(10);
+    closedMenusGo();
 
     // A day the month lacks is not posted as some other day.
     auto* date = part<ModalTextField>("supplierDocDate");
