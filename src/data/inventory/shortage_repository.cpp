@@ -29,6 +29,11 @@ ShortageRow shortageRowOf(const db::Row& row) {
                        row.get<std::optional<std::int64_t>>("reorder_point").value_or(0)};
 }
 
+QList<ShortageRow> shortageListOf(std::vector<ShortageRow> rows) {
+    return QList<ShortageRow>(std::make_move_iterator(rows.begin()),
+                              std::make_move_iterator(rows.end()));
+}
+
 }  // namespace
 
 const char* const ShortageRepository::kSql = kShortagesSql;
@@ -40,6 +45,12 @@ QCoro::Task<QList<ShortageRow>> ShortageRepository::shortages(QString warehouseI
             rows.append(std::move(r));
         return rows;
     });
+}
+
+std::shared_ptr<db::WatchedQuery<QList<ShortageRow>>> ShortageRepository::watchShortages(
+    const QString& warehouseId) const {
+    return m_database->watchAll<ShortageRow>(kShortagesSql, {warehouseId}, &shortageRowOf,
+                                             &shortageListOf);
 }
 
 }  // namespace velora

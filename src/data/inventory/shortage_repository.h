@@ -18,6 +18,13 @@ struct ShortageRow {
     std::int64_t onHandUnits = 0;
     // The product's reorder point, or the pharmacy's floor when it has none.
     std::int64_t reorderPointUnits = 0;
+
+    // What to order: three times the reorder point less what is on hand, at
+    // least one piece.
+    std::int64_t suggestedOrderUnits() const {
+        const std::int64_t want = 3 * reorderPointUnits - onHandUnits;
+        return want < 1 ? 1 : want;
+    }
     friend bool operator==(const ShortageRow&, const ShortageRow&) = default;
 };
 
@@ -31,6 +38,9 @@ public:
 
     // Fewest pieces first, then by name; one read.
     QCoro::Task<QList<ShortageRow>> shortages(QString warehouseId) const;
+    // The same list, read again after every commit that changes it.
+    std::shared_ptr<db::WatchedQuery<QList<ShortageRow>>> watchShortages(
+        const QString& warehouseId) const;
 
     // The statement as it runs (?1 the warehouse), for the benchmarks.
     static const char* const kSql;

@@ -168,4 +168,22 @@ void PurchaseDocFieldsViewHolder::setDiscountText(const QString& text) {
     purchase_doc_fields::typeDiscount(form(), text);
 }
 
+QString PurchaseDocFieldsViewHolder::initialDocNoText() const {
+    return m_container.read(purchaseFormProvider).state().supplierDocNo.value_or(QString());
+}
+
+QString PurchaseDocFieldsViewHolder::initialDateText() const {
+    return purchase_doc_fields::initialDateText(
+        m_container.read(purchaseFormProvider).state(),
+        m_container.read(clockProvider)->now().toLocalTime().date());
+}
+
+QString PurchaseDocFieldsViewHolder::initialPaidText() const {
+    return purchase_doc_fields::initialPaidText(m_container.read(purchaseFormProvider).state());
+}
+
+QString PurchaseDocFieldsViewHolder::initialDiscountText() const {
+    return purchase_doc_fields::initialDiscountText(m_container.read(purchaseFormProvider).state());
+}
+
 }  // namespace velora

@@ -95,6 +95,11 @@ public:
     // The text the paid box is rewritten to, when the form clamped the amount.
     std::optional<QString> setPaidText(const QString& text);
     void setDiscountText(const QString& text);
+    // The boxes' texts when they are first shown.
+    QString initialDocNoText() const;
+    QString initialDateText() const;
+    QString initialPaidText() const;
+    QString initialDiscountText() const;
 
 private:
     void refresh();
