@@ -412,6 +412,7 @@ HeldPageView of(const HeldPageSources& sources, const HeldPageInput& input) {
             "صلاحية «مراجعة الحجر».");
     }
     view.empty = sources.list.empty();
+    view.canReview = sources.canReview;
 
     // Groups by key, in the order they first appear, then by tier.
     std::vector<std::pair<QString, std::vector<const QuarantinedTransaction*>>> groups;

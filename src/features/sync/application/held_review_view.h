@@ -98,6 +98,8 @@ struct HeldPageView {
     std::optional<QString> healedNote;
     std::optional<QString> readOnlyNote;
     bool empty = true;
+    // The person may act (resolveQuarantine).
+    bool canReview = false;
     QList<HeldGroupView> groups;
     // The abandoned section ("متروكة"), absent without a discarded one.
     std::optional<HeldGroupView> abandoned;
