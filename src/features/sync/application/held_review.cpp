@@ -169,15 +169,15 @@ void HeldReview::refresh() {
     setState(held_review_view::of(read(), m_input));
 }
 
-const sync::QuarantinedTransaction* HeldReview::find(const QString& id) const {
-    const auto* list = m_container.read(quarantineForReviewProvider).valueOrNull();
+std::optional<sync::QuarantinedTransaction> HeldReview::find(const QString& id) const {
+    const auto list = currentOrNone(m_container.read(quarantineForReviewProvider));
     if (!list)
-        return nullptr;
+        return std::nullopt;
     for (const auto& t : *list) {
         if (t.id == id)
-            return &t;
+            return t;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void HeldReview::toggleDetails(const QString& id) {
@@ -394,7 +394,7 @@ QCoro::Task<> HeldReview::cancel(QString id) {
     if (!begin(key, {id}, kHeldSendingVerb))
         co_return;
     QPointer<HeldReview> self(this);
-    const sync::QuarantinedTransaction* txn = find(id);
+    const std::optional<sync::QuarantinedTransaction> txn = find(id);
     const QString label = txn ? held_review_view::label(*txn) : QStringLiteral("العملية");
     auto repository = m_container.read(quarantineRepositoryProvider);
     std::exception_ptr error;
@@ -415,7 +415,7 @@ QCoro::Task<> HeldReview::cancel(QString id) {
 }
 
 QCoro::Task<> HeldReview::sendToSupport(QString id) {
-    const sync::QuarantinedTransaction* found = find(id);
+    const std::optional<sync::QuarantinedTransaction> found = find(id);
     if (!found)
         co_return;
     const sync::QuarantinedTransaction txn = *found;

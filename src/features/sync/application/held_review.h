@@ -85,7 +85,7 @@ public:
 
     // Whether a flow of this button or of one of these members runs.
     bool busy(const QString& key, const QStringList& ids) const;
-    const sync::QuarantinedTransaction* find(const QString& id) const;
+    std::optional<sync::QuarantinedTransaction> find(const QString& id) const;
 
 signals:
     void message(velora::HeldMessage message);

@@ -77,7 +77,7 @@ PageButtonKind heldPageKind(HeldButtonLook look) {
 
 QString heldPageActionName(HeldAction action) {
     static const char* const names[] = {
-        "retry",   "reopenDay", "permissions", "settings", "sessions", "latePost",  "sendFirst",
+        "retry",   "reopenDay", "permissions", "settings", "sessions", "latePost",   "sendFirst",
         "support", "details",   "cancel",      "discard",  "retryAll", "latePostAll"};
     return QString::fromLatin1(names[static_cast<int>(action)]);
 }
@@ -98,8 +98,8 @@ PagePill* heldPagePill(const QString& text, const QColor& ink, const QColor& fil
 }
 
 // The row id, the document and the cause of the page's card or dialog.
-const sync::QuarantinedTransaction* heldPageFind(HeldReview* review, const QString& id) {
-    return review ? review->find(id) : nullptr;
+std::optional<sync::QuarantinedTransaction> heldPageFind(HeldReview* review, const QString& id) {
+    return review ? review->find(id) : std::nullopt;
 }
 
 QString heldPageSubtitle(const sync::QuarantinedTransaction& txn) {
@@ -108,7 +108,7 @@ QString heldPageSubtitle(const sync::QuarantinedTransaction& txn) {
 
 QCoro::Task<> heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
                               QString id) {
-    const sync::QuarantinedTransaction* txn = heldPageFind(review, id);
+    const std::optional<sync::QuarantinedTransaction> txn = heldPageFind(review, id);
     if (!page || !txn)
         co_return;
     PosConfirmOptions options;
@@ -131,14 +131,14 @@ QCoro::Task<> heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<Held
 
 QCoro::Task<> heldPageCancel(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
                              QString id) {
-    const sync::QuarantinedTransaction* txn = heldPageFind(review, id);
+    const std::optional<sync::QuarantinedTransaction> txn = heldPageFind(review, id);
     if (!page || !txn)
         co_return;
     PosConfirmOptions options;
     options.subtitle = heldPageSubtitle(*txn);
-    options.consequence =
-        QStringLiteral("إن كانت قد حدثت فعلاً — بيع سُلّم أو بضاعة استُلمت — فأعد إدخالها الآن بشكل "
-                       "صحيح.");
+    options.consequence = QStringLiteral(
+        "إن كانت قد حدثت فعلاً — بيع سُلّم أو بضاعة استُلمت — فأعد إدخالها الآن بشكل "
+        "صحيح.");
     options.tone = PosModalTone::danger;
     auto asking = showPosConfirm(
         page,
@@ -158,7 +158,8 @@ QCoro::Task<> heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<Hel
     if (!page || !review || ids.isEmpty())
         co_return;
     const bool one = ids.size() == 1;
-    const sync::QuarantinedTransaction* txn = one ? heldPageFind(review, ids.front()) : nullptr;
+    const std::optional<sync::QuarantinedTransaction> txn =
+        one ? heldPageFind(review, ids.front()) : std::nullopt;
     PosConfirmOptions options;
     options.tone = PosModalTone::orange;
     options.consequence = QStringLiteral(
@@ -171,9 +172,11 @@ QCoro::Task<> heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<Hel
     const QString message =
         QStringLiteral("تُدخل ") + (one ? QStringLiteral("العملية") : QStringLiteral("كل عملية")) +
         QStringLiteral(" في الجلسة النقدية التي سُجّلت فيها") +
-        (txn && txn->shiftNo ? QStringLiteral(" (") + *txn->shiftNo + QLatin1Char(')') : QString()) +
-        QStringLiteral("، كما سُجّلت. حساب الجلسة على هذا الجهاز يشملها أصلاً، فلا يتغيّر نقد أي "
-                       "جلسة أخرى. يُسجَّل الترحيل على الخادم باسمك.");
+        (txn && txn->shiftNo ? QStringLiteral(" (") + *txn->shiftNo + QLatin1Char(')')
+                             : QString()) +
+        QStringLiteral(
+            "، كما سُجّلت. حساب الجلسة على هذا الجهاز يشملها أصلاً، فلا يتغيّر نقد أي "
+            "جلسة أخرى. يُسجَّل الترحيل على الخادم باسمك.");
     auto asking = showPosConfirm(page, message, QStringLiteral("رحّل"), title, options);
     const std::optional<bool> confirmed = co_await std::move(asking);
     if (confirmed != true || !page || !review)
@@ -200,9 +203,9 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
                          const HeldCardView& card, bool canReview, QPointer<HeldReview> review) {
     QList<QWidget*> parts;
     const QString kind = sync::quarantined_kind::label(txn.kind());
-    QList<std::pair<QString, QString>> rows{{QStringLiteral("النوع"), kind},
-                                            {QStringLiteral("وقت الفشل"),
-                                             card.heldLine.section(QStringLiteral(" · "), 0, 1)}};
+    QList<std::pair<QString, QString>> rows{
+        {QStringLiteral("النوع"), kind},
+        {QStringLiteral("وقت الفشل"), card.heldLine.section(QStringLiteral(" · "), 0, 1)}};
     if (txn.reporterName)
         rows.append({QStringLiteral("المستخدم"), *txn.reporterName});
     rows.append({QStringLiteral("عدد المحاولات"), QString::number(txn.attempts)});
@@ -217,10 +220,10 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
         options.last = i == rows.size() - 1;
         parts.append(new ModalKeyValue(rows[i].first, rows[i].second, options));
     }
-    parts.append(heldPageText(QStringLiteral("محتوى العملية — ") + Iqd::format(txn.opCount()) +
-                                  QStringLiteral(" سطر"),
-                              AppText::sans(13).withWeight(800).withColor(Roles::ink.base),
-                              QStringLiteral("heldDetailsOpsHead")));
+    parts.append(heldPageText(
+        QStringLiteral("محتوى العملية — ") + Iqd::format(txn.opCount()) + QStringLiteral(" سطر"),
+        AppText::sans(13).withWeight(800).withColor(Roles::ink.base),
+        QStringLiteral("heldDetailsOpsHead")));
     QStringList lines;
     for (const auto& op : txn.ops) {
         const auto text = [&op](const char* k) {
@@ -231,9 +234,9 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
         lines.append(text("table") + QStringLiteral(" · ") + text("op") + QStringLiteral(" · ") +
                      text("pk"));
     }
-    auto* ops = heldPageText(lines.join(QLatin1Char('\n')),
-                             AppText::mono(11.5).withColor(Roles::ink.soft),
-                             QStringLiteral("heldDetailsOps"));
+    auto* ops =
+        heldPageText(lines.join(QLatin1Char('\n')), AppText::mono(11.5).withColor(Roles::ink.soft),
+                     QStringLiteral("heldDetailsOps"));
     ops->setLtr(true);
     parts.append(ops);
     if (txn.message && !txn.message->isEmpty())
@@ -260,8 +263,8 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
     options.subtitle = kind;
     options.size = PosModalSize::sm;
     options.ltr = true;
-    auto* modal = new PosModal(card.title, PosIcon::receipt, parts, new PosModalFooter(buttons),
-                               options);
+    auto* modal =
+        new PosModal(card.title, PosIcon::receipt, parts, new PosModalFooter(buttons), options);
     modal->setObjectName(QStringLiteral("heldDetailsDialog"));
     return modal;
 }
@@ -316,8 +319,8 @@ void HeldTransactionsPage::act(const HeldButtonView& b) {
             runUnawaited(heldPageLatePost(self, review, b.key, b.ids));
             break;
         case HeldAction::reopenDay:
-            runUnawaited(heldPageReopen(self, review, &m_container, b.key, b.day.value_or(QString()),
-                                        b.ids));
+            runUnawaited(heldPageReopen(self, review, &m_container, b.key,
+                                        b.day.value_or(QString()), b.ids));
             break;
         case HeldAction::permissions:
         case HeldAction::settings:
@@ -328,7 +331,7 @@ void HeldTransactionsPage::act(const HeldButtonView& b) {
             runUnawaited(m_review->sendToSupport(id));
             break;
         case HeldAction::details: {
-            const sync::QuarantinedTransaction* txn = m_review->find(id);
+            const std::optional<sync::QuarantinedTransaction> txn = m_review->find(id);
             if (!txn)
                 break;
             const sync::QuarantinedTransaction copy = *txn;
@@ -394,8 +397,8 @@ QWidget* HeldTransactionsPage::groupHeader(const HeldGroupView& g) {
         titleRow->addWidget(heldPagePill(*g.count, Roles::accent.base, Roles::accent.soft));
     titleRow->addStretch(1);
     words->addLayout(titleRow);
-    words->addWidget(heldPageText(g.tierLine,
-                                  AppText::sans(12.5).withWeight(600).withColor(Roles::ink.soft)));
+    words->addWidget(
+        heldPageText(g.tierLine, AppText::sans(12.5).withWeight(600).withColor(Roles::ink.soft)));
     row->addLayout(words, 1);
     if (g.action)
         row->addWidget(button(*g.action, QStringLiteral("heldGroupAction:") + g.key), 0,
@@ -422,8 +425,9 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
     identity->addWidget(new Ic(PosIcon::alert, 20, Roles::warn.base), 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(dpi(3));
-    auto* title = heldPageText(c.title, AppText::mono(14).withWeight(800).withColor(Roles::ink.base),
-                               QStringLiteral("heldCardTitle:") + c.id);
+    auto* title =
+        heldPageText(c.title, AppText::mono(14).withWeight(800).withColor(Roles::ink.base),
+                     QStringLiteral("heldCardTitle:") + c.id);
     title->setLtr(true);
     title->setSingleLine(true);
     lines->addWidget(title);
@@ -451,8 +455,7 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
     if (c.amountText)
         facts->addWidget(heldPagePill(*c.amountText, Roles::ink.base, Roles::surface.soft));
     auto* attempts =
-        heldPagePill(c.attemptsText,
-                     c.attemptsWarn ? Roles::warn.strong : Roles::ink.soft,
+        heldPagePill(c.attemptsText, c.attemptsWarn ? Roles::warn.strong : Roles::ink.soft,
                      c.attemptsWarn ? Roles::warn.soft : Roles::surface.soft);
     attempts->setObjectName(QStringLiteral("heldAttempts:") + c.id);
     facts->addWidget(attempts);
@@ -467,10 +470,9 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
                                    AppText::sans(12.5).withWeight(500).withColor(Roles::ink.base),
                                    QStringLiteral("heldExplain:") + c.id));
     if (c.supportWarning) {
-        column->addWidget(heldPageText(*c.supportWarning,
-                                       AppText::sans(12).withWeight(700).withColor(
-                                           Roles::warn.strong),
-                                       QStringLiteral("heldSupportWarning:") + c.id));
+        column->addWidget(heldPageText(
+            *c.supportWarning, AppText::sans(12).withWeight(700).withColor(Roles::warn.strong),
+            QStringLiteral("heldSupportWarning:") + c.id));
     }
     PageButtonOptions toggle;
     toggle.label = c.detailsToggle;
@@ -509,9 +511,8 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
     auto* actionsBox = new QWidget;
     auto* actions = new FlowLayout(actionsBox, dpi(8), dpi(8));
     for (const HeldButtonView& b : c.buttons)
-        actions->addWidget(
-            button(b, QStringLiteral("heldButton:") + c.id + QLatin1Char(':') +
-                          heldPageActionName(b.action)));
+        actions->addWidget(button(b, QStringLiteral("heldButton:") + c.id + QLatin1Char(':') +
+                                         heldPageActionName(b.action)));
     column->addWidget(actionsBox);
     card->addChild(inner);
     return card;
@@ -520,8 +521,7 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
 void HeldTransactionsPage::show(const HeldPageView& view) {
     // The keyboard stays on the button it was on across a redraw.
     QWidget* focused = focusWidget();
-    const QString focusName =
-        focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
