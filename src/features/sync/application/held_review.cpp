@@ -7,7 +7,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logger.h"
-#include "data/staff/staff_rights.h"
+#include "data/staff/held_review_rights.h"
 #include "domain/sale/sale_failure.h"
 #include "domain/staff/staff_roles.h"
 #include "features/navigation/application/navigation_providers.h"
@@ -226,23 +226,7 @@ void HeldReview::progress(const QString& key, int done, int total) {
 
 sync::HeldRightCheck HeldReview::check(bool ownerOnly) const {
     const std::optional<Profile> profile = currentOrNone(m_container.read(currentProfileProvider));
-    const QString actor = profile ? profile->id : QString();
-    return [actor, ownerOnly](db::Connection& c) {
-        const auto refusal = [] {
-            return SaleFailure::notPermitted(permissions::label(Permission::resolveQuarantine));
-        };
-        if (actor.isEmpty())
-            throw refusal();
-        staff_rights::requireRight(c, actor, Permission::resolveQuarantine, refusal);
-        if (ownerOnly) {
-            const auto role =
-                c.queryOne<QString>("SELECT role FROM profiles WHERE id = ?", {actor});
-            if (role != roles::owner) {
-                throw SaleFailure(QStringLiteral("not_permitted"),
-                                  QStringLiteral("إلغاء العمليات المحجوزة لصاحب الصيدلية وحده."));
-            }
-        }
-    };
+    return held_review_rights::check(profile ? profile->id : QString(), ownerOnly);
 }
 
 void HeldReview::refused(const std::exception_ptr& error) {
@@ -319,11 +303,10 @@ QCoro::Task<> HeldReview::reopenAndResend(QString key, QString day, QString reas
     // reopened; the resends that follow are the system's.
     std::exception_ptr error;
     try {
-        auto checking =
-            m_container.read(databaseProvider)->read([c = check(false)](db::Connection& conn) {
-                c(conn);
-                return true;
-            });
+        const std::optional<Profile> profile =
+            currentOrNone(m_container.read(currentProfileProvider));
+        auto checking = held_review_rights::require(m_container.read(databaseProvider),
+                                                    profile ? profile->id : QString());
         co_await std::move(checking);
     } catch (...) {
         error = std::current_exception();
