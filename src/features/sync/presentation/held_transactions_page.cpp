@@ -383,7 +383,11 @@ QWidget* HeldTransactionsPage::button(const HeldButtonView& b, const QString& na
 QWidget* HeldTransactionsPage::groupHeader(const HeldGroupView& g) {
     auto* head = new QWidget;
     head->setObjectName(QStringLiteral("heldGroup:") + g.key);
-    auto* row = new QHBoxLayout(head);
+    // On a phone the action goes under the title, which keeps the width.
+    const bool phone = PosLayout::of(this).isPhone();
+    auto* row = new QBoxLayout(phone ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft, head);
+    if (!phone && layoutDirection() == Qt::RightToLeft)
+        row->setDirection(QBoxLayout::LeftToRight);
     row->setContentsMargins(dpi(4), dpi(14), dpi(4), dpi(4));
     row->setSpacing(dpi(10));
     auto* words = new QVBoxLayout;
@@ -400,9 +404,10 @@ QWidget* HeldTransactionsPage::groupHeader(const HeldGroupView& g) {
     words->addWidget(
         heldPageText(g.tierLine, AppText::sans(12.5).withWeight(600).withColor(Roles::ink.soft)));
     row->addLayout(words, 1);
-    if (g.action)
+    if (g.action) {
         row->addWidget(button(*g.action, QStringLiteral("heldGroupAction:") + g.key), 0,
-                       Qt::AlignVCenter);
+                       phone ? Qt::AlignLeading : Qt::AlignVCenter);
+    }
     return head;
 }
 
