@@ -303,7 +303,8 @@ QString explain(const QuarantinedTransaction& txn, const QStringList& blockers) 
                     "المالي مسجّلان على هذا الجهاز وحده. اتصل بالدعم.");
             }
             return QStringLiteral("سُجّلت هذه العملية في الجلسة النقدية") +
-                   (txn.shiftNo ? QLatin1Char(' ') + *txn.shiftNo : QString()) +
+                   (txn.shiftNo ? QLatin1Char(' ') + isolate(*txn.shiftNo, {.leftToRight = true})
+                                : QString()) +
                    QStringLiteral(
                        "، وأُقفلت الجلسة قبل أن تصل إلى الخادم، فيرفضها مهما أُعيدت. «ترحيل إلى "
                        "جلستها» يُدخلها في تلك الجلسة كما سُجّلت — حساب الجلسة على هذا الجهاز "
@@ -315,12 +316,13 @@ QString explain(const QuarantinedTransaction& txn, const QStringList& blockers) 
                     "بتسجيل السبب، ثم أعد المحاولة.");
             }
             if (txn.daySealed == true) {
-                return QStringLiteral("سُجّلت هذه العملية بتاريخ ") + *d.day +
+                return QStringLiteral("سُجّلت هذه العملية بتاريخ ") +
+                       isolate(*d.day, {.leftToRight = true}) +
                        QStringLiteral(
                            " بعد أن خُتم ذلك اليوم على جهاز آخر. يعيد صاحب الصيدلية فتح اليوم "
                            "بتسجيل السبب، فتُرسل العمليات المحجوزة عليه معه.");
             }
-            return QStringLiteral("رُفضت لأن يوم ") + *d.day +
+            return QStringLiteral("رُفضت لأن يوم ") + isolate(*d.day, {.leftToRight = true}) +
                    QStringLiteral(" كان مختوماً، وقد أُعيد فتحه. أعد المحاولة الآن.");
         case QuarantineCause::permission: {
             const auto area = txn.refusedAreaAr();

@@ -435,6 +435,9 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
                      QStringLiteral("heldCardTitle:") + c.id);
     title->setLtr(true);
     title->setSingleLine(true);
+    // Left to right inside, beside the icon at the start of the line.
+    title->setAlign(layoutDirection() == Qt::RightToLeft ? TextBlock::Align::end
+                                                         : TextBlock::Align::start);
     lines->addWidget(title);
     auto* held = heldPageText(c.heldLine, AppText::sans(12).withColor(Roles::ink.soft));
     held->setMaxLines(2);
