@@ -17,9 +17,11 @@
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
+#include "features/shifts/presentation/reopen_day_modal.h"
 #include "features/shifts/presentation/sessions_page.h"
 #include "features/staff/presentation/permissions_page.h"
 #include "features/staff/presentation/users_page.h"
+#include "features/sync/presentation/held_transactions_page.h"
 #include "features/sync/presentation/push_settings_section.h"
 #include "features/sync/presentation/sync_settings_section.h"
 #include "kit/catalogue/product_form_seam.h"
@@ -47,6 +49,11 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new PermissionsPage(c); });
     setPageFactory(Destination::sessions,
                    [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
+    setPageFactory(Destination::quarantine,
+                   [](ProviderContainer& c) -> QWidget* { return new HeldTransactionsPage(c); });
+    setReopenDayDialog([](QWidget* context, ProviderContainer& c, QString date, QString label) {
+        return showReopenDayModal(context, c, std::move(date), std::move(label));
+    });
     setSettingsSectionBuilder(QStringLiteral("account"), [](ProviderContainer& c) -> QWidget* {
         return new AccountSection(c);
     });

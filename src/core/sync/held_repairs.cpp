@@ -9,22 +9,32 @@ bool heldRepairDone(const LatePostOutcome& outcome) {
 }
 }  // namespace
 
-QCoro::Task<int> retryAll(std::shared_ptr<QuarantineRepository> repository, QStringList rowIds) {
+QCoro::Task<int> retryAll(std::shared_ptr<QuarantineRepository> repository, QStringList rowIds,
+                          HeldRightCheck check, HeldProgress progress) {
     int requeued = 0;
+    const int total = static_cast<int>(rowIds.size());
+    int handled = 0;
     for (const QString& id : rowIds) {
-        auto reposting = repository->repost(id);
+        auto reposting = repository->repost(id, check);
         requeued += co_await std::move(reposting) ? 1 : 0;
+        if (progress)
+            progress(++handled, total);
     }
     co_return requeued;
 }
 
 QCoro::Task<LatePostRun> latePostAll(std::shared_ptr<QuarantineRepository> repository,
                                      std::shared_ptr<LatePostSink> sink,
-                                     std::optional<QString> terminalId, QStringList rowIds) {
+                                     std::optional<QString> terminalId, QStringList rowIds,
+                                     HeldRightCheck check, HeldProgress progress) {
     LatePostRun run;
+    const int total = static_cast<int>(rowIds.size());
+    int handled = 0;
     for (const QString& id : rowIds) {
-        auto posting = repository->latePost(id, sink, terminalId);
+        auto posting = repository->latePost(id, sink, terminalId, check);
         const LatePostOutcome outcome = co_await std::move(posting);
+        if (progress)
+            progress(++handled, total);
         if (heldRepairDone(outcome)) {
             ++run.done;
             continue;
@@ -45,7 +55,8 @@ QCoro::Task<ReopenRun> reopenAndResend(QString businessDate, QString reason, Reo
                                        FlushUploads flush,
                                        std::shared_ptr<QuarantineRepository> repository,
                                        std::shared_ptr<LatePostSink> sink,
-                                       std::optional<QString> terminalId, QStringList rowIds) {
+                                       std::optional<QString> terminalId, QStringList rowIds,
+                                       HeldProgress progress) {
     ReopenRun run;
     auto reopening = reopen(businessDate, reason);
     run.reopened = co_await std::move(reopening);
@@ -60,14 +71,18 @@ QCoro::Task<ReopenRun> reopenAndResend(QString businessDate, QString reason, Reo
         // The backend does not know of the reopening yet: a late post would
         // be refused for the sealed day. Sent again as they are; what the
         // closed session refuses comes back for a late post.
-        auto retrying = retryAll(repository, rowIds);
+        auto retrying = retryAll(repository, rowIds, {}, progress);
         co_await std::move(retrying);
         run.resent = static_cast<int>(rowIds.size());
         co_return run;
     }
+    const int total = static_cast<int>(rowIds.size());
+    int handled = 0;
     for (const QString& id : rowIds) {
         auto resending = repository->resendAfterReopen(id, sink, terminalId);
         const std::optional<LatePostOutcome> outcome = co_await std::move(resending);
+        if (progress)
+            progress(++handled, total);
         if (!outcome) {
             ++run.resent;
         } else if (heldRepairDone(*outcome)) {

@@ -18,8 +18,14 @@ namespace velora::sync {
 // group, or one card). The page shows their results; the list re-reads
 // itself from the database.
 
-// Reposts each in turn; how many were requeued.
-QCoro::Task<int> retryAll(std::shared_ptr<QuarantineRepository> repository, QStringList rowIds);
+// How far a run over a list has come: `done` of `total` handled so far,
+// heard after each member.
+using HeldProgress = std::function<void(int done, int total)>;
+
+// Reposts each in turn; how many were requeued. `check` guards each repost
+// (empty for the system's own resend).
+QCoro::Task<int> retryAll(std::shared_ptr<QuarantineRepository> repository, QStringList rowIds,
+                          HeldRightCheck check = {}, HeldProgress progress = {});
 
 struct LatePostRun {
     int done = 0;
@@ -33,7 +39,8 @@ struct LatePostRun {
 // refusals let the rest go on.
 QCoro::Task<LatePostRun> latePostAll(std::shared_ptr<QuarantineRepository> repository,
                                      std::shared_ptr<LatePostSink> sink,
-                                     std::optional<QString> terminalId, QStringList rowIds);
+                                     std::optional<QString> terminalId, QStringList rowIds,
+                                     HeldRightCheck check = {}, HeldProgress progress = {});
 
 // The day-close reopen (the day-close state holder's reopen): true when the
 // sealed date was reopened; on a refusal the holder keeps the failure.
@@ -59,7 +66,8 @@ QCoro::Task<ReopenRun> reopenAndResend(QString businessDate, QString reason, Reo
                                        FlushUploads flush,
                                        std::shared_ptr<QuarantineRepository> repository,
                                        std::shared_ptr<LatePostSink> sink,
-                                       std::optional<QString> terminalId, QStringList rowIds);
+                                       std::optional<QString> terminalId, QStringList rowIds,
+                                       HeldProgress progress = {});
 
 // What the page says of a late post that did not go through.
 QString latePostProblemAr(const LatePostOutcome& outcome);

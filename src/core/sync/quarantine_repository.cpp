@@ -534,10 +534,12 @@ QCoro::Task<std::vector<QuarantinedTransaction>> QuarantineRepository::openForRe
     return m_pool->read([now](db::Connection& c) { return openForReview(c, now); });
 }
 
-QCoro::Task<bool> QuarantineRepository::repost(QString rowId) {
+QCoro::Task<bool> QuarantineRepository::repost(QString rowId, HeldRightCheck check) {
     const QDateTime nowInstant = m_clock.now();
     const QString now = nowText();
-    auto write = m_pool->write([rowId, nowInstant, now](db::Connection& c) {
+    auto write = m_pool->write([rowId, nowInstant, now, check](db::Connection& c) {
+        if (check)
+            check(c);
         return heldRepostIn(c, rowId, nowInstant, now);
     });
     const std::optional<HeldRepost> done = co_await std::move(write);
@@ -548,9 +550,11 @@ QCoro::Task<bool> QuarantineRepository::repost(QString rowId) {
     co_return true;
 }
 
-QCoro::Task<bool> QuarantineRepository::discard(QString rowId) {
+QCoro::Task<bool> QuarantineRepository::discard(QString rowId, HeldRightCheck check) {
     const QString now = nowText();
-    auto write = m_pool->write([rowId, now](db::Connection& c) {
+    auto write = m_pool->write([rowId, now, check](db::Connection& c) {
+        if (check)
+            check(c);
         return c
             .queryOne<QString>(
                 "UPDATE sync_failures SET resolved_at = ?, resolution = 'discarded' WHERE id = ? "
@@ -566,19 +570,23 @@ QCoro::Task<bool> QuarantineRepository::discard(QString rowId) {
     co_return discarded;
 }
 
-QCoro::Task<std::optional<CancelBlock>> QuarantineRepository::cancelAndUndo(QString rowId) {
+QCoro::Task<std::optional<CancelBlock>> QuarantineRepository::cancelAndUndo(QString rowId,
+                                                                            HeldRightCheck check) {
     const QDateTime nowInstant = m_clock.now();
     const QString now = nowText();
     auto noted = std::make_shared<QStringList>();
-    auto write = db::applyTransaction(*m_pool, [rowId, nowInstant, now, noted](db::Connection& c) {
-        auto block = heldCancelIn(c, rowId, nowInstant, now, *noted);
-        if (block) {
-            // Nothing of a refused cancel may stay: the body has only read
-            // so far, but the whole transaction goes back all the same.
-            noted->clear();
-        }
-        return block;
-    });
+    auto write =
+        db::applyTransaction(*m_pool, [rowId, nowInstant, now, noted, check](db::Connection& c) {
+            if (check)
+                check(c);
+            auto block = heldCancelIn(c, rowId, nowInstant, now, *noted);
+            if (block) {
+                // Nothing of a refused cancel may stay: the body has only read
+                // so far, but the whole transaction goes back all the same.
+                noted->clear();
+            }
+            return block;
+        });
     const std::optional<CancelBlock> block = co_await std::move(write);
     if (!block) {
         heldLog().severe(QStringLiteral("Cancelled held transaction ") + rowId +
@@ -597,13 +605,17 @@ QCoro::Task<bool> QuarantineRepository::isQueued() {
 
 QCoro::Task<LatePostOutcome> QuarantineRepository::latePost(QString rowId,
                                                             std::shared_ptr<LatePostSink> sink,
-                                                            std::optional<QString> terminalId) {
+                                                            std::optional<QString> terminalId,
+                                                            HeldRightCheck check) {
     if (!sink->hasSession()) {
         co_return LatePostOutcome{LatePostResult::noSession, std::nullopt, std::nullopt};
     }
     const QDateTime now = m_clock.now();
-    auto read =
-        m_pool->read([rowId, now](db::Connection& c) { return heldOpenRow(c, rowId, now); });
+    auto read = m_pool->read([rowId, now, check](db::Connection& c) {
+        if (check)
+            check(c);
+        return heldOpenRow(c, rowId, now);
+    });
     std::optional<QuarantinedTransaction> txn = co_await std::move(read);
     if (!txn) {
         co_return LatePostOutcome{LatePostResult::notApplicable, std::nullopt, std::nullopt};

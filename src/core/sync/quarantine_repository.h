@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ enum class CancelBlock {
 namespace cancel_block {
 QString name(CancelBlock block);
 }
+
+// A check run on the connection of a repair's own transaction before it
+// changes anything (the right of the person who asked for it); it throws to
+// refuse. Empty for the system's own repairs (healing, resending after a
+// reopen), which nobody asks for.
+using HeldRightCheck = std::function<void(db::Connection&)>;
 
 // Held transactions (sync_failures): the review listing and the repairs.
 // A row is open while resolved_at is NULL and is closed by a resolution
@@ -73,16 +80,18 @@ public:
 
     // Puts the transaction back into the outbox under its own id; false when
     // the row is not open or holds no transaction.
-    QCoro::Task<bool> repost(QString rowId);
+    QCoro::Task<bool> repost(QString rowId, HeldRightCheck check = {});
     // Never sends it; the local rows and the record stay.
-    QCoro::Task<bool> discard(QString rowId);
+    QCoro::Task<bool> discard(QString rowId, HeldRightCheck check = {});
     // Takes the transaction's rows out of this database, when that is safe;
     // none on success, else what refused it (and nothing changed).
-    QCoro::Task<std::optional<CancelBlock>> cancelAndUndo(QString rowId);
+    QCoro::Task<std::optional<CancelBlock>> cancelAndUndo(QString rowId, HeldRightCheck check = {});
 
-    // Posts a closedShift refusal into the session it was recorded in.
+    // Posts a closedShift refusal into the session it was recorded in. The
+    // check runs before the backend is called.
     QCoro::Task<LatePostOutcome> latePost(QString rowId, std::shared_ptr<LatePostSink> sink,
-                                          std::optional<QString> terminalId);
+                                          std::optional<QString> terminalId,
+                                          HeldRightCheck check = {});
     // After a reopening: a late post under the transaction's earlier
     // closed-session refusal when it has one, else a plain repost (none).
     QCoro::Task<std::optional<LatePostOutcome>> resendAfterReopen(

@@ -16,6 +16,7 @@ struct ScreenRegistry {
     ReceiptPrintButtonFactory receiptPrintButton;
     PrintActionButtonFactory printActionButton;
     ZPrintButtonFactory zPrintButton;
+    ReopenDayDialog reopenDay;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -81,6 +82,14 @@ void setZPrintButtonFactory(ZPrintButtonFactory factory) {
 
 ZPrintButtonFactory zPrintButtonFactory() {
     return screenRegistry().zPrintButton;
+}
+
+void setReopenDayDialog(ReopenDayDialog dialog) {
+    screenRegistry().reopenDay = std::move(dialog);
+}
+
+ReopenDayDialog reopenDayDialog() {
+    return screenRegistry().reopenDay;
 }
 
 }  // namespace velora

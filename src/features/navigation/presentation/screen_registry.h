@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -60,5 +61,12 @@ using ZPrintButtonFactory =
     std::function<QWidget*(ProviderContainer&, const QString& label, const ZReport& report)>;
 void setZPrintButtonFactory(ZPrintButtonFactory factory);
 ZPrintButtonFactory zPrintButtonFactory();
+
+// The day close's reopen dialog (the shifts area's), for the screens that
+// reopen a sealed day: the reason typed, or none when closed without one.
+using ReopenDayDialog = std::function<QCoro::Task<std::optional<QString>>(
+    QWidget* context, ProviderContainer&, QString date, QString reportLabel)>;
+void setReopenDayDialog(ReopenDayDialog dialog);
+ReopenDayDialog reopenDayDialog();
 
 }  // namespace velora
