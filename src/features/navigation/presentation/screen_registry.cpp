@@ -16,6 +16,7 @@ struct ScreenRegistry {
     ReceiptPrintButtonFactory receiptPrintButton;
     PrintActionButtonFactory printActionButton;
     ZPrintButtonFactory zPrintButton;
+    OpenBillsResolver openBills;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -81,6 +82,14 @@ void setZPrintButtonFactory(ZPrintButtonFactory factory) {
 
 ZPrintButtonFactory zPrintButtonFactory() {
     return screenRegistry().zPrintButton;
+}
+
+void setOpenBillsResolver(OpenBillsResolver resolver) {
+    screenRegistry().openBills = std::move(resolver);
+}
+
+OpenBillsResolver openBillsResolver() {
+    return screenRegistry().openBills;
 }
 
 }  // namespace velora
