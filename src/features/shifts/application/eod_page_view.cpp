@@ -440,12 +440,15 @@ EodPageSources EodPageHolder::read() {
         s.live = *report;
     s.liveLoading = live.isLoading() && !live.hasValue();
     s.liveFailed = live.hasError();
-    if (const auto* drawers = m_container.read(openDrawersTodayProvider).valueOrNull())
-        s.openDrawers = *drawers;
-    if (const auto* heard = m_container.read(openDrawerLastHeardProvider).valueOrNull())
-        s.lastHeard = *heard;
-    if (const auto* balance = m_container.read(eodDrawerBalanceProvider).valueOrNull())
-        s.balance = *balance;
+    const auto drawers = m_container.read(openDrawersTodayProvider);
+    if (const auto* all = drawers.valueOrNull())
+        s.openDrawers = *all;
+    const auto heard = m_container.read(openDrawerLastHeardProvider);
+    if (const auto* times = heard.valueOrNull())
+        s.lastHeard = *times;
+    const auto balance = m_container.read(eodDrawerBalanceProvider);
+    if (const auto* iqd = balance.valueOrNull())
+        s.balance = *iqd;
     s.refusal = m_container.read(closeDayRefusalProvider);
     const auto profile = currentOrNone(m_container.read(currentProfileProvider));
     s.owner = profile && profile->role == roles::owner;
@@ -453,10 +456,12 @@ EodPageSources EodPageHolder::read() {
         s.openShiftId = shift->id;
     const auto seals = m_container.read(sealsTodayHereProvider);
     s.sealsHere = !seals.valueOrNull() || *seals.valueOrNull();
-    if (const auto* plan = m_container.read(pastDaysProvider).valueOrNull())
+    const auto past = m_container.read(pastDaysProvider);
+    if (const auto* plan = past.valueOrNull())
         s.pastDays = *plan;
-    if (const auto* latest = m_container.read(latestSealedDayProvider).valueOrNull())
-        s.latestSealed = *latest;
+    const auto latest = m_container.read(latestSealedDayProvider);
+    if (const auto* date = latest.valueOrNull())
+        s.latestSealed = *date;
     const auto traded = m_container.read(drawerTradedSinceProvider);
     s.tradedSince = traded.valueOrNull() && *traded.valueOrNull();
     s.now = m_container.read(clockProvider)->now();

@@ -1,0 +1,179 @@
+// The end-of-day page on screen: from the close-shift dialog to the sealed
+// day by the keyboard alone, and each step at the widths a till meets.
+
+#include "core/providers/async_helpers.h"
+#include "day_sweep_fixture.h"
+#include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
+#include "features/shifts/presentation/close_shift_dialog.h"
+#include "features/shifts/presentation/eod_page.h"
+#include "kit/controls/hover_button.h"
+#include "kit/layout/display_scaler.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/page/page_button.h"
+#include "kit/theme/display_scale.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace velora {
+namespace {
+
+class EodPageScreensTest : public testing::DaySweepFixture {
+protected:
+    template <class W = QWidget>
+    W* part(const QString& name) {
+        return m_window->findChild<W*>(name);
+    }
+    void SetUp() override {
+        DaySweepFixture::SetUp();
+        setOpenBillsResolver([this](QWidget*, ProviderContainer&) -> QCoro::Task<bool> {
+            ++m_asked;
+            co_return m_discard;
+        });
+    }
+    void TearDown() override {
+        setOpenBillsResolver({});
+        DisplayScale::setPercent(100);
+        DaySweepFixture::TearDown();
+    }
+    // The cashier at T1, who may close the day, with the shift open on 50,000
+    // and a cash sale.
+    void till() {
+        seedOwners({"open_shift", "close_own_shift", "close_day"});
+        settleUntil([&] { return can(Permission::closeDay); });
+        openShift(50000);
+        const QString date = m_container->read(eodDateProvider);
+        const QString shiftId = currentOrNone(m_container->read(openShiftProvider))->id;
+        sql({cashRow(shiftId.toUtf8().constData(), "t1", date.toUtf8().constData(), 12000)});
+        settleUntil([&] {
+            const auto b = m_container->read(eodDrawerBalanceProvider);
+            return b.valueOrNull() && *b.valueOrNull() == 62000;
+        });
+    }
+    EodPage* showPage(int width, int percent = 100, int height = 1000) {
+        auto* w = window(width, height);
+        auto* scaler = new DisplayScaler(percent);
+        auto* page = new EodPage(*m_container);
+        scaler->setChild(page);
+        w->setCentralWidget(scaler);
+        settleUntil([&] { return part(QStringLiteral("eodStepBar")) != nullptr; });
+        settle();
+        return page;
+    }
+    void tabTo(const QString& name) {
+        for (int i = 0; i < 80; ++i) {
+            for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+                if (w->objectName() == name)
+                    return;
+            }
+            QWidget* f = QApplication::focusWidget();
+            QTest::keyClick(f ? f : m_window.get(), Qt::Key_Tab);
+            settle();
+        }
+        FAIL() << "no focus on " << name.toStdString();
+    }
+    void press(const QString& name, Qt::Key key = Qt::Key_Return) {
+        tabTo(name);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle();
+    }
+    void type(const QString& field, const QString& text) {
+        tabTo(field);
+        testing::typeInto(QApplication::focusWidget(), text);
+        settle();
+    }
+    bool enabled(const char* name) {
+        auto* b = part<PageButton>(QString::fromLatin1(name));
+        return b && b->isEnabledButton();
+    }
+
+    int m_asked = 0;
+    bool m_discard = false;
+};
+
+TEST_F(EodPageScreensTest, FromTheCloseShiftDialogToTheSealedDayByKeyboard) {
+    till();
+    // The dialog's end-the-day block leads to the end-of-day destination.
+    window(1366, 900);
+    m_window->activateWindow();
+    showCloseShiftDialog(m_window.get(), *m_container);
+    settleUntil([&] {
+        auto* b = part<HoverButton>(QStringLiteral("closeShiftEndDay"));
+        return b && b->isActive();
+    });
+    tabTo(QStringLiteral("closeShiftEndDay"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleUntil([&] { return part(QStringLiteral("endDayConfirmGo")) != nullptr; });
+    press(QStringLiteral("endDayConfirmGo"), Qt::Key_Space);
+    settleUntil([&] {
+        return m_container->read(activeDestinationProvider).state() == Destination::endOfDay;
+    });
+
+    showPage(1366);
+    EXPECT_TRUE(part(QStringLiteral("eodReview")));
+    EXPECT_TRUE(part(QStringLiteral("eodChecklist")));
+    press(QStringLiteral("eodReviewNext"));
+    ASSERT_TRUE(part(QStringLiteral("eodCount")));
+    EXPECT_FALSE(enabled("eodCountNext")) << "nothing counted yet";
+
+    type(QStringLiteral("eodCounted"), QStringLiteral("62000"));
+    ASSERT_TRUE(part(QStringLiteral("eodDiffBanner")));
+    EXPECT_FALSE(part(QStringLiteral("eodReason"))->isVisible()) << "a match asks no reason";
+    EXPECT_FALSE(enabled("eodCountNext")) << "a blank float";
+    type(QStringLiteral("eodCarry"), QStringLiteral("abc"));
+    EXPECT_FALSE(enabled("eodCountNext"));
+    EXPECT_TRUE(part(QStringLiteral("eodCarryLine")));
+    auto* carry = part<ModalTextField>(QStringLiteral("eodCarry"));
+    carry->edit()->selectAll();
+    type(QStringLiteral("eodCarry"), QStringLiteral("10000"));
+    ASSERT_TRUE(enabled("eodCountNext"));
+    press(QStringLiteral("eodCountNext"));
+    ASSERT_TRUE(part(QStringLiteral("eodSeal")));
+    ASSERT_TRUE(part(QStringLiteral("eodFinalWarning")));
+
+    // An open bill kept: nothing is sealed; discarded: the day seals.
+    press(QStringLiteral("eodClose"));
+    settleUntil([&] { return m_asked == 1; });
+    settle();
+    EXPECT_TRUE(closures().isEmpty());
+    m_discard = true;
+    press(QStringLiteral("eodClose"));
+    settleUntil([&] { return part(QStringLiteral("closedDayPanel")) != nullptr; });
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_EQ(closures().size(), 1);
+    const auto counted =
+        value("SELECT counted_cash_iqd || ':' || closing_float_iqd FROM day_closures");
+    ASSERT_TRUE(std::holds_alternative<QString>(counted));
+    EXPECT_EQ(std::get<QString>(counted), QStringLiteral("62000:10000"));
+    snapshot(QStringLiteral("eod-sealed-1366.png"));
+}
+
+TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
+    till();
+    const struct {
+        int width;
+        int percent;
+        const char* tag;
+    } sizes[] = {
+        {1366, 100, "1366"}, {900, 100, "900"}, {390, 100, "390"}, {1366, 125, "1366-125"}};
+    for (const auto& size : sizes) {
+        EodPage* page = showPage(size.width, size.percent, size.width == 390 ? 1600 : 1000);
+        page->holder()->setStep(1);
+        settle();
+        snapshot(QStringLiteral("eod-step1-%1.png").arg(QString::fromLatin1(size.tag)));
+        page->holder()->setStep(2);
+        settleUntil([&] { return part(QStringLiteral("eodCounted")) != nullptr; });
+        part<ModalTextField>(QStringLiteral("eodCounted"))->setText(QStringLiteral("61500"));
+        part<ModalTextField>(QStringLiteral("eodCarry"))->setText(QStringLiteral("10000"));
+        settleUntil([&] { return part(QStringLiteral("eodDropRow")) != nullptr; });
+        snapshot(QStringLiteral("eod-step2-%1.png").arg(QString::fromLatin1(size.tag)));
+        page->holder()->setStep(3);
+        settleUntil([&] { return part(QStringLiteral("eodSeal")) != nullptr; });
+        snapshot(QStringLiteral("eod-step3-%1.png").arg(QString::fromLatin1(size.tag)));
+    }
+}
+
+}  // namespace
+}  // namespace velora
