@@ -9,6 +9,7 @@
 #include "features/shifts/presentation/eod_page.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/display_scaler.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_button.h"
@@ -55,8 +56,10 @@ protected:
     EodPage* showPage(int width, int percent = 100, int height = 1000) {
         auto* w = window(width, height);
         auto* scaler = new DisplayScaler(percent);
+        auto* scope = new PosLayoutScope;
         auto* page = new EodPage(*m_container);
-        scaler->setChild(page);
+        scope->setChild(page);
+        scaler->setChild(scope);
         w->setCentralWidget(scaler);
         settleUntil([&] { return part(QStringLiteral("eodStepBar")) != nullptr; });
         settle();

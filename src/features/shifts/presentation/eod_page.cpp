@@ -213,7 +213,7 @@ QWidget* eodPageChecklist(const EodPageView& v) {
         auto* label = eodPageText(check.label, AppText::sans(13).withColor(T::ink2));
         label->setSingleLine(true);
         line->addWidget(label, 1);
-        auto* value = eodPageText(check.value, AppText::mono(13).withWeight(700).withColor(T::ink),
+        auto* value = eodPageText(check.value, AppText::sans(13).withWeight(800).withColor(T::ink),
                                   QStringLiteral("eodCheckValue%1").arg(i));
         value->setSingleLine(true);
         line->addWidget(value);
@@ -495,15 +495,20 @@ void EodPage::renderBody(const EodPageView& v) {
             auto* row = new QHBoxLayout(split);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(14);
-            row->setAlignment(Qt::AlignTop);
+            // Each column tops its parts and leaves the rest empty, so that
+            // wrapped texts get the height their width asks for.
             auto* cards = new QWidget;
             auto* stack = eodPageColumn(cards, 14);
             stack->addWidget(eodPageMovement(v));
             stack->addWidget(eodPageFinancials(v));
             stack->addStretch(1);
-            row->addWidget(cards, 1, Qt::AlignTop);
-            panel->setFixedWidth(330);
-            row->addWidget(panel, 0, Qt::AlignTop);
+            row->addWidget(cards, 1);
+            auto* side = new QWidget;
+            side->setFixedWidth(330);
+            auto* sideColumn = eodPageColumn(side, 0);
+            sideColumn->addWidget(panel);
+            sideColumn->addStretch(1);
+            row->addWidget(side);
             column->addWidget(split);
         } else {
             column->addWidget(eodPageMovement(v));
