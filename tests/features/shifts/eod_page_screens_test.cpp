@@ -5,6 +5,8 @@
 #include "day_sweep_fixture.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/printing/application/printer_providers.h"
+#include "features/printing/application/printing.h"
 #include "features/shifts/presentation/close_shift_dialog.h"
 #include "features/shifts/presentation/eod_page.h"
 #include "kit/controls/hover_button.h"
@@ -177,6 +179,66 @@ TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
         snapshot(QStringLiteral("eod-step3-%1.png").arg(QString::fromLatin1(size.tag)));
     }
 }
+
+// The Z goes to paper once at the seal, only with a printer set and the
+// printZ right; the closed view keeps its own print button for more.
+struct EodSealPrintCase {
+    const char* name;
+    bool printer;
+    bool right;
+    bool printed;
+};
+
+class EodSealPrintTest : public EodPageScreensTest,
+                         public ::testing::WithParamInterface<EodSealPrintCase> {};
+
+TEST_P(EodSealPrintTest, TheZPrintsAtTheSealOnlyWhereItShould) {
+    const EodSealPrintCase& c = GetParam();
+    till();
+    if (c.right) {
+        sql(
+            {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+             "updated_at) VALUES ('rcz', 'ph', 'cashier', 'print_z', 1, 'x')"});
+        settleUntil([&] { return can(Permission::printZ); });
+    }
+    EodPageHolder holder(*m_container);
+    Printing& printing = m_container->read(printingProvider);
+    int sent = 0;
+    QObject::connect(&printing, &StateHolderBase::changed, &printing, [&] {
+        sent += std::holds_alternative<PrintSending>(printing.state()) ? 1 : 0;
+    });
+    if (c.printer) {
+        PrinterConfig config;
+        config.kind = PrinterKind::file;
+        config.target = QStringLiteral("eod-seal-z.bin");
+        testing::await(printing.save(config));
+        settleUntil([&] {
+            const auto live = m_container->read(printerConfigProvider);
+            return live.valueOrNull() && live.valueOrNull()->isConfigured();
+        });
+    }
+    settleUntil([&] { return holder.state().mode == EodPageView::Mode::body; });
+    holder.setCounted(QStringLiteral("62000"));
+    holder.setCarry(QStringLiteral("0"));
+    holder.setStep(3);
+    ASSERT_TRUE(holder.state().closeEnabled);
+    testing::await(holder.seal());
+    settleUntil([&] { return closures().size() == 1; });
+    settle();
+    EXPECT_EQ(sent, c.printed ? 1 : 0);
+    if (c.printed) {
+        const auto* done = std::get_if<PrintDone>(&printing.state());
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(done->result.ok) << done->result.error.value_or(QString()).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EodSealPrintTest,
+    ::testing::Values(EodSealPrintCase{"printer_and_right", true, true, true},
+                      EodSealPrintCase{"printer_without_right", true, false, false},
+                      EodSealPrintCase{"right_without_printer", false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velora

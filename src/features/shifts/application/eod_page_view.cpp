@@ -425,6 +425,8 @@ EodPageHolder::EodPageHolder(ProviderContainer& container, QObject* parent)
     container.listen(viewedReportDateProvider, this, again);
     container.listen(latestSealedDayProvider, this, again);
     container.listen(drawerTradedSinceProvider, this, again);
+    // Kept read, so that the seal knows at once whether a printer is set.
+    container.listen(printerConfigProvider, this, [](const auto&) {});
     refresh();
 }
 
