@@ -9,16 +9,19 @@
 #include "features/printing/application/printing.h"
 #include "features/shifts/presentation/close_shift_dialog.h"
 #include "features/shifts/presentation/eod_page.h"
+#include "features/shifts/presentation/stale_drawer_banner.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_button.h"
+#include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace velora {
 namespace {
@@ -178,6 +181,32 @@ TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
         settleUntil([&] { return part(QStringLiteral("eodSeal")) != nullptr; });
         snapshot(QStringLiteral("eod-step3-%1.png").arg(QString::fromLatin1(size.tag)));
     }
+}
+
+TEST_F(EodPageScreensTest, AShiftLeftOpenFromAnEarlierDayShowsTheBannerThatEndsIt) {
+    seedOwners({"open_shift", "close_own_shift", "close_day"});
+    for (const int width : {1280, 390}) {
+        auto* w = window(width, 400);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* banner = new StaleDrawerBanner(*m_container);
+        layout->addWidget(banner);
+        layout->addStretch(1);
+        w->setCentralWidget(column);
+        settle();
+        if (width == 1280) {
+            EXPECT_FALSE(banner->isVisible()) << "no open shift: no space taken";
+            openDrawer("old", "t1", "2026-03-08");
+        }
+        settleUntil([&] { return banner->isVisible(); });
+        EXPECT_EQ(part<TextBlock>(QStringLiteral("staleDrawerLine"))->text().remove(QChar(0x2060)),
+                  QStringLiteral("الجلسة \u2066SHF-old\u2069 ما زالت مفتوحة من "
+                                 "\u20662026-03-08\u2069"));
+        snapshot(QStringLiteral("stale-drawer-banner-%1.png").arg(width));
+    }
+    m_window->activateWindow();
+    press(QStringLiteral("staleDrawerEnd"), Qt::Key_Space);
+    settleUntil([&] { return part(QStringLiteral("closeShiftCountToggle")) != nullptr; });
 }
 
 // The Z goes to paper once at the seal, only with a printer set and the
