@@ -15,6 +15,7 @@
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
 #include "features/receipts/presentation/receipts_page.h"
+#include "features/sell/presentation/resolve_open_bills.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/reopen_day_modal.h"
@@ -89,6 +90,9 @@ void installFeatureLinks() {
     setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
                                    std::function<QCoro::Task<PrintResult>()> print) -> QWidget* {
         return new PrintButton(c, label, std::move(print), true);
+    });
+    setOpenBillsResolver([](QWidget* context, ProviderContainer& c) -> QCoro::Task<bool> {
+        return resolveOpenBills(context, c);
     });
     setAccountPageFactory([](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
         return new AccountPage(c, std::move(onBack));

@@ -21,6 +21,7 @@
 #include "features/shell/presentation/plain_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shell/presentation/rail_editor.h"
+#include "features/shifts/presentation/eod_page.h"
 #include "features/shifts/presentation/gate_screen.h"
 #include "key_events.h"
 #include "kit/modal/pos_modal.h"
@@ -97,14 +98,15 @@ TEST_F(HomeTest, ThePageSwitchFollowsTheGateAndThePermission) {
     struct Case {
         D destination;
         PostingGate gate;
-        const char* expected;  // gate, denied, plain, lists, settings
+        const char* expected;  // gate, denied, plain, eod, lists, settings
     };
     const std::vector<Case> cases = {
         {D::sell, NoOpenShift{}, "gate"},
         {D::sell, testing::postingContext(), "plain"},
         {D::buy, DayClosed{"2026-03-10"}, "gate"},
-        {D::endOfDay, DayClosed{"2026-03-10"}, "plain"},
-        {D::endOfDay, NoOpenShift{}, "plain"},
+        {D::endOfDay, DayClosed{"2026-03-10"}, "eod"},
+        {D::endOfDay, NoOpenShift{}, "eod"},
+        {D::endOfDay, testing::postingContext(), "eod"},
         {D::endOfDay, SessionLoading{}, "gate"},
         {D::endOfDay, NoTerminal{}, "gate"},
         {D::salesReport, testing::postingContext(), "denied"},
@@ -128,6 +130,8 @@ TEST_F(HomeTest, ThePageSwitchFollowsTheGateAndThePermission) {
             EXPECT_EQ(denied->destination(), c.destination);
         } else if (want == "plain") {
             EXPECT_NE(qobject_cast<PlainPage*>(p), nullptr) << where;
+        } else if (want == "eod") {
+            EXPECT_NE(qobject_cast<EodPage*>(p), nullptr) << where;
         } else if (want == "lists") {
             EXPECT_NE(qobject_cast<ListsPage*>(p), nullptr) << where;
         } else {

@@ -131,16 +131,18 @@ TEST_F(ClosedDayScreensTest, ClosedViewCardAndPreviewAtBothWidths) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
         ASSERT_TRUE(text->isVisible());
-        EXPECT_EQ(text->toPlainText(),
-                  closed_day_view::previewText(closedDayScreensReport(false), 48));
+        EXPECT_EQ(text->toPlainText(), closed_day_view::previewShown(closed_day_view::previewText(
+                                           closedDayScreensReport(false), 48)));
         tabTo(QStringLiteral("zPreview58"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         settle();
-        EXPECT_EQ(text->toPlainText(),
-                  closed_day_view::previewText(closedDayScreensReport(false), 32));
+        EXPECT_EQ(text->toPlainText(), closed_day_view::previewShown(closed_day_view::previewText(
+                                           closedDayScreensReport(false), 32)));
         tabTo(QStringLiteral("zPreviewCopy"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), text->toPlainText());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  closed_day_view::previewText(closedDayScreensReport(false), 32))
+            << "the copy is the text as printed";
         if (auto* card = part(QStringLiteral("zReportCard"))) {
             snapshot(card, QStringLiteral("z-card-preview-%1.png").arg(width));
         }

@@ -98,6 +98,28 @@ TEST(ClosedDayViewTest, ThePreviewShowsTheLinesOfEachWidth) {
     EXPECT_NE(closed_day_view::previewText(r, 32), closed_day_view::previewText(r, 48));
 }
 
+TEST(ClosedDayViewTest, ThePreviewKeepsEachFigureInItsOwnOrder) {
+    // Beside an Arabic label a date would otherwise read backwards on screen.
+    const QString lrm(QChar(0x200E));
+    const struct {
+        QString line;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("تاريخ العمل      2026-03-10"),
+         QStringLiteral("تاريخ العمل      ") + lrm + QStringLiteral("2026-03-10")},
+        {QStringLiteral("وقت الإغلاق 2026-03-10 21:40"), QStringLiteral("وقت الإغلاق ") + lrm +
+                                                             QStringLiteral("2026-03-10 ") + lrm +
+                                                             QStringLiteral("21:40")},
+        {QStringLiteral("نقد خارج   -15,000"),
+         QStringLiteral("نقد خارج   ") + lrm + QStringLiteral("-15,000")},
+        {QStringLiteral("تقرير إغلاق اليوم"), QStringLiteral("تقرير إغلاق اليوم")},
+        {QStringLiteral("=====\n Z REPORT"), QStringLiteral("=====\n Z REPORT")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(closed_day_view::previewShown(c.line), c.shown) << c.line.toStdString();
+    }
+}
+
 TEST(ClosedDayViewTest, ReopenMessages) {
     const QString date = QStringLiteral("2026-03-07");
     EXPECT_EQ(closed_day_view::reopenMessage(date, true, std::nullopt),

@@ -17,6 +17,7 @@ struct ScreenRegistry {
     PrintActionButtonFactory printActionButton;
     ZPrintButtonFactory zPrintButton;
     ReopenDayDialog reopenDay;
+    OpenBillsResolver openBills;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -90,6 +91,14 @@ void setReopenDayDialog(ReopenDayDialog dialog) {
 
 ReopenDayDialog reopenDayDialog() {
     return screenRegistry().reopenDay;
+}
+
+void setOpenBillsResolver(OpenBillsResolver resolver) {
+    screenRegistry().openBills = std::move(resolver);
+}
+
+OpenBillsResolver openBillsResolver() {
+    return screenRegistry().openBills;
 }
 
 }  // namespace velora

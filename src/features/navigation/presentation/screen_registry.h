@@ -69,4 +69,11 @@ using ReopenDayDialog = std::function<QCoro::Task<std::optional<QString>>(
 void setReopenDayDialog(ReopenDayDialog dialog);
 ReopenDayDialog reopenDayDialog();
 
+// The point of sale's question about open bills with lines, asked before a
+// day is sealed: true to go on (none, or all discarded), false when the
+// person went back to selling.
+using OpenBillsResolver = std::function<QCoro::Task<bool>(QWidget* context, ProviderContainer&)>;
+void setOpenBillsResolver(OpenBillsResolver resolver);
+OpenBillsResolver openBillsResolver();
+
 }  // namespace velora

@@ -23,6 +23,7 @@
 #include "features/shell/presentation/shell_paint_p.h"
 #include "features/shell/presentation/top_bar.h"
 #include "features/shifts/presentation/close_shift_dialog.h"
+#include "features/shifts/presentation/stale_drawer_banner.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/pos_layout_scope.h"
@@ -290,6 +291,7 @@ void AppShell::buildFrame() {
     auto* column = new QVBoxLayout(center);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(new StaleDrawerBanner(m_container));
     m_topBar = new TopBar;
     column->addWidget(m_topBar);
     ProviderContainer* container = &m_container;

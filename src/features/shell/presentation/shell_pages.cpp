@@ -7,6 +7,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/page_denied.h"
 #include "features/shell/presentation/plain_page.h"
+#include "features/shifts/presentation/eod_page.h"
 #include "features/shifts/presentation/gate_screen.h"
 
 namespace velora {
@@ -44,7 +45,7 @@ QWidget* buildPage(ProviderContainer& container, Destination destination, const 
                 std::holds_alternative<NoTerminal>(gate)) {
                 return new GateScreen(container, gate);
             }
-            return new PlainPage(destination);
+            return new EodPage(container);
         case Destination::lists:
             return new ListsPage(container);
         case Destination::settings:

@@ -67,6 +67,24 @@ QString previewText(const ZReport& report, int columns) {
     return ZReportText::render(report, columns).join(QLatin1Char('\n'));
 }
 
+QString previewShown(const QString& text) {
+    // After an Arabic label a figure takes the label's direction, so that
+    // "2026-03-10" would read "10-03-2026": a left-to-right mark before each
+    // figure that follows a blank keeps it in its own order. Arabic words
+    // get no mark, so that a title of several words keeps its order.
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool figure =
+            c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212);
+        if (figure && i > 0 && text.at(i - 1) == QLatin1Char(' '))
+            out.append(QChar(0x200E));
+        out.append(c);
+    }
+    return out;
+}
+
 QString reportLabel(const QString& date) {
     return QStringLiteral("Z-") + date;
 }

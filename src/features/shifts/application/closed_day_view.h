@@ -96,6 +96,9 @@ ClosedDayView of(const ZReport& report, bool past, bool mayPrint, bool pastDaysS
 QList<ZSection> sectionsOf(const ZReport& report);
 // The preview's text at 32 or 48 columns: the plain lines joined by line feeds.
 QString previewText(const ZReport& report, int columns);
+// The preview's text as the screen shows it: every figure after a blank
+// keeps its own left-to-right order beside an Arabic label.
+QString previewShown(const QString& text);
 // "Z-" + the date: the label of the report the reopen voids.
 QString reportLabel(const QString& date);
 // The transient message after a reopen: success, or the refusal when one

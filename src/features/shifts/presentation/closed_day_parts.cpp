@@ -151,7 +151,7 @@ void ZPrintPreview::render() {
     m_narrow->setSelected(m_columns == 32);
     m_wide->setSelected(m_columns == 48);
     if (m_open) {
-        m_text->setPlainText(shownText());
+        m_text->setPlainText(closed_day_view::previewShown(shownText()));
         // Every line a left-to-right paragraph whatever its first letter, so
         // the padded columns stand as they will on paper.
         QTextCursor all(m_text->document());

@@ -1,0 +1,385 @@
+// The end-of-day page's view: what each step shows and allows, and what a
+// close passes on, by tables of cases without widgets.
+
+#include "features/shifts/application/eod_page_view.h"
+
+#include "domain/common/iqd.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+const QString kEodViewMinus = QString(QChar(0x2212));
+
+ZReport eodViewReport() {
+    ZReport r;
+    r.businessDate = QStringLiteral("2026-03-10");
+    r.terminalCode = QStringLiteral("T1");
+    r.shiftCount = 1;
+    r.invoiceCount = 4;
+    r.grossSalesIqd = 100000;
+    r.returnsIqd = 10000;
+    r.cogsIqd = 60000;
+    r.cashSalesIqd = 90000;
+    r.openingFloatIqd = 25000;
+    r.expectedCashIqd = 105000;  // 25,000 + 90,000 in − 10,000 out
+    return r;
+}
+
+OpenTerminal eodViewDrawer(const char* shift, const char* code) {
+    OpenTerminal t;
+    t.terminalId = QString::fromLatin1(code).toLower();
+    t.code = QString::fromLatin1(code);
+    t.shiftId = QString::fromLatin1(shift);
+    t.shiftNo = QStringLiteral("7");
+    t.openedBy = QStringLiteral("علي");
+    return t;
+}
+
+// A worked day on this terminal's own open drawer, balance 105,000.
+EodPageSources eodViewSources() {
+    EodPageSources s;
+    s.live = eodViewReport();
+    s.balance = 105000;
+    s.openShiftId = QStringLiteral("s1");
+    s.openDrawers = {eodViewDrawer("s1", "T1")};
+    s.now = QDateTime(QDate(2026, 3, 10), QTime(21, 0));
+    return s;
+}
+
+EodPageInput eodViewTyped(const char* counted, const char* carry, const char* reason = "") {
+    EodPageInput in;
+    in.step = 3;
+    in.counted = QString::fromUtf8(counted);
+    in.carry = QString::fromUtf8(carry);
+    in.reason = QString::fromUtf8(reason);
+    in.balanceAtCount = 105000;
+    return in;
+}
+
+class EodPageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { Iqd::groupThousands = true; }
+};
+
+struct EodCountCase {
+    const char* name;
+    const char* counted;
+    const char* carry;
+    const char* reason;
+    bool enabled;
+    bool reasonShown;
+    bool tooLarge;
+    bool carryError;
+    const char* drop;  // "" when no drop row
+};
+
+TEST_F(EodPageViewTest, TheCountAndTheFloatDecideBothButtons) {
+    const EodCountCase cases[] = {
+        {"explicit zero float", "105000", "0", "", true, false, false, false, "105,000"},
+        {"blank float", "105000", "", "", false, false, false, false, "105,000"},
+        {"blank-looking float", "105000", "   ", "", false, false, false, false, "105,000"},
+        {"float equal to the count", "105000", "105000", "", true, false, false, false, "0"},
+        {"float one dinar more", "105000", "105001", "", false, false, true, false, ""},
+        {"float that is not a number", "105000", "abc", "", false, false, false, true, "105,000"},
+        {"negative float", "105000", "-5", "", false, false, false, true, "105,000"},
+        {"Arabic-Indic float", "105000", "٥٠٠٠", "", true, false, false, false, "100,000"},
+        {"short without a reason", "104000", "0", "", false, true, false, false, "104,000"},
+        {"short with a reason", "104000", "0", " فكة ", true, true, false, false, "104,000"},
+        {"blank reason", "104000", "0", "   ", false, true, false, false, "104,000"},
+        {"count not a number", "12x", "0", "", false, false, false, false, ""},
+    };
+    for (const EodCountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EodPageView v =
+            eod_page_view::of(eodViewSources(), eodViewTyped(c.counted, c.carry, c.reason));
+        EXPECT_EQ(v.nextEnabled, c.enabled);
+        EXPECT_EQ(v.closeEnabled, c.enabled);
+        EXPECT_TRUE(v.closeShown);
+        EXPECT_EQ(v.reasonShown, c.reasonShown);
+        EXPECT_EQ(v.carryTooLarge, c.tooLarge);
+        EXPECT_EQ(v.carryError.has_value(), c.carryError);
+        if (c.carryError) {
+            EXPECT_EQ(*v.carryError, QStringLiteral("اكتب الفكة بالأرقام"));
+        }
+        EXPECT_EQ(v.dropAmount.value_or(QString()), QString::fromUtf8(c.drop));
+    }
+}
+
+TEST_F(EodPageViewTest, WhatTheClosePassesOn) {
+    struct Case {
+        const char* name;
+        bool shift;
+        const char* counted;
+        const char* carry;
+        const char* reason;
+        std::optional<std::int64_t> counted_;
+        std::optional<std::int64_t> float_;
+        std::optional<QString> note;
+    } cases[] = {
+        {"matching count asks no reason", true, "105000", "5000", "ignored", 105000, 5000,
+         std::nullopt},
+        {"difference passes its trimmed reason", true, "104,500", "0", "  فكة  ", 104500, 0,
+         QStringLiteral("فكة")},
+        {"without an open shift nothing is counted", false, "105000", "5000", "x", std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EodPageSources s = eodViewSources();
+        if (!c.shift) {
+            s.openShiftId.reset();
+            s.openDrawers.clear();
+        }
+        const EodPageInput in = eodViewTyped(c.counted, c.carry, c.reason);
+        const EodCloseRequest r = eod_page_view::requestOf(s, in);
+        EXPECT_EQ(r.countedCashIqd, c.counted_);
+        EXPECT_EQ(r.closingFloatIqd, c.float_);
+        EXPECT_EQ(r.varianceNote, c.note);
+        EXPECT_FALSE(r.force);
+        const EodPageView v = eod_page_view::of(s, in);
+        EXPECT_TRUE(v.closeEnabled);
+        if (!c.shift) {
+            EXPECT_TRUE(v.countNote.has_value());
+            EXPECT_TRUE(v.nextEnabled);
+            EXPECT_EQ(v.summary.size(), 1);
+            EXPECT_FALSE(v.finalWarning->contains(QStringLiteral("ويفتح الدرج غداً")));
+        }
+    }
+}
+
+TEST_F(EodPageViewTest, AnotherDrawerOpenLeavesOnlyTheOwnerAForce) {
+    struct Case {
+        const char* name;
+        bool owner;
+        bool ticked;
+        const char* reason;
+        bool button;
+        bool enabled;
+    } cases[] = {
+        {"cashier sees the note", false, true, "عطل الجهاز", false, false},
+        {"owner unticked", true, false, "", true, false},
+        {"owner, 2 characters", true, true, " عط ", true, false},
+        {"owner, 3 characters", true, true, "عطل", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EodPageSources s = eodViewSources();
+        s.owner = c.owner;
+        s.openDrawers.append(eodViewDrawer("s2", "T2"));
+        EodPageInput in = eodViewTyped("105000", "0");
+        in.forceTicked = c.ticked;
+        in.forceReason = QString::fromUtf8(c.reason);
+        const EodPageView v = eod_page_view::of(s, in);
+        ASSERT_EQ(v.otherDrawers.size(), 1);
+        EXPECT_EQ(v.otherDrawers.front().terminalCode, QStringLiteral("T2"));
+        EXPECT_EQ(v.closeShown, c.button);
+        EXPECT_EQ(v.closeNote.has_value(), !c.owner);
+        EXPECT_EQ(v.forceShown, c.owner);
+        EXPECT_EQ(v.closeEnabled, c.enabled);
+        const EodCloseRequest r = eod_page_view::requestOf(s, in);
+        EXPECT_EQ(r.force, c.owner && c.ticked);
+        if (c.enabled) {
+            EXPECT_EQ(r.forceReason, QStringLiteral("عطل"));
+            EXPECT_EQ(v.closeFace, EodCloseFace::forced);
+        }
+    }
+}
+
+TEST_F(EodPageViewTest, TheChecklistShowsWhatTheHandOversBooked) {
+    // Before anyone counts, the report's counted cash is 0: the row must not
+    // show the whole expected cash as a difference.
+    struct Case {
+        std::int64_t balance;
+        const char* value;
+        bool inOrder;
+    } cases[] = {{105000, "مطابق", true}, {104500, "500", false}, {106000, "1,000", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.balance);
+        EodPageSources s = eodViewSources();
+        s.balance = c.balance;
+        const EodPageView v = eod_page_view::of(s, EodPageInput{});
+        ASSERT_EQ(v.checklist.size(), 4);
+        EXPECT_EQ(v.checklist[3].label, QStringLiteral("فرق الصندوق"));
+        EXPECT_EQ(v.checklist[3].value, QString::fromUtf8(c.value));
+        EXPECT_EQ(v.checklist[3].inOrder, c.inOrder);
+    }
+}
+
+TEST_F(EodPageViewTest, ADrawerThatTradedSinceIsNotCounted) {
+    EodPageSources s = eodViewSources();
+    s.tradedSince = true;
+    const EodPageView v = eod_page_view::of(s, eodViewTyped("105000", "0"));
+    ASSERT_TRUE(v.countNote.has_value());
+    EXPECT_FALSE(v.diff.has_value());
+    EXPECT_FALSE(v.carryShown);
+    EXPECT_TRUE(v.sealNote.has_value());
+    EXPECT_FALSE(v.closeShown);
+    EXPECT_FALSE(v.closeEnabled);
+    EXPECT_FALSE(v.finalWarning.has_value());
+}
+
+TEST_F(EodPageViewTest, ABalanceThatMovedSinceTheCountIsShownBeforeThePress) {
+    EodPageSources s = eodViewSources();
+    EodPageInput in = eodViewTyped("105000", "0");
+    EXPECT_FALSE(eod_page_view::of(s, in).movedWarning.has_value());
+    s.balance = 107500;  // another terminal's sale after the count
+    const EodPageView v = eod_page_view::of(s, in);
+    ASSERT_TRUE(v.movedWarning.has_value());
+    EXPECT_TRUE(v.movedWarning->contains(QStringLiteral("107,500")));
+    EXPECT_TRUE(v.movedWarning->contains(QStringLiteral("2,500")));
+    EXPECT_TRUE(v.movedWarning->contains(QStringLiteral("نقص")));
+    EXPECT_FALSE(v.closeEnabled) << "the new difference asks for its reason";
+    EXPECT_EQ(v.summary[2].amount, kEodViewMinus + QStringLiteral("2,500"));
+}
+
+TEST_F(EodPageViewTest, WhatThePageShowsInPlaceOfTheBody) {
+    using Mode = EodPageView::Mode;
+    ZReport sealed = eodViewReport();
+    sealed.closedAt = QDateTime(QDate(2026, 3, 10), QTime(22, 0), Qt::UTC);
+    struct Case {
+        const char* name;
+        EodPageSources s;
+        Mode mode;
+    };
+    EodPageSources viewed = eodViewSources();
+    viewed.viewedDate = QStringLiteral("2026-03-01");
+    EodPageSources justClosed = eodViewSources();
+    justClosed.eod = EodClosed{sealed};
+    EodPageSources frozen = eodViewSources();
+    frozen.frozen = sealed;
+    EodPageSources loading;
+    loading.liveLoading = true;
+    EodPageSources failed;
+    failed.liveFailed = true;
+    const Case cases[] = {
+        {"a viewed past date", viewed, Mode::pastReport},
+        {"sealed just now", justClosed, Mode::closed},
+        {"sealed elsewhere", frozen, Mode::closed},
+        {"first computation", loading, Mode::loading},
+        {"failed computation", failed, Mode::failed},
+        {"no context", EodPageSources{}, Mode::noReport},
+        {"a live report", eodViewSources(), Mode::body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(eod_page_view::of(c.s, EodPageInput{}).mode, c.mode);
+    }
+}
+
+TEST_F(EodPageViewTest, TheSealStepWithholdsTheCloseWhereItMust) {
+    EodPageSources notHere = eodViewSources();
+    notHere.sealsHere = false;
+    EodPageSources refused = eodViewSources();
+    refused.refusal = DayClosureFailure::closeFailed();
+    EodPageSources busy = eodViewSources();
+    busy.eod = EodBusy{};
+    for (const auto& [name, s, note] :
+         {std::tuple{"not sealed from here", notHere, true}, std::tuple{"a refusal", refused, true},
+          std::tuple{"busy", busy, false}}) {
+        SCOPED_TRACE(name);
+        const EodPageView v = eod_page_view::of(s, eodViewTyped("105000", "0"));
+        EXPECT_EQ(v.sealNote.has_value(), note);
+        EXPECT_FALSE(v.closeEnabled);
+    }
+    const EodPageView v = eod_page_view::of(busy, eodViewTyped("105000", "0"));
+    EXPECT_EQ(v.closeFace, EodCloseFace::busy);
+    EXPECT_EQ(v.closeLabel, QStringLiteral("جارٍ الإغلاق…"));
+}
+
+TEST_F(EodPageViewTest, CardsAndFigures) {
+    struct Tiles {
+        int width;
+        int perRow;
+    } tiles[] = {{513, 4}, {512, 3}, {251, 2}, {250, 1}, {100, 1}, {2000, 4}};
+    for (const Tiles& t : tiles) {
+        SCOPED_TRACE(t.width);
+        EXPECT_EQ(eod_page_view::tilesPerRow(t.width), t.perRow);
+    }
+    EXPECT_EQ(eod_page_view::tileWidth(513), 120);
+
+    EXPECT_EQ(eod_page_view::signedAmount(-1500), kEodViewMinus + QStringLiteral("1,500"));
+    EXPECT_EQ(eod_page_view::signedAmount(0), QStringLiteral("0"));
+
+    ZReport r = eodViewReport();
+    EXPECT_EQ(eod_page_view::averageInvoice(r), 22500);
+    r.invoiceCount = 0;
+    EXPECT_EQ(eod_page_view::averageInvoice(r), 0);
+    r.invoiceCount = 4;
+    r.grossSalesIqd = 10002;  // net 2 over 4 invoices: a half, away from zero
+    r.returnsIqd = 10000;
+    EXPECT_EQ(eod_page_view::averageInvoice(r), 1);
+    r.grossSalesIqd = 9998;  // net −2
+    EXPECT_EQ(eod_page_view::averageInvoice(r), -1);
+
+    // A negative margin in the strong green row; the returns tile turns red.
+    EodPageSources s = eodViewSources();
+    s.live->cogsIqd = 95000;
+    s.live->returnCount = 1;
+    const EodPageView v = eod_page_view::of(s, EodPageInput{});
+    EXPECT_EQ(v.financials[7].amount, kEodViewMinus + QStringLiteral("5,000"));
+    EXPECT_TRUE(v.financials[7].strong);
+    EXPECT_TRUE(v.tiles[1].red);
+    EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].red);
+}
+
+TEST_F(EodPageViewTest, TheExpectedCashRowsFollowTheZ) {
+    struct Case {
+        const char* name;
+        std::int64_t expected;
+        std::int64_t balance;
+        QStringList labels;
+        QString out;
+    } cases[] = {
+        {"money out and a hand-over short",
+         105000,
+         104000,
+         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
+          QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), QStringLiteral("فروق سُجّلت عند التسليم"),
+          QStringLiteral("المتوقع في الدرج")},
+         kEodViewMinus + QStringLiteral("10,000")},
+        {"nothing out, nothing booked",
+         115000,
+         115000,
+         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
+          QStringLiteral("المتوقع في الدرج")},
+         {}},
+        {"a net inflow shows without a sign",
+         120000,
+         120000,
+         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
+          QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), QStringLiteral("المتوقع في الدرج")},
+         QStringLiteral("5,000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EodPageSources s = eodViewSources();
+        s.live->expectedCashIqd = c.expected;
+        s.balance = c.balance;
+        const EodPageView v = eod_page_view::of(s, EodPageInput{});
+        QStringList labels;
+        for (const EodFigure& f : v.expected)
+            labels.append(f.label);
+        EXPECT_EQ(labels, c.labels);
+        if (!c.out.isEmpty()) {
+            EXPECT_EQ(v.expected[2].amount, c.out);
+        }
+        EXPECT_EQ(v.expected.back().amount, Iqd::format(c.balance));
+    }
+    EodPageSources s = eodViewSources();
+    s.balance = 104000;
+    EXPECT_EQ(eod_page_view::of(s, EodPageInput{}).expected[3].amount,
+              kEodViewMinus + QStringLiteral("1,000"));
+}
+
+TEST_F(EodPageViewTest, LastHeardShowsTheDateOnlyForAnEarlierDay) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(21, 0));
+    EXPECT_EQ(eod_page_view::clockText(QDateTime(QDate(2026, 3, 10), QTime(9, 5)), now),
+              QStringLiteral("09:05"));
+    EXPECT_EQ(eod_page_view::clockText(QDateTime(QDate(2026, 3, 9), QTime(23, 40)), now),
+              QStringLiteral("03-09 23:40"));
+}
+
+}  // namespace
+}  // namespace velora
