@@ -5,6 +5,7 @@
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/application/printing.h"
@@ -13,6 +14,7 @@
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
 #include "features/receipts/presentation/receipts_page.h"
+#include "features/sell/presentation/sell_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/sessions_page.h"
@@ -33,6 +35,13 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new CategoriesPage(c); });
     setPageFactory(Destination::kits,
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
+    setPageFactory(Destination::sell,
+                   [](ProviderContainer& c) -> QWidget* { return new SellPage(c); });
+    setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new KitsButton(c, KitsButtonVariant::bar, parent);
+    });
+    setKitToastFactory(
+        [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::users,

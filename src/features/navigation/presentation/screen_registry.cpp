@@ -16,6 +16,8 @@ struct ScreenRegistry {
     ReceiptPrintButtonFactory receiptPrintButton;
     PrintActionButtonFactory printActionButton;
     ZPrintButtonFactory zPrintButton;
+    SellPartFactory kitsBarButton;
+    SellPartFactory kitToast;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -81,6 +83,22 @@ void setZPrintButtonFactory(ZPrintButtonFactory factory) {
 
 ZPrintButtonFactory zPrintButtonFactory() {
     return screenRegistry().zPrintButton;
+}
+
+void setKitsBarButtonFactory(SellPartFactory factory) {
+    screenRegistry().kitsBarButton = std::move(factory);
+}
+
+SellPartFactory kitsBarButtonFactory() {
+    return screenRegistry().kitsBarButton;
+}
+
+void setKitToastFactory(SellPartFactory factory) {
+    screenRegistry().kitToast = std::move(factory);
+}
+
+SellPartFactory kitToastFactory() {
+    return screenRegistry().kitToast;
 }
 
 }  // namespace velora
