@@ -1,6 +1,7 @@
 #include "features/sell/presentation/product_card.h"
 
 #include "domain/catalogue/form_catalogue.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/storage_badge.h"
@@ -385,8 +386,8 @@ void paint(QPainter& p, const QRectF& rect, const CatalogueItem& item, ProductCa
     const TextStyle formStyle =
         AppText::sans(form == ProductCardForm::tile ? 11 : 11.5).withColor(T::muted);
     if (form == ProductCardForm::phoneRow) {
-        const QString line =
-            formLabel + QStringLiteral(" · ") + stockText(item) + QStringLiteral(" متوفر");
+        const QString line = isolate(formLabel) + QStringLiteral(" · ") + isolate(stockText(item)) +
+                             QStringLiteral(" متوفر");
         ShapedText::shape(line, AppText::mono(11).withWeight(700).withColor(T::muted),
                           {.width = parts.stockLine.width(), .singleLine = true})
             .draw(p, parts.stockLine, dir.startAlignment() | Qt::AlignAbsolute | Qt::AlignVCenter);

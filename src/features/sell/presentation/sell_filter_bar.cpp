@@ -243,6 +243,9 @@ void SellFilterBar::relayout() {
     m_gridButton->setFixedSize(dpi(34), dpi(30));
     m_listButton->setFixedSize(dpi(34), dpi(30));
     m_switch->setVisible(showsViewSwitch());
+    // The kits button drops its label on narrow layouts: its size changes.
+    if (m_kits)
+        m_kits->updateGeometry();
 }
 
 void SellFilterBar::resizeEvent(QResizeEvent* event) {
