@@ -178,6 +178,20 @@ void BM_BareListViewKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_BareListViewKeystroke)->Unit(benchmark::kMillisecond);
 
+// The search rule alone (names by code units, alias keys first, then the
+// other matches), the part of a keystroke that is not the page's.
+void BM_VisibleCatalogueSearch(benchmark::State& state) {
+    qint64 longest = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        benchmark::DoNotOptimize(visibleCatalogue(sellBenchCatalogue(), QStringLiteral("otri")));
+        longest = std::max(longest, t.nsecsElapsed());
+    }
+    sellBenchReport(state, longest);
+}
+BENCHMARK(BM_VisibleCatalogueSearch)->Unit(benchmark::kMillisecond);
+
 void BM_SellPageKeystroke(benchmark::State& state) {
     SellBenchPage page;
     page.open();
