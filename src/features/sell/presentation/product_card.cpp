@@ -14,6 +14,8 @@
 #include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
 
+#include <QCache>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +25,53 @@ namespace velora {
 namespace product_card {
 
 namespace {
+
+// Shaped texts of the cards, kept across paints: a scroll step or a
+// keystroke repaints every tile in view, and shaping is most of a tile's
+// cost. Keyed by everything that changes the shape (the scale included);
+// used on the UI thread only.
+ShapedText productCardShape(const QString& text, const TextStyle& style,
+                            const ShapedTextOptions& options = {}) {
+    static QCache<QString, ShapedText> cache(4096);
+    QString key;
+    key.reserve(text.size() + 64);
+    key += text;
+    key += QChar(0x1F);
+    key += style.families.join(QLatin1Char(','));
+    key += QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+               .arg(style.size)
+               .arg(style.weight)
+               .arg(style.color.rgba())
+               .arg(style.lineHeight.value_or(-1))
+               .arg(style.letterSpacing.value_or(-1))
+               .arg(options.width)
+               .arg(options.maxLines)
+               .arg(int(options.singleLine) * 2 + int(options.direction == Qt::RightToLeft))
+               .arg(DisplayScale::percent());
+    if (const ShapedText* kept = cache.object(key))
+        return *kept;
+    auto* shaped = new ShapedText(ShapedText::shape(text, style, options));
+    const ShapedText copy = *shaped;
+    cache.insert(key, shaped);
+    return copy;
+}
+
+// ShapedText::naturalWidth, kept likewise.
+qreal productCardWidth(const QString& text, const TextStyle& style) {
+    static QHash<QString, qreal> widths;
+    const QString key =
+        text + QChar(0x1F) +
+        QStringLiteral("%1|%2|%3").arg(style.size).arg(style.weight).arg(DisplayScale::percent()) +
+        style.families.join(QLatin1Char(','));
+    const auto found = widths.constFind(key);
+    if (found != widths.constEnd())
+        return *found;
+    if (widths.size() > 8192)
+        widths.clear();
+    const qreal w = ShapedText::naturalWidth(text, style);
+    widths.insert(key, w);
+    return w;
+}
 
 struct ProductCardBadge {
     QRectF rect;
@@ -69,8 +118,7 @@ QList<ProductCardBadge> productCardDispense(const CatalogueItem& item) {
                       T::dangerSoft,
                       QStringLiteral("مادة مراقَبة")});
     for (auto& pill : pills)
-        pill.rect.setSize(
-            {ShapedText::naturalWidth(pill.text, productCardPillStyle()) + dp(12), dp(18)});
+        pill.rect.setSize({productCardWidth(pill.text, productCardPillStyle()) + dp(12), dp(18)});
     return pills;
 }
 
@@ -91,11 +139,11 @@ void productCardPlaceRun(QList<ProductCardBadge>& pills, const PaintDirection& d
 
 qreal productCardExpiryWidth(const ProductExpiryFlag& flag, bool compact) {
     const TextStyle style = AppText::mono(compact ? 9.5 : 10.5).withWeight(700);
-    return ShapedText::naturalWidth(expiryBadgeText(flag), style) + dp(compact ? 24 : 28);
+    return productCardWidth(expiryBadgeText(flag), style) + dp(compact ? 24 : 28);
 }
 
 QSizeF productCardStockSize(const CatalogueItem& item) {
-    const qreal text = ShapedText::naturalWidth(stockText(item), AppText::mono(11).withWeight(700));
+    const qreal text = productCardWidth(stockText(item), AppText::mono(11).withWeight(700));
     return {std::max(dp(28), text + dp(14)), dp(28)};
 }
 
@@ -150,11 +198,11 @@ ProductCardParts productCardLayout(const QRectF& rect, const CatalogueItem& item
     parts.glyph = dp(phone ? 36 : 42);
     // From the end: the price foot, then (desktop) the stock badge.
     const TextStyle price = AppText::mono(phone ? 13 : 14).withWeight(800);
-    const qreal priceText = ShapedText::naturalWidth(Iqd::format(item.defaultPriceIqd), price);
-    const qreal footWidth =
-        phone ? priceText + dp(8) + dp(24) + dp(24)
-              : priceText + ShapedText::naturalWidth(QStringLiteral("د.ع"), AppText::sans(10)) +
-                    dp(4) + dp(12) + dp(24) + dp(24);
+    const qreal priceText = productCardWidth(Iqd::format(item.defaultPriceIqd), price);
+    const qreal footWidth = phone ? priceText + dp(8) + dp(24) + dp(24)
+                                  : priceText +
+                                        productCardWidth(QStringLiteral("د.ع"), AppText::sans(10)) +
+                                        dp(4) + dp(12) + dp(24) + dp(24);
     const qreal footHeight = dp(phone ? 44 : 40);
     const QRectF endBand = dir.atEnd(band, footWidth);
     parts.foot = QRectF(endBand.left(), band.center().y() - footHeight / 2, footWidth, footHeight);
@@ -171,8 +219,7 @@ ProductCardParts productCardLayout(const QRectF& rect, const CatalogueItem& item
     if (!phone) {
         const TextStyle formStyle = AppText::sans(11.5).withColor(T::muted);
         const QString label = dosage_form::catalogue().entryOf(item.dosageForm).label();
-        const qreal formWidth =
-            std::min(free.width() / 3, ShapedText::naturalWidth(label, formStyle));
+        const qreal formWidth = std::min(free.width() / 3, productCardWidth(label, formStyle));
         parts.form = dir.atEnd(free, formWidth);
         free = dir.beforeEnd(free, formWidth + dp(12));
     }
@@ -183,12 +230,11 @@ ProductCardParts productCardLayout(const QRectF& rect, const CatalogueItem& item
         badges += dp(20) + (parts.dispense.isEmpty() ? 0 : dp(4));
     const qreal nameRoom = std::max<qreal>(0, free.width() - (badges > 0 ? badges + dp(8) : 0));
     const TextStyle nameStyle = AppText::sans(phone ? 13.5 : 14).withWeight(700);
-    const qreal nameWidth =
-        std::min(nameRoom, ShapedText::naturalWidth(item.name, nameStyle) + dp(2));
+    const qreal nameWidth = std::min(nameRoom, productCardWidth(item.name, nameStyle) + dp(2));
     parts.nameLines = phone ? 2 : 1;
     if (phone) {
         const qreal nameHeight = std::min(
-            ShapedText::shape(item.name, nameStyle, {.width = nameWidth, .maxLines = 2}).height(),
+            productCardShape(item.name, nameStyle, {.width = nameWidth, .maxLines = 2}).height(),
             band.height() - dp(18));
         const qreal total = nameHeight + dp(18);
         const qreal top = band.center().y() - total / 2;
@@ -222,7 +268,7 @@ ProductCardParts productCardLayout(const QRectF& rect, const CatalogueItem& item
 void productCardPill(QPainter& p, const QRectF& r, const QString& text, const TextStyle& style,
                      const QColor& ink, const QColor& fill) {
     paintRoundedBox(p, r, r.height() / 2, fill);
-    ShapedText::shape(text, style.withColor(ink), {.direction = Qt::LeftToRight})
+    productCardShape(text, style.withColor(ink), {.direction = Qt::LeftToRight})
         .draw(p, r, Qt::AlignCenter);
 }
 
@@ -257,9 +303,9 @@ void productCardFoot(QPainter& p, const ProductCardParts& parts, const Catalogue
     const QRectF plus(plusBand.left(), r.center().y() - dp(12), dp(24), dp(24));
     paintRoundedBox(p, plus, dp(7), Roles::onAccentBadge());
     Ic::paint(p, plus.adjusted(dp(5), dp(5), -dp(5), -dp(5)), PosIcon::plus, Roles::ink.on, 2.4);
-    const auto priceText = ShapedText::shape(Iqd::format(item.defaultPriceIqd), priceStyle,
-                                             {.direction = Qt::LeftToRight});
-    const auto unit = ShapedText::shape(QStringLiteral("د.ع"), unitStyle);
+    const auto priceText = productCardShape(Iqd::format(item.defaultPriceIqd), priceStyle,
+                                            {.direction = Qt::LeftToRight});
+    const auto unit = productCardShape(QStringLiteral("د.ع"), unitStyle);
     const qreal priceW = priceText.width();
     const qreal unitW = compact ? 0 : unit.width() + dp(4);
     auto run = dir.from(band, 0);
@@ -372,11 +418,11 @@ void paint(QPainter& p, const QRectF& rect, const CatalogueItem& item, ProductCa
                                                                                   : 14)
                                     .withWeight(700)
                                     .withColor(T::ink);
-    const auto name = ShapedText::shape(item.name, nameStyle,
-                                        {.width = parts.name.width(),
-                                         .maxLines = parts.nameLines,
-                                         .singleLine = parts.nameLines == 1,
-                                         .direction = Qt::LeftToRight});
+    const auto name = productCardShape(item.name, nameStyle,
+                                       {.width = parts.name.width(),
+                                        .maxLines = parts.nameLines,
+                                        .singleLine = parts.nameLines == 1,
+                                        .direction = Qt::LeftToRight});
     if (form == ProductCardForm::tile)
         name.draw(p, parts.name, Qt::AlignHCenter | Qt::AlignVCenter);
     else
@@ -388,11 +434,11 @@ void paint(QPainter& p, const QRectF& rect, const CatalogueItem& item, ProductCa
     if (form == ProductCardForm::phoneRow) {
         const QString line = isolate(formLabel) + QStringLiteral(" · ") + isolate(stockText(item)) +
                              QStringLiteral(" متوفر");
-        ShapedText::shape(line, AppText::mono(11).withWeight(700).withColor(T::muted),
-                          {.width = parts.stockLine.width(), .singleLine = true})
+        productCardShape(line, AppText::mono(11).withWeight(700).withColor(T::muted),
+                         {.width = parts.stockLine.width(), .singleLine = true})
             .draw(p, parts.stockLine, dir.startAlignment() | Qt::AlignAbsolute | Qt::AlignVCenter);
     } else {
-        ShapedText::shape(formLabel, formStyle, {.width = parts.form.width(), .singleLine = true})
+        productCardShape(formLabel, formStyle, {.width = parts.form.width(), .singleLine = true})
             .draw(p, parts.form,
                   form == ProductCardForm::tile
                       ? Qt::AlignHCenter | Qt::AlignTop
@@ -419,7 +465,7 @@ void paint(QPainter& p, const QRectF& rect, const CatalogueItem& item, ProductCa
         const qreal icon = dp(compact ? 10 : 11);
         const QRectF mark(r.left() + dp(7), r.center().y() - icon / 2, icon, icon);
         Ic::paint(p, mark, PosIcon::alert, Roles::ink.on, 2.2);
-        ShapedText::shape(
+        productCardShape(
             expiryBadgeText(*flag),
             AppText::mono(compact ? 9.5 : 10.5).withWeight(700).withColor(Roles::ink.on),
             {.direction = Qt::LeftToRight})
