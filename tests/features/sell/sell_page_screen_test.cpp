@@ -193,6 +193,19 @@ TEST_F(SellPageScreen, ProductsGoOnTheBillByKeyboardAloneAndByAClick) {
               (std::vector<std::pair<QString, std::int64_t>>{{"p4", 1}, {second, 2}, {third, 1}}));
 }
 
+// A product put on the bill before the stored bills came back would keep
+// them from coming back: the page takes no tap until then.
+TEST_F(SellPageScreen, TapsWaitForTheOpenBillsToComeBack) {
+    catalogue().set(sellScreenCatalogue(7));
+    auto* page = new SellPage(*m_container);
+    page->view()->tap(sellScreenItem(1, 19));
+    EXPECT_TRUE(cart().state().lines.isEmpty());
+    settleUntil([&] { return page->view()->state().acceptsTaps; });
+    page->view()->tap(sellScreenItem(1, 19));
+    EXPECT_EQ(lines(), (std::vector<std::pair<QString, std::int64_t>>{{"p1", 1}}));
+    delete page;
+}
+
 TEST_F(SellPageScreen, EnterRoutesTheTrimmedTextLikeAScanAndKeepsTheFocus) {
     auto& capture = m_container->read(scanCaptureProvider);
     capture.set(true);

@@ -5,6 +5,7 @@
 #include "core/utils/async.h"
 #include "data/session/repository_providers.h"
 #include "features/scanner/application/scan_router.h"
+#include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
 #include "kit/layout/pos_layout.h"
 
@@ -18,6 +19,7 @@ SellPageView of(const SellPageSources& sources) {
     SellPageView view;
     view.search = sources.search;
     view.view = sources.view;
+    view.acceptsTaps = sources.billsRestored;
     if (sources.firstLoad) {
         view.stage = SellPageView::Stage::loading;
         return view;
@@ -92,6 +94,11 @@ SellPageViewHolder::SellPageViewHolder(ProviderContainer& container, QObject* pa
     container.listen(productSearchProvider, this, redraw);
     container.listen(productViewModeProvider, this, redraw);
     container.listen(cartProvider, this, redraw);
+    try {
+        container.listen(billsProvider, this, redraw);
+    } catch (...) {
+        // No open database: no stored bills to wait for.
+    }
     refresh();
 }
 
@@ -107,10 +114,17 @@ void SellPageViewHolder::refresh() {
     sources.search = m_container.read(productSearchProvider).state();
     sources.view = m_container.read(productViewModeProvider).state();
     sources.inBill = sell_page_view::inBillOf(m_container.read(cartProvider).state());
+    try {
+        sources.billsRestored = m_container.read(billsProvider).state().restored;
+    } catch (...) {
+        sources.billsRestored = true;
+    }
     setState(sell_page_view::of(sources));
 }
 
 void SellPageViewHolder::tap(const CatalogueItem& item) {
+    if (!state().acceptsTaps)
+        return;
     m_container.read(cartProvider).addItem(item);
 }
 

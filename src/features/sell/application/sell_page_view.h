@@ -25,6 +25,9 @@ struct SellPageSources {
     QString search;
     ProductView view = ProductView::grid;
     QSet<QString> inBill;
+    // The open bills have come back from the device: until then a product
+    // put on the bill would keep them from coming back.
+    bool billsRestored = true;
 };
 
 // The sell page as it shows: the loading pane only on the first load (later
@@ -39,6 +42,8 @@ struct SellPageView {
     QSet<QString> inBill;
     QString search;
     ProductView view = ProductView::grid;
+    // Taps add to the bill only once the open bills are restored.
+    bool acceptsTaps = true;
 
     friend bool operator==(const SellPageView&, const SellPageView&) = default;
 };
@@ -89,7 +94,8 @@ class SellPageViewHolder : public StateHolder<SellPageView> {
 public:
     explicit SellPageViewHolder(ProviderContainer& container, QObject* parent = nullptr);
 
-    // Adds the product to the active bill at its default sale level, one unit.
+    // Adds the product to the active bill at its default sale level, one
+    // unit; nothing while the open bills are still being restored.
     void tap(const CatalogueItem& item);
     void setSearch(const QString& text);
     void setView(ProductView view);
