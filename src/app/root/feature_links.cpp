@@ -5,10 +5,11 @@
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
-#include "features/parties/presentation/vouchers_page.h"
 #include "features/parties/presentation/parties_page.h"
+#include "features/parties/presentation/vouchers_page.h"
 #include "features/printing/application/printing.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/printing/presentation/print_button.h"
@@ -16,6 +17,7 @@
 #include "features/products/presentation/show_product_form.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/sell/presentation/resolve_open_bills.h"
+#include "features/sell/presentation/sell_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/reopen_day_modal.h"
@@ -40,6 +42,13 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
     setPageFactory(Destination::customers,
                    [](ProviderContainer& c) -> QWidget* { return new PartiesPage(c); });
+    setPageFactory(Destination::sell,
+                   [](ProviderContainer& c) -> QWidget* { return new SellPage(c); });
+    setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new KitsButton(c, KitsButtonVariant::bar, parent);
+    });
+    setKitToastFactory(
+        [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::vouchers,

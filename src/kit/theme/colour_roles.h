@@ -54,6 +54,13 @@ struct Roles {
     static inline const QColor reminderSoft{0xFF, 0xF4, 0xE3};
     // The pale green edge a hovered person takes on the lock screen.
     static inline const QColor unlockHover{0xB6, 0xE8, 0xBF};
+    // The sell page's product cards: the warm ground of a product in the
+    // bill, and the lighter red of stock that expires soon (its frame, the
+    // top of its ground and its badge; expired stock takes the danger role).
+    static inline const QColor cardInBill{0xFF, 0xFB, 0xF6};
+    static inline const QColor expirySoonLine{0xE8, 0x6A, 0x5B};
+    static inline const QColor expirySoonSoft{0xFF, 0xF4, 0xF2};
+    static inline const QColor expirySoonBadge{0xE4, 0x55, 0x3F};
     // The colours a category may be given, in the order they are offered.
     static inline const QList<QColor> categoryChoices{
         QColor(0x00, 0x87, 0xB7), QColor(0xF9, 0x83, 0x30), QColor(0x0D, 0xBD, 0x2B),

@@ -219,7 +219,14 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     seedKit("k-cold", "مجموعة السكري", 1, {{"p5", 1}, {"gone", 1}}, "2026-03-09T00:00:00.000Z");
     seedKit("k-off", "مجموعة موقوفة", 0, {{"p7", 1}}, "2026-03-10T00:00:00.000Z");
     waitKits(8);
-    auto* page = showPage();
+    // The button and its toast as a sell screen carries them.
+    auto* host = show(new QWidget, {1280, 800});
+    auto* placed = new KitsButton(*m_container, KitsButtonVariant::bar, host);
+    placed->move(20, 20);
+    placed->resize(placed->sizeHint());
+    placed->show();
+    auto* toast = new KitToast(*m_container, host);
+    drain();
     auto* button = find<KitsButton>(QStringLiteral("kitsButton"));
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->showsLabel());
@@ -243,20 +250,20 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     const auto rows = shownNamed(QStringLiteral("kitsPanelRow"));
     ASSERT_EQ(rows.size(), 1);
     rows.first()->activate();
-    settleUntil([&] { return page->toast()->isShown(); });
-    ASSERT_TRUE(page->toast()->isShown());
+    settleUntil([&] { return toast->isShown(); });
+    ASSERT_TRUE(toast->isShown());
     // The gone line was skipped: the warning form, one line on the bill.
-    EXPECT_TRUE(page->toast()->shown()->isWarning());
-    EXPECT_TRUE(page->toast()->shown()->message().startsWith(QStringLiteral("أُضيفت صنف واحد")));
+    EXPECT_TRUE(toast->shown()->isWarning());
+    EXPECT_TRUE(toast->shown()->message().startsWith(QStringLiteral("أُضيفت صنف واحد")));
     EXPECT_EQ(m_container->read(cartProvider).state().lines.size(), 1);
-    page->toast()->settle();
+    toast->settle();
     savePng(QStringLiteral("kits"), QStringLiteral("toast-desktop"));
     m_clock.advance(3799);
     drain();
-    EXPECT_TRUE(page->toast()->isShown());
+    EXPECT_TRUE(toast->isShown());
     m_clock.advance(1);
     drain();
-    EXPECT_FALSE(page->toast()->isShown());
+    EXPECT_FALSE(toast->isShown());
     EXPECT_FALSE(m_container->read(lastKitAdditionProvider).state().has_value());
 
     // Escape closes the panel and changes nothing; the phone form is a sheet.
@@ -273,12 +280,12 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     // A tap on the pill hides it at once.
     m_container->read(lastKitAdditionProvider).use(m_container->read(activeKitsProvider).first());
     drain();
-    ASSERT_TRUE(page->toast()->isShown());
-    page->toast()->settle();
+    ASSERT_TRUE(toast->isShown());
+    toast->settle();
     savePng(QStringLiteral("kits"), QStringLiteral("toast-phone"));
-    page->toast()->pill()->activate();
+    toast->pill()->activate();
     drain();
-    EXPECT_FALSE(page->toast()->isShown());
+    EXPECT_FALSE(toast->isShown());
 }
 
 // The sell screens' request for a new kit opens the editor once, by itself.

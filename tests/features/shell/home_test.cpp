@@ -9,10 +9,12 @@
 #include "domain/common/iqd.h"
 #include "features/lists/presentation/lists_page.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
+#include "features/sell/presentation/sell_page.h"
 #include "features/shell/application/reduced_motion.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/launcher_screen.h"
@@ -138,6 +140,24 @@ TEST_F(HomeTest, ThePageSwitchFollowsTheGateAndThePermission) {
             EXPECT_EQ(p->objectName(), QStringLiteral("settingsPage")) << where;
         }
     }
+}
+
+TEST_F(HomeTest, TheSellDestinationShowsTheSellPageOnlyWhilePosting) {
+    setPageFactory(D::sell, [](ProviderContainer& c) -> QWidget* { return new SellPage(c); });
+    start(cashier());
+    home();
+    setGate(testing::postingContext());
+    go(D::sell);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_NE(qobject_cast<SellPage*>(page()), nullptr);
+    // The gate closing puts the gate screen in its place, and back.
+    setGate(NoOpenShift{});
+    settle();
+    EXPECT_NE(dynamic_cast<GateScreen*>(page()), nullptr);
+    setGate(testing::postingContext());
+    settle();
+    EXPECT_NE(qobject_cast<SellPage*>(page()), nullptr);
+    setPageFactory(D::sell, {});
 }
 
 TEST_F(HomeTest, TheCartPanelOnlyWhilePosting) {

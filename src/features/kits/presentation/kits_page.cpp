@@ -201,9 +201,6 @@ KitsPage::KitsPage(ProviderContainer& container, QWidget* parent)
     m_noticePill = pill;
     m_noticeText = pill->text;
     m_noticePill->hide();
-    // Until the sell screens carry them, the kits button and its toast
-    // stand here.
-    m_toast = new KitToast(container, this);
     m_watch = new LayoutWatch(this, [this](const PosLayout& l) {
         const bool same = l.isPhone() == m_layout.isPhone();
         m_layout = l;
@@ -294,12 +291,6 @@ void KitsPage::rebuild() {
     if (!hero->buttons().isEmpty())
         hero->buttons().first()->setObjectName(QStringLiteral("kitsNew"));
     column->addWidget(hero);
-    auto* bar = new QHBoxLayout;
-    auto* button = new KitsButton(m_container, KitsButtonVariant::bar, m_content);
-    bar->addWidget(button);
-    bar->addStretch(1);
-    column->addLayout(bar);
-
     auto* card = new PageCard({}, m_content);
     card->setObjectName(QStringLiteral("kitsCard"));
     if (kits.isEmpty()) {
@@ -333,7 +324,6 @@ void KitsPage::rebuild() {
     column->addStretch(1);
     m_body->addSection(m_content);
     m_noticePill->raise();
-    m_toast->raise();
 }
 
 }  // namespace velora

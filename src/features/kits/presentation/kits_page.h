@@ -11,7 +11,6 @@
 namespace velora {
 
 class ClockTimer;
-class KitToast;
 class LayoutWatch;
 class PageBody;
 class ProviderContainer;
@@ -30,7 +29,6 @@ public:
 
     // The notice shown now ("حُفظت ..."), none when there is none.
     std::optional<QString> notice() const { return m_notice; }
-    KitToast* toast() const { return m_toast; }
     // Opens the editor for `kit`, or for a new kit.
     void edit(std::optional<Kit> kit);
 
@@ -51,7 +49,6 @@ private:
     TextBlock* m_noticeText;
     std::optional<QString> m_notice;
     std::unique_ptr<ClockTimer> m_noticeTimer;
-    KitToast* m_toast;
 };
 
 }  // namespace velora

@@ -18,6 +18,8 @@ struct ScreenRegistry {
     ZPrintButtonFactory zPrintButton;
     ReopenDayDialog reopenDay;
     OpenBillsResolver openBills;
+    SellPartFactory kitsBarButton;
+    SellPartFactory kitToast;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -99,6 +101,22 @@ void setOpenBillsResolver(OpenBillsResolver resolver) {
 
 OpenBillsResolver openBillsResolver() {
     return screenRegistry().openBills;
+}
+
+void setKitsBarButtonFactory(SellPartFactory factory) {
+    screenRegistry().kitsBarButton = std::move(factory);
+}
+
+SellPartFactory kitsBarButtonFactory() {
+    return screenRegistry().kitsBarButton;
+}
+
+void setKitToastFactory(SellPartFactory factory) {
+    screenRegistry().kitToast = std::move(factory);
+}
+
+SellPartFactory kitToastFactory() {
+    return screenRegistry().kitToast;
 }
 
 }  // namespace velora

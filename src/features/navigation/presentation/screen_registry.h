@@ -76,4 +76,13 @@ using OpenBillsResolver = std::function<QCoro::Task<bool>(QWidget* context, Prov
 void setOpenBillsResolver(OpenBillsResolver resolver);
 OpenBillsResolver openBillsResolver();
 
+// The kits area's parts that a sell screen carries: the kits button in the
+// look of the sell page's filter bar, and the kit toast laid over the screen
+// given as `parent`.
+using SellPartFactory = std::function<QWidget*(ProviderContainer&, QWidget* parent)>;
+void setKitsBarButtonFactory(SellPartFactory factory);
+SellPartFactory kitsBarButtonFactory();
+void setKitToastFactory(SellPartFactory factory);
+SellPartFactory kitToastFactory();
+
 }  // namespace velora

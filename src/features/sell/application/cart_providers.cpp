@@ -217,17 +217,37 @@ std::int64_t CashTendered::set(std::int64_t amount) {
     return state();
 }
 
+namespace {
+
+// Whether the list is in name order already (as the live catalogue arrives):
+// a stable sort would then give it back unchanged, only copied and without
+// its shared search text.
+bool cartProvidersInNameOrder(const CatalogueList& list) {
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        if (QStringView(list[i - 1].name).compare(QStringView(list[i].name), Qt::CaseSensitive) > 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CatalogueList visibleCatalogue(const CatalogueList& catalogue, const QString& search) {
     const QString key = search.trimmed().toLower();
-    const CatalogueList byName = catalogue_sort::apply(CatalogueSort::nameAsc, catalogue);
+    const CatalogueList byName = cartProvidersInNameOrder(catalogue)
+                                     ? catalogue
+                                     : catalogue_sort::apply(CatalogueSort::nameAsc, catalogue);
     if (!key.isEmpty())
         return searchCatalogue(byName, key);
-    QList<CatalogueItem> inStock;
-    for (const CatalogueItem& item : byName) {
-        if (item.stockLevel != StockLevel::out)
-            inStock.append(item);
-    }
-    return CatalogueList(inStock);
+    // The items are shared, never copied: a keystroke back to an empty search
+    // must not copy the whole catalogue.
+    std::vector<CatalogueItemPtr> inStock;
+    inStock.reserve(std::size_t(byName.size()));
+    byName.forEachShared([&inStock](std::size_t, const CatalogueItemPtr& item) {
+        if (item->stockLevel != StockLevel::out)
+            inStock.push_back(item);
+    });
+    return CatalogueList(std::move(inStock));
 }
 
 namespace {
