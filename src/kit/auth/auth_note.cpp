@@ -1,19 +1,8 @@
 #include "kit/auth/auth_note.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QVBoxLayout>
-
 #include "kit/auth/auth_field.h"
 #include "kit/auth/auth_inline_button.h"
-#include "kit/icon/ic.h"
-#include "kit/layout/scale_hook.h"
-#include "kit/text/text_block.h"
-#include "kit/theme/app_text.h"
-#include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -38,43 +27,20 @@ QColor AuthNote::inkOf(AuthNoteTone tone) {
 }
 
 AuthNote::AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action, QWidget* parent)
-    : QWidget(parent), m_tone(tone), m_action(action) {
-    setObjectName(QStringLiteral("authNote"));
-    const NoteStyle& style = styleOf(tone);
-    auto* row = new QHBoxLayout(this);
-    auto* icon = new Ic(tone == AuthNoteTone::ok ? PosIcon::check : PosIcon::alert, style.iconSide,
-                        style.ink, this);
-    icon->setObjectName(QStringLiteral("authNoteIcon"));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    m_text = new TextBlock(std::move(text), style.text(), this);
-    m_text->setObjectName(QStringLiteral("authNoteText"));
-    column->addWidget(m_text);
-    if (m_action) {
-        m_action->setParent(this);
-        column->addWidget(m_action, 0, Qt::AlignLeading);
-    }
-    row->addLayout(column, 1);
-    onDisplayScale(this, [row, column, s = &style] {
-        row->setContentsMargins(dpMargins(s->padH + AuthField::kHaloInset, s->padV,
-                                          s->padH + AuthField::kHaloInset, s->padV));
-        row->setSpacing(dpi(s->gap));
-        column->setSpacing(dpi(s->gap));
-    });
-}
-
-QString AuthNote::text() const {
-    return m_text->text();
-}
-
-void AuthNote::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(
-        QRectF(rect()).adjusted(dp(AuthField::kHaloInset), 0, -dp(AuthField::kHaloInset), 0),
-        dp(styleOf(m_tone).radius), dp(styleOf(m_tone).radius));
-    painter.fillPath(path, fillOf(m_tone));
-}
+    : Note(
+          std::move(text), styleOf(tone),
+          [&] {
+              Note::Parts parts;
+              parts.icon = tone == AuthNoteTone::ok ? PosIcon::check : PosIcon::alert;
+              parts.below = action;
+              // The fields' halo room, so the note lines up with them.
+              const int halo = int(AuthField::kHaloInset);
+              parts.inset = QMargins(halo, 0, halo, 0);
+              parts.name = QStringLiteral("authNote");
+              return parts;
+          }(),
+          parent),
+      m_tone(tone),
+      m_action(action) {}
 
 }  // namespace velora

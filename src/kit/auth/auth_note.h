@@ -1,30 +1,27 @@
 #pragma once
 
-#include <QWidget>
+#include "kit/controls/note.h"
 
 namespace velora {
 
 struct NoteStyle;
 
 class AuthInlineButton;
-class Ic;
-class TextBlock;
 
 enum class AuthNoteTone { info, error, ok };
 
-// A note of the sign-in frame: a rounded box with the tone's icon at the
-// start and the text beside it, and the inline action under the text when
-// given (the note owns it).
+// A note of the sign-in frame: the kit's note under the tone's sign-in
+// style, the tone's icon at the start and the text beside it, and the inline
+// action under the text when given (the note owns it).
 //   info   #EAF6F4 fill, #006B91 ink, alert icon
 //   error  #FDECEC fill, #B0392B ink, alert icon
 //   ok     #E6F8E9 fill, #0A9B22 ink, check icon
-class AuthNote : public QWidget {
+class AuthNote : public Note {
     Q_OBJECT
 public:
     AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action = nullptr,
              QWidget* parent = nullptr);
 
-    QString text() const;
     AuthNoteTone tone() const { return m_tone; }
     AuthInlineButton* action() const { return m_action; }
 
@@ -32,12 +29,8 @@ public:
     static QColor fillOf(AuthNoteTone tone);
     static QColor inkOf(AuthNoteTone tone);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     AuthNoteTone m_tone;
-    TextBlock* m_text;
     AuthInlineButton* m_action;
 };
 

@@ -181,42 +181,39 @@ void EvField::refresh() {
     }
 }
 
+namespace {
+
+HoverButton* evNoteLink(const QString& action, std::function<void()> onAction) {
+    if (action.isEmpty())
+        return nullptr;
+    const bool active = static_cast<bool>(onAction);
+    auto* link = new HoverButton(std::move(onAction));
+    link->setObjectName(QStringLiteral("evNoteAction"));
+    link->setAccessibleName(action);
+    auto* linkLayout = new QHBoxLayout(link);
+    linkLayout->setContentsMargins(dpi(2), dpi(2), dpi(2), dpi(2));
+    linkLayout->addWidget(line(action, ev::text(active ? ev::primaryText : ev::muted, 12.5, 800)));
+    return link;
+}
+
+}  // namespace
+
 EvNote::EvNote(const QString& text, bool warn, const QString& action,
                std::function<void()> onAction, QWidget* parent)
-    : QWidget(parent), m_warn(warn) {
-    setObjectName(QStringLiteral("evNote"));
-    const NoteStyle& style = warn ? NoteStyle::editorWarn : NoteStyle::editorInfo;
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(dpi(style.padH), dpi(style.padV), dpi(style.padH), dpi(style.padV));
-    layout->setSpacing(dpi(style.gap));
-    m_text = new TextBlock(text, ev::text(ev::body, 12.5));
-    m_text->setObjectName(QStringLiteral("evNoteText"));
-    layout->addWidget(m_text, 1);
-    if (!action.isEmpty()) {
-        const bool active = static_cast<bool>(onAction);
-        m_link = new HoverButton(std::move(onAction));
-        m_link->setObjectName(QStringLiteral("evNoteAction"));
-        m_link->setAccessibleName(action);
-        auto* linkLayout = new QHBoxLayout(m_link);
-        linkLayout->setContentsMargins(dpi(2), dpi(2), dpi(2), dpi(2));
-        linkLayout->addWidget(
-            line(action, ev::text(active ? ev::primaryText : ev::muted, 12.5, 800)));
-        layout->addWidget(m_link, 0, Qt::AlignVCenter);
-    }
-}
+    : EvNote(text, warn, evNoteLink(action, std::move(onAction)), parent) {}
 
-QString EvNote::text() const {
-    return m_text->text();
-}
-
-void EvNote::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const NoteStyle& style = m_warn ? NoteStyle::editorWarn : NoteStyle::editorInfo;
-    p.setBrush(style.fill);
-    p.drawRoundedRect(QRectF(rect()), dp(style.radius), dp(style.radius));
-}
+EvNote::EvNote(const QString& text, bool warn, HoverButton* link, QWidget* parent)
+    : Note(
+          text, warn ? NoteStyle::editorWarn : NoteStyle::editorInfo,
+          [&] {
+              Note::Parts parts;
+              parts.after = link;
+              parts.name = QStringLiteral("evNote");
+              parts.textStyle = ev::text(ev::body, 12.5);
+              return parts;
+          }(),
+          parent),
+      m_link(link) {}
 
 EvPickRow::EvPickRow(const QString& label, std::function<void()> onTap, bool required,
                      QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/controls/note.h"
+
 #include "kit/controls/hover_button.h"
 #include "kit/editor/ev_icon.h"
 
@@ -59,23 +61,19 @@ private:
     bool m_focusInside = false;
 };
 
-// A tinted note with an optional link at its end (grey and inert without an
+// A tinted note of the product editor: the kit's note under the editor's
+// style, with an optional link at its end (grey and inert without an
 // action).
-class EvNote : public QWidget {
+class EvNote : public Note {
     Q_OBJECT
 public:
     EvNote(const QString& text, bool warn, const QString& action = {},
            std::function<void()> onAction = {}, QWidget* parent = nullptr);
-    QString text() const;
     HoverButton* link() const { return m_link; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    TextBlock* m_text;
-    HoverButton* m_link = nullptr;
-    bool m_warn;
+    EvNote(const QString& text, bool warn, HoverButton* link, QWidget* parent);
+    HoverButton* m_link;
 };
 
 // A labelled row that opens a picker; "اختر" without a value.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
+#include "kit/controls/note.h"
 #include "kit/icon/pos_icon.h"
 
 namespace velora {
@@ -10,9 +9,10 @@ struct NoteStyle;
 
 enum class ModalNoteTone { info, warn, danger };
 
-// A coloured note in a dialog body: the icon and the wrapped text in the
-// tone's colour on its soft background.
-class ModalNote : public QWidget {
+// A coloured note in a dialog body: the kit's note under the tone's dialog
+// style, the icon and the wrapped text in the tone's colour on its soft
+// background.
+class ModalNote : public Note {
     Q_OBJECT
 public:
     ModalNote(QString text, ModalNoteTone tone = ModalNoteTone::info, PosIcon icon = PosIcon::alert,
@@ -22,9 +22,6 @@ public:
     static QColor background(ModalNoteTone tone);
     static QColor foreground(ModalNoteTone tone);
     static const NoteStyle& styleOf(ModalNoteTone tone);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ModalNoteTone m_tone;

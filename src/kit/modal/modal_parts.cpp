@@ -79,20 +79,16 @@ ModalField::ModalField(QWidget* child, ModalFieldOptions options, QWidget* paren
 }
 
 ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* parent)
-    : QWidget(parent), m_tone(tone) {
-    setObjectName(QStringLiteral("modalNote"));
-    auto* row = new QHBoxLayout(this);
-    const NoteStyle& style = styleOf(tone);
-    auto* ic = new Ic(icon, style.iconSide, style.ink, this);
-    row->addWidget(ic, 0, Qt::AlignTop);
-    auto* body = new TextBlock(std::move(text), style.text(), this);
-    body->setObjectName(QStringLiteral("modalNoteText"));
-    row->addWidget(body, 1);
-    onDisplayScale(this, [row, s = &style] {
-        row->setContentsMargins(dpMargins(s->padH, s->padV, s->padH, s->padV));
-        row->setSpacing(dpi(s->gap));
-    });
-}
+    : Note(
+          std::move(text), styleOf(tone),
+          [&] {
+              Note::Parts parts;
+              parts.icon = icon;
+              parts.name = QStringLiteral("modalNote");
+              return parts;
+          }(),
+          parent),
+      m_tone(tone) {}
 
 const NoteStyle& ModalNote::styleOf(ModalNoteTone tone) {
     switch (tone) {
@@ -112,15 +108,6 @@ QColor ModalNote::background(ModalNoteTone tone) {
 
 QColor ModalNote::foreground(ModalNoteTone tone) {
     return styleOf(tone).ink;
-}
-
-void ModalNote::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const qreal radius = dp(styleOf(m_tone).radius);
-    path.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(path, background(m_tone));
 }
 
 ModalSection::ModalSection(QString title, bool first, QWidget* parent)

@@ -88,24 +88,15 @@ QColor SettingNote::ink(SettingNoteTone tone) {
 
 SettingNote::SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin,
                          QWidget* parent)
-    : QWidget(parent), m_tone(tone), m_margin(margin) {
-    setObjectName(QStringLiteral("settingNote"));
-    const NoteStyle& style = styleOf(tone);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(dpMargins(margin.left() + style.padH, margin.top() + style.padV,
-                                      margin.right() + style.padH, margin.bottom() + style.padV));
-    row->setSpacing(dpi(style.gap));
-    row->addWidget(new Ic(icon, style.iconSide, style.ink), 0, Qt::AlignTop);
-    auto* t = new TextBlock(std::move(text), style.text());
-    t->setObjectName(QStringLiteral("settingNoteText"));
-    row->addWidget(t, 1);
-}
-
-void SettingNote::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QRectF box = QRectF(rect()).adjusted(dp(m_margin.left()), dp(m_margin.top()),
-                                               -dp(m_margin.right()), -dp(m_margin.bottom()));
-    paintRoundedBox(p, box, dp(styleOf(m_tone).radius), background(m_tone), border(m_tone));
-}
+    : Note(
+          std::move(text), styleOf(tone),
+          [&] {
+              Note::Parts parts;
+              parts.icon = icon;
+              parts.inset = margin;
+              parts.name = QStringLiteral("settingNote");
+              return parts;
+          }(),
+          parent) {}
 
 }  // namespace velora

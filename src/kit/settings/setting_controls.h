@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/controls/note.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QVariantAnimation>
@@ -52,9 +54,9 @@ private:
 
 enum class SettingNoteTone { info, warn };
 
-// A notice box of a settings section: the icon and the wrapped text in the
-// tone's colours, `margin` around it.
-class SettingNote : public QWidget {
+// A notice box of a settings section: the kit's note under the tone's
+// settings style, `margin` around it.
+class SettingNote : public Note {
     Q_OBJECT
 public:
     SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin = {},
@@ -63,13 +65,6 @@ public:
     static QColor background(SettingNoteTone tone);
     static QColor border(SettingNoteTone tone);
     static QColor ink(SettingNoteTone tone);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    SettingNoteTone m_tone;
-    QMargins m_margin;
 };
 
 }  // namespace velora
