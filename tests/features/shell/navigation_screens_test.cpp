@@ -194,6 +194,9 @@ TEST_F(NavigationScreens, ElevenItemsFillTheBarAndReducedMotionOutlines) {
     go(D::customers);
     home(390, 844);
     settle();
+    // The saved list reaches the bar through its watch, which a loaded
+    // machine may deliver after the first turns.
+    velora::testing::waitUntil([&] { return bar() && bar()->shown() == eleven; });
     ASSERT_EQ(bar()->shown(), eleven);
     RailItem* item = bar()->item(D::vouchers);
     mouse(item, QEvent::MouseButtonPress, item->rect().center());
