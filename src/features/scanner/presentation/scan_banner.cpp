@@ -133,7 +133,7 @@ void ScanBanner::showNotice(const ScanOutcome& outcome) {
 }
 
 void ScanBanner::showPrompt(const QString& code) {
-    auto* card = new ScanBannerCard(Roles::info, this);
+    auto* card = new ScanBannerCard(Roles::accent, this);
     card->setObjectName(QStringLiteral("scanLinkPrompt"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(dpi(14), dpi(10), dpi(12), dpi(10));
