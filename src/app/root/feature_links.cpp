@@ -114,6 +114,13 @@ void installFeatureLinks() {
         options.existing = std::move(existing);
         showProductForm(context, container, std::move(options), std::move(done));
     });
+    product_form_seam::setNewProductOpener(
+        [](QWidget* context, ProviderContainer& container, const QString& barcode,
+           std::function<void(std::optional<ProductFormResult>)> done) {
+            ProductFormOptions options;
+            options.initialBarcode = barcode;
+            showProductForm(context, container, std::move(options), std::move(done));
+        });
     product_form_seam::setProductSheetOpener([](QWidget* context, ProviderContainer& container,
                                                 const QString& productId,
                                                 std::function<void()> closed) {

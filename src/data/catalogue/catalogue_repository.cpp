@@ -4,6 +4,7 @@
 #include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/staff/staff_rights.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/new_id.h"
 
@@ -54,14 +55,19 @@ QCoro::Task<QList<BarcodeMatch>> CatalogueRepository::resolveBarcode(QString cod
 }
 
 QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, QString pharmacyId,
-                                                                 QString productId) const {
+                                                                 QString productId,
+                                                                 QString actorId) const {
     if (const auto problem = barcodeLinkProblem(code))
         return readyTask(BarcodeLinkOutcome{BarcodeLinkInvalid{*problem}});
     const QString now = canonicalInstantText(m_clock->now());
     // A number is the same code under each of its GTIN spellings; any other
     // text is compared as it stands.
     const QStringList forms = barcodeMatchForms(code);
-    auto body = [code, forms, pharmacyId, productId, now](db::Connection& c) -> BarcodeLinkOutcome {
+    auto body = [code, forms, pharmacyId, productId, actorId,
+                 now](db::Connection& c) -> BarcodeLinkOutcome {
+        if (!staff_rights::actorHolds(c, actorId, Permission::receiveStock) &&
+            !staff_rights::actorHolds(c, actorId, Permission::manageProducts))
+            return BarcodeLinkNotPermitted{QStringLiteral("لا تملك صلاحية إدارة المواد")};
         const QByteArray sql =
             (QStringLiteral("SELECT b.id, b.product_id, p.name FROM product_barcodes b "
                             "  JOIN products p ON p.id = b.product_id "

@@ -38,8 +38,15 @@ struct BarcodeLinkInvalid {
     QString message;
     friend bool operator==(const BarcodeLinkInvalid&, const BarcodeLinkInvalid&) = default;
 };
-using BarcodeLinkOutcome =
-    std::variant<BarcodeLinkOk, BarcodeLinkAlready, BarcodeLinkTaken, BarcodeLinkInvalid>;
+// The person holds neither the right to receive stock nor to manage
+// products; the message is the product editor's refusal.
+struct BarcodeLinkNotPermitted {
+    QString message;
+    friend bool operator==(const BarcodeLinkNotPermitted&,
+                           const BarcodeLinkNotPermitted&) = default;
+};
+using BarcodeLinkOutcome = std::variant<BarcodeLinkOk, BarcodeLinkAlready, BarcodeLinkTaken,
+                                        BarcodeLinkInvalid, BarcodeLinkNotPermitted>;
 
 // The read side of the catalogue: the live list of a warehouse, scanned codes
 // to products, and linking a code to a product. Holds the open database and
@@ -59,8 +66,10 @@ public:
 
     // Attaches the (trimmed) code to the product unless it is refused, or
     // some spelling of it is on this product already or on another one.
-    QCoro::Task<BarcodeLinkOutcome> linkBarcode(QString code, QString pharmacyId,
-                                                QString productId) const;
+    // `actorId` must hold receiveStock (a receiver links a delivered product)
+    // or manageProducts, checked inside the write.
+    QCoro::Task<BarcodeLinkOutcome> linkBarcode(QString code, QString pharmacyId, QString productId,
+                                                QString actorId) const;
 
     // An SQL condition on a products table named "pr": one of its own aliases
     // or of its generic name's aliases, folded, begins with the alias key

@@ -34,6 +34,10 @@ const StateHolderProvider<InventoryScanHolder> inventoryScanProvider{
     QStringLiteral("inventoryScanProvider"),
     [](Ref&) { return std::make_unique<InventoryScanHolder>(); }};
 
+const StateHolderProvider<InventoryScanHolds> inventoryScanHoldsProvider{
+    QStringLiteral("inventoryScanHoldsProvider"),
+    [](Ref&) { return std::make_unique<InventoryScanHolds>(); }};
+
 QCoro::Task<bool> handInventoryScan(ProviderContainer& container, QString code) {
     const QString raw = code.trimmed();
     QString searchText = raw;

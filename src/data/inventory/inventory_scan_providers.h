@@ -42,6 +42,17 @@ public:
 
 extern const StateHolderProvider<InventoryScanHolder> inventoryScanProvider;
 
+// How many open stock dialogs hold the scans (0 when none): while any does,
+// every scan goes to the stock screens, whatever the destination.
+class InventoryScanHolds : public StateHolder<int> {
+public:
+    InventoryScanHolds() : StateHolder(0) {}
+    void take() { setState(state() + 1); }
+    void release() { setState(state() > 0 ? state() - 1 : 0); }
+};
+
+extern const StateHolderProvider<InventoryScanHolds> inventoryScanHoldsProvider;
+
 // The stock screens' branch of the scan router: reads the code (a GS1
 // element string or a plain code), looks up the products that own it and
 // publishes the event. A GS1 string with neither GTIN nor batch number is

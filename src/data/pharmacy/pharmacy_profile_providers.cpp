@@ -102,6 +102,12 @@ const Provider<int> pieceMarginPctProvider{
         return PharmacyProfile::pieceMarginOf(profile ? *profile : std::nullopt);
     }};
 
+QCoro::Task<std::optional<UnitCost>> lastPurchaseCostOnce(
+    const std::shared_ptr<db::ConnectionPool>& pool, QString productId) {
+    return pool->read(
+        [productId](db::Connection& c) { return readLastPurchaseCost(c, productId); });
+}
+
 const FutureProviderFamily<std::optional<UnitCost>, QString> lastPurchaseCostProvider{
     QStringLiteral("lastPurchaseCostProvider"), [](Ref ref, const QString& productId) {
         auto database = ref.watch(databaseProvider);

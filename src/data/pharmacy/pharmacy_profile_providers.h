@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/connection.h"
+#include "core/database/connection_pool.h"
 #include "core/providers/future_provider.h"
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
@@ -27,5 +28,8 @@ extern const FutureProviderFamily<std::optional<UnitCost>, QString> lastPurchase
 
 // The read behind lastPurchaseCostProvider, on any connection.
 std::optional<UnitCost> readLastPurchaseCost(db::Connection& c, const QString& productId);
+// The same read once on a reader of the pool, for callers that wait for it.
+QCoro::Task<std::optional<UnitCost>> lastPurchaseCostOnce(
+    const std::shared_ptr<db::ConnectionPool>& pool, QString productId);
 
 }  // namespace velora

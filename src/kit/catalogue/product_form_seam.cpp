@@ -37,6 +37,29 @@ void open(QWidget* context, ProviderContainer& container, std::optional<Catalogu
         QTimer::singleShot(0, context, [done] { done(std::nullopt); });
 }
 
+namespace {
+NewProductOpener& productFormSeamNewOpener() {
+    static NewProductOpener opener;
+    return opener;
+}
+}  // namespace
+
+void setNewProductOpener(NewProductOpener opener) {
+    productFormSeamNewOpener() = std::move(opener);
+}
+
+void openNew(QWidget* context, ProviderContainer& container, const QString& barcode,
+             std::function<void(std::optional<ProductFormResult>)> done) {
+    if (productFormSeamNewOpener()) {
+        productFormSeamNewOpener()(context, container, barcode, std::move(done));
+        return;
+    }
+    Logger(QStringLiteral("catalogue"))
+        .warning(QStringLiteral("The product form was asked for before it was installed"));
+    if (done)
+        QTimer::singleShot(0, context, [done] { done(std::nullopt); });
+}
+
 void setProductSheetOpener(ProductSheetOpener opener) {
     productFormSeamSheetOpener() = std::move(opener);
 }

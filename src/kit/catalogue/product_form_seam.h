@@ -40,6 +40,14 @@ void install(ProductFormOpener opener);
 void open(QWidget* context, ProviderContainer& container, std::optional<CatalogueItem> existing,
           std::function<void(std::optional<ProductFormResult>)> done);
 
+// Opens the form for a new product whose first barcode is `barcode`.
+using NewProductOpener =
+    std::function<void(QWidget* context, ProviderContainer& container, const QString& barcode,
+                       std::function<void(std::optional<ProductFormResult>)> done)>;
+void setNewProductOpener(NewProductOpener opener);
+void openNew(QWidget* context, ProviderContainer& container, const QString& barcode,
+             std::function<void(std::optional<ProductFormResult>)> done);
+
 // Opens the product sheet of a product; `closed` runs when it is closed.
 using ProductSheetOpener =
     std::function<void(QWidget* context, ProviderContainer& container, const QString& productId,

@@ -527,7 +527,8 @@ TEST_F(CatalogueRepositoryTest, ResolveBarcodeFindsEverySpelling) {
 
 TEST_F(CatalogueRepositoryTest, LinkBarcodeOutcomes) {
     sql({product("p1", "Amox"), product("p2", "Bruf"), barcode("c1", "p1", "0012345678905"),
-         barcode("c2", "p2", "AB-1")});
+         barcode("c2", "p2", "AB-1"), person("m1", "manager"),
+         roleRight("manager", "manage_products")});
     struct Case {
         const char* code;
         const char* product;
@@ -553,7 +554,7 @@ TEST_F(CatalogueRepositoryTest, LinkBarcodeOutcomes) {
         SCOPED_TRACE(c.code);
         const auto rows = count("SELECT COUNT(*) FROM product_barcodes");
         auto task = repository().linkBarcode(QString::fromLatin1(c.code), QStringLiteral("ph"),
-                                             QString::fromLatin1(c.product));
+                                             QString::fromLatin1(c.product), QStringLiteral("m1"));
         EXPECT_EQ(await(std::move(task)), c.outcome);
         const bool wrote = std::holds_alternative<BarcodeLinkOk>(c.outcome);
         EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes"), rows + (wrote ? 1 : 0));
@@ -561,6 +562,43 @@ TEST_F(CatalogueRepositoryTest, LinkBarcodeOutcomes) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE barcode = '4006381333931' AND "
                     "product_id = 'p2' AND units_per_scan = 1 AND is_primary = 0"),
               1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 2);
+}
+
+// Linking a code writes to the catalogue: a receiver may link a delivered
+// product, a product manager any; everyone else gets the product editor's
+// refusal and nothing is written.
+TEST_F(CatalogueRepositoryTest, LinkBarcodeNeedsTheRightToReceiveOrManage) {
+    sql({product("p1", "Amox"), person("r1", "pharmacist"), person("k1", "manager"),
+         person("c1", "cashier"), person("m2", "manager"), roleRight("pharmacist", "receive_stock"),
+         roleRight("manager", "manage_products"),
+         "INSERT INTO profile_permissions (id, pharmacy_id, profile_id, permission, allowed, "
+         "updated_at) VALUES ('pp1', 'ph', 'm2', 'manage_products', 0, 'x'), "
+         "('pp2', 'ph', 'c1', 'manage_products', 1, 'x')"});
+    const BarcodeLinkOutcome refused =
+        BarcodeLinkNotPermitted{QStringLiteral("لا تملك صلاحية إدارة المواد")};
+    struct Case {
+        const char* actor;
+        const char* code;
+        BarcodeLinkOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"r1", "RX-1", BarcodeLinkOk{}},  // receive_stock alone
+        {"k1", "RX-2", BarcodeLinkOk{}},  // manage_products alone
+        {"m2", "RX-3", refused},          // the person's own row refuses
+        {"c1", "RX-4", refused},          // outside a cashier's ceiling
+        {"nobody", "RX-5", refused},      // no such person
+        {"", "RX-6", refused},            // nobody unlocked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actor);
+        auto task = repository().linkBarcode(QString::fromLatin1(c.code), QStringLiteral("ph"),
+                                             QStringLiteral("p1"), QString::fromLatin1(c.actor));
+        EXPECT_EQ(await(std::move(task)), c.outcome);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM product_barcodes WHERE barcode = '" +
+                        std::string(c.code) + "'"),
+                  std::holds_alternative<BarcodeLinkOk>(c.outcome) ? 1 : 0);
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 2);
 }
 

@@ -235,8 +235,8 @@ TEST_F(HomeTest, ScansReachTheRouterAlsoOnTheLauncher) {
     }
     keys.enter();
     settle();
-    EXPECT_EQ(m_container->read(scanRouterProvider).state().lastObserved,
-              std::optional<QString>("6291041500213"));
+    EXPECT_EQ(m_container->read(lastScanProvider).state(),
+              std::optional<ScanOutcome>(ScanObserved{"6291041500213"}));
     EXPECT_TRUE(m_container->read(lastWedgeProbeProvider).state().has_value());
 }
 

@@ -201,12 +201,13 @@ TEST(ConfirmCloseBill, MessageAndEmptyCartAnswersAtOnce) {
 TEST(ScanRouter, TrimsEmptyIsUnknownAndCaptureOnlyRecords) {
     ProviderContainer container;
     ScanRouter& router = container.read(scanRouterProvider);
-    EXPECT_EQ(velora::testing::await(router.handle("   ")), ScanOutcome::unknown);
-    EXPECT_EQ(velora::testing::await(router.handle(" 6291041500213 ")), ScanOutcome::unknown);
-    EXPECT_EQ(router.state().lastObserved, std::nullopt);
+    auto& last = container.read(lastScanProvider);
+    EXPECT_EQ(velora::testing::await(router.handle("   ")), ScanOutcome{ScanUnknown{}});
+    EXPECT_EQ(last.state(), std::nullopt);
     container.read(scanCaptureProvider).set(true);
-    EXPECT_EQ(velora::testing::await(router.handle(" 6291041500213 ")), ScanOutcome::observed);
-    EXPECT_EQ(router.state().lastObserved, std::optional<QString>("6291041500213"));
+    EXPECT_EQ(velora::testing::await(router.handle(" 6291041500213 ")),
+              ScanOutcome{ScanObserved{"6291041500213"}});
+    EXPECT_EQ(last.state(), std::optional<ScanOutcome>(ScanObserved{"6291041500213"}));
 }
 
 }  // namespace
@@ -231,21 +232,21 @@ TEST(ScanRouter, StockScreensTakeTheScanAsTheirSearch) {
     const struct {
         Destination showing;
         const char* code;
-        ScanOutcome outcome;
+        bool sent;           // else the details carried nothing to search by
         const char* search;  // none: nothing handed to a stock screen
     } cases[] = {
-        {D::materials, "0012345678905", ScanOutcome::sentToScreen, "12345678905"},
-        {D::movement, " 12345678905 ", ScanOutcome::sentToScreen, "12345678905"},
-        {D::stocktake, "NOPE-1", ScanOutcome::sentToScreen, "NOPE-1"},
-        {D::shortage, "1726020010LOT77", ScanOutcome::sentToScreen, "LOT77"},
-        {D::expiry, "1726020011250101", ScanOutcome::detailsUnmatched, nullptr},
-        {D::sell, "12345678905", ScanOutcome::unknown, nullptr},
-        {D::customers, "12345678905", ScanOutcome::unknown, nullptr},
+        {D::materials, "0012345678905", true, "12345678905"},
+        {D::movement, " 12345678905 ", true, "12345678905"},
+        {D::stocktake, "NOPE-1", true, "NOPE-1"},
+        {D::shortage, "1726020010LOT77", true, "LOT77"},
+        {D::expiry, "1726020011250101", false, nullptr},
     };
     for (const auto& c : cases) {
         container.read(activeDestinationProvider).select(c.showing);
         const auto before = events.state() ? events.state()->sequence : 0;
-        EXPECT_EQ(velora::testing::await(router.handle(c.code)), c.outcome) << c.code;
+        const ScanOutcome outcome = velora::testing::await(router.handle(c.code));
+        EXPECT_EQ(std::holds_alternative<ScanSentToScreen>(outcome), c.sent) << c.code;
+        EXPECT_EQ(std::holds_alternative<ScanDetailsUnmatched>(outcome), !c.sent) << c.code;
         const auto after = events.state() ? events.state()->sequence : 0;
         if (!c.search) {
             EXPECT_EQ(after, before) << c.code;

@@ -177,6 +177,17 @@ void Bills::storeAll() {
     runUnawaited(std::move(guarded));
 }
 
+bool Bills::addToParked(const QString& id, const CartLine& line) {
+    if (id == state().activeId || !state().order.contains(id)) {
+        return false;
+    }
+    BillsState next = state();
+    next.parked.insert(id, cart_ops::add(billOf(id), line));
+    setState(std::move(next));
+    storeAll();
+    return true;
+}
+
 void Bills::openNew() {
     if (!canOpenMore() || !m_cart || m_cart->isFrozen()) {
         return;

@@ -82,6 +82,10 @@ public:
     // Drops the grants of every open bill (the unlocked person changed).
     void dropGrants();
 
+    // Merges `line` into the parked bill `id` (a scan that arrived while it
+    // was active); false when `id` is not a parked bill.
+    bool addToParked(const QString& id, const CartLine& line);
+
     bool canOpenMore() const { return state().order.size() < kMaxBills; }
     // The bill with this id as it stands now (a fresh one when it has no
     // contents yet).

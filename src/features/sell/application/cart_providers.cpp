@@ -55,6 +55,14 @@ void Cart::addScanned(const CatalogueItem& item, std::int64_t pieces) {
     addItem(item, at->first, at->second);
 }
 
+CartLine Cart::scannedLine(const CatalogueItem& item, std::int64_t pieces) const {
+    const std::int64_t margin = m_settings.pieceMargin ? m_settings.pieceMargin() : 25;
+    const auto at = cart_ops::scannedLevel(item.pack(), pieces);
+    if (!at)
+        return lineFromItem(item, std::nullopt, 1, margin);
+    return lineFromItem(item, at->first, at->second, margin);
+}
+
 void Cart::increment(const QString& productId) {
     if (!editable())
         return;

@@ -85,6 +85,9 @@ public:
     // A scan of `pieces`: one default-level unit for 1 or fewer, else the
     // largest level that divides.
     void addScanned(const CatalogueItem& item, std::int64_t pieces);
+    // The line such a scan adds, priced with this cart's piece margin (for a
+    // bill that is not in the cart).
+    CartLine scannedLine(const CatalogueItem& item, std::int64_t pieces) const;
     void increment(const QString& productId);
     void decrement(const QString& productId);
     void setQty(const QString& productId, std::int64_t qty);

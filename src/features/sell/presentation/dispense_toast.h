@@ -1,0 +1,44 @@
+#pragma once
+
+#include "domain/sale/dispense_notice.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace velora {
+
+class ClockTimer;
+class ProviderContainer;
+class ToastPill;
+
+// The reminder that a product just added needs a prescription or is
+// controlled: a pill at the top centre for 4.2 s. The screen that also hosts
+// the kit toast says when a kit addition shows (setKitToastShowing), and the
+// pill then rests below it. Hiding it clears the last dispense notice.
+// Hidden, it lets every press through.
+class DispenseToast : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kShowMs = 4200;
+    static constexpr int kTop = 24;
+    static constexpr int kBelowKitTop = 82;
+
+    DispenseToast(ProviderContainer& container, QWidget* host);
+    ~DispenseToast() override;
+
+    ToastPill* pill() const { return m_pill; }
+    void setKitToastShowing(bool showing);
+
+private:
+    void showNotice(const DispenseNotice& notice);
+    void hideToast();
+
+    ProviderContainer& m_container;
+    ToastPill* m_pill;
+    std::optional<DispenseNotice> m_previous;
+    std::unique_ptr<ClockTimer> m_timer;
+};
+
+}  // namespace velora

@@ -1,0 +1,180 @@
+#include "features/sell/presentation/toast_pill_p.h"
+
+#include "kit/icon/ic.h"
+#include "kit/layout/paint_direction.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/rounded_box.h"
+#include "kit/theme/shadow_painter.h"
+#include "kit/theme/tokens.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace velora {
+
+namespace {
+
+constexpr qreal kToastPillCircle = 24;
+constexpr qreal kToastPillPadX = 14;
+constexpr qreal kToastPillPadY = 10;
+constexpr qreal kToastPillShadow = 14;
+
+QEasingCurve toastPillCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.22, 0.61), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+}  // namespace
+
+ToastPill::ToastPill(qreal maxWidth, int detailLines, QWidget* parent)
+    : QWidget(parent), m_maxWidth(maxWidth) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("إخفاء"));
+    m_title = new TextBlock(QString(), AppText::sans(13).withWeight(700).withColor(T::white), this);
+    m_title->setObjectName(QStringLiteral("toastTitle"));
+    m_title->setSingleLine(true);
+    m_detail =
+        new TextBlock(QString(), AppText::sans(12).withColor(T::withAlpha(T::white, 0xB3)), this);
+    m_detail->setObjectName(QStringLiteral("toastDetail"));
+    m_detail->setMaxLines(detailLines);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_detail->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(dpi(2));
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    auto* row = new QHBoxLayout(this);
+    const int pad = dpi(kToastPillShadow);
+    // The wider margin holds the circle at the start (mirrored right to left).
+    row->setContentsMargins(pad + dpi(kToastPillPadX) + dpi(kToastPillCircle) + dpi(10),
+                            pad + dpi(kToastPillPadY), pad + dpi(kToastPillPadX),
+                            pad + dpi(kToastPillPadY));
+    row->addLayout(texts, 1);
+    // Margins are not mirrored by the layout: the circle's side is the start.
+    if (isRightToLeft()) {
+        const QMargins m = row->contentsMargins();
+        row->setContentsMargins(m.right(), m.top(), m.left(), m.bottom());
+    }
+
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(300);
+    m_slide->setEasingCurve(toastPillCurve());
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_progress = v.toReal();
+        place();
+    });
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(150);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_opacity = v.toReal();
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (!m_shown)
+            hide();
+    });
+    m_move = new QVariantAnimation(this);
+    m_move->setDuration(150);
+    connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shownTop = v.toReal();
+        place();
+    });
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+}
+
+void ToastPill::setContent(PosIcon icon, const QColor& circle, const QString& title,
+                           const QString& detail) {
+    m_icon = icon;
+    m_circle = circle;
+    m_title->setText(title);
+    m_detail->setText(detail);
+    m_detail->setVisible(!detail.isEmpty());
+    place();
+    update();
+}
+
+void ToastPill::setRestingTop(qreal top) {
+    if (qFuzzyCompare(top, m_top))
+        return;
+    m_top = top;
+    m_move->stop();
+    m_move->setStartValue(m_shownTop);
+    m_move->setEndValue(top);
+    m_move->start();
+}
+
+void ToastPill::setShown(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (shown) {
+        show();
+        raise();
+    }
+    for (auto* animation : {m_slide, m_fade}) {
+        animation->stop();
+        animation->setStartValue(animation == m_slide ? m_progress : m_opacity);
+        animation->setEndValue(shown ? 1.0 : 0.0);
+        animation->start();
+    }
+}
+
+void ToastPill::place() {
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const int pad = dpi(kToastPillShadow);
+    const int width = std::min(host->width() - 2 * dpi(16) + 2 * pad, dpi(m_maxWidth) + 2 * pad);
+    const int height = layout() ? layout()->heightForWidth(width) : sizeHint().height();
+    const qreal rest = dp(m_shownTop) - pad;
+    const qreal above = -1.6 * (height - 2 * pad) - pad;
+    const int y = qRound(above + (rest - above) * m_progress);
+    setGeometry((host->width() - width) / 2, y, width, std::max(height, 0));
+}
+
+bool ToastPill::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastPill::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_shown && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+void ToastPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
+    const int pad = dpi(kToastPillShadow);
+    const QRectF pill = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
+    const qreal radius = dp(16);
+    paintShadows(p, pill, radius, T::lift(T::black, dp(12), 0x40, dp(4)));
+    paintRoundedBox(p, pill, radius, Roles::ink.base);
+    const PaintDirection dir(this);
+    const qreal side = dp(kToastPillCircle);
+    const QRectF band =
+        dir.atStart(pill.adjusted(dp(kToastPillPadX), 0, -dp(kToastPillPadX), 0), side);
+    const QRectF circle(band.x(), pill.top() + dp(kToastPillPadY), side, side);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_circle);
+    p.drawEllipse(circle);
+    Ic::paint(p, circle.adjusted(dp(5), dp(5), -dp(5), -dp(5)), m_icon, T::white);
+}
+
+}  // namespace velora

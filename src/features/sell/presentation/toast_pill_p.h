@@ -1,0 +1,60 @@
+#pragma once
+
+#include "kit/icon/pos_icon.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace velora {
+
+class TextBlock;
+
+// The dark pill the sell screens' toasts float at the top centre of their
+// parent: a coloured circle with a white icon, a bold title and a second
+// line. Shown, it slides in from above and fades in; hidden, it slides and
+// fades out and then lets every press through to the screen below.
+class ToastPill : public QWidget {
+    Q_OBJECT
+public:
+    ToastPill(qreal maxWidth, int detailLines, QWidget* parent);
+
+    void setContent(PosIcon icon, const QColor& circle, const QString& title,
+                    const QString& detail);
+    // Where it rests, from the top of its parent; moving there animates.
+    void setRestingTop(qreal top);
+    void setShown(bool shown);
+    bool isShown() const { return m_shown; }
+    void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
+    // How far in it is: 0 hidden above, 1 resting.
+    qreal progress() const { return m_progress; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    qreal m_maxWidth;
+    PosIcon m_icon = PosIcon::alert;
+    QColor m_circle;
+    TextBlock* m_title;
+    TextBlock* m_detail;
+    bool m_shown = false;
+    qreal m_progress = 0;
+    qreal m_opacity = 0;
+    qreal m_top = 24;
+    qreal m_shownTop = 24;
+    QVariantAnimation* m_slide;
+    QVariantAnimation* m_fade;
+    QVariantAnimation* m_move;
+    std::function<void()> m_onTap;
+};
+
+}  // namespace velora
