@@ -136,6 +136,16 @@ protected:
         return out;
     }
 
+    // The code the scanner test recorded last, if any.
+    std::optional<QString> lastObserved() {
+        const auto& last = m_container->read(lastScanProvider).state();
+        if (!last)
+            return std::nullopt;
+        if (const auto* observed = std::get_if<ScanObserved>(&*last))
+            return observed->code;
+        return std::nullopt;
+    }
+
     SellPage* m_page = nullptr;
 };
 
@@ -215,14 +225,13 @@ TEST_F(SellPageScreen, EnterRoutesTheTrimmedTextLikeAScanAndKeepsTheFocus) {
     // Blanks only: nothing is routed and the blanks stay.
     typeText(QStringLiteral("   "));
     press(Qt::Key_Return);
-    EXPECT_FALSE(m_container->read(scanRouterProvider).state().lastObserved);
+    EXPECT_FALSE(lastObserved());
     EXPECT_EQ(search()->text(), QStringLiteral("   "));
 
     search()->clear();
     typeText(QStringLiteral("  6291100012345 "));
     press(Qt::Key_Return);
-    EXPECT_EQ(m_container->read(scanRouterProvider).state().lastObserved,
-              QStringLiteral("6291100012345"));
+    EXPECT_EQ(lastObserved(), QStringLiteral("6291100012345"));
     EXPECT_EQ(search()->text(), QString());
     EXPECT_EQ(m_container->read(productSearchProvider).state(), QString());
     EXPECT_TRUE(search()->hasFocus());
