@@ -4,7 +4,9 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/scanner/presentation/scan_banner.h"
 #include "features/sell/application/sell_page_view.h"
+#include "features/sell/presentation/dispense_toast.h"
 #include "features/sell/presentation/product_grid.h"
 #include "features/sell/presentation/sell_filter_bar.h"
 #include "kit/controls/loading_pane.h"
@@ -52,6 +54,9 @@ SellPage::SellPage(ProviderContainer& container, QWidget* parent)
                               },
                               kits, this);
     column->addWidget(m_bar);
+    // What became of the last scan, between the bar and the products (the
+    // link prompt belongs to the buy screen).
+    column->addWidget(new ScanBanner(container, false, this));
 
     m_area = new QStackedWidget(this);
     m_area->setObjectName(QStringLiteral("sellProducts"));
@@ -92,6 +97,9 @@ SellPage::SellPage(ProviderContainer& container, QWidget* parent)
         m_toast = factory(container, this);
     if (m_toast)
         m_toast->raise();
+    // Over the whole page: a prescription or controlled product just put on
+    // the bill.
+    new DispenseToast(container, this);
 
     m_watch = new LayoutWatch(this, [this](const PosLayout&) { show(m_view->state()); });
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
