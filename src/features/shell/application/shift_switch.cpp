@@ -1,14 +1,6 @@
 #include "features/shell/application/shift_switch.h"
 
-#include "core/providers/provider_container.h"
-#include "core/session/app_session_providers.h"
-
 namespace velora {
-
-QCoro::Task<> askShiftSwitch(QWidget*, ProviderContainer* container, QString, QString) {
-    container->read(sessionUnlockedProvider).lock();
-    co_return;
-}
 
 QString roleLabelOf(const QString& role) {
     if (role == QLatin1String("owner")) {

@@ -10,9 +10,10 @@ namespace velora {
 class ProviderContainer;
 
 // The person block of the rail and the launcher: hands the till over by
-// locking the terminal, so the next person unlocks with their PIN. Asking
-// whether to end the shift first belongs to the shift hand-over, which
-// offers it from the session pill for now.
+// locking the terminal, so the next person unlocks with their PIN; with a
+// shift open for posting it first asks whether to end the shift (the
+// question and the hand-over dialog are screens of their own, so it is
+// defined with the shell's screens).
 QCoro::Task<> askShiftSwitch(QWidget* context, ProviderContainer* container, QString name,
                              QString roleLabel);
 

@@ -1,0 +1,96 @@
+#include "features/shell/application/shift_switch.h"
+
+#include "core/providers/provider_container.h"
+#include "core/session/app_session_providers.h"
+#include "core/session/session_providers.h"
+#include "features/shifts/presentation/close_shift_dialog.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_text.h"
+#include "kit/theme/tokens.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace velora {
+
+namespace {
+
+enum class ShiftSwitchAnswer { handOver, lock };
+
+ModalBuilder shiftSwitchBuilder(QString name, QString roleLabel) {
+    return [name, roleLabel](OverlayRoute& route) -> QWidget* {
+        QPointer<OverlayRoute> r(&route);
+        auto* question = new TextBlock(QStringLiteral("هل تريد إنهاء الجلسة؟"),
+                                       AppText::sans(14).withWeight(800).withColor(T::ink));
+        question->setObjectName(QStringLiteral("shiftSwitchQuestion"));
+        auto* why = new TextBlock(
+            QStringLiteral("إنهاء الجلسة يسلّمها للموظف التالي. «قفل فقط» يبقي جلستك مفتوحة "
+                           "ويقفل الشاشة."),
+            AppText::sans(12.5).withColor(T::muted).withLineHeight(1.6));
+        auto* handOver = new PosModalButton(
+            QStringLiteral("نعم، إنهاء الجلسة"),
+            [r] {
+                if (r)
+                    r->closeWith(ShiftSwitchAnswer::handOver);
+            },
+            PosModalButtonKind::brand, PosIcon::check);
+        handOver->setObjectName(QStringLiteral("shiftSwitchHandOver"));
+        auto* lock = new PosModalButton(
+            QStringLiteral("لا، قفل فقط"),
+            [r] {
+                if (r)
+                    r->closeWith(ShiftSwitchAnswer::lock);
+            },
+            PosModalButtonKind::ghost);
+        lock->setObjectName(QStringLiteral("shiftSwitchLock"));
+        auto* modal =
+            new PosModal(QStringLiteral("تبديل الشفت"), PosIcon::clock, {question, why},
+                         new PosModalFooter({lock, handOver}),
+                         PosModalOptions{.subtitle = name + QStringLiteral(" · ") + roleLabel,
+                                         .tone = PosModalTone::brand,
+                                         .size = PosModalSize::sm,
+                                         .ltr = false});
+        modal->setObjectName(QStringLiteral("shiftSwitchModal"));
+        return modal;
+    };
+}
+
+void shiftSwitchLock(ProviderContainer* container) {
+    container->read(sessionUnlockedProvider).lock();
+}
+
+}  // namespace
+
+// The person block of the rail and the launcher. With a shift open for
+// posting it asks first whether to hand the shift over; otherwise, or for
+// "لا، قفل فقط", it locks at once. Closing the question, or the calling
+// screen going away, locks nothing; a hand-over locks only once the shift
+// is closed.
+QCoro::Task<> askShiftSwitch(QWidget* context, ProviderContainer* container, QString name,
+                             QString roleLabel) {
+    if (!std::holds_alternative<PostingContext>(container->read(postingGateProvider))) {
+        shiftSwitchLock(container);
+        co_return;
+    }
+    QPointer<QWidget> screen(context);
+    auto asking = showPosModal<ShiftSwitchAnswer>(context, shiftSwitchBuilder(name, roleLabel));
+    const std::optional<ShiftSwitchAnswer> answer = co_await std::move(asking);
+    if (!answer || !screen)
+        co_return;
+    if (*answer == ShiftSwitchAnswer::lock) {
+        shiftSwitchLock(container);
+        co_return;
+    }
+    showCloseShiftDialog(screen.data(), *container, [container, screen](bool closed) {
+        if (closed && screen)
+            shiftSwitchLock(container);
+    });
+}
+
+}  // namespace velora
