@@ -2,6 +2,7 @@
 
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
+#include "kit/layout/capped_scroll_area.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_field.h"
@@ -30,41 +31,6 @@
 namespace velora {
 
 namespace {
-
-// A list that is as tall as its rows up to a cap, and scrolls beyond it.
-class CustomerPickerScroll : public QScrollArea {
-public:
-    CustomerPickerScroll(const QString& objectName, int cap) : m_cap(cap) {
-        setObjectName(objectName);
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        // Tab walks the rows, not the list itself.
-        setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void setRows(QWidget* rows) {
-        setWidget(rows);
-        rows->installEventFilter(this);
-    }
-    QSize sizeHint() const override {
-        const int rows = widget() ? widget()->sizeHint().height() : 0;
-        return {QScrollArea::sizeHint().width(), std::min(dpi(m_cap), rows)};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-private:
-    int m_cap;
-};
 
 PagePillOptions customerPickerPill(const DebtPill& pill) {
     switch (pill.tone) {
@@ -151,7 +117,7 @@ public:
         connect(m_search->edit(), &QLineEdit::textChanged, this,
                 [this](const QString& t) { m_view->setSearch(t); });
 
-        m_results = new CustomerPickerScroll(QStringLiteral("customerPickerResults"), 290);
+        m_results = new CappedScrollArea(QStringLiteral("customerPickerResults"), 290);
         auto* list = new QWidget;
         m_list = new QVBoxLayout(list);
         m_list->setContentsMargins(0, 0, 0, 0);
@@ -209,7 +175,7 @@ private:
     QPointer<OverlayRoute> m_route;
     CustomerPickerViewHolder* m_view;
     ModalTextField* m_search;
-    CustomerPickerScroll* m_results;
+    CappedScrollArea* m_results;
     QVBoxLayout* m_list;
 };
 

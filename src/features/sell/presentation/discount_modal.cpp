@@ -5,6 +5,7 @@
 #include "kit/catalogue/product_name.h"
 #include "kit/controls/dashed_rule.h"
 #include "kit/controls/hover_button.h"
+#include "kit/layout/capped_scroll_area.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_chips.h"
 #include "kit/modal/modal_note.h"
@@ -35,41 +36,6 @@ namespace {
 
 // Marks the tabs and chips on which Enter applies the dialog.
 constexpr const char* kDiscountEntersApply = "discountEntersApply";
-
-// A list that is as tall as its rows up to a cap, and scrolls beyond it.
-class DiscountLinesScroll : public QScrollArea {
-public:
-    DiscountLinesScroll(const QString& objectName, int cap) : m_cap(cap) {
-        setObjectName(objectName);
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        // Tab walks the rows, not the list itself.
-        setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void setRows(QWidget* rows) {
-        setWidget(rows);
-        rows->installEventFilter(this);
-    }
-    QSize sizeHint() const override {
-        const int rows = widget() ? widget()->sizeHint().height() : 0;
-        return {QScrollArea::sizeHint().width(), std::min(dpi(m_cap), rows)};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-private:
-    int m_cap;
-};
 
 // A mode tab: its name over the line that says what it does.
 HoverButton* discountModeTab(const QString& title, const QString& caption, const bool* on,
@@ -270,7 +236,7 @@ public:
         watchBlur(m_invoiceAmount, [this] { m_view->commitInvoice(); });
 
         // Line mode.
-        m_lineBody = new DiscountLinesScroll(QStringLiteral("discountLines"), 230);
+        m_lineBody = new CappedScrollArea(QStringLiteral("discountLines"), 230);
         auto* lines = new QWidget;
         auto* lineColumn = new QVBoxLayout(lines);
         lineColumn->setContentsMargins(dpi(4), 0, dpi(4), 0);
@@ -460,7 +426,7 @@ private:
     ModalTextField* m_invoiceAmount;
     ModalChipsBase* m_chips = nullptr;
     QStringList m_chipLabels;
-    DiscountLinesScroll* m_lineBody;
+    CappedScrollArea* m_lineBody;
     QHash<QString, DiscountLineRowWidget*> m_rows;
     QHash<QObject*, std::function<void()>> m_blurs;
     DiscountSummaryRow m_subtotal;
