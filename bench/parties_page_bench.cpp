@@ -22,6 +22,7 @@
 #include "kit/page/page_body.h"
 #include "kit/page/page_fab.h"
 #include "kit/theme/app_theme.h"
+#include "table_bench_steps.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -212,40 +213,8 @@ void BM_PartiesPageKeystroke(benchmark::State& state) {
 
 void BM_BareTableFilter(benchmark::State& state) {
     auto model = partiesBenchBareModel();
-    QSortFilterProxyModel proxy;
-    proxy.setSourceModel(model.get());
-    proxy.setFilterKeyColumn(1);
-    QTableView view;
-    view.setModel(&proxy);
-    view.resize(1366, 900);
-    view.show();
-    QCoreApplication::processEvents();
     const QString texts[] = {QStringLiteral("0771"), QStringLiteral("077")};
-    int i = 0;
-    qint64 longest = 0;
-    QElapsedTimer turn;
-    for (auto _ : state) {
-        turn.start();
-        proxy.setFilterFixedString(texts[i++ % 2]);
-        view.viewport()->repaint();
-        longest = std::max(longest, turn.nsecsElapsed());
-    }
-    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
-}
-
-void partiesBenchScroll(benchmark::State& state, QScrollBar* bar, QWidget* viewport) {
-    qint64 longest = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        int next = bar->value() + 3 * 64;
-        if (next > bar->maximum())
-            next = 0;
-        timer.start();
-        bar->setValue(next);
-        viewport->repaint();
-        longest = std::max(longest, timer.nsecsElapsed());
-    }
-    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    velora::bench::bareTableFilter(state, model.get(), 1, {1366, 900}, texts);
 }
 
 void BM_PartiesPageScroll(benchmark::State& state) {
@@ -253,18 +222,12 @@ void BM_PartiesPageScroll(benchmark::State& state) {
     qint64 longest = 0;
     rig.open(longest);
     QScrollArea* area = rig.scope->findChild<PageBody*>()->scrollArea();
-    partiesBenchScroll(state, area->verticalScrollBar(), area->viewport());
+    velora::bench::scrollSteps(state, area->verticalScrollBar(), area->viewport(), 64);
 }
 
 void BM_BareTableScroll(benchmark::State& state) {
     auto model = partiesBenchBareModel();
-    QTableView view;
-    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view.setModel(model.get());
-    view.resize(1366, 900);
-    view.show();
-    QCoreApplication::processEvents();
-    partiesBenchScroll(state, view.verticalScrollBar(), view.viewport());
+    velora::bench::bareTableScroll(state, model.get(), {1366, 900}, 64);
 }
 
 #define VELORA_PARTIES_BENCH(fn)        \

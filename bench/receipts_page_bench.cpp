@@ -25,6 +25,7 @@
 #include "kit/page/page_fab.h"
 #include "kit/page/page_table.h"
 #include "kit/theme/app_theme.h"
+#include "table_bench_steps.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -222,40 +223,8 @@ void BM_ReceiptsPageKeystroke(benchmark::State& state) {
 
 void BM_BareTableFilter(benchmark::State& state) {
     auto model = pageBenchBareModel();
-    QSortFilterProxyModel proxy;
-    proxy.setSourceModel(model.get());
-    proxy.setFilterKeyColumn(0);
-    QTableView view;
-    view.setModel(&proxy);
-    view.resize(1280, 800);
-    view.show();
-    QCoreApplication::processEvents();
     const QString texts[] = {QStringLiteral("T1-0999"), QStringLiteral("T1-0998")};
-    int i = 0;
-    qint64 longest = 0;
-    QElapsedTimer turn;
-    for (auto _ : state) {
-        turn.start();
-        proxy.setFilterFixedString(texts[i++ % 2]);
-        view.viewport()->repaint();
-        longest = std::max(longest, turn.nsecsElapsed());
-    }
-    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
-}
-
-void pageBenchScroll(benchmark::State& state, QScrollBar* bar, QWidget* viewport) {
-    qint64 longest = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        int next = bar->value() + 3 * 68;
-        if (next > bar->maximum())
-            next = 0;
-        timer.start();
-        bar->setValue(next);
-        viewport->repaint();
-        longest = std::max(longest, timer.nsecsElapsed());
-    }
-    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    velora::bench::bareTableFilter(state, model.get(), 0, {1280, 800}, texts);
 }
 
 void BM_ReceiptsPageScroll(benchmark::State& state) {
@@ -263,18 +232,12 @@ void BM_ReceiptsPageScroll(benchmark::State& state) {
     qint64 longest = 0;
     rig.open(longest);
     QScrollArea* area = rig.scope->findChild<PageBody*>()->scrollArea();
-    pageBenchScroll(state, area->verticalScrollBar(), area->viewport());
+    velora::bench::scrollSteps(state, area->verticalScrollBar(), area->viewport(), 68);
 }
 
 void BM_BareTableScroll(benchmark::State& state) {
     auto model = pageBenchBareModel();
-    QTableView view;
-    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view.setModel(model.get());
-    view.resize(1280, 800);
-    view.show();
-    QCoreApplication::processEvents();
-    pageBenchScroll(state, view.verticalScrollBar(), view.viewport());
+    velora::bench::bareTableScroll(state, model.get(), {1280, 800}, 68);
 }
 
 #define VELORA_PAGE_BENCH(fn)           \
