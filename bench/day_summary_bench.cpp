@@ -126,7 +126,8 @@ void BM_BareSummaryStatements(benchmark::State& state) {
     const QString weekAgo = DaySummaryRepository::daysBefore(kSummaryDay, 7);
     for (auto _ : state) {
         int rows = 0;
-        rows += stepThrough(c, DayClosureRepository::kFrozenSql, {kSummaryDay, QStringLiteral("-")});
+        rows +=
+            stepThrough(c, DayClosureRepository::kFrozenSql, {kSummaryDay, QStringLiteral("-")});
         rows += stepThrough(c, DaySummaryRepository::kHourlySql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTopSoldSql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTopReturnedSql, {kSummaryDay});
