@@ -6,9 +6,12 @@
 #include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_providers.h"
 #include "features/parties/presentation/bonus_dialogs.h"
+#include "features/parties/presentation/bonus_page.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
+#include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/page/page_button.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -141,6 +144,50 @@ TEST_F(BonusScreensTest, CashWithoutAnOpenShiftIsRefusedInTheDialog) {
     EXPECT_EQ(count("SELECT count(*) FROM rep_bonus_entries"), 0);
     route->dismiss();
     settleUntil([&] { return !route; });
+}
+
+TEST_F(BonusScreensTest, WorklistOpensTheCashDialogByKeyboard) {
+    struct Size {
+        int width;
+        int height;
+        const char* tag;
+    };
+    for (const Size size : {Size{1280, 800, "desktop"}, Size{420, 820, "phone"}}) {
+        auto* w = window(size.width, size.height);
+        auto* page = new BonusPage(*m_container);
+        w->setCentralWidget(page);
+        settleUntil([&] { return part("bonusAct:k1") != nullptr; }, 3000);
+        ASSERT_NE(part("bonusAct:k1"), nullptr);
+        EXPECT_EQ(part("bonusWriteOff:k1"), nullptr) << "no write-off right";
+        snapshot(QStringLiteral("bonus-worklist-%1.png").arg(QLatin1String(size.tag)));
+        tabTo(part("bonusAct:k1"));
+        QTest::keyClick(part("bonusAct:k1"), Qt::Key_Space);
+        settleUntil([&] { return part("cashBonusAmount") != nullptr; }, 3000);
+        ASSERT_NE(part("cashBonusAmount"), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settleUntil([&] { return part("cashBonusAmount") == nullptr; });
+    }
+}
+
+// A refused new date is told in a snack bar, not dropped in silence.
+TEST_F(BonusScreensTest, ARefusedRescheduleShowsInASnackBar) {
+    sql({"DELETE FROM role_permissions"});
+    auto* w = window(1280, 800);
+    auto* page = new BonusPage(*m_container);
+    w->setCentralWidget(page);
+    settleUntil([&] { return part("bonusDate:k1") != nullptr; }, 3000);
+    ASSERT_NE(part("bonusDate:k1"), nullptr);
+    tabTo(part("bonusDate:k1"));
+    QTest::keyClick(part("bonusDate:k1"), Qt::Key_Space);
+    settleUntil([&] { return part("dayCell_20") != nullptr; }, 3000);
+    ASSERT_NE(part("dayCell_20"), nullptr);
+    tabTo(part("dayCell_20"));
+    QTest::keyClick(part("dayCell_20"), Qt::Key_Space);
+    auto* messenger = FloatingMessenger::of(page);
+    settleUntil([&] { return messenger && messenger->current() != nullptr; }, 3000);
+    ASSERT_TRUE(messenger && messenger->current());
+    snapshot(QStringLiteral("bonus-worklist-refused.png"));
+    EXPECT_EQ(count("SELECT count(*) FROM rep_bonus_commitments WHERE expected_by IS NOT NULL"), 0);
 }
 
 }  // namespace
