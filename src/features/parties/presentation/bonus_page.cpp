@@ -10,6 +10,7 @@
 #include "data/parties/rep_providers.h"
 #include "domain/sale/sale_failure.h"
 #include "features/parties/presentation/bonus_dialogs.h"
+#include "kit/layout/flow_layout.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/nav/page_search_field.h"
@@ -99,8 +100,8 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
     bars->addWidget(search);
     auto* chips = new QWidget;
     chips->setObjectName(QStringLiteral("bonusChips"));
-    new QHBoxLayout(chips);
-    chips->layout()->setContentsMargins(0, 0, 0, 0);
+    // Chips wrap onto a second line on narrow screens instead of shrinking.
+    new FlowLayout(chips, dp(8), dp(8));
     bars->addWidget(chips);
     m_body->addWidget(m_bars);
 
@@ -163,7 +164,6 @@ void BonusPage::refresh() {
         c->setObjectName(QStringLiteral("bonusChip%1").arg(static_cast<int>(filter)));
         chips->layout()->addWidget(c);
     }
-    static_cast<QHBoxLayout*>(chips->layout())->addStretch(1);
 
     clearLayout(m_list);
     if (v.emptySubtitle) {
@@ -191,29 +191,35 @@ void BonusPage::refresh() {
         for (const BonusWorklistRow& r : g.rows) {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("bonusRow:") + r.commitmentId);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(dpi(8), dpi(4), dpi(8), dpi(4));
-            auto* name = new QVBoxLayout;
-            name->addWidget(bonusPageText(r.title, 13, T::ink));
+            // The cells keep a readable width and wrap under each other on a
+            // phone.
+            auto* line = new FlowLayout(row, dp(12), dp(6));
+            const auto cell = [line](QList<TextBlock*> texts) {
+                auto* box = new QWidget;
+                box->setMinimumWidth(dpi(150));
+                auto* column = new QVBoxLayout(box);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(dpi(2));
+                for (TextBlock* t : texts)
+                    column->addWidget(t);
+                line->addWidget(box);
+            };
+            QList<TextBlock*> name{bonusPageText(r.title, 13, T::ink)};
             if (r.subtitle)
-                name->addWidget(bonusPageText(*r.subtitle, 11, T::muted, 500));
-            line->addLayout(name, 5);
-            auto* owed = new QVBoxLayout;
-            owed->addWidget(bonusPageText(r.owed, 13, T::ink));
+                name.append(bonusPageText(*r.subtitle, 11, T::muted, 500));
+            cell(name);
+            QList<TextBlock*> owed{bonusPageText(r.owed, 13, T::ink)};
             if (r.progressText)
-                owed->addWidget(bonusPageText(*r.progressText, 11, T::muted, 500));
-            line->addLayout(owed, 4);
-            auto* list = new QVBoxLayout;
-            list->addWidget(bonusPageText(r.list, 12, T::ink, 500));
-            list->addWidget(bonusPageText(r.promised, 11, T::muted, 500));
-            line->addLayout(list, 4);
-            auto* due = new QVBoxLayout;
+                owed.append(bonusPageText(*r.progressText, 11, T::muted, 500));
+            cell(owed);
+            cell({bonusPageText(r.list, 12, T::ink, 500),
+                  bonusPageText(r.promised, 11, T::muted, 500)});
             const QColor ink = bonusPageAgeInk(r.badge.age);
-            due->addWidget(bonusPageText(r.badge.date, 12, ink));
-            due->addWidget(bonusPageText(r.badge.status, 11, ink, 500));
+            QList<TextBlock*> due{bonusPageText(r.badge.date, 12, ink),
+                                  bonusPageText(r.badge.status, 11, ink, 500)};
             if (r.badge.deferred)
-                due->addWidget(bonusPageText(*r.badge.deferred, 11, T::muted, 500));
-            line->addLayout(due, 4);
+                due.append(bonusPageText(*r.badge.deferred, 11, T::muted, 500));
+            cell(due);
 
             const QString id = r.commitmentId;
             PageButtonOptions primary;
