@@ -8,6 +8,7 @@
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/parties/presentation/bonus_page.h"
 #include "features/parties/presentation/parties_page.h"
 #include "features/parties/presentation/vouchers_page.h"
 #include "features/printing/application/printing.h"
@@ -42,6 +43,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new KitsPage(c); });
     setPageFactory(Destination::customers,
                    [](ProviderContainer& c) -> QWidget* { return new PartiesPage(c); });
+    setPageFactory(Destination::bonus,
+                   [](ProviderContainer& c) -> QWidget* { return new BonusPage(c); });
     setPageFactory(Destination::sell,
                    [](ProviderContainer& c) -> QWidget* { return new SellPage(c); });
     setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {

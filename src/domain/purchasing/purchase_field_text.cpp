@@ -1,6 +1,7 @@
 #include "domain/purchasing/purchase_field_text.h"
 
 #include "domain/common/bidi_text.h"
+#include "domain/common/digits.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,12 +21,14 @@ QString purchaseFieldTextDigitsOf(const QString& text) {
 }  // namespace
 
 ExpiryReading readExpiry(const QString& typed) {
-    const QString text = typed.trimmed();
+    const QString text = westernDigits(typed).trimmed();
     if (text.isEmpty())
         return {};
     QString monthDigits;
     QString yearDigits;
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    // "/", "-" and "." all split the month from the year ("3-2027", "3.27").
+    static const QRegularExpression separator(QStringLiteral("[/\\-.]"));
+    const qsizetype slash = text.indexOf(separator);
     if (slash >= 0) {
         monthDigits = purchaseFieldTextDigitsOf(text.left(slash));
         yearDigits = purchaseFieldTextDigitsOf(text.mid(slash + 1));

@@ -21,9 +21,9 @@ struct ExpiryReading {
     friend bool operator==(const ExpiryReading&, const ExpiryReading&) = default;
 };
 
-// "3/26", "0326" and "032026" are March 2026; a two-digit year is 20YY, a
-// four-digit one must be 2000..2099. "03/20" is partial (a four-digit year
-// being typed), not May 2020; "13/26", "0/26" and "3/2199" are bad.
+// "3/26", "3-26", "3.2026", "0326", "032026" and "٠٣/٢٠٢٦" are March 2026; a
+// two-digit year is 20YY, a four-digit one must be 2000..2099. "03/20" is partial (a four-digit
+// year being typed), not May 2020; "13/26", "0/26" and "3/2199" are bad.
 ExpiryReading readExpiry(const QString& text);
 
 // The month of a typed expiry, or none while it is empty, partial or bad.

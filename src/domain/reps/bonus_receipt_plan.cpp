@@ -192,7 +192,10 @@ void BonusReceiptPlan::assertBalanced() const {
 
 std::optional<QString> bonusSampleRefusal(const QDate& expiry, std::int64_t minimumDays,
                                           const QDate& today) {
-    const std::int64_t d = bonusWholeDaysBetween(today, expiry);
+    // Like a purchased batch, a sample is good to the last day of its expiry
+    // month, and its shelf life is counted to that day.
+    const QDate lastDay = QDate(expiry.year(), expiry.month(), 1).addMonths(1).addDays(-1);
+    const std::int64_t d = bonusWholeDaysBetween(today, lastDay);
     if (d < 0)
         return QStringLiteral("انتهت صلاحيتها");
     if (d < minimumDays)

@@ -76,6 +76,7 @@ struct BonusReceiptPlan {
 
 // Why a received sample must be refused for its expiry ("انتهت صلاحيتها", or
 // the short-expiry text when fewer than `minimumDays` are left), else none.
+// The expiry is a month: the sample is good to that month's last day.
 std::optional<QString> bonusSampleRefusal(const QDate& expiry, std::int64_t minimumDays,
                                           const QDate& today);
 

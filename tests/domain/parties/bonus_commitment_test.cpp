@@ -304,9 +304,14 @@ TEST(BonusReceiptPlanBalance, EachInvariantRefusesATamperedPlan) {
     }
 }
 
+// A sample's expiry is a month (its first day); it is good to that month's
+// last day, as a purchased batch is. Today is 4 May 2026; 90 days from today
+// is 2 August.
 struct SampleCase {
     const char* name;
-    int expiresInDays;
+    QDate expiryMonth;
+    std::int64_t minimumDays;
+    QDate today;
     std::optional<const char*> refusal;
 };
 
@@ -314,23 +319,30 @@ class BonusSampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(BonusSampleTest, RefusesShortAndExpiredSamples) {
     const SampleCase& k = GetParam();
-    const auto refusal = bonusSampleRefusal(kBonusToday.addDays(k.expiresInDays), 90, kBonusToday);
+    const auto refusal = bonusSampleRefusal(k.expiryMonth, k.minimumDays, k.today);
     if (k.refusal)
         EXPECT_EQ(refusal, QString::fromUtf8(*k.refusal));
     else
         EXPECT_EQ(refusal, std::nullopt);
 }
 
+constexpr const char* kBonusShortText =
+    "صلاحية قصيرة — تُرفض العيّنة عند الاستلام كما تُرفض أي بضاعة قريبة الانتهاء";
+
 INSTANTIATE_TEST_SUITE_P(
     Expiries, BonusSampleTest,
-    ::testing::Values(SampleCase{"yesterday", -1, "انتهت صلاحيتها"},
-                      SampleCase{"in_89_days", 89,
-                                 "صلاحية قصيرة — تُرفض العيّنة عند الاستلام كما تُرفض أي بضاعة "
-                                 "قريبة الانتهاء"},
-                      SampleCase{"in_90_days", 90, std::nullopt},
-                      SampleCase{"today", 0,
-                                 "صلاحية قصيرة — تُرفض العيّنة عند الاستلام كما تُرفض أي بضاعة "
-                                 "قريبة الانتهاء"}),
+    ::testing::Values(
+        SampleCase{"last_month", QDate(2026, 4, 1), 90, kBonusToday, "انتهت صلاحيتها"},
+        // Not yet expired on the 4th of its own month: only short.
+        SampleCase{"this_month", QDate(2026, 5, 1), 90, kBonusToday, kBonusShortText},
+        SampleCase{"this_month_no_minimum", QDate(2026, 5, 1), 0, kBonusToday, std::nullopt},
+        SampleCase{"last_day_of_its_month", QDate(2026, 5, 1), 0, QDate(2026, 5, 31), std::nullopt},
+        SampleCase{"day_after_its_month", QDate(2026, 5, 1), 0, QDate(2026, 6, 1),
+                   "انتهت صلاحيتها"},
+        // July ends 88 days on: short. August ends 119 days on, though its
+        // first day is only 89 days on: accepted.
+        SampleCase{"july", QDate(2026, 7, 1), 90, kBonusToday, kBonusShortText},
+        SampleCase{"august", QDate(2026, 8, 1), 90, kBonusToday, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/parties/application/bonus_views.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace velora {
+
+class ProviderContainer;
+
+// The worklist of every open bonus commitment representatives owe: what is
+// owed, filters, search and grouping, and on each commitment the action that
+// settles it, a new expected date and, with the right, a write-off. It writes
+// only through the bonus repository; the watched lists redraw it.
+class BonusPage : public QWidget {
+public:
+    explicit BonusPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    void reschedule(const BonusCommitment& commitment, QWidget* anchor);
+    void writeOff(const BonusCommitment& commitment);
+    void refused(std::exception_ptr failure);
+    BonusCommitment commitmentOf(const QString& id) const;
+
+    ProviderContainer& m_container;
+    BonusWorklistInput m_input;
+    QVBoxLayout* m_body;
+    QWidget* m_bars;
+    QVBoxLayout* m_list;
+};
+
+}  // namespace velora

@@ -1,0 +1,220 @@
+#include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "core/utils/logger.h"
+#include "data/parties/rep_bonus_providers.h"
+#include "data/parties/rep_bonus_repository.h"
+#include "data/parties/rep_providers.h"
+#include "domain/common/new_id.h"
+#include "domain/sale/sale_failure.h"
+#include "features/parties/application/bonus_views.h"
+#include "features/parties/presentation/bonus_dialogs.h"
+#include "kit/layout/layout_clearing.h"
+#include "kit/modal/modal_field.h"
+#include "kit/modal/modal_note.h"
+#include "kit/modal/modal_segmented.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/modal/pos_modal_footer.h"
+#include "kit/modal/show_pos_modal.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/theme/display_scale.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+const Logger& cashBonusDialogLog() {
+    static const Logger logger(QStringLiteral("rep-bonus"));
+    return logger;
+}
+
+QVBoxLayout* cashBonusDialogHolder(QWidget*& box) {
+    box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(dpi(8));
+    return layout;
+}
+
+class CashBonusPage : public QWidget {
+public:
+    CashBonusPage(ProviderContainer& container, OverlayRoute& route, BonusCommitment commitment)
+        : m_container(container),
+          m_route(&route),
+          m_commitment(std::move(commitment)),
+          // One id for every try of this dialog, so a retry after a lost
+          // answer cannot book the money twice.
+          m_entryId(newId()),
+          m_in(cash_bonus_view::start(m_commitment)) {
+        const CashBonusView v = view();
+
+        ModalTextFieldOptions amountOptions;
+        amountOptions.hint = QStringLiteral("0");
+        amountOptions.suffix = QStringLiteral("د.ع");
+        amountOptions.mono = true;
+        amountOptions.ltr = true;
+        amountOptions.grouped = true;
+        amountOptions.autofocus = true;
+        amountOptions.keyboardType = Qt::ImhDigitsOnly;
+        amountOptions.onSubmitted = [this](const QString&) { save(); };
+        m_amount = new ModalTextField(amountOptions);
+        m_amount->setObjectName(QStringLiteral("cashBonusAmount"));
+        m_amount->setText(m_in.amount);
+        auto* amountField = new ModalField(
+            m_amount, {.label = QStringLiteral("المبلغ الواصل"), .required = true, .help = v.hint});
+
+        using Segments = ModalSegmented<CashSettlement>;
+        QList<Segments::Option> options;
+        for (CashSettlement s :
+             {CashSettlement::offInvoice, CashSettlement::toDrawer, CashSettlement::outside})
+            options.append({s, cash_settlement::label(s), std::nullopt});
+        m_settlement = new Segments(m_in.settlement, options, [this](CashSettlement s) {
+            m_in.settlement = s;
+            m_settlement->setValue(s);
+            refresh();
+        });
+        m_settlement->setObjectName(QStringLiteral("cashBonusSettlement"));
+        auto* settlementField = new ModalField(
+            m_settlement, {.label = QStringLiteral("طريقة التسوية"), .required = true});
+
+        QWidget* noteBox;
+        m_note = cashBonusDialogHolder(noteBox);
+        QWidget* remainBox;
+        m_remain = cashBonusDialogHolder(remainBox);
+        QWidget* errorBox;
+        m_error = cashBonusDialogHolder(errorBox);
+
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel->setObjectName(QStringLiteral("cashBonusCancel"));
+        m_save = new PosModalButton(QStringLiteral("تسجيل"), {}, PosModalButtonKind::brand,
+                                    PosIcon::check);
+        m_save->setObjectName(QStringLiteral("cashBonusSave"));
+        PosModalOptions modalOptions;
+        modalOptions.subtitle = v.subtitle.value_or(QString());
+        modalOptions.size = PosModalSize::sm;
+        auto* modal = new PosModal(QStringLiteral("تسجيل بونص نقدي"), PosIcon::wallet,
+                                   {amountField, settlementField, noteBox, remainBox, errorBox},
+                                   new PosModalFooter({m_save, m_cancel}), modalOptions, this);
+        modal->setObjectName(QStringLiteral("cashBonusModal"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(modal);
+
+        connect(m_amount->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+        container.listen(repsProvider, this, [this](const auto&) { refresh(); });
+        refresh();
+    }
+
+private:
+    CashBonusView view() const {
+        return cash_bonus_view::of(m_commitment, m_container.read(repsProvider).valueOr({}), m_in);
+    }
+    void refresh() {
+        m_in.amount = m_amount->text();
+        const CashBonusView v = view();
+        m_amount->setError(v.amountError);
+        if (v.note != m_shownNote) {
+            m_shownNote = v.note;
+            showNoteIn(m_note, QStringLiteral("cashBonusNote"), cash_bonus_view::noteText(v.note),
+                       v.note == CashBonusNote::drawer ? ModalNoteTone::info : ModalNoteTone::warn,
+                       v.note == CashBonusNote::drawer ? PosIcon::wallet : PosIcon::alert);
+        }
+        const QString remain = v.remainNote.value_or(QString());
+        if (remain != m_shownRemain) {
+            m_shownRemain = remain;
+            showNoteIn(m_remain, QStringLiteral("cashBonusRemain"), remain, ModalNoteTone::info);
+        }
+        const QString error = v.error.value_or(QString());
+        if (error != m_shownError) {
+            m_shownError = error;
+            showNoteIn(m_error, QStringLiteral("cashBonusError"), error, ModalNoteTone::warn);
+        }
+        m_save->setBusy(v.busy);
+        m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })
+                                        : std::function<void()>());
+        m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] { m_route->dismiss(); })
+                                            : std::function<void()>());
+    }
+    void save() {
+        m_in.amount = m_amount->text();
+        const CashBonusView v = view();
+        if (!v.saveEnabled)
+            return;
+        const PostingGate gate = m_container.read(postingGateProvider);
+        const auto* context = std::get_if<PostingContext>(&gate);
+        if (!context) {
+            m_in.error = bonus_views::gateClosedText();
+            refresh();
+            return;
+        }
+        m_in.busy = true;
+        m_in.error.reset();
+        refresh();
+        auto repository = m_container.read(repBonusRepositoryProvider);
+        runUnawaited(run(QPointer<CashBonusPage>(this), repository, m_entryId,
+                         repository->recordCashSettlement(v.amountIqd, m_commitment.id, *context,
+                                                          m_in.settlement, m_entryId)));
+    }
+    static QCoro::Task<> run(QPointer<CashBonusPage> self,
+                             std::shared_ptr<RepBonusRepository> /*alive while the task runs*/,
+                             QString entryId, QCoro::Task<> task) {
+        std::optional<QString> error;
+        try {
+            co_await std::move(task);
+        } catch (const SaleFailure&) {
+            error = bonus_views::failureText(std::current_exception());
+        } catch (...) {
+            cashBonusDialogLog().severe(
+                QStringLiteral("Cash bonus ") + entryId + QStringLiteral(" could not be saved"),
+                std::current_exception());
+            error = bonus_views::failureText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->m_in.busy = false;
+            self->m_in.error = error;
+            self->refresh();
+            co_return;
+        }
+        self->m_route->closeWith(true);
+    }
+
+    ProviderContainer& m_container;
+    QPointer<OverlayRoute> m_route;
+    BonusCommitment m_commitment;
+    QString m_entryId;
+    CashBonusInput m_in;
+    ModalTextField* m_amount;
+    ModalSegmented<CashSettlement>* m_settlement;
+    QVBoxLayout* m_note;
+    QVBoxLayout* m_remain;
+    QVBoxLayout* m_error;
+    std::optional<CashBonusNote> m_shownNote;
+    QString m_shownRemain;
+    QString m_shownError;
+    PosModalButton* m_cancel;
+    PosModalButton* m_save;
+};
+
+}  // namespace
+
+OverlayRoute* showCashBonusModal(QWidget* context, ProviderContainer& container,
+                                 BonusCommitment commitment,
+                                 std::function<void(std::optional<bool>)> onResult) {
+    ProviderContainer* c = &container;
+    return showPosModal<bool>(
+        context,
+        [c, commitment](OverlayRoute& route) -> QWidget* {
+            return new CashBonusPage(*c, route, commitment);
+        },
+        std::move(onResult));
+}
+
+}  // namespace velora

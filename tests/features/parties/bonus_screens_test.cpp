@@ -1,0 +1,194 @@
+// The bonus dialogs on screen, driven by keyboard and found by object name.
+
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "data/parties/rep_bonus_providers.h"
+#include "data/parties/rep_providers.h"
+#include "features/parties/presentation/bonus_dialogs.h"
+#include "features/parties/presentation/bonus_page.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_route.h"
+#include "kit/page/page_button.h"
+#include "support/rows.h"
+#include "support/screen_fixture.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace velora::testing {
+namespace {
+
+class BonusScreensTest : public ScreenFixture {
+protected:
+    BonusScreensTest() : ScreenFixture(QStringLiteral("bonus")) {}
+
+    std::vector<ProviderOverride> overrides() override { return {noCloudIdentity()}; }
+
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        std::vector<std::string> rows = {
+            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
+            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
+            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'manager', 1, 'x', 'x')",
+            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
+            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
+            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
+            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
+            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('rp1', 'ph', 'manager', 'receive_stock', 1, 'x')",
+            "INSERT INTO reps (id, pharmacy_id, name, company, is_active, created_at, "
+            "updated_at) VALUES ('r1', 'ph', 'سامر الجبوري', 'دلتا فارما', 1, 'x', 'x')",
+            "INSERT INTO rep_bonus_commitments (id, pharmacy_id, rep_id, kind, promised_qty, "
+            "promised_amount_iqd, promised_on, cash_settlement, created_at, created_by, "
+            "updated_at) VALUES ('k1', 'ph', 'r1', 'cash', 0, 1000000, '2026-03-01', "
+            "'cash', 'x', 'u1', 'x')",
+            shift({.id = "s1",
+                   .pharmacy_id = "ph",
+                   .terminal_id = "t1",
+                   .shift_no = "SHF-1",
+                   .status = "open",
+                   .opened_by = "u1",
+                   .opened_at = "2026-03-10T06:00:00.000Z",
+                   .business_date = "2026-03-10",
+                   .more = {{"created_at", "x"}, {"updated_at", "x"}}})};
+        sql(rows);
+        keep(postingGateProvider);
+        keep(currentProfileProvider);
+        keep(grantedPermissionsProvider);
+        keep(openBonusCommitmentsProvider);
+        keep(repsProvider);
+        settleUntil([&] {
+            return std::holds_alternative<PostingContext>(m_container->read(postingGateProvider)) &&
+                   m_container->read(openBonusCommitmentsProvider).valueOr({}).size() == 1;
+        });
+        ASSERT_TRUE(std::holds_alternative<PostingContext>(m_container->read(postingGateProvider)));
+    }
+
+    BonusCommitment openCommitment(const QString& id) {
+        for (const BonusCommitment& c : m_container->read(openBonusCommitmentsProvider).valueOr({}))
+            if (c.id == id)
+                return c;
+        ADD_FAILURE() << "no open commitment " << id.toStdString();
+        return {};
+    }
+    void tabTo(QWidget* target) {
+        for (int i = 0; i < 30 && !target->hasFocus(); ++i) {
+            QWidget* at = QApplication::focusWidget();
+            QTest::keyClick(at ? at : target->window(), Qt::Key_Tab);
+        }
+        ASSERT_TRUE(target->hasFocus()) << target->objectName().toStdString();
+    }
+};
+
+TEST_F(BonusScreensTest, RecordCashByKeyboardAndSeeTheDrawer) {
+    struct Size {
+        int width;
+        int height;
+        const char* tag;
+    };
+    // At phone width Escape closes with nothing written; at desktop width
+    // Enter records.
+    for (const Size size : {Size{420, 820, "phone"}, Size{1280, 800, "desktop"}}) {
+        auto* w = window(size.width, size.height);
+        w->setCentralWidget(new QWidget);
+        QPointer<OverlayRoute> route =
+            showCashBonusModal(w->centralWidget(), *m_container, openCommitment("k1"));
+        settleUntil([&] { return route && route->isVisible(); }, 3000);
+        auto* amount = part<ModalTextField>("cashBonusAmount");
+        ASSERT_NE(amount, nullptr);
+        settleUntil([&] { return amount->edit()->hasFocus(); });
+        EXPECT_EQ(amount->text(), QStringLiteral("1000000"));
+        ASSERT_NE(part("cashBonusNote"), nullptr);  // its own settlement: into the drawer
+        // Part of it: what stays owed is told.
+        amount->edit()->selectAll();
+        QTest::keyClicks(amount->edit(), QStringLiteral("250000"));
+        settleUntil([&] { return part("cashBonusRemain") != nullptr; });
+        snapshot(QStringLiteral("cash-bonus-%1.png").arg(QLatin1String(size.tag)));
+        if (QLatin1String(size.tag) == QLatin1String("phone")) {
+            QTest::keyClick(amount->edit(), Qt::Key_Escape);
+            settleUntil([&] { return !route; });
+            continue;
+        }
+        QTest::keyClick(amount->edit(), Qt::Key_Return);
+        settleUntil([&] { return !route; }, 5000);
+        ASSERT_FALSE(route);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM cash_ledger WHERE entry_type = 'rep_bonus_cash_in' AND "
+                    "amount_iqd = 250000 AND shift_id = 's1'"),
+              1);
+    settleUntil([&] { return openCommitment("k1").remaining() == 750000; });
+    EXPECT_EQ(openCommitment("k1").remaining(), 750000);
+}
+
+TEST_F(BonusScreensTest, CashWithoutAnOpenShiftIsRefusedInTheDialog) {
+    const BonusCommitment k1 = openCommitment("k1");
+    sql({"UPDATE shifts SET status = 'closed', closed_at = '2026-03-10T09:00:00.000Z'"});
+    settleUntil([&] {
+        return !std::holds_alternative<PostingContext>(m_container->read(postingGateProvider));
+    });
+    auto* w = window(1280, 800);
+    w->setCentralWidget(new QWidget);
+    QPointer<OverlayRoute> route = showCashBonusModal(w->centralWidget(), *m_container, k1);
+    settleUntil([&] { return part("cashBonusAmount") != nullptr; }, 3000);
+    QTest::keyClick(part<ModalTextField>("cashBonusAmount")->edit(), Qt::Key_Return);
+    settleUntil([&] { return part("cashBonusError") != nullptr; });
+    ASSERT_NE(part("cashBonusError"), nullptr);
+    EXPECT_TRUE(route);
+    EXPECT_EQ(count("SELECT count(*) FROM rep_bonus_entries"), 0);
+    route->dismiss();
+    settleUntil([&] { return !route; });
+}
+
+TEST_F(BonusScreensTest, WorklistOpensTheCashDialogByKeyboard) {
+    struct Size {
+        int width;
+        int height;
+        const char* tag;
+    };
+    for (const Size size : {Size{1280, 800, "desktop"}, Size{420, 820, "phone"}}) {
+        auto* w = window(size.width, size.height);
+        auto* page = new BonusPage(*m_container);
+        w->setCentralWidget(page);
+        settleUntil([&] { return part("bonusAct:k1") != nullptr; }, 3000);
+        ASSERT_NE(part("bonusAct:k1"), nullptr);
+        EXPECT_EQ(part("bonusWriteOff:k1"), nullptr) << "no write-off right";
+        snapshot(QStringLiteral("bonus-worklist-%1.png").arg(QLatin1String(size.tag)));
+        tabTo(part("bonusAct:k1"));
+        QTest::keyClick(part("bonusAct:k1"), Qt::Key_Space);
+        settleUntil([&] { return part("cashBonusAmount") != nullptr; }, 3000);
+        ASSERT_NE(part("cashBonusAmount"), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settleUntil([&] { return part("cashBonusAmount") == nullptr; });
+    }
+}
+
+// A refused new date is told in a snack bar, not dropped in silence.
+TEST_F(BonusScreensTest, ARefusedRescheduleShowsInASnackBar) {
+    sql({"DELETE FROM role_permissions"});
+    auto* w = window(1280, 800);
+    auto* page = new BonusPage(*m_container);
+    w->setCentralWidget(page);
+    settleUntil([&] { return part("bonusDate:k1") != nullptr; }, 3000);
+    ASSERT_NE(part("bonusDate:k1"), nullptr);
+    tabTo(part("bonusDate:k1"));
+    QTest::keyClick(part("bonusDate:k1"), Qt::Key_Space);
+    settleUntil([&] { return part("dayCell_20") != nullptr; }, 3000);
+    ASSERT_NE(part("dayCell_20"), nullptr);
+    tabTo(part("dayCell_20"));
+    QTest::keyClick(part("dayCell_20"), Qt::Key_Space);
+    auto* messenger = FloatingMessenger::of(page);
+    settleUntil([&] { return messenger && messenger->current() != nullptr; }, 3000);
+    ASSERT_TRUE(messenger && messenger->current());
+    snapshot(QStringLiteral("bonus-worklist-refused.png"));
+    EXPECT_EQ(count("SELECT count(*) FROM rep_bonus_commitments WHERE expected_by IS NOT NULL"), 0);
+}
+
+}  // namespace
+}  // namespace velora::testing
