@@ -26,9 +26,7 @@ ExpiryReading readExpiry(const QString& typed) {
         return {};
     QString monthDigits;
     QString yearDigits;
-    // "/", "-" and "." all split the month from the year ("3-2027", "3.27").
-    static const QRegularExpression separator(QStringLiteral("[/\\-.]"));
-    const qsizetype slash = text.indexOf(separator);
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
     if (slash >= 0) {
         monthDigits = purchaseFieldTextDigitsOf(text.left(slash));
         yearDigits = purchaseFieldTextDigitsOf(text.mid(slash + 1));
