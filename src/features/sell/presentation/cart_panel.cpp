@@ -200,6 +200,7 @@ void CartPanel::show(const CartPanelView& view) {
             {QString(), PosIcon::trash, [this] { askClear(); }, PageButtonKind::ghost});
         clear->setObjectName(QStringLiteral("cartPanelClear"));
         clear->setToolTip(QStringLiteral("مسح السلة"));
+        clear->setFixedWidth(48);
         top->addWidget(clear);
     }
     m_top->addLayout(top);
@@ -261,6 +262,7 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
             auto* figures =
                 new TextBlock(*line.qtyTimesPrice, AppText::mono(11).withColor(T::muted));
             figures->setLayoutDirection(Qt::LeftToRight);
+            figures->setSingleLine(true);
             names->addWidget(figures);
         }
         h->addLayout(names, 1);
@@ -278,12 +280,16 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
             new PageButton({QString(), PosIcon::minus, [this, id] { m_view->decrement(id); },
                             PageButtonKind::ghost});
         minus->setObjectName(QStringLiteral("cartPanelMinus_") + id);
+        minus->setFixedSize(34, 34);
         auto* qty = new TextBlock(QString::number(line.qty),
                                   AppText::mono(13).withWeight(800).withColor(T::ink));
         qty->setObjectName(QStringLiteral("cartPanelQty_") + id);
+        qty->setAlign(TextBlock::Align::center);
+        qty->setMinimumWidth(26);
         auto* plus = new PageButton({QString(), PosIcon::plus,
                                      [this, id] { m_view->increment(id); }, PageButtonKind::ghost});
         plus->setObjectName(QStringLiteral("cartPanelPlus_") + id);
+        plus->setFixedSize(34, 34);
         h->addWidget(minus);
         h->addWidget(qty);
         h->addWidget(plus);
