@@ -9,6 +9,8 @@
 #include "features/sell/presentation/discount_modal.h"
 #include "features/sell/presentation/submit_sale_action.h"
 #include "features/sell/presentation/unit_switch.h"
+#include "kit/catalogue/dispense_badges.h"
+#include "kit/catalogue/form_glyph.h"
 #include "kit/controls/dashed_rule.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/page/page_button.h"
@@ -253,11 +255,15 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 4, 0, 4);
         h->setSpacing(6);
+        if (const CartLine* cartLine = m_view->cart().lineOf(line.productId))
+            h->addWidget(new FormGlyph(cartLine->dosageForm, 22, T::muted));
         auto* names = new QVBoxLayout;
         auto* name =
             new TextBlock(line.productName, AppText::sans(13).withWeight(700).withColor(T::ink));
         name->setSingleLine(true);
         names->addWidget(name);
+        if (line.prescription || line.controlled)
+            names->addWidget(new DispenseBadges(line.prescription, line.controlled));
         if (line.qtyTimesPrice) {
             auto* figures =
                 new TextBlock(*line.qtyTimesPrice, AppText::mono(11).withColor(T::muted));
