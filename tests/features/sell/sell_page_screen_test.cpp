@@ -11,6 +11,7 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/sell/application/cart_providers.h"
+#include "features/sell/presentation/cart_panel.h"
 #include "features/sell/presentation/product_grid.h"
 #include "features/sell/presentation/sell_filter_bar.h"
 #include "features/sell/presentation/sell_page.h"
@@ -23,6 +24,7 @@
 #include "support/screen_fixture.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTest>
@@ -358,3 +360,38 @@ INSTANTIATE_TEST_SUITE_P(Widths, SellPagePictures,
 }  // namespace velora
 
 #include "sell_page_screen_test.moc"
+
+namespace velora {
+namespace {
+
+// The cart panel stands beside the page as the shell places it: Tab from the
+// search goes on into the panel and reaches its create button.
+TEST_F(SellPageScreen, TabFromTheSearchReachesTheCreateButton) {
+    catalogue().set(sellScreenCatalogue(3));
+    auto* win = window(1366, 768);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    auto* scope = new PosLayoutScope;
+    m_page = new SellPage(*m_container);
+    scope->setChild(m_page);
+    h->addWidget(scope, 1);
+    auto* panel = new CartPanel(*m_container);
+    panel->setFixedWidth(404);
+    h->addWidget(panel);
+    win->setCentralWidget(row);
+    settleUntil([&] { return m_page->view()->state().acceptsTaps; });
+    m_page->view()->tap(sellScreenItem(1, 19));
+    settle();
+    search()->setFocus();
+    settle();
+    bool reached = false;
+    for (int i = 0; i < 80 && !reached; ++i) {
+        press(Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        reached = at && at->objectName() == QStringLiteral("cartPanelCreate");
+    }
+    EXPECT_TRUE(reached);
+}
+
+}  // namespace
+}  // namespace velora

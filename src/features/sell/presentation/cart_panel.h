@@ -1,30 +1,55 @@
 #pragma once
 
-#include "core/providers/provider_subscription.h"
+#include "features/sell/application/cart_panel_view.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velora {
 
+class FormattedLineEdit;
 class ProviderContainer;
-class TextBlock;
 
 // The cart beside the sell page (and in the phone's cart sheet): the active
-// bill's lines with their totals, and the bill's total. Checkout and line
-// editing belong to the point of sale and are not here yet.
+// bill's lines with their steppers, the customer, the footer's figures, the
+// tender pad or the part paid now, the below-cost banner and the create
+// button. It lays out the panel's view and forwards every tap to it.
 class CartPanel : public QWidget {
     Q_OBJECT
 public:
     explicit CartPanel(ProviderContainer& container, QWidget* parent = nullptr);
 
 private:
-    void refresh();
+    void show(const CartPanelView& view);
+    void rebuildLines(const CartPanelView& view);
+    void rebuildFoot(const CartPanelView& view);
+    void pickCustomer();
+    void askClear();
+    void create();
+    // Writes a chip's amount into a field and its store.
+    void writeTender(std::int64_t amount);
+    void writePaidNow(std::int64_t amount);
 
     ProviderContainer& m_container;
+    CartPanelViewHolder* m_view;
+    QVBoxLayout* m_top;
+    QScrollArea* m_scroll;
     QVBoxLayout* m_lines;
-    TextBlock* m_total;
+    QVBoxLayout* m_foot;
+    QWidget* m_tenderBox;
+    FormattedLineEdit* m_tenderEdit;
+    QVBoxLayout* m_tenderParts;
+    QWidget* m_paidBox;
+    FormattedLineEdit* m_paidEdit;
+    QVBoxLayout* m_paidParts;
+    QVBoxLayout* m_tail;
+    bool m_hadTender = false;
+    bool m_hadPaid = false;
+    int m_lineCount = 0;
 };
 
 }  // namespace velora
