@@ -120,7 +120,7 @@ struct HeldGroupCase {
     QString label;
 };
 
-class HeldGroupActions : public testing::TestWithParam<HeldGroupCase> {};
+class HeldGroupActions : public ::testing::TestWithParam<HeldGroupCase> {};
 
 TEST_P(HeldGroupActions, EachGroupHasAtMostTheActionItsCauseNeeds) {
     std::vector<QuarantinedTransaction> list;
@@ -139,7 +139,7 @@ TEST_P(HeldGroupActions, EachGroupHasAtMostTheActionItsCauseNeeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, HeldGroupActions,
-    testing::Values(
+    ::testing::Values(
         HeldGroupCase{"OneConnection", {{"a", "503", ""}}, std::nullopt, {}},
         HeldGroupCase{"TwoConnections",
                       {{"a", "503", ""}, {"b", "PGRST302", ""}},
@@ -178,7 +178,7 @@ struct HeldCardCase {
     bool warningLine;
 };
 
-class HeldCardButtons : public testing::TestWithParam<HeldCardCase> {};
+class HeldCardButtons : public ::testing::TestWithParam<HeldCardCase> {};
 
 TEST_P(HeldCardButtons, ACardOffersWhatItsDiagnosisAllows) {
     HeldPageSources s = heldViewSources({heldViewTxn(GetParam().row)});
@@ -194,7 +194,7 @@ TEST_P(HeldCardButtons, ACardOffersWhatItsDiagnosisAllows) {
 using A = HeldAction;
 INSTANTIATE_TEST_SUITE_P(
     Diagnoses, HeldCardButtons,
-    testing::Values(HeldCardCase{"Duplicate",
+    ::testing::Values(HeldCardCase{"Duplicate",
                                  {"a", "23505", "dup"},
                                  false,
                                  {A::support, A::details, A::discard},
