@@ -8,19 +8,20 @@
 #include <QVBoxLayout>
 
 #include "kit/auth/auth_line_edit.h"
+#include "kit/controls/field_box.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
 namespace {
 constexpr qreal kAuthFieldHalo = AuthField::kHaloInset;
-constexpr qreal kAuthFieldRadius = 12;
 
 TextStyle inputStyle(bool ltr) {
     return (ltr ? AppText::mono(15) : AppText::sans(15)).withWeight(700).withColor(T::ink);
@@ -45,24 +46,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal halo = dp(kAuthFieldHalo);
-        const QRectF box =
-            QRectF(rect()).adjusted(halo + 0.5, halo + 0.5, -halo - 0.5, -halo - 0.5);
-        const qreal r = dp(kAuthFieldRadius);
-        if (const qreal a = m_field->haloOpacity(); a > 0) {
-            QPainterPath outer;
-            outer.addRoundedRect(box.adjusted(-halo, -halo, halo, halo), r + halo, r + halo);
-            QPainterPath inner;
-            inner.addRoundedRect(box, r, r);
-            painter.fillPath(outer.subtracted(inner), T::withAlpha(T::brand, qRound(0x2E * a)));
-        }
-        QPainterPath path;
-        path.addRoundedRect(box, r, r);
-        painter.fillPath(path, m_field->boxFill());
-        painter.setPen(
-            QPen(m_field->boxBorder(), m_field->isError() || m_field->isFocused() ? 1.5 : 1));
-        painter.drawPath(path);
+        const FieldStyle& style = FieldStyle::auth;
+        const qreal width = m_field->isError() || m_field->isFocused() ? style.strongBorderWidth
+                                                                       : style.borderWidth;
+        // The border's line half a pixel inside the halo's room.
+        const qreal in = dp(style.inset) + 0.5 - width / 2;
+        paintFieldBox(painter, QRectF(rect()).adjusted(in, in, -in, -in), style,
+                      {m_field->boxFill(), m_field->boxBorder(), m_field->haloOpacity(), width});
     }
 
 private:
@@ -167,10 +157,10 @@ AuthField::AuthField(Options options, QWidget* parent)
     m_edit->installEventFilter(this);
     setFocusProxy(m_edit);
 
-    m_fill.setStartValue(T::page);
-    m_fill.setEndValue(T::page);
-    m_border.setStartValue(T::line);
-    m_border.setEndValue(T::line);
+    m_fill.setStartValue(FieldStyle::auth.fill);
+    m_fill.setEndValue(FieldStyle::auth.fill);
+    m_border.setStartValue(FieldStyle::auth.border);
+    m_border.setEndValue(FieldStyle::auth.border);
     m_halo.setStartValue(0.0);
     m_halo.setEndValue(0.0);
     m_height.setStartValue(boxHeight());
@@ -287,8 +277,9 @@ bool AuthField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AuthField::restyle() {
-    retarget(m_fill, m_focused ? T::white : T::page);
-    retarget(m_border, m_error ? T::orange : m_focused ? T::brand : T::line);
+    const FieldStyle& style = FieldStyle::auth;
+    retarget(m_fill, m_focused ? style.focusFill : style.fill);
+    retarget(m_border, m_error ? style.errorBorder : m_focused ? style.focusBorder : style.border);
     retarget(m_halo, m_focused && !m_error ? 1.0 : 0.0);
 }
 

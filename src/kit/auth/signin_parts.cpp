@@ -2,10 +2,12 @@
 
 #include <QPainter>
 
+#include "kit/controls/button_face.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora::signin {
@@ -60,11 +62,19 @@ void TextLink::paintButton(QPainter& painter, const Look& look) {
     ShapedText::shape(m_text, style, options).draw(painter, QRectF(rect()), Qt::AlignCenter);
 }
 
+namespace {
+ButtonFace eyeFace(const EyeButton& button) {
+    return ButtonFace(ButtonStyle::authEye,
+                      {.icon = button.isShown() ? PosIcon::eyeOff : PosIcon::eye},
+                      button.layoutDirection());
+}
+}  // namespace
+
 EyeButton::EyeButton(std::function<void()> onTap, QWidget* parent)
     : HoverButton(std::move(onTap), parent) {
     setObjectName(QStringLiteral("authEyeButton"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusRadius(8);
+    setFocusRadius(eyeFace(*this).focusRadius());
     setShown(false);
 }
 
@@ -75,14 +85,11 @@ void EyeButton::setShown(bool shown) {
 }
 
 QSize EyeButton::sizeHint() const {
-    return dpSize(30, 30);
+    return eyeFace(*this).sizeHint();
 }
 
 void EyeButton::paintButton(QPainter& painter, const Look& look) {
-    const qreal side = dp(18);
-    const QRectF r(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-    Ic::paint(painter, r, m_shown ? PosIcon::eyeOff : PosIcon::eye,
-              T::mix(T::muted, T::brand, look.hover));
+    eyeFace(*this).paint(painter, QRectF(rect()), look.enabled, look.hover);
 }
 
 }  // namespace velora::signin

@@ -1,9 +1,11 @@
 #include "kit/editor/ev_input.h"
 
 #include "domain/common/text_input_formatters.h"
+#include "kit/controls/field_box.h"
 #include "kit/editor/ev_palette.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -155,21 +157,12 @@ QColor EvInput::border() const {
 
 void EvInput::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal halo = dp(kEvInputHalo);
+    const FieldStyle& style =
+        m_options.kind == EvInputKind::price ? FieldStyle::editorPrice : FieldStyle::editor;
+    const qreal halo = dp(style.inset);
     const QRectF box = QRectF(rect()).adjusted(halo, halo, -halo, -halo);
-    const qreal radius = dp(m_options.kind == EvInputKind::price ? 14 : 12);
-    if (isFocused()) {
-        QColor ring = ev::primary;
-        ring.setAlpha(0x1A);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ring);
-        p.drawRoundedRect(box.adjusted(-halo, -halo, halo, halo), radius + halo, radius + halo);
-    }
-    const qreal width = dp(m_options.kind == EvInputKind::price ? 1.5 : 1);
-    p.setPen(QPen(border(), width));
-    p.setBrush(fill());
-    p.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius, radius);
+    paintFieldBox(p, box, style,
+                  {fill(), border(), isFocused() ? 1.0 : 0.0, dp(style.borderWidth)});
 }
 
 bool EvInput::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "domain/common/text_input_formatters.h"
+#include "kit/controls/field_box.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
@@ -23,111 +24,12 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
 namespace {
-
-// The box of both inputs: fill and border by state (error over focus over
-// rest), corner radius 12, at least 40 high, a focus ring while focused and
-// not in error; every change of look takes 150 ms. The ring is drawn along
-// the inside of the border, where the box owns its pixels.
-class FieldBox : public QWidget {
-public:
-    // The looks are children, so that snapshots and tests can settle them.
-    explicit FieldBox(QWidget* parent)
-        : QWidget(parent), m_fill(this), m_border(this), m_ring(this) {
-        setObjectName(QStringLiteral("modalFieldBox"));
-        for (QVariantAnimation* a : {&m_fill, &m_border, &m_ring}) {
-            a->setDuration(150);
-            connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        }
-        m_fill.setStartValue(target().fill);
-        m_fill.setEndValue(target().fill);
-        m_border.setStartValue(target().border);
-        m_border.setEndValue(target().border);
-        m_ring.setStartValue(0.0);
-        m_ring.setEndValue(0.0);
-        onDisplayScale(this, [this] { setMinimumHeight(dpi(40)); });
-    }
-
-    void watch(QWidget* editor) { editor->installEventFilter(this); }
-    void setError(bool error) {
-        m_error = error;
-        restyle();
-    }
-    bool isFocused() const { return m_focused; }
-    QColor fill() const { return m_fill.currentValue().value<QColor>(); }
-    QColor border() const { return m_border.currentValue().value<QColor>(); }
-    qreal ring() const { return m_ring.currentValue().toReal(); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            m_focused = event->type() == QEvent::FocusIn;
-            restyle();
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal r = dp(12);
-        QPainterPath path;
-        path.addRoundedRect(box, r, r);
-        painter.fillPath(path, fill());
-        if (const qreal ringAlpha = ring(); ringAlpha > 0) {
-            QColor c = T::fieldFocusRing;
-            c.setAlphaF(c.alphaF() * ringAlpha);
-            painter.setPen(QPen(c, dp(4)));
-            QPainterPath inner;
-            const qreal in = dp(2.5);
-            inner.addRoundedRect(box.adjusted(in, in, -in, -in), r - in, r - in);
-            painter.drawPath(inner);
-        }
-        painter.setPen(QPen(border(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
-
-private:
-    struct Look {
-        QColor fill;
-        QColor border;
-        qreal ring;
-    };
-    Look target() const {
-        if (m_error) {
-            return {T::fieldErrorFill, T::fieldErrorBorder, 0};
-        }
-        if (m_focused) {
-            return {T::white, T::brand, 1};
-        }
-        return {T::page, T::line, 0};
-    }
-    void restyle() {
-        const Look to = target();
-        auto run = [](QVariantAnimation& a, const QVariant& end) {
-            const QVariant from = a.currentValue();
-            a.stop();
-            a.setStartValue(from);
-            a.setEndValue(end);
-            a.start();
-        };
-        run(m_fill, to.fill);
-        run(m_border, to.border);
-        run(m_ring, to.ring);
-    }
-
-    bool m_focused = false;
-    bool m_error = false;
-    QVariantAnimation m_fill;
-    QVariantAnimation m_border;
-    QVariantAnimation m_ring;
-};
 
 // The bare editor inside the field box: no frame or fill of its own, and a
 // line tall enough for Arabic (the application's sheet would give inputs a
@@ -147,7 +49,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     setObjectName(QStringLiteral("modalTextField"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new FieldBox(this);
+    auto* box = new FieldBox(FieldStyle::modal, QStringLiteral("modalFieldBox"), this);
     m_box = box;
     outer->addWidget(box);
     auto* row = new QHBoxLayout(box);
@@ -264,7 +166,7 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     setObjectName(QStringLiteral("modalTextArea"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new FieldBox(this);
+    auto* box = new FieldBox(FieldStyle::modal, QStringLiteral("modalFieldBox"), this);
     outer->addWidget(box);
     auto* stack = new QGridLayout(box);
     m_edit = new QPlainTextEdit(box);

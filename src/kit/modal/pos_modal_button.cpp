@@ -1,23 +1,15 @@
 #include "kit/modal/pos_modal_button.h"
 
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QStyle>
 
+#include "kit/controls/button_face.h"
 #include "kit/controls/pos_spinner.h"
-#include "kit/icon/ic.h"
 #include "kit/layout/display_scaler.h"
-#include "kit/text/icon_label_row.h"
-#include "kit/theme/app_text.h"
-#include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 
 namespace velora {
 
 namespace {
-
-constexpr qreal kSpinner = 15;
 
 const ButtonStyle& modalButtonStyle(PosModalButtonKind kind) {
     switch (kind) {
@@ -31,6 +23,12 @@ const ButtonStyle& modalButtonStyle(PosModalButtonKind kind) {
             return ButtonStyle::modalWarn;
     }
     return ButtonStyle::modalBrand;
+}
+
+ButtonFace modalFace(const PosModalButton& button) {
+    return ButtonFace(modalButtonStyle(button.kind()),
+                      {.label = button.label(), .icon = button.icon(), .busy = button.isBusy()},
+                      button.layoutDirection());
 }
 
 }  // namespace
@@ -51,8 +49,8 @@ PosModalButton::PosModalButton(QString label, std::function<void()> onTap,
     setObjectName(QStringLiteral("posModalButton"));
     setAccessibleName(m_label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFocusRadius(12);
-    m_spinner = new PosSpinner(T::muted, 2, kSpinner, this);
+    setFocusRadius(modalFace(*this).focusRadius());
+    m_spinner = new PosSpinner(T::muted, 2, ButtonFace::kSpinner, this);
     m_spinner->setObjectName(QStringLiteral("posModalButtonSpinner"));
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     refresh();
@@ -109,57 +107,31 @@ QColor PosModalButton::accent() const {
 }
 
 QColor PosModalButton::background() const {
-    return modalButtonStyle(m_kind).fill(isEnabledButton());
+    return modalFace(*this).fill(isEnabledButton(), look().hover);
 }
 
 QColor PosModalButton::foreground() const {
-    return modalButtonStyle(m_kind).ink(isEnabledButton(), look().hover);
+    return modalFace(*this).ink(isEnabledButton(), look().hover);
 }
 
 QList<BoxShadow> PosModalButton::shadows() const {
-    if (!isEnabledButton() || m_kind == PosModalButtonKind::ghost) {
-        return {};
-    }
-    return T::lift(accent(), 16, static_cast<int>(std::lround(0.22 * 255)), 6);
-}
-
-qreal PosModalButton::leadSide() const {
-    if (m_busy) {
-        return dp(kSpinner);
-    }
-    return m_icon ? dp(modalButtonStyle(m_kind).iconSide) : 0;
-}
-
-IconLabelRow PosModalButton::row(qreal room, const QColor& color) const {
-    // The spinner takes the icon's place: the label never moves.
-    const ButtonStyle& style = modalButtonStyle(m_kind);
-    return IconLabelRow(m_busy ? std::nullopt : m_icon, leadSide(), dp(style.gap), m_label,
-                        style.label().withColor(color), room, layoutDirection());
+    return modalFace(*this).shadows(isEnabledButton());
 }
 
 QSize PosModalButton::sizeHint() const {
-    const ButtonStyle& style = modalButtonStyle(m_kind);
-    const qreal w = dp(style.padding) * 2 + row(0, T::ink).width();
-    return {static_cast<int>(std::ceil(w)), dpi(style.height)};
+    return modalFace(*this).sizeHint();
 }
 
 QSize PosModalButton::minimumSizeHint() const {
-    const ButtonStyle& style = modalButtonStyle(m_kind);
-    const qreal lead = leadSide() > 0 ? leadSide() + dp(style.gap) : 0;
-    return {static_cast<int>(dp(style.padding) * 2 + lead + dp(24)), dpi(style.height)};
+    return modalFace(*this).minimumSizeHint();
 }
 
 bool PosModalButton::isLabelElided() const {
-    return row(width() - dp(modalButtonStyle(m_kind).padding) * 2, T::ink).label().isElided();
+    return modalFace(*this).isLabelElided(width());
 }
 
 void PosModalButton::resizeEvent(QResizeEvent*) {
-    // The spinner leads the label: at the start edge of the content.
-    const QRectF lead =
-        row(width() - dp(modalButtonStyle(m_kind).padding) * 2, T::ink).leadRect(QRectF(rect()));
-    const int side = dpi(kSpinner);
-    m_spinner->setGeometry(static_cast<int>(std::lround(lead.center().x() - side / 2.0)),
-                           (height() - side) / 2, side, side);
+    m_spinner->setGeometry(modalFace(*this).spinnerRect(size()));
 }
 
 bool PosModalButton::event(QEvent* event) {
@@ -173,18 +145,7 @@ bool PosModalButton::event(QEvent* event) {
 }
 
 void PosModalButton::paintButton(QPainter& painter, const Look& look) {
-    const ButtonStyle& style = modalButtonStyle(m_kind);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = dp(style.radius);
-    QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
-    painter.fillPath(path, background());
-    if (style.outlined) {
-        painter.setPen(QPen(style.border(isEnabledButton(), look.hover), 1));
-        painter.drawPath(path);
-    }
-    const QColor fg = foreground();
-    row(width() - dp(style.padding) * 2, fg).paint(painter, QRectF(rect()), fg);
+    modalFace(*this).paint(painter, QRectF(rect()), isEnabledButton(), look.hover);
 }
 
 }  // namespace velora

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "domain/common/text_input_formatters.h"
+#include "kit/controls/field_box.h"
 #include "kit/icon/ic.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_icon_button.h"
@@ -168,14 +169,9 @@ void PageSearchField::paintEvent(QPaintEvent*) {
                                                                    : 0.0;
     const QRectF box = QRectF(rect()).adjusted(dp(kSearchField.ring), dp(kSearchField.ring),
                                                -dp(kSearchField.ring), -dp(kSearchField.ring));
-    if (t > 0) {
-        const qreal r = dp(kSearchField.ring) * t;
-        paintRoundedBox(painter, box.adjusted(-r, -r, r, r), dp(kSearchField.radius) + r,
-                        T::withAlpha(T::brand, static_cast<int>(0x1A * t)));
-    }
-    paintRoundedBox(painter, box, dp(kSearchField.radius),
-                    T::mix(kSearchField.fill, kSearchField.focusFill, t),
-                    T::mix(kSearchField.border, kSearchField.focusBorder, t));
+    paintFieldBox(painter, box, kSearchField,
+                  {T::mix(kSearchField.fill, kSearchField.focusFill, t),
+                   T::mix(kSearchField.border, kSearchField.focusBorder, t), t});
     const qreal side = dp(kSearchField.iconSide);
     const qreal x = PaintDirection(this).from(box, dp(kSearchField.padH)).take(side, 0).left();
     Ic::paint(painter, QRectF(x, box.center().y() - side / 2, side, side), PosIcon::search,

@@ -1,18 +1,24 @@
 #include "kit/page/page_icon_button.h"
 
-#include <QPainter>
-
-#include "kit/icon/ic.h"
-#include "kit/page/page_paint_p.h"
+#include "kit/controls/button_face.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 namespace velora {
+
+namespace {
+ButtonFace iconFace(const PageIconButton& button, std::optional<QColor> rest) {
+    return ButtonFace(button.isDanger() ? ButtonStyle::pageIconDanger : ButtonStyle::pageIcon,
+                      {.icon = button.icon(), .restInk = rest}, button.layoutDirection());
+}
+}  // namespace
 
 PageIconButton::PageIconButton(PosIcon icon, std::function<void()> onTap, QString tooltip,
                                bool danger, QWidget* parent)
     : HoverButton(parent), m_icon(icon), m_danger(danger) {
     setObjectName(QStringLiteral("pageIconButton"));
     setAccessibleName(tooltip);
-    setFocusRadius(9);
+    setFocusRadius(iconFace(*this, m_rest).focusRadius());
     setTip(tooltip);
     setOnTap(std::move(onTap));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -25,24 +31,20 @@ void PageIconButton::setIcon(PosIcon icon, std::optional<QColor> rest) {
 }
 
 QColor PageIconButton::tint() const {
-    const QColor base = m_danger ? T::orangeSoft : T::hoverTint;
-    return T::mix(T::clearOf(base), base, look().hover);
+    return iconFace(*this, m_rest).fill(isActive(), look().hover);
 }
 
 QColor PageIconButton::iconColor() const {
-    return T::mix(m_rest.value_or(T::muted), m_danger ? T::orange : T::brand, look().hover);
+    return iconFace(*this, m_rest).ink(isActive(), look().hover);
 }
 
 QSize PageIconButton::sizeHint() const {
-    return dpSize(32, 32);
+    return iconFace(*this, m_rest).sizeHint();
 }
 
 void PageIconButton::paintButton(QPainter& painter, const Look&) {
-    const QRectF box = QRectF(rect());
-    paintRoundedBox(painter, box, dp(9), tint());
-    const qreal side = dp(17);
-    Ic::paint(painter, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-              m_icon, iconColor());
+    const Look now = look();
+    iconFace(*this, m_rest).paint(painter, QRectF(rect()), now.enabled, now.hover);
 }
 
 }  // namespace velora

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "kit/controls/field_box.h"
 #include "kit/icon/ic.h"
 #include "kit/page/framed_box.h"
 #include "kit/page/layout_watch_p.h"
@@ -61,7 +62,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const FieldStyle& box = FieldStyle::locked;
-        paintRoundedBox(p, QRectF(rect()), dp(box.radius), box.fill, box.border);
+        paintFieldBox(p, QRectF(rect()), box, {box.fill, box.border});
         const PaintDirection dir(this);
         const QRectF inner = QRectF(rect()).adjusted(dp(box.padH), 0, -dp(box.padH), 0);
         const qreal icon = dp(box.iconSide);

@@ -2,10 +2,14 @@
 
 namespace velora {
 
-const ButtonStyle ButtonStyle::modalBrand{.tone = Roles::accent};
-const ButtonStyle ButtonStyle::modalGhost{.tone = Roles::accent, .outlined = true};
-const ButtonStyle ButtonStyle::modalDanger{.tone = Roles::danger};
-const ButtonStyle ButtonStyle::modalWarn{.tone = Roles::warn};
+// The dialogs' filled buttons stand on a lifted shadow of their colour.
+const ButtonStyle ButtonStyle::modalBrand{
+    .tone = Roles::accent, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
+const ButtonStyle ButtonStyle::modalGhost{.tone = Roles::accent, .outlined = true, .inset = 0.5};
+const ButtonStyle ButtonStyle::modalDanger{
+    .tone = Roles::danger, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
+const ButtonStyle ButtonStyle::modalWarn{
+    .tone = Roles::warn, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
 
 const ButtonStyle ButtonStyle::pageBrand{.height = 0,
                                          .padV = 11,
@@ -32,6 +36,44 @@ const ButtonStyle ButtonStyle::pageWarn{.height = 0,
                                         .gap = 8,
                                         .textSize = 14,
                                         .tone = Roles::warn};
+
+const ButtonStyle ButtonStyle::authInline{.height = 32,
+                                          .padding = 14,
+                                          .iconSide = 15,
+                                          .gap = 6,
+                                          .textSize = 12.5,
+                                          .tone = Roles::accent,
+                                          .pill = true,
+                                          .labelPadding = 10,
+                                          .hoverFill = QColor(0x00, 0x95, 0xC9),
+                                          .offFill = T::withAlpha(T::brand, 0x80),
+                                          .offInk = T::white};
+const ButtonStyle ButtonStyle::authEye{.height = 30,
+                                       .radius = 8,
+                                       .iconSide = 18,
+                                       .dims = false,
+                                       .restFill = Roles::none(),
+                                       .restInk = T::muted,
+                                       .hoverInk = T::brand};
+
+const ButtonStyle ButtonStyle::pageIcon{.height = 32,
+                                        .radius = 9,
+                                        .iconSide = 17,
+                                        .tone = Roles::accent,
+                                        .dims = false,
+                                        .restFill = T::clearOf(T::hoverTint),
+                                        .hoverFill = T::hoverTint,
+                                        .restInk = T::muted,
+                                        .hoverInk = T::brand};
+const ButtonStyle ButtonStyle::pageIconDanger{.height = 32,
+                                              .radius = 9,
+                                              .iconSide = 17,
+                                              .tone = Roles::warn,
+                                              .dims = false,
+                                              .restFill = T::clearOf(T::orangeSoft),
+                                              .hoverFill = T::orangeSoft,
+                                              .restInk = T::muted,
+                                              .hoverInk = T::orange};
 
 const NoteStyle NoteStyle::modalInfo{.fill = T::hoverTint, .ink = T::brandDeep};
 const NoteStyle NoteStyle::modalWarn{.fill = T::orangeSoft, .ink = T::noteWarnInk};
@@ -116,6 +158,61 @@ const FieldStyle FieldStyle::locked{.height = 40,
                                     .border = T::line,
                                     .focusFill = T::soft,
                                     .focusBorder = T::line};
+
+const FieldStyle FieldStyle::modal{.height = 40,
+                                   .radius = 12,
+                                   .padH = 11,
+                                   .iconSide = 15,
+                                   .gap = 8,
+                                   .ring = 4,
+                                   .fill = T::page,
+                                   .border = T::line,
+                                   .focusFill = T::white,
+                                   .focusBorder = T::brand,
+                                   .ringForm = FieldStyle::Ring::inside,
+                                   .ringColour = T::fieldFocusRing,
+                                   .errorFill = T::fieldErrorFill,
+                                   .errorBorder = T::fieldErrorBorder,
+                                   .minHeight = 40};
+const FieldStyle FieldStyle::auth{.height = 46,
+                                  .radius = 12,
+                                  .padH = 13,
+                                  .iconSide = 17,
+                                  .gap = 9,
+                                  .ring = 4,
+                                  .fill = T::page,
+                                  .border = T::line,
+                                  .focusFill = T::white,
+                                  .focusBorder = T::brand,
+                                  .ringForm = FieldStyle::Ring::band,
+                                  .ringColour = T::brand,
+                                  .ringAlpha = 0x2E,
+                                  .errorBorder = T::orange,
+                                  .strongBorderWidth = 1.5,
+                                  .inset = 4};
+// The editor's own shades (kit/editor/ev_palette.h): its primary, surface,
+// hairline and line; the sale price has a heavier, rounder box.
+const FieldStyle FieldStyle::editor{.radius = 12,
+                                    .padH = 14,
+                                    .ring = 4,
+                                    .fill = QColor(0xF6, 0xF8, 0xFA),
+                                    .border = QColor(0xE5, 0xEC, 0xF1),
+                                    .focusFill = T::white,
+                                    .focusBorder = QColor(0x00, 0x87, 0xB7),
+                                    .ringColour = QColor(0x00, 0x87, 0xB7),
+                                    .errorBorder = QColor(0xD9, 0x3A, 0x2B),
+                                    .inset = 4};
+const FieldStyle FieldStyle::editorPrice{.radius = 14,
+                                         .padH = 14,
+                                         .ring = 4,
+                                         .fill = QColor(0xF6, 0xF8, 0xFA),
+                                         .border = QColor(0xE5, 0xEC, 0xF1),
+                                         .focusFill = T::white,
+                                         .focusBorder = QColor(0x00, 0x87, 0xB7),
+                                         .ringColour = QColor(0x00, 0x87, 0xB7),
+                                         .errorBorder = QColor(0xD9, 0x3A, 0x2B),
+                                         .borderWidth = 1.5,
+                                         .inset = 4};
 
 const RowStyle RowStyle::pickerProduct{.height = 58,
                                        .radius = 12,

@@ -17,10 +17,12 @@
 namespace velora {
 
 // A button: a bar of `height` (0: the label's line and `padV` above and
-// below), the content `padding` in from each side, an optional icon of
-// `iconSide` `gap` before the label. Filled with the tone's base and written
-// in its `on`, or `outlined`: a surface with a hairline, ink2 turning to the
-// tone as the pointer comes.
+// below; with no label, a square of `height`), the content `padding` in from
+// each side, an optional icon of `iconSide` `gap` before the label. Filled
+// with the tone's base and written in its `on`, or `outlined`: a surface with
+// a hairline, ink2 turning to the tone as the pointer comes. The optional
+// colours replace the tone's where a family has its own. Painted and laid out
+// by ButtonFace (kit/controls/button_face.h).
 struct ButtonStyle {
     qreal height = 42;
     qreal padV = 0;
@@ -32,17 +34,48 @@ struct ButtonStyle {
     int weight = 700;
     ColourRole tone = Roles::accent;
     bool outlined = false;
+    // Round ends: the radius is half the bar's height.
+    bool pill = false;
+    // The box lies this far inside the button's rectangle (half a hairline
+    // puts its edge on whole pixels).
+    qreal inset = 0;
+    // The label's room is the width less twice this (below 0: `padding`).
+    qreal labelPadding = -1;
+    // An inert button (no action, or busy) greys out; false: it keeps its
+    // rest look.
+    bool dims = true;
+    // The fill at rest, the one it turns to under the pointer, the one while
+    // inert.
+    std::optional<QColor> restFill = std::nullopt;
+    std::optional<QColor> hoverFill = std::nullopt;
+    std::optional<QColor> offFill = std::nullopt;
+    // The ink of the icon and label: at rest, under the pointer, inert.
+    std::optional<QColor> restInk = std::nullopt;
+    std::optional<QColor> hoverInk = std::nullopt;
+    std::optional<QColor> offInk = std::nullopt;
+    // A lifted shadow in the fill's colour under an enabled, filled button
+    // (`shadowBlur` 0: none).
+    qreal shadowBlur = 0;
+    int shadowAlpha = 0;
+    qreal shadowY = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
-    QColor fill(bool enabled) const {
-        if (!enabled)
-            return T::line;
-        return outlined ? Roles::surface.base : tone.base;
+    qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
+    QColor fill(bool enabled, qreal hover = 0) const {
+        if (!enabled && dims)
+            return offFill.value_or(T::line);
+        const QColor rest = restFill.value_or(outlined ? Roles::surface.base : tone.base);
+        return hoverFill ? T::mix(rest, *hoverFill, hover) : rest;
     }
-    QColor ink(bool enabled, qreal hover) const {
-        if (!enabled)
-            return T::muted;
-        return outlined ? T::mix(T::ink2, tone.base, hover) : tone.on;
+    // `rest` stands in for the style's ink at rest (a button that sets its
+    // own).
+    QColor ink(bool enabled, qreal hover, std::optional<QColor> rest = std::nullopt) const {
+        if (!enabled && dims)
+            return offInk.value_or(T::muted);
+        const QColor from = rest.value_or(restInk.value_or(outlined ? T::ink2 : tone.on));
+        if (hoverInk)
+            return T::mix(from, *hoverInk, hover);
+        return outlined ? T::mix(from, tone.base, hover) : from;
     }
     // None (transparent) unless outlined.
     QColor border(bool enabled, qreal hover) const {
@@ -60,6 +93,13 @@ struct ButtonStyle {
     static const ButtonStyle pageBrand;
     static const ButtonStyle pageGhost;
     static const ButtonStyle pageWarn;
+    // The small pill inside a sign-in note.
+    static const ButtonStyle authInline;
+    // The eye at the end of a password field: the icon alone.
+    static const ButtonStyle authEye;
+    // The pages' square icon buttons: a tint fading in under the icon.
+    static const ButtonStyle pageIcon;
+    static const ButtonStyle pageIconDanger;
 };
 
 // A tinted note: the icon (none when `iconSide` is 0) and the wrapped text in
@@ -100,10 +140,23 @@ struct NoteStyle {
     static const NoteStyle editorInfo;
 };
 
-// A one-line box that holds a value: `height` high, content `padH` in, an
-// icon of `iconSide` `gap` from the text; `fill` and `border` at rest, the
-// focused ones when it has the focus (a ring `ring` wide around it then).
+// A box that holds a value: `height` high, content `padH` in, an icon of
+// `iconSide` `gap` from the text; `fill` and `border` at rest, the focused
+// ones with the focus, the error ones (when given) in error. The focus ring
+// takes one of three forms. Painted by paintFieldBox and FieldBox
+// (kit/controls/field_box.h).
 struct FieldStyle {
+    enum class Ring {
+        // A halo `ring` wide around the box that grows and deepens with the
+        // focus.
+        grow,
+        // A halo of the full width around the box whose colour deepens.
+        band,
+        // A line `ring` wide along the inside of the border (the colour's own
+        // alpha, faded).
+        inside,
+    };
+
     qreal height = 40;
     qreal radius = 11;
     qreal padH = 12;
@@ -114,11 +167,33 @@ struct FieldStyle {
     QColor border{};
     QColor focusFill{};
     QColor focusBorder{};
+    Ring ringForm = Ring::grow;
+    QColor ringColour = T::brand;
+    // The ring's alpha at full strength (grow and band).
+    int ringAlpha = 0x1A;
+    // In error (no error fill: the fill follows the focus).
+    std::optional<QColor> errorFill = std::nullopt;
+    QColor errorBorder{};
+    // The border's width at rest and when focused or in error (pixels; the
+    // editor's inputs put theirs through dp()).
+    qreal borderWidth = 1;
+    qreal strongBorderWidth = 1;
+    // The room kept around the box for an outer ring (logical pixels).
+    qreal inset = 0;
+    // The least height of a FieldBox (0: none).
+    qreal minHeight = 0;
 
     // The pages' search field.
     static const FieldStyle pageSearch;
     // A value that may not be changed here (settings).
     static const FieldStyle locked;
+    // The dialogs' text field and text area.
+    static const FieldStyle modal;
+    // The sign-in frame's fields.
+    static const FieldStyle auth;
+    // The product editor's inputs, and its sale price.
+    static const FieldStyle editor;
+    static const FieldStyle editorPrice;
 };
 
 // A tappable row of a list: at least `height` high, `radius` round, content

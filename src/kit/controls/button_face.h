@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "kit/icon/ic.h"
+#include "kit/icon/pos_icon.h"
+#include "kit/text/icon_label_row.h"
+#include "kit/text/shaped_text.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
+#include "kit/theme/rounded_box.h"
+#include "kit/theme/tokens.h"
+
+namespace velora {
+
+// What a button shows: a label on one line (none: the icon alone, in the
+// middle of a square), an optional icon before it, and while busy a spinner
+// in the icon's place (the label does not move). `restInk` stands in for the
+// style's ink at rest (a button that sets its own).
+struct ButtonContent {
+    QString label = {};
+    std::optional<PosIcon> icon = std::nullopt;
+    bool busy = false;
+    std::optional<QColor> restInk = std::nullopt;
+};
+
+// The kit's one button face: the size, the places of icon, spinner and label,
+// the colours and the painting of a button, all from its `ButtonStyle`. A
+// rounded box (round ends for a pill style) with a hairline when the style
+// is outlined, the icon and the label cut with an ellipsis to the room the
+// style leaves, and a lifted shadow its container paints. The dialog, page
+// icon, sign-in note and eye buttons are HoverButtons that draw with it: they
+// choose the style and say what they show. Lengths are device pixels.
+class ButtonFace {
+public:
+    static constexpr qreal kSpinner = 15;
+
+    ButtonFace(const ButtonStyle& style, ButtonContent content, Qt::LayoutDirection direction);
+
+    // `enabled`: an action and not busy; `hover` the pointer's tween (0..1).
+    QColor fill(bool enabled, qreal hover) const;
+    QColor ink(bool enabled, qreal hover) const;
+    // Transparent when the style has no border.
+    QColor border(bool enabled, qreal hover) const;
+    // None unless the style lifts the button and it is enabled.
+    QList<BoxShadow> shadows(bool enabled) const;
+
+    QSize sizeHint() const;
+    QSize minimumSizeHint() const;
+    bool isLabelElided(qreal width) const;
+    // Where the spinner stands in a button of `size`.
+    QRect spinnerRect(const QSize& size) const;
+    // The corner radius of the focus ring (logical pixels).
+    qreal focusRadius() const;
+
+    void paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover) const;
+
+private:
+    qreal barHeight() const;
+    int barPixels() const;
+    qreal leadSide() const;
+    qreal labelRoom(qreal width) const;
+    IconLabelRow row(qreal room, const QColor& color) const;
+
+    const ButtonStyle* m_style;
+    ButtonContent m_content;
+    Qt::LayoutDirection m_direction;
+};
+
+// The definitions, inline: only the kit's own parts include this header.
+
+inline ButtonFace::ButtonFace(const ButtonStyle& style, ButtonContent content,
+                              Qt::LayoutDirection direction)
+    : m_style(&style), m_content(std::move(content)), m_direction(direction) {}
+
+inline QColor ButtonFace::fill(bool enabled, qreal hover) const {
+    return m_style->fill(enabled, hover);
+}
+
+inline QColor ButtonFace::ink(bool enabled, qreal hover) const {
+    return m_style->ink(enabled, hover, m_content.restInk);
+}
+
+inline QColor ButtonFace::border(bool enabled, qreal hover) const {
+    return m_style->border(enabled, hover);
+}
+
+inline QList<BoxShadow> ButtonFace::shadows(bool enabled) const {
+    if (!enabled || m_style->outlined || m_style->shadowBlur <= 0) {
+        return {};
+    }
+    return T::lift(m_style->fill(true), m_style->shadowBlur, m_style->shadowAlpha,
+                   m_style->shadowY);
+}
+
+inline qreal ButtonFace::barHeight() const {
+    if (m_style->height > 0) {
+        return dp(m_style->height);
+    }
+    const qreal line = ShapedText::lineHeight(m_style->label());
+    return std::max(line, dp(m_style->iconSide)) + 2 * dp(m_style->padV);
+}
+
+inline int ButtonFace::barPixels() const {
+    return m_style->height > 0 ? dpi(m_style->height) : static_cast<int>(std::ceil(barHeight()));
+}
+
+inline qreal ButtonFace::leadSide() const {
+    if (m_content.busy) {
+        return dp(kSpinner);
+    }
+    return m_content.icon ? dp(m_style->iconSide) : 0;
+}
+
+inline qreal ButtonFace::labelRoom(qreal width) const {
+    return width - dp(m_style->labelRoomPadding()) * 2;
+}
+
+inline IconLabelRow ButtonFace::row(qreal room, const QColor& color) const {
+    // The spinner takes the icon's place: the label never moves.
+    return IconLabelRow(m_content.busy ? std::nullopt : m_content.icon, leadSide(),
+                        dp(m_style->gap), m_content.label, m_style->label().withColor(color), room,
+                        m_direction);
+}
+
+inline QSize ButtonFace::sizeHint() const {
+    const int h = barPixels();
+    if (m_content.label.isEmpty()) {
+        return {h, h};
+    }
+    const qreal w = dp(m_style->padding) * 2 + row(0, T::ink).width();
+    return {static_cast<int>(std::ceil(w)), h};
+}
+
+inline QSize ButtonFace::minimumSizeHint() const {
+    if (m_content.label.isEmpty()) {
+        return sizeHint();
+    }
+    const qreal lead = leadSide() > 0 ? leadSide() + dp(m_style->gap) : 0;
+    return {static_cast<int>(dp(m_style->padding) * 2 + lead + dp(24)), barPixels()};
+}
+
+inline bool ButtonFace::isLabelElided(qreal width) const {
+    return !m_content.label.isEmpty() && row(labelRoom(width), T::ink).label().isElided();
+}
+
+inline QRect ButtonFace::spinnerRect(const QSize& size) const {
+    // The spinner leads the label: at the start edge of the content (in the
+    // middle when there is no label).
+    const int side = dpi(kSpinner);
+    const QRectF box(QPointF(0, 0), QSizeF(size));
+    const qreal x = m_content.label.isEmpty()
+                        ? box.center().x()
+                        : row(labelRoom(size.width()), T::ink).leadRect(box).center().x();
+    return {static_cast<int>(std::lround(x - side / 2.0)), (size.height() - side) / 2, side, side};
+}
+
+inline qreal ButtonFace::focusRadius() const {
+    return m_style->pill ? m_style->height / 2 : m_style->radius;
+}
+
+inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled,
+                              qreal hover) const {
+    const ButtonStyle& style = *m_style;
+    const QColor edge = border(enabled, hover);
+    // The box painter draws a hairline inside the rectangle it is given.
+    const qreal in = style.inset - (edge.alpha() > 0 ? 0.5 : 0);
+    const QRectF box = rect.adjusted(in, in, -in, -in);
+    const qreal radius = style.pill ? box.height() / 2 : dp(style.radius);
+    paintRoundedBox(painter, box, radius, fill(enabled, hover), edge);
+    const QColor fg = ink(enabled, hover);
+    if (m_content.label.isEmpty()) {
+        if (m_content.icon && !m_content.busy) {
+            const qreal side = dp(style.iconSide);
+            Ic::paint(painter,
+                      QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                      *m_content.icon, fg);
+        }
+        return;
+    }
+    row(labelRoom(rect.width()), fg).paint(painter, rect, fg);
+}
+
+}  // namespace velora

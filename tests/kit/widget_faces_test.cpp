@@ -1,0 +1,174 @@
+// The button face and the field box: the looks the kit's button and field
+// families take from their styles.
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "kit/controls/button_face.h"
+#include "kit/controls/field_box.h"
+#include "kit/theme/kit_styles.h"
+
+namespace velora {
+namespace {
+
+struct FaceCase {
+    const char* name;
+    const ButtonStyle* style;
+    bool enabled;
+    qreal hover;
+    std::optional<QColor> restInk;
+    QColor fill;
+    QColor ink;
+};
+
+TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
+    const QList<FaceCase> cases = {
+        {"dialog button enabled", &ButtonStyle::modalBrand, true, 1, {}, T::brand, T::white},
+        {"dialog button inert greys out",
+         &ButtonStyle::modalBrand,
+         false,
+         0,
+         {},
+         T::line,
+         T::muted},
+        {"ghost writes in ink2 at rest", &ButtonStyle::modalGhost, true, 0, {}, T::white, T::ink2},
+        {"note pill lightens under the pointer",
+         &ButtonStyle::authInline,
+         true,
+         1,
+         {},
+         QColor(0x00, 0x95, 0xC9),
+         T::white},
+        {"note pill inert is half brand",
+         &ButtonStyle::authInline,
+         false,
+         0,
+         {},
+         T::withAlpha(T::brand, 0x80),
+         T::white},
+        {"icon button inert keeps its rest look",
+         &ButtonStyle::pageIcon,
+         false,
+         0,
+         {},
+         T::clearOf(T::hoverTint),
+         T::muted},
+        {"icon button hovered", &ButtonStyle::pageIcon, true, 1, {}, T::hoverTint, T::brand},
+        {"icon button's own rest ink", &ButtonStyle::pageIcon, true, 0, T::danger,
+         T::clearOf(T::hoverTint), T::danger},
+        {"danger icon button hovered",
+         &ButtonStyle::pageIconDanger,
+         true,
+         1,
+         {},
+         T::orangeSoft,
+         T::orange},
+    };
+    for (const FaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ButtonFace face(*c.style, {.icon = PosIcon::search, .restInk = c.restInk},
+                              Qt::RightToLeft);
+        EXPECT_EQ(face.fill(c.enabled, c.hover).rgba(), c.fill.rgba());
+        EXPECT_EQ(face.ink(c.enabled, c.hover).rgba(), c.ink.rgba());
+    }
+}
+
+TEST(ButtonFace, ShapeShadowAndSpinner) {
+    // An icon alone is a square of the style's height.
+    const ButtonFace icon(ButtonStyle::pageIcon, {.icon = PosIcon::search}, Qt::RightToLeft);
+    EXPECT_EQ(icon.sizeHint(), QSize(32, 32));
+    EXPECT_EQ(icon.minimumSizeHint(), icon.sizeHint());
+
+    // Only an enabled filled button is lifted.
+    const ButtonFace brand(ButtonStyle::modalBrand, {.label = QStringLiteral("حفظ")},
+                           Qt::RightToLeft);
+    EXPECT_FALSE(brand.shadows(true).isEmpty());
+    EXPECT_TRUE(brand.shadows(false).isEmpty());
+    const ButtonFace ghost(ButtonStyle::modalGhost, {.label = QStringLiteral("إلغاء")},
+                           Qt::RightToLeft);
+    EXPECT_TRUE(ghost.shadows(true).isEmpty());
+
+    // A busy button's spinner stands at the start of its content: the right
+    // side in the right-to-left interface, the left in a left-to-right one.
+    const QSize size(200, 42);
+    const ButtonContent busy{.label = QStringLiteral("حفظ"), .busy = true};
+    const QRect rtl = ButtonFace(ButtonStyle::modalBrand, busy, Qt::RightToLeft).spinnerRect(size);
+    const QRect ltr = ButtonFace(ButtonStyle::modalBrand, busy, Qt::LeftToRight).spinnerRect(size);
+    EXPECT_GT(rtl.center().x(), size.width() / 2);
+    EXPECT_LT(ltr.center().x(), size.width() / 2);
+    EXPECT_EQ(rtl.center().y(), ltr.center().y());
+}
+
+QImage paintedBox(const FieldStyle& style, qreal ring) {
+    QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintFieldBox(painter, QRectF(10, 10, 80, 40), style,
+                  {style.focusFill, style.focusBorder, ring, 1});
+    return image;
+}
+
+TEST(FieldBox, EachRingFormPaintsWhereItSays) {
+    // Three pixels outside the box's left edge, and four inside it, halfway
+    // down.
+    const QPoint outside(7, 30);
+    const QPoint inside(13, 30);
+    FieldStyle grow = FieldStyle::pageSearch;
+    FieldStyle band = FieldStyle::auth;
+    FieldStyle in = FieldStyle::modal;
+    for (const FieldStyle* style : {&grow, &band, &in}) {
+        EXPECT_EQ(qAlpha(paintedBox(*style, 0).pixel(outside)), 0);
+    }
+    EXPECT_GT(qAlpha(paintedBox(grow, 1).pixel(outside)), 0);
+    EXPECT_GT(qAlpha(paintedBox(band, 1).pixel(outside)), 0);
+    EXPECT_EQ(qAlpha(paintedBox(in, 1).pixel(outside)), 0);
+    // The outer rings leave the box's fill alone; the inner one tints it.
+    EXPECT_EQ(paintedBox(grow, 1).pixel(inside), paintedBox(grow, 0).pixel(inside));
+    EXPECT_EQ(paintedBox(band, 1).pixel(inside), paintedBox(band, 0).pixel(inside));
+    EXPECT_NE(paintedBox(in, 1).pixel(inside), paintedBox(in, 0).pixel(inside));
+}
+
+TEST(FieldBox, LooksFollowFocusAndErrorByStyle) {
+    QLineEdit edit;
+    FieldBox box(FieldStyle::modal, QStringLiteral("box"));
+    box.watch(&edit);
+    auto focus = [&](QEvent::Type type) {
+        QFocusEvent event(type);
+        QCoreApplication::sendEvent(&edit, &event);
+        box.settle();
+    };
+    EXPECT_EQ(box.fill(), FieldStyle::modal.fill);
+    focus(QEvent::FocusIn);
+    EXPECT_TRUE(box.isFocused());
+    EXPECT_EQ(box.fill(), FieldStyle::modal.focusFill);
+    EXPECT_EQ(box.border(), FieldStyle::modal.focusBorder);
+    EXPECT_DOUBLE_EQ(box.ring(), 1);
+    // An error wins over the focus, and puts the ring away.
+    box.setError(true);
+    box.settle();
+    EXPECT_EQ(box.fill(), *FieldStyle::modal.errorFill);
+    EXPECT_EQ(box.border(), FieldStyle::modal.errorBorder);
+    EXPECT_DOUBLE_EQ(box.ring(), 0);
+    focus(QEvent::FocusOut);
+    box.setError(false);
+    box.settle();
+    EXPECT_EQ(box.fill(), FieldStyle::modal.fill);
+    EXPECT_EQ(box.border(), FieldStyle::modal.border);
+
+    // A style without an error fill keeps the fill of the focus.
+    FieldBox auth(FieldStyle::auth, QStringLiteral("auth"));
+    auth.watch(&edit);
+    focus(QEvent::FocusIn);
+    auth.setError(true);
+    auth.settle();
+    EXPECT_EQ(auth.fill(), FieldStyle::auth.focusFill);
+    EXPECT_EQ(auth.border(), FieldStyle::auth.errorBorder);
+}
+
+}  // namespace
+}  // namespace velora
