@@ -10,16 +10,19 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/parties/presentation/bonus_page.h"
 #include "features/parties/presentation/parties_page.h"
+#include "features/parties/presentation/party_forms.h"
 #include "features/parties/presentation/vouchers_page.h"
 #include "features/printing/application/printing.h"
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "features/printing/presentation/print_button.h"
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
+#include "features/purchasing/presentation/buy_page.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/shell/presentation/plain_page.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/reopen_day_modal.h"
 #include "features/shifts/presentation/sessions_page.h"
@@ -31,6 +34,22 @@
 #include "kit/catalogue/product_form_seam.h"
 
 namespace velora {
+
+namespace {
+
+// The buy destination's two layouts: the wide screen, and at 640 wide and
+// narrower the phone layout (still the plain page until the phone buy screen
+// is linked here).
+BuyPageLinks buyPageLinks() {
+    BuyPageLinks links;
+    links.phone = [](ProviderContainer&) -> QWidget* { return new PlainPage(Destination::buy); };
+    links.newSupplier = [](QWidget* context, ProviderContainer& c) {
+        showSupplierForm(context, c, std::nullopt);
+    };
+    return links;
+}
+
+}  // namespace
 
 void installFeatureLinks() {
     setGateHomeFactory([](ProviderContainer& c) -> QWidget* { return buildHome(c); });
@@ -47,6 +66,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new BonusPage(c); });
     setPageFactory(Destination::sell,
                    [](ProviderContainer& c) -> QWidget* { return new SellPage(c); });
+    setPageFactory(Destination::buy,
+                   [](ProviderContainer& c) -> QWidget* { return new BuyPage(c, buyPageLinks()); });
     setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new KitsButton(c, KitsButtonVariant::bar, parent);
     });

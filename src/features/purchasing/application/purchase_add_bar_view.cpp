@@ -135,13 +135,17 @@ void PurchaseAddBarViewHolder::submit() {
 }
 
 void PurchaseAddBarViewHolder::pick(const QString& productId) {
-    const PurchaseAddBarSources s = sources();
-    for (const CatalogueItem& item : s.catalogue) {
-        if (item.id == productId) {
-            addFromBar(item);
-            return;
-        }
-    }
+    if (const auto item = itemOf(productId))
+        addFromBar(*item);
+}
+
+std::optional<CatalogueItem> PurchaseAddBarViewHolder::itemOf(const QString& productId) const {
+    const auto value = m_container.read(catalogueProvider);
+    if (const auto* catalogue = value.valueOrNull())
+        for (const CatalogueItem& item : *catalogue)
+            if (item.id == productId)
+                return item;
+    return std::nullopt;
 }
 
 void PurchaseAddBarViewHolder::addFromBar(const CatalogueItem& item) {

@@ -66,6 +66,8 @@ public:
     void submit();
     // A picker row.
     void pick(const QString& productId);
+    // The catalogue's item of a product, none when it is gone.
+    std::optional<CatalogueItem> itemOf(const QString& productId) const;
     // Counts one more on a matching line, else adds the product with its last
     // purchase cost.
     void addToDelivery(const CatalogueItem& item);

@@ -3,6 +3,8 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
 #include "features/purchasing/application/purchase_add_bar_view.h"
+#include "features/scanner/application/scan_router.h"
+#include "features/scanner/presentation/scan_banner.h"
 #include "kit/catalogue/picker_row.h"
 #include "kit/catalogue/product_form_seam.h"
 #include "kit/layout/layout_clearing.h"
@@ -142,7 +144,7 @@ void PurchaseAddBar::fillDropdown(const PurchaseAddBarView& view) {
     for (const PickerItem& item : view.items) {
         const QString id = item.id;
         auto* row = new PickerRow(
-            item, [this, id] { m_view->pick(id); }, view.onForm.contains(id));
+            item, [this, id] { pickRow(id); }, view.onForm.contains(id));
         row->setObjectName(QStringLiteral("purchaseAddBarRow"));
         m_rows->addWidget(row);
     }
@@ -164,6 +166,22 @@ void PurchaseAddBar::placeDropdown() {
     const int content = m_rows->sizeHint().height() + 10 + 2;
     m_dropdown->setGeometry(field.left(), fieldBottom + kAddBarDropGap, field.width(),
                             std::min(most, content));
+}
+
+void PurchaseAddBar::pickRow(const QString& productId) {
+    // A scanned code waiting for its product is linked to the one picked (once
+    // confirmed), which then goes on the delivery; the search stays as it is.
+    if (m_container.read(pendingBarcodeLinkProvider).state()) {
+        if (const auto item = m_view->itemOf(productId))
+            runUnawaited([](QPointer<PurchaseAddBar> self, CatalogueItem picked) -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                auto linking = confirmAndLinkPending(self, self->m_container, std::move(picked));
+                co_await std::move(linking);
+            }(QPointer<PurchaseAddBar>(this), *item));
+        return;
+    }
+    m_view->pick(productId);
 }
 
 void PurchaseAddBar::addUnlisted() {

@@ -47,6 +47,7 @@ private:
     void placeDropdown();
     void applyLayout();
     void addUnlisted();
+    void pickRow(const QString& productId);
 
     ProviderContainer& m_container;
     PurchaseAddBarViewHolder* m_view;

@@ -39,10 +39,8 @@ QWidget* buildPage(ProviderContainer& container, Destination destination, const 
             if (!postingPossible(gate)) {
                 return new GateScreen(container, gate);
             }
-            if (destination == Destination::sell) {
-                if (const auto factory = pageFactory(destination)) {
-                    return factory(container);
-                }
+            if (const auto factory = pageFactory(destination)) {
+                return factory(container);
             }
             return new PlainPage(destination);
         case Destination::endOfDay:

@@ -1,4 +1,4 @@
-#include "features/sell/presentation/unit_switch.h"
+#include "kit/catalogue/unit_switch.h"
 
 #include "kit/layout/paint_direction.h"
 #include "kit/text/shaped_text.h"
