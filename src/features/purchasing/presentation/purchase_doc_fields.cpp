@@ -212,7 +212,10 @@ private:
 }  // namespace
 
 PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_view(new PurchaseDocFieldsViewHolder(container, this)) {
+    : PurchaseDocFields(container, Parts::all, parent) {}
+
+PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, Parts parts, QWidget* parent)
+    : QWidget(parent), m_view(new PurchaseDocFieldsViewHolder(container, this)), m_parts(parts) {
     setObjectName(QStringLiteral("purchaseDocFields"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -223,8 +226,17 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
     auto* column = new QVBoxLayout(m_block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    // The settlement half, apart so that a phone can show it at the end.
+    m_settle = new QWidget;
+    auto* settleColumn = new QVBoxLayout(m_settle);
+    settleColumn->setContentsMargins(0, 0, 0, 0);
+    settleColumn->setSpacing(8);
 
-    column->addWidget(docFieldsLabel(QStringLiteral("المذخر")));
+    m_head = new QWidget;
+    auto* headColumn = new QVBoxLayout(m_head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(8);
+    headColumn->addWidget(docFieldsLabel(QStringLiteral("المذخر")));
     m_bar = new HoverButton([this] { openMenu(); });
     m_bar->setObjectName(QStringLiteral("supplierBar"));
     m_bar->setFixedHeight(52);
@@ -263,7 +275,7 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
                        int(dir.startAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute, *v.phone);
         }
     });
-    column->addWidget(m_bar);
+    headColumn->addWidget(m_bar);
 
     m_pills = new QWidget;
     auto* pills = new QHBoxLayout(m_pills);
@@ -275,7 +287,7 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
     m_balance->setObjectName(QStringLiteral("supplierBalance"));
     pills->addWidget(m_rating);
     pills->addWidget(m_balance, 1);
-    column->addWidget(m_pills);
+    headColumn->addWidget(m_pills);
 
     auto* docRow = new QHBoxLayout;
     docRow->setSpacing(10);
@@ -299,12 +311,14 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
     dateHalf->addWidget(m_date);
     docRow->addLayout(docHalf, 1);
     docRow->addLayout(dateHalf, 1);
-    column->addLayout(docRow);
+    headColumn->addLayout(docRow);
     m_dateProblem = new TextBlock(QString(), AppText::sans(11.5).withColor(T::danger));
     m_dateProblem->setObjectName(QStringLiteral("supplierDocDateProblem"));
-    column->addWidget(m_dateProblem);
+    headColumn->addWidget(m_dateProblem);
 
-    column->addWidget(docFieldsLabel(QStringLiteral("طريقة التسديد")));
+    column->addWidget(m_head);
+
+    settleColumn->addWidget(docFieldsLabel(QStringLiteral("طريقة التسديد")));
     using Settle = ModalSegmented<PurchaseSettlement>;
     m_settlement = new Settle(
         m_view->state().settlement,
@@ -312,7 +326,7 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
          Settle::Option{PurchaseSettlement::credit, QStringLiteral("آجل"), PosIcon::calendar}},
         [this](PurchaseSettlement s) { m_view->setSettlement(s); });
     m_settlement->setObjectName(QStringLiteral("supplierSettlement"));
-    column->addWidget(m_settlement);
+    settleColumn->addWidget(m_settlement);
 
     m_paidRow = new QWidget;
     auto* paidRow = new QHBoxLayout(m_paidRow);
@@ -328,10 +342,10 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
     m_paid->setObjectName(QStringLiteral("supplierPaid"));
     m_paid->setFixedWidth(140);
     paidRow->addWidget(m_paid);
-    column->addWidget(m_paidRow);
+    settleColumn->addWidget(m_paidRow);
     m_cashNote = new TextBlock(QString(), AppText::sans(12.5).withColor(Roles::ink.soft));
     m_cashNote->setObjectName(QStringLiteral("supplierCashNote"));
-    column->addWidget(m_cashNote);
+    settleColumn->addWidget(m_cashNote);
 
     auto* discountRow = new QHBoxLayout;
     discountRow->addWidget(new TextBlock(QStringLiteral("خصم المذخر"), AppText::sans(13)), 1);
@@ -346,10 +360,11 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
     m_discount->setObjectName(QStringLiteral("supplierDiscount"));
     m_discount->setFixedWidth(110);
     discountRow->addWidget(m_discount);
-    column->addLayout(discountRow);
+    settleColumn->addLayout(discountRow);
     m_discountProblem = new TextBlock(QString(), AppText::sans(11.5).withColor(T::danger));
     m_discountProblem->setObjectName(QStringLiteral("supplierDiscountProblem"));
-    column->addWidget(m_discountProblem);
+    settleColumn->addWidget(m_discountProblem);
+    column->addWidget(m_settle);
 
     // First texts from the form; afterwards the boxes write into it.
     m_docNo->setText(m_view->initialDocNoText());
@@ -372,8 +387,10 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, QWidget* pare
 }
 
 void PurchaseDocFields::show(const PurchaseDocFieldsView& v) {
-    m_banner->setVisible(v.opening);
+    m_banner->setVisible(v.opening && m_parts != Parts::settlement);
     m_block->setVisible(!v.opening);
+    m_head->setVisible(m_parts != Parts::settlement);
+    m_settle->setVisible(m_parts != Parts::head);
     m_bar->setOnTap(v.menuAvailable ? std::function<void()>([this] { openMenu(); })
                                     : std::function<void()>{});
     m_bar->update();

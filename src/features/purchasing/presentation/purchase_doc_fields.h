@@ -19,7 +19,12 @@ class TextBlock;
 class PurchaseDocFields : public QWidget {
     Q_OBJECT
 public:
+    // The phone shows the head (banner, supplier, paper) and the settlement
+    // (cash or credit, paid now, discount) apart.
+    enum class Parts { all, head, settlement };
+
     explicit PurchaseDocFields(ProviderContainer& container, QWidget* parent = nullptr);
+    PurchaseDocFields(ProviderContainer& container, Parts parts, QWidget* parent = nullptr);
 
     PurchaseDocFieldsViewHolder* view() const { return m_view; }
     HoverButton* supplierBar() const { return m_bar; }
@@ -30,7 +35,10 @@ private:
 
     PurchaseDocFieldsViewHolder* m_view;
     QWidget* m_banner;
+    Parts m_parts = Parts::all;
     QWidget* m_block;
+    QWidget* m_head;
+    QWidget* m_settle;
     HoverButton* m_bar;
     bool m_menuOpen = false;
     QWidget* m_pills;
