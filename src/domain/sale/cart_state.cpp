@@ -253,6 +253,14 @@ CartState remove(const CartState& cart, const QString& productId) {
     return next;
 }
 
+CartState restore(const CartState& cart, const CartLine& line, qsizetype index) {
+    if (line.productId.isEmpty() || line.qty < 1 || cart.lineOf(line.productId))
+        return cart;
+    CartState next = cart;
+    next.lines.insert(std::clamp<qsizetype>(index, 0, next.lines.size()), line);
+    return next;
+}
+
 CartState setLineDiscount(const CartState& cart, const QString& productId, std::int64_t amount) {
     return cartWithLine(cart, productId, [amount](CartLine& line) {
         line.discountIqd = cartClamp(amount, line.grossIqd());

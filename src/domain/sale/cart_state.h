@@ -114,6 +114,9 @@ std::optional<std::pair<PackLevel, std::int64_t>> scannedLevel(const PackConfig&
 CartState setQty(const CartState& cart, const QString& productId, std::int64_t qty);
 CartState setLevel(const CartState& cart, const QString& productId, PackLevel level);
 CartState remove(const CartState& cart, const QString& productId);
+// A removed line put back at `index` (held to the bill's length), as it was;
+// the bill is unchanged while it holds a line of that product again.
+CartState restore(const CartState& cart, const CartLine& line, qsizetype index);
 CartState setLineDiscount(const CartState& cart, const QString& productId, std::int64_t amount);
 CartState setDiscounts(const CartState& cart, const QHash<QString, std::int64_t>& lineDiscounts,
                        std::int64_t invoiceDiscount);

@@ -95,6 +95,12 @@ void Cart::remove(const QString& productId) {
     setState(cart_ops::remove(state(), productId));
 }
 
+void Cart::restore(const CartLine& line, qsizetype index) {
+    if (!editable())
+        return;
+    setState(cart_ops::restore(state(), line, index));
+}
+
 void Cart::setLineDiscount(const QString& productId, std::int64_t amount) {
     if (!editable())
         return;

@@ -93,6 +93,9 @@ public:
     void setQty(const QString& productId, std::int64_t qty);
     void setLevel(const QString& productId, PackLevel level);
     void remove(const QString& productId);
+    // Puts a removed line back where it stood (an undo); nothing while the
+    // bill holds that product again.
+    void restore(const CartLine& line, qsizetype index);
     void setLineDiscount(const QString& productId, std::int64_t amount);
     void setDiscounts(const QHash<QString, std::int64_t>& lineDiscounts,
                       std::int64_t invoiceDiscount);

@@ -1,6 +1,7 @@
 #include "features/sell/presentation/cart_panel.h"
 
 #include "core/providers/provider_container.h"
+#include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "domain/common/text_input_formatters.h"
 #include "features/sell/application/cart_providers.h"
@@ -12,14 +13,22 @@
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/unit_switch.h"
 #include "kit/controls/dashed_rule.h"
+#include "kit/controls/hover_button.h"
+#include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
+#include "kit/page/layout_watch_p.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/tokens.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -84,6 +93,34 @@ QWidget* cartPanelRow(const QString& label, const QString& value, const QColor& 
     return row;
 }
 
+// The chips on one sideways row that scrolls when it runs past the panel.
+QWidget* cartPanelChipRow(const QList<AmountChip>& chips, const QString& prefix,
+                          std::function<void(std::int64_t)> onTap) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(prefix + QStringLiteral("row"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    for (int i = 0; i < chips.size(); ++i) {
+        const AmountChip chip = chips[i];
+        auto* w =
+            new PageChip({chip.label, chip.selected, [onTap, chip] { onTap(chip.amountIqd); }});
+        w->setObjectName(prefix + QString::number(i));
+        row->addWidget(w);
+    }
+    row->addStretch(1);
+    scroll->setWidget(strip);
+    strip->setAutoFillBackground(false);
+    scroll->setFixedHeight(strip->sizeHint().height());
+    return scroll;
+}
+
 QWidget* cartPanelChips(const QList<AmountChip>& chips, const QString& prefix,
                         std::function<void(std::int64_t)> onTap, int perRow) {
     auto* box = new QWidget;
@@ -106,6 +143,40 @@ QWidget* cartPanelChips(const QList<AmountChip>& chips, const QString& prefix,
     if (row)
         row->addStretch(1);
     return box;
+}
+
+// The customer row: the user icon, the caption "العميل" over the name, and
+// the chevron; a tap anywhere on it opens the picker.
+HoverButton* cartPanelCustomerRow(const QString& name, std::function<void()> onTap) {
+    auto* row = new HoverButton(std::move(onTap));
+    row->setObjectName(QStringLiteral("cartPanelCustomer"));
+    row->setFocusRadius(10);
+    row->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoundedBox(p, r.adjusted(0.5, 0.5, -0.5, -0.5), dp(10),
+                        look.hovered ? T::hoverTint : T::white, T::line);
+    });
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 6, 10, 6);
+    h->setSpacing(8);
+    h->addWidget(new Ic(PosIcon::user, 18, T::muted));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* caption = new TextBlock(QStringLiteral("العميل"),
+                                  AppText::sans(11).withWeight(600).withColor(T::muted));
+    caption->setObjectName(QStringLiteral("cartPanelCustomerCaption"));
+    texts->addWidget(caption);
+    auto* shown = new TextBlock(name, AppText::sans(13).withWeight(700).withColor(T::ink));
+    shown->setObjectName(QStringLiteral("cartPanelCustomerName"));
+    shown->setSingleLine(true);
+    texts->addWidget(shown);
+    h->addLayout(texts, 1);
+    auto* chevron = new Ic(PosIcon::chevL, 16, T::muted);
+    chevron->setObjectName(QStringLiteral("cartPanelCustomerChevron"));
+    h->addWidget(chevron);
+    for (QWidget* w : row->findChildren<QWidget*>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return row;
 }
 
 }  // namespace
@@ -181,6 +252,7 @@ CartPanel::CartPanel(ProviderContainer& container, QWidget* parent)
     column->addWidget(m_paidBox);
     column->addLayout(m_tail);
 
+    m_watch = new LayoutWatch(this, [this](const PosLayout&) { show(m_view->state()); });
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
     show(m_view->state());
 }
@@ -192,11 +264,7 @@ void CartPanel::show(const CartPanelView& view) {
 
     cartPanelEmpty(m_top);
     auto* top = new QHBoxLayout;
-    auto* customer = new PageButton(
-        {view.customerText, PosIcon::user, [this] { pickCustomer(); }, PageButtonKind::ghost});
-    customer->setObjectName(QStringLiteral("cartPanelCustomer"));
-    customer->setToolTip(QStringLiteral("العميل"));
-    top->addWidget(customer, 1);
+    top->addWidget(cartPanelCustomerRow(view.customerText, [this] { pickCustomer(); }), 1);
     if (view.showClear) {
         auto* clear = new PageButton(
             {QString(), PosIcon::trash, [this] { askClear(); }, PageButtonKind::ghost});
@@ -224,8 +292,18 @@ void CartPanel::show(const CartPanelView& view) {
     }
     const int count = static_cast<int>(view.lines.size());
     if (count > m_lineCount) {
+        // Once the frame is laid out: ease the newest line into view.
         QTimer::singleShot(0, this, [this] {
-            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            if (bar->maximum() <= bar->value())
+                return;
+            auto* ease = new QPropertyAnimation(bar, "value", bar);
+            ease->setObjectName(QStringLiteral("cartPanelReveal"));
+            ease->setDuration(220);
+            ease->setEasingCurve(QEasingCurve::OutCubic);
+            ease->setStartValue(bar->value());
+            ease->setEndValue(bar->maximum());
+            ease->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }
     m_lineCount = count;
@@ -371,11 +449,17 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
     m_tenderBox->setVisible(view.tender.has_value());
     cartPanelEmpty(m_tenderParts);
     if (view.tender) {
-        if (!m_hadTender) {
+        // The field follows the stored amount when the pad first shows and
+        // when the amount was changed elsewhere (a chip, another screen).
+        const std::int64_t shown = tryParseDigits(m_tenderEdit->text()).value_or(0);
+        if (!m_hadTender || shown != view.tender->tenderedIqd) {
             const QString start =
                 view.tender->tenderedIqd > 0 ? Iqd::format(view.tender->tenderedIqd) : QString();
-            if (m_tenderEdit->text() != start)
+            if (m_tenderEdit->text() != start) {
+                QSignalBlocker quiet(m_tenderEdit);
                 m_tenderEdit->setText(start);
+                m_tenderEdit->setCursorPosition(static_cast<int>(start.size()));
+            }
         }
         m_tenderParts->addWidget(cartPanelChips(
             view.tender->quick, QStringLiteral("cartPanelQuick_"),
@@ -404,9 +488,13 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
             if (m_paidEdit->text() != start)
                 m_paidEdit->setText(start);
         }
-        m_paidParts->addWidget(cartPanelChips(
-            view.paidNow->chips, QStringLiteral("cartPanelPaidChip_"),
-            [this](std::int64_t a) { writePaidNow(a); }, 4));
+        // On a phone the chips run as one sideways row, "بدون" first.
+        auto pay = [this](std::int64_t a) { writePaidNow(a); };
+        m_paidParts->addWidget(
+            m_watch && m_watch->layout().isPhone()
+                ? cartPanelChipRow(view.paidNow->chips, QStringLiteral("cartPanelPaidChip_"), pay)
+                : cartPanelChips(view.paidNow->chips, QStringLiteral("cartPanelPaidChip_"), pay,
+                                 4));
         auto* debt = new PageButton(
             {view.paidNow->debtLabel + QStringLiteral("  ") + view.paidNow->debtText +
                  QStringLiteral(" د.ع"),
@@ -421,13 +509,25 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
 
     cartPanelEmpty(m_tail);
     if (view.banner) {
-        auto* banner = new TextBlock(view.banner->text,
-                                     AppText::sans(12).withWeight(700).withColor(T::noteWarnInk));
+        auto* banner = new QWidget;
         banner->setObjectName(QStringLiteral("cartPanelBelowCost"));
         banner->setAutoFillBackground(true);
         QPalette p = banner->palette();
         p.setColor(QPalette::Window, T::orangeSoft);
         banner->setPalette(p);
+        auto* h = new QHBoxLayout(banner);
+        h->setContentsMargins(10, 8, 10, 8);
+        h->setSpacing(8);
+        // The alert for one who may sell below cost, the lock for one who may not.
+        auto* icon =
+            new Ic(view.banner->canApprove ? PosIcon::alert : PosIcon::lock, 16, T::noteWarnInk);
+        icon->setObjectName(view.banner->canApprove ? QStringLiteral("cartPanelBelowCostAlert")
+                                                    : QStringLiteral("cartPanelBelowCostLock"));
+        h->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new TextBlock(view.banner->text,
+                                   AppText::sans(12).withWeight(700).withColor(T::noteWarnInk));
+        text->setObjectName(QStringLiteral("cartPanelBelowCostText"));
+        h->addWidget(text, 1);
         m_tail->addWidget(banner);
     }
     auto* createButton = new PageButton(

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace velora {
 
 class FormattedLineEdit;
+class LayoutWatch;
 class ProviderContainer;
 
 // The cart beside the sell page (and in the phone's cart sheet): the active
@@ -36,6 +37,7 @@ private:
 
     ProviderContainer& m_container;
     CartPanelViewHolder* m_view;
+    LayoutWatch* m_watch = nullptr;
     QVBoxLayout* m_top;
     QScrollArea* m_scroll;
     QVBoxLayout* m_lines;
