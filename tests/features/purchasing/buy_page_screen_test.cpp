@@ -17,6 +17,7 @@
 #include "features/purchasing/application/purchase_form_provider.h"
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/line_extras_chip.h"
+#include "features/purchasing/presentation/purchase_add_bar.h"
 #include "features/purchasing/presentation/purchase_line_box.h"
 #include "features/purchasing/presentation/purchase_line_editor.h"
 #include "features/purchasing/presentation/purchase_table_row.h"
@@ -339,7 +340,7 @@ TEST_F(BuyPageScreenTest, APastPurchaseIsClonedOntoTheForm) {
 
 TEST_F(BuyPageScreenTest, AWaitingCodeIsLinkedToTheProductPicked) {
     open(1366);
-    scan("9990001112223");
+    scan("NEW-77");
     settleUntil([&] { return m_container->read(pendingBarcodeLinkProvider).state().has_value(); });
     auto* edit = shown<QLineEdit>("purchaseAddBarEdit");
     edit->setFocus();
@@ -354,7 +355,7 @@ TEST_F(BuyPageScreenTest, AWaitingCodeIsLinkedToTheProductPicked) {
     click(shown<QWidget>("posConfirmOk"));
     settleUntil([&] { return form().state().lines.size() == 1; });
     EXPECT_EQ(form().state().lines[0].productId, QStringLiteral("P2"));
-    EXPECT_EQ(count("SELECT count(*) FROM product_barcodes WHERE barcode = '9990001112223' AND "
+    EXPECT_EQ(count("SELECT count(*) FROM product_barcodes WHERE barcode = 'NEW-77' AND "
                     "product_id = 'P2'"),
               1);
 }
