@@ -18,6 +18,7 @@
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
 #include "features/purchasing/presentation/buy_page.h"
+#include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
@@ -38,11 +39,17 @@ namespace velora {
 namespace {
 
 // The buy destination's two layouts: the wide screen, and at 640 wide and
-// narrower the phone layout (still the plain page until the phone buy screen
-// is linked here).
+// narrower the phone screen; both open the parties area's supplier form for
+// "مذخر جديد".
 BuyPageLinks buyPageLinks() {
     BuyPageLinks links;
-    links.phone = [](ProviderContainer&) -> QWidget* { return new PlainPage(Destination::buy); };
+    links.phone = [](ProviderContainer& c) -> QWidget* {
+        PhoneBuyScreenOptions options;
+        options.openSupplierForm = [&c](QWidget* context) {
+            showSupplierForm(context, c, std::nullopt);
+        };
+        return makePhoneBuyScreen(c, std::move(options));
+    };
     links.newSupplier = [](QWidget* context, ProviderContainer& c) {
         showSupplierForm(context, c, std::nullopt);
     };
