@@ -373,5 +373,34 @@ TEST_F(ReceiveBonusScreensTest, FromTheHeaderAtPhoneWidth) {
     settleUntil([&] { return !route; });
 }
 
+// Grouped by product at phone width: the goods row under its product, all
+// cash in the one "بونص نقدي" group; collapsing hides the rows.
+TEST_F(ReceiveBonusScreensTest, WorklistGroupsByProductAtPhoneWidth) {
+    auto* w = window(420, 900);
+    w->setCentralWidget(new BonusPage(*m_container));
+    settleUntil([&] { return part("bonusGroup:r:r1") != nullptr; }, 3000);
+    ASSERT_NE(part("bonusGrouping1"), nullptr);
+    EXPECT_EQ(part("bonusTableHead"), nullptr) << "no table head on a phone";
+    tabTo(part("bonusGrouping1"));
+    QTest::keyClick(part("bonusGrouping1"), Qt::Key_Space);
+    settleUntil([&] { return part("bonusGroup:p:p1") != nullptr; });
+    ASSERT_NE(part("bonusGroup:p:p1"), nullptr);
+    ASSERT_NE(part("bonusGroup:cash"), nullptr);
+    EXPECT_NE(part("bonusDue:g1"), nullptr);
+    snapshot(QStringLiteral("bonus-worklist-by-product-phone.png"));
+    tabTo(part("bonusGroup:cash"));
+    QTest::keyClick(part("bonusGroup:cash"), Qt::Key_Space);
+    // The rows of the last drawing are hidden at once and deleted later.
+    const auto shown = [&](const char* name) {
+        for (QWidget* row : m_window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (row->isVisible())
+                return true;
+        return false;
+    };
+    settleUntil([&] { return !shown("bonusRow:k1"); });
+    EXPECT_FALSE(shown("bonusRow:k1"));
+    EXPECT_TRUE(shown("bonusRow:g1"));
+}
+
 }  // namespace
 }  // namespace velora::testing
