@@ -9,9 +9,11 @@
 #include "features/parties/presentation/bonus_page.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
+#include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
+#include "kit/page/page_tabs.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -188,6 +190,216 @@ TEST_F(BonusScreensTest, ARefusedRescheduleShowsInASnackBar) {
     ASSERT_TRUE(messenger && messenger->current());
     snapshot(QStringLiteral("bonus-worklist-refused.png"));
     EXPECT_EQ(count("SELECT count(*) FROM rep_bonus_commitments WHERE expected_by IS NOT NULL"), 0);
+}
+
+// Free goods against a lot already bought: a second representative without
+// goods owed, a product with a purchased lot of May 2027 in stock and a
+// goods commitment of ten pieces on it.
+class ReceiveBonusScreensTest : public BonusScreensTest {
+protected:
+    void SetUp() override {
+        BonusScreensTest::SetUp();
+        sql({insertRow("products", {{"id", "p1"},
+                                    {"pharmacy_id", "ph"},
+                                    {"name", "أموكسيل 500 كبسول"},
+                                    {"is_active", "1"}}),
+             insertRow("reps", {{"id", "r2"},
+                                {"pharmacy_id", "ph"},
+                                {"name", "ليث حسن"},
+                                {"company", std::nullopt},
+                                {"is_active", "1"}}),
+             insertRow("batches", {{"id", "b1"},
+                                   {"pharmacy_id", "ph"},
+                                   {"product_id", "p1"},
+                                   {"batch_number", "LOT7"},
+                                   {"expiry_date", "2027-05-01"},
+                                   {"unit_cost_iqd", "500"},
+                                   {"is_quarantined", "0"}}),
+             insertRow("stock_movements", {{"pharmacy_id", "ph"},
+                                           {"warehouse_id", "w1"},
+                                           {"batch_id", "b1"},
+                                           {"product_id", "p1"},
+                                           {"movement_type", "purchase_in"},
+                                           {"qty_delta", "20"},
+                                           {"unit_cost_iqd", "500"}}),
+             insertRow("rep_bonus_commitments", {{"id", "g1"},
+                                                 {"pharmacy_id", "ph"},
+                                                 {"rep_id", "r1"},
+                                                 {"kind", "goods"},
+                                                 {"product_id", "p1"},
+                                                 {"promised_qty", "10"},
+                                                 {"promised_amount_iqd", "0"},
+                                                 {"promised_on", "2026-03-01"},
+                                                 {"expected_by", "2026-03-12"},
+                                                 {"created_by", "u1"}})});
+        settleUntil([&] {
+            return m_container->read(openBonusCommitmentsProvider).valueOr({}).size() == 2;
+        });
+    }
+    std::int64_t stock() {
+        return count(
+            "SELECT COALESCE(SUM(qty_delta), 0) FROM stock_movements WHERE product_id = "
+            "'p1'");
+    }
+    // Types into a field of the dialog by keyboard, over what it holds.
+    void typeOver(const char* name, const QString& text) {
+        auto* field = part<ModalTextField>(name);
+        ASSERT_NE(field, nullptr) << name;
+        tabTo(field->edit());
+        QTest::keyClick(field->edit(), Qt::Key_A, Qt::ControlModifier);
+        typeInto(field->edit(), text);
+    }
+    QPointer<OverlayRoute> openFromTheWorklist(int width, int height) {
+        auto* w = window(width, height);
+        w->setCentralWidget(new BonusPage(*m_container));
+        settleUntil([&] { return part("bonusAct:g1") != nullptr; }, 3000);
+        EXPECT_NE(part("bonusAct:g1"), nullptr);
+        tabTo(part("bonusAct:g1"));
+        QTest::keyClick(part("bonusAct:g1"), Qt::Key_Space);
+        settleUntil([&] { return part("receiveBonusQty:g1") != nullptr; }, 3000);
+        return QPointer<OverlayRoute>(OverlayRoute::of(part<QWidget>("receiveBonusModal")));
+    }
+};
+
+TEST_F(ReceiveBonusScreensTest, ReceiveByKeyboardAndSeeTheStock) {
+    const QPointer<OverlayRoute> route = openFromTheWorklist(1280, 800);
+    ASSERT_NE(part("receiveBonusQty:g1"), nullptr) << "opened from g1, g1 comes ticked";
+    EXPECT_EQ(part<ModalTextField>("receiveBonusQty:g1")->text(), QStringLiteral("10"));
+    EXPECT_EQ(part<PageSelect>("receiveBonusRep")->shownText(),
+              QStringLiteral("سامر الجبوري — دلتا فارما"));
+    auto* confirm = part<PosModalButton>("receiveBonusConfirm");
+    EXPECT_FALSE(confirm->isActive()) << "no lot, no expiry";
+
+    // Above what is owed: the field holds the remainder.
+    typeOver("receiveBonusQty:g1", QStringLiteral("25"));
+    EXPECT_EQ(part<ModalTextField>("receiveBonusQty:g1")->text(), QStringLiteral("10"));
+    typeOver("receiveBonusQty:g1", QStringLiteral("4"));
+    EXPECT_NE(part("receiveBonusRemain:g1"), nullptr);
+    typeOver("receiveBonusBatch:g1", QStringLiteral("lot7 "));
+    typeOver("receiveBonusExpiry:g1", QStringLiteral("3.2027"));
+    EXPECT_FALSE(part<ModalTextField>("receiveBonusExpiry:g1")->isError());
+    EXPECT_TRUE(confirm->isActive());
+    // The month picker writes its month over the typed one.
+    tabTo(part("receiveBonusCalendar:g1"));
+    QTest::keyClick(part("receiveBonusCalendar:g1"), Qt::Key_Space);
+    settleUntil([&] { return part("monthCell_5") != nullptr; }, 3000);
+    ASSERT_NE(part("monthCell_5"), nullptr);
+    tabTo(part("monthCell_5"));
+    QTest::keyClick(part("monthCell_5"), Qt::Key_Space);
+    settleUntil([&] { return part("monthCell_5") == nullptr; });
+    EXPECT_EQ(part<ModalTextField>("receiveBonusExpiry:g1")->text(), QStringLiteral("05/2027"));
+    snapshot(QStringLiteral("receive-bonus-desktop.png"));
+
+    tabTo(part("receiveBonusConfirm"));
+    QTest::keyClick(part("receiveBonusConfirm"), Qt::Key_Return);
+    settleUntil([&] { return !route; }, 5000);
+    ASSERT_FALSE(route);
+    // The lot bought in May 2027 took the free pieces: one batch, more stock.
+    EXPECT_EQ(count("SELECT count(*) FROM batches WHERE product_id = 'p1'"), 1);
+    EXPECT_EQ(stock(), 24);
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE doc_no = 'BON-T1-000001' AND rep_id = "
+                    "'r1' AND total_iqd = 0"),
+              1);
+    settleUntil([&] { return openCommitment("g1").remaining() == 6; });
+    EXPECT_EQ(openCommitment("g1").remaining(), 6);
+    settleUntil([&] { return part("bonusAct:g1") != nullptr; });
+    snapshot(QStringLiteral("bonus-worklist-after-receipt.png"));
+}
+
+// An unexpected failure clears busy and says so; the retry posts once.
+TEST_F(ReceiveBonusScreensTest, AFailedPostingCanBeRetried) {
+    const QPointer<OverlayRoute> route = openFromTheWorklist(1280, 800);
+    typeOver("receiveBonusBatch:g1", QStringLiteral("N-1"));
+    typeOver("receiveBonusExpiry:g1", QStringLiteral("03-2027"));
+    sql(
+        {"CREATE TRIGGER bonus_fail BEFORE INSERT ON stock_movements BEGIN SELECT "
+         "RAISE(ABORT, 'disk full'); END"});
+    auto* confirm = part<PosModalButton>("receiveBonusConfirm");
+    ASSERT_TRUE(confirm->isActive());
+    tabTo(confirm);
+    QTest::keyClick(confirm, Qt::Key_Return);
+    settleUntil([&] { return part("receiveBonusError") != nullptr; }, 5000);
+    ASSERT_NE(part("receiveBonusError"), nullptr);
+    EXPECT_TRUE(confirm->isActive()) << "busy cleared";
+    EXPECT_TRUE(route);
+    EXPECT_EQ(count("SELECT count(*) FROM invoices"), 0);
+    snapshot(QStringLiteral("receive-bonus-failed.png"));
+
+    sql({"DROP TRIGGER bonus_fail"});
+    QTest::keyClick(confirm, Qt::Key_Return);
+    settleUntil([&] { return !route; }, 5000);
+    ASSERT_FALSE(route);
+    EXPECT_EQ(count("SELECT count(*) FROM invoices"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM batches WHERE batch_number = 'N-1'"), 1);
+    EXPECT_EQ(stock(), 30);
+}
+
+// From the header at phone width: the first active representative, nothing
+// ticked; another representative without goods owed shows the empty note,
+// and back again starts afresh.
+TEST_F(ReceiveBonusScreensTest, FromTheHeaderAtPhoneWidth) {
+    auto* w = window(420, 820);
+    w->setCentralWidget(new QWidget);
+    QPointer<OverlayRoute> route = showReceiveBonusModal(w->centralWidget(), *m_container);
+    settleUntil([&] { return part("receiveBonusTick:g1") != nullptr; }, 3000);
+    ASSERT_NE(part("receiveBonusTick:g1"), nullptr);
+    EXPECT_EQ(part("receiveBonusQty:g1"), nullptr) << "nothing ticked";
+    EXPECT_FALSE(part<PosModalButton>("receiveBonusConfirm")->isActive());
+    tabTo(part("receiveBonusTick:g1"));
+    QTest::keyClick(part("receiveBonusTick:g1"), Qt::Key_Space);
+    settleUntil([&] { return part("receiveBonusQty:g1") != nullptr; });
+    ASSERT_NE(part("receiveBonusQty:g1"), nullptr);
+    typeOver("receiveBonusExpiry:g1", QStringLiteral("13/2027"));
+    EXPECT_TRUE(part<ModalTextField>("receiveBonusExpiry:g1")->isError());
+    snapshot(QStringLiteral("receive-bonus-phone.png"));
+
+    auto* select = part<PageSelect>("receiveBonusRep");
+    tabTo(select);
+    QTest::keyClick(select, Qt::Key_Space);
+    settleUntil([&] { return select->openMenu() != nullptr; });
+    ASSERT_NE(select->openMenu(), nullptr);
+    QWidget* other = nullptr;
+    for (auto* entry : m_window->findChildren<QWidget*>(QStringLiteral("pageSelectMenuEntry")))
+        if (entry->accessibleName() == QStringLiteral("ليث حسن"))
+            other = entry;
+    ASSERT_NE(other, nullptr);
+    tabTo(other);
+    QTest::keyClick(other, Qt::Key_Space);
+    settleUntil([&] { return part("receiveBonusEmpty") != nullptr; }, 3000);
+    ASSERT_NE(part("receiveBonusEmpty"), nullptr);
+    EXPECT_FALSE(part<PosModalButton>("receiveBonusConfirm")->isActive());
+    snapshot(QStringLiteral("receive-bonus-phone-empty.png"));
+    route->dismiss();
+    settleUntil([&] { return !route; });
+}
+
+// Grouped by product at phone width: the goods row under its product, all
+// cash in the one "بونص نقدي" group; collapsing hides the rows.
+TEST_F(ReceiveBonusScreensTest, WorklistGroupsByProductAtPhoneWidth) {
+    auto* w = window(420, 900);
+    w->setCentralWidget(new BonusPage(*m_container));
+    settleUntil([&] { return part("bonusGroup:r:r1") != nullptr; }, 3000);
+    ASSERT_NE(part("bonusGrouping1"), nullptr);
+    EXPECT_EQ(part("bonusTableHead"), nullptr) << "no table head on a phone";
+    tabTo(part("bonusGrouping1"));
+    QTest::keyClick(part("bonusGrouping1"), Qt::Key_Space);
+    settleUntil([&] { return part("bonusGroup:p:p1") != nullptr; });
+    ASSERT_NE(part("bonusGroup:p:p1"), nullptr);
+    ASSERT_NE(part("bonusGroup:cash"), nullptr);
+    EXPECT_NE(part("bonusDue:g1"), nullptr);
+    snapshot(QStringLiteral("bonus-worklist-by-product-phone.png"));
+    tabTo(part("bonusGroup:cash"));
+    QTest::keyClick(part("bonusGroup:cash"), Qt::Key_Space);
+    // The rows of the last drawing are hidden at once and deleted later.
+    const auto shown = [&](const char* name) {
+        for (QWidget* row : m_window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (row->isVisible())
+                return true;
+        return false;
+    };
+    settleUntil([&] { return !shown("bonusRow:k1"); });
+    EXPECT_FALSE(shown("bonusRow:k1"));
+    EXPECT_TRUE(shown("bonusRow:g1"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bonus dialogs and the bonus worklist as tables of cases, without widgets.
 
 #include "features/parties/application/bonus_views.h"
+#include "domain/purchasing/purchase_field_text.h"
 #include "domain/sale/sale_failure.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,49 @@ TEST(ReceiveBonusView, ClampsTypedQuantity) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(receive_bonus_view::clampQuantity(QString::fromUtf8(typed), maximum), expected);
     }
+}
+
+// The dialog reads "-" and "." between a month and a four-digit year; the buy
+// fields' own parser is left as it is ("3-26" unreadable there and here).
+TEST(ReceiveBonusView, ReadsTypedExpiries) {
+    const std::pair<const char*, QDate> cases[] = {
+        {"3/27", QDate(2027, 3, 1)},
+        {"03-2027", QDate(2027, 3, 1)},
+        {"3.2027", QDate(2027, 3, 1)},
+        {"٠٣/٢٠٢٧", QDate(2027, 3, 1)},
+        {"٠٣.٢٠٢٧", QDate(2027, 3, 1)},
+        {" 12-2030 ", QDate(2030, 12, 1)},
+        {"13/2027", QDate()},
+        {"3/2", QDate()},
+        {"13-2027", QDate()},
+        {"3.9999", QDate()},
+        {"3-26", QDate()},
+        {"3.27", QDate()},
+        {"", QDate()},
+        {"03-20", QDate()},
+    };
+    for (const auto& [typed, month] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(receive_bonus_view::readExpiry(QString::fromUtf8(typed)),
+                  month.isValid() ? std::optional<QDate>(month) : std::nullopt);
+    }
+    EXPECT_EQ(purchase_field_text::parseExpiry(QStringLiteral("3-26")), std::nullopt);
+    EXPECT_EQ(purchase_field_text::parseExpiry(QStringLiteral("3.2027")), std::nullopt);
+    EXPECT_EQ(receive_bonus_view::expiryText(QDate(2027, 3, 1)), QStringLiteral("03/2027"));
+
+    // The field marks what it cannot read, not what is still empty.
+    ReceiveFixture f;
+    ReceiveBonusLine& line = f.input.lines[QStringLiteral("g1")];
+    line.batch = QStringLiteral("B-1");
+    line.expiryText = QStringLiteral("3.2027");
+    auto v = f.view();
+    EXPECT_EQ(v.cards[0].expiry, QDate(2027, 3, 1));
+    EXPECT_FALSE(v.cards[0].expiryError);
+    EXPECT_TRUE(v.confirmEnabled);
+    line.expiryText = QStringLiteral("3/2");
+    v = f.view();
+    EXPECT_TRUE(v.cards[0].expiryError);
+    EXPECT_FALSE(v.confirmEnabled);
 }
 
 // ---- worklist ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "domain/sale/sale_failure.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -148,6 +149,19 @@ std::int64_t clampQuantity(const QString& typed, std::int64_t maximum) {
     return std::clamp<std::int64_t>(read, 0, std::max<std::int64_t>(maximum, 0));
 }
 
+std::optional<QDate> readExpiry(const QString& typed) {
+    static const QRegularExpression apart(QStringLiteral("^(\\d{1,2})[-.](\\d{4})$"));
+    const QString text = westernDigits(typed).trimmed();
+    const QRegularExpressionMatch m = apart.match(text);
+    if (m.hasMatch())
+        return purchase_field_text::parseExpiry(m.captured(1) + QLatin1Char('/') + m.captured(2));
+    return purchase_field_text::parseExpiry(text);
+}
+
+QString expiryText(const QDate& month) {
+    return purchase_field_text::expiryText(month);
+}
+
 ReceiveBonusView of(const ReceiveBonusInput& input, const QList<Rep>& activeReps,
                     const QList<BonusCommitment>& commitments, std::int64_t minimumShelfDays,
                     const QDate& today) {
@@ -180,7 +194,7 @@ ReceiveBonusView of(const ReceiveBonusInput& input, const QList<Rep>& activeReps
         card.batch = line.batch;
         card.batchError = line.batch.trimmed().isEmpty();
         card.expiryText = line.expiryText;
-        card.expiry = purchase_field_text::parseExpiry(line.expiryText);
+        card.expiry = readExpiry(line.expiryText);
         card.expiryError = !line.expiryText.trimmed().isEmpty() && !card.expiry;
         if (line.ticked && card.expiry)
             card.refusal = bonusSampleRefusal(*card.expiry, minimumShelfDays, today);

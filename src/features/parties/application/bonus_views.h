@@ -71,7 +71,7 @@ struct ReceiveBonusLine {
     bool ticked = false;
     std::int64_t quantity = 0;
     QString batch;
-    QString expiryText;  // as typed; read by the one expiry parser
+    QString expiryText;  // as typed; read by readExpiry
 };
 
 struct ReceiveBonusInput {
@@ -126,6 +126,13 @@ QList<BonusCommitment> listed(const QList<BonusCommitment>& commitments);
 void fillLines(ReceiveBonusInput& input, const QList<BonusCommitment>& listedCommitments);
 // A typed quantity clamped to 0..maximum (blank or unreadable is 0).
 std::int64_t clampQuantity(const QString& typed, std::int64_t maximum);
+// The month of a typed expiry. A representative's slip often writes the month
+// and a four-digit year apart with "-" or "." ("03-2027", "3.2027"); those
+// are read as "03/2027" here, and everything else goes to the buy fields' one
+// parser as typed (where "3-26" stays unreadable).
+std::optional<QDate> readExpiry(const QString& typed);
+// "03/2027": what the month picker writes into the field.
+QString expiryText(const QDate& month);
 ReceiveBonusView of(const ReceiveBonusInput& input, const QList<Rep>& activeReps,
                     const QList<BonusCommitment>& commitments, std::int64_t minimumShelfDays,
                     const QDate& today);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class QResizeEvent;
 
 namespace velora {
 
@@ -20,6 +21,9 @@ public:
 
 private:
     void refresh();
+    void showChips(const BonusWorklistView& view);
+    QWidget* groupHeader(const BonusWorklistGroup& group);
+    QWidget* row(const BonusWorklistRow& row);
     void reschedule(const BonusCommitment& commitment, QWidget* anchor);
     void writeOff(const BonusCommitment& commitment);
     void refused(std::exception_ptr failure);
@@ -29,7 +33,10 @@ private:
     BonusWorklistInput m_input;
     QVBoxLayout* m_body;
     QWidget* m_bars;
+    QWidget* m_chips;
+    QList<BonusChip> m_shownChips;
     QVBoxLayout* m_list;
+    bool m_narrow = false;
 };
 
 }  // namespace velora
