@@ -187,38 +187,38 @@ TEST_F(PhoneBuyScreenTest, ADeliveryInTwoBatchesAndALinkedCodeIsPostedFromTheFin
     EXPECT_FALSE(shown("phoneBuyHeadCard"));
 
     // Search, Enter: the first match opens its sheet; nothing is on the form yet.
-    type("phoneBuySearchEdit", QStringLiteral("amo"));
+    type("phoneBuySearch", QStringLiteral("amo"));
     settleUntil([&] { return shown<PickerRow>("phoneBuyResult") != nullptr; });
-    enter("phoneBuySearchEdit");
-    settleUntil([&] { return edit("phoneEntryQtyEdit") != nullptr; });
+    enter("phoneBuySearch");
+    settleUntil([&] { return edit("phoneEntryQty") != nullptr; });
     EXPECT_TRUE(form().state().lines.isEmpty());
-    EXPECT_EQ(edit("phoneEntryQtyEdit")->text(), QStringLiteral("1"));
-    type("phoneEntryQtyEdit", QStringLiteral("5"));
-    type("phoneEntryCostEdit", QStringLiteral("4000"));
-    type("phoneEntryExpiryEdit", QStringLiteral("0627"));
-    EXPECT_EQ(edit("phoneEntryExpiryEdit")->text(), QStringLiteral("06/27"));
-    type("phoneEntryBatchEdit", QStringLiteral("ab1"));
-    EXPECT_EQ(edit("phoneEntryBatchEdit")->text(), QStringLiteral("AB1"));
+    EXPECT_EQ(edit("phoneEntryQty")->text(), QStringLiteral("1"));
+    type("phoneEntryQty", QStringLiteral("5"));
+    type("phoneEntryCost", QStringLiteral("4000"));
+    type("phoneEntryExpiry", QStringLiteral("0627"));
+    EXPECT_EQ(edit("phoneEntryExpiry")->text(), QStringLiteral("06/27"));
+    type("phoneEntryBatch", QStringLiteral("ab1"));
+    EXPECT_EQ(edit("phoneEntryBatch")->text(), QStringLiteral("AB1"));
     shoot(QStringLiteral("phone_entry_sheet"));
-    enter("phoneEntryBatchEdit");
+    enter("phoneEntryBatch");
     routesGone();
     ASSERT_EQ(form().state().lines.size(), 1);
     EXPECT_EQ(screen->litProductId(), QStringLiteral("P1"));
-    EXPECT_TRUE(edit("phoneBuySearchEdit")->hasFocus());
+    EXPECT_TRUE(edit("phoneBuySearch")->hasFocus());
 
     // The line again, and another batch of it: a new sheet with no quantity.
     click(shown<HoverButton>("phoneBuyLine"));
     settleUntil([&] { return shown("phoneEntryAnotherBatch") != nullptr; });
     click(shown("phoneEntryAnotherBatch"));
     settleUntil([&] {
-        QLineEdit* qty = edit("phoneEntryQtyEdit");
+        QLineEdit* qty = edit("phoneEntryQty");
         return qty && qty->text().isEmpty() && openRoutes() == 1;
     });
     ASSERT_EQ(form().state().lines.size(), 1);
     EXPECT_FALSE(shown<PosModalButton>("phoneEntrySave")->isEnabledButton());
-    type("phoneEntryQtyEdit", QStringLiteral("3"));
-    type("phoneEntryExpiryEdit", QStringLiteral("03/2028"));
-    type("phoneEntryBatchEdit", QStringLiteral("AB2"));
+    type("phoneEntryQty", QStringLiteral("3"));
+    type("phoneEntryExpiry", QStringLiteral("03/2028"));
+    type("phoneEntryBatch", QStringLiteral("AB2"));
     click(shown("phoneEntrySave"));
     routesGone();
     ASSERT_EQ(form().state().lines.size(), 2);
@@ -232,21 +232,21 @@ TEST_F(PhoneBuyScreenTest, ADeliveryInTwoBatchesAndALinkedCodeIsPostedFromTheFin
     EXPECT_FALSE(shown("phoneUnknownRight"));
     shoot(QStringLiteral("phone_unknown_sheet"));
     click(shown("phoneUnknownLink"));
-    settleUntil([&] { return edit("phoneUnknownSearchEdit") != nullptr; });
+    settleUntil([&] { return edit("phoneUnknownSearch") != nullptr; });
     EXPECT_TRUE(shown("phoneUnknownTyping"));
-    type("phoneUnknownSearchEdit", QStringLiteral("bru"));
+    type("phoneUnknownSearch", QStringLiteral("bru"));
     settleUntil([&] { return shown("phoneUnknownMatch") != nullptr; });
     shoot(QStringLiteral("phone_unknown_linking"));
-    enter("phoneUnknownSearchEdit");
+    enter("phoneUnknownSearch");
     settleUntil([&] { return form().state().lines.size() == 3; });
-    settleUntil([&] { return edit("phoneEntryQtyEdit") != nullptr; });
+    settleUntil([&] { return edit("phoneEntryQty") != nullptr; });
     EXPECT_EQ(count("SELECT count(*) FROM product_barcodes WHERE product_id = 'P2' AND barcode = ?",
                     {QString::fromLatin1(kPhoneUnknownCode)}),
               1);
-    type("phoneEntryQtyEdit", QStringLiteral("2"));
-    type("phoneEntryCostEdit", QStringLiteral("2500"));
-    type("phoneEntryExpiryEdit", QStringLiteral("1227"));
-    enter("phoneEntryBatchEdit");
+    type("phoneEntryQty", QStringLiteral("2"));
+    type("phoneEntryCost", QStringLiteral("2500"));
+    type("phoneEntryExpiry", QStringLiteral("1227"));
+    enter("phoneEntryBatch");
     routesGone();
     snapshot(QStringLiteral("phone_buy_lines-390.png"));
 
@@ -296,11 +296,11 @@ TEST_F(PhoneBuyScreenTest, WithoutTheRightToCreateProductsOnlyLinkingIsOffered) 
     ASSERT_TRUE(shown("phoneUnknownRight"));
     snapshot(QStringLiteral("phone_unknown_no_right-360.png"));
     click(shown("phoneUnknownLink"));
-    type("phoneUnknownSearchEdit", QStringLiteral("zzz"));
+    type("phoneUnknownSearch", QStringLiteral("zzz"));
     settleUntil([&] { return shown("phoneUnknownNone") != nullptr; });
     EXPECT_FALSE(shown("phoneUnknownAddNew"));
     // Enter with no match does nothing; closing cancels the waiting code.
-    enter("phoneUnknownSearchEdit");
+    enter("phoneUnknownSearch");
     EXPECT_TRUE(routeOpen());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     routesGone();
@@ -311,15 +311,15 @@ TEST_F(PhoneBuyScreenTest, WithoutTheRightToCreateProductsOnlyLinkingIsOffered) 
     await(router->handle(QString::fromLatin1(kPhoneUnknownCode)));
     settleUntil([&] { return shown("phoneUnknownLink") != nullptr; });
     click(shown("phoneUnknownLink"));
-    type("phoneUnknownSearchEdit", QStringLiteral("amo"));
+    type("phoneUnknownSearch", QStringLiteral("amo"));
     settleUntil([&] { return shown("phoneUnknownMatch") != nullptr; });
     click(shown("phoneUnknownMatch"));
     settleUntil([&] {
         return count("SELECT count(*) FROM product_barcodes WHERE product_id = 'P1'") == 1;
     });
     // As a scan would, the link opens the product's entry sheet.
-    settleUntil([&] { return edit("phoneEntryQtyEdit") != nullptr && openRoutes() == 1; });
-    QTest::keyClick(edit("phoneEntryQtyEdit"), Qt::Key_Escape);
+    settleUntil([&] { return edit("phoneEntryQty") != nullptr && openRoutes() == 1; });
+    QTest::keyClick(edit("phoneEntryQty"), Qt::Key_Escape);
     routesGone();
 
     PostingContext context = std::get<PostingContext>(m_container->read(postingGateProvider));

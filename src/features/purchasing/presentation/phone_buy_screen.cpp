@@ -163,8 +163,12 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
     col->addLayout(titleRow);
 
     // 2. The scan banner; the unknown-code sheet takes the link prompt's place.
-    m_banner = new ScanBanner(container, false);
+    // The banner shows and hides itself; its holder is what leaves it out.
+    m_banner = new QWidget;
     m_banner->setObjectName(QStringLiteral("phoneBuyScanBanner"));
+    auto* bannerBox = new QVBoxLayout(m_banner);
+    bannerBox->setContentsMargins(0, 0, 0, 0);
+    bannerBox->addWidget(new ScanBanner(container, false));
     col->addWidget(m_banner);
 
     // 3. The head card, open or folded.
@@ -253,7 +257,6 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
     searchOptions.onSubmitted = [this](const QString&) { submitSearch(); };
     m_search = new ModalTextField(searchOptions);
     m_search->setObjectName(QStringLiteral("phoneBuySearch"));
-    m_search->edit()->setObjectName(QStringLiteral("phoneBuySearchEdit"));
     m_search->edit()->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
     m_closeSearch = phone_parts::tapSquare([this] { closeSearch(); }, 40);

@@ -43,7 +43,6 @@ ModalTextField* entrySheetField(const QString& name, const QString& hint, bool d
     };
     auto* f = new ModalTextField(o);
     f->setObjectName(name);
-    f->edit()->setObjectName(name + QStringLiteral("Edit"));
     return f;
 }
 
@@ -122,7 +121,6 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
         };
         expiry = new ModalTextField(expiryOptions);
         expiry->setObjectName(QStringLiteral("phoneEntryExpiry"));
-        expiry->edit()->setObjectName(QStringLiteral("phoneEntryExpiryEdit"));
         batch = entrySheetField(QStringLiteral("phoneEntryBatch"), QString(), false,
                                 [save] { (*save)(); });
         *fields = {qty, cost, price, expiry, batch};
@@ -190,8 +188,9 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
         TextBlock* expiryHint = phone_parts::hint(QStringLiteral("phoneEntryExpiryHint"));
         col->addWidget(expiryHint);
 
-        auto* links = new QHBoxLayout;
-        links->setSpacing(4);
+        // One link a row: side by side they would not fit a phone.
+        auto* links = new QVBoxLayout;
+        links->setSpacing(0);
         HoverButton* extras = phone_parts::link(holder->state().extrasLabel, PosIcon::gift, {},
                                                 QStringLiteral("phoneEntryExtras"));
         HoverButton* another =
@@ -199,7 +198,6 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
                               QStringLiteral("phoneEntryAnotherBatch"));
         links->addWidget(extras);
         links->addWidget(another);
-        links->addStretch(1);
         col->addLayout(links);
         TextBlock* movesHint = phone_parts::hint(QStringLiteral("phoneEntryMovesHint"));
         movesHint->setText(QStringLiteral("العلبة التي مُسحت الآن تُحسب على الدفعة الجديدة"));
@@ -481,7 +479,6 @@ OverlayRoute* showPhoneUnknownSheet(
         };
         auto* search = new ModalTextField(searchOptions);
         search->setObjectName(QStringLiteral("phoneUnknownSearch"));
-        search->edit()->setObjectName(QStringLiteral("phoneUnknownSearchEdit"));
         linkCol->addWidget(search);
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("phoneUnknownResults"));
