@@ -65,7 +65,7 @@ TEST(PhoneSellSheet, OpensOnAnyTextAndCapsItsResults) {
     };
     const Case cases[] = {
         {"", false, 0, false},         {"   ", true, 0, true}, {"panadol", true, 40, false},
-        {"PANADOL 5", true, 1, false}, {"zzz", true, 0, true},
+        {"PANADOL 7", true, 1, false}, {"zzz", true, 0, true},
     };
     for (const Case& c : cases) {
         const PhoneSellView v = phone_sell_view::of(s, QString::fromLatin1(c.query));
@@ -210,7 +210,7 @@ protected:
         m_container->read(phoneSellCatalogueProvider)
             .set(phoneCatalogue(3, QStringLiteral("Zinnat")));
         m_holder = std::make_unique<PhoneSellViewHolder>(*m_container);
-        settleUntil([&] { return !m_holder->state().sheetLoading; });
+        settleUntil([&] { return bills().state().restored; });
     }
     void TearDown() override {
         m_holder.reset();

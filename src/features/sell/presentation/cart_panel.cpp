@@ -364,7 +364,7 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
             new PageButton({QString(), PosIcon::minus, [this, id] { m_view->decrement(id); },
                             PageButtonKind::ghost});
         minus->setObjectName(QStringLiteral("cartPanelMinus_") + id);
-        minus->setFixedSize(34, 34);
+        minus->setFixedSize(dpi(34), dpi(34));
         auto* qty = new TextBlock(QString::number(line.qty),
                                   AppText::mono(13).withWeight(800).withColor(T::ink));
         qty->setObjectName(QStringLiteral("cartPanelQty_") + id);
@@ -373,7 +373,7 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
         auto* plus = new PageButton({QString(), PosIcon::plus,
                                      [this, id] { m_view->increment(id); }, PageButtonKind::ghost});
         plus->setObjectName(QStringLiteral("cartPanelPlus_") + id);
-        plus->setFixedSize(34, 34);
+        plus->setFixedSize(dpi(34), dpi(34));
         h->addWidget(minus);
         h->addWidget(qty);
         h->addWidget(plus);

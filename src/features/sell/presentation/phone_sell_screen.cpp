@@ -641,8 +641,8 @@ void PhoneSellScreen::rebuildLines(const PhoneSellView& view) {
         qty->setFixedHeight(dpi(36));
         qty->setMinimumWidth(dpi(40));
         auto* minus =
-            new PageButton({QString(QChar(0x2212)), std::nullopt,
-                            [this, id] { m_view->decrement(id); }, PageButtonKind::ghost});
+            new PageButton({QString(), PosIcon::minus, [this, id] { m_view->decrement(id); },
+                            PageButtonKind::ghost});
         minus->setObjectName(QStringLiteral("phoneSellMinus_") + id);
         minus->setFixedSize(dpi(36), dpi(36));
         stepper->addWidget(plus);
