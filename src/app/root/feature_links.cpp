@@ -1,5 +1,7 @@
 #include "app/root/feature_links.h"
 
+#include "core/utils/async.h"
+
 #include "features/account/presentation/account_section.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/materials_page.h"
@@ -19,7 +21,9 @@
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
+#include "features/sell/presentation/simple_sell_screen.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/reopen_day_modal.h"
 #include "features/shifts/presentation/sessions_page.h"
@@ -50,6 +54,15 @@ void installFeatureLinks() {
     setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new KitsButton(c, KitsButtonVariant::bar, parent);
     });
+    setKitsSimpleButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new KitsButton(c, KitsButtonVariant::simple, parent);
+    });
+    // The simple sell mode; the phone form registers SimpleSellForm::phone here.
+    setSimpleSellScreenFactory(SimpleSellForm::wide, [](ProviderContainer& c) -> QWidget* {
+        return new SimpleSellScreen(c);
+    });
+    setHomeAction(
+        [](QWidget* context, ProviderContainer& c) { runUnawaited(goHome(context, &c)); });
     setKitToastFactory(
         [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::receipts,
