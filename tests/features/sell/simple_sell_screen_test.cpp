@@ -7,6 +7,7 @@
 #include "core/providers/state_holder_provider.h"
 #include "data/session/repository_providers.h"
 #include "features/sell/application/simple_sell_view.h"
+#include "features/sell/presentation/dispense_toast.h"
 #include "kit/controls/kit_motion.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/layout/display_scaler.h"
@@ -252,6 +253,8 @@ TEST_P(SimpleSellPictures, LinesFooterAndResults) {
         return m_screen->view()->state().lines.size() == 2 &&
                m_screen->view()->state().lines.at(0).costText.has_value();
     }));
+    // The dispense reminder of the prescription product would hide the header.
+    m_clock.advance(DispenseToast::kShowMs);
     settle();
 
     const SimpleRowMetrics metrics = simple_sell_view::rowMetrics(c.compact ? 1250 : 1366);

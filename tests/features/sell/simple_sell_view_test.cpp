@@ -8,6 +8,7 @@
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
 #include "data/session/repository_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "support/print_to.h"
 
@@ -141,7 +142,7 @@ TEST(SimpleSellLines, BadgesCostAndThePriceChipByRight) {
     SimpleSellView v = simple_sell_view::of(s, {});
     const SimpleSellLine& a = v.lines.at(0);
     EXPECT_TRUE(a.prescription);
-    EXPECT_EQ(a.stockText, QStringLiteral("3 بالمخزن"));
+    EXPECT_EQ(a.stockText, isolate(QStringLiteral("3")) + QStringLiteral(" بالمخزن"));
     EXPECT_EQ(a.stockLevel, StockLevel::low);
     EXPECT_EQ(a.expiryText, QStringLiteral("04/2026"));
     EXPECT_EQ(a.costText, QStringLiteral("شراء 900"));

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "data/session/repository_providers.h"
 #include "domain/catalogue/catalogue_search.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/sell/application/cart_allocations.h"
 #include "features/sell/application/cart_providers.h"
@@ -92,7 +93,8 @@ SimpleSellLine simpleSellLineOf(const CartLine& line, const SimpleSellSources& s
     if (const CatalogueItem* item = simpleSellItemOf(s.catalogue, line.productId)) {
         row.prescription = item->requiresPrescription;
         row.controlled = item->isControlled;
-        row.stockText = item->pack().formatShort(item->qtyOnHand) + QStringLiteral(" بالمخزن");
+        row.stockText =
+            isolate(item->pack().formatShort(item->qtyOnHand)) + QStringLiteral(" بالمخزن");
         row.stockLevel = item->stockLevel;
         if (const auto flag = item->expiryFlag(s.today))
             row.expiryText = expiryText(flag->expiry);

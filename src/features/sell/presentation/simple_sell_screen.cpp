@@ -179,8 +179,11 @@ QWidget* simpleSellSegment(const QList<PageChip*>& options) {
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(dpi(4));
-    for (PageChip* option : options)
+    // The options keep their whole labels; a wider segment shares its width.
+    for (PageChip* option : options) {
+        option->setMinimumWidth(option->sizeHint().width());
         h->addWidget(option, 1);
+    }
     return box;
 }
 
@@ -751,9 +754,10 @@ void SimpleSellScreen::rebuildFooter(const SimpleSellView& view) {
         c->addWidget(spinner);
     } else {
         const QColor ink = view.createEnabled ? T::white : T::muted;
-        c->addWidget(new Ic(PosIcon::check, 20, ink));
+        c->addWidget(new Ic(PosIcon::check, 20, ink), 0, Qt::AlignVCenter);
         c->addWidget(new TextBlock(QStringLiteral("إنشاء الفاتورة"),
-                                   AppText::sans(16).withWeight(800).withColor(ink)));
+                                   AppText::sans(16).withWeight(800).withColor(ink)),
+                     0, Qt::AlignVCenter);
     }
     c->addStretch(1);
     m_footer->addWidget(createButton);
