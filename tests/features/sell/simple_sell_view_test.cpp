@@ -147,6 +147,9 @@ TEST(SimpleSellLines, BadgesCostAndThePriceChipByRight) {
     EXPECT_EQ(a.expiryText, QStringLiteral("04/2026"));
     EXPECT_EQ(a.costText, QStringLiteral("شراء 900"));
     EXPECT_EQ(a.profitText, QStringLiteral("ربح 700"));
+    s.unitCosts.insert(QStringLiteral("a"), 1500);
+    EXPECT_EQ(simple_sell_view::of(s, {}).lines.at(0).profitText,
+              QStringLiteral("ربح ") + QChar(0x2212) + QStringLiteral("500"));
     // A product no longer in the selling catalogue shows no badges.
     const SimpleSellLine& gone = v.lines.at(1);
     EXPECT_FALSE(gone.stockText || gone.expiryText || gone.prescription);

@@ -119,8 +119,14 @@ SimpleSellLine simpleSellLineOf(const CartLine& line, const SimpleSellSources& s
     row.priceText = Iqd::format(f.netUnitIqd);
     row.priceAlert = f.hasDiscount;
     row.totalText = Iqd::format(f.totalIqd);
-    row.profitText =
-        f.profitIqd ? QStringLiteral("ربح ") + Iqd::format(*f.profitIqd) : QStringLiteral("—");
+    if (f.profitIqd) {
+        // A loss is written with the minus sign.
+        row.profitText = QStringLiteral("ربح ") +
+                         (*f.profitIqd < 0 ? QString(QChar(0x2212)) + Iqd::format(-*f.profitIqd)
+                                           : Iqd::format(*f.profitIqd));
+    } else {
+        row.profitText = QStringLiteral("—");
+    }
     row.flashed = input.flashId && *input.flashId == line.productId;
     return row;
 }
