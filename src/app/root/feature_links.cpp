@@ -1,5 +1,7 @@
 #include "app/root/feature_links.h"
 
+#include "core/utils/async.h"
+
 #include "features/account/presentation/account_section.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/materials_page.h"
@@ -20,10 +22,12 @@
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
+#include "features/sell/presentation/phone_sell_screen.h"
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
+#include "features/sell/presentation/simple_sell_screen.h"
 #include "features/settings/presentation/settings_page.h"
-#include "features/shell/presentation/plain_page.h"
+#include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shifts/presentation/reopen_day_modal.h"
 #include "features/shifts/presentation/sessions_page.h"
@@ -78,6 +82,30 @@ void installFeatureLinks() {
     setKitsBarButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
         return new KitsButton(c, KitsButtonVariant::bar, parent);
     });
+    setKitsSimpleButtonFactory([](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new KitsButton(c, KitsButtonVariant::simple, parent);
+    });
+    // The simple sell mode: the wide screen, and the phone screen at 900 wide
+    // and narrower.
+    setSimpleSellScreenFactory(SimpleSellForm::wide, [](ProviderContainer& c) -> QWidget* {
+        return new SimpleSellScreen(c);
+    });
+    setSimpleSellScreenFactory(SimpleSellForm::phone, [](ProviderContainer& c) -> QWidget* {
+        auto screen = std::make_shared<QPointer<QWidget>>();
+        PhoneSellScreenParts parts;
+        parts.onHome = [screen, &c] {
+            if (*screen)
+                runUnawaited(goHome(*screen, &c));
+        };
+        parts.kitsButton = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new KitsButton(container, KitsButtonVariant::icon, parent);
+        };
+        QWidget* page = makePhoneSellScreen(c, std::move(parts));
+        *screen = page;
+        return page;
+    });
+    setHomeAction(
+        [](QWidget* context, ProviderContainer& c) { runUnawaited(goHome(context, &c)); });
     setKitToastFactory(
         [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::receipts,

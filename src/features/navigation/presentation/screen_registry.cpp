@@ -20,6 +20,9 @@ struct ScreenRegistry {
     OpenBillsResolver openBills;
     SellPartFactory kitsBarButton;
     SellPartFactory kitToast;
+    SellPartFactory kitsSimpleButton;
+    ScreenFactory simpleSell[2];
+    HomeAction home;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -117,6 +120,30 @@ void setKitToastFactory(SellPartFactory factory) {
 
 SellPartFactory kitToastFactory() {
     return screenRegistry().kitToast;
+}
+
+void setKitsSimpleButtonFactory(SellPartFactory factory) {
+    screenRegistry().kitsSimpleButton = std::move(factory);
+}
+
+SellPartFactory kitsSimpleButtonFactory() {
+    return screenRegistry().kitsSimpleButton;
+}
+
+void setSimpleSellScreenFactory(SimpleSellForm form, ScreenFactory factory) {
+    screenRegistry().simpleSell[form == SimpleSellForm::wide ? 0 : 1] = std::move(factory);
+}
+
+ScreenFactory simpleSellScreenFactory(SimpleSellForm form) {
+    return screenRegistry().simpleSell[form == SimpleSellForm::wide ? 0 : 1];
+}
+
+void setHomeAction(HomeAction action) {
+    screenRegistry().home = std::move(action);
+}
+
+HomeAction homeAction() {
+    return screenRegistry().home;
 }
 
 }  // namespace velora

@@ -84,5 +84,20 @@ void setKitsBarButtonFactory(SellPartFactory factory);
 SellPartFactory kitsBarButtonFactory();
 void setKitToastFactory(SellPartFactory factory);
 SellPartFactory kitToastFactory();
+// The kits button in the look of the simple sell screen's search head.
+void setKitsSimpleButtonFactory(SellPartFactory factory);
+SellPartFactory kitsSimpleButtonFactory();
+
+// The screens of the simple sell mode, one per form: the home shows the wide
+// one above 900 logical pixels and the phone one at 900 or less.
+enum class SimpleSellForm { wide, phone };
+void setSimpleSellScreenFactory(SimpleSellForm form, ScreenFactory factory);
+ScreenFactory simpleSellScreenFactory(SimpleSellForm form);
+
+// Back to the launcher from a screen without the shell (the shell's goHome,
+// which asks first when the bill has lines).
+using HomeAction = std::function<void(QWidget* context, ProviderContainer&)>;
+void setHomeAction(HomeAction action);
+HomeAction homeAction();
 
 }  // namespace velora

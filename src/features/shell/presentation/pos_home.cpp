@@ -10,6 +10,7 @@
 #include "domain/catalogue/dosage_form.h"
 #include "domain/common/iqd.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/shell/presentation/app_shell.h"
@@ -36,10 +37,11 @@ QCoro::Task<> routeScan(QPointer<ScanRouter> router, QString code) {
 }
 
 // The simple sell screens, chosen by the width they are given: the wide one
-// above 900, the narrow one otherwise.
+// above 900, the phone one otherwise, each from the screen registry (a plain
+// page under the screen's name where none is registered).
 class SimpleSellHost : public PosLayoutScope {
 public:
-    SimpleSellHost() {
+    explicit SimpleSellHost(ProviderContainer& container) : m_container(container) {
         setObjectName(QStringLiteral("simpleSellHost"));
         connect(this, &PosLayoutScope::changed, this, [this](const PosLayout&) { choose(); });
         choose();
@@ -52,11 +54,18 @@ private:
             return;
         }
         m_wide = wide;
-        auto* screen = new PlainPage(Destination::sell, QStringLiteral("البيع المبسّط"));
-        screen->setObjectName(wide ? QStringLiteral("simpleSellScreen")
-                                   : QStringLiteral("simpleSellMobileScreen"));
+        const SimpleSellForm form = wide ? SimpleSellForm::wide : SimpleSellForm::phone;
+        QWidget* screen = nullptr;
+        if (const ScreenFactory factory = simpleSellScreenFactory(form)) {
+            screen = factory(m_container);
+        } else {
+            screen = new PlainPage(Destination::sell, QStringLiteral("البيع المبسّط"));
+            screen->setObjectName(wide ? QStringLiteral("simpleSellScreen")
+                                       : QStringLiteral("simpleSellMobileScreen"));
+        }
         setChild(screen);
     }
+    ProviderContainer& m_container;
     std::optional<bool> m_wide;
 };
 
@@ -135,7 +144,7 @@ void PosHome::rebuild() {
                 widget = new LauncherScreen(m_container);
                 break;
             case Body::simpleSell:
-                widget = new SimpleSellHost;
+                widget = new SimpleSellHost(m_container);
                 break;
             case Body::shell: {
                 ProviderContainer* container = &m_container;

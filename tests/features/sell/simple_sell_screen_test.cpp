@@ -1,0 +1,282 @@
+// The simple sell screen on screen: a whole cash sale from the keyboard into
+// the database, closing a tab of a bill with lines only after the question,
+// and pictures at the widths where its rows and footer change and at 125 %.
+
+#include "features/sell/presentation/simple_sell_screen.h"
+#include "checkout_fixture.h"
+#include "core/providers/state_holder_provider.h"
+#include "data/session/repository_providers.h"
+#include "features/sell/application/simple_sell_view.h"
+#include "features/sell/presentation/dispense_toast.h"
+#include "kit/controls/kit_motion.h"
+#include "kit/input/formatted_line_edit.h"
+#include "kit/layout/display_scaler.h"
+#include "kit/layout/pos_layout_scope.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
+#include "support/print_to.h"
+#include "support/screen_fixture.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+class SimpleScreenCatalogue : public StateHolder<CatalogueList> {
+public:
+    void set(CatalogueList list) { setState(std::move(list)); }
+};
+const StateHolderProvider<SimpleScreenCatalogue> simpleScreenCatalogueProvider{
+    QStringLiteral("simpleScreenCatalogueProvider"),
+    [](Ref&) { return std::make_unique<SimpleScreenCatalogue>(); }};
+
+CatalogueItem simpleScreenItem(const char* id, const char* name, std::int64_t price,
+                               std::int64_t qty) {
+    CatalogueItem item;
+    item.id = QString::fromLatin1(id);
+    item.name = QString::fromUtf8(name);
+    item.defaultPriceIqd = price;
+    item.qtyOnHand = qty;
+    item.lowStockUnits = 5;
+    item.stockLevel = stock_level::of(qty, 5);
+    return item;
+}
+
+CatalogueList simpleScreenCatalogue() {
+    CatalogueItem boxed = simpleScreenItem("p", "Augmentin 1g", 1000, 45);
+    boxed.unitsPerPack = 30;
+    boxed.unitsPerStrip = 10;
+    boxed.requiresPrescription = true;
+    boxed.nearestExpiry = QDate(2026, 4, 20);
+    return CatalogueList({simpleScreenItem("q", "Panadol Extra", 1250, 100), boxed,
+                          simpleScreenItem("z", "Zinnat 250", 3000, 0)});
+}
+
+class SimpleSellScreenTest : public checkout_test::CheckoutFixture {
+protected:
+    std::vector<ProviderOverride> overrides() override {
+        auto list = CheckoutFixture::overrides();
+        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
+            out(ref.watch(simpleScreenCatalogueProvider).state());
+        }));
+        return list;
+    }
+    void SetUp() override {
+        kit_motion::setInstant(true);
+        FloatingMessenger::setClock(&m_clock);
+        CheckoutFixture::SetUp();
+        PermissionSet rights = checkout_test::managerRights();
+        rights.insert(Permission::applyDiscount);
+        atTill(QStringLiteral("u1"), rights);
+        m_container->read(simpleScreenCatalogueProvider).set(simpleScreenCatalogue());
+    }
+    void TearDown() override {
+        m_window.reset();
+        CheckoutFixture::TearDown();
+        FloatingMessenger::setClock(nullptr);
+        kit_motion::setInstant(false);
+        DisplayScale::setPercent(100);
+    }
+    void open(int width, int height = 800, int scale = 100) {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->setLayoutDirection(Qt::RightToLeft);
+        auto* scaler = new DisplayScaler(scale);
+        auto* scope = new PosLayoutScope;
+        m_screen = new SimpleSellScreen(*m_container);
+        scope->setChild(m_screen);
+        scaler->setChild(scope);
+        m_window->setCentralWidget(scaler);
+        m_window->resize(width, height);
+        m_window->show();
+        m_window->activateWindow();
+        settleUntil([&] { return m_screen->view()->sources().bills.restored; });
+        settle();
+    }
+    void settle() { testing::settleScreen(m_window.get()); }
+    // The part shown under that name (a rebuilt part's predecessor waits
+    // hidden for its deletion).
+    template <typename W = QWidget>
+    W* part(const QString& name) const {
+        const QList<W*> found = m_window->findChildren<W*>(name);
+        for (W* w : found) {
+            if (w->isVisible())
+                return w;
+        }
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    bool tabTo(const QString& name) {
+        for (int i = 0; i < 80; ++i) {
+            if (focused() && focused()->objectName() == name)
+                return true;
+            QTest::keyClick(focused() ? focused() : m_window.get(), Qt::Key_Tab);
+            settle();
+        }
+        return false;
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(focused(), k);
+        settle();
+    }
+    void snap(const QString& file) {
+        testing::saveScreen(m_window.get(), QStringLiteral("sell"), file);
+    }
+
+    std::unique_ptr<QMainWindow> m_window;
+    SimpleSellScreen* m_screen = nullptr;
+};
+
+TEST_F(SimpleSellScreenTest, AWholeCashSaleFromTheKeyboard) {
+    open(1366, 800);
+    ASSERT_TRUE(testing::waitUntil([&] { return m_screen->searchEdit()->hasFocus(); }));
+
+    // Search, Enter adds the first result, clears the search and keeps the focus.
+    testing::typeInto(focused(), QStringLiteral("pana"));
+    settle();
+    ASSERT_TRUE(part(QStringLiteral("simpleSellResult_q")));
+    key(Qt::Key_Return);
+    ASSERT_EQ(cart().state().lineCount(), 1);
+    EXPECT_EQ(cart().state().lines.at(0).productId, QStringLiteral("q"));
+    EXPECT_EQ(m_screen->searchEdit()->text(), QString());
+    EXPECT_TRUE(m_screen->searchEdit()->hasFocus());
+    EXPECT_TRUE(part(QStringLiteral("simpleSellFindEmpty"))->isVisible());
+
+    // Enter with no result neither adds nor clears.
+    testing::typeInto(focused(), QStringLiteral("qqq"));
+    settle();
+    EXPECT_TRUE(part(QStringLiteral("simpleSellNoResults"))->isVisible());
+    key(Qt::Key_Return);
+    EXPECT_EQ(cart().state().lines.at(0).qty, 1);
+    EXPECT_EQ(m_screen->searchEdit()->text(), QStringLiteral("qqq"));
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellSearchClear")));
+    key(Qt::Key_Space);
+    EXPECT_EQ(m_screen->searchEdit()->text(), QString());
+    EXPECT_TRUE(m_screen->searchEdit()->hasFocus());
+
+    // The quantity by the step key, the payment kind, then the create button.
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellPlus_q")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return focused() && focused()->objectName() == QStringLiteral("simpleSellPlus_q");
+    }));
+    key(Qt::Key_Space);
+    ASSERT_EQ(cart().state().lines.at(0).qty, 3);
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellPayCredit")));
+    key(Qt::Key_Space);
+    EXPECT_EQ(cart().state().paymentKind, PaymentKind::credit);
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("simpleSellPartyText"))->text(),
+              QStringLiteral("البيع بالآجل يحتاج عميلاً"));
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellPayCash")));
+    key(Qt::Key_Space);
+    EXPECT_EQ(cart().state().paymentKind, PaymentKind::cash);
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("simpleSellTotal"))->text(),
+              QStringLiteral("3,750 د.ع"));
+    snap(QStringLiteral("simple-sale-before-create.png"));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellCreate")));
+    const QString billId = cart().state().id;
+    key(Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return cart().state().isEmpty(); }));
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE id = ? AND total_iqd = 3750 AND "
+                    "payment_method = 'cash'",
+                    {billId}),
+              1);
+    settle();
+    EXPECT_TRUE(part(QStringLiteral("simpleSellBlank"))->isVisible());
+    snap(QStringLiteral("simple-sale-posted.png"));
+}
+
+TEST_F(SimpleSellScreenTest, ClosingATabAsksWhenItsBillHasLines) {
+    open(1366, 800);
+    cart().addItem(simpleScreenItem("q", "Panadol Extra", 1250, 100));
+    bills().openNew();  // the second tab is active and empty
+    settle();
+    ASSERT_EQ(bills().state().order.size(), 2);
+    struct Case {
+        const char* button;
+        int openAfter;
+    };
+    for (const Case c : {Case{"closeBillCancel", 2}, Case{"closeBillConfirm", 1}}) {
+        part(QStringLiteral("simpleSellTabClose_1"))->setFocus();
+        key(Qt::Key_Space);
+        ASSERT_TRUE(testing::waitUntil([&] { return part(QStringLiteral("confirmCloseBill")); }))
+            << c.button;
+        // Nothing is lost while the question stands.
+        EXPECT_EQ(bills().state().order.size(), 2);
+        snap(QStringLiteral("simple-close-question.png"));
+        part(QString::fromLatin1(c.button))->setFocus();
+        key(Qt::Key_Space);
+        ASSERT_TRUE(testing::waitUntil([&] { return !part(QStringLiteral("confirmCloseBill")); }));
+        EXPECT_EQ(bills().state().order.size(), c.openAfter) << c.button;
+    }
+    // A single bill has no close control; an empty bill closes at once.
+    EXPECT_FALSE(part(QStringLiteral("simpleSellTabClose_1")));
+    bills().openNew();
+    settle();
+    part(QStringLiteral("simpleSellTabClose_1"))->setFocus();
+    key(Qt::Key_Space);
+    EXPECT_FALSE(part(QStringLiteral("confirmCloseBill")));
+    EXPECT_EQ(bills().state().order.size(), 1);
+}
+
+struct SimplePicture {
+    int width;
+    int scale;
+    bool compact;
+    bool paymentOwnRow;
+};
+
+class SimpleSellPictures : public SimpleSellScreenTest,
+                           public ::testing::WithParamInterface<SimplePicture> {};
+
+TEST_P(SimpleSellPictures, LinesFooterAndResults) {
+    const SimplePicture c = GetParam();
+    open(c.width, 800, c.scale);
+    const CatalogueList items = simpleScreenCatalogue();
+    cart().addItem(items.at(0), std::nullopt, 3);
+    cart().addItem(items.at(1), PackLevel::box);
+    cart().addItem(items.at(1), PackLevel::strip, 2);
+    cart().setLineDiscount(QStringLiteral("q"), 500);
+    cart().setCustomer(QStringLiteral("c1"), QStringLiteral("سعاد الحسيني"));
+    bills().openNew();
+    bills().switchTo(bills().state().order.at(0));
+    m_clock.advance(300);  // the allocation preview waits for a still bill
+    m_screen->searchEdit()->setFocus();
+    testing::typeInto(m_screen->searchEdit(), QStringLiteral("a"));
+    settle();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return m_screen->view()->state().lines.size() == 2 &&
+               m_screen->view()->state().lines.at(0).costText.has_value();
+    }));
+    // The dispense reminder of the prescription product would hide the header.
+    m_clock.advance(DispenseToast::kShowMs);
+    settle();
+
+    const SimpleRowMetrics metrics = simple_sell_view::rowMetrics(c.compact ? 1250 : 1366);
+    EXPECT_EQ(part(QStringLiteral("simpleSellQty_q"))->width(), dpi(metrics.chipWidth));
+    EXPECT_EQ(part(QStringLiteral("simpleSellLineTotalColumn"))->width(), dpi(metrics.totalWidth));
+    EXPECT_EQ(part(QStringLiteral("simpleSellPayment"))->property("ownRow").toBool(),
+              c.paymentOwnRow);
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("simpleSellQty_qLabel"))->text(),
+              QStringLiteral("العدد"));
+    EXPECT_EQ(part<TextBlock>(QStringLiteral("simpleSellPrice_qLabel"))->text(),
+              QStringLiteral("خصم 13%"));
+    snap(QStringLiteral("simple-%1-%2.png").arg(c.width).arg(c.scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, SimpleSellPictures,
+    ::testing::Values(SimplePicture{1366, 100, false, false},
+                      SimplePicture{1301, 100, false, false}, SimplePicture{1300, 100, false, true},
+                      SimplePicture{1250, 100, true, true}, SimplePicture{1366, 125, true, true}),
+    [](const auto& info) {
+        return std::to_string(info.param.width) + "at" + std::to_string(info.param.scale);
+    });
+
+}  // namespace
+}  // namespace velora
