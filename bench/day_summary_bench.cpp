@@ -2,11 +2,15 @@
 // days of 1,000 sales (a return in twenty), one to three lines a sale, each
 // line's stock movement, over 2,000 products in 4,000 batches, beside the
 // same statements stepped bare on a connection of their own.
-//   bare   the closure row, the hours, the top sold and returned, the
-//          week's trend, the shortages and the batches on hand, each stepped
-//          through without mapping
-//   load   DaySummaryRepository::load through the pool's reader
-// The figure that matters is the ratio, both in one run.
+//   bare        the closure row, the hours, the top sold and returned, the
+//               week's trend, and the shortages and the batches on hand as
+//               they read before the stock totals (every movement of every
+//               batch summed), each stepped through without mapping: the
+//               baseline
+//   bare_now    the same with the stock statements as they run now, on the
+//               stock totals
+//   load        DaySummaryRepository::load through the pool's reader
+// The figure that matters is the ratio, all in one run.
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
@@ -19,10 +23,12 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace velora;
 
@@ -82,6 +88,61 @@ const char* const kDaySummaryData[] = {
     "950, 50, 2, 9000000, 'x' FROM d",
 };
 
+// The stock statements before the stock totals, kept as the baseline.
+#define DAY_SUMMARY_BENCH_SUMMED_ON_HAND                                          \
+    "on_hand AS MATERIALIZED ("                                                   \
+    " SELECT b.id AS batch_id, b.product_id,"                                     \
+    "        COALESCE(s.qty_base_units, 0) +"                                     \
+    "        COALESCE((SELECT SUM(m.qty_delta) FROM stock_movements m"            \
+    "                   WHERE m.warehouse_id = ?1 AND m.batch_id = b.id"          \
+    "                     AND m.occurred_at >= COALESCE(s.as_of, '')), 0) AS qty" \
+    "   FROM batches b"                                                           \
+    "   LEFT JOIN (SELECT batch_id, MAX(as_of) AS as_of, qty_base_units"          \
+    "                FROM stock_snapshots WHERE warehouse_id = ?1"                \
+    "               GROUP BY batch_id) s ON s.batch_id = b.id"                    \
+    "  WHERE b.is_quarantined = 0)"
+
+const char* const kSummedShortagesSql =
+    "WITH " DAY_SUMMARY_BENCH_SUMMED_ON_HAND
+    ", per_product AS (SELECT product_id, SUM(qty) AS qty FROM on_hand GROUP BY product_id)"
+    " SELECT p.id AS product_id,"
+    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN p.name"
+    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
+    "        COALESCE(q.qty, 0) AS on_hand,"
+    "        CASE WHEN COALESCE(p.reorder_point_units, 0) > 0 THEN p.reorder_point_units"
+    "             ELSE COALESCE(ph.low_stock_floor_units, 0) END AS reorder_point"
+    "   FROM products p"
+    "   LEFT JOIN per_product q ON q.product_id = p.id"
+    "   LEFT JOIN pharmacies ph ON ph.id = p.pharmacy_id"
+    "  WHERE p.is_active = 1 AND reorder_point > 0 AND on_hand < reorder_point"
+    "  ORDER BY on_hand, display_name, p.id";
+
+const char* const kSummedExpirySql =
+    "WITH " DAY_SUMMARY_BENCH_SUMMED_ON_HAND
+    " SELECT o.batch_id,"
+    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN TRIM(p.name)"
+    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
+    "        b.batch_number, b.expiry_date, o.qty"
+    "   FROM on_hand o"
+    "   JOIN batches b ON b.id = o.batch_id"
+    "   JOIN products p ON p.id = o.product_id"
+    "  WHERE p.is_active = 1 AND o.qty > 0"
+    "  ORDER BY b.expiry_date, b.batch_number, o.batch_id";
+
+// Every row of a stock statement as text, for comparing two forms.
+QStringList rowsOf(db::Connection& c, const char* sql) {
+    db::Statement s = c.prepare(sql);
+    s.bindAll({QStringLiteral("w1")});
+    QStringList rows;
+    while (s.step()) {
+        QStringList cells;
+        for (int i = 0; i < s.columnCount(); ++i)
+            cells << s.columnText(i);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 struct DaySummaryData {
     QTemporaryDir dir;
     std::shared_ptr<db::ConnectionPool> pool;
@@ -99,6 +160,12 @@ struct DaySummaryData {
         }));
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
+        // The stock totals change how the stock is read, not what it reads.
+        for (const auto& [summed, now] : {std::pair{kSummedShortagesSql, ShortageRepository::kSql},
+                                          std::pair{kSummedExpirySql, ExpiryRepository::kSql}}) {
+            if (rowsOf(*bare, summed) != rowsOf(*bare, now))
+                qFatal("the stock totals read other stock than the movements sum to");
+        }
         repository = std::make_unique<DaySummaryRepository>(pool, Clock::system());
         // The reader opens (and derives its key) on first use, outside the
         // timed runs.
@@ -121,7 +188,7 @@ int stepThrough(db::Connection& c, const char* sql, const db::SqlArgs& args) {
     return rows;
 }
 
-void BM_BareSummaryStatements(benchmark::State& state) {
+void stepSummary(benchmark::State& state, const char* shortagesSql, const char* expirySql) {
     auto& c = *daySummaryData().bare;
     const QString weekAgo = DaySummaryRepository::daysBefore(kSummaryDay, 7);
     for (auto _ : state) {
@@ -132,14 +199,24 @@ void BM_BareSummaryStatements(benchmark::State& state) {
         rows += stepThrough(c, DaySummaryRepository::kTopSoldSql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTopReturnedSql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTrendSql, {weekAgo, kSummaryDay});
-        rows += stepThrough(c, ShortageRepository::kSql, {QStringLiteral("w1")});
-        rows += stepThrough(c, ExpiryRepository::kSql, {QStringLiteral("w1")});
+        rows += stepThrough(c, shortagesSql, {QStringLiteral("w1")});
+        rows += stepThrough(c, expirySql, {QStringLiteral("w1")});
         benchmark::DoNotOptimize(rows);
         state.counters["rows"] = rows;
     }
-    state.SetLabel("bare statements (baseline)");
+}
+
+void BM_BareSummaryStatements(benchmark::State& state) {
+    stepSummary(state, kSummedShortagesSql, kSummedExpirySql);
+    state.SetLabel("bare statements, stock summed (baseline)");
 }
 BENCHMARK(BM_BareSummaryStatements)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareSummaryStatementsNow(benchmark::State& state) {
+    stepSummary(state, ShortageRepository::kSql, ExpiryRepository::kSql);
+    state.SetLabel("bare statements, stock totals");
+}
+BENCHMARK(BM_BareSummaryStatementsNow)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadDaySummary(benchmark::State& state) {
     auto& d = daySummaryData();

@@ -213,6 +213,52 @@ TEST_F(DaySummaryRepositoryTest, StockAlertsOfTheWarehouse) {
                                                       {"بنادول", 30, "L4 · 2 وحدة · 04/2026"}}));
 }
 
+// A batch never counted has every movement of the warehouse; a counted one
+// its count plus the movements from the count's instant on. Other
+// warehouses' movements never count.
+TEST_F(DaySummaryRepositoryTest, StockIsTheCountPlusTheMovementsSinceOrEveryMovement) {
+    seal(kDay, 1000, 0, 0);
+    row("products", {{"id", "p1"}, {"name", "أموكسيل"}, {"reorder_point_units", "100"}});
+    row("products", {{"id", "p2"}, {"name", "زنك"}, {"reorder_point_units", "100"}});
+    row("products", {{"id", "p3"}, {"name", "فيتامين"}, {"reorder_point_units", "1"}});
+    row("batches",
+        {{"id", "b1"}, {"product_id", "p1"}, {"batch_number", "A"}, {"expiry_date", "2026-03-20"}});
+    row("batches",
+        {{"id", "b2"}, {"product_id", "p2"}, {"batch_number", "B"}, {"expiry_date", "2026-03-25"}});
+    const auto move = [&](const char* id, const char* warehouse, const char* batch,
+                          const char* product, std::int64_t qty, const char* at) {
+        sql(insertRow("stock_movements", {{"id", id},
+                                          {"warehouse_id", warehouse},
+                                          {"batch_id", batch},
+                                          {"product_id", product},
+                                          {"qty_delta", std::to_string(qty)},
+                                          {"occurred_at", at}}));
+    };
+    move("m1", "w1", "b1", "p1", 40, "2026-01-02T08:00:00.000Z");
+    move("m2", "w1", "b1", "p1", -5, "2026-02-02T08:00:00.000Z");
+    move("m3", "w2", "b1", "p1", 70, "2026-02-03T08:00:00.000Z");
+    move("m4", "w1", "b2", "p2", 30, "2026-01-02T08:00:00.000Z");
+    move("m5", "w1", "b2", "p2", -6, "2026-03-01T00:00:00.000Z");
+    move("m6", "w1", "b2", "p2", -2, "2026-03-04T08:00:00.000Z");
+    move("m7", "w1", "b1", "p1", 9, "2026-03-04T08:00:00.000Z");
+    // b2 was counted at 20 on the instant of m5, which counts after it.
+    sql(insertRow("stock_snapshots", {{"warehouse_id", "w1"},
+                                      {"batch_id", "b2"},
+                                      {"product_id", "p2"},
+                                      {"as_of", "2026-03-01T00:00:00.000Z"},
+                                      {"qty_base_units", "20"}}));
+    sql("UPDATE stock_movements SET qty_delta = -4 WHERE id = 'm2'");
+    sql("DELETE FROM stock_movements WHERE id IN ('m6', 'm7')");
+
+    const auto s = load(kDay, QStringLiteral("w1"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->shortages, (QList<DaySummaryLine>{{"فيتامين", 0, "حد الطلب 1"},
+                                                   {"زنك", 14, "حد الطلب 100"},
+                                                   {"أموكسيل", 36, "حد الطلب 100"}}));
+    EXPECT_EQ(s->expiringSoon, (QList<DaySummaryLine>{{"أموكسيل", 10, "A · 36 وحدة · 03/2026"},
+                                                      {"زنك", 15, "B · 14 وحدة · 03/2026"}}));
+}
+
 TEST_F(DaySummaryRepositoryTest, WatchesFollowTheLiveClosures) {
     auto latest = m_summaries->watchLatestSealedDay();
     auto recent = m_summaries->watchRecentSealedDay(QStringLiteral("2025-06-09"));

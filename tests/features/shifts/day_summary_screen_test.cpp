@@ -9,7 +9,9 @@
 #include "shift_fixture.h"
 #include "support/rows.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -51,7 +53,27 @@ protected:
              testing::insertRow("invoice_items", {{"invoice_id", "s1"},
                                                   {"product_id", "p1"},
                                                   {"product_name_snapshot", "باراسيتامول 500"},
-                                                  {"qty_base_units", "24"}})});
+                                                  {"qty_base_units", "24"}}),
+             // Sold out, below its reorder point: an item before tomorrow.
+             testing::insertRow(
+                 "products",
+                 {{"id", "p1"}, {"name", "باراسيتامول 500"}, {"reorder_point_units", "10"}})});
+    }
+    // Presses on `on` at `from`, moves to `to` with the button held, and
+    // lets go there.
+    void drag(QWidget* on, QPoint from, QPoint to) {
+        QTest::mousePress(on, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), on->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &move);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, to);
+        settle();
+    }
+    // How far a chart has grown: 1 standing, 0 drawn as nothing.
+    qreal grown(const char* name) {
+        auto* bars = part<QWidget>(name);
+        EXPECT_TRUE(bars) << name;
+        return bars ? bars->property("grown").toReal() : -1;
     }
     QWidget* open(int width, int height, const char* date = "2026-03-09") {
         window(width, height);
@@ -149,6 +171,81 @@ TEST_F(DaySummaryScreenTest, FramedAndNarrowPageVertically) {
     QTest::mouseClick(part<QPushButton>("daySummaryRestart"), Qt::LeftButton);
     settle();
     EXPECT_EQ(shown(), 0);
+}
+
+// The current card's figure has counted up and its chart stands; the
+// other cards' charts draw nothing until their card comes.
+TEST_F(DaySummaryScreenTest, TheCurrentCardCountsUpAndGrowsItsChart) {
+    seedTill();
+    sealDay();
+    open(1280, 800);
+    ASSERT_TRUE(part<QWidget>("daySummaryKickIcon1"));
+    EXPECT_EQ(grown("daySummaryBars1"), 0.0);
+    EXPECT_EQ(part<QLabel>("daySummaryBig0")->text(), QStringLiteral("1,215,000"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(grown("daySummaryBars1"), 1.0);
+    EXPECT_EQ(part<QLabel>("daySummaryBig1")->text(), QStringLiteral("1,250,000"));
+    EXPECT_TRUE(part<QWidget>("daySummaryLead1")->isVisible());
+    EXPECT_FALSE(part<QWidget>("daySummaryLead3")->isVisible()) << "lines of a later card";
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(grown("daySummaryBars3"), 1.0);
+    EXPECT_EQ(grown("daySummaryBars1"), 0.0) << "a left card's bars go down again";
+}
+
+TEST_F(DaySummaryScreenTest, SwipesPageAlongTheLayoutsDirection) {
+    seedTill();
+    sealDay();
+    QPointer<QWidget> screen = open(1280, 800);
+    auto* card = part<QWidget>("daySummaryCard0");
+    ASSERT_TRUE(card);
+    // Right to left: the next card lies to the left, so the page is pulled
+    // to the right.
+    drag(card, QPoint(400, 400), QPoint(800, 400));
+    EXPECT_EQ(shown(), 1);
+    drag(part<QWidget>("daySummaryCard1"), QPoint(400, 400), QPoint(450, 400));
+    EXPECT_EQ(shown(), 1) << "a short drag slides back";
+    drag(part<QWidget>("daySummaryCard1"), QPoint(800, 400), QPoint(300, 400));
+    EXPECT_EQ(shown(), 0);
+    key(Qt::Key_Escape);
+    settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    });
+
+    open(600, 860);
+    drag(part<QWidget>("daySummaryCard0"), QPoint(300, 700), QPoint(300, 300));
+    EXPECT_EQ(shown(), 1) << "upwards in the narrow layout";
+    snapshot("day_summary_narrow_1.png");
+}
+
+TEST_F(DaySummaryScreenTest, AttentionItemOpensItsSheetAndEscapeClosesOnlyIt) {
+    seedTill();
+    sealDay();
+    QPointer<QWidget> screen = open(1280, 800);
+    QTest::mouseClick(part<QPushButton>("daySummarySegment6"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), 6);
+    EXPECT_EQ(part<QLabel>("daySummaryHeadline6")->text(),
+              QStringLiteral("أمر واحد يحتاج انتباهك"));
+    snapshot("day_summary_wide_6.png");
+    QTest::mouseClick(part<QPushButton>("daySummaryTodo0"), Qt::LeftButton);
+    settle();
+    auto* sheet = part<QWidget>("daySummarySheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(part<QLabel>("daySummarySheetTitle")->text(), QStringLiteral("نواقص المخزن"));
+    EXPECT_LE(part<QWidget>("daySummarySheetCard")->width(), 560);
+    snapshot("day_summary_wide_sheet.png");
+    key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(part<QWidget>("daySummarySheet"));
+    ASSERT_FALSE(screen.isNull()) << "Escape closes the sheet, not the summary";
+    key(Qt::Key_Escape);
+    settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    });
 }
 
 TEST_F(DaySummaryScreenTest, UnsealedDaySaysSo) {

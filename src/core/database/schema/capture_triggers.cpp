@@ -128,4 +128,52 @@ std::vector<std::string> triggerNamesIn(const std::vector<std::string>& statemen
     return names;
 }
 
+namespace {
+
+// Adds `sign` × the row's quantity to its pair, making the pair when new.
+std::string stockTotalsAdd(const char* row, const char* sign) {
+    return std::string("  INSERT INTO stock_totals (warehouse_id, batch_id, qty) VALUES (") + row +
+           ".warehouse_id, " + row + ".batch_id, " + sign + row +
+           ".qty_delta)\n"
+           "    ON CONFLICT (warehouse_id, batch_id) DO UPDATE SET qty = qty + excluded.qty;\n";
+}
+
+}  // namespace
+
+const std::vector<std::string>& stockTotalTriggers() {
+    static const std::vector<std::string> names = {"stock_totals_ins", "stock_totals_upd",
+                                                   "stock_totals_del"};
+    return names;
+}
+
+const std::vector<std::string>& stockTotalStatements() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        out.push_back(
+            "CREATE TABLE IF NOT EXISTS stock_totals (\n"
+            "  warehouse_id TEXT NOT NULL,\n"
+            "  batch_id TEXT NOT NULL,\n"
+            "  qty INTEGER NOT NULL DEFAULT 0,\n"
+            "  UNIQUE (warehouse_id, batch_id)\n"
+            ");");
+        out.push_back("DROP TRIGGER IF EXISTS stock_totals_ins;");
+        out.push_back(
+            "CREATE TRIGGER stock_totals_ins AFTER INSERT ON stock_movements "
+            "FOR EACH ROW BEGIN\n" +
+            stockTotalsAdd("new", "") + "END;");
+        out.push_back("DROP TRIGGER IF EXISTS stock_totals_upd;");
+        out.push_back(
+            "CREATE TRIGGER stock_totals_upd AFTER UPDATE OF warehouse_id, batch_id, "
+            "qty_delta ON stock_movements FOR EACH ROW BEGIN\n" +
+            stockTotalsAdd("old", "-") + stockTotalsAdd("new", "") + "END;");
+        out.push_back("DROP TRIGGER IF EXISTS stock_totals_del;");
+        out.push_back(
+            "CREATE TRIGGER stock_totals_del AFTER DELETE ON stock_movements "
+            "FOR EACH ROW BEGIN\n" +
+            stockTotalsAdd("old", "-") + "END;");
+        return out;
+    }();
+    return list;
+}
+
 }  // namespace velora::db

@@ -24,4 +24,28 @@ std::string payloadExpression(const TableDef& table);
 // without repeats ("CREATE TRIGGER [IF NOT EXISTS] name", any case).
 std::vector<std::string> triggerNamesIn(const std::vector<std::string>& statements);
 
+// The running total of every batch's movements in each warehouse, kept by
+// triggers on stock_movements so that reading a warehouse's stock costs a
+// row per batch instead of a pass over its whole history.
+//
+// "stock_totals" (warehouse_id, batch_id, qty) is local: never captured,
+// never pulled. Its triggers fire in every sync mode, so a pulled movement
+// counts as a local one; an insert adds the row's qty_delta, a delete takes
+// it off, an update of the warehouse, the batch or the quantity moves it.
+// qty always equals SUM(qty_delta) of the pair's movements (a pair whose
+// movements are all gone keeps a row of 0).
+//
+// The list, in order: the table, then the DROP/CREATE pair of each trigger;
+// replaying it is idempotent and leaves the totals as they are.
+const std::vector<std::string>& stockTotalStatements();
+
+// Names of the three triggers.
+const std::vector<std::string>& stockTotalTriggers();
+
+// Empties the totals and sums them afresh from stock_movements.
+inline constexpr const char* kStockTotalsRefillSql =
+    "INSERT INTO stock_totals (warehouse_id, batch_id, qty)"
+    " SELECT warehouse_id, batch_id, SUM(qty_delta) FROM stock_movements"
+    " GROUP BY warehouse_id, batch_id";
+
 }  // namespace velora::db

@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 36;
+constexpr int kLatest = 37;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -64,6 +64,10 @@ void runCapture(Connection& db) {
         for (std::size_t k = 0; k < 6; ++k)
             db.exec(statements[head + 6 * t + k]);
     }
+    // The stock totals' triggers go and come back with the others once the
+    // version that keeps the totals has run; before it they do not exist.
+    if (tableExists(db, "stock_totals"))
+        runAll(db, stockTotalStatements());
 }
 // Runs the index statements. Like the triggers, the index of a table that a
 // later version creates is left out (its CREATE INDEX would fail with "no such
@@ -93,10 +97,14 @@ void createTable(Connection& db, const std::string& table) {
     runContaining(db, indexStatements(), " ON " + table + " (");
 }
 
+// A rebuild copies rows into a fresh table with no trigger standing, so the
+// stock totals stay as they were.
 void dropAllTriggers(Connection& db) {
     for (const auto& name : triggerNamesIn(captureStatements())) {
         db.exec("DROP TRIGGER IF EXISTS " + name);
     }
+    for (const auto& name : stockTotalTriggers())
+        db.exec("DROP TRIGGER IF EXISTS " + name);
 }
 
 int addColumns(Connection& db, const ColumnMap& map) {
@@ -450,6 +458,17 @@ std::vector<Migration> buildMigrations() {
                      migrationsLog().info(
                          "Local schema v36: cash entries indexed by shift with their types and "
                          "amounts, invoices by shift with their types and states");
+                 }});
+    m.push_back({37, [](Connection& db) {
+                     runAll(db, stockTotalStatements());
+                     db.exec("DELETE FROM stock_totals");
+                     db.exec(kStockTotalsRefillSql);
+                     const auto pairs = db.queryValue("SELECT count(*) FROM stock_totals");
+                     migrationsLog().info("Local schema v37: stock kept per warehouse and batch, " +
+                                          n(pairs && std::holds_alternative<std::int64_t>(*pairs)
+                                                ? std::get<std::int64_t>(*pairs)
+                                                : 0) +
+                                          " pair(s) summed");
                  }});
     return m;
 }

@@ -5,11 +5,15 @@
 #include "domain/common/iqd.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/day_summary_view.h"
+#include "kit/icon/ic.h"
+#include "kit/overlay/overlay_host.h"
+#include "kit/overlay/overlay_route.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,11 +22,13 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velora {
 
@@ -66,13 +72,142 @@ QLabel* daySummaryLabel(const QString& text, const TextStyle& style, QWidget* pa
     return l;
 }
 
-// A bar chart standing on a common baseline; a zero value is a 3-pixel stub.
+// What a card's moving parts do when the card becomes current (true) or is
+// left (false).
+using DaySummaryMotions = QList<std::function<void(bool)>>;
+
+// A line of a card: opaque in its place while the card is current, otherwise
+// transparent and 12 % of its height lower. The change takes 450 ms plus 80 ms
+// for each line above it, so the lines rise in one after the other.
+class DaySummaryReveal : public QWidget {
+public:
+    DaySummaryReveal(QWidget* child, int position, QWidget* parent)
+        : QWidget(parent), m_child(child) {
+        child->setParent(this);
+        setSizePolicy(child->sizePolicy());
+        m_motion.setDuration(450 + 80 * position);
+        m_motion.setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(&m_motion, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& v) { apply(v.toReal()); });
+        apply(0.0);
+    }
+    void setCurrent(bool current) {
+        m_motion.stop();
+        m_motion.setStartValue(m_shown);
+        m_motion.setEndValue(current ? 1.0 : 0.0);
+        m_motion.start();
+    }
+    QSize sizeHint() const override { return m_child->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_child->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return m_child->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return m_child->heightForWidth(w); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void apply(qreal v) {
+        m_shown = v;
+        if (v >= 1.0 || v <= 0.0) {
+            // At rest a line is drawn directly, or not at all.
+            setGraphicsEffect(nullptr);
+            m_child->setVisible(v >= 1.0);
+        } else {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(this);
+                setGraphicsEffect(effect);
+            }
+            effect->setOpacity(v);
+            m_child->show();
+        }
+        place();
+    }
+    void place() {
+        const int shift = static_cast<int>(std::lround((1.0 - m_shown) * 0.12 * height()));
+        m_child->setGeometry(0, shift, width(), height());
+    }
+
+    QWidget* m_child;
+    QVariantAnimation m_motion;
+    qreal m_shown = 0;
+};
+
+// The large figure: while its card is current it counts from 0 up to the
+// amount over 900 ms; otherwise it stands at the amount.
+class DaySummaryCount : public QLabel {
+public:
+    DaySummaryCount(std::int64_t amount, QString prefix, QWidget* parent)
+        : QLabel(parent), m_amount(amount), m_prefix(std::move(prefix)) {
+        m_motion.setDuration(900);
+        m_motion.setEasingCurve(QEasingCurve::OutCubic);
+        m_motion.setStartValue(0.0);
+        m_motion.setEndValue(1.0);
+        QObject::connect(&m_motion, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& v) { show(v.toReal()); });
+        show(1.0);
+    }
+    void setCurrent(bool current) {
+        m_motion.stop();
+        if (current)
+            m_motion.start();
+        else
+            show(1.0);
+    }
+
+private:
+    void show(qreal v) {
+        setText(day_summary_view::bigText(
+            static_cast<std::int64_t>(std::llround(static_cast<double>(m_amount) * v)), m_prefix));
+    }
+
+    std::int64_t m_amount;
+    QString m_prefix;
+    QVariantAnimation m_motion;
+};
+
+// A bar chart standing on a common baseline; a zero value is a 3-pixel stub
+// while its card is current, and nothing is drawn on the other cards. The
+// bars grow over 700 ms plus 30 ms for each bar before, one after another.
 class DaySummaryBarsWidget : public QWidget {
 public:
-    DaySummaryBarsWidget(DaySummaryBars bars, int height, QWidget* parent)
-        : QWidget(parent), m_bars(std::move(bars)) {
-        setFixedHeight(height);
+    DaySummaryBarsWidget(DaySummaryBars bars, bool wide, QWidget* parent)
+        : QWidget(parent), m_bars(std::move(bars)), m_gap(wide ? 8 : 5) {
+        setObjectName(QStringLiteral("daySummaryBars"));
+        setFixedHeight(wide ? 240 : 150);
         setMinimumWidth(200);
+        const int n = static_cast<int>(m_bars.values.size());
+        m_total = 700 + 30 * std::max(0, n - 1);
+        QObject::connect(&m_motion, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& v) {
+                             m_at = v.toReal();
+                             setProperty("grown", m_at / m_total);
+                             update();
+                         });
+        setProperty("grown", 0.0);
+    }
+    void setCurrent(bool current) {
+        m_motion.stop();
+        const qreal to = current ? m_total : 0.0;
+        m_motion.setStartValue(m_at);
+        m_motion.setEndValue(to);
+        m_motion.setDuration(std::max(1, static_cast<int>(std::abs(to - m_at))));
+        m_motion.start();
+    }
+    // The drawn height of each bar, in the values' order.
+    QList<qreal> heights() const {
+        QList<qreal> out;
+        std::int64_t peak = 1;
+        for (std::int64_t v : m_bars.values)
+            peak = std::max(peak, v);
+        const QEasingCurve curve(QEasingCurve::OutCubic);
+        for (int i = 0; i < m_bars.values.size(); ++i) {
+            const qreal grown = curve.valueForProgress(std::clamp(m_at / (700 + 30 * i), 0.0, 1.0));
+            const std::int64_t v = std::max<std::int64_t>(0, m_bars.values[i]);
+            out.append(grown *
+                       std::clamp<qreal>(static_cast<qreal>(v) * height() / peak, 3, height()));
+        }
+        return out;
     }
 
 protected:
@@ -82,33 +217,223 @@ protected:
         const int n = static_cast<int>(m_bars.values.size());
         if (n == 0)
             return;
-        const qreal gap = 6;
-        const qreal w = (width() - gap * (n - 1)) / n;
-        std::int64_t peak = 1;
-        for (std::int64_t v : m_bars.values)
-            peak = std::max(peak, v);
+        const qreal w = (width() - m_gap * (n - 1)) / n;
+        const QList<qreal> h = heights();
         for (int i = 0; i < n; ++i) {
-            const std::int64_t v = std::max<std::int64_t>(0, m_bars.values[i]);
-            const qreal h = std::clamp<qreal>(static_cast<qreal>(v) * height() / peak, 3, height());
+            if (h[i] <= 0)
+                continue;
             const int slot = m_bars.rightToLeft ? n - 1 - i : i;
-            const QRectF r(slot * (w + gap), height() - h, w, h);
+            const QRectF r(slot * (w + m_gap), height() - h[i], w, h[i]);
             const bool hi = m_bars.highlighted == i;
             const QColor c =
                 m_bars.green ? (hi ? T::green : T::greenSoft) : (hi ? T::brand : T::brandSoft);
+            // Radius 6 at the top, 3 at the bottom.
+            const qreal top = std::min<qreal>({6, w / 2, r.height() / 2});
+            const qreal bottom = std::min<qreal>({3, w / 2, r.height() / 2});
             QPainterPath path;
-            path.addRoundedRect(r, std::min<qreal>(6, w / 2), std::min<qreal>(6, w / 2));
+            path.moveTo(r.left(), r.bottom() - bottom);
+            path.lineTo(r.left(), r.top() + top);
+            path.quadTo(r.left(), r.top(), r.left() + top, r.top());
+            path.lineTo(r.right() - top, r.top());
+            path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
+            path.lineTo(r.right(), r.bottom() - bottom);
+            path.quadTo(r.right(), r.bottom(), r.right() - bottom, r.bottom());
+            path.lineTo(r.left() + bottom, r.bottom());
+            path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bottom);
             p.fillPath(path, c);
         }
     }
 
 private:
     DaySummaryBars m_bars;
+    int m_gap;
+    qreal m_total = 700;
+    qreal m_at = 0;
+    QVariantAnimation m_motion;
 };
 
-// One card: its lines, and the visual beside (wide) or below them.
+// A filled rounded square behind a card's icon or the logo.
+class DaySummaryBadge : public QWidget {
+public:
+    DaySummaryBadge(int side, int radius, QColor colour, QWidget* parent)
+        : QWidget(parent), m_radius(radius), m_colour(std::move(colour)) {
+        setFixedSize(side, side);
+        auto* l = new QHBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.fillPath(path, m_colour);
+    }
+
+private:
+    int m_radius;
+    QColor m_colour;
+};
+
+// The product's mark: a rounded capsule in the brand's blue carrying a white
+// cross, width × 166 ÷ 150 high.
+class DaySummaryLogo : public QWidget {
+public:
+    DaySummaryLogo(int width, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("daySummaryLogo"));
+        setFixedSize(width, width * 166 / 150);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal w = width();
+        const qreal h = height();
+        QPainterPath body;
+        body.moveTo(w / 2, 0);
+        body.cubicTo(w * 0.82, h * 0.06, w, h * 0.1, w, h * 0.18);
+        body.lineTo(w, h * 0.52);
+        body.cubicTo(w, h * 0.8, w * 0.7, h * 0.94, w / 2, h);
+        body.cubicTo(w * 0.3, h * 0.94, 0, h * 0.8, 0, h * 0.52);
+        body.lineTo(0, h * 0.18);
+        body.cubicTo(0, h * 0.1, w * 0.18, h * 0.06, w / 2, 0);
+        p.fillPath(body, T::brand);
+        const qreal arm = w * 0.16;
+        const QPointF c(w / 2, h * 0.5);
+        QPainterPath cross;
+        cross.addRoundedRect(QRectF(c.x() - arm / 2, c.y() - arm * 1.6, arm, arm * 3.2), arm / 3,
+                             arm / 3);
+        cross.addRoundedRect(QRectF(c.x() - arm * 1.6, c.y() - arm / 2, arm * 3.2, arm), arm / 3,
+                             arm / 3);
+        cross.setFillRule(Qt::WindingFill);
+        p.fillPath(cross, T::white);
+    }
+};
+
+PosIcon daySummaryIcon(DaySummaryGlyph glyph) {
+    switch (glyph) {
+        case DaySummaryGlyph::wallet:
+            return PosIcon::wallet;
+        case DaySummaryGlyph::cart:
+            return PosIcon::cart;
+        case DaySummaryGlyph::arrowDown:
+            return PosIcon::arrowDown;
+        case DaySummaryGlyph::star:
+            return PosIcon::star;
+        case DaySummaryGlyph::box:
+            return PosIcon::box;
+        case DaySummaryGlyph::calendar:
+            return PosIcon::calendar;
+        case DaySummaryGlyph::print:
+            break;
+    }
+    return PosIcon::print;
+}
+
+// The badge colour behind a kick's icon.
+QColor daySummaryBadgeColour(DaySummaryTone tone) {
+    switch (tone) {
+        case DaySummaryTone::brand:
+            return T::brandSoft;
+        case DaySummaryTone::red:
+            return T::dangerSoft;
+        case DaySummaryTone::green:
+            return T::greenSoft;
+        case DaySummaryTone::orange:
+            return T::orangeSoft;
+        default:
+            break;
+    }
+    return T::withAlpha(T::white, 0x26);
+}
+
+// The small heading of a card: its icon on a rounded badge, then the label.
+QWidget* daySummaryKick(const DaySummaryCard& card, int index, bool wide, QWidget* parent) {
+    auto* kick = new QWidget(parent);
+    kick->setObjectName(QStringLiteral("daySummaryKick%1").arg(index));
+    auto* row = new QHBoxLayout(kick);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* badge =
+        new DaySummaryBadge(wide ? 36 : 30, 10, daySummaryBadgeColour(card.kickTone), kick);
+    auto* icon =
+        new Ic(daySummaryIcon(card.glyph), 17, daySummaryColour(card.kickTone, card.dark), badge);
+    icon->setObjectName(QStringLiteral("daySummaryKickIcon%1").arg(index));
+    badge->layout()->addWidget(icon);
+    badge->layout()->setAlignment(icon, Qt::AlignCenter);
+    row->addWidget(badge);
+    auto* label = daySummaryLabel(
+        card.kick,
+        AppText::sans(wide ? 18 : 15).withWeight(700).withColor(card.dark ? T::white : T::ink),
+        kick, false);
+    label->setObjectName(QStringLiteral("daySummaryKickLabel%1").arg(index));
+    row->addWidget(label);
+    row->addStretch(1);
+    return kick;
+}
+
+// The rows of a list, one under the other with a rule above every row but
+// the first.
+void daySummaryRowsInto(QVBoxLayout* into, const QList<DaySummaryRow>& rows, bool wide, bool dark,
+                        QWidget* parent) {
+    const QColor ink = dark ? T::white : T::ink;
+    const QColor muted = dark ? T::withAlpha(T::white, 0xB3) : T::muted;
+    for (int i = 0; i < rows.size(); ++i) {
+        const DaySummaryRow& r = rows[i];
+        if (i > 0) {
+            auto* rule = new QWidget(parent);
+            rule->setFixedHeight(1);
+            rule->setAutoFillBackground(true);
+            QPalette pal = rule->palette();
+            pal.setColor(QPalette::Window, dark ? T::withAlpha(T::white, 0x33) : T::line);
+            rule->setPalette(pal);
+            into->addWidget(rule);
+        }
+        auto* line = new QHBoxLayout;
+        const int pad = wide ? 16 : 13;
+        line->setContentsMargins(0, pad / 2, 0, pad / 2);
+        line->setSpacing(12);
+        if (r.rank) {
+            auto* badge =
+                new DaySummaryBadge(30, 10, *r.rank == 1 ? T::orangeSoft : T::soft, parent);
+            auto* n = daySummaryLabel(
+                QString::number(*r.rank),
+                AppText::mono(14).withWeight(800).withColor(*r.rank == 1 ? T::orange : T::muted),
+                badge, false);
+            n->setAlignment(Qt::AlignCenter);
+            badge->layout()->addWidget(n);
+            line->addWidget(badge);
+        }
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* t = daySummaryLabel(
+            r.title, AppText::sans(wide ? 18 : 16).withWeight(700).withColor(ink), parent, false);
+        t->setMinimumWidth(40);
+        texts->addWidget(t);
+        if (!r.subtitle.isEmpty())
+            texts->addWidget(
+                daySummaryLabel(r.subtitle, AppText::sans(13).withColor(muted), parent, false));
+        line->addLayout(texts, 1);
+        auto* v = daySummaryLabel(r.value,
+                                  AppText::mono(wide ? 19 : 16)
+                                      .withWeight(800)
+                                      .withColor(daySummaryColour(r.valueTone, dark)),
+                                  parent, false);
+        v->setLayoutDirection(Qt::LeftToRight);
+        line->addWidget(v);
+        into->addLayout(line);
+    }
+}
+
+// One card: its lines, and the visual beside (wide) or below them. Every line
+// and the visual rise in while the card is current; the card's moving parts
+// are handed to `motions`.
 QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& view, int index,
                               bool wide, QWidget* parent, const std::function<void()>& restart,
-                              QWidget* printControl) {
+                              QWidget* printControl, DaySummaryMotions& motions,
+                              const std::function<void(const DaySummaryTodo&)>& openSheet) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("daySummaryCard%1").arg(index));
     w->setAutoFillBackground(true);
@@ -121,80 +446,117 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
 
     auto* outer = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, w);
     outer->setDirection(wide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
-    if (wide)
-        outer->setContentsMargins(110, 90, 110, 90);
-    else
+    const QSize window = parent ? parent->size() : QSize(1280, 800);
+    if (wide) {
+        const int side = std::clamp(window.width() * 8 / 100, 96, 160);
+        const int top = std::clamp(window.height() * 12 / 100, 76, 110);
+        outer->setContentsMargins(side, top, side, top);
+        outer->setSpacing(std::clamp(window.width() * 5 / 100, 32, 96));
+    } else {
         outer->setContentsMargins(28, 92, 28, 64);
-    outer->setSpacing(wide ? 56 : 18);
+        outer->setSpacing(18);
+    }
     auto* lines = new QVBoxLayout;
     lines->setSpacing(10);
     outer->addLayout(lines, 1);
+    int position = 0;
+    const auto reveal = [&](QWidget* part) {
+        auto* r = new DaySummaryReveal(part, position++, w);
+        motions.append([r](bool current) { r->setCurrent(current); });
+        return r;
+    };
+    const auto line = [&](QWidget* part, Qt::Alignment align = {}) {
+        lines->addWidget(reveal(part), 0, align);
+    };
 
     if (index == 0) {
-        lines->addWidget(daySummaryLabel(QStringLiteral("ملخص يومك"),
-                                         AppText::sans(17).withWeight(800).withColor(T::white), w));
-        lines->addWidget(daySummaryLabel(view.dayLabel, AppText::sans(13).withColor(muted), w));
-        lines->addSpacing(wide ? 60 : 80);
+        auto* header = new QWidget(w);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        auto* plate = new DaySummaryBadge(44, 13, T::white, header);
+        auto* logo = new DaySummaryLogo(26, plate);
+        plate->layout()->addWidget(logo);
+        plate->layout()->setAlignment(logo, Qt::AlignCenter);
+        row->addWidget(plate);
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        titles->addWidget(daySummaryLabel(QStringLiteral("ملخص يومك"),
+                                          AppText::sans(17).withWeight(800).withColor(T::white),
+                                          header, false));
+        titles->addWidget(daySummaryLabel(view.dayLabel,
+                                          AppText::sans(13).withColor(T::withAlpha(T::white, 0xBF)),
+                                          header, false));
+        row->addLayout(titles, 1);
+        line(header);
+        lines->addSpacing(wide ? 60 : 120);
     }
     if (index == 7) {
         lines->addSpacing(wide ? 0 : 40);
+        line(new DaySummaryLogo(64, w), Qt::AlignHCenter);
+        lines->addSpacing(20);
         auto* title = daySummaryLabel(card.headline, AppText::sans(30).withWeight(800), w);
         title->setAlignment(Qt::AlignCenter);
-        lines->addWidget(title);
-        auto* sentence = daySummaryLabel(view.closingSentence,
-                                         AppText::sans(wide ? 20 : 17).withColor(T::ink2), w);
+        line(title);
+        lines->addSpacing(18);
+        auto* sentence = daySummaryLabel(
+            view.closingSentence,
+            AppText::sans(wide ? 20 : 17).withColor(T::ink2).withLineHeight(1.7), w);
         sentence->setAlignment(Qt::AlignCenter);
         sentence->setObjectName(QStringLiteral("daySummaryClosingSentence"));
-        lines->addWidget(sentence);
+        line(sentence);
+        lines->addSpacing(8);
         auto* date = daySummaryLabel(view.dayLabel, AppText::sans(13).withColor(T::muted), w);
         date->setAlignment(Qt::AlignCenter);
-        lines->addWidget(date);
+        line(date);
         lines->addSpacing(wide ? 36 : 60);
         if (printControl) {
             printControl->setParent(w);
             if (qobject_cast<QLabel*>(printControl))
-                lines->addWidget(printControl);
+                line(printControl);
             else
-                lines->addWidget(printControl, 0, Qt::AlignHCenter);
+                line(printControl, Qt::AlignHCenter);
         }
+        lines->addSpacing(10);
         auto* again = new QPushButton(QStringLiteral("من البداية"), w);
         again->setObjectName(QStringLiteral("daySummaryRestart"));
         again->setMinimumHeight(54);
         again->setMinimumWidth(240);
         again->setFont(AppText::sans(16).withWeight(800).font());
         QObject::connect(again, &QPushButton::clicked, w, restart);
-        lines->addWidget(again, 0, Qt::AlignHCenter);
+        line(again, Qt::AlignHCenter);
         lines->addStretch(1);
         return w;
     }
 
-    if (!card.kick.isEmpty()) {
-        auto* kick = daySummaryLabel(card.kick,
-                                     AppText::sans(wide ? 18 : 15)
-                                         .withWeight(700)
-                                         .withColor(daySummaryColour(card.kickTone, dark)),
-                                     w);
-        kick->setObjectName(QStringLiteral("daySummaryKick%1").arg(index));
-        lines->addWidget(kick);
-    }
+    if (!card.kick.isEmpty())
+        line(daySummaryKick(card, index, wide, w));
     if (!card.headline.isEmpty()) {
-        lines->addWidget(daySummaryLabel(
-            card.headline, AppText::sans(wide ? 34 : 30).withWeight(800).withColor(ink), w));
+        // The best seller's name, or the headline of the card before tomorrow.
+        auto* headline = daySummaryLabel(card.headline,
+                                         AppText::sans(wide ? (index == 6 ? 34 : 36) : 30)
+                                             .withWeight(800)
+                                             .withColor(ink)
+                                             .withLineHeight(index == 6 ? 1.35 : 1.3),
+                                         w);
+        headline->setObjectName(QStringLiteral("daySummaryHeadline%1").arg(index));
+        line(headline);
     }
     if (card.big) {
-        auto* big = daySummaryLabel(day_summary_view::bigText(*card.big, card.bigPrefix),
-                                    AppText::mono(wide ? 72 : 52)
-                                        .withWeight(800)
-                                        .withColor(daySummaryColour(card.bigTone, dark)),
-                                    w, false);
+        auto* big = new DaySummaryCount(*card.big, card.bigPrefix, w);
+        big->setFont(AppText::mono(wide ? 72 : 52).withWeight(800).withLetterSpacing(-1).font());
+        QPalette bp = big->palette();
+        bp.setColor(QPalette::WindowText, daySummaryColour(card.bigTone, dark));
+        big->setPalette(bp);
         big->setObjectName(QStringLiteral("daySummaryBig%1").arg(index));
         big->setLayoutDirection(Qt::LeftToRight);
         big->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lines->addWidget(big);
+        motions.append([big](bool current) { big->setCurrent(current); });
+        line(big);
     }
     if (!card.unit.isEmpty())
-        lines->addWidget(daySummaryLabel(
-            card.unit, AppText::sans(wide ? 21 : 18).withWeight(700).withColor(muted), w));
+        line(daySummaryLabel(card.unit,
+                             AppText::sans(wide ? 21 : 18).withWeight(700).withColor(muted), w));
     if (card.chip) {
         const QString text = (card.chip->up ? QStringLiteral("↑ ") : QString()) + card.chip->text;
         auto* chip = daySummaryLabel(
@@ -204,110 +566,174 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
                                                         : daySummaryColour(card.chip->tone, dark)),
             w, false);
         chip->setObjectName(QStringLiteral("daySummaryChip%1").arg(index));
-        lines->addWidget(chip, 0, Qt::AlignLeading);
+        line(chip, Qt::AlignLeading);
     }
     if (!card.lead.isEmpty()) {
-        auto* lead = daySummaryLabel(card.lead, AppText::sans(wide ? 20 : 17).withColor(ink), w);
+        auto* lead = daySummaryLabel(
+            card.lead, AppText::sans(wide ? 20 : 17).withColor(ink).withLineHeight(1.7), w);
         lead->setObjectName(QStringLiteral("daySummaryLead%1").arg(index));
-        lines->addWidget(lead);
+        line(lead);
     }
     lines->addStretch(1);
 
-    auto* visual = new QVBoxLayout;
+    auto* visualWidget = new QWidget(w);
+    auto* visual = new QVBoxLayout(visualWidget);
+    visual->setContentsMargins(0, 0, 0, 0);
     visual->setSpacing(8);
     bool hasVisual = false;
     if (card.bars) {
         hasVisual = true;
         visual->addStretch(1);
-        visual->addWidget(new DaySummaryBarsWidget(*card.bars, wide ? 240 : 150, w));
+        auto* bars = new DaySummaryBarsWidget(*card.bars, wide, visualWidget);
+        bars->setObjectName(QStringLiteral("daySummaryBars%1").arg(index));
+        motions.append([bars](bool current) { bars->setCurrent(current); });
+        visual->addWidget(bars);
         auto* axis = new QHBoxLayout;
         QStringList labels = card.bars->labels;
         if (!card.bars->rightToLeft)
             std::reverse(labels.begin(), labels.end());  // laid out from the right
         for (const QString& l : labels) {
-            auto* a =
-                daySummaryLabel(l, AppText::sans(11).withWeight(700).withColor(T::muted), w, false);
+            auto* a = daySummaryLabel(
+                l, AppText::sans(wide ? 12 : 11).withWeight(700).withColor(T::muted), visualWidget,
+                false);
             a->setAlignment(Qt::AlignCenter);
             axis->addWidget(a, 1);
         }
         visual->addLayout(axis);
         if (!card.tiles.isEmpty()) {
+            visual->addSpacing(10);
             auto* tiles = new QHBoxLayout;
             tiles->setSpacing(10);
             for (const auto& [label, amount] : card.tiles) {
                 auto* box = new QVBoxLayout;
-                box->addWidget(daySummaryLabel(label, AppText::sans(13).withColor(T::muted), w));
-                box->addWidget(daySummaryLabel(amount, AppText::mono(wide ? 26 : 22), w, false));
+                box->addWidget(
+                    daySummaryLabel(label, AppText::sans(13).withColor(T::muted), visualWidget));
+                box->addWidget(daySummaryLabel(
+                    amount, AppText::mono(wide ? 26 : 22).withWeight(800), visualWidget, false));
                 tiles->addLayout(box, 1);
             }
             visual->addLayout(tiles);
         }
     }
-    const auto addRows = [&](const QList<DaySummaryRow>& rows) {
-        for (const DaySummaryRow& r : rows) {
-            auto* line = new QHBoxLayout;
-            if (r.rank)
-                line->addWidget(daySummaryLabel(
-                    QString::number(*r.rank),
-                    AppText::mono(14).withColor(*r.rank == 1 ? T::orange : T::muted), w, false));
-            auto* texts = new QVBoxLayout;
-            auto* t = daySummaryLabel(
-                r.title, AppText::sans(wide ? 18 : 16).withWeight(700).withColor(ink), w, false);
-            texts->addWidget(t);
-            if (!r.subtitle.isEmpty())
-                texts->addWidget(
-                    daySummaryLabel(r.subtitle, AppText::sans(13).withColor(muted), w, false));
-            line->addLayout(texts, 1);
-            auto* v = daySummaryLabel(r.value,
-                                      AppText::mono(wide ? 19 : 16)
-                                          .withWeight(800)
-                                          .withColor(daySummaryColour(r.valueTone, dark)),
-                                      w, false);
-            v->setLayoutDirection(Qt::LeftToRight);
-            line->addWidget(v);
-            visual->addLayout(line);
-        }
-    };
     if (!card.rows.isEmpty()) {
         hasVisual = true;
         visual->addStretch(1);
-        addRows(card.rows);
+        daySummaryRowsInto(visual, card.rows, wide, dark, visualWidget);
     }
     for (int i = 0; i < card.todos.size(); ++i) {
         hasVisual = true;
         const DaySummaryTodo& t = card.todos[i];
         auto* tile = new QPushButton(QString::number(t.count) + QStringLiteral("   ") + t.title +
-                                         QStringLiteral(" — ") + t.subtitle,
-                                     w);
+                                         QStringLiteral(" — ") + t.subtitle + QStringLiteral("  ‹"),
+                                     visualWidget);
         tile->setObjectName(QStringLiteral("daySummaryTodo%1").arg(i));
         tile->setMinimumHeight(64);
         tile->setFont(AppText::sans(16).withWeight(800).font());
         visual->addWidget(tile);
-        auto* sheet = new QWidget(w);
-        sheet->setObjectName(QStringLiteral("daySummarySheet%1").arg(i));
-        sheet->setVisible(false);
-        auto* sheetLayout = new QVBoxLayout(sheet);
-        sheetLayout->addWidget(daySummaryLabel(
-            t.sheetTitle, AppText::sans(18).withWeight(800).withColor(T::white), sheet));
-        QVBoxLayout* keep = visual;
-        visual = sheetLayout;
-        addRows(t.sheet);
-        visual = keep;
-        visual->addWidget(sheet);
-        QObject::connect(tile, &QPushButton::clicked, sheet,
-                         [sheet] { sheet->setVisible(!sheet->isVisible()); });
+        QObject::connect(tile, &QPushButton::clicked, tile, [openSheet, t] { openSheet(t); });
     }
-    if (hasVisual)
-        outer->addLayout(visual, 1);
-    else
-        delete visual;
+    if (hasVisual) {
+        auto* shown = reveal(visualWidget);
+        outer->addWidget(shown, 1);
+    } else {
+        delete visualWidget;
+    }
     return w;
 }
 
+// The list behind an item of the card before tomorrow, as a sheet from the
+// bottom over the summary: a handle, its title with a close button, a rule
+// and the scrolling rows. Its close button, Escape and a tap above it close
+// only the sheet.
+class DaySummarySheet : public QWidget {
+public:
+    DaySummarySheet(const DaySummaryTodo& todo, bool wide, QWidget* panel)
+        : QWidget(panel), m_wide(wide) {
+        setObjectName(QStringLiteral("daySummarySheet"));
+        setLayoutDirection(Qt::RightToLeft);
+        m_card = new QWidget(this);
+        m_card->setObjectName(QStringLiteral("daySummarySheetCard"));
+        auto* column = new QVBoxLayout(m_card);
+        column->setContentsMargins(22, 10, 22, 30);
+        column->setSpacing(10);
+        auto* handle = new DaySummaryBadge(40, 2, T::line, m_card);
+        handle->setFixedSize(40, 5);
+        column->addWidget(handle, 0, Qt::AlignHCenter);
+        auto* head = new QHBoxLayout;
+        auto* title =
+            daySummaryLabel(todo.sheetTitle, AppText::sans(18).withWeight(800), m_card, false);
+        title->setObjectName(QStringLiteral("daySummarySheetTitle"));
+        head->addWidget(title, 1);
+        auto* close = new QPushButton(m_card);
+        close->setObjectName(QStringLiteral("daySummarySheetClose"));
+        close->setToolTip(QStringLiteral("إغلاق"));
+        close->setFixedSize(32, 32);
+        close->setFlat(true);
+        auto* x = new Ic(PosIcon::close, 16, T::ink2, close);
+        x->move(8, 8);
+        QObject::connect(close, &QPushButton::clicked, this, [this] { closeSheet(); });
+        head->addWidget(close);
+        column->addLayout(head);
+        auto* rule = new DaySummaryBadge(1, 0, T::line, m_card);
+        rule->setFixedSize(QWIDGETSIZE_MAX, 1);
+        rule->setMinimumWidth(1);
+        rule->setMaximumWidth(QWIDGETSIZE_MAX);
+        column->addWidget(rule);
+        auto* scroll = new QScrollArea(m_card);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* list = new QWidget(scroll);
+        list->setObjectName(QStringLiteral("daySummarySheetRows"));
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        daySummaryRowsInto(rows, todo.sheet, wide, false, list);
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        column->addWidget(scroll, 1);
+        m_card->setAutoFillBackground(false);
+        setGeometry(panel->rect());
+        place();
+        show();
+        raise();
+    }
+    void closeSheet() {
+        hide();
+        deleteLater();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), T::modalBarrier);
+        const QRectF r = m_card->geometry();
+        QPainterPath path;
+        path.addRoundedRect(r.adjusted(0, 0, 0, 28), 28, 28);
+        p.fillPath(path, T::white);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!m_card->geometry().contains(event->pos()))
+            closeSheet();
+    }
+
+private:
+    void place() {
+        const int w = m_wide ? std::min(width(), 560) : width();
+        const int wanted = m_card->layout()->sizeHint().height();
+        const int h = std::min(height() * 78 / 100, std::max(wanted, 160));
+        m_card->setGeometry((width() - w) / 2, height() - h, w, h);
+    }
+
+    bool m_wide;
+    QWidget* m_card = nullptr;
+};
+
 class DaySummaryScreen : public QWidget {
 public:
-    DaySummaryScreen(QWidget* window, ProviderContainer& container, const QString& date)
-        : QWidget(window), m_container(container) {
+    DaySummaryScreen(ProviderContainer& container, const QString& date)
+        : QWidget(nullptr), m_container(container) {
         setObjectName(QStringLiteral("daySummary"));
         setLayoutDirection(Qt::RightToLeft);
         setFocusPolicy(Qt::StrongFocus);
@@ -320,22 +746,26 @@ public:
         m_message = daySummaryLabel({}, AppText::sans(15).withColor(T::muted), m_panel);
         m_message->setObjectName(QStringLiteral("daySummaryMessage"));
         m_message->setAlignment(Qt::AlignCenter);
-        m_close = new QPushButton(QStringLiteral("✕"), m_panel);
+        m_close = new QPushButton(m_panel);
         m_close->setObjectName(QStringLiteral("daySummaryClose"));
         m_close->setToolTip(QStringLiteral("إغلاق"));
         m_close->setFixedSize(32, 32);
+        m_closeIcon = new Ic(PosIcon::close, 16, T::ink2, m_close);
+        m_closeIcon->move(8, 8);
         m_close->setFocusPolicy(Qt::NoFocus);
         connect(m_close, &QPushButton::clicked, this, [this] { dismiss(); });
-        m_prev = new QPushButton(QStringLiteral("›"), m_panel);
+        m_prev = new QPushButton(m_panel);
         m_prev->setObjectName(QStringLiteral("daySummaryPrev"));
         m_prev->setToolTip(QStringLiteral("السابق"));
         m_prev->setFixedSize(56, 56);
+        (new Ic(PosIcon::chevR, 24, T::ink2, m_prev))->move(16, 16);
         m_prev->setFocusPolicy(Qt::NoFocus);
         connect(m_prev, &QPushButton::clicked, this, [this] { go(m_holder->state().index - 1); });
-        m_next = new QPushButton(QStringLiteral("‹"), m_panel);
+        m_next = new QPushButton(m_panel);
         m_next->setObjectName(QStringLiteral("daySummaryNext"));
         m_next->setToolTip(QStringLiteral("التالي"));
         m_next->setFixedSize(56, 56);
+        (new Ic(PosIcon::chevL, 24, T::ink2, m_next))->move(16, 16);
         m_next->setFocusPolicy(Qt::NoFocus);
         connect(m_next, &QPushButton::clicked, this, [this] { go(m_holder->state().index + 1); });
         m_hint =
@@ -356,25 +786,41 @@ public:
         connect(m_slide, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& v) { placeCards(v.toReal()); });
         connect(m_holder, &StateHolderBase::changed, this, [this] { present(m_holder->state()); });
-        window->installEventFilter(this);
-        setGeometry(window->rect());
+        // The route's own transition is off: the summary fades in and out
+        // over 220 ms.
+        m_fade.setDuration(220);
+        m_fade.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { fadeTo(v.toReal()); });
+        connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+            if (m_closing) {
+                if (auto* route = OverlayRoute::of(this))
+                    route->dismiss();
+            }
+        });
         relayout();
         present(m_holder->state());
         QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            relayout();
-        }
-        return QWidget::eventFilter(watched, event);
+    void fadeIn() {
+        fadeTo(0.0);
+        m_fade.setStartValue(0.0);
+        m_fade.setEndValue(1.0);
+        m_fade.start();
     }
 
+protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape) {
-            dismiss();
+            if (m_sheet)
+                m_sheet->closeSheet();
+            else
+                dismiss();
+            return;
+        }
+        if (m_sheet) {
+            QWidget::keyPressEvent(event);
             return;
         }
         const auto target = day_summary_view::cardForKey(event->key(), m_holder->state().index,
@@ -387,8 +833,38 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
-        if (m_layout == Layout::framed && !m_panel->geometry().contains(event->pos()))
+        if (m_layout == Layout::framed && !m_panel->geometry().contains(event->pos())) {
             dismiss();
+            return;
+        }
+        if (m_cards.isEmpty())
+            return;
+        m_dragFrom = event->position();
+        m_dragging = true;
+        m_slide->stop();
+    }
+
+    // A swipe pages: the cards follow the pointer, and a release past a
+    // fifth of the page (or a quick flick) moves to the neighbour in the
+    // paging direction; otherwise the page slides back.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_dragging)
+            return;
+        placeCards(m_holder->state().index - dragPages(event->position()));
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        const qreal pages = dragPages(event->position());
+        const int index = m_holder->state().index;
+        if (pages >= 0.2)
+            go(index - 1);
+        else if (pages <= -0.2)
+            go(index + 1);
+        else
+            go(index);
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -399,10 +875,59 @@ protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
 
 private:
-    // Closes the summary; it goes with the next turn of the event loop.
+    // How many pages the pointer has dragged the cards towards the previous
+    // one: in the wide layout to the right (the previous card stands there),
+    // otherwise downwards.
+    qreal dragPages(const QPointF& at) const {
+        const QPointF d = at - m_dragFrom;
+        if (m_layout == Layout::wide)
+            return m_pager->width() > 0 ? -d.x() / m_pager->width() : 0.0;
+        return m_pager->height() > 0 ? d.y() / m_pager->height() : 0.0;
+    }
+
+    void fadeTo(qreal v) {
+        if (v >= 1.0) {
+            setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(std::max<qreal>(0.0, v));
+    }
+
+    // Closes the summary: it fades out, then its route goes.
     void dismiss() {
-        hide();
-        deleteLater();
+        if (m_closing)
+            return;
+        m_closing = true;
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        const qreal from =
+            m_fade.state() == QAbstractAnimation::Running ? m_fade.currentValue().toReal() : 1.0;
+        m_fade.stop();
+        m_fade.setStartValue(from);
+        m_fade.setEndValue(0.0);
+        m_fade.start();
+    }
+
+    void openSheet(const DaySummaryTodo& todo) {
+        if (m_sheet)
+            m_sheet->closeSheet();
+        m_sheet = new DaySummarySheet(todo, m_layout == Layout::wide, m_panel);
+    }
+
+    // Starts the moving parts of the current card and stills the others.
+    void animateCards(int current) {
+        for (int i = 0; i < m_motions.size(); ++i) {
+            const bool now = i == current;
+            if (now == (i == m_animated) && m_animated >= 0)
+                continue;
+            for (const auto& motion : m_motions[i])
+                motion(now);
+        }
+        m_animated = current;
     }
 
     void go(int index) {
@@ -476,6 +1001,7 @@ private:
     void build(const DaySummaryView& v) {
         qDeleteAll(m_cards);
         m_cards.clear();
+        m_motions.clear();
         const bool wide = m_layout == Layout::wide;
         for (int i = 0; i < v.cards.size(); ++i) {
             QWidget* print = nullptr;
@@ -497,11 +1023,15 @@ private:
                     print = refusal;
                 }
             }
+            DaySummaryMotions motions;
             QWidget* card = daySummaryCardWidget(
-                v.cards[i], v, i, wide, m_pager, [this] { go(0); }, print);
+                v.cards[i], v, i, wide, m_pager, [this] { go(0); }, print, motions,
+                [this](const DaySummaryTodo& todo) { openSheet(todo); });
             card->show();
             m_cards.append(card);
+            m_motions.append(motions);
         }
+        m_animated = -1;
         m_built = v;
         m_builtWide = wide;
     }
@@ -518,7 +1048,10 @@ private:
         if (!cards) {
             qDeleteAll(m_cards);
             m_cards.clear();
+            m_motions.clear();
         }
+        if (cards)
+            animateCards(v.index);
         m_message->setVisible(!cards);
         m_message->setText(v.stage == DaySummaryView::Stage::loading ? QStringLiteral("…")
                                                                      : v.message);
@@ -533,6 +1066,7 @@ private:
                                "transparent;background-clip:content;background-color:%1;}")
                     .arg((i <= v.index ? bright : dim).name(QColor::HexArgb)));
         }
+        m_closeIcon->setColor(dark ? T::white : T::ink2);
         m_prev->setVisible(cards && wide && v.index > 0);
         m_next->setVisible(cards && wide && v.index < day_summary_view::kCards - 1);
         m_hint->setVisible(cards && wide);
@@ -551,6 +1085,14 @@ private:
     QLabel* m_hint = nullptr;
     QList<QPushButton*> m_segments;
     QList<QWidget*> m_cards;
+    QList<DaySummaryMotions> m_motions;
+    int m_animated = -1;
+    Ic* m_closeIcon = nullptr;
+    QPointer<DaySummarySheet> m_sheet;
+    QVariantAnimation m_fade;
+    bool m_closing = false;
+    bool m_dragging = false;
+    QPointF m_dragFrom;
     QVariantAnimation* m_slide = nullptr;
     DaySummaryView m_built;
     bool m_builtWide = true;
@@ -561,10 +1103,19 @@ private:
 }  // namespace
 
 QWidget* showDaySummary(QWidget* host, ProviderContainer& container, const QString& businessDate) {
-    QWidget* window = host ? host->window() : nullptr;
-    auto* screen = new DaySummaryScreen(window, container, businessDate);
-    screen->show();
-    screen->raise();
+    auto* screen = new DaySummaryScreen(container, businessDate);
+    OverlayRouteOptions options;
+    // The summary paints its own backdrop and closes itself on a tap there.
+    options.barrier = T::clearOf(T::ink);
+    options.dismissible = false;
+    options.barrierLabel = QStringLiteral("إغلاق");
+    options.transition = OverlayTransition::none;
+    if (OverlayHost* overlay = OverlayHost::of(host ? host->window() : nullptr)) {
+        overlay->push(screen, options, [](std::any) {});
+    } else {
+        screen->show();
+    }
+    screen->fadeIn();
     return screen;
 }
 

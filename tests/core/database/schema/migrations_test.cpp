@@ -2,6 +2,7 @@
 #include "core/database/schema/capture_triggers.h"
 #include "core/database/schema/schema_catalog.h"
 #include "core/database/synced_transaction.h"
+#include "core/database/transaction.h"
 #include "core/utils/logger.h"
 #include "support/migrated_db.h"
 
@@ -70,8 +71,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 36);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
+    EXPECT_EQ(schemaVersion(), 37);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -80,7 +81,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'readonly_*'"),
         15);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
         20);
@@ -97,7 +98,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
             << t.name;
     }
     for (const char* local : {"outbox", "sync_context", "sync_cursor", "sync_failures",
-                              "device_state", "doc_counters", "parked_bills"}) {
+                              "device_state", "doc_counters", "parked_bills", "stock_totals"}) {
         EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
                         {QString::fromLatin1(local)}),
                   1)
@@ -130,7 +131,9 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(lines.contains(
         "Local schema v33: stock movements indexed by warehouse and batch with their quantities"));
     EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
-    EXPECT_EQ(lines.size(), 35);  // every version but 22 logs once
+    EXPECT_TRUE(
+        lines.contains("Local schema v37: stock kept per warehouse and batch, 0 pair(s) summed"));
+    EXPECT_EQ(lines.size(), 36);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -145,7 +148,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 36);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -159,15 +162,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (37)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (38)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 37 to 36");
+        EXPECT_STREQ(e.what(), "No down migration found from 38 to 37");
     }
-    EXPECT_EQ(schemaVersion(), 37);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
+    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -197,9 +200,9 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 36);
+    EXPECT_EQ(schemaVersion(), 37);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
 }
 
 TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
@@ -248,7 +251,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT sum(default_price_iqd) FROM products"), 6000);
     EXPECT_EQ(count("SELECT sum(sync_seq) FROM products"), 6);
     EXPECT_EQ(count("SELECT count(*) FROM products WHERE expiry_alert_days = 30"), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 117);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
         20);
@@ -365,7 +368,7 @@ TEST_F(MigrationsTest, Version36IndexesEachShiftsCashAndSales) {
         c.exec("CREATE INDEX IF NOT EXISTS lidx_cash_ledger_shift_id ON cash_ledger (shift_id)");
     }));
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(36));
 
     EXPECT_EQ(schemaVersion(), 36);
     EXPECT_EQ(log.lines(),
@@ -392,6 +395,80 @@ TEST_F(MigrationsTest, Version36IndexesEachShiftsCashAndSales) {
     EXPECT_THAT(plan.toStdString(),
                 HasSubstr("USING COVERING INDEX lidx_invoices_shift_id_doc_type_status"));
     EXPECT_THAT(plan.toStdString(), Not(HasSubstr("TEMP B-TREE")));
+}
+
+// A warehouse's stock reads its batches' totals instead of summing their whole
+// history: version 37 sums the movements a file holds, and the triggers keep
+// the totals equal to those sums through every later write, pulled or local,
+// and through a replay that drops every trigger first.
+TEST_F(MigrationsTest, Version37KeepsEachBatchsStockTotal) {
+    migrate(pool(), migrationsUpTo(36));
+    await(applyTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) VALUES "
+            "('m1', 'ph', 'w1', 'b1', 'p1', 'purchase_in', 50, 't', 'd', 't'),"
+            "('m2', 'ph', 'w1', 'b1', 'p1', 'sale_out', -7, 't', 'd', 't'),"
+            "('m3', 'ph', 'w2', 'b1', 'p1', 'purchase_in', 4, 't', 'd', 't'),"
+            "('m4', 'ph', 'w1', 'b2', 'p1', 'purchase_in', 9, 't', 'd', 't')");
+    }));
+    LogCapture log;
+    migrate(pool());
+    EXPECT_EQ(schemaVersion(), 37);
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{"Local schema v37: stock kept per warehouse and batch, 3 pair(s) summed"});
+
+    const auto totalsMatchTheMovements = [this] {
+        return count(
+                   "SELECT count(*) FROM (SELECT warehouse_id, batch_id, SUM(qty_delta) AS qty "
+                   "FROM stock_movements GROUP BY warehouse_id, batch_id) m "
+                   "FULL JOIN stock_totals t USING (warehouse_id, batch_id) "
+                   "WHERE COALESCE(m.qty, 0) <> COALESCE(t.qty, 0)") == 0;
+    };
+    EXPECT_TRUE(totalsMatchTheMovements());
+    EXPECT_EQ(count("SELECT qty FROM stock_totals WHERE warehouse_id = 'w1' AND batch_id = 'b1'"),
+              43);
+
+    // A sale at this till (captured), a pulled delivery (apply mode), a
+    // corrected quantity, a movement booked to another batch and a deleted row.
+    await(syncedTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) VALUES "
+            "('m5', 'ph', 'w1', 'b1', 'p1', 'sale_out', -3, 't', 'd', 't')");
+    }));
+    await(applyTransaction(pool(), [](Connection& c) {
+        c.exec(
+            "INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) VALUES "
+            "('m6', 'ph', 'w2', 'b3', 'p1', 'purchase_in', 12, 't', 'd', 't')");
+        c.exec("UPDATE stock_movements SET qty_delta = -8 WHERE id = 'm2'");
+        c.exec("UPDATE stock_movements SET batch_id = 'b2', warehouse_id = 'w2' WHERE id = 'm4'");
+        c.exec("UPDATE stock_movements SET note = 'x' WHERE id = 'm1'");
+        c.exec("DELETE FROM stock_movements WHERE id = 'm3'");
+    }));
+    EXPECT_TRUE(totalsMatchTheMovements());
+    EXPECT_EQ(count("SELECT qty FROM stock_totals WHERE warehouse_id = 'w1' AND batch_id = 'b1'"),
+              39);
+    EXPECT_EQ(count("SELECT qty FROM stock_totals WHERE warehouse_id = 'w2' AND batch_id = 'b2'"),
+              9);
+    EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE table_name = 'stock_movements'"), 1)
+        << "the totals are never captured";
+
+    // Version 32 drops every trigger and replays the capture statements, as
+    // every table rebuild does: the totals' triggers come back with them.
+    await(pool().writeRaw([](Connection& c) {
+        Transaction tx(c);
+        migrations()[31].step(c);
+        tx.commit();
+    }));
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB "
+                    "'stock_totals_*'"),
+              3);
+    await(applyTransaction(
+        pool(), [](Connection& c) { c.exec("DELETE FROM stock_movements WHERE id = 'm1'"); }));
+    EXPECT_TRUE(totalsMatchTheMovements());
 }
 
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
@@ -456,7 +533,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 36);
+    EXPECT_EQ(schemaVersion(), 37);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
