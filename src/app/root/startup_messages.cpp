@@ -1,4 +1,5 @@
 #include "app/root/startup_messages.h"
+#include "domain/common/bidi_text.h"
 
 #include "core/config/app_support.h"
 #include "core/database/database_index_store.h"
@@ -13,9 +14,8 @@ namespace velora::startup {
 
 QString configurationMessage(const QStringList& missing) {
     return QStringLiteral("إعدادات الاتصال غير مكتملة.\n\n") + QStringLiteral("القيم الناقصة: ") +
-           missing.join(QStringLiteral("، ")) + QStringLiteral("\n\n") +
-           QStringLiteral("شغّل التطبيق مع:\n") + QString::fromLatin1(kRunCommand) +
-           QStringLiteral("\n\n") +
+           joinIsolated(missing) + QStringLiteral("\n\n") + QStringLiteral("شغّل التطبيق مع:\n") +
+           QString::fromLatin1(kRunCommand) + QStringLiteral("\n\n") +
            QStringLiteral(
                "ملاحظة: هذه قيم تُدمج وقت البناء. تشغيل ملف exe مبني بدون هذا الخيار "
                "يعطي الرسالة نفسها حتى لو كان env.json صحيحاً.") +

@@ -71,7 +71,9 @@ QString tenderLabel(const std::optional<QString>& kind) {
                                                                  {"card", "بطاقة"},
                                                                  {"transfer", "حوالة"},
                                                                  {"credit", "آجل"},
-                                                                 {"voucher", "قسيمة"}};
+                                                                 {"voucher", "قسيمة"},
+                                                                 {"credit_note", "إشعار دائن"},
+                                                                 {"on_account", "على الحساب"}};
     for (const auto& [k, label] : labels) {
         if (*kind == QLatin1String(k)) {
             return QString::fromUtf8(label);

@@ -1,4 +1,5 @@
 #include "data/documents/report_doc.h"
+#include "domain/common/bidi_text.h"
 
 namespace velora {
 
@@ -132,15 +133,24 @@ QString ReportDoc::fileName() const {
     return name;
 }
 
+namespace {
+
+// A date inside the Arabic label keeps its own left-to-right order.
+QString day(const QString& date) {
+    return isolate(date);
+}
+
+}  // namespace
+
 QString ReportDoc::rangeLabel() const {
     if (asOf) {
-        return QStringLiteral("بتاريخ ") + window.to;
+        return QStringLiteral("بتاريخ ") + day(window.to);
     }
     if (window.from == window.to) {
-        return reportRangeLabel(range) + QStringLiteral(" · ") + window.to;
+        return reportRangeLabel(range) + QStringLiteral(" · ") + day(window.to);
     }
-    return reportRangeLabel(range) + QStringLiteral(" · ") + window.from + QStringLiteral(" إلى ") +
-           window.to;
+    return reportRangeLabel(range) + QStringLiteral(" · ") + day(window.from) +
+           QStringLiteral(" إلى ") + day(window.to);
 }
 
 }  // namespace velora

@@ -1,4 +1,5 @@
 #include "data/documents/report_rasteriser.h"
+#include "domain/common/bidi_text.h"
 
 #include <QHash>
 #include <QImage>
@@ -208,7 +209,7 @@ qreal paintTitleBlock(QPainter& p, const PageProfile& page, const ReportDoc& doc
         y += 29;
     }
     lay(QStringLiteral("مستوى التفصيل: ") + reportDetailLabel(doc.detail) +
-            QStringLiteral(" · حُرِّر في ") + document_parts::stamp(doc.generatedAt),
+            QStringLiteral(" · حُرِّر في ") + isolate(document_parts::stamp(doc.generatedAt)),
         false, false, 21, wc)
         .draw(p, m, y);
     y += 47;
@@ -270,7 +271,8 @@ Raster paintPage(const ReportDoc& doc, const PageProfile& page, const Plan& plan
         }
         const qreal f = page.height - m - 27;
         rule(p, m, f - 12, wc, f - 11);
-        lay(doc.pharmacyName + QStringLiteral(" · ") + document_parts::stamp(doc.generatedAt),
+        lay(doc.pharmacyName + QStringLiteral(" · ") +
+                isolate(document_parts::stamp(doc.generatedAt)),
             false, false, 21, wc)
             .draw(p, m, f);
         lay(QStringLiteral("صفحة ") + QString::number(number) + QStringLiteral(" من ") +

@@ -1,4 +1,5 @@
 #include "domain/catalogue/kit.h"
+#include "domain/common/counted.h"
 
 #include "domain/catalogue/pack_pricing.h"
 #include "domain/common/bidi_text.h"
@@ -19,17 +20,6 @@ QStringList namesOf(const QList<ResolvedKitLine>& lines) {
     for (const ResolvedKitLine& line : lines)
         names.append(line.name());
     return names;
-}
-
-QString countPhrase(std::int64_t n, const QString& one, const QString& two, const QString& few,
-                    const QString& many) {
-    if (n == 1)
-        return one;
-    if (n == 2)
-        return two;
-    if (n <= 10)
-        return QString::number(n) + QLatin1Char(' ') + few;
-    return QString::number(n) + QLatin1Char(' ') + many;
 }
 
 }  // namespace
@@ -64,13 +54,14 @@ std::int64_t kitQtyStepDown(std::int64_t qty) {
 }
 
 QString kitCountAr(std::int64_t n) {
-    return countPhrase(n, QStringLiteral("مجموعة واحدة"), QStringLiteral("مجموعتان"),
-                       QStringLiteral("مجموعات"), QStringLiteral("مجموعة"));
+    return countedAr(
+        n, {QStringLiteral("مجموعة واحدة"), QStringLiteral("مجموعتان"), QStringLiteral("مجموعات"),
+            QStringLiteral("مجموعة"), QStringLiteral("مجموعة")});
 }
 
 QString itemCountAr(std::int64_t n) {
-    return countPhrase(n, QStringLiteral("صنف واحد"), QStringLiteral("صنفان"),
-                       QStringLiteral("أصناف"), QStringLiteral("صنفاً"));
+    return countedAr(n, {QStringLiteral("صنف واحد"), QStringLiteral("صنفان"),
+                         QStringLiteral("أصناف"), QStringLiteral("صنفاً"), QStringLiteral("صنف")});
 }
 
 QString ResolvedKitLine::name() const {
@@ -163,12 +154,15 @@ bool KitAddition::isWarning() const {
 }
 
 QString KitAddition::message() const {
+    // The verb agrees with what it is said of: the items ("أُضيف صنف واحد")
+    // or the kit ("أُضيفت مجموعة الوريد").
     const QString added = QStringLiteral("أُضيفت ");
     const auto skippedLines = skipped();
     const std::int64_t n = this->added().size();
     if (!skippedLines.isEmpty()) {
-        return added + itemCountAr(n) + QStringLiteral(" — تم تخطي \"") +
-               joinIsolated(namesOf(skippedLines)) + QStringLiteral("\" لأنها لم تعد في المواد");
+        return (n >= 3 && n <= 10 ? added : QStringLiteral("أُضيف ")) + itemCountAr(n) +
+               QStringLiteral(" — تم تخطي \"") + joinIsolated(namesOf(skippedLines)) +
+               QStringLiteral("\" لأنها لم تعد في المواد");
     }
     const auto missing = outOfStock();
     if (missing.isEmpty())

@@ -1,4 +1,5 @@
 #include "domain/common/bidi_text.h"
+#include "domain/common/isolated_path.h"
 
 namespace velora {
 
@@ -21,6 +22,15 @@ QString joinIsolated(const QStringList& texts) {
         isolated << isolate(text);
     }
     return isolated.join(QStringLiteral("، "));
+}
+
+QString isolatedPath(const QStringList& steps) {
+    QStringList isolated;
+    isolated.reserve(steps.size());
+    for (const QString& step : steps) {
+        isolated << isolate(step);
+    }
+    return isolated.join(QStringLiteral(" ← "));
 }
 
 }  // namespace velora

@@ -6,9 +6,10 @@ namespace velora::chart::detail {
 
 namespace {
 
-ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl) {
+ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl, qreal maxWidth = 0) {
     ShapedTextOptions options;
     options.singleLine = true;
+    options.width = maxWidth;
     options.direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
     return ShapedText::shape(text, style, options);
 }
@@ -20,8 +21,8 @@ QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl) {
 }
 
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
-                 QPointF at, bool above, bool rtl) {
-    const ShapedText line = shapeLine(text, style, rtl);
+                 QPointF at, bool above, bool rtl, qreal maxWidth) {
+    const ShapedText line = shapeLine(text, style, rtl, maxWidth);
     const QSizeF size = line.size();
     qreal left = at.x();
     if (align == Align::center) {

@@ -21,9 +21,10 @@ enum class Align { start, center, end };
 // by `align` at `at.x()` (start: its left edge there), vertically with its
 // bottom at `at.y()` when `above`, else with its middle there. The box is the
 // line's ShapedText box, which holds all of its ink, so marks and tails are
-// never cut. Returns the painted box.
+// never cut. With `maxWidth` the line is cut with an ellipsis to that width.
+// Returns the painted box.
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
-                 QPointF at, bool above = false, bool rtl = false);
+                 QPointF at, bool above = false, bool rtl = false, qreal maxWidth = 0);
 
 // The box of one line of `text`, as ShapedText measures it.
 QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl = false);

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "kit/chart/chart_math.h"
 #include "kit/chart/chart_text_p.h"
 #include "kit/theme/app_text.h"
@@ -135,8 +137,9 @@ void ParetoChart::paintCanvas(QPainter& p, qreal w, qreal h) const {
 
     const TextStyle names = AppText::sans(10.5).withWeight(600).withColor(T::muted);
     for (int i = 0; i < n; ++i) {
+        // Each name keeps to its own bar's slot, cut with an ellipsis there.
         paintLine(p, chart::paretoName(items[i].label), names, Align::center,
-                  QPointF(46 + (i + 0.5) * S, H - 26), true, true);
+                  QPointF(46 + (i + 0.5) * S, H - 26), true, true, std::max<qreal>(S - 4, 8));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velora {
@@ -482,7 +483,11 @@ void EvToggle::setValue(bool value) {
 }
 
 QSize EvToggle::sizeHint() const {
-    return QSize(dpi(300), dpi(56));
+    const qreal texts = ShapedText::lineHeight(ev::text(ev::ink, 14, 700), m_title) +
+                        (m_subtitle.isEmpty()
+                             ? 0
+                             : dp(2) + ShapedText::lineHeight(ev::text(ev::muted, 12), m_subtitle));
+    return QSize(dpi(300), std::max(dpi(56), static_cast<int>(std::ceil(texts + dp(16)))));
 }
 
 void EvToggle::paintButton(QPainter& p, const Look&) {
@@ -508,14 +513,21 @@ void EvToggle::paintButton(QPainter& p, const Look&) {
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3.5), knob, knob));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3), knob, knob));
+    // The title and its note through the shaped text, stacked and centred:
+    // a box as tall as their ink keeps the marks of "ة" and the harakat.
     const QRectF texts = dir.beforeEnd(r, track.width() + dp(12));
-    const Qt::Alignment align = Qt::AlignAbsolute | dir.startAlignment();
-    p.setFont(ev::text(ev::ink, 14, 700).font());
-    p.setPen(ev::ink);
-    p.drawText(texts.adjusted(0, dp(8), 0, -r.height() / 2), align | Qt::AlignBottom, m_title);
-    p.setFont(ev::text(ev::muted, 12).font());
-    p.setPen(ev::muted);
-    p.drawText(texts.adjusted(0, r.height() / 2 + dp(2), 0, 0), align | Qt::AlignTop, m_subtitle);
+    const ShapedTextOptions one{
+        .width = texts.width(), .singleLine = true, .direction = dir.direction()};
+    const ShapedText title = ShapedText::shape(m_title, ev::text(ev::ink, 14, 700), one);
+    const ShapedText note = ShapedText::shape(m_subtitle, ev::text(ev::muted, 12), one);
+    const qreal gap = m_subtitle.isEmpty() ? 0 : dp(2);
+    const qreal total = title.height() + (m_subtitle.isEmpty() ? 0 : gap + note.height());
+    const qreal top = r.center().y() - total / 2;
+    title.draw(p, QRectF(texts.left(), top, texts.width(), title.height()), Qt::AlignLeading);
+    if (!m_subtitle.isEmpty()) {
+        note.draw(p, QRectF(texts.left(), top + title.height() + gap, texts.width(), note.height()),
+                  Qt::AlignLeading);
+    }
 }
 
 QWidget* evToggles(const QList<EvToggle*>& toggles) {

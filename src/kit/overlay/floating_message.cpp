@@ -8,7 +8,6 @@
 
 #include "core/utils/clock.h"
 #include "data/printing/doc_rasteriser.h"
-#include "data/printing/paragraph.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/overlay/overlay_host.h"
@@ -43,15 +42,19 @@ TextStyle floatingMessageActionStyle() {
     return AppText::sans(14).withColor(T::white).withWeight(800);
 }
 
-Paragraph paragraphOf(const FloatingMessageOptions& options, qreal width) {
-    ParagraphStyle style;
-    style.font = textStyle().font();
-    style.rightToLeft =
+// The message shaped at `width`: its lines as far apart as the Arabic ink
+// (shadda over the line, tails under it) needs, never a fixed ratio of the
+// font's height.
+ShapedText shapedOf(const FloatingMessageOptions& options, qreal width) {
+    ShapedTextOptions shape;
+    shape.width = width;
+    shape.maxLines = options.maxLines;
+    shape.direction =
         DocRasteriser::directionOf(options.text) == DocRasteriser::Direction::rightToLeft ||
-        options.text.isEmpty();
-    style.lineHeight = 1.5;
-    style.maxLines = options.maxLines;
-    return Paragraph(options.text, style, width);
+                options.text.isEmpty()
+            ? Qt::RightToLeft
+            : Qt::LeftToRight;
+    return ShapedText::shape(options.text, textStyle().withLineHeight(1.5), shape);
 }
 
 }  // namespace
@@ -99,11 +102,19 @@ qreal FloatingMessage::textWidth() const {
 }
 
 QString FloatingMessage::shownText() const {
-    return paragraphOf(m_options, textWidth()).text();
+    const ShapedText text = shapedOf(m_options, textWidth());
+    if (!text.isElided()) {
+        return m_options.text;
+    }
+    QString shown;
+    for (const ShapedText::Line& line : text.lines()) {
+        shown += line.text;
+    }
+    return shown;
 }
 
 QSize FloatingMessage::sizeHint() const {
-    const Paragraph text = paragraphOf(m_options, textWidth());
+    const ShapedText text = shapedOf(m_options, textWidth());
     const qreal h = std::max<qreal>(text.height(), dp(kClose)) + 2 * dp(kFloatingMessagePadV);
     return QSize(dpi(m_options.width), static_cast<int>(std::ceil(h)));
 }
@@ -155,15 +166,14 @@ void FloatingMessage::paintEvent(QPaintEvent*) {
     p.setBrush(m_options.warning ? T::orange : T::ink);
     p.drawRoundedRect(card, dp(kFloatingMessageRadius), dp(kFloatingMessageRadius));
 
-    const Paragraph text = paragraphOf(m_options, textWidth());
+    const ShapedText text = shapedOf(m_options, textWidth());
     const qreal x =
         PaintDirection(this)
             .atStart(card.adjusted(dp(kFloatingMessagePadH), 0, -dp(kFloatingMessagePadH), 0),
                      textWidth())
             .left();
     const qreal y = (card.height() - text.height()) / 2;
-    p.setPen(T::white);
-    text.draw(p, QPointF(x, y));
+    text.draw(p, QRectF(x, y, textWidth(), text.height()), Qt::AlignLeading);
 }
 
 void FloatingMessage::keyPressEvent(QKeyEvent* event) {

@@ -49,7 +49,9 @@ void SettingSwitch::setValue(bool value) {
 qreal SettingSwitch::knobLeft() const {
     const qreal t = m_slide.state() == QAbstractAnimation::Running ? m_slide.currentValue().toReal()
                                                                    : (m_value ? 1.0 : 0.0);
-    return 3 + 20 * t;
+    // "On" toward the end edge: the left in the right-to-left interface, as
+    // the platforms mirror their switches.
+    return layoutDirection() == Qt::RightToLeft ? 23 - 20 * t : 3 + 20 * t;
 }
 
 QSize SettingSwitch::sizeHint() const {
@@ -59,10 +61,10 @@ QSize SettingSwitch::sizeHint() const {
 void SettingSwitch::paintButton(QPainter& painter, const Look&) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity());
-    const qreal t = (knobLeft() - 3) / 20;
+    const qreal t =
+        layoutDirection() == Qt::RightToLeft ? (23 - knobLeft()) / 20 : (knobLeft() - 3) / 20;
     const QRectF track(0, 0, dp(46), dp(26));
     paintRoundedBox(painter, track, track.height() / 2, T::mix(T::line, T::green, t));
-    // Measured from the left in both reading directions.
     const QRectF knob(dp(knobLeft()), dp(3), dp(20), dp(20));
     paintShadows(painter, knob, knob.width() / 2,
                  {BoxShadow{T::withAlpha(T::shadowBase, 10), QPointF(0, 1), 2, 0},

@@ -27,9 +27,9 @@ public:
 };
 
 // The on/off switch of settings: a 46 × 26 track, green when on, with a white
-// knob that slides over 180 ms. Without `onChanged` it is inert and drawn at
-// half opacity. A tap asks for the opposite value; the switch shows a new
-// value only when the page sets it.
+// knob that slides over 180 ms toward the end edge when it turns on. Without `onChanged` it is
+// inert and drawn at half opacity. A tap asks for the opposite value; the switch shows a new value
+// only when the page sets it.
 class SettingSwitch : public HoverButton {
     Q_OBJECT
 public:
@@ -37,7 +37,8 @@ public:
 
     void setValue(bool value);
     bool value() const { return m_value; }
-    // The knob's left edge from the track's left edge, logical pixels.
+    // The knob's left edge from the track's left edge, logical pixels: on
+    // toward the end edge (the left in right to left).
     qreal knobLeft() const;
     qreal opacity() const { return isActive() ? 1.0 : 0.5; }
 

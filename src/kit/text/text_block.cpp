@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/layout/display_scaler.h"
@@ -113,6 +114,9 @@ QSize TextBlock::minimumSizeHint() const {
 }
 
 int TextBlock::heightForWidth(int w) const {
+    // A layout asks at its column's width even when the block is narrower
+    // (a fixed or maximum width): the height is for the width it is given.
+    w = std::clamp(w, minimumWidth(), maximumWidth());
     return static_cast<int>(std::ceil(shapedFor(std::max(w, 1)).height()));
 }
 

@@ -17,14 +17,14 @@ using root_test::RootTest;
 TEST(StartupMessages, ConfigurationMessageNamesWhatIsMissingAndTheCommand) {
     const QString expected = QStringLiteral(
         "إعدادات الاتصال غير مكتملة.\n\n"
-        "القيم الناقصة: SUPABASE_URL، SUPABASE_ANON_KEY\n\n"
+        "القيم الناقصة: \u2068SUPABASE_URL\u2069، \u2068SUPABASE_ANON_KEY\u2069\n\n"
         "شغّل التطبيق مع:\nscripts/run\n\n"
         "ملاحظة: هذه قيم تُدمج وقت البناء. تشغيل ملف exe مبني بدون هذا الخيار يعطي الرسالة "
         "نفسها حتى لو كان env.json صحيحاً.\n\n"
         "انسخ env.example.json إلى env.json وعبّئ القيم.");
     EXPECT_EQ(startup::configurationMessage(Env::missingSettings(QString(), QString())), expected);
     EXPECT_TRUE(startup::configurationMessage(Env::missingSettings(QString(), QStringLiteral("k")))
-                    .contains(QStringLiteral("القيم الناقصة: SUPABASE_URL\n")));
+                    .contains(QStringLiteral("القيم الناقصة: \u2068SUPABASE_URL\u2069\n")));
 }
 
 TEST(StartupMessages, DatabasePathFollowsTheIndex) {

@@ -98,7 +98,8 @@ TEST_F(ReceiptPrintRepositoryTest, PostedSaleWithItsHeaderTendersAndParty) {
          item("i1", {1, "p1", 20, 600, "A17", "10", "'علبة'"}),
          "INSERT INTO invoice_tenders (id, pharmacy_id, invoice_id, kind, amount_iqd, created_at) "
          "VALUES ('t-b', 'ph', 'i1', 'on_account', -2000, '2025-04-03T06:05:02Z'), "
-         "('t-a', 'ph', 'i1', 'cash', 10000, '2025-04-03T06:05:01Z')"});
+         "('t-a', 'ph', 'i1', 'cash', 10000, '2025-04-03T06:05:01Z'), "
+         "('t-c', 'ph', 'i1', 'credit_note', 500, '2025-04-03T06:05:03Z')"});
     const auto d = await(repo().load(QStringLiteral("i1"), true));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->docNo, "DOC-i1");
@@ -118,10 +119,11 @@ TEST_F(ReceiptPrintRepositoryTest, PostedSaleWithItsHeaderTendersAndParty) {
     EXPECT_EQ(d->roundingIqd, -250);  // keeps its sign
     EXPECT_EQ(d->totalIqd, 11750);    // total and paid as magnitudes
     EXPECT_EQ(d->paidIqd, 12000);
-    ASSERT_EQ(d->tenders.size(), 2);
+    ASSERT_EQ(d->tenders.size(), 3);
     EXPECT_EQ(d->tenders[0], (ReceiptTender{QStringLiteral("نقداً"), 10000}));
-    // A kind without an Arabic name prints as stored.
-    EXPECT_EQ(d->tenders[1], (ReceiptTender{QStringLiteral("on_account"), 2000}));
+    // Every kind the till records prints in Arabic, never its stored key.
+    EXPECT_EQ(d->tenders[1], (ReceiptTender{QStringLiteral("على الحساب"), 2000}));
+    EXPECT_EQ(d->tenders[2], (ReceiptTender{QStringLiteral("إشعار دائن"), 500}));
     ASSERT_EQ(d->lines.size(), 1);
     EXPECT_EQ(d->lines[0].quantityLabel(), "2 علبة × 600");
     EXPECT_EQ(d->lines[0].expiryDate, QDate(2027, 3, 31));

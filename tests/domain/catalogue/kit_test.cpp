@@ -91,7 +91,7 @@ TEST_F(ResolvedKitTest, GoneAndOutOfStockLinesAndTheSkippedMessage) {
     const KitAddition addition = resolved.addition();
     EXPECT_EQ(addition.added().size(), 2);
     EXPECT_TRUE(addition.isWarning());
-    EXPECT_EQ(addition.message(), QStringLiteral("أُضيفت صنفان — تم تخطي \"") +
+    EXPECT_EQ(addition.message(), QStringLiteral("أُضيف صنفان — تم تخطي \"") +
                                       isolate(QStringLiteral("مادة غير معروفة")) +
                                       QStringLiteral("\" لأنها لم تعد في المواد"));
     EXPECT_EQ(resolved.summary(),
@@ -116,7 +116,7 @@ TEST_F(ResolvedKitTest, MessagesWithoutSkippedLines) {
 TEST_F(ResolvedKitTest, AnEmptyCatalogueSkipsEverything) {
     const KitAddition addition = ResolvedKit::resolve(kit, {}).addition();
     EXPECT_TRUE(addition.added().isEmpty());
-    EXPECT_TRUE(addition.message().startsWith(QStringLiteral("أُضيفت 0 أصناف — تم تخطي \"")));
+    EXPECT_TRUE(addition.message().startsWith(QStringLiteral("أُضيف 0 أصناف — تم تخطي \"")));
     EXPECT_EQ(ResolvedKit::resolve(kit, {}).priceIqd(), 0);
     const ResolvedKit empty = ResolvedKit::resolve(
         Kit{.id = "e", .name = "x", .note = std::nullopt, .isActive = true, .lines = {}},

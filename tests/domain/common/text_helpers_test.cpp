@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "domain/common/bidi_text.h"
+#include "domain/common/counted.h"
 #include "domain/common/initials.h"
+#include "domain/common/isolated_path.h"
 #include "domain/common/matches_search.h"
 
 namespace velora {
@@ -17,6 +19,10 @@ TEST(Isolate, WrapsNonEmptyTextsOnly) {
               kFsi + QStringLiteral("Sara") + kPdi + QStringLiteral("، ") + kFsi +
                   QStringLiteral("Ali") + kPdi);
     EXPECT_EQ(joinIsolated({}), QString());
+    // A menu path reads from the right: each step isolated, the arrows between.
+    EXPECT_EQ(isolatedPath({QStringLiteral("Supabase"), QStringLiteral("Hooks")}),
+              kFsi + QStringLiteral("Supabase") + kPdi + QStringLiteral(" ← ") + kFsi +
+                  QStringLiteral("Hooks") + kPdi);
 }
 
 TEST(Isolate, LeftToRightAndUnbrokenRuns) {
@@ -43,6 +49,22 @@ TEST(Isolate, LeftToRightAndUnbrokenRuns) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(isolate(c.text, c.options), c.isolated) << c.text.toStdString();
+}
+
+TEST(CountedAr, TheNounAgreesWithTheFigure) {
+    const CountedWord items{QStringLiteral("صنف واحد"), QStringLiteral("صنفان"),
+                            QStringLiteral("أصناف"), QStringLiteral("صنفاً"), QStringLiteral("صنف")};
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {1, "صنف واحد"},    {2, "صنفان"},      {3, "3 أصناف"},   {10, "10 أصناف"},
+        {11, "11 صنفاً"},    {99, "99 صنفاً"},   {100, "100 صنف"}, {102, "102 صنف"},
+        {103, "103 أصناف"}, {111, "111 صنفاً"}, {0, "0 أصناف"},
+    };
+    for (const auto& [n, text] : cases) {
+        EXPECT_EQ(countedAr(n, items), QString::fromUtf8(text)) << n;
+    }
+    EXPECT_EQ(daysAr(7), QStringLiteral("7 أيام"));
+    EXPECT_EQ(daysAr(2), QStringLiteral("يومين"));
+    EXPECT_EQ(daysAr(30), QStringLiteral("30 يوماً"));
 }
 
 TEST(Initials, TakesTheFirstLettersOfTheFirstTwoWords) {

@@ -254,7 +254,7 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     ASSERT_TRUE(toast->isShown());
     // The gone line was skipped: the warning form, one line on the bill.
     EXPECT_TRUE(toast->shown()->isWarning());
-    EXPECT_TRUE(toast->shown()->message().startsWith(QStringLiteral("أُضيفت صنف واحد")));
+    EXPECT_TRUE(toast->shown()->message().startsWith(QStringLiteral("أُضيف صنف واحد")));
     EXPECT_EQ(m_container->read(cartProvider).state().lines.size(), 1);
     toast->settle();
     savePng(QStringLiteral("kits"), QStringLiteral("toast-desktop"));

@@ -262,8 +262,9 @@ TEST(VoucherFormViewTest, TheGateRightAndAmountDecideTheSave) {
     EXPECT_EQ(voucher_form::of(s, {}).gateReason,
               QStringLiteral("لا توجد جلسة نقدية مفتوحة — افتح الصندوق أولاً."));
     s.gate = DayClosed{QStringLiteral("2026-03-10")};
-    EXPECT_EQ(voucher_form::of(s, {}).gateReason,
-              QStringLiteral("تم إغلاق يوم العمل (2026-03-10) — لا يمكن تسجيل وصل فيه."));
+    EXPECT_EQ(
+        voucher_form::of(s, {}).gateReason,
+        QStringLiteral("تم إغلاق يوم العمل (\u20682026-03-10\u2069) — لا يمكن تسجيل وصل فيه."));
     s.gate = NoTerminal{};
     EXPECT_FALSE(voucher_form::of(s, {}).gateReason.isEmpty());
 }

@@ -18,6 +18,7 @@
 #include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/shell/key_events.h"
 #include "kit/controls/hover_button.h"
+#include "kit/settings/setting_controls.h"
 #include "kit/text/text_block.h"
 #include "printing_fixture.h"
 
@@ -184,8 +185,10 @@ TEST_F(HardwareSettingsCardTest, QueueChipsAndSwitches) {
     until([](const PrinterConfig& v) { return !v.cut; });
     press(QStringLiteral("hardwareAutoReceipt"));
     until([](const PrinterConfig& v) { return v.autoPrintReceipt; });
-    EXPECT_FALSE(part("hardwareCut")->property("on").toBool());
-    EXPECT_TRUE(part("hardwareAutoReceipt")->property("on").toBool());
+    auto switchOf = [this](const char* name) { return qobject_cast<SettingSwitch*>(part(name)); };
+    ASSERT_NE(switchOf("hardwareCut"), nullptr);  // the settings' one switch part
+    EXPECT_FALSE(switchOf("hardwareCut")->value());
+    EXPECT_TRUE(switchOf("hardwareAutoReceipt")->value());
     EXPECT_TRUE(stored().kickDrawerOnCash);
     // The selected chip saves again when pressed.
     press(QStringLiteral("hardwareKind-windows"));

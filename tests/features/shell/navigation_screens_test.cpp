@@ -20,6 +20,7 @@
 #include "features/shell/presentation/phone_bar.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shell/presentation/rail_editor.h"
+#include "kit/icon/ic.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/text/text_block.h"
@@ -299,6 +300,35 @@ TEST_F(NavigationScreens, TheBellOpensItsPanelAndATapOutsideClosesIt) {
     settle();
     settle();
     EXPECT_FALSE(bell->isOpen());
+}
+
+TEST_F(NavigationScreens, EachGroupHeadShowsItsKindsIconAndACountChip) {
+    QList<AppNotification> list;
+    for (int i = 0; i < 3; ++i) {
+        list.append({QStringLiteral("l%1").arg(i), AppNotificationKind::low,
+                     QStringLiteral("مخزون منخفض"), QStringLiteral("بنادول"), QStringLiteral("3")});
+    }
+    list.append({QStringLiteral("e1"), AppNotificationKind::expired, QStringLiteral("منتهي"),
+                 QStringLiteral("أموكسيل"), QStringLiteral("2")});
+    start(owner(), true, {appNotificationsProvider.overrideWithValue(list)});
+    go(D::customers);
+    home(1366, 768);
+    NotificationBell* bell = shell()->rail()->bell();
+    ASSERT_TRUE(tabTo(bell));
+    pressEnter();
+    ASSERT_TRUE(bell->isOpen());
+    const QList<QWidget*> heads =
+        bell->panel()->findChildren<QWidget*>(QStringLiteral("notificationGroup"));
+    ASSERT_EQ(heads.size(), 2);
+    const QStringList counts{QStringLiteral("1"), QStringLiteral("3")};  // expired, then low
+    for (int i = 0; i < heads.size(); ++i) {
+        EXPECT_NE(heads[i]->findChild<Ic*>(), nullptr);
+        auto* chip = heads[i]->findChild<QWidget*>(QStringLiteral("notificationGroupCount"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->accessibleName(), counts[i]);
+        EXPECT_GT(chip->width(), 0);
+    }
+    snapshot(QStringLiteral("bell-panel-groups-1366x768.png"));
 }
 
 TEST_F(NavigationScreens, TheBadgeStandsOverTheBellsTopLeftCornerAndWidens) {

@@ -2,6 +2,7 @@
 
 #include "features/shifts/presentation/gate_screen.h"
 #include "features/shifts/presentation/shift_parts.h"
+#include "kit/auth/auth_gate_card.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/text/text_block.h"
@@ -43,11 +44,15 @@ TEST_F(GateScreenTest, BlockedCasesShowTheirCard) {
     };
     for (const auto& c : cases) {
         show(c.gate);
-        ASSERT_NE(part<TextBlock>("gateBlockedTitle"), nullptr);
-        EXPECT_EQ(part<TextBlock>("gateBlockedTitle")->text(), QString::fromUtf8(c.title));
+        // The kit's gate card in its blocked tone, not a card of the screen's own.
+        auto* card = part<GateCard>("gateCard");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->tone(), AuthGateTone::blocked);
+        EXPECT_EQ(card->title(), QString::fromUtf8(c.title));
+        ASSERT_NE(part<TextBlock>("gateCardText"), nullptr);
         snapshot(m_window.get(), QString::fromLatin1(c.png));
     }
-    EXPECT_TRUE(part<TextBlock>("gateBlockedText")->text().contains(QStringLiteral("\n")));
+    EXPECT_TRUE(part<TextBlock>("gateCardText")->text().contains(QStringLiteral("\n")));
     show(SessionLoading{});
     EXPECT_NE(part("gateLoading"), nullptr);
     EXPECT_EQ(part("openShiftPanel"), nullptr);

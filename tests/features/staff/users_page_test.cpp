@@ -117,7 +117,7 @@ TEST_F(UsersPageTest, InviteHandOverPendingAndRevoke) {
     EXPECT_EQ(find<QLabel>("pendingCode")->text(), code);
     // The page's clock stands still at the fixture's start, before the
     // invitation: seven whole days are left.
-    EXPECT_EQ(find<TextBlock>("pendingDays")->text(), QStringLiteral("تنتهي بعد 7 يوماً"));
+    EXPECT_EQ(find<TextBlock>("pendingDays")->text(), QStringLiteral("تنتهي بعد 7 أيام"));
     snapshot(m_window.get(), QStringLiteral("users-pending-desktop"));
 
     find<PageIconButton>("pendingRevoke")->activate();

@@ -135,11 +135,16 @@ TEST(SettingSwitchTest, TapAsksForTheOppositeAndInertIsHalfTransparent) {
     on.activate();
     EXPECT_EQ(asked, false);
     EXPECT_TRUE(on.value());  // changes only when the page sets it
+    // On sits toward the end edge: the left in right to left, the right otherwise.
+    on.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_DOUBLE_EQ(on.knobLeft(), 3);
+    on.setLayoutDirection(Qt::LeftToRight);
     EXPECT_DOUBLE_EQ(on.knobLeft(), 23);
     SettingSwitch inert(false, nullptr);
+    inert.setLayoutDirection(Qt::RightToLeft);
     EXPECT_FALSE(inert.isActive());
     EXPECT_DOUBLE_EQ(inert.opacity(), 0.5);
-    EXPECT_DOUBLE_EQ(inert.knobLeft(), 3);
+    EXPECT_DOUBLE_EQ(inert.knobLeft(), 23);
 }
 
 TEST(SettingValueTest, LtrKeepsTimesLeftToRight) {

@@ -10,6 +10,7 @@
 #include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "domain/common/isolated_path.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/provisioning/presentation/provision_screen.h"
@@ -69,8 +70,10 @@ QWidget* hookMissing(ProviderContainer& container) {
         QStringLiteral("إعداد ناقص على الخادم"),
         QStringLiteral("الحساب صحيح والاتصال يعمل، لكن الجلسة تصدر بلا هوية صيدلية — فلا يصل "
                        "الجهاز إلى أي بيانات.\n\nالسبب في إعداد المشروع لا في هذا الجهاز: فعّل "
-                       "«Custom Access Token» على الدالة fn_custom_access_token من لوحة "
-                       "Supabase ← Authentication ← Hooks، ثم أعد تسجيل الدخول."),
+                       "«Custom Access Token» على الدالة fn_custom_access_token من لوحة ") +
+            isolatedPath({QStringLiteral("Supabase"), QStringLiteral("Authentication"),
+                          QStringLiteral("Hooks")}) +
+            QStringLiteral("، ثم أعد تسجيل الدخول."),
         PosIcon::alert, AuthGateTone::blocked, otherAccountLink(container, "hookMissingSignOut"));
     card->setObjectName(QStringLiteral("gateHookMissing"));
     return card;

@@ -13,6 +13,7 @@
 #include "kit/page/page_fab.h"
 #include "kit/page/page_hero.h"
 #include "kit/text/shaped_text.h"
+#include "kit/text/text_align.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
@@ -182,8 +183,9 @@ protected:
         ShapedTextOptions options;
         options.width = textBox.width();
         options.maxLines = 3;
-        ShapedText::shape(destinations::info(m_destination).pageTitle, titleStyle(), options)
-            .draw(p, textBox, Qt::AlignRight | Qt::AlignVCenter);
+        drawAligned(
+            ShapedText::shape(destinations::info(m_destination).pageTitle, titleStyle(), options),
+            p, textBox, TextAlign::start, Qt::AlignVCenter);
     }
 
 private:
@@ -253,8 +255,8 @@ protected:
         p.fillPath(square, lists_hub::oklch(0.62, 0.12, m_hue));
         x -= dp(16);
         const ShapedText title = ShapedText::shape(m_label, style());
-        title.draw(p, QRectF(x - title.width(), 0, title.width(), h),
-                   Qt::AlignRight | Qt::AlignVCenter);
+        drawAligned(title, p, QRectF(x - title.width(), 0, title.width(), h), TextAlign::start,
+                    Qt::AlignVCenter);
         x -= title.width() + dp(8);
         const TextStyle pill = AppText::sans(11.5).withWeight(700).withColor(T::muted);
         const ShapedText count = ShapedText::shape(QString::number(m_count), pill);

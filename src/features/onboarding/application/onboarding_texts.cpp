@@ -1,4 +1,6 @@
 #include "features/onboarding/application/onboarding_texts.h"
+#include "domain/common/bidi_text.h"
+#include "domain/common/isolated_path.h"
 
 #include <QRegularExpression>
 
@@ -60,10 +62,15 @@ QString createFailureText(const AuthResult& result) {
     switch (result.failure.value_or(AuthFailure::unknown)) {
         case AuthFailure::pharmacyExists:
             return QStringLiteral(
-                "هذا الحساب مرتبط بصيدلية بالفعل، لكن الجلسة الحالية لا تحمل هوية الصيدلية — "
-                "ولهذا ظهرت هذه الشاشة.\n\nأعد تشغيل التطبيق مرة واحدة. إذا تكرّرت الرسالة فالسبب "
-                "في الخادم لا في الجهاز: فعّل custom access token hook على الدالة "
-                "fn_custom_access_token من لوحة Supabase ← Authentication ← Hooks.");
+                       "هذا الحساب مرتبط بصيدلية بالفعل، لكن الجلسة الحالية لا تحمل هوية الصيدلية "
+                       "— "
+                       "ولهذا ظهرت هذه الشاشة.\n\nأعد تشغيل التطبيق مرة واحدة. إذا تكرّرت الرسالة "
+                       "فالسبب "
+                       "في الخادم لا في الجهاز: فعّل custom access token hook على الدالة "
+                       "fn_custom_access_token من لوحة ") +
+                   isolatedPath({QStringLiteral("Supabase"), QStringLiteral("Authentication"),
+                                 QStringLiteral("Hooks")}) +
+                   QLatin1Char('.');
         case AuthFailure::wrongCredentials:
             return QStringLiteral("انتهت صلاحية الجلسة. ادخل بكلمة المرور مرة أخرى.");
         case AuthFailure::offline:

@@ -1,4 +1,5 @@
 #include "features/parties/application/party_forms_view.h"
+#include "domain/common/bidi_text.h"
 
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -233,7 +234,7 @@ QString gateReason(const PostingGate& gate) {
     if (std::holds_alternative<SessionLoading>(gate))
         return QStringLiteral("جارٍ تحميل بيانات الجلسة…");
     if (const auto* closed = std::get_if<DayClosed>(&gate)) {
-        return QStringLiteral("تم إغلاق يوم العمل (") + closed->businessDate +
+        return QStringLiteral("تم إغلاق يوم العمل (") + isolate(closed->businessDate) +
                QStringLiteral(") — لا يمكن تسجيل وصل فيه.");
     }
     if (std::holds_alternative<NoOpenShift>(gate))

@@ -1,4 +1,5 @@
 #include "features/pharmacies/application/sync_age.h"
+#include "domain/common/counted.h"
 
 #include <algorithm>
 
@@ -23,8 +24,7 @@ SyncAge syncAge(const std::optional<QDateTime>& lastSync, const QDateTime& now) 
     if (*days == 1) {
         return {QStringLiteral("آخر اتصال أمس"), AgeTone::quiet};
     }
-    const QString text =
-        QStringLiteral("آخر اتصال قبل ") + QString::number(*days) + QStringLiteral(" يوماً");
+    const QString text = QStringLiteral("آخر اتصال قبل ") + daysAr(*days);
     const AgeTone tone = *days >= 14   ? AgeTone::danger
                          : *days >= 11 ? AgeTone::warning
                                        : AgeTone::quiet;

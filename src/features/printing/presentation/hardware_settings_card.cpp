@@ -1,5 +1,6 @@
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/settings/setting_controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,51 +110,8 @@ private:
     QString m_label;
 };
 
-// A switch on the accent colour.
-class Switch : public HoverButton {
-public:
-    explicit Switch(std::function<void()> action, QWidget* parent = nullptr)
-        : HoverButton(std::move(action), parent) {
-        setFocusPolicy(Qt::StrongFocus);
-        setProperty("on", false);
-    }
-    void setOn(bool on) {
-        if (property("on").toBool() != on) {
-            setProperty("on", on);
-            update();
-        }
-    }
-    QSize sizeHint() const override { return dpSize(42, 24); }
-
-protected:
-    void paintButton(QPainter& p, const Look&) override {
-        const bool on = property("on").toBool();
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(hasFocus() ? QPen(T::brandDeep, dp(1.5)) : Qt::NoPen);
-        p.setBrush(on ? T::brand : T::thumbHover);
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const qreal d = track.height() - dp(4);
-        // The knob sits at the end edge when on: left in the right-to-left
-        // interface, right otherwise.
-        const PaintDirection dir(this);
-        const QRectF travel = track.adjusted(dp(2), 0, -dp(2), 0);
-        const qreal x = on ? dir.atEnd(travel, d).left() : dir.atStart(travel, d).left();
-        p.setPen(Qt::NoPen);
-        p.setBrush(T::white);
-        p.drawEllipse(QRectF(x, track.top() + dp(2), d, d));
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            emit tapped();
-            return;
-        }
-        HoverButton::keyPressEvent(e);
-    }
-};
-
 QWidget* toggleRow(const QString& name, const QString& title, const QString& sub,
-                   std::function<void()> flip, Switch** out) {
+                   std::function<void()> flip, SettingSwitch** out) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, dpi(4), 0, dpi(4));
@@ -167,7 +125,8 @@ QWidget* toggleRow(const QString& name, const QString& title, const QString& sub
             new TextBlock(sub, AppText::sans(12).withColor(T::muted).withLineHeight(1.6)));
     }
     layout->addLayout(texts, 1);
-    auto* sw = new Switch(std::move(flip));
+    // The settings page's one switch part.
+    auto* sw = new SettingSwitch(false, [flip = std::move(flip)](bool) { flip(); });
     sw->setObjectName(name);
     layout->addWidget(sw, 0, Qt::AlignVCenter);
     *out = sw;
@@ -354,7 +313,7 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     }
     body->addWidget(papers);
 
-    Switch* sw = nullptr;
+    SettingSwitch* sw = nullptr;
     body->addWidget(toggleRow(
         QStringLiteral("hardwareCut"), QStringLiteral("قطع الورق بعد الطباعة"), QString(),
         [this] {
@@ -547,9 +506,9 @@ void HardwareSettingsCard::refresh(const std::optional<PrinterConfig>& config) {
         static_cast<Chip*>(chip)->setSelected(
             chip->objectName() == QStringLiteral("hardwarePaper-") + config->paper.name);
     }
-    static_cast<Switch*>(m_cut)->setOn(config->cut);
-    static_cast<Switch*>(m_drawer)->setOn(config->kickDrawerOnCash);
-    static_cast<Switch*>(m_autoReceipt)->setOn(config->autoPrintReceipt);
+    static_cast<SettingSwitch*>(m_cut)->setValue(config->cut);
+    static_cast<SettingSwitch*>(m_drawer)->setValue(config->kickDrawerOnCash);
+    static_cast<SettingSwitch*>(m_autoReceipt)->setValue(config->autoPrintReceipt);
 }
 
 void HardwareSettingsCard::showProbe(const std::optional<ScanProbeView>& probe) {

@@ -146,7 +146,7 @@ SizedButton* backToListsBar(std::function<void()> onTap) {
         sp::text(p, QStringLiteral("رجوع إلى القوائم"), style.withColor(ink),
                  QRectF(r.left() + dp(24), 0, right - icon - dp(8) - r.left() - dp(24),
                         r.height() - dp(1)),
-                 Qt::AlignRight | Qt::AlignVCenter);
+                 TextAlign::start, Qt::AlignVCenter);
     });
     bar->setOnTap(std::move(onTap));
     return bar;
@@ -369,7 +369,7 @@ void AppShell::buildFrame() {
                 full ? QStringLiteral("عرض الفاتورة") : QStringLiteral("السلة فارغة — اختر منتجاً"),
                 AppText::sans(13.5).withWeight(700).withColor(ink),
                 QRectF(left, body.top(), badge.left() - dp(12) - left, body.height()),
-                Qt::AlignRight | Qt::AlignVCenter);
+                TextAlign::start, Qt::AlignVCenter);
         });
         m_cartBar = bar;
 

@@ -178,11 +178,11 @@ SizedButton* whoAmI(const QString& name, const QString& role, std::function<void
                            r.height() - dp(16));
         sp::text(p, name, nameStyle.withColor(T::mix(T::ink, T::brand, look.hover)),
                  QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2 + dp(2)),
-                 Qt::AlignRight | Qt::AlignVCenter);
+                 TextAlign::start, Qt::AlignVCenter);
         sp::text(
             p, role, roleStyle,
             QRectF(texts.left(), texts.center().y() + dp(1), texts.width(), texts.height() / 2),
-            Qt::AlignRight | Qt::AlignVCenter);
+            TextAlign::start, Qt::AlignVCenter);
     });
     button->setOnTap(std::move(onTap));
     return button;

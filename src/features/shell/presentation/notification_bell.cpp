@@ -14,9 +14,11 @@
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace velora {
 
@@ -52,6 +54,52 @@ KindStyle styleOf(AppNotificationKind kind) {
     return {PosIcon::bell, T::hoverTint, T::brand};
 }
 
+// The count of a group's head: a chip of the figure on a pale fill.
+class CountChip : public QWidget {
+public:
+    explicit CountChip(QString count) : m_count(std::move(count)) {
+        setObjectName(QStringLiteral("notificationGroupCount"));
+        setAccessibleName(m_count);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QString count() const { return m_count; }
+    QSize sizeHint() const override {
+        const QSizeF text = shaped().size();
+        return QSize(qCeil(text.width() + 2 * dp(5)), qCeil(text.height() + 2 * dp(1)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        sp::box(p, QRectF(rect()), dp(6), T::soft);
+        shaped().draw(p, QRectF(rect()), Qt::AlignCenter);
+    }
+
+private:
+    ShapedText shaped() const {
+        return ShapedText::shape(m_count, AppText::mono(10.5).withWeight(800).withColor(T::muted),
+                                 {.singleLine = true, .direction = Qt::LeftToRight});
+    }
+    QString m_count;
+};
+
+// A group's head: the kind's icon, its label and the chip of its count.
+QWidget* groupHeadOf(PosIcon icon, const QString& label, const QString& count) {
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("notificationGroup"));
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(dpi(6), dpi(6), dpi(6), 0);
+    row->setSpacing(dpi(6));
+    row->addWidget(new Ic(icon, 13, T::muted), 0, Qt::AlignVCenter);
+    auto* title = new TextBlock(label, AppText::sans(11.5).withWeight(800).withColor(T::muted));
+    title->setObjectName(QStringLiteral("notificationGroupLabel"));
+    title->setSingleLine(true);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addWidget(new CountChip(count), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return head;
+}
+
 void iconSquare(QPainter& p, const QRectF& square, qreal radius, const QColor& fill, PosIcon icon,
                 qreal iconSize, const QColor& ink) {
     sp::box(p, square, radius, fill);
@@ -81,10 +129,10 @@ void rowTexts(QPainter& p, const QRectF& r, qreal startX, const QString& title,
                        r.height() - dp(16));
     sp::text(p, title, AppText::sans(13).withWeight(700).withColor(T::ink),
              QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2 + dp(2)),
-             Qt::AlignRight | Qt::AlignVCenter);
+             TextAlign::start, Qt::AlignVCenter);
     sp::text(p, detail, AppText::sans(11.5).withColor(T::muted),
              QRectF(texts.left(), texts.center().y(), texts.width(), texts.height() / 2),
-             Qt::AlignRight | Qt::AlignVCenter);
+             TextAlign::start, Qt::AlignVCenter);
 }
 
 class NotificationPanel : public QWidget {
@@ -210,12 +258,8 @@ public:
                     continue;
                 }
                 const KindStyle style = styleOf(kind);
-                auto* groupHead =
-                    new TextBlock(notification_kinds::label(kind) + QStringLiteral("  ") +
-                                      Iqd::format(ofKind.size()),
-                                  AppText::sans(11.5).withWeight(800).withColor(T::muted));
-                groupHead->setObjectName(QStringLiteral("notificationGroup"));
-                groupHead->setContentsMargins(dpi(6), dpi(6), dpi(6), 0);
+                auto* groupHead = groupHeadOf(style.icon, notification_kinds::label(kind),
+                                              Iqd::format(ofKind.size()));
                 rows->addWidget(groupHead);
                 const Destination target = notification_kinds::destination(kind);
                 for (const AppNotification& n : ofKind) {

@@ -143,7 +143,7 @@ public:
                     sp::text(p, title, style,
                              QRectF(r.left() + dp(12) - dp(1), 0,
                                     right - icon - dp(6) - r.left() - dp(12) + dp(2), r.height()),
-                             Qt::AlignRight | Qt::AlignVCenter);
+                             TextAlign::start, Qt::AlignVCenter);
                     p.restore();
                 });
                 if (enabled) {

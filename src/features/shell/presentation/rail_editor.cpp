@@ -55,7 +55,7 @@ SizedButton* catalogChip(Destination d, bool selected, bool fixed, std::function
         x -= icon + dp(7);
         const qreal tw = sp::width(title, style);
         sp::text(p, title, style.withColor(ink), QRectF(x - tw - dp(2), 0, tw + dp(2), r.height()),
-                 Qt::AlignRight | Qt::AlignVCenter);
+                 TextAlign::start, Qt::AlignVCenter);
         if (fixed) {
             x -= tw + dp(6);
             const qreal lock = dp(12);

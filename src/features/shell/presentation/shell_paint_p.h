@@ -4,6 +4,7 @@
 
 #include "kit/controls/hover_button.h"
 #include "kit/text/shaped_text.h"
+#include "kit/text/text_align.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
 
@@ -45,6 +46,14 @@ inline void text(QPainter& p, const QString& value, const TextStyle& style, cons
     options.direction = direction;
     const ShapedText shaped = ShapedText::shape(value, style, options);
     shaped.draw(p, rect, align);
+}
+
+// Text at the start, end or centre of `rect` by its direction (the right in
+// right-to-left text), at most `maxLines` lines cut with an ellipsis.
+inline void text(QPainter& p, const QString& value, const TextStyle& style, const QRectF& rect,
+                 TextAlign along, Qt::Alignment vertical = Qt::AlignVCenter, int maxLines = 1,
+                 Qt::LayoutDirection direction = Qt::RightToLeft) {
+    text(p, value, style, rect, alignmentOf(along) | vertical, maxLines, direction);
 }
 
 // The value a share `t` of the way from `a` to `b`: a size or offset that

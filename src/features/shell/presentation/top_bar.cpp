@@ -91,10 +91,10 @@ SizedButton* sessionPill(const QString& clock, bool compact, std::function<void(
                            body.height() - 2 * dp(vpad));
         sp::text(p, QStringLiteral("جلسة نقدية"), AppText::sessionLabel(),
                  QRectF(texts.left(), texts.top(), texts.width(), texts.height() / 2),
-                 Qt::AlignRight | Qt::AlignVCenter);
+                 TextAlign::start, Qt::AlignVCenter);
         sp::text(p, clock, value,
                  QRectF(texts.left(), texts.center().y(), texts.width(), texts.height() / 2),
-                 Qt::AlignRight | Qt::AlignVCenter);
+                 TextAlign::start, Qt::AlignVCenter);
         const QRectF sq(texts.left() - dp(gap) - dp(square), body.center().y() - dp(square) / 2,
                         dp(square), dp(square));
         sp::box(p, sq, dp(10), Roles::onAccentFaint());

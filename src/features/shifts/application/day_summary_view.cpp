@@ -1,4 +1,5 @@
 #include "features/shifts/application/day_summary_view.h"
+#include "domain/common/counted.h"
 
 #include "core/session/permission_providers.h"
 #include "data/shifts/day_summary_providers.h"
@@ -254,10 +255,9 @@ DaySummaryCard daySummaryTodo(const DaySummary& s) {
                          QStringLiteral("تنتهي صلاحيتها خلال 30 يوماً"),
                          {}};
         for (const DaySummaryLine& l : s.expiringSoon)
-            t.sheet.append(daySummaryRowOf(
-                l.name, l.caption,
-                QStringLiteral("بعد ") + QString::number(l.amount) + QStringLiteral(" يوماً"),
-                l.amount > 10 ? DaySummaryTone::orange : DaySummaryTone::red));
+            t.sheet.append(
+                daySummaryRowOf(l.name, l.caption, QStringLiteral("بعد ") + daysAr(l.amount),
+                                l.amount > 10 ? DaySummaryTone::orange : DaySummaryTone::red));
         c.todos.append(t);
     }
     c.headline = c.todos.isEmpty()     ? QStringLiteral("لا شيء يحتاج انتباهك")

@@ -10,6 +10,7 @@
 #include "domain/common/iqd.h"
 #include "features/shifts/application/shift_action.h"
 #include "features/shifts/presentation/shift_parts.h"
+#include "kit/auth/auth_gate_card.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
 #include "kit/modal/pos_modal_button.h"
@@ -17,6 +18,7 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,33 +67,33 @@ private:
     QColor m_fill;
 };
 
-// What blocks posting, on a white card: icon, title and text, no action.
-class BlockedCard : public QWidget {
+// What blocks posting: the kit's gate card in its blocked tone (icon, title
+// and text, no action), centred in a scrolling column and as wide as the
+// column lets it be.
+class BlockedColumn : public QScrollArea {
 public:
-    BlockedCard(PosIcon icon, const QString& title, const QString& text) {
+    BlockedColumn(PosIcon icon, const QString& title, const QString& text) {
         setObjectName(QStringLiteral("gateBlocked"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(dpi(28), dpi(28), dpi(28), dpi(28));
-        layout->setSpacing(dpi(10));
-        layout->addWidget(new IconTile(icon, T::danger, T::dangerSoft), 0, Qt::AlignHCenter);
-        auto* heading = shift_parts::text(title, 19, T::ink, 800);
-        heading->setObjectName(QStringLiteral("gateBlockedTitle"));
-        heading->setAlign(TextBlock::Align::center);
-        layout->addWidget(heading);
-        auto* body = shift_parts::text(text, 13.5, T::muted, 500);
-        body->setObjectName(QStringLiteral("gateBlockedText"));
-        body->setAlign(TextBlock::Align::center);
-        layout->addWidget(body);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        auto* page = new QWidget;
+        auto* outer = new QHBoxLayout(page);
+        outer->setContentsMargins(dpi(20), dpi(32), dpi(20), dpi(32));
+        m_card = new GateCard(
+            {.title = title, .text = text, .icon = icon, .tone = AuthGateTone::blocked});
+        outer->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+        setWidget(page);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(T::line, dp(1)));
-        p.setBrush(T::white);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), dp(20), dp(20));
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        m_card->setAvailableWidth(std::max(0, viewport()->width() - dpi(40)));
     }
+
+private:
+    GateCard* m_card;
 };
 
 // The form that opens a cash shift.
@@ -260,18 +262,16 @@ GateScreen::GateScreen(ProviderContainer& container, const PostingGate& gate, QW
         spinner->setObjectName(QStringLiteral("gateLoading"));
         layout->addWidget(spinner, 0, Qt::AlignCenter);
     } else if (const auto* closed = std::get_if<DayClosed>(&gate)) {
-        layout->addWidget(centredColumn(
-            new BlockedCard(PosIcon::calendar, QStringLiteral("يوم العمل مُغلق"),
-                            QStringLiteral("تم إغلاق يوم ") + closed->businessDate +
-                                QStringLiteral(".\nلا يمكن ترحيل أي حركة إليه — يجب على المالك "
-                                               "إعادة فتح اليوم مع تسجيل السبب.")),
-            480));
+        layout->addWidget(
+            new BlockedColumn(PosIcon::calendar, QStringLiteral("يوم العمل مُغلق"),
+                              QStringLiteral("تم إغلاق يوم ") + isolate(closed->businessDate) +
+                                  QStringLiteral(".\nلا يمكن ترحيل أي حركة إليه — يجب على المالك "
+                                                 "إعادة فتح اليوم مع تسجيل السبب.")));
     } else if (std::holds_alternative<NoTerminal>(gate)) {
-        layout->addWidget(centredColumn(
-            new BlockedCard(PosIcon::settings, QStringLiteral("الجهاز غير مُهيّأ"),
-                            QStringLiteral("لم يتم ربط هذا الجهاز بنقطة بيع بعد.\nيجب على المالك "
-                                           "تهيئة الجهاز وتعيين رمز له قبل إصدار أي فاتورة.")),
-            480));
+        layout->addWidget(
+            new BlockedColumn(PosIcon::settings, QStringLiteral("الجهاز غير مُهيّأ"),
+                              QStringLiteral("لم يتم ربط هذا الجهاز بنقطة بيع بعد.\nيجب على المالك "
+                                             "تهيئة الجهاز وتعيين رمز له قبل إصدار أي فاتورة.")));
     } else if (std::holds_alternative<NoOpenShift>(gate)) {
         layout->addWidget(centredColumn(new OpenShiftPanel(container), 420));
     }

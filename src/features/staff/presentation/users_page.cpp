@@ -1,4 +1,5 @@
 #include "features/staff/presentation/users_page.h"
+#include "domain/common/counted.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
@@ -467,10 +468,8 @@ void UsersPage::rebuildParts() {
                     copy->setObjectName(QStringLiteral("pendingCopy"));
                     line->addWidget(copy);
                 }
-                auto* days =
-                    text(QStringLiteral("تنتهي بعد ") + QString::number(invite.daysLeft(now)) +
-                             QStringLiteral(" يوماً"),
-                         12, T::muted, 600);
+                auto* days = text(QStringLiteral("تنتهي بعد ") + daysAr(invite.daysLeft(now)), 12,
+                                  T::muted, 600);
                 days->setObjectName(QStringLiteral("pendingDays"));
                 line->addWidget(days);
                 const QString id = invite.id;
