@@ -1067,6 +1067,21 @@ private:
                     .arg((i <= v.index ? bright : dim).name(QColor::HexArgb)));
         }
         m_closeIcon->setColor(dark ? T::white : T::ink2);
+        // The round buttons over the cards: a light glass on the dark cards,
+        // the surface with a hairline on the light ones.
+        const QColor fill = dark ? T::withAlpha(T::white, 0x26) : T::white;
+        const QColor rim = dark ? T::withAlpha(T::white, 0x4D) : T::line;
+        for (QPushButton* b : {m_close, m_prev, m_next}) {
+            b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:%2px;"
+                                            "background-color:%3;}")
+                                 .arg(rim.name(QColor::HexArgb))
+                                 .arg(b->width() / 2)
+                                 .arg(fill.name(QColor::HexArgb)));
+            if (b != m_close) {
+                if (auto* icon = b->findChild<Ic*>())
+                    icon->setColor(dark ? T::white : T::ink2);
+            }
+        }
         m_prev->setVisible(cards && wide && v.index > 0);
         m_next->setVisible(cards && wide && v.index < day_summary_view::kCards - 1);
         m_hint->setVisible(cards && wide);
