@@ -8,6 +8,7 @@
 #include "features/sell/presentation/confirm_close_bill.h"
 #include "features/sell/presentation/customer_picker.h"
 #include "features/sell/presentation/discount_modal.h"
+#include "features/sell/presentation/rebuild_parts.h"
 #include "features/sell/presentation/submit_sale_action.h"
 #include "kit/catalogue/dispense_badges.h"
 #include "kit/catalogue/form_glyph.h"
@@ -39,18 +40,6 @@
 namespace velora {
 
 namespace {
-
-void cartPanelEmpty(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            cartPanelEmpty(inner);
-        delete item;
-    }
-}
 
 // Digits only, after the Arabic-Indic ones were turned western.
 TextEditValue cartPanelDigitsOnly(const TextEditValue&, const TextEditValue& value) {
@@ -262,7 +251,7 @@ void CartPanel::show(const CartPanelView& view) {
     QWidget* focused = focusWidget();
     const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
 
-    cartPanelEmpty(m_top);
+    emptyRebuiltLayout(m_top);
     auto* top = new QHBoxLayout;
     top->addWidget(cartPanelCustomerRow(view.customerText, [this] { pickCustomer(); }), 1);
     if (view.showClear) {
@@ -278,18 +267,7 @@ void CartPanel::show(const CartPanelView& view) {
     rebuildLines(view);
     rebuildFoot(view);
 
-    if (!focusName.isEmpty()) {
-        // Once the new parts are shown; the old ones are hidden already.
-        QTimer::singleShot(0, this, [this, focusName] {
-            for (QWidget* again : findChildren<QWidget*>(focusName)) {
-                if (again->isVisible() && again->focusPolicy() != Qt::NoFocus) {
-                    if (!again->hasFocus())
-                        again->setFocus(Qt::OtherFocusReason);
-                    break;
-                }
-            }
-        });
-    }
+    refocusNamed(this, focusName);
     const int count = static_cast<int>(view.lines.size());
     if (count > m_lineCount) {
         // Once the frame is laid out: ease the newest line into view.
@@ -310,7 +288,7 @@ void CartPanel::show(const CartPanelView& view) {
 }
 
 void CartPanel::rebuildLines(const CartPanelView& view) {
-    cartPanelEmpty(m_lines);
+    emptyRebuiltLayout(m_lines);
     if (view.empty) {
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("cartPanelEmpty"));
@@ -398,7 +376,7 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
 }
 
 void CartPanel::rebuildFoot(const CartPanelView& view) {
-    cartPanelEmpty(m_foot);
+    emptyRebuiltLayout(m_foot);
     auto* tabs = new QHBoxLayout;
     auto* cash = new PageChip({QStringLiteral("نقد"),
                                view.cash,
@@ -447,7 +425,7 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
 
     // The tender pad.
     m_tenderBox->setVisible(view.tender.has_value());
-    cartPanelEmpty(m_tenderParts);
+    emptyRebuiltLayout(m_tenderParts);
     if (view.tender) {
         // The field follows the stored amount when the pad first shows and
         // when the amount was changed elsewhere (a chip, another screen).
@@ -480,7 +458,7 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
 
     // The part paid now.
     m_paidBox->setVisible(view.paidNow.has_value());
-    cartPanelEmpty(m_paidParts);
+    emptyRebuiltLayout(m_paidParts);
     if (view.paidNow) {
         if (!m_hadPaid) {
             const std::int64_t stored = m_view->cart().cashPaidIqd;
@@ -507,7 +485,7 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
     }
     m_hadPaid = view.paidNow.has_value();
 
-    cartPanelEmpty(m_tail);
+    emptyRebuiltLayout(m_tail);
     if (view.banner) {
         auto* banner = new QWidget;
         banner->setObjectName(QStringLiteral("cartPanelBelowCost"));

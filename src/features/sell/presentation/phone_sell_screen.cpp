@@ -6,6 +6,7 @@
 #include "features/sell/presentation/customer_picker.h"
 #include "features/sell/presentation/dispense_toast.h"
 #include "features/sell/presentation/number_pad.h"
+#include "features/sell/presentation/rebuild_parts.h"
 #include "features/sell/presentation/scan_toast.h"
 #include "features/sell/presentation/submit_sale_action.h"
 #include "kit/catalogue/dispense_badges.h"
@@ -44,18 +45,6 @@
 namespace velora {
 
 namespace {
-
-void phoneSellEmpty(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            phoneSellEmpty(inner);
-        delete item;
-    }
-}
 
 // Children of a painted surface leave the pointer to the surface.
 void phoneSellPassThrough(QWidget* w) {
@@ -488,7 +477,7 @@ void PhoneSellScreen::show(const PhoneSellView& view) {
     m_searchClear->setVisible(!view.query.isEmpty());
     m_sheetClear->setVisible(!view.query.isEmpty());
 
-    phoneSellEmpty(m_tabs);
+    emptyRebuiltLayout(m_tabs);
     auto* tabs = new QHBoxLayout;
     tabs->setSpacing(dpi(4));
     auto* cash = new PageChip(
@@ -512,17 +501,7 @@ void PhoneSellScreen::show(const PhoneSellView& view) {
         m_removed.reset();
     }
 
-    if (!focusName.isEmpty()) {
-        QTimer::singleShot(0, this, [this, focusName] {
-            for (QWidget* again : findChildren<QWidget*>(focusName)) {
-                if (again->isVisible() && again->focusPolicy() != Qt::NoFocus) {
-                    if (!again->hasFocus())
-                        again->setFocus(Qt::OtherFocusReason);
-                    break;
-                }
-            }
-        });
-    }
+    refocusNamed(this, focusName);
 }
 
 void PhoneSellScreen::showSheet(const PhoneSellView& view) {
@@ -532,7 +511,7 @@ void PhoneSellScreen::showSheet(const PhoneSellView& view) {
                 dropFocus();
             m_sheet->hide();
         }
-        phoneSellEmpty(m_results);
+        emptyRebuiltLayout(m_results);
         m_sheetWasOpen = false;
         return;
     }
@@ -551,7 +530,7 @@ void PhoneSellScreen::showSheet(const PhoneSellView& view) {
         m_sheetSearch->setCursorPosition(static_cast<int>(view.query.size()));
     }
 
-    phoneSellEmpty(m_results);
+    emptyRebuiltLayout(m_results);
     if (view.sheetLoading) {
         m_sheetBody->setCurrentWidget(m_sheetLoading);
         return;
@@ -590,7 +569,7 @@ void PhoneSellScreen::showSheet(const PhoneSellView& view) {
 }
 
 void PhoneSellScreen::rebuildLines(const PhoneSellView& view) {
-    phoneSellEmpty(m_lines);
+    emptyRebuiltLayout(m_lines);
     if (view.empty) {
         m_body->setCurrentWidget(m_blank);
         return;
@@ -678,7 +657,7 @@ void PhoneSellScreen::rebuildLines(const PhoneSellView& view) {
 }
 
 void PhoneSellScreen::rebuildFoot(const PhoneSellView& view) {
-    phoneSellEmpty(m_foot);
+    emptyRebuiltLayout(m_foot);
     auto* customers = new QHBoxLayout;
     customers->setSpacing(dpi(8));
     auto* walkIn =

@@ -7,6 +7,7 @@
 #include "features/sell/presentation/customer_picker.h"
 #include "features/sell/presentation/dispense_toast.h"
 #include "features/sell/presentation/number_pad.h"
+#include "features/sell/presentation/rebuild_parts.h"
 #include "features/sell/presentation/scan_toast.h"
 #include "features/sell/presentation/sell_filter_bar.h"
 #include "features/sell/presentation/submit_sale_action.h"
@@ -46,18 +47,6 @@ namespace velora {
 namespace {
 
 const QChar simpleSellMinus(0x2212);
-
-void simpleSellEmpty(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            simpleSellEmpty(inner);
-        delete item;
-    }
-}
 
 // A painted band or box behind its own children.
 class SimpleSellBox : public QWidget {
@@ -416,21 +405,11 @@ void SimpleSellScreen::show(const SimpleSellView& view) {
         m_search->edit()->setText(view.query);
     m_clear->setVisible(view.showClear);
 
-    if (!focusName.isEmpty()) {
-        QTimer::singleShot(0, this, [this, focusName] {
-            for (QWidget* again : findChildren<QWidget*>(focusName)) {
-                if (again->isVisible() && again->focusPolicy() != Qt::NoFocus) {
-                    if (!again->hasFocus())
-                        again->setFocus(Qt::OtherFocusReason);
-                    return;
-                }
-            }
-        });
-    }
+    refocusNamed(this, focusName);
 }
 
 void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
-    simpleSellEmpty(m_tabs);
+    emptyRebuiltLayout(m_tabs);
     QWidget* activeTab = nullptr;
     QString activeId;
     for (const SimpleSellTab& tab : view.tabs) {
@@ -490,7 +469,7 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
     m_shownActiveId = activeId;
     m_shownBillCount = count;
 
-    simpleSellEmpty(m_headerTail);
+    emptyRebuiltLayout(m_headerTail);
     auto* plus =
         simpleSellIconKey(PosIcon::plus, view.canAddBill ? T::brandDeep : T::muted, QSize(44, 44),
                           view.canAddBill ? std::function<void()>([this] { m_view->openBill(); })
@@ -530,7 +509,7 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
 }
 
 void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
-    simpleSellEmpty(m_lines);
+    emptyRebuiltLayout(m_lines);
     if (view.empty) {
         m_linesStack->setCurrentWidget(m_blank);
         m_lineCount = 0;
@@ -654,7 +633,7 @@ void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
 }
 
 void SimpleSellScreen::rebuildFooter(const SimpleSellView& view) {
-    simpleSellEmpty(m_footer);
+    emptyRebuiltLayout(m_footer);
     const int width = windowWidth();
 
     auto* partyRow = new QHBoxLayout;
@@ -764,7 +743,7 @@ void SimpleSellScreen::rebuildFooter(const SimpleSellView& view) {
 }
 
 void SimpleSellScreen::rebuildResults(const SimpleSellView& view) {
-    simpleSellEmpty(m_results);
+    emptyRebuiltLayout(m_results);
     switch (view.results) {
         case SimpleSellView::Results::hint:
             m_resultsStack->setCurrentWidget(m_findEmpty);
