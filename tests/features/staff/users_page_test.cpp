@@ -33,6 +33,12 @@ using testing::await;
 
 class UsersPageTest : public testing::StaffFixture {
 protected:
+    // The snack bars run on the fixture's still clock: a note stays until the
+    // next one takes its place, so a loaded machine cannot let it leave before
+    // the test reads it.
+    UsersPageTest() { FloatingMessenger::setClock(&m_clock); }
+    ~UsersPageTest() override { FloatingMessenger::setClock(nullptr); }
+
     void open(int width = 1366, int height = 900) {
         if (!m_window)
             window(width, height);
