@@ -34,16 +34,36 @@ QStringList drawingFamilies(const QString& text, const TextStyle& style) {
 TEST(AppFonts, BundledFamiliesAreRegisteredFromTheProgram) {
     ASSERT_TRUE(app_fonts::registerAppFonts());
     const QStringList families = app_fonts::registeredFamilies();
-    for (const QString& f : {app_fonts::kLato, app_fonts::kArabic, app_fonts::kMono}) {
+    for (const QString& f :
+         {app_fonts::kLato, app_fonts::kArabic, app_fonts::kArabicFallback, app_fonts::kMono}) {
         EXPECT_TRUE(families.contains(f)) << f.toStdString();
     }
     EXPECT_EQ(app_fonts::familyFor(QStringLiteral("CairoArabic")), app_fonts::kArabic);
     EXPECT_EQ(app_fonts::familyFor(QStringLiteral("LatoLatinExt")), app_fonts::kLato);
     EXPECT_EQ(app_fonts::familyFor(QStringLiteral("JetBrainsMonoLatin")), app_fonts::kMono);
-    EXPECT_EQ(app_fonts::sansFamilies(), (QStringList{app_fonts::kLato, app_fonts::kArabic}));
-    EXPECT_EQ(app_fonts::monoFamilies(), (QStringList{app_fonts::kMono, app_fonts::kArabic}));
+    EXPECT_EQ(app_fonts::sansFamilies(),
+              (QStringList{app_fonts::kLato, app_fonts::kArabic, app_fonts::kArabicFallback}));
+    EXPECT_EQ(app_fonts::monoFamilies(),
+              (QStringList{app_fonts::kMono, app_fonts::kArabic, app_fonts::kArabicFallback}));
     // The design's names resolve to the bundled fonts too.
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("LatoLatin"))).family(), app_fonts::kLato);
+}
+
+// The design sets titles, labels and figures apart by weight: each weight it
+// uses draws Arabic with a face of its own, none collapsing into a neighbour.
+TEST(AppText, EachWeightOfTheDesignDrawsArabicWithItsOwnFace) {
+    QList<int> drawn;
+    for (const int weight : {400, 500, 600, 700, 800}) {
+        QTextLayout layout(QStringLiteral("الصيدلية"), AppText::sans(14).withWeight(weight).font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << weight;
+        EXPECT_EQ(runs.front().rawFont().familyName(), app_fonts::kArabic) << weight;
+        drawn << runs.front().rawFont().weight();
+    }
+    EXPECT_EQ(drawn, (QList<int>{400, 500, 600, 700, 800}));
 }
 
 TEST(AppText, EachScriptIsDrawnByItsFamily) {

@@ -29,7 +29,7 @@ const QRegularExpression& rtlLetters() {
 }
 
 // The design's family names, resolved through the substitutions the
-// program's font set-up registers (the bundled Lato, Noto Sans Arabic and
+// program's font set-up registers (the bundled Lato, Cairo and
 // JetBrains Mono); without them the names go to the font system as they are.
 QStringList resolved(std::initializer_list<const char*> names) {
     QStringList out;

@@ -50,6 +50,7 @@ QStringList bundled(const QStringList& designChain) {
             out << family;
         }
     }
+    out << kArabicFallback;
     return out;
 }
 

@@ -7,12 +7,13 @@ namespace velora {
 
 // The fonts bundled into the program. The family names the design uses
 // ("LatoLatin", "CairoArabic", "JetBrainsMonoLatin", ...) are mapped onto the
-// bundled files: Lato, Noto Sans Arabic (standing in for Cairo) and
-// JetBrains Mono.
+// bundled files: Lato, Cairo and JetBrains Mono. Noto Sans Arabic follows
+// Cairo in both chains, for any letter Cairo lacks.
 namespace app_fonts {
 
 inline const QString kLato = QStringLiteral("Lato");
-inline const QString kArabic = QStringLiteral("Noto Sans Arabic");
+inline const QString kArabic = QStringLiteral("Cairo");
+inline const QString kArabicFallback = QStringLiteral("Noto Sans Arabic");
 inline const QString kMono = QStringLiteral("JetBrains Mono");
 
 // Registers every bundled font with QFontDatabase and the design's family
@@ -30,7 +31,7 @@ QString familyFor(const QString& designName);
 // The fallback chains of the two type families, first choice first, as
 // bundled family names: sans "LatoLatin", "LatoLatinExt", "CairoArabic",
 // "CairoLatin", "CairoLatinExt"; mono "JetBrainsMonoLatin",
-// "JetBrainsMonoLatinExt", "CairoArabic".
+// "JetBrainsMonoLatinExt", "CairoArabic"; each ends with the fallback.
 QStringList sansFamilies();
 QStringList monoFamilies();
 
