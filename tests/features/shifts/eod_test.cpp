@@ -170,6 +170,12 @@ TEST_F(EodTest, AReopenNeedsTheSessionThenTheRightBeforeAnyWrite) {
     seedOwners();
     sealed("2026-03-09");
     const QString reason = QStringLiteral("  فاتورة بيع لم تُسجّل قبل الإقفال  ");
+    // The cashier's own rights have come in: the refusal below is hers.
+    settleUntil([&] {
+        const auto p = m_container->read(currentProfileProvider);
+        return p.hasValue() && p.value() && p.value()->id == QStringLiteral("u1") &&
+               can(Permission::openShift) && !can(Permission::reopenDay);
+    });
     {
         // The held-transactions page calls reopen directly: the right is checked here.
         auto& busy = recordBusy();

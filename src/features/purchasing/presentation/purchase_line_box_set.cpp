@@ -8,10 +8,17 @@
 #include "features/purchasing/presentation/purchase_line_box.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/picker/date_picker.h"
+#include "kit/text/text_block.h"
 
 #include <QKeyEvent>
 
 namespace velora {
+
+void showLineNote(TextBlock* note, const std::optional<QString>& text) {
+    note->setVisible(text.has_value());
+    if (text)
+        note->setText(*text);
+}
 
 PurchaseLineBoxSet::PurchaseLineBoxSet(ProviderContainer& container, QWidget* owner, int index,
                                        const PurchaseDraftLine& line, std::function<void()> onEnter)

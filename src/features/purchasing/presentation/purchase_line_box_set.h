@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +16,12 @@ namespace velora {
 
 class ProviderContainer;
 class PurchaseLineBox;
+
+class TextBlock;
+
+// A line's note under its box: shown with `text`, hidden without it (the
+// table row and the line card both keep their notes this way).
+void showLineNote(TextBlock* note, const std::optional<QString>& text);
 
 // The six boxes of one purchase line and their write-back, shared by the
 // table row and the line card. Every edit builds the line anew from the one

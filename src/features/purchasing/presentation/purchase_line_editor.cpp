@@ -109,12 +109,6 @@ TextBlock* lineEditorNote(QVBoxLayout* column, QColor colour) {
     return note;
 }
 
-void lineEditorSetNote(TextBlock* note, const std::optional<QString>& text) {
-    note->setVisible(text.has_value());
-    if (text)
-        note->setText(*text);
-}
-
 }  // namespace
 
 PurchaseLineEditor::PurchaseLineEditor(ProviderContainer& container, int index,
@@ -261,7 +255,7 @@ void PurchaseLineEditor::setLine(int index, const PurchaseDraftLine& line,
 void PurchaseLineEditor::show(const PurchaseLineEditorView& card, const PurchaseTableRowView& row) {
     m_expired = card.expired;
     m_stock->setText(row.stockText);
-    lineEditorSetNote(m_duplicate, row.duplicateNote);
+    showLineNote(m_duplicate, row.duplicateNote);
     m_chip->setLine(m_line);
     m_value->setText(card.valueText);
     m_units->setText(card.unitsText);
@@ -296,17 +290,17 @@ void PurchaseLineEditor::show(const PurchaseLineEditorView& card, const Purchase
         m_level->setFixedHeight(dpi(36));
         m_levelColumn->insertWidget(1, m_level);
     }
-    lineEditorSetNote(m_levelNote, row.levelNote);
+    showLineNote(m_levelNote, row.levelNote);
     m_expiryLabel->setStyle(AppText::sans(11.5).withWeight(600).withColor(
         card.expiryWarning ? T::orangeDeep : Roles::ink.soft));
     m_boxes->box(LineBox::expiry)
         ->setTint(card.expiryWarning ? PurchaseLineBox::Tint::warning
                                      : PurchaseLineBox::Tint::plain);
     m_costLabel->setText(card.costLabel);
-    lineEditorSetNote(m_costNote, card.costNote);
+    showLineNote(m_costNote, card.costNote);
     m_priceLabel->setText(card.priceLabel);
     m_boxes->box(LineBox::price)->setHint(card.priceHint);
-    lineEditorSetNote(m_priceNote, card.priceNote);
+    showLineNote(m_priceNote, card.priceNote);
     m_priceNote->setStyle(
         AppText::sans(10.5).withWeight(600).withColor(card.priceUp ? T::green : T::danger));
     m_bonus->setVisible(card.bonusNote.has_value());

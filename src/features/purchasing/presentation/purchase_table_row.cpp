@@ -50,12 +50,6 @@ TextBlock* purchaseRowNote(const char* name, TextStyle style, QVBoxLayout* into)
     return note;
 }
 
-void purchaseRowSetNote(TextBlock* note, const std::optional<QString>& text) {
-    note->setVisible(text.has_value());
-    if (text)
-        note->setText(*text);
-}
-
 // A column of the row: fixed width (none for the product), its parts stacked
 // from the top.
 QVBoxLayout* purchaseRowCell(QHBoxLayout* row, int width, QWidget** out = nullptr) {
@@ -241,14 +235,14 @@ void PurchaseTableRow::show(const PurchaseTableRowView& view) {
         return;
     m_shown = view;
     m_stock->setText(view.stockText);
-    purchaseRowSetNote(m_duplicate, view.duplicateNote);
+    showLineNote(m_duplicate, view.duplicateNote);
     m_chip->setLine(m_line);
     m_boxes->box(LineBox::loose)->setVisible(view.showLoose);
-    purchaseRowSetNote(m_looseLabel,
-                       view.showLoose ? std::optional<QString>(view.looseLabel) : std::nullopt);
-    purchaseRowSetNote(m_free, view.freeText);
-    purchaseRowSetNote(m_levelNote, view.levelNote);
-    purchaseRowSetNote(m_costNote, view.costNote);
+    showLineNote(m_looseLabel,
+                 view.showLoose ? std::optional<QString>(view.looseLabel) : std::nullopt);
+    showLineNote(m_free, view.freeText);
+    showLineNote(m_levelNote, view.levelNote);
+    showLineNote(m_costNote, view.costNote);
     m_value->setText(view.valueText);
     m_boxes->box(LineBox::expiry)
         ->setTint(view.expiryWarning ? PurchaseLineBox::Tint::warning
@@ -260,13 +254,13 @@ void PurchaseTableRow::show(const PurchaseTableRowView& view) {
     price->setTint(view.priceChanged ? PurchaseLineBox::Tint::changed
                                      : PurchaseLineBox::Tint::accent);
     price->setHint(view.priceHint);
-    purchaseRowSetNote(m_priceUnit, view.priceUnit);
-    purchaseRowSetNote(m_priceNote, view.priceNote);
+    showLineNote(m_priceUnit, view.priceUnit);
+    showLineNote(m_priceNote, view.priceNote);
     m_priceNote->setStyle(
         AppText::sans(10.5).withWeight(700).withColor(view.priceUp ? T::green : T::danger));
-    purchaseRowSetNote(m_profit, view.profitText);
+    showLineNote(m_profit, view.profitText);
     m_profit->setStyle(AppText::mono(12).withColor(purchaseRowTone(view.profitTone)));
-    purchaseRowSetNote(m_margin, view.marginText);
+    showLineNote(m_margin, view.marginText);
     m_margin->setStyle(
         AppText::sans(10.5).withWeight(600).withColor(purchaseRowTone(view.marginTone)));
 }
