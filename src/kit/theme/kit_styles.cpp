@@ -18,7 +18,11 @@ const ButtonStyle ButtonStyle::pageBrand{.height = 0,
                                          .iconSide = 17,
                                          .gap = 8,
                                          .textSize = 14,
-                                         .tone = Roles::accent};
+                                         .tone = Roles::accent,
+                                         .atStart = true,
+                                         .shrinks = true,
+                                         .edgeInside = true,
+                                         .lifts = true};
 const ButtonStyle ButtonStyle::pageGhost{.height = 0,
                                          .padV = 11,
                                          .padding = 18,
@@ -27,7 +31,11 @@ const ButtonStyle ButtonStyle::pageGhost{.height = 0,
                                          .gap = 8,
                                          .textSize = 14,
                                          .tone = Roles::accent,
-                                         .outlined = true};
+                                         .outlined = true,
+                                         .atStart = true,
+                                         .shrinks = true,
+                                         .edgeInside = true,
+                                         .lifts = true};
 const ButtonStyle ButtonStyle::pageWarn{.height = 0,
                                         .padV = 11,
                                         .padding = 18,
@@ -35,7 +43,48 @@ const ButtonStyle ButtonStyle::pageWarn{.height = 0,
                                         .iconSide = 17,
                                         .gap = 8,
                                         .textSize = 14,
-                                        .tone = Roles::warn};
+                                        .tone = Roles::warn,
+                                        .atStart = true,
+                                        .shrinks = true,
+                                        .edgeInside = true,
+                                        .lifts = true};
+
+namespace {
+// A page button fully rounded and 44 high; `round`: the phone's circle, which
+// never rises.
+ButtonStyle pagePill(ButtonStyle style, bool round) {
+    style.height = 44;
+    style.pill = true;
+    style.lifts = style.lifts && !round;
+    return style;
+}
+}  // namespace
+
+const ButtonStyle ButtonStyle::pageBrandPill = pagePill(ButtonStyle::pageBrand, false);
+const ButtonStyle ButtonStyle::pageGhostPill = pagePill(ButtonStyle::pageGhost, false);
+const ButtonStyle ButtonStyle::pageWarnPill = pagePill(ButtonStyle::pageWarn, false);
+const ButtonStyle ButtonStyle::pageBrandRound = pagePill(ButtonStyle::pageBrand, true);
+const ButtonStyle ButtonStyle::pageGhostRound = pagePill(ButtonStyle::pageGhost, true);
+const ButtonStyle ButtonStyle::pageWarnRound = pagePill(ButtonStyle::pageWarn, true);
+
+// The warm shades of the locked settings (kit/settings/locked_field.cpp).
+const ButtonStyle ButtonStyle::lockedAction{.height = 0,
+                                            .padV = 9,
+                                            .padding = 14,
+                                            .radius = 10,
+                                            .iconSide = 14,
+                                            .gap = 7,
+                                            .textSize = 12.5,
+                                            .weight = 800,
+                                            .dims = false,
+                                            .restFill = T::white,
+                                            .hoverFill = QColor(0xB8, 0x5C, 0x12),
+                                            .restInk = QColor(0xB8, 0x5C, 0x12),
+                                            .hoverInk = T::white,
+                                            .restBorder = QColor(0xEF, 0xCB, 0xA0),
+                                            .hoverBorder = QColor(0xB8, 0x5C, 0x12),
+                                            .atStart = true,
+                                            .edgeInside = true};
 
 const ButtonStyle ButtonStyle::authInline{.height = 32,
                                           .padding = 14,
