@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "kit/icon/ic.h"
@@ -36,6 +37,9 @@ struct ButtonContent {
     // A row at the start (`atStart` styles) spreads over the whole width and
     // is centred.
     bool spread = false;
+    // With no label, a glyph of the owner's own drawn in the icon's place
+    // (a square of the style's `iconSide` in the middle), in the ink.
+    std::function<void(QPainter&, const QRectF&, const QColor&)> drawIcon = nullptr;
 };
 
 // The kit's one button face: the size, the places of icon, spinner and label,
@@ -72,6 +76,10 @@ public:
     // (<= 1).
     qreal labelScale(qreal width) const;
 
+    // Where the box stands in `rect` now: raised under the pointer, shrunk
+    // while pressed, a circle for an icon alone in a pill.
+    QRectF boxArea(const QRectF& rect, bool enabled, qreal hover, qreal press) const;
+
     // `press` the press tween (0..1).
     void paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
                qreal press = 0) const;
@@ -83,6 +91,7 @@ private:
     qreal labelRoom(qreal width) const;
     IconLabelRow row(qreal room, const QColor& color) const;
     qreal leadPart() const;
+    qreal pressFactor(bool enabled, qreal press) const;
     qreal naturalLabel() const;
     qreal startRoom(qreal width) const;
     void paintStartRow(QPainter& painter, const QRectF& box, qreal width,
@@ -241,17 +250,32 @@ inline void ButtonFace::paintStartRow(QPainter& painter, const QRectF& box, qrea
                         m_direction);
 }
 
-inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
-                              qreal press) const {
-    const ButtonStyle& style = *m_style;
-    const QColor edge = border(enabled, hover);
+inline qreal ButtonFace::pressFactor(bool enabled, qreal press) const {
+    return enabled ? 1 - m_style->pressShrink * press : 1;
+}
+
+inline QRectF ButtonFace::boxArea(const QRectF& rect, bool enabled, qreal hover,
+                                  qreal press) const {
     QRectF area = rect.translated(0, -dp(1) * lift(enabled, hover, press));
-    if (style.pill && m_content.label.isEmpty()) {
+    if (m_style->pill && m_content.label.isEmpty()) {
         // The icon alone in a pill: a circle of the shorter side.
         const qreal side = std::min(rect.width(), rect.height());
         area = QRectF((rect.width() - side) / 2, (rect.height() - side) / 2, side, side)
                    .translated(rect.topLeft());
     }
+    if (m_style->pressShrink > 0 && enabled) {
+        const qreal s = pressFactor(enabled, press);
+        area = QRectF(area.center() - QPointF(area.width() * s / 2, area.height() * s / 2),
+                      area.size() * s);
+    }
+    return area;
+}
+
+inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
+                              qreal press) const {
+    const ButtonStyle& style = *m_style;
+    const QColor edge = border(enabled, hover);
+    const QRectF area = boxArea(rect, enabled, hover, press);
     // The box painter draws a hairline inside the rectangle it is given.
     const qreal in = style.inset - (edge.alpha() > 0 && !style.edgeInside ? 0.5 : 0);
     const QRectF box = area.adjusted(in, in, -in, -in);
@@ -259,11 +283,13 @@ inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enable
     paintRoundedBox(painter, box, radius, fill(enabled, hover), edge);
     const QColor fg = ink(enabled, hover);
     if (m_content.label.isEmpty()) {
-        if (m_content.icon && !m_content.busy) {
-            const qreal side = dp(style.iconSide);
-            Ic::paint(painter,
-                      QRectF(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                      *m_content.icon, fg);
+        // The icon shrinks with a pressed box.
+        const qreal side = dp(style.iconSide) * pressFactor(enabled, press);
+        const QRectF place(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (m_content.drawIcon) {
+            m_content.drawIcon(painter, place, fg);
+        } else if (m_content.icon && !m_content.busy) {
+            Ic::paint(painter, place, *m_content.icon, fg);
         }
         return;
     }

@@ -86,6 +86,20 @@ const ButtonStyle ButtonStyle::lockedAction{.height = 0,
                                             .atStart = true,
                                             .edgeInside = true};
 
+const ButtonStyle ButtonStyle::pageFab{.height = 58,
+                                       .iconSide = 26,
+                                       .tone = Roles::accent,
+                                       .pill = true,
+                                       .offInk = T::white,
+                                       .shadowBlur = 22,
+                                       .shadowAlpha = 0x61,
+                                       .shadowY = 8,
+                                       .pressShrink = 0.06};
+// The editor's primary (kit/editor/ev_palette.h) is the brand; the square
+// keeps its look without an action.
+const ButtonStyle ButtonStyle::editorSquare{
+    .height = 46, .radius = 12, .iconSide = 18, .tone = Roles::accent, .dims = false};
+
 const ButtonStyle ButtonStyle::authInline{.height = 32,
                                           .padding = 14,
                                           .iconSide = 15,

@@ -73,6 +73,9 @@ struct ButtonStyle {
     bool edgeInside = false;
     // Under the pointer an enabled button rises 1 px; pressing puts it back.
     bool lifts = false;
+    // Pressed, an enabled button shrinks about its centre by this share of
+    // its size, its icon with it.
+    qreal pressShrink = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
     qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
@@ -121,6 +124,10 @@ struct ButtonStyle {
     // The button of a locked setting's explanation: white with a warm
     // hairline, filled warm under the pointer.
     static const ButtonStyle lockedAction;
+    // The floating add button of phone pages: a 58 circle on a soft shadow.
+    static const ButtonStyle pageFab;
+    // The product editor's square with a white glyph.
+    static const ButtonStyle editorSquare;
     // The small pill inside a sign-in note.
     static const ButtonStyle authInline;
     // The eye at the end of a password field: the icon alone.
