@@ -11,61 +11,37 @@ const ButtonStyle ButtonStyle::modalDanger{
 const ButtonStyle ButtonStyle::modalWarn{
     .tone = Roles::warn, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
 
-const ButtonStyle ButtonStyle::pageBrand{.height = 0,
-                                         .padV = 11,
-                                         .padding = 18,
-                                         .radius = 12,
-                                         .iconSide = 17,
-                                         .gap = 8,
-                                         .textSize = 14,
-                                         .tone = Roles::accent,
-                                         .atStart = true,
-                                         .shrinks = true,
-                                         .edgeInside = true,
-                                         .lifts = true};
-const ButtonStyle ButtonStyle::pageGhost{.height = 0,
-                                         .padV = 11,
-                                         .padding = 18,
-                                         .radius = 12,
-                                         .iconSide = 17,
-                                         .gap = 8,
-                                         .textSize = 14,
-                                         .tone = Roles::accent,
-                                         .outlined = true,
-                                         .atStart = true,
-                                         .shrinks = true,
-                                         .edgeInside = true,
-                                         .lifts = true};
-const ButtonStyle ButtonStyle::pageWarn{.height = 0,
-                                        .padV = 11,
-                                        .padding = 18,
-                                        .radius = 12,
-                                        .iconSide = 17,
-                                        .gap = 8,
-                                        .textSize = 14,
-                                        .tone = Roles::warn,
-                                        .atStart = true,
-                                        .shrinks = true,
-                                        .edgeInside = true,
-                                        .lifts = true};
-
 namespace {
-// A page button fully rounded and 44 high; `round`: the phone's circle, which
-// never rises.
-ButtonStyle pagePill(ButtonStyle style, bool round) {
-    style.height = 44;
-    style.pill = true;
-    style.lifts = style.lifts && !round;
-    return style;
+// A page button of `tone`: its height follows the label, or `pill`: fully
+// rounded and 44 high; `round`: the phone's 44 circle, which never rises.
+ButtonStyle pageStyle(const ColourRole& tone, bool outlined, bool pill = false,
+                      bool round = false) {
+    return ButtonStyle{.height = pill || round ? 44.0 : 0.0,
+                       .padV = 11,
+                       .padding = 18,
+                       .radius = 12,
+                       .iconSide = 17,
+                       .gap = 8,
+                       .textSize = 14,
+                       .tone = tone,
+                       .outlined = outlined,
+                       .pill = pill || round,
+                       .atStart = true,
+                       .shrinks = true,
+                       .edgeInside = true,
+                       .lifts = !round};
 }
 }  // namespace
 
-const ButtonStyle ButtonStyle::pageBrandPill = pagePill(ButtonStyle::pageBrand, false);
-const ButtonStyle ButtonStyle::pageGhostPill = pagePill(ButtonStyle::pageGhost, false);
-const ButtonStyle ButtonStyle::pageWarnPill = pagePill(ButtonStyle::pageWarn, false);
-const ButtonStyle ButtonStyle::pageBrandRound = pagePill(ButtonStyle::pageBrand, true);
-const ButtonStyle ButtonStyle::pageGhostRound = pagePill(ButtonStyle::pageGhost, true);
-const ButtonStyle ButtonStyle::pageWarnRound = pagePill(ButtonStyle::pageWarn, true);
+const ButtonStyle ButtonStyle::pageBrand = pageStyle(Roles::accent, false);
+const ButtonStyle ButtonStyle::pageGhost = pageStyle(Roles::accent, true);
+const ButtonStyle ButtonStyle::pageWarn = pageStyle(Roles::warn, false);
+const ButtonStyle ButtonStyle::pageBrandPill = pageStyle(Roles::accent, false, true);
+const ButtonStyle ButtonStyle::pageGhostPill = pageStyle(Roles::accent, true, true);
+const ButtonStyle ButtonStyle::pageWarnPill = pageStyle(Roles::warn, false, true);
+const ButtonStyle ButtonStyle::pageBrandRound = pageStyle(Roles::accent, false, false, true);
+const ButtonStyle ButtonStyle::pageGhostRound = pageStyle(Roles::accent, true, false, true);
+const ButtonStyle ButtonStyle::pageWarnRound = pageStyle(Roles::warn, false, false, true);
 
 // The warm shades of the locked settings (kit/settings/locked_field.cpp).
 const ButtonStyle ButtonStyle::lockedAction{.height = 0,
