@@ -27,7 +27,7 @@ struct FaceCase {
 };
 
 TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
-    const QList<FaceCase> cases = {
+    QList<FaceCase> cases = {
         {"dialog button enabled", &ButtonStyle::modalBrand, true, 1, {}, T::brand, T::white},
         {"dialog button inert greys out",
          &ButtonStyle::modalBrand,
@@ -69,6 +69,39 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::orangeSoft,
          T::orange},
     };
+    const QColor warm(0xB8, 0x5C, 0x12);
+    cases.append({
+        {"locked action white at rest", &ButtonStyle::lockedAction, true, 0, {}, T::white, warm},
+        {"locked action turns warm", &ButtonStyle::lockedAction, true, 1, {}, warm, T::white},
+        {"locked action inert keeps its rest look",
+         &ButtonStyle::lockedAction,
+         false,
+         0,
+         {},
+         T::white,
+         warm},
+        {"add button inert greys, plus stays white",
+         &ButtonStyle::pageFab,
+         false,
+         0,
+         {},
+         T::line,
+         T::white},
+        {"editor square inert keeps its fill",
+         &ButtonStyle::editorSquare,
+         false,
+         0,
+         {},
+         T::brand,
+         T::white},
+        {"page ghost ink turns to the brand",
+         &ButtonStyle::pageGhost,
+         true,
+         1,
+         {},
+         T::white,
+         T::brand},
+    });
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ButtonFace face(*c.style, {.icon = PosIcon::search, .restInk = c.restInk},
@@ -102,6 +135,64 @@ TEST(ButtonFace, ShapeShadowAndSpinner) {
     EXPECT_GT(rtl.center().x(), size.width() / 2);
     EXPECT_LT(ltr.center().x(), size.width() / 2);
     EXPECT_EQ(rtl.center().y(), ltr.center().y());
+}
+
+TEST(ButtonFace, BoxStandsWhereTheStyleSays) {
+    const QRectF wide(0, 0, 120, 44);
+    const ButtonContent plus{.icon = PosIcon::plus};
+    const ButtonContent labelled{.label = QStringLiteral("إضافة"), .icon = PosIcon::plus};
+    const struct {
+        const char* name;
+        const ButtonStyle* style;
+        const ButtonContent* content;
+        bool enabled;
+        qreal hover, press;
+        QRectF box;
+    } cases[] = {
+        {"an icon alone in a pill is a circle in the middle", &ButtonStyle::pageBrandRound, &plus,
+         true, 1, 0, QRectF(38, 0, 44, 44)},
+        {"a page button rises under the pointer", &ButtonStyle::pageBrand, &labelled, true, 1, 0,
+         wide.translated(0, -1)},
+        {"and pressing puts it back", &ButtonStyle::pageBrand, &labelled, true, 1, 1, wide},
+        {"an inert page button stays put", &ButtonStyle::pageGhost, &labelled, false, 1, 0, wide},
+        {"the phone's circle never rises", &ButtonStyle::pageGhostRound, &plus, true, 1, 0,
+         QRectF(38, 0, 44, 44)},
+        {"a pressed add button shrinks about its middle", &ButtonStyle::pageFab, &plus, true, 0, 1,
+         QRectF(1.74, 1.74, 54.52, 54.52)},
+        {"an inert one does not", &ButtonStyle::pageFab, &plus, false, 0, 1, QRectF(0, 0, 58, 58)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF rect = c.style == &ButtonStyle::pageFab ? QRectF(0, 0, 58, 58) : wide;
+        const QRectF box = ButtonFace(*c.style, *c.content, Qt::RightToLeft)
+                               .boxArea(rect, c.enabled, c.hover, c.press);
+        EXPECT_NEAR(box.left(), c.box.left(), 1e-6);
+        EXPECT_NEAR(box.top(), c.box.top(), 1e-6);
+        EXPECT_NEAR(box.width(), c.box.width(), 1e-6);
+        EXPECT_NEAR(box.height(), c.box.height(), 1e-6);
+    }
+}
+
+TEST(ButtonFace, StartRowsMeasureTheWholeLabelAndShrinkIt) {
+    const QString label = QStringLiteral("إضافة صنف جديد إلى القائمة");
+    const ButtonFace page(ButtonStyle::pageBrand, {.label = label, .icon = PosIcon::plus},
+                          Qt::RightToLeft);
+    const QSize hint = page.sizeHint();
+    // The label is never cut at its own size, and drawn smaller when narrower.
+    EXPECT_DOUBLE_EQ(page.labelScale(hint.width()), 1);
+    EXPECT_LT(page.labelScale(hint.width() * 0.6), 0.8);
+    EXPECT_DOUBLE_EQ(page.labelScale(hint.width() * 2), 1);
+    // The pill and the circle are 44 high whatever the label.
+    EXPECT_EQ(ButtonFace(ButtonStyle::pageGhostPill, {.label = label}, Qt::RightToLeft)
+                  .sizeHint()
+                  .height(),
+              44);
+    EXPECT_EQ(
+        ButtonFace(ButtonStyle::pageWarnRound, {.icon = PosIcon::plus}, Qt::RightToLeft).sizeHint(),
+        QSize(44, 44));
+    // The locked setting's button: its hairline warms with the pointer.
+    EXPECT_EQ(ButtonStyle::lockedAction.border(true, 0), QColor(0xEF, 0xCB, 0xA0));
+    EXPECT_EQ(ButtonStyle::lockedAction.border(true, 1), QColor(0xB8, 0x5C, 0x12));
 }
 
 QImage paintedBox(const FieldStyle& style, qreal ring) {

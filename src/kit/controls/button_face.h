@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "kit/icon/ic.h"
 #include "kit/icon/pos_icon.h"
+#include "kit/layout/paint_direction.h"
+#include "kit/page/page_paint_p.h"
 #include "kit/text/icon_label_row.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
@@ -31,6 +34,12 @@ struct ButtonContent {
     std::optional<PosIcon> icon = std::nullopt;
     bool busy = false;
     std::optional<QColor> restInk = std::nullopt;
+    // A row at the start (`atStart` styles) spreads over the whole width and
+    // is centred.
+    bool spread = false;
+    // With no label, a glyph of the owner's own drawn in the icon's place
+    // (a square of the style's `iconSide` in the middle), in the ink.
+    std::function<void(QPainter&, const QRectF&, const QColor&)> drawIcon = nullptr;
 };
 
 // The kit's one button face: the size, the places of icon, spinner and label,
@@ -61,8 +70,19 @@ public:
     QRect spinnerRect(const QSize& size) const;
     // The corner radius of the focus ring (logical pixels).
     qreal focusRadius() const;
+    // How far the box is raised now (0..1 logical pixels).
+    qreal lift(bool enabled, qreal hover, qreal press) const;
+    // The factor a shrinking label is drawn at in a button `width` wide
+    // (<= 1).
+    qreal labelScale(qreal width) const;
 
-    void paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover) const;
+    // Where the box stands in `rect` now: raised under the pointer, shrunk
+    // while pressed, a circle for an icon alone in a pill.
+    QRectF boxArea(const QRectF& rect, bool enabled, qreal hover, qreal press) const;
+
+    // `press` the press tween (0..1).
+    void paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
+               qreal press = 0) const;
 
 private:
     qreal barHeight() const;
@@ -70,6 +90,12 @@ private:
     qreal leadSide() const;
     qreal labelRoom(qreal width) const;
     IconLabelRow row(qreal room, const QColor& color) const;
+    qreal leadPart() const;
+    qreal pressFactor(bool enabled, qreal press) const;
+    qreal naturalLabel() const;
+    qreal startRoom(qreal width) const;
+    void paintStartRow(QPainter& painter, const QRectF& box, qreal width,
+                       const QColor& color) const;
 
     const ButtonStyle* m_style;
     ButtonContent m_content;
@@ -132,12 +158,28 @@ inline IconLabelRow ButtonFace::row(qreal room, const QColor& color) const {
                         m_direction);
 }
 
+// The icon and its gap before the label (0 without an icon).
+inline qreal ButtonFace::leadPart() const {
+    return leadSide() > 0 ? leadSide() + dp(m_style->gap) : 0;
+}
+
+// The width the label needs on one line, with the text's clearance.
+inline qreal ButtonFace::naturalLabel() const {
+    return ShapedText::naturalWidth(m_content.label, m_style->label()) + 2 * ShapedText::kClear;
+}
+
+// The label's room in a row at the start of a button `width` wide.
+inline qreal ButtonFace::startRoom(qreal width) const {
+    return std::max<qreal>(0, width - 2 * dp(m_style->padding) - leadPart());
+}
+
 inline QSize ButtonFace::sizeHint() const {
     const int h = barPixels();
     if (m_content.label.isEmpty()) {
         return {h, h};
     }
-    const qreal w = dp(m_style->padding) * 2 + row(0, T::ink).width();
+    const qreal content = m_style->atStart ? leadPart() + naturalLabel() : row(0, T::ink).width();
+    const qreal w = dp(m_style->padding) * 2 + content;
     return {static_cast<int>(std::ceil(w)), h};
 }
 
@@ -145,8 +187,18 @@ inline QSize ButtonFace::minimumSizeHint() const {
     if (m_content.label.isEmpty()) {
         return sizeHint();
     }
-    const qreal lead = leadSide() > 0 ? leadSide() + dp(m_style->gap) : 0;
-    return {static_cast<int>(dp(m_style->padding) * 2 + lead + dp(24)), barPixels()};
+    const qreal w = dp(m_style->padding) * 2 + leadPart() + dp(24);
+    // A row at the start keeps whole pixels of its least room.
+    return {static_cast<int>(m_style->atStart ? std::ceil(w) : w), barPixels()};
+}
+
+inline qreal ButtonFace::lift(bool enabled, qreal hover, qreal press) const {
+    return m_style->lifts && enabled ? hover * (1 - press) : 0;
+}
+
+inline qreal ButtonFace::labelScale(qreal width) const {
+    const qreal natural = naturalLabel();
+    return natural > 0 ? std::min<qreal>(1, startRoom(width) / natural) : 1;
 }
 
 inline bool ButtonFace::isLabelElided(qreal width) const {
@@ -168,23 +220,81 @@ inline qreal ButtonFace::focusRadius() const {
     return m_style->pill ? m_style->height / 2 : m_style->radius;
 }
 
-inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled,
-                              qreal hover) const {
+// The icon at the start edge of the padded box and the label after it: at
+// its natural width (shrunk as a whole to the room when the style shrinks),
+// or cut to the rest of the box.
+inline void ButtonFace::paintStartRow(QPainter& painter, const QRectF& box, qreal width,
+                                      const QColor& color) const {
+    const ButtonStyle& style = *m_style;
+    const QRectF inner = box.adjusted(dp(style.padding), 0, -dp(style.padding), 0);
+    const PaintDirection dir(m_direction);
+    const TextStyle text = style.label().withColor(color);
+    const qreal side = dp(style.iconSide);
+    if (!style.shrinks) {
+        if (m_content.icon) {
+            Ic::paint(painter, dir.from(inner).take(side, side), *m_content.icon, color);
+        }
+        page_paint::elidedLine(painter, m_content.label, text, dir.afterStart(inner, leadPart()),
+                               Qt::AlignLeading, m_direction);
+        return;
+    }
+    const qreal label = std::min(naturalLabel(), startRoom(width));
+    const qreal start = m_content.spread ? (inner.width() - leadPart() - label) / 2 : 0;
+    auto run = dir.from(inner, start);
+    if (m_content.icon) {
+        Ic::paint(painter, run.take(side, side, dp(style.gap)), *m_content.icon, color);
+    }
+    const qreal labelLeft = run.take(label, 0).left();
+    page_paint::fitLine(painter, m_content.label, text,
+                        QRectF(labelLeft, inner.top(), label, inner.height()), Qt::AlignHCenter,
+                        m_direction);
+}
+
+inline qreal ButtonFace::pressFactor(bool enabled, qreal press) const {
+    return enabled ? 1 - m_style->pressShrink * press : 1;
+}
+
+inline QRectF ButtonFace::boxArea(const QRectF& rect, bool enabled, qreal hover,
+                                  qreal press) const {
+    QRectF area = rect.translated(0, -dp(1) * lift(enabled, hover, press));
+    if (m_style->pill && m_content.label.isEmpty()) {
+        // The icon alone in a pill: a circle of the shorter side.
+        const qreal side = std::min(rect.width(), rect.height());
+        area = QRectF((rect.width() - side) / 2, (rect.height() - side) / 2, side, side)
+                   .translated(rect.topLeft());
+    }
+    if (m_style->pressShrink > 0 && enabled) {
+        const qreal s = pressFactor(enabled, press);
+        area = QRectF(area.center() - QPointF(area.width() * s / 2, area.height() * s / 2),
+                      area.size() * s);
+    }
+    return area;
+}
+
+inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
+                              qreal press) const {
     const ButtonStyle& style = *m_style;
     const QColor edge = border(enabled, hover);
+    const QRectF area = boxArea(rect, enabled, hover, press);
     // The box painter draws a hairline inside the rectangle it is given.
-    const qreal in = style.inset - (edge.alpha() > 0 ? 0.5 : 0);
-    const QRectF box = rect.adjusted(in, in, -in, -in);
+    const qreal in = style.inset - (edge.alpha() > 0 && !style.edgeInside ? 0.5 : 0);
+    const QRectF box = area.adjusted(in, in, -in, -in);
     const qreal radius = style.pill ? box.height() / 2 : dp(style.radius);
     paintRoundedBox(painter, box, radius, fill(enabled, hover), edge);
     const QColor fg = ink(enabled, hover);
     if (m_content.label.isEmpty()) {
-        if (m_content.icon && !m_content.busy) {
-            const qreal side = dp(style.iconSide);
-            Ic::paint(painter,
-                      QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                      *m_content.icon, fg);
+        // The icon shrinks with a pressed box.
+        const qreal side = dp(style.iconSide) * pressFactor(enabled, press);
+        const QRectF place(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (m_content.drawIcon) {
+            m_content.drawIcon(painter, place, fg);
+        } else if (m_content.icon && !m_content.busy) {
+            Ic::paint(painter, place, *m_content.icon, fg);
         }
+        return;
+    }
+    if (style.atStart) {
+        paintStartRow(painter, box, rect.width(), fg);
         return;
     }
     row(labelRoom(rect.width()), fg).paint(painter, rect, fg);

@@ -1,8 +1,10 @@
 #include "kit/editor/ev_buttons.h"
 #include "kit/layout/paint_direction.h"
 
+#include "kit/controls/button_face.h"
 #include "kit/editor/ev_palette.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -116,27 +118,37 @@ void EvGhostButton::paintButton(QPainter& p, const Look& look) {
                 std::nullopt, std::nullopt, layoutDirection());
 }
 
+namespace {
+ButtonFace squareFace(const EvSquareButton& button, EvGlyph glyph) {
+    return ButtonFace(ButtonStyle::editorSquare,
+                      {.drawIcon =
+                           [glyph](QPainter& p, const QRectF& place, const QColor& color) {
+                               // The camera reads a size larger.
+                               const qreal size = dp(glyph == EvGlyph::camera ? 19 : 18);
+                               const QPointF c = place.center();
+                               EvIcon::paint(p,
+                                             QRectF(c.x() - size / 2, c.y() - size / 2, size, size),
+                                             glyph, color);
+                           }},
+                      button.layoutDirection());
+}
+}  // namespace
+
 EvSquareButton::EvSquareButton(EvGlyph glyph, std::function<void()> onTap,
                                const QString& semanticLabel, QWidget* parent)
     : HoverButton(std::move(onTap), parent), m_glyph(glyph) {
     setObjectName(QStringLiteral("evSquareButton"));
     setAccessibleName(semanticLabel);
-    setFocusRadius(12);
-    setFixedSize(dpi(46), dpi(46));
+    setFocusRadius(squareFace(*this, m_glyph).focusRadius());
+    setFixedSize(squareFace(*this, m_glyph).sizeHint());
 }
 
 QSize EvSquareButton::sizeHint() const {
-    return QSize(dpi(46), dpi(46));
+    return squareFace(*this, m_glyph).sizeHint();
 }
 
-void EvSquareButton::paintButton(QPainter& p, const Look&) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ev::primary);
-    p.drawRoundedRect(QRectF(rect()), dp(12), dp(12));
-    const qreal size = dp(m_glyph == EvGlyph::camera ? 19 : 18);
-    const QPointF c = QRectF(rect()).center();
-    EvIcon::paint(p, QRectF(c.x() - size / 2, c.y() - size / 2, size, size), m_glyph, Qt::white);
+void EvSquareButton::paintButton(QPainter& p, const Look& look) {
+    squareFace(*this, m_glyph).paint(p, QRectF(rect()), look.enabled, look.hover);
 }
 
 QWidget* evButtonPair(EvGhostButton* secondary, EvSaveButton* primary) {

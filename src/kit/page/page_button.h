@@ -10,8 +10,6 @@
 
 namespace velora {
 
-struct ButtonStyle;
-
 enum class PageButtonKind { brand, orange, ghost };
 
 // How a button shows in a page header on a phone: `stretch` buttons share a
@@ -65,10 +63,7 @@ protected:
     void paintButton(QPainter& painter, const Look& look) override;
 
 private:
-    const ButtonStyle& style() const;
     PageButton(PageButtonOptions spec, bool circular, QWidget* parent);
-    qreal contentWidth() const;
-    qreal labelRoom() const;
 
     PageButtonOptions m_spec;
     bool m_circular = false;

@@ -2,19 +2,19 @@
 
 #include <QPainter>
 
-#include "kit/icon/ic.h"
-#include "kit/page/page_paint_p.h"
+#include <cmath>
+
+#include "kit/controls/button_face.h"
+#include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
 
 namespace {
 
-constexpr qreal kPageFabSide = 58;
-constexpr qreal kPageFabIcon = 26;
-
-QList<BoxShadow> fabShadow() {
-    return {BoxShadow{QColor(0x00, 0x87, 0xB7, 0x61), QPointF(0, 8), 22, 0}};
+ButtonFace fabFace(const PageFab& fab) {
+    return ButtonFace(ButtonStyle::pageFab, {.icon = PosIcon::plus}, fab.layoutDirection());
 }
 
 }  // namespace
@@ -24,46 +24,43 @@ PageFab::PageFab(QString label, std::function<void()> onTap, QWidget* parent)
     setObjectName(QStringLiteral("pageFab"));
     setAccessibleName(m_label);
     setTip(m_label);
-    setFocusRadius(kPageFabSide / 2);
+    setFocusRadius(fabFace(*this).focusRadius());
     setOnTap(std::move(onTap));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 qreal PageFab::shadowRoom() {
-    return shadowExtent(fabShadow().first());
+    return shadowExtent(
+        ButtonFace(ButtonStyle::pageFab, {}, Qt::RightToLeft).shadows(true).first());
 }
 
 QRectF PageFab::circleRect() const {
     const qreal room = dp(shadowRoom());
-    return {room, room, dp(kPageFabSide), dp(kPageFabSide)};
+    const qreal side = dp(ButtonStyle::pageFab.height);
+    return {room, room, side, side};
 }
 
 qreal PageFab::scaleNow() const {
-    return isActive() ? 1 - 0.06 * look().press : 1;
+    return isActive() ? 1 - ButtonStyle::pageFab.pressShrink * look().press : 1;
 }
 
 QColor PageFab::fill() const {
-    return isActive() ? T::brand : T::line;
+    return fabFace(*this).fill(isActive(), look().hover);
 }
 
 QSize PageFab::sizeHint() const {
-    const int side = static_cast<int>(std::ceil(dp(kPageFabSide) + 2 * dp(shadowRoom())));
+    const int side =
+        static_cast<int>(std::ceil(dp(ButtonStyle::pageFab.height) + 2 * dp(shadowRoom())));
     return {side, side};
 }
 
 void PageFab::paintButton(QPainter& painter, const Look&) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF full = circleRect();
-    const qreal s = scaleNow();
-    const QRectF circle(full.center() - QPointF(full.width() * s / 2, full.height() * s / 2),
-                        full.size() * s);
-    if (isActive()) {
-        paintShadows(painter, circle, circle.width() / 2, fabShadow());
-    }
-    paintRoundedBox(painter, circle, circle.width() / 2, fill());
-    const qreal icon = dp(kPageFabIcon) * s;
-    Ic::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
-              PosIcon::plus, T::white);
+    const Look now = look();
+    const ButtonFace face = fabFace(*this);
+    // The widget keeps the room for the shadow around the circle.
+    const QRectF circle = face.boxArea(circleRect(), now.enabled, now.hover, now.press);
+    paintShadows(painter, circle, circle.width() / 2, face.shadows(now.enabled));
+    face.paint(painter, circleRect(), now.enabled, now.hover, now.press);
 }
 
 }  // namespace velora

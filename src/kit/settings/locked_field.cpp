@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "kit/controls/button_face.h"
 #include "kit/controls/field_box.h"
 #include "kit/icon/ic.h"
 #include "kit/page/framed_box.h"
@@ -25,7 +26,6 @@ const QColor kLockedFieldWarm{0xB8, 0x5C, 0x12};
 const QColor kWhyFill{0xFF, 0xFB, 0xF5};
 const QColor kWhyBorder{0xFB, 0xE2, 0xC6};
 const QColor kWhyInk{0x8A, 0x5A, 0x22};
-const QColor kActionBorder{0xEF, 0xCB, 0xA0};
 
 // The lock badge before the name.
 class LockBadge : public QWidget {
@@ -145,10 +145,13 @@ private:
     int m_boldFrom;
 };
 
-TextStyle lockedFieldActionStyle() {
-    return AppText::sans(12.5).withWeight(800);
-}
+}  // namespace
 
+namespace {
+ButtonFace actionFace(const LockedFieldAction& button, PosIcon icon, const QString& label) {
+    return ButtonFace(ButtonStyle::lockedAction, {.label = label, .icon = icon},
+                      button.layoutDirection());
+}
 }  // namespace
 
 LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<void()> onAction,
@@ -156,42 +159,29 @@ LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<
     : HoverButton(parent), m_label(std::move(label)), m_icon(icon) {
     setObjectName(QStringLiteral("lockedFieldAction"));
     setAccessibleName(m_label);
-    setFocusRadius(10);
+    setFocusRadius(ButtonStyle::lockedAction.radius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setOnTap(std::move(onAction));
 }
 
 QColor LockedFieldAction::fill() const {
-    return T::mix(T::white, kLockedFieldWarm, look().hover);
+    return actionFace(*this, m_icon, m_label).fill(isActive(), look().hover);
 }
 
 QColor LockedFieldAction::border() const {
-    return T::mix(kActionBorder, kLockedFieldWarm, look().hover);
+    return actionFace(*this, m_icon, m_label).border(isActive(), look().hover);
 }
 
 QColor LockedFieldAction::content() const {
-    return T::mix(kLockedFieldWarm, T::white, look().hover);
+    return actionFace(*this, m_icon, m_label).ink(isActive(), look().hover);
 }
 
 QSize LockedFieldAction::sizeHint() const {
-    const qreal w = 2 * dp(14) + dp(14) + dp(7) +
-                    ShapedText::naturalWidth(m_label, lockedFieldActionStyle()) +
-                    2 * ShapedText::kClear;
-    const qreal h = 2 * dp(9) + std::max(dp(14), ShapedText::lineHeight(lockedFieldActionStyle()));
-    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+    return actionFace(*this, m_icon, m_label).sizeHint();
 }
 
-void LockedFieldAction::paintButton(QPainter& painter, const Look&) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect());
-    paintRoundedBox(painter, box, dp(10), fill(), border());
-    const PaintDirection dir(this);
-    const QRectF inner = box.adjusted(dp(14), 0, -dp(14), 0);
-    const qreal icon = dp(14);
-    Ic::paint(painter, dir.from(inner).take(icon, icon), m_icon, content());
-    const QRectF label = dir.afterStart(inner, icon + dp(7));
-    page_paint::elidedLine(painter, m_label, lockedFieldActionStyle().withColor(content()), label,
-                           Qt::AlignLeading, layoutDirection());
+void LockedFieldAction::paintButton(QPainter& painter, const Look& look) {
+    actionFace(*this, m_icon, m_label).paint(painter, QRectF(rect()), look.enabled, look.hover);
 }
 
 LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)

@@ -11,31 +11,70 @@ const ButtonStyle ButtonStyle::modalDanger{
 const ButtonStyle ButtonStyle::modalWarn{
     .tone = Roles::warn, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
 
-const ButtonStyle ButtonStyle::pageBrand{.height = 0,
-                                         .padV = 11,
-                                         .padding = 18,
-                                         .radius = 12,
-                                         .iconSide = 17,
-                                         .gap = 8,
-                                         .textSize = 14,
-                                         .tone = Roles::accent};
-const ButtonStyle ButtonStyle::pageGhost{.height = 0,
-                                         .padV = 11,
-                                         .padding = 18,
-                                         .radius = 12,
-                                         .iconSide = 17,
-                                         .gap = 8,
-                                         .textSize = 14,
-                                         .tone = Roles::accent,
-                                         .outlined = true};
-const ButtonStyle ButtonStyle::pageWarn{.height = 0,
-                                        .padV = 11,
-                                        .padding = 18,
-                                        .radius = 12,
-                                        .iconSide = 17,
-                                        .gap = 8,
-                                        .textSize = 14,
-                                        .tone = Roles::warn};
+namespace {
+// A page button of `tone`: its height follows the label, or `pill`: fully
+// rounded and 44 high; `round`: the phone's 44 circle, which never rises.
+ButtonStyle pageStyle(const ColourRole& tone, bool outlined, bool pill = false,
+                      bool round = false) {
+    return ButtonStyle{.height = pill || round ? 44.0 : 0.0,
+                       .padV = 11,
+                       .padding = 18,
+                       .radius = 12,
+                       .iconSide = 17,
+                       .gap = 8,
+                       .textSize = 14,
+                       .tone = tone,
+                       .outlined = outlined,
+                       .pill = pill || round,
+                       .atStart = true,
+                       .shrinks = true,
+                       .edgeInside = true,
+                       .lifts = !round};
+}
+}  // namespace
+
+const ButtonStyle ButtonStyle::pageBrand = pageStyle(Roles::accent, false);
+const ButtonStyle ButtonStyle::pageGhost = pageStyle(Roles::accent, true);
+const ButtonStyle ButtonStyle::pageWarn = pageStyle(Roles::warn, false);
+const ButtonStyle ButtonStyle::pageBrandPill = pageStyle(Roles::accent, false, true);
+const ButtonStyle ButtonStyle::pageGhostPill = pageStyle(Roles::accent, true, true);
+const ButtonStyle ButtonStyle::pageWarnPill = pageStyle(Roles::warn, false, true);
+const ButtonStyle ButtonStyle::pageBrandRound = pageStyle(Roles::accent, false, false, true);
+const ButtonStyle ButtonStyle::pageGhostRound = pageStyle(Roles::accent, true, false, true);
+const ButtonStyle ButtonStyle::pageWarnRound = pageStyle(Roles::warn, false, false, true);
+
+// The warm shades of the locked settings (kit/settings/locked_field.cpp).
+const ButtonStyle ButtonStyle::lockedAction{.height = 0,
+                                            .padV = 9,
+                                            .padding = 14,
+                                            .radius = 10,
+                                            .iconSide = 14,
+                                            .gap = 7,
+                                            .textSize = 12.5,
+                                            .weight = 800,
+                                            .dims = false,
+                                            .restFill = T::white,
+                                            .hoverFill = QColor(0xB8, 0x5C, 0x12),
+                                            .restInk = QColor(0xB8, 0x5C, 0x12),
+                                            .hoverInk = T::white,
+                                            .restBorder = QColor(0xEF, 0xCB, 0xA0),
+                                            .hoverBorder = QColor(0xB8, 0x5C, 0x12),
+                                            .atStart = true,
+                                            .edgeInside = true};
+
+const ButtonStyle ButtonStyle::pageFab{.height = 58,
+                                       .iconSide = 26,
+                                       .tone = Roles::accent,
+                                       .pill = true,
+                                       .offInk = T::white,
+                                       .shadowBlur = 22,
+                                       .shadowAlpha = 0x61,
+                                       .shadowY = 8,
+                                       .pressShrink = 0.06};
+// The editor's primary (kit/editor/ev_palette.h) is the brand; the square
+// keeps its look without an action.
+const ButtonStyle ButtonStyle::editorSquare{
+    .height = 46, .radius = 12, .iconSide = 18, .tone = Roles::accent, .dims = false};
 
 const ButtonStyle ButtonStyle::authInline{.height = 32,
                                           .padding = 14,

@@ -58,6 +58,24 @@ struct ButtonStyle {
     qreal shadowBlur = 0;
     int shadowAlpha = 0;
     qreal shadowY = 0;
+    // The hairline's colours at rest and under the pointer, where the family
+    // has its own (filled or outlined).
+    std::optional<QColor> restBorder = std::nullopt;
+    std::optional<QColor> hoverBorder = std::nullopt;
+    // The icon and label stand at the start edge of the room, the label at
+    // its natural width (centred when the content asks to spread); false:
+    // the row is centred and the label cut to the room.
+    bool atStart = false;
+    // A label of an `atStart` row too long for its room is drawn smaller as a
+    // whole (never larger) instead of being cut.
+    bool shrinks = false;
+    // The hairline lies inside the button's rectangle, whatever the inset.
+    bool edgeInside = false;
+    // Under the pointer an enabled button rises 1 px; pressing puts it back.
+    bool lifts = false;
+    // Pressed, an enabled button shrinks about its centre by this share of
+    // its size, its icon with it.
+    qreal pressShrink = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
     qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
@@ -77,8 +95,10 @@ struct ButtonStyle {
             return T::mix(from, *hoverInk, hover);
         return outlined ? T::mix(from, tone.base, hover) : from;
     }
-    // None (transparent) unless outlined.
+    // None (transparent) unless outlined or given.
     QColor border(bool enabled, qreal hover) const {
+        if (restBorder)
+            return hoverBorder ? T::mix(*restBorder, *hoverBorder, hover) : *restBorder;
         if (!outlined)
             return Roles::none();
         return enabled ? T::mix(T::line, tone.base, hover) : T::line;
@@ -93,6 +113,21 @@ struct ButtonStyle {
     static const ButtonStyle pageBrand;
     static const ButtonStyle pageGhost;
     static const ButtonStyle pageWarn;
+    // The same, fully rounded and 44 high.
+    static const ButtonStyle pageBrandPill;
+    static const ButtonStyle pageGhostPill;
+    static const ButtonStyle pageWarnPill;
+    // The same on a phone: a 44 circle with the icon alone.
+    static const ButtonStyle pageBrandRound;
+    static const ButtonStyle pageGhostRound;
+    static const ButtonStyle pageWarnRound;
+    // The button of a locked setting's explanation: white with a warm
+    // hairline, filled warm under the pointer.
+    static const ButtonStyle lockedAction;
+    // The floating add button of phone pages: a 58 circle on a soft shadow.
+    static const ButtonStyle pageFab;
+    // The product editor's square with a white glyph.
+    static const ButtonStyle editorSquare;
     // The small pill inside a sign-in note.
     static const ButtonStyle authInline;
     // The eye at the end of a password field: the icon alone.
