@@ -350,13 +350,19 @@ void TopBar::rebuild() {
         }
         tabs->addWidget(tab);
     }
-    tabs->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
     tabs->addStretch(1);
     m_strip->setWidget(strip);
     // setWidget fills the content with the page grey; the bar's white shows.
     strip->setAutoFillBackground(false);
     m_strip->setFixedHeight(dpi(narrow ? 44 : 42));
-    m_row->addWidget(m_strip, 1);
+    // The strip is as wide as its tabs while they fit and scrolls beyond
+    // that; the new-bill button follows it outside, 6 after the last tab, so
+    // it never scrolls out of view however many bills are open.
+    m_strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_row->addWidget(m_strip, 0);
+    m_row->addSpacing(dpi(6));
+    m_row->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
+    m_row->addStretch(1);
     if (m_values.onSimpleSell) {
         m_row->addSpacing(dpi(6));
         m_row->addWidget(simpleSellButton(layout.width() < 1180, m_values.onSimpleSell));
