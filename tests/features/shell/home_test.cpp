@@ -369,9 +369,6 @@ TEST_F(ShellTest, TheNewBillButtonStaysInViewWithFiveBills) {
         SCOPED_TRACE(size.width());
         home(size.width(), size.height());
         go(D::sell);
-        // The first bill is active: the strip shows its start.
-        bills.switchTo(bills.state().order.first());
-        settle();
         auto* add = find<HoverButton>(QStringLiteral("newBillButton"));
         auto* strip = find<QScrollArea>(QStringLiteral("billTabs"));
         auto* bar = shell()->topBar();
@@ -383,6 +380,23 @@ TEST_F(ShellTest, TheNewBillButtonStaysInViewWithFiveBills) {
         EXPECT_TRUE(bar->rect().contains(inBar));
         EXPECT_EQ(add->visibleRegion().boundingRect(), add->rect());
         EXPECT_TRUE(add->isActive());
+        // The active tab is scrolled whole into the strip, first or last.
+        for (const int index : {0, 4, 2}) {
+            bills.switchTo(bills.state().order.at(index));
+            settle();
+            QWidget* activeTab = nullptr;
+            for (auto* tab : tabsOf(m_window.get())) {
+                if (tab->findChild<QWidget*>(QStringLiteral("billTabClose"))) {
+                    activeTab = tab;
+                }
+            }
+            ASSERT_NE(activeTab, nullptr);
+            QWidget* view = find<QScrollArea>(QStringLiteral("billTabs"))->viewport();
+            const QRect inView(activeTab->mapTo(view, QPoint(0, 0)), activeTab->size());
+            EXPECT_TRUE(view->rect().contains(inView))
+                << index << " " << inView.left() << ".." << inView.right() << " of "
+                << view->width();
+        }
         snapshot(QStringLiteral("shell-five-bills-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }

@@ -381,7 +381,12 @@ void TopBar::revealActive() {
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const QWidget* viewport = m_strip->viewport();
     const QPoint inStrip = m_activeTab->mapTo(m_strip->widget(), QPoint(0, 0));
-    const int target = inStrip.x() + m_activeTab->width() / 2 - viewport->width() / 2;
+    int centre = inStrip.x() + m_activeTab->width() / 2;
+    // Right to left, the bar's value counts from the strip's right end.
+    if (m_strip->layoutDirection() == Qt::RightToLeft) {
+        centre = m_strip->widget()->width() - centre;
+    }
+    const int target = centre - viewport->width() / 2;
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(180);
     animation->setEasingCurve(QEasingCurve::OutCubic);
