@@ -393,9 +393,8 @@ TEST_F(ShellTest, TheNewBillButtonStaysInViewWithFiveBills) {
             ASSERT_NE(activeTab, nullptr);
             QWidget* view = find<QScrollArea>(QStringLiteral("billTabs"))->viewport();
             const QRect inView(activeTab->mapTo(view, QPoint(0, 0)), activeTab->size());
-            EXPECT_TRUE(view->rect().contains(inView))
-                << index << " " << inView.left() << ".." << inView.right() << " of "
-                << view->width();
+            EXPECT_TRUE(view->rect().contains(inView)) << index << " " << inView.left() << ".."
+                                                       << inView.right() << " of " << view->width();
         }
         snapshot(QStringLiteral("shell-five-bills-%1x%2.png").arg(size.width()).arg(size.height()));
     }
