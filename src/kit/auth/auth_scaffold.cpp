@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -604,59 +605,110 @@ void AuthScaffold::applyTier() {
 }
 
 void AuthScaffold::arrange(bool force) {
+    if (m_arranging) {
+        return;
+    }
     const QSizeF size = logicalSize();
     const Tier tier = AuthScaffold::tier(size.height());
     const bool wantTwo = (m_preview || m_badge) && twoPane(size);
-    if (!force && m_arranged && tier == m_tier && wantTwo == m_twoPanes) {
+    const bool refit = m_fit && (m_fitDirty || size != m_fittedSize);
+    if (!force && !refit && m_arranged && tier == m_tier && wantTwo == m_twoPanes) {
         return;
     }
     m_arranged = true;
+    m_fitDirty = false;
+    m_fittedSize = size;
+    const QScopedValueRollback<bool> guard(m_arranging, true);
     keepingInput(this, [&] {
-        const bool tierChanged = tier != m_tier;
-        m_tier = tier;
-        m_twoPanes = wantTwo;
-        if (tierChanged || force) {
-            applyTier();
+        if (!m_fit || wantTwo) {
+            layOut(tier, wantTwo, force);
+            return;
         }
-        Layout& to = wantTwo ? *m_two : *m_one;
-        place(m_body, to.body);
-        place(m_footer, to.footer);
-        place(m_button, to.button);
-        place(m_badge, to.badge);
-        place(m_closing, to.closing);
-        if (m_preview) {
-            if (wantTwo) {
-                place(m_preview, m_two->preview);
-            } else {
-                // The preview is shown only in the two panes.
-                m_preview->hide();
-            }
+        // Measured at the tier of the height with the body at its full size;
+        // the compact sizes where that would scroll, then the body's shorter
+        // form where even they would.
+        m_fit(false);
+        layOut(tier, wantTwo, force);
+        if (m_tier == Tier::regular && overflow() > 0) {
+            layOut(Tier::compact, wantTwo, false);
         }
-        for (Layout* l : {m_one, m_two}) {
-            for (QWidget* slot : {l->body, l->footer, l->button, l->badge, l->closing}) {
-                slot->setVisible(
-                    !slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() &&
-                    l == &to);
-            }
+        if (overflow() > 0) {
+            m_fit(true);
         }
-        m_two->preview->setVisible(wantTwo && m_preview);
-        m_two->previewCard->setVisible(wantTwo && m_preview);
-        m_two->caption->setVisible(wantTwo && m_preview && !m_options.previewCaption.isEmpty());
-        const bool foot = m_button || m_footer;
-        m_two->footRow->setVisible(foot);
-        m_two->footFill->setVisible(true);
-        m_two->topFill->setVisible(!foot);
-        m_two->footer->setContentsMargins(0, 0, m_button && m_footer ? dpi(18) : 0, 0);
-        if (layoutDirection() == Qt::RightToLeft) {
-            m_two->footer->setContentsMargins(m_button && m_footer ? dpi(18) : 0, 0, 0, 0);
-        }
-        m_oneCard->setVisible(!wantTwo);
-        m_twoCard->setVisible(wantTwo);
-        for (AuthField* field : findChildren<AuthField*>()) {
-            field->setCompact(isCompact(m_tier));
-        }
-        emit arranged();
     });
+}
+
+void AuthScaffold::layOut(Tier tier, bool wantTwo, bool force) {
+    const bool tierChanged = tier != m_tier;
+    m_tier = tier;
+    m_twoPanes = wantTwo;
+    if (tierChanged || force) {
+        applyTier();
+    }
+    Layout& to = wantTwo ? *m_two : *m_one;
+    place(m_body, to.body);
+    place(m_footer, to.footer);
+    place(m_button, to.button);
+    place(m_badge, to.badge);
+    place(m_closing, to.closing);
+    if (m_preview) {
+        if (wantTwo) {
+            place(m_preview, m_two->preview);
+        } else {
+            // The preview is shown only in the two panes.
+            m_preview->hide();
+        }
+    }
+    for (Layout* l : {m_one, m_two}) {
+        for (QWidget* slot : {l->body, l->footer, l->button, l->badge, l->closing}) {
+            slot->setVisible(!slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() &&
+                             l == &to);
+        }
+    }
+    m_two->preview->setVisible(wantTwo && m_preview);
+    m_two->previewCard->setVisible(wantTwo && m_preview);
+    m_two->caption->setVisible(wantTwo && m_preview && !m_options.previewCaption.isEmpty());
+    const bool foot = m_button || m_footer;
+    m_two->footRow->setVisible(foot);
+    m_two->footFill->setVisible(true);
+    m_two->topFill->setVisible(!foot);
+    m_two->footer->setContentsMargins(0, 0, m_button && m_footer ? dpi(18) : 0, 0);
+    if (layoutDirection() == Qt::RightToLeft) {
+        m_two->footer->setContentsMargins(m_button && m_footer ? dpi(18) : 0, 0, 0, 0);
+    }
+    m_oneCard->setVisible(!wantTwo);
+    m_twoCard->setVisible(wantTwo);
+    for (AuthField* field : findChildren<AuthField*>()) {
+        field->setCompact(isCompact(m_tier));
+    }
+    emit arranged();
+}
+
+void AuthScaffold::setFit(std::function<void(bool shorter)> fit) {
+    m_fit = std::move(fit);
+    m_fitDirty = true;
+    arrange(false);
+}
+
+void AuthScaffold::refit() {
+    m_fitDirty = true;
+    arrange(false);
+}
+
+qreal AuthScaffold::overflow() const {
+    // Every size below the content is asked afresh: a part that changed its
+    // size in this same step has not been laid out yet.
+    for (QWidget* w : m_content->findChildren<QWidget*>()) {
+        w->updateGeometry();
+    }
+    for (QLayout* l : m_content->findChildren<QLayout*>()) {
+        l->invalidate();
+    }
+    QLayout* page = m_content->layout();
+    page->invalidate();
+    const int need = page->hasHeightForWidth() ? page->totalHeightForWidth(width())
+                                               : page->totalMinimumSize().height();
+    return (need - height()) / dp(1);
 }
 
 void AuthScaffold::paintPage(QPainter& painter, const QRect& page) {

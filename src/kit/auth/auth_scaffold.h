@@ -53,7 +53,7 @@ public:
     ~AuthScaffold() override;
 
     // From a window height in logical pixels: compact at most 760, tight at
-    // most 620.
+    // most 620. (A frame with a fit may take the compact sizes higher up.)
     static Tier tier(qreal height);
     static bool isCompact(Tier tier) { return tier != Tier::regular; }
     // At least 980 wide and 600 high.
@@ -86,6 +86,18 @@ public:
     // light-teal glow centred above the top edge.
     static void paintPage(QPainter& painter, const QRect& page);
 
+    // For a screen that must not scroll where it can fit (the PIN screens):
+    // where the content would scroll at the window's tier, the frame takes
+    // the compact sizes (never the tight ones), and where it would scroll
+    // even then, it calls `fit(true)` so the body takes its shorter form;
+    // `fit(false)` puts the body back to its full size before each measure.
+    void setFit(std::function<void(bool shorter)> fit);
+    // Measures again after the body changed its height (a message shown).
+    void refit();
+    // How much taller than the window the content is now, in logical pixels
+    // (0 or less: it fits without scrolling).
+    qreal overflow() const;
+
     // Runs `change` and puts the focus, caret and selection back where they
     // were inside `scope`: for screens that move their own fields.
     static void keepingInput(QWidget* scope, const std::function<void()>& change);
@@ -107,6 +119,7 @@ private:
     struct Layout;
     void build();
     void arrange(bool force);
+    void layOut(Tier tier, bool wantTwo, bool force);
     void adopt(QWidget* part);
     void place(QWidget* part, QWidget* slot);
     void applyTier();
@@ -130,6 +143,10 @@ private:
     bool m_twoPanes = false;
     bool m_arranged = false;
     bool m_focusedOnce = false;
+    std::function<void(bool)> m_fit;
+    QSizeF m_fittedSize;
+    bool m_fitDirty = false;
+    bool m_arranging = false;
 };
 
 }  // namespace velora

@@ -146,7 +146,39 @@ TEST_F(KitsScreens, ANewKitIsMadeInTheEditorAndListedWithANotice) {
     const auto kitsPrice = textOf(QStringLiteral("kitEditorPrice"));
     EXPECT_TRUE(kitsPrice.endsWith(QStringLiteral(" د.ع")));
     savePng(QStringLiteral("kits"), QStringLiteral("editor-desktop"));
-    resizeWindow({390, 844});
+    // Each line gives its name and figures the room they need: on a desktop
+    // the controls stand beside the name, on a phone on a line under it; no
+    // name of these products and no figure is cut.
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        resizeWindow(size);
+        drain();
+        int lines = 0;
+        for (auto* line : m_window->findChildren<QWidget*>(QStringLiteral("kitEditorLine"))) {
+            if (!line->isVisible())
+                continue;
+            ++lines;
+            auto* name = line->findChild<TextBlock*>(QStringLiteral("productName"));
+            auto* price = line->findChild<TextBlock*>(QStringLiteral("kitEditorLinePrice"));
+            auto* amount = line->findChild<TextBlock*>(QStringLiteral("kitEditorAmount"));
+            auto* controls = line->findChild<QWidget*>(QStringLiteral("kitEditorLineControls"));
+            ASSERT_TRUE(name && price && amount && controls);
+            EXPECT_FALSE(name->isElided()) << name->text().toStdString();
+            EXPECT_FALSE(price->isElided()) << price->text().toStdString();
+            EXPECT_GE(price->width(), price->sizeHint().width()) << "the price's unelided text";
+            EXPECT_TRUE(price->text().endsWith(QStringLiteral(" د.ع")));
+            EXPECT_FALSE(amount->isElided()) << amount->text().toStdString();
+            const int nameTop = name->mapTo(line, QPoint(0, 0)).y();
+            const int controlsTop = controls->mapTo(line, QPoint(0, 0)).y();
+            if (size.width() > 900)
+                EXPECT_LT(controlsTop, nameTop + name->height()) << "beside the name";
+            else
+                EXPECT_GE(controlsTop, nameTop + name->height()) << "under the name";
+            EXPECT_TRUE(line->rect().contains(
+                QRect(controls->mapTo(line, QPoint(0, 0)), controls->size())));
+        }
+        EXPECT_EQ(lines, 2);
+    }
     savePng(QStringLiteral("kits"), QStringLiteral("editor-phone"));
     resizeWindow({1280, 800});
 

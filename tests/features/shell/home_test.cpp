@@ -357,6 +357,49 @@ TEST_F(ShellTest, TabsCloseOnlyTheActiveOfTwoOrMoreAndSixIsTheLimit) {
     snapshot(QStringLiteral("shell-tabs-1366x768.png"));
 }
 
+// Five bills fill the strip past its width on a till, a tablet and a phone:
+// the strip scrolls, and the new-bill button stands outside it, whole and
+// reachable, 6 after the strip.
+TEST_F(ShellTest, TheNewBillButtonStaysInViewWithFiveBills) {
+    Bills& bills = m_container->read(billsProvider);
+    for (int open = 2; open <= 5; ++open) {
+        bills.openNew();
+    }
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        home(size.width(), size.height());
+        go(D::sell);
+        auto* add = find<HoverButton>(QStringLiteral("newBillButton"));
+        auto* strip = find<QScrollArea>(QStringLiteral("billTabs"));
+        auto* bar = shell()->topBar();
+        ASSERT_NE(add, nullptr);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_TRUE(add->isVisible());
+        EXPECT_FALSE(strip->isAncestorOf(add)) << "outside the scrolling strip";
+        const QRect inBar(add->mapTo(bar, QPoint(0, 0)), add->size());
+        EXPECT_TRUE(bar->rect().contains(inBar));
+        EXPECT_EQ(add->visibleRegion().boundingRect(), add->rect());
+        EXPECT_TRUE(add->isActive());
+        // The active tab is scrolled whole into the strip, first or last.
+        for (const int index : {0, 4, 2}) {
+            bills.switchTo(bills.state().order.at(index));
+            settle();
+            QWidget* activeTab = nullptr;
+            for (auto* tab : tabsOf(m_window.get())) {
+                if (tab->findChild<QWidget*>(QStringLiteral("billTabClose"))) {
+                    activeTab = tab;
+                }
+            }
+            ASSERT_NE(activeTab, nullptr);
+            QWidget* view = find<QScrollArea>(QStringLiteral("billTabs"))->viewport();
+            const QRect inView(activeTab->mapTo(view, QPoint(0, 0)), activeTab->size());
+            EXPECT_TRUE(view->rect().contains(inView)) << index << " " << inView.left() << ".."
+                                                       << inView.right() << " of " << view->width();
+        }
+        snapshot(QStringLiteral("shell-five-bills-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
 TEST_F(ShellTest, TheSessionPillReadsTheShiftClock) {
     home();
     auto* pill = find<HoverButton>(QStringLiteral("sessionPill"));

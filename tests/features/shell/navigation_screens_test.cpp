@@ -24,6 +24,7 @@
 #include "kit/modal/pos_modal.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/tokens.h"
 #include "shell_fixture.h"
 #include "support/print_to.h"
 
@@ -465,6 +466,42 @@ TEST_F(NavigationScreens, EveryDestinationByKeyboardAsOwnerAndAsCashier) {
         } else {
             EXPECT_NE(qobject_cast<PageDenied*>(shell()->page()), nullptr);
         }
+    }
+}
+
+// On a tablet (1024 × 768) the active item stands whole above the rail's
+// foot, and its orange mark is drawn inside the rail, beside the item; the
+// desktop's mark likewise.
+TEST_F(NavigationScreens, TheActiveItemStandsWholeWithItsMarkOnATablet) {
+    start(owner(), true);
+    setGate(testing::postingContext());
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        home(size.width(), size.height());
+        go(D::lists);
+        auto* rail = find<NavRail>(QStringLiteral("navRail"));
+        ASSERT_NE(rail, nullptr);
+        RailItem* item = rail->item(D::lists);
+        ASSERT_NE(item, nullptr);
+        QWidget* viewport = rail->itemScroll()->viewport();
+        const QRect inView(item->mapTo(viewport, QPoint(0, 0)), item->size());
+        EXPECT_TRUE(viewport->rect().contains(inView))
+            << inView.top() << ".." << inView.bottom() << " of " << viewport->height();
+
+        // The mark: orange pixels between the item's right edge and the rail's.
+        const QImage picture = rail->grab().toImage();
+        const QPoint itemInRail = item->mapTo(rail, QPoint(0, 0));
+        const int y = itemInRail.y() + item->height() / 2;
+        int orange = 0;
+        for (int x = itemInRail.x() + item->width(); x < rail->width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            orange += std::abs(c.red() - T::orange.red()) < 24 &&
+                      std::abs(c.green() - T::orange.green()) < 24 &&
+                      std::abs(c.blue() - T::orange.blue()) < 24;
+        }
+        EXPECT_GE(orange, 2) << "the mark is drawn";
+        snapshot(
+            QStringLiteral("rail-active-lists-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }
 

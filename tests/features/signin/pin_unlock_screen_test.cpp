@@ -10,6 +10,9 @@
 #include "kit/text/text_block.h"
 #include "signin_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace velora {
 namespace {
 
@@ -208,6 +211,65 @@ TEST_F(PinUnlockTest, WrongPinsShakeTheFifthLocksOutAndTheCountdownRunsOnTheCloc
     EXPECT_FALSE(m_screen->flow().isTicking());
     enterPin(QStringLiteral("1357"));
     until([&] { return isUnlocked(); });
+}
+
+// Every key and every staff tile stands inside the window, and where the
+// screen can stand whole in it nothing scrolls: the commonest till (1366 ×
+// 768) at 100 and 125 %, and a phone at 100 %; a phone at 125 % narrows the
+// keys rather than cutting them.
+TEST_F(PinUnlockTest, TheLockScreenFitsItsWindow) {
+    const QList<StaffMember> people = staff(4);
+    struct Row {
+        QSize size;
+        int percent;
+        bool whole;  // no scrolling
+        const char* name;
+    };
+    for (const Row& row : std::vector<Row>{{{1366, 768}, 100, true, "lock-fit-1366x768"},
+                                           {{1366, 768}, 125, true, "lock-fit-1366x768-125"},
+                                           {{1024, 768}, 100, true, "lock-fit-1024x768"},
+                                           {{390, 844}, 100, true, "lock-fit-390x844"},
+                                           {{390, 844}, 125, false, "lock-fit-390x844-125"}}) {
+        SCOPED_TRACE(row.name);
+        m_screen = open(people, std::nullopt, row.size, row.percent);
+        velora::testing::settleScreen(m_window.get());
+        auto* scroll = find<QScrollArea>("authScroll");
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        if (row.whole) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        const QRect window = m_window->rect();
+        QList<QWidget*> parts;
+        for (const char* name :
+             {"pinKey1", "pinKey3", "pinKey6", "pinKey9", "pinKey0", "pinKeyDelete"}) {
+            parts.append(find<QWidget>(name));
+        }
+        parts.append(m_window->findChildren<QWidget*>(QStringLiteral("staffTile")));
+        for (QWidget* part : parts) {
+            ASSERT_TRUE(part);
+            const QRect drawn(part->mapTo(m_window.get(), QPoint(0, 0)), part->size());
+            EXPECT_GE(drawn.left(), window.left()) << part->objectName().toStdString();
+            EXPECT_LE(drawn.right(), window.right()) << part->objectName().toStdString();
+            if (row.whole) {
+                EXPECT_LE(drawn.bottom(), window.bottom()) << part->objectName().toStdString();
+            }
+        }
+        snapshot(QString::fromLatin1(row.name));
+    }
+
+    // A message under the dots keeps the till's screen whole.
+    m_screen = open(people, std::nullopt, {1366, 768}, 100);
+    enterPin(QStringLiteral("0000"));
+    EXPECT_EQ(m_screen->pad()->message(), QStringLiteral("رمز غير صحيح"));
+    velora::testing::settleScreen(m_window.get());
+    EXPECT_EQ(find<QScrollArea>("authScroll")->verticalScrollBar()->maximum(), 0);
+    snapshot(QStringLiteral("lock-fit-wrong-pin-1366x768"));
+
+    // Where there is room the pad keeps its full keys.
+    m_screen = open(people, std::nullopt, {1920, 1080}, 100);
+    EXPECT_EQ(find<QWidget>("pinKey5")->size(), QSize(80, 64));
+    EXPECT_EQ(m_screen->scaffold()->currentTier(), AuthScaffold::Tier::regular);
 }
 
 TEST_F(PinUnlockTest, EveryScreenSizeAndScale) {

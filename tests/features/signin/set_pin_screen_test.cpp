@@ -101,6 +101,14 @@ TEST_F(SetPinTest, EverySize) {
         EXPECT_EQ(
             m_screen->scaffold()->subtitle(),
             QStringLiteral("باسم علي — أربعة أرقام تفتح نقطة البيع دون إنترنت وفي أقل من ثانية."));
+        // Every key inside the window, also on a phone at 125 %.
+        for (const char* name : {"pinKey1", "pinKey3", "pinKey6", "pinKey9", "pinKeyDelete"}) {
+            auto* key = find<QWidget>(name);
+            ASSERT_TRUE(key);
+            const QRect drawn(key->mapTo(m_window.get(), QPoint(0, 0)), key->size());
+            EXPECT_GE(drawn.left(), 0) << name;
+            EXPECT_LE(drawn.right(), m_window->width() - 1) << name;
+        }
         snapshot(QString::fromLatin1(row.name));
     }
 }

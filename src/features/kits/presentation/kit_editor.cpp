@@ -55,6 +55,55 @@ QString toString(KitEditOutcome outcome) {
 
 namespace {
 
+// Moves a kit line's controls (stepper, amount, remove) beside its name when
+// the row is at least `wide`, else onto a line of their own under it, packed
+// at the end: on a phone the name and the price get the row's whole width.
+class KitEditorLineForm : public QObject {
+public:
+    KitEditorLineForm(QWidget* row, QHBoxLayout* top, QVBoxLayout* rows, QWidget* controls,
+                      int wide)
+        : QObject(row), m_top(top), m_rows(rows), m_controls(controls), m_wide(wide) {
+        m_under = new QHBoxLayout;
+        m_under->setContentsMargins(0, 0, 0, 0);
+        m_under->addStretch(1);
+        m_rows->addLayout(m_under);
+        row->installEventFilter(this);
+        place(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            place(static_cast<QWidget*>(watched)->width() >= m_wide);
+        }
+        return false;
+    }
+
+private:
+    void place(bool beside) {
+        if (m_placed && beside == m_beside) {
+            return;
+        }
+        m_placed = true;
+        m_beside = beside;
+        m_top->removeWidget(m_controls);
+        m_under->removeWidget(m_controls);
+        if (beside) {
+            m_top->addWidget(m_controls);
+        } else {
+            m_under->addWidget(m_controls);
+        }
+    }
+
+    QHBoxLayout* m_top;
+    QVBoxLayout* m_rows;
+    QHBoxLayout* m_under;
+    QWidget* m_controls;
+    int m_wide;
+    bool m_placed = false;
+    bool m_beside = true;
+};
+
 constexpr int kShownCards = 60;
 
 struct EditLine {
@@ -457,9 +506,19 @@ private:
                      int index) {
         auto* row = new KitLineRowFrame(!item.has_value(), !first);
         row->setObjectName(QStringLiteral("kitEditorLine"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
+        // One line where the row is wide enough for the name beside the
+        // controls, else the controls on a line of their own under it.
+        auto* rows = new QVBoxLayout(row);
+        rows->setContentsMargins(dpi(10), dpi(8), dpi(10), dpi(8));
+        rows->setSpacing(dpi(6));
+        auto* layout = new QHBoxLayout;
         layout->setSpacing(dpi(10));
+        rows->addLayout(layout);
+        auto* controls = new QWidget(row);
+        controls->setObjectName(QStringLiteral("kitEditorLineControls"));
+        auto* controlRow = new QHBoxLayout(controls);
+        controlRow->setContentsMargins(0, 0, 0, 0);
+        controlRow->setSpacing(dpi(10));
         if (item) {
             auto* tile = new KitTile(std::nullopt, item->dosageForm, true);
             layout->addWidget(tile);
@@ -478,7 +537,10 @@ private:
             auto* price = new TextBlock(
                 sub, AppText::sans(11).withColor(
                          item->stockLevel == StockLevel::out ? T::noteWarnInk : T::muted));
+            price->setObjectName(QStringLiteral("kitEditorLinePrice"));
             price->setSingleLine(true);
+            // Figures are never cut: the name gives way first.
+            price->setMinimumWidth(price->sizeHint().width());
             names->addWidget(price);
         } else {
             auto* struck = new StruckText(name, AppText::sans(13).withColor(T::muted));
@@ -512,18 +574,19 @@ private:
                     }
                 },
                 QStringLiteral("kitEditorMinus"));
-            layout->addWidget(plus);
-            layout->addWidget(qty);
-            layout->addWidget(minus);
+            controlRow->addWidget(plus);
+            controlRow->addWidget(qty);
+            controlRow->addWidget(minus);
         }
         auto* amount = new TextBlock(
             item ? Iqd::format(item->defaultPriceIqd * line.qty) : QStringLiteral("—"),
             AppText::sans(13).withWeight(700));
         amount->setObjectName(QStringLiteral("kitEditorAmount"));
-        amount->setFixedWidth(dpi(76));
+        amount->setSingleLine(true);
+        amount->setFixedWidth(std::max(dpi(76), amount->sizeHint().width()));
         amount->setAlign(TextBlock::Align::end);
-        layout->addWidget(amount);
-        layout->addWidget(kitIconButton(
+        controlRow->addWidget(amount);
+        controlRow->addWidget(kitIconButton(
             PosIcon::close, QStringLiteral("إزالة"),
             [this, index] {
                 if (index < m_lines.size() && !m_busy) {
@@ -532,6 +595,9 @@ private:
                 }
             },
             QStringLiteral("kitEditorRemove")));
+        // The name keeps room for a short name beside the controls.
+        const int wide = dpi(10 + 36 + 10 + 100 + 10 + 10) + controls->sizeHint().width();
+        new KitEditorLineForm(row, layout, rows, controls, wide);
         return row;
     }
 

@@ -11,17 +11,26 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velora {
 
 namespace {
 
 // The scrolling column of items; it draws the orange mark beside the active
-// item, outside the item's own bounds.
+// item, outside the item's own bounds: 10 beyond its right edge, but never
+// past the column's own edge (the tablet's rail leaves 7 beside its items).
 class ItemColumn : public QWidget {
 public:
     QList<RailItem*>* items = nullptr;
+
+    static QRectF markOf(const QRect& item, qreal columnWidth) {
+        const qreal x = std::min(item.right() + dp(10) - dp(3) / 2, columnWidth - dp(3));
+        return {x, item.center().y() - dp(12), dp(3), dp(24)};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -31,10 +40,7 @@ protected:
         QPainter p(this);
         for (RailItem* item : *items) {
             if (item->flags().active) {
-                const QRect g = item->geometry();
-                const qreal x = g.right() + dp(10) - dp(3) / 2;
-                shell_paint::box(p, QRectF(x, g.center().y() - dp(12), dp(3), dp(24)), dp(2),
-                                 T::orange);
+                shell_paint::box(p, markOf(item->geometry(), width()), dp(2), T::orange);
             }
         }
     }
@@ -103,6 +109,25 @@ void NavRail::updateFlags() {
     if (m_scroll && m_scroll->widget()) {
         m_scroll->widget()->update();
     }
+    // After the layout has placed the items.
+    QTimer::singleShot(0, this, [this] { revealActive(); });
+}
+
+void NavRail::revealActive() {
+    if (!m_scroll || !m_scroll->widget()) {
+        return;
+    }
+    for (RailItem* item : m_items) {
+        if (item->flags().active && item->isVisible()) {
+            m_scroll->ensureWidgetVisible(item, 0, dpi(m_values.layout.railGap()));
+            return;
+        }
+    }
+}
+
+void NavRail::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { revealActive(); });
 }
 
 void NavRail::rebuild() {

@@ -71,8 +71,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Scrolls the items so the active one stands whole above the foot.
+    void revealActive();
     void rebuild();
     void updateFlags();
 

@@ -350,13 +350,19 @@ void TopBar::rebuild() {
         }
         tabs->addWidget(tab);
     }
-    tabs->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
     tabs->addStretch(1);
     m_strip->setWidget(strip);
     // setWidget fills the content with the page grey; the bar's white shows.
     strip->setAutoFillBackground(false);
     m_strip->setFixedHeight(dpi(narrow ? 44 : 42));
-    m_row->addWidget(m_strip, 1);
+    // The strip is as wide as its tabs while they fit and scrolls beyond
+    // that; the new-bill button follows it outside, 6 after the last tab, so
+    // it never scrolls out of view however many bills are open.
+    m_strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_row->addWidget(m_strip, 0);
+    m_row->addSpacing(dpi(6));
+    m_row->addWidget(newBillButton(narrow, m_values.canAddBill, m_values.onNewBill));
+    m_row->addStretch(1);
     if (m_values.onSimpleSell) {
         m_row->addSpacing(dpi(6));
         m_row->addWidget(simpleSellButton(layout.width() < 1180, m_values.onSimpleSell));
@@ -375,7 +381,12 @@ void TopBar::revealActive() {
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const QWidget* viewport = m_strip->viewport();
     const QPoint inStrip = m_activeTab->mapTo(m_strip->widget(), QPoint(0, 0));
-    const int target = inStrip.x() + m_activeTab->width() / 2 - viewport->width() / 2;
+    int centre = inStrip.x() + m_activeTab->width() / 2;
+    // Right to left, the bar's value counts from the strip's right end.
+    if (m_strip->layoutDirection() == Qt::RightToLeft) {
+        centre = m_strip->widget()->width() - centre;
+    }
+    const int target = centre - viewport->width() / 2;
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(180);
     animation->setEasingCurve(QEasingCurve::OutCubic);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/auth/selection_click.h"
@@ -23,8 +24,9 @@ namespace velora {
 
 namespace {
 constexpr qreal kKeyWidth = 80;
-constexpr qreal kKeyHeight = 64;
 constexpr qreal kKeyGap = 12;
+// A narrow column (a phone at 125 %) takes keys down to this width.
+constexpr qreal kLeastKeyWidth = 52;
 constexpr qreal kDot = 15;
 constexpr qreal kDotGap = 16;
 constexpr int kDelete = -1;
@@ -133,6 +135,7 @@ PinPad::PinPad(std::function<void(const QString&)> onComplete, QWidget* parent)
     column->addWidget(m_messageGap);
 
     auto* keys = new QWidget(m_inner);
+    m_keysBox = keys;
     keys->setObjectName(QStringLiteral("pinPadKeys"));
     auto* grid = new QGridLayout(keys);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -179,24 +182,64 @@ PinPad::PinPad(std::function<void(const QString&)> onComplete, QWidget* parent)
     connect(&m_shake, &QVariantAnimation::valueChanged, this, [this] { place(); });
     connect(&m_shake, &QVariantAnimation::finished, this, [this] { place(); });
 
-    onDisplayScale(this, [this, grid] {
-        grid->setSpacing(dpi(kKeyGap));
-        for (HoverButton* key : m_keys) {
-            key->setFixedSize(dpSize(kKeyWidth, kKeyHeight));
-        }
-        m_topGap->setFixedHeight(dpi(m_message.isEmpty() ? 22 : 10));
+    m_grid = grid;
+    onDisplayScale(this, [this] {
+        m_grid->setSpacing(dpi(kKeyGap));
         m_messageGap->setFixedHeight(dpi(14));
-        m_messageText->setFixedWidth(dpi(3 * kKeyWidth + 2 * kKeyGap));
-        updateGeometry();
-        place();
+        m_topGap->setFixedHeight(dpi(m_message.isEmpty() ? 22 : 10));
+        sizeKeys();
     });
     refreshKeys();
 }
 
+qreal PinPad::keyWidthFor(qreal width) {
+    const qreal room = (width - 2 * kShakeRoom - 2 * kKeyGap) / 3;
+    return std::clamp(room, kLeastKeyWidth, kKeyWidth);
+}
+
+qreal PinPad::widthFor(qreal keyWidth) {
+    return 3 * keyWidth + 2 * kKeyGap + 2 * kShakeRoom;
+}
+
+void PinPad::setKeyHeight(qreal height) {
+    if (m_keyHeight != height) {
+        m_keyHeight = height;
+        sizeKeys();
+    }
+}
+
+// The keys are as wide as the pad's width allows (80 at most), as high as the
+// screen asks, and the message as wide as the three keys.
+void PinPad::sizeKeys() {
+    const qreal key = width() > 0 && isVisible() ? keyWidthFor(width() / dp(1)) : kKeyWidth;
+    const QSize size = dpSize(key, m_keyHeight);
+    if (!m_keys.isEmpty() && m_keys.first()->size() == size &&
+        m_messageText->width() == dpi(3 * key + 2 * kKeyGap)) {
+        return;
+    }
+    for (HoverButton* key : m_keys) {
+        key->setFixedSize(size);
+    }
+    m_messageText->setFixedWidth(dpi(3 * key + 2 * kKeyGap));
+    // Asked now, not at the next layout pass: the screen measures at once.
+    m_grid->invalidate();
+    m_keysBox->updateGeometry();
+    m_inner->layout()->invalidate();
+    updateGeometry();
+    place();
+}
+
 QSize PinPad::sizeHint() const {
     // Room at both sides for the shake.
-    const QSize inner = m_inner->sizeHint();
-    return {inner.width() + 2 * dpi(kShakeRoom), inner.height()};
+    return {dpi(widthFor(kKeyWidth)), innerHeight()};
+}
+
+QSize PinPad::minimumSizeHint() const {
+    return {dpi(widthFor(kLeastKeyWidth)), innerHeight()};
+}
+
+int PinPad::innerHeight() const {
+    return m_inner->sizeHint().height();
 }
 
 void PinPad::place() {
@@ -209,11 +252,13 @@ void PinPad::place() {
 
 void PinPad::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    sizeKeys();
     place();
 }
 
 void PinPad::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    sizeKeys();
     setFocus(Qt::OtherFocusReason);
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QGridLayout;
+
 namespace velora {
 
 class HoverButton;
@@ -24,6 +26,10 @@ class PinPad : public QWidget {
 public:
     static constexpr int kLength = 4;
     static constexpr int kShakeMs = 320;
+    // Key heights in logical pixels: the pad's own, and the shorter one a
+    // screen asks for where the whole screen would not fit its window.
+    static constexpr qreal kKeyHeight = 64;
+    static constexpr qreal kShortKeyHeight = 48;
 
     explicit PinPad(std::function<void(const QString&)> onComplete, QWidget* parent = nullptr);
 
@@ -41,8 +47,18 @@ public:
     // The sideways offset of the shake at s (0..1), in logical pixels.
     static qreal shakeOffset(qreal s);
 
+    // The keys' height in logical pixels (kKeyHeight unless a screen asks).
+    void setKeyHeight(qreal height);
+    qreal keyHeight() const { return m_keyHeight; }
+    // The width of each key for a pad `width` wide (logical pixels): 80, or
+    // less down to 52 where the three keys, their gaps and the shake's room
+    // would not fit; and the pad's width for keys of `keyWidth`.
+    static qreal keyWidthFor(qreal width);
+    static qreal widthFor(qreal keyWidth);
+
+    // Wide enough for keys of 80; it may be given less, down to keys of 52.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,12 +71,17 @@ private:
     void backspace();
     void place();
     void refreshKeys();
+    void sizeKeys();
+    int innerHeight() const;
 
     std::function<void(const QString&)> m_onComplete;
     QString m_digits;
     QString m_message;
     bool m_enabled = true;
+    qreal m_keyHeight = kKeyHeight;
     QWidget* m_inner;
+    QGridLayout* m_grid = nullptr;
+    QWidget* m_keysBox = nullptr;
     Dots* m_dots;
     QWidget* m_topGap;
     TextBlock* m_messageText;

@@ -248,6 +248,11 @@ PinUnlockScreen::PinUnlockScreen(ProviderContainer& container, QList<StaffMember
     connect(m_flow.get(), &StateHolderBase::changed, this, [this] { render(); });
     connect(m_flow.get(), &PinUnlockFlow::clearPad, this, [this] { m_pad->clear(); });
     connect(m_scaffold, &AuthScaffold::arranged, this, [this] { render(); });
+    // The lock screen stands whole in its window wherever it can: at 1366 ×
+    // 768, the commonest till, too.
+    m_scaffold->setFit([this](bool shorter) {
+        m_pad->setKeyHeight(shorter ? PinPad::kShortKeyHeight : PinPad::kKeyHeight);
+    });
     render();
 }
 
@@ -319,6 +324,8 @@ void PinUnlockScreen::render() {
     m_pad->setPadEnabled(m_flow->padEnabled());
     m_checking->setVisible(busy);
     m_signOut->setInert(busy);
+    // A message or the checking line makes the column taller.
+    m_scaffold->refit();
 }
 
 }  // namespace velora

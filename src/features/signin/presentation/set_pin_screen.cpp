@@ -66,6 +66,9 @@ SetPinScreen::SetPinScreen(ProviderContainer& container, QString profileId, QStr
     onDisplayScale(this, [this] { m_noteGap->setFixedHeight(dpi(20)); });
     connect(m_flow.get(), &StateHolderBase::changed, this, [this] { render(); });
     connect(m_flow.get(), &SetPinFlow::clearPad, this, [this] { m_pad->clear(); });
+    m_scaffold->setFit([this](bool shorter) {
+        m_pad->setKeyHeight(shorter ? PinPad::kShortKeyHeight : PinPad::kKeyHeight);
+    });
     render();
 }
 
@@ -85,6 +88,8 @@ void SetPinScreen::render() {
     m_pad->setMessage(m_flow->state().error);
     m_pad->setPadEnabled(!busy);
     m_saving->setVisible(busy);
+    // The note, a message or the saving line change the column's height.
+    m_scaffold->refit();
 }
 
 }  // namespace velora
