@@ -65,6 +65,14 @@ inline void typeInto(QWidget* target, const QString& text) {
     }
 }
 
+// The ground of a screen suite that needs no database: kit animations end on
+// the next turn of the event loop while a test runs.
+class InstantMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit_motion::setInstant(true); }
+    void TearDown() override { kit_motion::setInstant(false); }
+};
+
 class ScreenFixture : public ProviderFixture {
 protected:
     explicit ScreenFixture(QString folder,
