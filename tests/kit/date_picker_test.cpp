@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/picker/date_picker.h"
 #include "kit/picker/page_date_range.h"
+#include "kit/picker/picker_parts_p.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 #include "kit_test_support.h"
@@ -215,6 +217,58 @@ TEST_F(PickerWindow, MonthPickerStripDimmingAndShortcuts) {
     tap("quickPlus12");
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, QDate(2027, 3, 1));
+}
+
+// The popup grows out of its anchor in the route's 150 ms and, once a day is
+// chosen, shrinks back the same way before the route goes; at rest it is
+// drawn directly. The result does not wait for the closing.
+TEST_F(PickerWindow, ThePopupClosesTheWayItOpened) {
+    std::optional<std::optional<QDate>> got;
+    showPosDayPicker(&window, QRect(window.mapToGlobal(QPoint(600, 100)), QSize(40, 40)),
+                     std::nullopt, [&](std::optional<QDate> d) { got = d; }, {&clock});
+    QPointer<OverlayRoute> route = top();
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->options().transitionMs, 150);
+    QWidget* page = route->page();
+    auto* opening = dynamic_cast<picker_detail::PopEffect*>(page->graphicsEffect());
+    ASSERT_TRUE(opening) << "it opens growing";
+    EXPECT_NEAR(opening->scaleAt(0), 0.94, 1e-9);
+    EXPECT_NEAR(opening->scaleAt(1), 1.0, 1e-9);
+    ASSERT_TRUE(velora::testing::waitUntil([&] { return !page->graphicsEffect(); }));
+    EXPECT_EQ(route->progress(), 1.0);
+
+    QList<qreal> closing;
+    QObject::connect(route.data(), &OverlayRoute::progressChanged, page,
+                     [&](qreal t) { closing.append(t); });
+    tap("dayCell_9");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, QDate(2026, 3, 9));
+    ASSERT_TRUE(route) << "the route stays while it closes";
+    EXPECT_TRUE(route->isClosing());
+    EXPECT_FALSE(top());
+    EXPECT_TRUE(dynamic_cast<picker_detail::PopEffect*>(page->graphicsEffect()));
+    ASSERT_TRUE(velora::testing::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !route;
+    }));
+    ASSERT_GE(closing.size(), 2) << "it shrinks over several frames";
+    EXPECT_TRUE(std::is_sorted(closing.rbegin(), closing.rend()));
+    EXPECT_EQ(closing.back(), 0.0);
+}
+
+// Under the test switch the popup opens and closes on the next turn.
+TEST_F(PickerWindow, InstantMotionOpensAndClosesAtOnce) {
+    kit_motion::InstantScope motion;
+    showPosMonthPicker(&window, QRect(window.mapToGlobal(QPoint(600, 100)), QSize(40, 40)),
+                       std::nullopt, [](std::optional<QDate>) {}, {&clock});
+    QPointer<OverlayRoute> route = top();
+    ASSERT_TRUE(route);
+    velora::testing::settleScreen(&window);
+    EXPECT_FALSE(route->page()->graphicsEffect());
+    QTest::keyClick(route, Qt::Key_Escape);
+    velora::testing::settleScreen(&window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(route);
 }
 
 TEST_F(PickerWindow, DateRangeAppliesOnlyOnApply) {

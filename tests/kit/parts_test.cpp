@@ -28,6 +28,7 @@
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
 #include "kit_test_support.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
@@ -49,6 +50,7 @@ TEST(DashedRule, DashesFourWithGapsOfThreeCutAtTheWidth) {
 }
 
 TEST(DashedBorder, DrawsItsOutlineOverAUsableChild) {
+    kit_motion::InstantScope motion;
     DashedBorder border(12);
     EXPECT_EQ(border.color(), QColor(0xE5ECF1));
     int clicks = 0;
@@ -66,6 +68,7 @@ TEST(DashedBorder, DrawsItsOutlineOverAUsableChild) {
     EXPECT_EQ(hit, button);
     button->click();
     EXPECT_EQ(clicks, 1);
+    testing::settleScreen(&border);
     const QImage image = border.grab().toImage();
     // Somewhere along the top edge a dash is drawn in the line colour.
     bool dash = false;
@@ -262,6 +265,7 @@ TEST(SingleChildHost, ReplacesDeletesAndFillsInEveryHost) {
 }
 
 TEST(KitToolTip, ShowsTheWidgetsTipInTheKitLook) {
+    kit_motion::InstantScope motion;
     QWidget host;
     auto* child = new QWidget(&host);
     host.setToolTip(QStringLiteral("الإشعارات"));
@@ -272,6 +276,8 @@ TEST(KitToolTip, ShowsTheWidgetsTipInTheKitLook) {
     QCoreApplication::sendEvent(child, &help);
     ASSERT_NE(KitToolTip::current(), nullptr);
     EXPECT_EQ(KitToolTip::current()->text(), QStringLiteral("الإشعارات"));
+    testing::settleScreen(KitToolTip::current());
+    ASSERT_NE(KitToolTip::current(), nullptr);
     const QImage image = KitToolTip::current()->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() / 2, 2).rgb(), QColor(0x1A2733).rgb());
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);

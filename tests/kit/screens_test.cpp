@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +27,7 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
@@ -86,7 +86,7 @@ HoverButton* brandButton(const QString& label, PosIcon icon, bool enabled) {
 void hover(HoverButton* b) {
     QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(b, &e);
-    b->settle();
+    testing::settleScreen(b);
 }
 
 void press(HoverButton* b) {
@@ -94,7 +94,7 @@ void press(HoverButton* b) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5),
                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &e);
-    b->settle();
+    testing::settleScreen(b);
 }
 
 QLabel* caption(const QString& text) {
@@ -226,17 +226,12 @@ struct Gallery {
     }
 };
 
-void save(QWidget& w, const QString& name) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/kit");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(w.grab().save(dir + QLatin1Char('/') + name));
-}
-
-class KitScreens : public ::testing::TestWithParam<int> {
+class KitScreens : public testing::InstantMotionTest, public ::testing::WithParamInterface<int> {
 protected:
     void TearDown() override {
         DisplayScaler::refreshAll();
         DisplayScale::setPercent(100);
+        InstantMotionTest::TearDown();
     }
 };
 
@@ -252,7 +247,8 @@ TEST_P(KitScreens, RenderEveryPartInItsStatesRightToLeft) {
     press(g.buttons[2]);
     hover(g.buttons[3]);
     g.loading->spinner()->rotation()->setCurrentTime(300);
-    save(g.page, QStringLiteral("gallery-%1.png").arg(percent));
+    testing::saveScreen(&g.page, QStringLiteral("kit"),
+                        QStringLiteral("gallery-%1.png").arg(percent));
 
     // Right to left: the first button of the row stands at the right.
     EXPECT_EQ(g.page.layoutDirection(), Qt::RightToLeft);
@@ -282,13 +278,15 @@ TEST_P(KitScreens, RenderEveryPartInItsStatesRightToLeft) {
     KitToolTip::showText(g.buttons[0]->mapToGlobal(QPoint(10, 10)), QStringLiteral("بيع جديد"),
                          g.buttons[0]);
     ASSERT_NE(KitToolTip::current(), nullptr);
-    save(*KitToolTip::current(), QStringLiteral("tooltip-%1.png").arg(percent));
+    testing::saveScreen(KitToolTip::current(), QStringLiteral("kit"),
+                        QStringLiteral("tooltip-%1.png").arg(percent));
     KitToolTip::hideText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KitScreens, ::testing::Values(100, 125));
 
 TEST(KitScreens, AScaleChangeRelaysOutAtOnce) {
+    kit_motion::InstantScope motion;
     DisplayScaler scaler(100);
     auto* g = new Gallery();
     auto* holder = new QWidget();
@@ -304,7 +302,7 @@ TEST(KitScreens, AScaleChangeRelaysOutAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_EQ(g->icons[0]->width(), 30);
     EXPECT_EQ(before, 24);
-    save(scaler, QStringLiteral("rescaled-125.png"));
+    testing::saveScreen(&scaler, QStringLiteral("kit"), QStringLiteral("rescaled-125.png"));
     scaler.setScale(100);
     QCoreApplication::processEvents();
     EXPECT_EQ(g->icons[0]->width(), 24);

@@ -36,8 +36,15 @@ inline bool animationsAtRest(const QObject* root) {
 }
 
 // Lets queued work run and waits until the animations below `root` have ended.
+// Under instant motion it also waits for animation time to jump once more
+// while anything runs, which ends the animations that are no child of `root`
+// (a widget's member tweens, a top-level popup's).
 inline void settleScreen(const QObject* root) {
     drainEvents(5);
+    if (kit_motion::instant()) {
+        const unsigned long long seen = kit_motion::jumps();
+        waitUntil([seen] { return !kit_motion::animating() || kit_motion::jumps() > seen; });
+    }
     if (root)
         waitUntil([root] { return animationsAtRest(root); });
     drainEvents(5);
@@ -64,6 +71,14 @@ inline void typeInto(QWidget* target, const QString& text) {
         QApplication::sendEvent(target, &release);
     }
 }
+
+// The ground of a screen suite that needs no database: kit animations end on
+// the next turn of the event loop while a test runs.
+class InstantMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit_motion::setInstant(true); }
+    void TearDown() override { kit_motion::setInstant(false); }
+};
 
 class ScreenFixture : public ProviderFixture {
 protected:

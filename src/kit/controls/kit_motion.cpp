@@ -13,9 +13,11 @@ namespace {
 class KitMotionJumpDriver final : public QAnimationDriver {
 public:
     qint64 elapsed() const override { return m_elapsed; }
+    unsigned long long jumps() const { return m_jumps; }
     void advance() override {
         m_elapsed += kJumpMs;
         advanceAnimation();
+        ++m_jumps;
         // Ticks after the first come at a frame's pace, so a spinner that stays
         // on screen does not keep the event loop busy.
         if (m_timer.isActive())
@@ -42,6 +44,7 @@ private:
     static constexpr qint64 kJumpMs = 3'600'000;
     static constexpr int kFrameMs = 16;
     qint64 m_elapsed = 0;
+    unsigned long long m_jumps = 0;
     QBasicTimer m_timer;
 };
 
@@ -69,6 +72,14 @@ void setInstant(bool on) {
 
 bool instant() {
     return kitMotionInstalled;
+}
+
+unsigned long long jumps() {
+    return kitMotionDriver()->jumps();
+}
+
+bool animating() {
+    return kitMotionInstalled && kitMotionDriver()->isRunning();
 }
 
 }  // namespace velora::kit_motion

@@ -10,6 +10,13 @@ namespace velora::kit_motion {
 void setInstant(bool on);
 bool instant();
 
+// While motion is instant: how many times animation time has jumped on, and
+// whether any animation runs at all. Every finite animation that was running
+// before a jump has ended after it, wherever it lives (a member of a widget,
+// a top-level popup), so a settle waits for one more jump while anything runs.
+unsigned long long jumps();
+bool animating();
+
 // Turns instant motion on for as long as it lives, then back to what it was.
 class InstantScope {
 public:

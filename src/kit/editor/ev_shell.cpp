@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,14 +48,83 @@ private:
     bool m_below;
 };
 
+constexpr int kEvEntranceMs = 240;
+constexpr int kEvSlideMs = 220;
+
+QEasingCurve evCubic(qreal x1, qreal y1, qreal x2, qreal y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+// The kit's decelerating curve (the dialog and the sheets) and the standard
+// ease (the narrow page).
+const QEasingCurve& evSettleCurve() {
+    static const QEasingCurve curve = evCubic(0.2, 0.9, 0.3, 1.0);
+    return curve;
+}
+const QEasingCurve& evEaseCurve() {
+    static const QEasingCurve curve = evCubic(0.25, 0.1, 0.25, 1.0);
+    return curve;
+}
+
+// Draws the frame as the entrance has it: faded, scaled about its centre,
+// lowered; clipped to the dialog's corners (the frame's mask is off while it
+// moves, so that nothing cuts the lowered part).
+class EvFrameEffect : public QGraphicsEffect {
+public:
+    explicit EvFrameEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    void set(const EvEntrance& look, qreal radius) {
+        m_look = look;
+        m_radius = radius;
+        updateBoundingRect();
+        update();
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.adjusted(0, 0, 0, dp(m_look.lift) + 1);
+    }
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap =
+            sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::clamp(m_look.opacity, 0.0, 1.0));
+        painter->translate(0, dp(m_look.lift));
+        painter->translate(bounds.center());
+        painter->scale(m_look.scale, m_look.scale);
+        painter->translate(-bounds.center());
+        if (m_radius > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(bounds, m_radius, m_radius);
+            painter->setClipPath(clip, Qt::IntersectClip);
+        }
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    EvEntrance m_look;
+    qreal m_radius = 0;
+};
+
 }  // namespace
 
 // ---- tabs
 
 EvTabs::EvTabs(std::function<void(int)> onSelect, QWidget* parent)
-    : QWidget(parent), m_onSelect(std::move(onSelect)) {
+    : QWidget(parent), m_onSelect(std::move(onSelect)), m_slide(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("evTabs"));
     setFixedHeight(dpi(48));
+    m_slide->setDuration(kEvSlideMs);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_barCentre = v.toReal();
+        update();
+    });
 }
 
 void EvTabs::setTabs(const QList<EvTab>& tabs, int index) {
@@ -70,6 +141,7 @@ void EvTabs::setTabs(const QList<EvTab>& tabs, int index) {
             m_buttons.append(button);
         }
     }
+    const bool moved = index != m_index;
     m_tabs = tabs;
     m_index = index;
     for (int i = 0; i < m_buttons.size(); ++i) {
@@ -97,6 +169,23 @@ void EvTabs::setTabs(const QList<EvTab>& tabs, int index) {
         const QRect r(int(dir.atStart(dir.afterStart(row, x), w).left()), 0, int(w), height());
         m_buttons[i]->setGeometry(r);
         x += w + (m_dialog ? dp(8) : 0);
+    }
+    // The narrow bar slides to a new current tab; a new layout or width
+    // moves it at once (or moves the end of a slide under way).
+    if (m_index >= 0 && m_index < m_buttons.size()) {
+        const qreal target = QRectF(m_buttons[m_index]->geometry()).center().x();
+        if (!m_dialog && moved && m_barPlaced && isVisible()) {
+            m_slide->stop();
+            m_slide->setStartValue(m_barCentre);
+            m_slide->setEndValue(target);
+            m_slide->start();
+        } else if (m_slide->state() == QAbstractAnimation::Running && !m_dialog) {
+            m_slide->setEndValue(target);
+        } else {
+            m_slide->stop();
+            m_barCentre = target;
+        }
+        m_barPlaced = true;
     }
     update();
     for (auto* b : m_buttons)
@@ -157,12 +246,11 @@ void EvTabs::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     p.fillRect(QRectF(0, height() - dp(1), width(), dp(1)), ev::line);
     if (!m_dialog && m_index >= 0 && m_index < m_buttons.size()) {
-        const QRect slot = m_buttons[m_index]->geometry();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ev::primary);
-        p.drawRoundedRect(QRectF(slot.center().x() - dp(28), height() - dp(3), dp(56), dp(3)),
-                          dp(3), dp(3));
+        p.drawRoundedRect(QRectF(m_barCentre - dp(28), height() - dp(3), dp(56), dp(3)), dp(3),
+                          dp(3));
     }
 }
 
@@ -170,8 +258,16 @@ void EvTabs::paintEvent(QPaintEvent*) {
 
 EvSheet::EvSheet(const QString& title, QList<QWidget*> children, std::function<void()> onDismiss,
                  QWidget* parent)
-    : QWidget(parent), m_onDismiss(std::move(onDismiss)) {
+    : QWidget(parent),
+      m_onDismiss(std::move(onDismiss)),
+      m_riseAnimation(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("evSheet"));
+    m_riseAnimation->setDuration(kEvEntranceMs);
+    m_riseAnimation->setEasingCurve(evSettleCurve());
+    m_riseAnimation->setStartValue(0.0);
+    m_riseAnimation->setEndValue(1.0);
+    connect(m_riseAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setRise(v.toReal()); });
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("evSheetCard"));
     auto* layout = new QVBoxLayout(m_card);
@@ -201,6 +297,33 @@ void EvSheet::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void EvSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        setRise(0);
+        m_riseAnimation->start();
+    }
+}
+
+void EvSheet::setRise(qreal value) {
+    m_rise = value;
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect());
+    if (value >= 1.0) {
+        // In place the card is drawn directly: crisp text, live carets.
+        if (fade)
+            m_card->setGraphicsEffect(nullptr);
+    } else {
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(m_card);
+            m_card->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(std::clamp(value, 0.0, 1.0));
+    }
+    placeCard();
+    update();
+}
+
 void EvSheet::setDialog(bool dialog) {
     m_dialog = dialog;
     m_handle->setVisible(!dialog);
@@ -217,10 +340,11 @@ void EvSheet::placeCard() {
         std::min(maxH, m_card->layout()->heightForWidth(w) > 0 ? m_card->layout()->heightForWidth(w)
                                                                : m_card->sizeHint().height());
     m_card->setFixedHeight(std::max(h, dpi(120)));
+    const int rising = int(dp(40) * (1 - m_rise));
     if (m_dialog)
-        m_card->move((frame.width() - w) / 2, (frame.height() - m_card->height()) / 2);
+        m_card->move((frame.width() - w) / 2, (frame.height() - m_card->height()) / 2 + rising);
     else
-        m_card->move(0, frame.height() - m_card->height() + int(m_offset));
+        m_card->move(0, frame.height() - m_card->height() + int(m_offset) + rising);
 }
 
 void EvSheet::resizeEvent(QResizeEvent*) {
@@ -239,6 +363,7 @@ void EvSheet::paintEvent(QPaintEvent*) {
         const qreal r = dp(24);
         path.addRoundedRect(card.adjusted(0, 0, 0, r), r, r);
     }
+    p.setOpacity(std::clamp(m_rise, 0.0, 1.0));
     p.fillPath(path, Qt::white);
 }
 
@@ -498,6 +623,43 @@ QSize EvShell::dialogSize(QSize window) {
     return QSize(w, h);
 }
 
+EvEntrance EvShell::entranceAt(qreal t, bool dialog, qreal frameHeight) {
+    t = std::clamp(t, 0.0, 1.0);
+    EvEntrance out;
+    if (dialog) {
+        const qreal c = evSettleCurve().valueForProgress(t);
+        out.backdrop = t;
+        out.opacity = c;
+        out.scale = 0.98 + 0.02 * c;
+        out.lift = frameHeight * 0.02 * (1 - c);
+    } else {
+        const qreal e = evEaseCurve().valueForProgress(t);
+        out.backdrop = t;
+        out.opacity = e;
+        out.lift = 40 * (1 - e);
+    }
+    return out;
+}
+
+void EvShell::setEntrance(qreal t) {
+    m_entrance = t;
+    auto* effect = dynamic_cast<EvFrameEffect*>(m_frame->graphicsEffect());
+    if (t >= 1.0) {
+        if (effect) {
+            m_frame->setGraphicsEffect(nullptr);
+            relayout();
+        }
+    } else {
+        if (!effect) {
+            effect = new EvFrameEffect(m_frame);
+            m_frame->setGraphicsEffect(effect);
+            m_frame->clearMask();
+        }
+        effect->set(entranceAt(t, m_dialog, m_frame->height() / dp(1)), m_dialog ? dp(20) : 0);
+    }
+    update();
+}
+
 void EvShell::relayout() {
     const QSize logical(int(width() / dp(1)), int(height() / dp(1)));
     const bool dialog = ev::isDialogWidth(logical.width());
@@ -506,9 +668,12 @@ void EvShell::relayout() {
         const QSize real(dpi(s.width()), dpi(s.height()));
         m_frame->setGeometry(
             QRect(QPoint((width() - real.width()) / 2, (height() - real.height()) / 2), real));
-        QPainterPath path;
-        path.addRoundedRect(QRectF(m_frame->rect()), dp(20), dp(20));
-        m_frame->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        // While the frame moves its effect clips the corners.
+        if (!m_frame->graphicsEffect()) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(m_frame->rect()), dp(20), dp(20));
+            m_frame->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        }
     } else {
         m_frame->setGeometry(rect());
         m_frame->clearMask();
@@ -542,7 +707,9 @@ void EvShell::paintEvent(QPaintEvent*) {
     if (!m_dialog)
         return;
     QPainter p(this);
-    p.fillRect(rect(), ev::backdrop);
+    QColor backdrop = ev::backdrop;
+    backdrop.setAlphaF(backdrop.alphaF() * std::clamp(m_entrance, 0.0, 1.0));
+    p.fillRect(rect(), backdrop);
 }
 
 void EvShell::mousePressEvent(QMouseEvent* event) {
@@ -566,8 +733,18 @@ OverlayRoute* showEvPanel(QWidget* context, QWidget* page, std::function<void()>
     OverlayRouteOptions options;
     options.barrier = Qt::transparent;
     options.dismissible = false;
-    options.transition = OverlayTransition::none;
+    options.transition = OverlayTransition::page;
+    options.transitionMs = kEvEntranceMs;
     OverlayRoute* route = host->push(page, options, std::move(done));
+    // The frame moves with the route's time, in and out.
+    QList<EvShell*> shells = page->findChildren<EvShell*>();
+    if (auto* self = qobject_cast<EvShell*>(page))
+        shells.prepend(self);
+    for (EvShell* shell : shells) {
+        QObject::connect(route, &OverlayRoute::progressChanged, shell,
+                         [shell](qreal t) { shell->setEntrance(t); });
+        shell->setEntrance(route->progress());
+    }
     // Every closing request (Escape, a back key) is refused and handed to the
     // caller, which decides whether and how to close.
     // The answer comes from the event loop, never from inside the request.

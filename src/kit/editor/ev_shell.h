@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <any>
@@ -44,6 +45,9 @@ public:
     HoverButton* tab(int i) const {
         return i >= 0 && i < m_buttons.size() ? m_buttons[i] : nullptr;
     }
+    // The horizontal centre of the narrow layout's bar, where it is drawn
+    // now: it slides to a new current tab in 220 ms.
+    qreal indicatorCentre() const { return m_barCentre; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,9 @@ private:
     QList<HoverButton*> m_buttons;
     int m_index = 0;
     bool m_dialog = true;
+    qreal m_barCentre = 0;
+    bool m_barPlaced = false;
+    QVariantAnimation* m_slide;
 };
 
 // An overlay sheet over the whole frame: a scrim (a tap dismisses) and a card
@@ -69,6 +76,9 @@ public:
     void setDialog(bool dialog);
     // The card's current drag offset (narrow layout).
     qreal dragOffset() const { return m_offset; }
+    // The entrance: the card fades in and rises from 40 px below over 240 ms
+    // when the sheet first shows (1: in place). There is no exit.
+    qreal rise() const { return m_rise; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,9 +87,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape dismisses; no key goes on to the form the sheet covers.
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void placeCard();
+    void setRise(qreal value);
     QWidget* m_card;
     QWidget* m_handle;
     QWidget* m_title;
@@ -88,6 +100,18 @@ private:
     qreal m_offset = 0;
     std::optional<QPointF> m_dragFrom;
     qint64 m_dragStartMs = 0;
+    qreal m_rise = 1;
+    bool m_shown = false;
+    QVariantAnimation* m_riseAnimation;
+};
+
+// How the frame stands at its entrance's progress t (0 off, 1 in place).
+struct EvEntrance {
+    qreal backdrop = 1;  // the backdrop's opacity (wide layout)
+    qreal opacity = 1;   // the frame's opacity
+    qreal scale = 1;     // about the frame's centre
+    qreal lift = 0;      // logical pixels below its place
+    bool operator==(const EvEntrance&) const = default;
 };
 
 // The editor frame: header (title, subtitle, close), tabs, a scrolling body
@@ -125,6 +149,17 @@ public:
     // The dialog's size for a window size.
     static QSize dialogSize(QSize window);
 
+    // Follows the transition of the route that showEvPanel opened, forwards
+    // on the way in and backwards on the way out; shown elsewhere, the frame
+    // stays at 1 (in place, no entrance).
+    void setEntrance(qreal t);
+    qreal entrance() const { return m_entrance; }
+    // The frame's look at entrance t: wide, the backdrop fades with t and the
+    // dialog fades, grows from 0.98 and rises 2 % of its height on a
+    // decelerating curve; narrow, the page fades and rises 40 px on the
+    // standard ease.
+    static EvEntrance entranceAt(qreal t, bool dialog, qreal frameHeight);
+
 signals:
     void dialogChanged(bool dialog);
 
@@ -153,6 +188,7 @@ private:
     QWidget* m_toast;
     TextBlock* m_toastText;
     bool m_dialog = true;
+    qreal m_entrance = 1;
 };
 
 // Lays `page` (holding an EvShell) over the window of `context` in a route

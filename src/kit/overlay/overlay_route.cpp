@@ -19,8 +19,6 @@ namespace velora {
 
 namespace {
 
-constexpr int kTransitionMs = 200;
-
 // Draws the page faded, lowered and shrunk by the transition's progress v:
 // opacity v, 3.5 % of the page's height below its place at 0, scale 0.985 at
 // 0, about the page's centre.
@@ -68,15 +66,22 @@ bool isFocusable(const QWidget* w, const QWidget* root) {
 }  // namespace
 
 OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done, OverlayHost* host)
-    : QWidget(host), m_options(std::move(options)), m_done(std::move(done)), m_host(host) {
+    : QWidget(host),
+      m_options(std::move(options)),
+      m_done(std::move(done)),
+      m_host(host),
+      // A child, so that a screen's settle sees the route still moving.
+      m_transition(this) {
     setObjectName(QStringLiteral("overlayRoute"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(m_options.barrierLabel);
     setGeometry(host->rect());
     m_transition.setStartValue(0.0);
     m_transition.setEndValue(1.0);
-    m_transition.setDuration(kTransitionMs);
-    m_transition.setEasingCurve(routeCurve());
+    m_transition.setDuration(std::max(1, m_options.transitionMs));
+    if (m_options.transition == OverlayTransition::modal) {
+        m_transition.setEasingCurve(routeCurve());
+    }
     connect(&m_transition, &QVariantAnimation::valueChanged, this, [this] { applyProgress(); });
     connect(&m_transition, &QVariantAnimation::finished, this, [this] {
         if (m_closing) {
@@ -85,10 +90,10 @@ OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done
             applyProgress();
         }
     });
-    if (m_options.transition == OverlayTransition::modal) {
+    if (m_options.transition != OverlayTransition::none) {
         m_transition.start();
     } else {
-        m_transition.setCurrentTime(kTransitionMs);
+        m_transition.setCurrentTime(m_transition.duration());
     }
     setPage(page);
 }
@@ -160,6 +165,7 @@ void OverlayRoute::applyProgress() {
         }
     }
     update();
+    emit progressChanged(v);
 }
 
 void OverlayRoute::addCloseGuard(QObject* owner, std::function<bool()> mayClose) {
@@ -198,7 +204,7 @@ void OverlayRoute::finish(std::any result) {
     }
     emit closing();
     deliver(std::move(result));
-    if (m_options.transition == OverlayTransition::modal && isVisible()) {
+    if (m_options.transition != OverlayTransition::none && isVisible()) {
         const int at = m_transition.state() == QAbstractAnimation::Running
                            ? m_transition.currentTime()
                            : m_transition.duration();

@@ -23,6 +23,10 @@ enum class OverlayTransition {
     // 200 ms each way on the cubic (0.2, 0.8, 0.3, 1.0): the page fades in,
     // rises from 3.5 % of its height below its place and grows from 0.985.
     modal,
+    // The route only keeps time, linearly over `transitionMs` each way, and
+    // fades its barrier with it; the page moves itself from progressChanged()
+    // (a popup that grows from its anchor, the editor frame).
+    page,
 };
 
 struct OverlayRouteOptions {
@@ -32,6 +36,8 @@ struct OverlayRouteOptions {
     bool dismissible = true;
     QString barrierLabel = QStringLiteral("إغلاق");
     OverlayTransition transition = OverlayTransition::modal;
+    // The length of the transition each way.
+    int transitionMs = 200;
 };
 
 // One entry of an OverlayHost's stack: a barrier over the whole window and
@@ -102,6 +108,9 @@ public:
     static OverlayRoute* of(const QWidget* widget);
 
 signals:
+    // The transition moved (to `progress`, 0 off to 1 in place); also sent
+    // once when it starts backwards.
+    void progressChanged(qreal progress);
     // A closing request was refused by a guard.
     void closeRefused();
     // Closing has started (the result is on its way).

@@ -137,6 +137,27 @@ public:
     }
 
     QWidget* panel() const { return m_panel; }
+
+    // Follows the route's transition t (0 off, 1 in place): the page, panel
+    // and shadows together, fades with t and grows from 0.94 about the
+    // panel's edge next to the anchor; at rest it is drawn directly.
+    void setTransition(qreal t, bool closing) {
+        auto* effect = dynamic_cast<picker_detail::PopEffect*>(graphicsEffect());
+        if (t >= 1.0 && !closing) {
+            if (effect) {
+                setGraphicsEffect(nullptr);
+            }
+            return;
+        }
+        if (!effect) {
+            const QRectF box = m_panel->geometry();
+            effect = new picker_detail::PopEffect(
+                this, m_below ? QPointF(box.center().x(), box.top())
+                              : QPointF(box.center().x(), box.bottom()));
+            setGraphicsEffect(effect);
+        }
+        effect->setProgress(t);
+    }
     QVBoxLayout* panelLayout() const { return static_cast<QVBoxLayout*>(m_panel->layout()); }
     bool below() const { return m_below; }
 
@@ -168,13 +189,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = m_panel->geometry();
-        if (!m_panel->graphicsEffect()) {
-            paintShadows(
-                p, box, dp(18),
-                {BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaStrong), QPointF(0, 16), 40,
-                           0},
-                 BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 2), 6, 0}});
-        }
+        paintShadows(
+            p, box, dp(18),
+            {BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaStrong), QPointF(0, 16), 40, 0},
+             BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 2), 6, 0}});
         paintRoundedBox(p, box, dp(18), T::white, T::line);
     }
 
@@ -598,7 +616,8 @@ OverlayRoute* openPicker(QWidget* context, QRect anchor, int width, int height,
     OverlayRouteOptions options;
     options.barrier = kBarrier;
     options.barrierLabel = QStringLiteral("إغلاق");
-    options.transition = OverlayTransition::none;
+    options.transition = OverlayTransition::page;
+    options.transitionMs = date_picker::kTransitionMs;
     auto* route = host->push(nullptr, options, std::move(done));
     auto* page = new PickerPage(anchor, width, height);
     auto* content = new PickerContent(page);
@@ -612,9 +631,10 @@ OverlayRoute* openPicker(QWidget* context, QRect anchor, int width, int height,
     page->setGeometry(route->rect());
     content->rebuild();
     route->setPage(page);
-    const QRectF panel = page->panel()->geometry();
-    picker_detail::popIn(page->panel(), page->below() ? QPointF(panel.width() / 2, 0)
-                                                      : QPointF(panel.width() / 2, panel.height()));
+    // In and out with the route's own time, the same way both ways.
+    QObject::connect(route, &OverlayRoute::progressChanged, page,
+                     [page, route](qreal t) { page->setTransition(t, route->isClosing()); });
+    page->setTransition(route->progress(), route->isClosing());
     return route;
 }
 

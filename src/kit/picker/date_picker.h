@@ -72,6 +72,8 @@ inline constexpr int kDayWidth = 316;
 inline constexpr int kDayHeight = 386;
 inline constexpr int kMonthWidth = 300;
 inline constexpr int kMonthHeight = 340;
+// The popups open and close over this long each way.
+inline constexpr int kTransitionMs = 150;
 
 struct Placement {
     QRect rect;  // left, top, used width, route height

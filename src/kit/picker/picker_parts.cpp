@@ -54,11 +54,15 @@ void PopEffect::setProgress(qreal t) {
     update();
 }
 
+qreal PopEffect::scaleAt(qreal t) const {
+    static const QEasingCurve back(QEasingCurve::OutBack);
+    return m_from + (1 - m_from) * back.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
 void PopEffect::draw(QPainter* painter) {
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
-    static const QEasingCurve back(QEasingCurve::OutBack);
-    const qreal s = m_from + (1 - m_from) * back.valueForProgress(m_t);
+    const qreal s = scaleAt(m_t);
     painter->save();
     painter->setOpacity(painter->opacity() * std::clamp(m_t, 0.0, 1.0));
     painter->translate(m_origin);
@@ -66,24 +70,6 @@ void PopEffect::draw(QPainter* painter) {
     painter->translate(-m_origin);
     painter->drawPixmap(offset, pixmap);
     painter->restore();
-}
-
-void popIn(QWidget* widget, QPointF origin) {
-    auto* effect = new PopEffect(widget, origin);
-    widget->setGraphicsEffect(effect);
-    auto* tween = new QVariantAnimation(widget);
-    tween->setDuration(150);
-    tween->setStartValue(0.0);
-    tween->setEndValue(1.0);
-    QPointer<QWidget> alive(widget);
-    QObject::connect(tween, &QVariantAnimation::valueChanged, widget,
-                     [effect](const QVariant& v) { effect->setProgress(v.toReal()); });
-    QObject::connect(tween, &QVariantAnimation::finished, widget, [alive] {
-        if (alive) {
-            alive->setGraphicsEffect(nullptr);
-        }
-    });
-    tween->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace velora::picker_detail

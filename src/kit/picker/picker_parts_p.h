@@ -27,12 +27,16 @@ void paintFitted(QPainter& p, const QString& text, const TextStyle& style, const
 HoverButton* paintedButton(QWidget* parent, const QString& name, std::function<void()> onTap,
                            HoverButton::Painter paint, int height, int width = 0);
 
-// Entering popups fade in and grow from `from` to full size about `origin`
-// (a point of the widget, logical), on an ease-out-back curve.
+// Popups fade in with their progress and grow from `from` to full size about
+// `origin` (a point of the widget, logical) on an ease-out-back curve; leaving,
+// the same backwards.
 class PopEffect : public QGraphicsEffect {
 public:
     PopEffect(QObject* parent, QPointF origin, qreal from = 0.94);
     void setProgress(qreal t);
+    qreal progress() const { return m_t; }
+    // The scale drawn at progress t.
+    qreal scaleAt(qreal t) const;
 
 protected:
     void draw(QPainter* painter) override;
@@ -42,9 +46,5 @@ private:
     qreal m_from;
     qreal m_t = 0;
 };
-
-// Starts a 150 ms pop of `widget`; the effect goes away at the end so the
-// widget is drawn directly at rest.
-void popIn(QWidget* widget, QPointF origin);
 
 }  // namespace velora::picker_detail

@@ -12,11 +12,11 @@
 #include "kit/auth/auth_button.h"
 #include "kit/auth/auth_field.h"
 #include "root_fixture.h"
+#include "support/screen_fixture.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,13 +29,15 @@ namespace {
 
 using root_test::await;
 
-void save(QWidget& widget, const QString& name) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/root");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
-}
-
-using StartupScreens = root_test::RootTest;
+// The pictures are taken once the screens have come to rest (kit animations
+// end on the next turn of the event loop).
+class StartupScreens : public root_test::RootTest {
+protected:
+    static void save(QWidget& widget, const QString& name) {
+        testing::saveScreen(&widget, QStringLiteral("root"), name);
+    }
+    kit_motion::InstantScope m_motion;
+};
 
 // The real start-up path after the application object: logging, the log file
 // in the (temporary) application-support folder, the key, a new database and
@@ -130,12 +132,7 @@ TEST_F(StartupScreens, ADamagedLogStopsStartUpUntilTheOwnerGoesOn) {
     EXPECT_TRUE(supportText.contains(kept[0]));
     screen->resize(900, 860);
     screen->show();
-    // The buttons' fade-in (150 ms) settles before the picture.
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 400) {
-        QCoreApplication::processEvents();
-    }
+    // The buttons' fade-in (150 ms) ends before the picture.
     save(*screen, QStringLiteral("startup-error-damaged-log.png"));
 
     // Going on takes the typed word; a wrong one leaves the button off.

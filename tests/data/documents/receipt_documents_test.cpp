@@ -26,9 +26,11 @@ ReceiptLine line(QString name, std::int64_t qty, std::int64_t price,
     l.productName = std::move(name);
     l.quantity = qty;
     l.unitPriceIqd = price;
-    l.lineTotalIqd = qty * price;
     l.unitFactor = factor;
     l.unitName = std::move(unit);
+    // The price is the price of the unit the line counts in, so the total
+    // is what the printed "count × price" makes.
+    l.lineTotalIqd = l.unitCount() * price;
     return l;
 }
 
@@ -39,7 +41,7 @@ ReceiptData sale() {
     d.occurredAt = kAt;
     d.cashierName = QStringLiteral("سارة");
     d.terminalCode = QStringLiteral("T1");
-    d.lines = {line(QStringLiteral("Paracetamol 500mg"), 20, 600, 10, QStringLiteral("علبة"))};
+    d.lines = {line(QStringLiteral("Paracetamol 500mg"), 20, 6000, 10, QStringLiteral("علبة"))};
     d.subtotalIqd = d.totalIqd = d.paidIqd = 12000;
     d.tenders = {{QStringLiteral("نقداً"), 12000}};
     return d;
@@ -242,7 +244,7 @@ TEST(ReceiptDocTest, Pictures) {
     d.partyName = QStringLiteral("أحمد علي");
     d.isReprint = true;
     ReceiptLine a =
-        line(QStringLiteral("Paracetamol 500mg Tab"), 20, 600, 10, QStringLiteral("علبة"));
+        line(QStringLiteral("Paracetamol 500mg Tab"), 20, 6000, 10, QStringLiteral("علبة"));
     a.batchNumber = QStringLiteral("\u2068A17\u2069، \u2068B02\u2069");
     ReceiptLine b =
         line(QStringLiteral("شراب السعال للأطفال"), 15, 400, 10, QStringLiteral("علبة"));

@@ -147,7 +147,7 @@ TEST_F(ExportingTest, ThePdfButtonRunsOneExportAndTellsHowItWent) {
     button->move(40, 40);
     button->resize(button->sizeHint());
     button->show();
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(button->tip(), "حفظ نسخة PDF");
     snapshot(w, QStringLiteral("export-pdf-button.png"));
 
@@ -156,7 +156,7 @@ TEST_F(ExportingTest, ThePdfButtonRunsOneExportAndTellsHowItWent) {
     QTest::keyClick(button, Qt::Key_Space);  // while busy: nothing
     settleUntil([&] { return pending.started > 0; });
     EXPECT_TRUE(button->isBusy());
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(pending.started, 1);
 
     pending.answer =

@@ -27,15 +27,7 @@
 namespace velora {
 namespace {
 
-// Types text key by key, Arabic letters and digits included.
-void typeText(QWidget* target, const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(target, &release);
-    }
-}
+using testing::typeInto;
 
 class HardwareSettingsCardTest : public testing::PrintingFixture {
 protected:
@@ -52,7 +44,7 @@ protected:
         layout->addStretch();
         w->setCentralWidget(page);
         settleUntil([&] { return m_container->read(printerConfigProvider).hasValue(); });
-        QCoreApplication::processEvents();
+        settle();
         return c;
     }
     template <class W = HoverButton>
@@ -99,7 +91,7 @@ TEST_F(HardwareSettingsCardTest, KindChipsKeepTheTargetAndTheFieldFollowsTheStor
     // become Western ones while typing.
     c->targetEdit()->setFocus();
     c->targetEdit()->selectAll();
-    typeText(c->targetEdit(), QStringLiteral("receipt-٢.bin "));
+    typeInto(c->targetEdit(), QStringLiteral("receipt-٢.bin "));
     EXPECT_EQ(c->targetEdit()->text(), QStringLiteral("receipt-2.bin "));
     QTest::keyClick(c->targetEdit(), Qt::Key_Return);
     until([](const PrinterConfig& v) { return v.target == QStringLiteral("receipt-2.bin "); });
@@ -107,7 +99,7 @@ TEST_F(HardwareSettingsCardTest, KindChipsKeepTheTargetAndTheFieldFollowsTheStor
 
     // A press outside the field commits what it holds, and the change that
     // press makes keeps it.
-    typeText(c->targetEdit(), QStringLiteral("xyz"));
+    typeInto(c->targetEdit(), QStringLiteral("xyz"));
     ASSERT_TRUE(c->targetEdit()->hasFocus()) << QApplication::focusWidget();
     press(QStringLiteral("hardwarePaper-58mm"));
     until([](const PrinterConfig& v) { return v.paper.dots == 384; });
@@ -116,7 +108,7 @@ TEST_F(HardwareSettingsCardTest, KindChipsKeepTheTargetAndTheFieldFollowsTheStor
     // Text never committed is not stored, and the stored value comes back
     // with the next redraw.
     c->targetEdit()->clearFocus();
-    typeText(c->targetEdit(), QStringLiteral("-lost"));
+    typeInto(c->targetEdit(), QStringLiteral("-lost"));
     PrinterConfig::Changes noCut;
     noCut.cut = false;
     saveAndWait(stored().copyWith(noCut));
@@ -144,7 +136,7 @@ TEST_F(HardwareSettingsCardTest, TheTestPagePrintsWhatTheCardShows) {
 
     c->targetEdit()->setFocus();
     c->targetEdit()->selectAll();
-    typeText(c->targetEdit(), QStringLiteral("test-page.bin"));
+    typeInto(c->targetEdit(), QStringLiteral("test-page.bin"));
     auto* button = part<PrintButton>(QStringLiteral("hardwareTestPage"));
     for (int i = 0; i < 40 && !button->hasFocus(); ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -192,7 +184,7 @@ TEST_F(HardwareSettingsCardTest, QueueChipsAndSwitches) {
     EXPECT_TRUE(stored().kickDrawerOnCash);
     // The selected chip saves again when pressed.
     press(QStringLiteral("hardwareKind-windows"));
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(stored().kind, PrinterKind::windows);
     snapshot(m_window.get(), QStringLiteral("hardware-card-windows.png"));
 }

@@ -44,7 +44,7 @@ protected:
         b->move(40, 40);
         b->resize(b->sizeHint());
         b->show();
-        QCoreApplication::processEvents();
+        settle();
         return b;
     }
     FloatingMessage* message() { return FloatingMessenger::of(m_window.get())->current(); }
@@ -68,7 +68,7 @@ TEST_F(PrintButtonTest, ASecondPressWhileBusyStartsNothing) {
     m_clock.advance(1799);
     EXPECT_NE(message(), nullptr);
     m_clock.advance(1);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(message(), nullptr);
 }
 
@@ -131,19 +131,19 @@ TEST_F(PrintButtonTest, MessagesReplaceEachOtherAndOnesWithAnActionStay) {
     second.actionLabel = QStringLiteral("فتح المجلد");
     second.action = [&acted] { acted += 1; };
     QPointer<FloatingMessage> b = messenger->show(second);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(a.isNull() || !a->isVisible());
     EXPECT_EQ(messenger->current(), b.data());
     EXPECT_EQ(b->width(), 360);
     snapshot(m_window.get(), QStringLiteral("floating-message-action.png"));
     m_clock.advance(60000);
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_FALSE(b.isNull());
     EXPECT_TRUE(b->isVisible());
     auto* act = b->findChild<HoverButton*>(QStringLiteral("floatingMessageAction"));
     ASSERT_NE(act, nullptr);
     QTest::mouseClick(act, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(acted, 1);
     EXPECT_EQ(messenger->current(), nullptr);
 

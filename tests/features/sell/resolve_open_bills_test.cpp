@@ -13,7 +13,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "support/print_to.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -26,13 +26,15 @@
 namespace velora {
 namespace {
 
-class ResolveOpenBills : public ::testing::Test {
+// A ground of its own (a container with no store); the dialog comes and goes
+// on the next turn of the event loop.
+class ResolveOpenBills : public testing::InstantMotionTest {
 protected:
     ResolveOpenBills() {
         window.setCentralWidget(new QWidget);
         window.resize(1280, 800);
         window.show();
-        QCoreApplication::processEvents();
+        testing::drainEvents();
         CartLine line;
         line.productId = "p1";
         line.productName = QStringLiteral("بنادول");
@@ -55,11 +57,8 @@ protected:
             *out = co_await std::move(question);
         }(window.centralWidget(), &container, &answer);
         runUnawaited(std::move(asking));
-        QCoreApplication::processEvents();
-        OverlayRoute* route = OverlayHost::find(&window)->top();
-        ASSERT_NE(route, nullptr);
-        route->settle();
-        QCoreApplication::processEvents();
+        testing::settleScreen(&window);
+        ASSERT_NE(OverlayHost::find(&window)->top(), nullptr);
     }
 
     QMainWindow window;

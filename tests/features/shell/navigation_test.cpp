@@ -13,7 +13,6 @@
 #include "support/screen_fixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
 #include <QTest>
 
@@ -26,10 +25,8 @@ namespace {
 
 using D = Destination;
 
-void drain() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using testing::saveScreen;
+using testing::settleScreen;
 
 const CartLine kPanadol{"p1", QStringLiteral("بنادول"), 1500, 2};
 const CartLine kVitamin{"p2", QStringLiteral("فيتامين"), 12000, 1};
@@ -106,16 +103,14 @@ protected:
     // Starts goHome; returns the dialog it opened, if any.
     PosModal* startGoHome() {
         m_task.emplace(goHome(&m_window, &m_container));
-        drain();
+        settleScreen(&m_window);
         return m_window.findChild<PosModal*>(QStringLiteral("leaveToHome"));
     }
     // Waits out the exit transition and the rest of goHome.
     void finish() {
-        drain();
-        velora::testing::waitUntil([&] {
-            return velora::testing::animationsAtRest(&m_window) && (!m_task || m_task->isReady());
-        });
-        drain();
+        settleScreen(&m_window);
+        velora::testing::waitUntil([&] { return !m_task || m_task->isReady(); });
+        settleScreen(&m_window);
     }
 
     kit_motion::InstantScope m_motion;
@@ -170,13 +165,14 @@ TEST_F(GoHomeTest, AnUnfinishedBillAsksAndStaysUnlessConfirmed) {
 }
 
 TEST(PageDenied, NamesThePageAndTheMissingPermission) {
+    kit_motion::InstantScope motion;
     QWidget window;
     window.resize(1100, 620);
     auto* page = new PageDenied(D::profits, Permission::viewLedger, &window);
     page->resize(window.size());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    drain();
+    settleScreen(&window);
     auto text = [&](const char* name) {
         auto* block = page->findChild<TextBlock*>(QString::fromLatin1(name));
         return block ? block->text() : QString();
@@ -190,13 +186,10 @@ TEST(PageDenied, NamesThePageAndTheMissingPermission) {
     ASSERT_NE(column, nullptr);
     EXPECT_LE(column->width(), 420);
 
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/shell");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().toImage().save(dir + "/page-denied.png"));
+    saveScreen(&window, QStringLiteral("shell"), QStringLiteral("page-denied.png"));
     window.resize(420, 760);
     page->resize(window.size());
-    drain();
-    EXPECT_TRUE(window.grab().toImage().save(dir + "/page-denied-phone.png"));
+    saveScreen(&window, QStringLiteral("shell"), QStringLiteral("page-denied-phone.png"));
 }
 
 }  // namespace

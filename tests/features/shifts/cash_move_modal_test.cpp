@@ -30,10 +30,6 @@ protected:
         settleUntil([&] { return m_route->isVisible(); }, 2000);
         settleUntil([&] { return afterText() == QStringLiteral("100,000"); });
     }
-    template <class W = QWidget>
-    W* part(const char* name) {
-        return m_window->findChild<W*>(QString::fromLatin1(name));
-    }
     ModalTextField* amount() { return part<ModalTextField>("cashMoveAmount"); }
     PosModalButton* book() { return part<PosModalButton>("cashMoveBook"); }
     QString afterText() {
@@ -52,10 +48,7 @@ protected:
 
     // The window as it is drawn at rest, cut to `w`.
     QImage drawn(QWidget* w) {
-        if (m_route) {
-            m_route->settle();
-        }
-        QCoreApplication::processEvents();
+        settle();
         const QImage whole = m_window->grab().toImage();
         return whole.copy(QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size()));
     }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ink_rows.h"
+#include "support/screen_fixture.h"
 
 #include "kit/auth/auth_button.h"
 #include "kit/auth/auth_canonical_phone.h"
@@ -28,18 +29,11 @@
 namespace velora {
 namespace {
 
-void pump() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
-}
+using testing::settleScreen;
 
 void type(QWidget* target, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-    }
-    pump();
+    testing::typeInto(target, text);
+    testing::drainEvents(5);
 }
 
 TEST(AuthScaffold, TiersAndTheTwoPaneBoundary) {
@@ -66,7 +60,7 @@ TEST(AuthScaffold, TiersAndTheTwoPaneBoundary) {
     }
 }
 
-class ScaffoldTest : public ::testing::Test {
+class ScaffoldTest : public testing::InstantMotionTest {
 protected:
     void build(bool withPreview) {
         AuthScaffold::Options options;
@@ -98,7 +92,7 @@ protected:
         m_scaffold->resize(1000, 700);
         m_scaffold->show();
         QApplication::setActiveWindow(m_scaffold.get());
-        pump();
+        testing::drainEvents(5);
     }
 
     std::unique_ptr<AuthScaffold> m_scaffold;
@@ -123,7 +117,7 @@ TEST_F(ScaffoldTest, ASwitchKeepsTheTextTheCaretTheSelectionAndTheFocus) {
              {{979, 700}, false}, {{1000, 700}, true}, {{1000, 599}, false}, {{1366, 768}, true}}) {
         SCOPED_TRACE(step.size.width());
         m_scaffold->resize(step.size);
-        pump();
+        testing::drainEvents(5);
         EXPECT_EQ(m_scaffold->showsTwoPanes(), step.two);
         EXPECT_EQ(m_field->text(), QStringLiteral("07701234567"));
         EXPECT_EQ(QApplication::focusWidget(), m_field->edit());
@@ -139,7 +133,7 @@ TEST_F(ScaffoldTest, ASwitchKeepsTheTextTheCaretTheSelectionAndTheFocus) {
 
     m_field->edit()->setSelection(2, 5);
     m_scaffold->resize(979, 700);
-    pump();
+    testing::drainEvents(5);
     EXPECT_EQ(m_field->edit()->selectedText(), QStringLiteral("70123"));
 }
 
@@ -154,7 +148,7 @@ TEST_F(ScaffoldTest, WithoutAPreviewItIsAlwaysOneCardAndTheTiersSizeTheFields) {
              {{1366, 900}, 46, true}, {{1000, 700}, 42, true}, {{1000, 620}, 42, false}}) {
         SCOPED_TRACE(row.size.height());
         m_scaffold->resize(row.size);
-        pump();
+        testing::drainEvents(5);
         EXPECT_FALSE(m_scaffold->showsTwoPanes());
         EXPECT_EQ(m_field->boxHeight(), row.fieldHeight);
         auto* brand = m_scaffold->findChild<QWidget*>(QStringLiteral("authOneCard"))
@@ -170,12 +164,13 @@ TEST_F(ScaffoldTest, WithoutAPreviewItIsAlwaysOneCardAndTheTiersSizeTheFields) {
 // A part the current layout leaves out (the side preview beside one card) is
 // the frame's all the same, and goes with it.
 TEST(AuthScaffold, OwnsThePartsItLeavesOut) {
+    kit_motion::InstantScope motion;
     auto scaffold = std::make_unique<AuthScaffold>(AuthScaffold::Options{});
     QPointer<QWidget> preview = new QLabel(QStringLiteral("رقم الدخول"));
     scaffold->setSidePreview(preview);
     scaffold->resize(390, 844);
     scaffold->show();
-    pump();
+    testing::drainEvents(5);
     EXPECT_FALSE(scaffold->showsTwoPanes());
     ASSERT_TRUE(preview);
     EXPECT_FALSE(preview->isVisible());
@@ -185,6 +180,7 @@ TEST(AuthScaffold, OwnsThePartsItLeavesOut) {
 }
 
 TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
+    kit_motion::InstantScope motion;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     AuthField::Options h;
@@ -199,23 +195,23 @@ TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
     column->addWidget(code);
     window.show();
     QApplication::setActiveWindow(&window);
-    pump();
+    testing::drainEvents(5);
 
     hidden->edit()->setFocus();
-    pump();
+    testing::drainEvents(5);
     type(hidden->edit(), QStringLiteral("١٢٣۴"));
     EXPECT_EQ(hidden->text(), QStringLiteral("1234"));
-    hidden->settle();
+    settleScreen(hidden);
     EXPECT_EQ(hidden->boxBorder(), T::brand);
     EXPECT_EQ(hidden->boxFill(), T::white);
     EXPECT_EQ(hidden->haloOpacity(), 1.0);
     hidden->setError(true);
-    hidden->settle();
+    settleScreen(hidden);
     EXPECT_EQ(hidden->boxBorder(), T::orange);
     EXPECT_EQ(hidden->haloOpacity(), 0.0);
 
     code->edit()->setFocus();
-    pump();
+    testing::drainEvents(5);
     type(code->edit(), QStringLiteral("ab٣defgh"));
     EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH"));
     QSignalSpy heard(code, &AuthField::textChanged);
@@ -223,7 +219,7 @@ TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
     EXPECT_EQ(code->text(), QStringLiteral("AB3DEFGH")) << "a ninth character is refused";
     EXPECT_EQ(heard.count(), 0) << "the refused key is no change of the text";
     code->edit()->backspace();
-    pump();
+    testing::drainEvents(5);
     ASSERT_FALSE(heard.isEmpty());
     EXPECT_EQ(heard.last().at(0).toString(), QStringLiteral("AB3DEFG"));
     heard.clear();
@@ -233,7 +229,7 @@ TEST(AuthField, DigitsTurnWesternAndTheErrorBorderHoldsWhileFocused) {
     ASSERT_EQ(heard.count(), 2);
     EXPECT_EQ(heard.at(0).at(0).toString(), QStringLiteral("X"));
     EXPECT_EQ(heard.at(1).at(0).toString(), QStringLiteral("X4"));
-    hidden->settle();
+    settleScreen(hidden);
     EXPECT_EQ(hidden->boxBorder(), T::orange);
     EXPECT_EQ(hidden->boxFill(), T::page);
 }
@@ -278,7 +274,7 @@ TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
 // The row of a field's picture that holds the most ink, once the field has
 // settled its look.
 int inkiestRow(AuthField& field) {
-    field.settle();
+    settleScreen(&field);
     return testing::inkiestRow(field, *field.edit());
 }
 
@@ -286,6 +282,7 @@ int inkiestRow(AuthField& field) {
 // first family's ascent; the field keeps its baseline whatever the text, so
 // Arabic stands where the placeholder and the kashida stand.
 TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
+    kit_motion::InstantScope motion;
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     AuthField::Options o;
@@ -296,11 +293,11 @@ TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
     column->addWidget(other);
     window.resize(420, 200);
     window.show();
-    pump();
+    testing::drainEvents(5);
     QLineEdit* edit = field->edit();
     // The kashida is drawn on the baseline.
     field->setText(QStringLiteral("ـــــــــــــــ صيدلية"));
-    pump();
+    testing::drainEvents(5);
     const QFontMetrics fm = edit->fontMetrics();
     ASSERT_GT(fm.boundingRect(field->text()).height(), fm.height()) << "Arabic outgrows the font";
     // Where QLineEdit centres a line of the first family (Latin, the
@@ -313,7 +310,7 @@ TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
         } else {
             other->edit()->setFocus();
         }
-        pump();
+        testing::drainEvents(5);
         const int row = inkiestRow(*field);
         EXPECT_LE(row, baseline);
         EXPECT_GE(row, baseline - 3);
@@ -324,6 +321,7 @@ TEST(AuthField, ArabicStandsOnTheBaselineOfTheFirstFamily) {
 // The content of a scroll area is given background filling by setWidget; the
 // page's glow must show through it, whatever the window colour.
 TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
+    kit_motion::InstantScope motion;
     AuthScaffold::Options options;
     options.title = QStringLiteral("تسجيل الدخول");
     options.brandTitle = QStringLiteral("نظام الصيدلية");
@@ -337,7 +335,8 @@ TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
         page->setPalette(red);
         page->resize(1000, 700);
         page->show();
-        pump();
+        testing::drainEvents(5);
+        settleScreen(page);
         const QImage image = page->grab().toImage();
         // Above the card, at the top centre: the glow over #F6F8FA.
         const QColor top = image.pixelColor(image.width() / 2, 4);
@@ -351,6 +350,7 @@ TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
 }
 
 TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
+    kit_motion::InstantScope motion;
     struct Row {
         AuthGateTone tone;
         QColor fill;
@@ -380,7 +380,7 @@ TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
         SCOPED_TRACE(row.size.width());
         page.resize(row.size);
         page.show();
-        pump();
+        testing::drainEvents(5);
         GateCard* card = page.card();
         EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("gateCardTile"))->width(), row.tile);
         const QRectF drawn = card->cardRect();
@@ -405,7 +405,7 @@ TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
     options.primary = new AuthButton(QStringLiteral("فتح وردية"), [&] { ++runs; });
     GateCard card(std::move(options));
     card.show();
-    pump();
+    testing::drainEvents(5);
     auto* button = card.findChild<AuthButton*>();
     ASSERT_TRUE(button);
     EXPECT_LE(button->width(), GateCard::kButtonWidth);

@@ -24,11 +24,17 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
 #include "modal_test_support.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
 
 using modal_test::drain;
+
+// The dialogs come and go on the next turn of the event loop.
+class Dialog : public testing::InstantMotionTest {};
+class Confirm : public testing::InstantMotionTest {};
+class ModalButton : public testing::InstantMotionTest {};
 
 // A press and release at a point of the window, delivered to the part that
 // lies there, as the platform does.
@@ -84,11 +90,11 @@ ModalBuilder formBuilder(Form& f) {
 OverlayRoute* openForm(QWidget* window, Form& f) {
     f.route = showPosModal<QString>(window, formBuilder(f),
                                     [&f](std::optional<QString> v) { f.result = v; });
-    modal_test::settle(f.route);
+    testing::settleScreen(window);
     return f.route;
 }
 
-TEST(Dialog, SaveHandsBackTheTypedValueByCallback) {
+TEST_F(Dialog, SaveHandsBackTheTypedValueByCallback) {
     auto window = modal_test::window(1280, 800);
     Form f;
     openForm(window.get(), f);
@@ -105,7 +111,7 @@ TEST(Dialog, SaveHandsBackTheTypedValueByCallback) {
     EXPECT_TRUE(OverlayHost::find(window.get())->routes().isEmpty());
 }
 
-TEST(Dialog, EnterRunsOnSubmittedWithTheText) {
+TEST_F(Dialog, EnterRunsOnSubmittedWithTheText) {
     auto window = modal_test::window(1280, 800);
     Form f;
     openForm(window.get(), f);
@@ -115,7 +121,7 @@ TEST(Dialog, EnterRunsOnSubmittedWithTheText) {
     EXPECT_TRUE(f.route && !f.route->isClosing()) << "Enter alone does not close the dialog";
 }
 
-TEST(Dialog, TabFollowsTheVisualOrderRightToLeftAndStaysInside) {
+TEST_F(Dialog, TabFollowsTheVisualOrderRightToLeftAndStaysInside) {
     auto window = modal_test::window(1280, 800);
     auto* below = new QLineEdit(window->centralWidget());
     below->setObjectName(QStringLiteral("belowEdit"));
@@ -140,7 +146,7 @@ TEST(Dialog, TabFollowsTheVisualOrderRightToLeftAndStaysInside) {
 
 enum class Way { esc, barrier, closeButton };
 
-class DismissTest : public ::testing::TestWithParam<Way> {
+class DismissTest : public testing::InstantMotionTest, public ::testing::WithParamInterface<Way> {
 protected:
     void request(QMainWindow* window, Form& f) {
         switch (GetParam()) {
@@ -192,7 +198,7 @@ TEST_P(DismissTest, ARefusalKeepsTheDialogAndItsText) {
 INSTANTIATE_TEST_SUITE_P(Ways, DismissTest,
                          ::testing::Values(Way::esc, Way::barrier, Way::closeButton));
 
-TEST(Dialog, APressOnTheCardIsNotABarrierTap) {
+TEST_F(Dialog, APressOnTheCardIsNotABarrierTap) {
     auto window = modal_test::window(1280, 800);
     Form f;
     openForm(window.get(), f);
@@ -203,7 +209,7 @@ TEST(Dialog, APressOnTheCardIsNotABarrierTap) {
     EXPECT_FALSE(f.result.has_value());
 }
 
-TEST(Dialog, FormFollowsTheWindowWidth) {
+TEST_F(Dialog, FormFollowsTheWindowWidth) {
     struct Case {
         int width;
         bool sheet;
@@ -230,7 +236,7 @@ TEST(Dialog, FormFollowsTheWindowWidth) {
     }
 }
 
-TEST(Dialog, ATallBodyScrollsBetweenFixedHeaderAndFooter) {
+TEST_F(Dialog, ATallBodyScrollsBetweenFixedHeaderAndFooter) {
     auto window = modal_test::window(1000, 500);
     QPointer<PosModal> modal;
     auto* route = showPosModal<int>(
@@ -245,7 +251,8 @@ TEST(Dialog, ATallBodyScrollsBetweenFixedHeaderAndFooter) {
             return modal;
         },
         [](std::optional<int>) {});
-    modal_test::settle(route);
+    ASSERT_TRUE(route);
+    testing::settleScreen(window.get());
     EXPECT_EQ(modal->card()->height(), 500 - 48);
     QScrollArea* body = modal->body();
     EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
@@ -254,7 +261,7 @@ TEST(Dialog, ATallBodyScrollsBetweenFixedHeaderAndFooter) {
     EXPECT_EQ(footer.bottom(), modal->card()->height() - 1);
 }
 
-TEST(Dialog, KeyboardInsetRaisesAndShortensTheCard) {
+TEST_F(Dialog, KeyboardInsetRaisesAndShortensTheCard) {
     auto window = modal_test::window(1000, 700);
     Form f;
     openForm(window.get(), f);
@@ -267,7 +274,7 @@ TEST(Dialog, KeyboardInsetRaisesAndShortensTheCard) {
     EXPECT_LT(after.center().y(), before.center().y());
 }
 
-TEST(Dialog, TheAwaitedFormCompletesWithTheValue) {
+TEST_F(Dialog, TheAwaitedFormCompletesWithTheValue) {
     auto window = modal_test::window(1280, 800);
     Form f;
     std::optional<std::optional<QString>> got;
@@ -283,7 +290,7 @@ TEST(Dialog, TheAwaitedFormCompletesWithTheValue) {
     EXPECT_EQ(*got, std::optional<QString>(QStringLiteral("x")));
 }
 
-TEST(Dialog, AWindowTornDownUnderADialogAnswersTheAwaitingTaskWithNone) {
+TEST_F(Dialog, AWindowTornDownUnderADialogAnswersTheAwaitingTaskWithNone) {
     auto window = modal_test::window(1280, 800);
     Form f;
     std::optional<std::optional<QString>> got;
@@ -297,7 +304,7 @@ TEST(Dialog, AWindowTornDownUnderADialogAnswersTheAwaitingTaskWithNone) {
     EXPECT_FALSE(got->has_value());
 }
 
-TEST(Dialog, ACallbackWhoseContextIsGoneIsDropped) {
+TEST_F(Dialog, ACallbackWhoseContextIsGoneIsDropped) {
     auto window = modal_test::window(1280, 800);
     bool called = false;
     Form f;
@@ -310,23 +317,23 @@ TEST(Dialog, ACallbackWhoseContextIsGoneIsDropped) {
 
 // ---- confirmation ----
 
-struct Confirm {
+struct ConfirmDialog {
     QPointer<OverlayRoute> route;
     std::optional<std::optional<bool>> result;
 };
 
-OverlayRoute* openConfirm(QWidget* window, Confirm& c, PosConfirmOptions options = {}) {
+OverlayRoute* openConfirm(QWidget* window, ConfirmDialog& c, PosConfirmOptions options = {}) {
     c.route = showPosConfirm(window, QStringLiteral("سيُحذف المنتج نهائياً."), QStringLiteral("حذف"),
                              QStringLiteral("حذف المنتج؟"), options,
                              [&c](std::optional<bool> v) { c.result = v; });
-    modal_test::settle(c.route);
+    testing::settleScreen(window);
     return c.route;
 }
 
-TEST(Confirm, ConfirmYieldsTrueAndEveryOtherWayNone) {
+TEST_F(Confirm, ConfirmYieldsTrueAndEveryOtherWayNone) {
     auto window = modal_test::window(1280, 800);
     {
-        Confirm c;
+        ConfirmDialog c;
         openConfirm(window.get(), c);
         QTest::mouseClick(c.route->findChild<PosModalButton*>(QStringLiteral("posConfirmOk")),
                           Qt::LeftButton);
@@ -334,7 +341,7 @@ TEST(Confirm, ConfirmYieldsTrueAndEveryOtherWayNone) {
         EXPECT_EQ(c.result, std::optional<std::optional<bool>>(std::optional<bool>(true)));
     }
     {
-        Confirm c;
+        ConfirmDialog c;
         openConfirm(window.get(), c);
         QTest::mouseClick(c.route->findChild<PosModalButton*>(QStringLiteral("posConfirmCancel")),
                           Qt::LeftButton);
@@ -343,7 +350,7 @@ TEST(Confirm, ConfirmYieldsTrueAndEveryOtherWayNone) {
         EXPECT_FALSE(c.result->has_value());
     }
     {
-        Confirm c;
+        ConfirmDialog c;
         openConfirm(window.get(), c);
         clickAt(window.get(), QPoint(4, 4));
         drain();
@@ -352,9 +359,9 @@ TEST(Confirm, ConfirmYieldsTrueAndEveryOtherWayNone) {
     }
 }
 
-TEST(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
+TEST_F(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
     auto window = modal_test::window(1280, 800);
-    Confirm plain;
+    ConfirmDialog plain;
     openConfirm(window.get(), plain);
     auto* ok = plain.route->findChild<PosModalButton*>(QStringLiteral("posConfirmOk"));
     EXPECT_EQ(ok->kind(), PosModalButtonKind::danger);
@@ -366,7 +373,7 @@ TEST(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
     EXPECT_EQ(plain.route->findChild<ModalNote*>(), nullptr);
     plain.route->dismiss();
 
-    Confirm noted;
+    ConfirmDialog noted;
     PosConfirmOptions options;
     options.consequence = QStringLiteral("لا يمكن التراجع");
     options.tone = PosModalTone::brand;
@@ -378,7 +385,7 @@ TEST(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
 
 // ---- buttons ----
 
-TEST(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
+TEST_F(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
     int taps = 0;
     PosModalButton busy(QStringLiteral("حفظ"), [&] { ++taps; },
                         {.kind = PosModalButtonKind::brand, .icon = PosIcon::check, .busy = true});
@@ -402,7 +409,7 @@ TEST(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
     EXPECT_EQ(none.background(), T::line);
 }
 
-TEST(ModalButton, ALongLabelIsCutOnOneLine) {
+TEST_F(ModalButton, ALongLabelIsCutOnOneLine) {
     PosModalButton button(QStringLiteral("حفظ التغييرات وإرسالها إلى جميع الفروع الآن"), [] {});
     button.resize(140, button.sizeHint().height());
     EXPECT_TRUE(button.isLabelElided());
@@ -413,6 +420,8 @@ TEST(ModalButton, ALongLabelIsCutOnOneLine) {
 
 // ---- sheet drag ----
 
+// The drag's own return animation is stepped by hand here, so these cases
+// keep the real animation clock.
 class SheetDragTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -519,7 +528,7 @@ TEST_F(SheetDragTest, DragsOnTheBodyDoNotMoveTheSheet) {
     EXPECT_EQ(f.modal->card()->geometry(), rest);
 }
 
-TEST(Dialog, ACentredCardCannotBeDragged) {
+TEST_F(Dialog, ACentredCardCannotBeDragged) {
     auto window = modal_test::window(1000, 800);
     Form f;
     openForm(window.get(), f);

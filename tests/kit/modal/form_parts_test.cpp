@@ -23,22 +23,12 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
 #include "modal_test_support.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
 
-// Types one character as a keyboard with an Arabic layout does.
-void typeChar(QWidget* w, QChar c) {
-    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void typeText(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        typeChar(w, c);
-    }
-}
+using testing::typeInto;
 
 TEST(ModalGridColumns, CountFollowsWidthAndLayout) {
     struct Case {
@@ -88,7 +78,9 @@ TEST(ModalGridLayout, AShortLastRowKeepsTheColumnWidthsRightToLeft) {
     EXPECT_EQ(grid->height(), 3 * 40 + 2 * 13);
 }
 
-TEST(ModalGridLayout, OnANarrowWindowEverythingStacksAndAnEmptyGridTakesNoSpace) {
+class ModalGridOnScreen : public testing::InstantMotionTest {};
+
+TEST_F(ModalGridOnScreen, OnANarrowWindowEverythingStacksAndAnEmptyGridTakesNoSpace) {
     auto window = modal_test::window(640, 800);
     QPointer<ModalGrid> grid;
     auto* route = showPosModal<int>(
@@ -98,16 +90,18 @@ TEST(ModalGridLayout, OnANarrowWindowEverythingStacksAndAnEmptyGridTakesNoSpace)
             return new PosModal(QStringLiteral("تجربة"), PosIcon::grid, {grid});
         },
         [](std::optional<int>) {});
-    modal_test::settle(route);
+    ASSERT_TRUE(route);
+    testing::settleScreen(window.get());
     EXPECT_EQ(grid->columns(), 1);
     ModalGrid empty({});
     EXPECT_EQ(empty.heightForWidth(500), 0);
     EXPECT_TRUE(empty.isHidden());
 }
 
-class TextFieldTest : public ::testing::Test {
+class TextFieldTest : public testing::InstantMotionTest {
 protected:
     void SetUp() override {
+        InstantMotionTest::SetUp();
         window = modal_test::window(800, 600);
         Iqd::groupThousands = true;
     }
@@ -125,19 +119,19 @@ TEST_F(TextFieldTest, ArabicDigitsAreGroupedWithTheCaretAfterTheSameDigit) {
     ModalTextFieldOptions o;
     o.grouped = true;
     auto* f = field(o);
-    typeText(f->edit(), QStringLiteral("١٢٣٤٥"));
+    typeInto(f->edit(), QStringLiteral("١٢٣٤٥"));
     EXPECT_EQ(f->text(), QStringLiteral("12,345"));
     EXPECT_EQ(f->edit()->cursorPosition(), 6);
     // A digit typed in the middle: the caret stays after it.
     f->edit()->setCursorPosition(1);
-    typeChar(f->edit(), QChar(0x0669));
+    typeInto(f->edit(), QString(QChar(0x0669)));
     EXPECT_EQ(f->text(), QStringLiteral("192,345"));
     EXPECT_EQ(f->edit()->cursorPosition(), 2);
 }
 
 TEST_F(TextFieldTest, UngroupedFieldsOnlyTurnDigitsWestern) {
     auto* f = field({});
-    typeText(f->edit(), QStringLiteral("ب١٢٣٤"));
+    typeInto(f->edit(), QStringLiteral("ب١٢٣٤"));
     EXPECT_EQ(f->text(), QStringLiteral("ب1234"));
     EXPECT_EQ(f->edit()->cursorPosition(), 5);
 }
@@ -158,18 +152,13 @@ TEST_F(TextFieldTest, AnErrorFieldStaysPinkWhileFocused) {
     o.error = true;
     auto* f = field(o);
     ASSERT_TRUE(f->edit()->hasFocus());
-    velora::testing::drainEvents();
     // The look takes 150 ms; its end is what counts.
-    for (auto* a : f->findChildren<QVariantAnimation*>()) {
-        a->setCurrentTime(a->duration());
-    }
+    testing::settleScreen(f);
     EXPECT_EQ(f->boxBackground(), QColor(0xFE, 0xF6, 0xF6));
     EXPECT_EQ(f->boxBorder(), QColor(0xF0, 0xB4, 0xB4));
     ModalTextFieldOptions plain;
     auto* g = field(plain);
-    for (auto* a : g->findChildren<QVariantAnimation*>()) {
-        a->setCurrentTime(a->duration());
-    }
+    testing::settleScreen(g);
     EXPECT_EQ(g->boxBackground(), QColor(Qt::white));
     EXPECT_EQ(g->boxBorder(), T::brand);
 }

@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QMainWindow>
 #include <QTest>
 
@@ -19,26 +18,10 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/theme/display_scale.h"
 #include "modal_test_support.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
-
-// Writes the window as it looks into the build folder, for a person to
-// look at.
-void snapshot(QWidget* window, const QString& name) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/modal");
-    QDir().mkpath(dir);
-    QCoreApplication::processEvents();
-    for (auto* a : window->findChildren<QVariantAnimation*>()) {
-        if (a->state() == QAbstractAnimation::Running && a->loopCount() == 1) {
-            a->setCurrentTime(a->duration());
-        }
-    }
-    QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
-}
 
 QWidget* formPage(OverlayRoute& route) {
     ModalTextFieldOptions name;
@@ -99,6 +82,7 @@ class Screens : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { DisplayScale::setPercent(GetParam()); }
     void TearDown() override { DisplayScale::setPercent(100); }
+    kit_motion::InstantScope m_motion;
     QString png(const char* name) const {
         return QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(GetParam());
     }
@@ -109,25 +93,23 @@ TEST_P(Screens, Confirmation) {
     PosConfirmOptions options;
     options.subtitle = QStringLiteral("INV-2024-00042");
     options.consequence = QStringLiteral("سيُعاد المخزون وتُلغى القيود المرتبطة بها.");
-    auto* route = showPosConfirm(window.get(),
-                                 QStringLiteral("هل تريد إلغاء هذه الفاتورة؟ لا يمكن التراجع "
-                                                "عن هذه الخطوة بعد تأكيدها."),
-                                 QStringLiteral("إلغاء الفاتورة"), QStringLiteral("إلغاء فاتورة"),
-                                 options, [](std::optional<bool>) {});
-    modal_test::settle(route);
-    snapshot(window.get(), png("confirm"));
+    showPosConfirm(window.get(),
+                   QStringLiteral("هل تريد إلغاء هذه الفاتورة؟ لا يمكن التراجع "
+                                  "عن هذه الخطوة بعد تأكيدها."),
+                   QStringLiteral("إلغاء الفاتورة"), QStringLiteral("إلغاء فاتورة"), options,
+                   [](std::optional<bool>) {});
+    testing::saveScreen(window.get(), QStringLiteral("modal"), png("confirm"));
 }
 
 TEST_P(Screens, FormDialog) {
     auto window = modal_test::window(1280, 860);
-    auto* route = showPosModal<int>(window.get(), formPage, [](std::optional<int>) {});
-    modal_test::settle(route);
-    snapshot(window.get(), png("form"));
+    showPosModal<int>(window.get(), formPage, [](std::optional<int>) {});
+    testing::saveScreen(window.get(), QStringLiteral("modal"), png("form"));
 }
 
 TEST_P(Screens, Sheet) {
     auto window = modal_test::window(420, 860);
-    auto* route = showPosModal<int>(
+    showPosModal<int>(
         window.get(),
         [](OverlayRoute& route) -> QWidget* {
             auto* leading = new QWidget();
@@ -150,8 +132,7 @@ TEST_P(Screens, Sheet) {
                                 .size = PosModalSize::md});
         },
         [](std::optional<int>) {});
-    modal_test::settle(route);
-    snapshot(window.get(), png("sheet"));
+    testing::saveScreen(window.get(), QStringLiteral("modal"), png("sheet"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, Screens, ::testing::Values(100, 125),

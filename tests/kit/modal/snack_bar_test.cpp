@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "modal_test_support.h"
+#include "support/screen_fixture.h"
 
 namespace velora {
 namespace {
@@ -21,15 +21,17 @@ void drainWithDeletions() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class SnackBarTest : public ::testing::Test {
+class SnackBarTest : public testing::InstantMotionTest {
 protected:
     void SetUp() override {
+        InstantMotionTest::SetUp();
         FloatingMessenger::setClock(&m_clock);
         m_window = modal_test::window(1280, 800);
     }
     void TearDown() override {
         m_window.reset();
         FloatingMessenger::setClock(nullptr);
+        InstantMotionTest::TearDown();
     }
     QWidget* screen() const { return m_window->centralWidget(); }
     FloatingMessage* show(const QString& text, int width, int ms, QString action = {},
@@ -95,7 +97,7 @@ TEST_F(SnackBarTest, StaysAboveARouteOpenedLaterAndTakesTapsThere) {
     OverlayHost* host = OverlayHost::find(screen());
     auto* page = new QWidget;
     OverlayRoute* route = host->push(page, {}, [](std::any) {});
-    modal_test::settle(route);
+    testing::settleScreen(m_window.get());
     // The barrier takes presses away from the bar...
     EXPECT_TRUE(within(hit(QPoint(640, 300)), route));
     // ...but not over the bar, which stands above the route.
@@ -132,9 +134,7 @@ TEST_F(SnackBarTest, FollowsTheWindowSize) {
     EXPECT_TRUE(within(hit(centreOf(bar)), bar));
     EXPECT_EQ(hit(QPoint(450, 100)), screen());
 
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/kit");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(m_window->grab().save(dir + QStringLiteral("/snack-bar.png")));
+    testing::saveScreen(m_window.get(), QStringLiteral("kit"), QStringLiteral("snack-bar.png"));
 }
 
 }  // namespace

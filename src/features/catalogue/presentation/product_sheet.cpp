@@ -246,7 +246,10 @@ QWidget* productSheetRow(QList<QWidget*> parts, QWidget* parent, int spacing = 8
 class SheetSurface : public QWidget {
 public:
     SheetSurface(ProviderContainer& container, QString productId, OverlayRoute& route)
-        : m_container(container), m_productId(std::move(productId)), m_route(&route) {
+        : m_container(container),
+          m_productId(std::move(productId)),
+          m_route(&route),
+          m_slide(this) {
         setObjectName(QStringLiteral("productSheet"));
         m_panel = new QWidget(this);
         m_panel->setObjectName(QStringLiteral("productSheetPanel"));
