@@ -133,9 +133,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void relayout();
+    void alignSubtitle();
     std::function<void()> m_onClose;
     QWidget* m_frame;
     QWidget* m_header;
@@ -153,6 +155,7 @@ private:
     QWidget* m_toast;
     TextBlock* m_toastText;
     bool m_dialog = true;
+    bool m_latinSubtitle = false;
 };
 
 // Lays `page` (holding an EvShell) over the window of `context` in a route
