@@ -156,6 +156,9 @@ TEST_P(TextInk, AFloatingMessageKeepsItsInkInsideItsCard) {
     const int end = dpi(16 + 24 + 10);
     const QRect column(end, 0, ink.width() - end, ink.height());
     EXPECT_FALSE(inkOnEdgeRows(ink, column));
+    // Two lines, parted by clear rows: the tails of the first line and the
+    // shadda and hamza over the second keep to their own lines.
+    EXPECT_EQ(inkLines(ink, column), 2);
     FloatingMessenger::of(&window)->clear();
 }
 

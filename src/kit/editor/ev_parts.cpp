@@ -1,7 +1,9 @@
 #include "kit/editor/ev_parts.h"
 #include "kit/layout/paint_direction.h"
 
+#include "domain/common/bidi_text.h"
 #include "kit/editor/ev_palette.h"
+#include "kit/input/follow_text_direction.h"
 #include "kit/layout/flow_layout.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
@@ -52,6 +54,35 @@ private:
     qreal m_radius;
     qreal m_width;
 };
+
+// Whether `text` holds an Arabic letter.
+bool holdsArabic(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.direction() == QChar::DirAL || c.direction() == QChar::DirR;
+    });
+}
+
+// A tile's second line: figures alone ("2–8°") stand left to right in the
+// figure face; a line with words ("أقل من 25°") reads from the right in the
+// sans face, its figure and degree sign kept together as one left-to-right
+// run after the words (left alone, the bidi rules move the degree sign next
+// to the word and reverse a range).
+TextBlock* choiceSubLine(const QString& sub) {
+    if (!holdsArabic(sub)) {
+        auto* block = line(sub, ev::figures(ev::muted, 11.5, 400));
+        block->setLtr(true);
+        return block;
+    }
+    qsizetype words = sub.size();
+    while (words > 0 && sub[words - 1].direction() != QChar::DirAL &&
+           sub[words - 1].direction() != QChar::DirR)
+        --words;
+    const QString figures = sub.mid(words).trimmed();
+    QString shown = sub.left(words);
+    if (!figures.isEmpty())
+        shown += QLatin1Char(' ') + isolate(figures, {.leftToRight = true, .unbroken = true});
+    return line(shown, ev::text(ev::muted, 11.5));
+}
 
 }  // namespace
 
@@ -312,8 +343,18 @@ EvPickerList::EvPickerList(QList<EvPickerItem> items, QVariant selected,
     layout->addWidget(scroll, 1);
     m_scroll = scroll;
     m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    followTextDirection(m_search, layoutDirection());
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        followTextDirection(m_search, layoutDirection());
+        rebuild();
+    });
     rebuild();
+}
+
+void EvPickerList::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && m_search)
+        followTextDirection(m_search, layoutDirection());
 }
 
 bool EvPickerList::eventFilter(QObject* watched, QEvent* event) {
@@ -572,9 +613,9 @@ EvChoiceGrid::EvChoiceGrid(QList<EvChoice> choices, QVariant selected,
         label->setObjectName(QStringLiteral("evChoiceLabel"));
         label->setAlign(TextBlock::Align::center);
         column->addWidget(label);
-        auto* sub = line(choice.sub, ev::figures(ev::muted, 11.5, 400));
+        auto* sub = choiceSubLine(choice.sub);
+        sub->setObjectName(QStringLiteral("evChoiceSub"));
         sub->setAlign(TextBlock::Align::center);
-        sub->setLtr(true);
         column->addWidget(sub);
         m_tiles.append(tile);
     }
@@ -709,7 +750,7 @@ QWidget* evDiff(const QList<EvChange>& rows) {
         rowLayout->setSpacing(dpi(6));
         rowLayout->addWidget(line(rows[i].label, ev::text(ev::muted, 13.5, 700)));
         rowLayout->addStretch(1);
-        TextStyle struck = ev::text(ev::muted, 13.5);
+        const TextStyle struck = ev::text(ev::muted, 13.5).withStrikeThrough();
         auto* before = line(rows[i].before, struck);
         before->setObjectName(QStringLiteral("evDiffBefore"));
         rowLayout->addWidget(before);

@@ -118,6 +118,7 @@ public:
     QList<HoverButton*> rows() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,7 +127,7 @@ private:
     QList<EvPickerItem> m_items;
     QVariant m_selected;
     std::function<void(const QVariant&)> m_onSelect;
-    QLineEdit* m_search;
+    QLineEdit* m_search = nullptr;
     TextBlock* m_empty = nullptr;
     QVBoxLayout* m_list;
     QScrollArea* m_scroll = nullptr;

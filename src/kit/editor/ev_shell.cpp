@@ -514,8 +514,22 @@ void EvShell::setTitles(const QString& title, const QString& subtitle, bool lati
     m_title->setText(title);
     m_subtitle->setText(subtitle);
     m_subtitle->setLtr(latinSubtitle);
-    if (latinSubtitle)
-        m_subtitle->setAlign(TextBlock::Align::start);
+    m_latinSubtitle = latinSubtitle;
+    alignSubtitle();
+}
+
+// A Latin subtitle (a trade name) reads left to right but stands at the
+// form's start edge under the title, as an Arabic one does: the end of its
+// own direction when the form is right to left.
+void EvShell::alignSubtitle() {
+    m_subtitle->setAlign(m_latinSubtitle && isRightToLeft() ? TextBlock::Align::end
+                                                            : TextBlock::Align::start);
+}
+
+void EvShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignSubtitle();
 }
 
 void EvShell::setBody(QWidget* body) {

@@ -168,9 +168,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void relayout();
+    void alignSubtitle();
     std::function<void()> m_onClose;
     QWidget* m_frame;
     QWidget* m_header;
@@ -189,6 +191,7 @@ private:
     TextBlock* m_toastText;
     bool m_dialog = true;
     qreal m_entrance = 1;
+    bool m_latinSubtitle = false;
 };
 
 // Lays `page` (holding an EvShell) over the window of `context` in a route

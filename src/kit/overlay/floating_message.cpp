@@ -42,9 +42,23 @@ TextStyle floatingMessageActionStyle() {
     return AppText::sans(14).withColor(T::white).withWeight(800);
 }
 
+// The room between two lines of the message: the ink of one line's tails
+// and of the next line's shadda and hamza never meet across it.
+constexpr qreal kFloatingMessageLeading = 0.3;
+
+// The message's style with its line pitch taken from the real extent of the
+// style's Arabic ink (marks over the line, tails under it) and a leading on
+// top, never from a fixed ratio of the font's height, which the Arabic ink
+// outgrows: two lines at that pitch touch.
+TextStyle spacedTextStyle() {
+    const TextStyle style = textStyle();
+    const qreal ink = ShapedText::lineHeight(style) - 2 * ShapedText::kClear;
+    const qreal size = dp(style.size);
+    return style.withLineHeight(std::max<qreal>(1.5, ink / size + kFloatingMessageLeading));
+}
+
 // The message shaped at `width`: its lines as far apart as the Arabic ink
-// (shadda over the line, tails under it) needs, never a fixed ratio of the
-// font's height.
+// needs, with a clear leading between them.
 ShapedText shapedOf(const FloatingMessageOptions& options, qreal width) {
     ShapedTextOptions shape;
     shape.width = width;
@@ -54,7 +68,7 @@ ShapedText shapedOf(const FloatingMessageOptions& options, qreal width) {
                 options.text.isEmpty()
             ? Qt::RightToLeft
             : Qt::LeftToRight;
-    return ShapedText::shape(options.text, textStyle().withLineHeight(1.5), shape);
+    return ShapedText::shape(options.text, spacedTextStyle(), shape);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/text/elide_text.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -138,9 +139,13 @@ ShapedText::Line measure(const QString& text, const QFont& font, Qt::LayoutDirec
 }
 
 // `text` cut with an ellipsis so that its ink fits `room`; `forceEllipsis`
-// ends it in one even when it fits (more text follows that is left out).
-ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+// ends it in one even when it fits (more text follows that is left out). The
+// cut line is laid out in the text's own reading direction, so that the
+// ellipsis stands at its end (the left of an Arabic name in a left-to-right
+// line, the right of a Latin one in a right-to-left line).
+ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirection paragraph,
                        qreal styleLine, qreal room, bool forceEllipsis, bool* cut) {
+    const Qt::LayoutDirection direction = readingDirection(text, paragraph);
     const QFontMetricsF metrics(font);
     qreal width = room;
     ShapedText::Line line;
@@ -155,7 +160,7 @@ ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirecti
             }
             shortened = true;
         }
-        line = measure(shown, font, direction, styleLine);
+        line = measure(shown, font, shortened ? direction : paragraph, styleLine);
         *cut = shortened;
         if (line.inkWidth() <= room || width <= 0) {
             break;
@@ -345,6 +350,13 @@ void ShapedText::draw(QPainter& painter, const QRectF& box, Qt::Alignment align)
         const qreal baseline =
             r.top() + kClear + (line.pitch - (line.ascent + line.descent)) / 2 + line.ascent;
         line.layout->draw(&painter, QPointF(x, baseline - line.layoutAscent));
+        if (m_style.struckThrough && line.advance > 0) {
+            const QFontMetricsF metrics(m_style.font());
+            const qreal y = baseline - metrics.strikeOutPos();
+            painter.fillRect(QRectF(x, y - metrics.lineWidth() / 2, line.advance,
+                                    std::max<qreal>(metrics.lineWidth(), 1)),
+                             m_style.color);
+        }
     }
     painter.restore();
 }

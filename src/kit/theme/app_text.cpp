@@ -74,6 +74,12 @@ TextStyle TextStyle::withLetterSpacing(qreal spacing) const {
     return s;
 }
 
+TextStyle TextStyle::withStrikeThrough(bool struck) const {
+    TextStyle s = *this;
+    s.struckThrough = struck;
+    return s;
+}
+
 TextStyle AppText::sans(qreal size) {
     TextStyle s;
     s.families = app_fonts::sansFamilies();

@@ -24,6 +24,10 @@ struct TextStyle {
     // Monospaced styles draw figures of equal width. The mono family's digits
     // are all one advance wide, so the flag holds by the choice of font.
     bool tabularFigures = false;
+    // A line through the text (a value that has been replaced), drawn by
+    // ShapedText across each line's whole advance: the font's own strike-out
+    // leaves out the runs a fallback family draws (the Arabic).
+    bool struckThrough = false;
 
     QFont font() const;
     // The height of one line in device-independent pixels at the current
@@ -35,6 +39,7 @@ struct TextStyle {
     TextStyle withWeight(int w) const;
     TextStyle withLineHeight(qreal h) const;
     TextStyle withLetterSpacing(qreal spacing) const;
+    TextStyle withStrikeThrough(bool struck = true) const;
 
     bool operator==(const TextStyle&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "domain/catalogue/form_catalogue.h"
 #include "kit/editor/ev_parts.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 #include "products_fixture.h"
 
 namespace velora {
@@ -350,8 +351,11 @@ TEST_F(ProductFormTest, RefusedNameOffersToAddTheCodesToTheExistingProduct) {
 
 TEST_F(ProductFormTest, TabsAtDesktopAndPhoneWidths) {
     seedPanadol();
-    for (const auto& [width, height, suffix] :
-         {std::tuple{1280, 800, "desktop"}, std::tuple{390, 844, "phone"}}) {
+    for (const auto& [width, height, percent, suffix] :
+         {std::tuple{1280, 800, 100, "desktop"}, std::tuple{1366, 768, 100, "1366"},
+          std::tuple{1024, 768, 100, "tablet"}, std::tuple{1366, 768, 125, "desktop-125"},
+          std::tuple{390, 844, 100, "phone"}}) {
+        DisplayScale::setPercent(percent);
         open({.existing = panadol()}, width, height);
         settleUntil([&] { return m_window->findChildren<EvBarcodeRow*>().size() == 1; }, 3000);
         for (int tab = 0; tab < 3; ++tab) {
@@ -363,6 +367,7 @@ TEST_F(ProductFormTest, TabsAtDesktopAndPhoneWidths) {
         pickRow("productFormCategoryRow");
         snapshot(QStringLiteral("sheet-category-%1.png").arg(QString::fromLatin1(suffix)));
         m_window.reset();
+        DisplayScale::setPercent(100);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "kit/layout/layout_clearing.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
+#include "kit/text/elide_text.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -231,14 +232,12 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
         const QRectF first = v.foldedSecond
                                  ? QRectF(text.left(), r.top() + dp(8), text.width(), dp(26))
                                  : QRectF(text.left(), r.top(), text.width(), r.height());
-        p.drawText(first, align,
-                   p.fontMetrics().elidedText(v.foldedFirst, Qt::ElideRight, int(text.width())));
+        p.drawText(first, align, elideAtEnd(v.foldedFirst, p.fontMetrics(), int(text.width())));
         if (v.foldedSecond) {
             p.setPen(Roles::ink.soft);
             p.setFont(AppText::sans(12).font());
-            p.drawText(
-                QRectF(text.left(), r.top() + dp(34), text.width(), dp(22)), align,
-                p.fontMetrics().elidedText(*v.foldedSecond, Qt::ElideRight, int(text.width())));
+            p.drawText(QRectF(text.left(), r.top() + dp(34), text.width(), dp(22)), align,
+                       elideAtEnd(*v.foldedSecond, p.fontMetrics(), int(text.width())));
         }
     });
     col->addWidget(m_headFolded);

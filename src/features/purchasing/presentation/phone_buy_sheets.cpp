@@ -17,6 +17,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/picker/date_picker.h"
+#include "kit/text/elide_text.h"
 #include "kit/theme/kit_styles.h"
 
 #include <QBoxLayout>
@@ -374,11 +375,11 @@ HoverButton* unknownSheetTile(const QString& name, PosIcon icon, const QString& 
             p.setFont(AppText::sans(14).withWeight(700).font());
             const int align = int(dir.startAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute;
             p.drawText(QRectF(text.left(), r.top() + dp(10), text.width(), dp(26)), align,
-                       p.fontMetrics().elidedText(title, Qt::ElideRight, int(text.width())));
+                       elideAtEnd(title, p.fontMetrics(), int(text.width())));
             p.setPen(Roles::ink.soft);
             p.setFont(AppText::sans(11.5).font());
             p.drawText(QRectF(text.left(), r.top() + dp(36), text.width(), dp(24)), align,
-                       p.fontMetrics().elidedText(subtitle, Qt::ElideRight, int(text.width())));
+                       elideAtEnd(subtitle, p.fontMetrics(), int(text.width())));
         });
     return b;
 }
@@ -408,7 +409,7 @@ HoverButton* unknownSheetMatch(const CatalogueItem& item, std::function<void()> 
         p.setLayoutDirection(Qt::LeftToRight);
         p.drawText(QRectF(text.left(), r.top() + dp(6), text.width(), dp(24)),
                    int(dir.startAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute,
-                   p.fontMetrics().elidedText(name, Qt::ElideRight, int(text.width())));
+                   elideAtEnd(name, p.fontMetrics(), int(text.width())));
         p.setPen(Roles::ink.soft);
         p.setFont(AppText::sans(11.5).font());
         p.drawText(QRectF(text.left(), r.top() + dp(29), text.width(), dp(22)),

@@ -11,6 +11,7 @@
 #include "kit/modal/modal_text_field.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/text/elide_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -120,8 +121,7 @@ public:
                                            : QRectF(text.left(), r.top(), text.width(), r.height());
                 p.drawText(nameBox,
                            int(dir.startAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute,
-                           p.fontMetrics().elidedText(row.supplier.name, Qt::ElideRight,
-                                                      int(text.width())));
+                           elideAtEnd(row.supplier.name, p.fontMetrics(), int(text.width())));
                 if (phone) {
                     p.setPen(Roles::ink.soft);
                     p.setFont(AppText::mono(11).withWeight(400).font());
@@ -267,7 +267,7 @@ PurchaseDocFields::PurchaseDocFields(ProviderContainer& container, Parts parts, 
         const QRectF nameBox = v.phone ? QRectF(text.left(), r.top() + 6, text.width(), 22)
                                        : QRectF(text.left(), r.top(), text.width(), r.height());
         p.drawText(nameBox, int(dir.startAlignment()) | Qt::AlignVCenter | Qt::AlignAbsolute,
-                   p.fontMetrics().elidedText(v.supplierText, Qt::ElideRight, int(text.width())));
+                   elideAtEnd(v.supplierText, p.fontMetrics(), int(text.width())));
         if (v.phone) {
             p.setPen(Roles::ink.soft);
             p.setFont(AppText::mono(11).withWeight(400).font());

@@ -15,6 +15,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/text/elide_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -62,7 +63,7 @@ HoverButton* discountModeTab(const QString& title, const QString& caption, const
             p.setFont(AppText::sans(11).withWeight(500).font());
             p.setPen(Roles::ink.soft);
             p.drawText(inner, side | Qt::AlignBottom,
-                       p.fontMetrics().elidedText(caption, Qt::ElideRight, int(inner.width())));
+                       elideAtEnd(caption, p.fontMetrics(), int(inner.width())));
         });
     return tab;
 }
