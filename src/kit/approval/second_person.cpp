@@ -133,17 +133,16 @@ HoverButton* approverTile(const Approver& a, const QColor& avatar, bool selected
         const QRectF av = run.take(side, side, dp(10));
         paintRoundedBox(p, av, dp(10), avatar);
         const QString initial = a.name.isEmpty() ? QStringLiteral("؟") : QString(a.name.at(0));
-        page_paint::fitLine(p, initial, AppText::sans(12.5).withWeight(800).withColor(T::white), av,
-                            Qt::AlignHCenter);
+        fitLine(p, initial, AppText::sans(12.5).withWeight(800).withColor(T::white), av,
+                Qt::AlignHCenter);
         qreal end = selected ? dp(16) + dp(10) : 0;
         const qreal textW = std::max<qreal>(0, inner.width() - side - dp(10) - end);
         const qreal tx = run.take(textW, 0).left();
         const qreal nh = ShapedText::lineHeight(nameStyle);
         const qreal sh = ShapedText::lineHeight(subStyle);
         const qreal ty = inner.center().y() - (nh + dp(1) + sh) / 2;
-        page_paint::elidedLine(p, a.name, nameStyle, QRectF(tx, ty, textW, nh), Qt::AlignLeading);
-        page_paint::elidedLine(p, sub, subStyle, QRectF(tx, ty + nh + dp(1), textW, sh),
-                               Qt::AlignLeading);
+        elidedLine(p, a.name, nameStyle, QRectF(tx, ty, textW, nh), Qt::AlignLeading);
+        elidedLine(p, sub, subStyle, QRectF(tx, ty + nh + dp(1), textW, sh), Qt::AlignLeading);
         if (selected) {
             const qreal c = dp(16);
             Ic::paint(p, dir.from(dir.atEnd(inner, c)).take(c, c), PosIcon::check, T::brand);

@@ -15,8 +15,8 @@
 #include "kit/icon/ic.h"
 #include "kit/icon/pos_icon.h"
 #include "kit/layout/paint_direction.h"
-#include "kit/page/page_paint_p.h"
 #include "kit/text/icon_label_row.h"
+#include "kit/text/line_paint.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
@@ -37,9 +37,12 @@ struct ButtonContent {
     // A row at the start (`atStart` styles) spreads over the whole width and
     // is centred.
     bool spread = false;
-    // With no label, a glyph of the owner's own drawn in the icon's place
-    // (a square of the style's `iconSide` in the middle), in the ink.
+    // A glyph of the owner's own drawn in the icon's place (a square of the
+    // style's `iconSide`; in the middle with no label), in the ink.
     std::function<void(QPainter&, const QRectF&, const QColor&)> drawIcon = nullptr;
+    // A glyph of the owner's own after the label, a gap and a square of the
+    // style's `iconSide` at the end edge of a centred row, in the ink.
+    std::function<void(QPainter&, const QRectF&, const QColor&)> drawTrailing = nullptr;
 };
 
 // The kit's one button face: the size, the places of icon, spinner and label,
@@ -88,6 +91,8 @@ private:
     qreal barHeight() const;
     int barPixels() const;
     qreal leadSide() const;
+    qreal trailSide() const;
+    qreal spinnerSide() const;
     qreal labelRoom(qreal width) const;
     IconLabelRow row(qreal room, const QColor& color) const;
     qreal leadPart() const;
@@ -140,11 +145,19 @@ inline int ButtonFace::barPixels() const {
     return m_style->height > 0 ? dpi(m_style->height) : static_cast<int>(std::ceil(barHeight()));
 }
 
+inline qreal ButtonFace::spinnerSide() const {
+    return m_style->spinnerSide > 0 ? m_style->spinnerSide : kSpinner;
+}
+
 inline qreal ButtonFace::leadSide() const {
     if (m_content.busy) {
-        return dp(kSpinner);
+        return dp(spinnerSide());
     }
-    return m_content.icon ? dp(m_style->iconSide) : 0;
+    return m_content.icon || m_content.drawIcon ? dp(m_style->iconSide) : 0;
+}
+
+inline qreal ButtonFace::trailSide() const {
+    return m_content.drawTrailing && !m_style->atStart ? dp(m_style->iconSide) : 0;
 }
 
 inline qreal ButtonFace::labelRoom(qreal width) const {
@@ -155,7 +168,7 @@ inline IconLabelRow ButtonFace::row(qreal room, const QColor& color) const {
     // The spinner takes the icon's place: the label never moves.
     return IconLabelRow(m_content.busy ? std::nullopt : m_content.icon, leadSide(),
                         dp(m_style->gap), m_content.label, m_style->label().withColor(color), room,
-                        m_direction);
+                        m_direction, trailSide());
 }
 
 // The icon and its gap before the label (0 without an icon).
@@ -208,7 +221,7 @@ inline bool ButtonFace::isLabelElided(qreal width) const {
 inline QRect ButtonFace::spinnerRect(const QSize& size) const {
     // The spinner leads the label: at the start edge of the content (in the
     // middle when there is no label).
-    const int side = dpi(kSpinner);
+    const int side = dpi(spinnerSide());
     const QRectF box(QPointF(0, 0), QSizeF(size));
     const qreal x = m_content.label.isEmpty()
                         ? box.center().x()
@@ -234,8 +247,8 @@ inline void ButtonFace::paintStartRow(QPainter& painter, const QRectF& box, qrea
         if (m_content.icon) {
             Ic::paint(painter, dir.from(inner).take(side, side), *m_content.icon, color);
         }
-        page_paint::elidedLine(painter, m_content.label, text, dir.afterStart(inner, leadPart()),
-                               Qt::AlignLeading, m_direction);
+        elidedLine(painter, m_content.label, text, dir.afterStart(inner, leadPart()),
+                   Qt::AlignLeading, m_direction);
         return;
     }
     const qreal label = std::min(naturalLabel(), startRoom(width));
@@ -245,9 +258,8 @@ inline void ButtonFace::paintStartRow(QPainter& painter, const QRectF& box, qrea
         Ic::paint(painter, run.take(side, side, dp(style.gap)), *m_content.icon, color);
     }
     const qreal labelLeft = run.take(label, 0).left();
-    page_paint::fitLine(painter, m_content.label, text,
-                        QRectF(labelLeft, inner.top(), label, inner.height()), Qt::AlignHCenter,
-                        m_direction);
+    fitLine(painter, m_content.label, text, QRectF(labelLeft, inner.top(), label, inner.height()),
+            Qt::AlignHCenter, m_direction);
 }
 
 inline qreal ButtonFace::pressFactor(bool enabled, qreal press) const {
@@ -277,10 +289,11 @@ inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enable
     const QColor edge = border(enabled, hover);
     const QRectF area = boxArea(rect, enabled, hover, press);
     // The box painter draws a hairline inside the rectangle it is given.
-    const qreal in = style.inset - (edge.alpha() > 0 && !style.edgeInside ? 0.5 : 0);
+    const qreal edgeWidth = style.edgeWidth > 0 ? dp(style.edgeWidth) : 1;
+    const qreal in = style.inset - (edge.alpha() > 0 && !style.edgeInside ? edgeWidth / 2 : 0);
     const QRectF box = area.adjusted(in, in, -in, -in);
     const qreal radius = style.pill ? box.height() / 2 : dp(style.radius);
-    paintRoundedBox(painter, box, radius, fill(enabled, hover), edge);
+    paintRoundedBox(painter, box, radius, fill(enabled, hover), edge, edgeWidth);
     const QColor fg = ink(enabled, hover);
     if (m_content.label.isEmpty()) {
         // The icon shrinks with a pressed box.
@@ -297,7 +310,14 @@ inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enable
         paintStartRow(painter, box, rect.width(), fg);
         return;
     }
-    row(labelRoom(rect.width()), fg).paint(painter, rect, fg);
+    const IconLabelRow line = row(labelRoom(rect.width()), fg);
+    line.paint(painter, rect, fg);
+    if (m_content.drawIcon && !m_content.busy) {
+        m_content.drawIcon(painter, line.leadRect(rect), fg);
+    }
+    if (m_content.drawTrailing) {
+        m_content.drawTrailing(painter, line.trailRect(rect), fg);
+    }
 }
 
 }  // namespace velora

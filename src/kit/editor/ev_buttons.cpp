@@ -1,12 +1,9 @@
 #include "kit/editor/ev_buttons.h"
-#include "kit/layout/paint_direction.h"
 
 #include "kit/controls/button_face.h"
-#include "kit/editor/ev_palette.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -14,31 +11,27 @@ namespace velora {
 
 namespace {
 
-void drawCaption(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style,
-                 const QColor& color, std::optional<EvGlyph> leading,
-                 std::optional<EvGlyph> trailing, Qt::LayoutDirection direction) {
-    const QFont font = style.font();
-    const QFontMetricsF metrics(font);
-    const qreal glyph = dp(18);
-    const qreal gap = dp(8);
-    qreal width = metrics.horizontalAdvance(text);
-    const qreal room =
-        box.width() - dp(24) - (leading ? glyph + gap : 0) - (trailing ? glyph + gap : 0);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-    width = metrics.horizontalAdvance(shown);
-    const qreal total = width + (leading ? glyph + gap : 0) + (trailing ? glyph + gap : 0);
-    // Reading order: leading glyph, caption, trailing glyph, from the start edge.
-    auto run = PaintDirection(direction).centred(box, total);
-    auto place = [&](qreal w) { return run.take(w, 0, gap).left(); };
-    const qreal cy = box.center().y();
-    if (leading)
-        EvIcon::paint(p, QRectF(place(glyph), cy - glyph / 2, glyph, glyph), *leading, color);
-    const qreal textLeft = place(width);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QRectF(textLeft, box.top(), width + 1, box.height()), Qt::AlignCenter, shown);
-    if (trailing)
-        EvIcon::paint(p, QRectF(place(glyph), cy - glyph / 2, glyph, glyph), *trailing, color);
+std::function<void(QPainter&, const QRectF&, const QColor&)> glyphPainter(
+    std::optional<EvGlyph> glyph) {
+    if (!glyph) {
+        return nullptr;
+    }
+    return [g = *glyph](QPainter& p, const QRectF& place, const QColor& color) {
+        EvIcon::paint(p, place, g, color);
+    };
+}
+
+ButtonFace saveFace(const EvSaveButton& button, std::optional<EvGlyph> leading,
+                    std::optional<EvGlyph> trailing) {
+    return ButtonFace(ButtonStyle::editorSave,
+                      {.label = button.label(),
+                       .drawIcon = glyphPainter(leading),
+                       .drawTrailing = glyphPainter(trailing)},
+                      button.layoutDirection());
+}
+
+const ButtonStyle& ghostStyle(bool danger) {
+    return danger ? ButtonStyle::editorGhostDanger : ButtonStyle::editorGhost;
 }
 
 }  // namespace
@@ -51,8 +44,8 @@ EvSaveButton::EvSaveButton(QString label, std::function<void()> onTap,
       m_leading(leading),
       m_trailing(trailing) {
     setObjectName(QStringLiteral("evSaveButton"));
-    setFocusRadius(14);
-    setMinimumHeight(dpi(52));
+    setFocusRadius(ButtonStyle::editorSave.radius);
+    setMinimumHeight(dpi(ButtonStyle::editorSave.height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(m_label);
 }
@@ -71,51 +64,36 @@ void EvSaveButton::setGlyphs(std::optional<EvGlyph> leading, std::optional<EvGly
 }
 
 QSize EvSaveButton::sizeHint() const {
-    const QFontMetricsF metrics(ev::text(ev::ink, 15.5, 800).font());
-    return QSize(int(metrics.horizontalAdvance(m_label) + dp(24) + dp(60)), dpi(52));
+    // The glyphs live in the padding: the natural width follows the label
+    // alone.
+    return saveFace(*this, std::nullopt, std::nullopt).sizeHint();
 }
 
 QSize EvSaveButton::minimumSizeHint() const {
-    return QSize(dpi(80), dpi(52));
+    return QSize(dpi(80), dpi(ButtonStyle::editorSave.height));
 }
 
 void EvSaveButton::paintButton(QPainter& p, const Look& look) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    QColor fill = look.enabled ? ev::primary : ev::line;
-    if (look.enabled && look.hover > 0)
-        fill = fill.darker(100 + int(8 * look.hover));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(r, dp(14), dp(14));
-    drawCaption(p, r, m_label, ev::text(ev::ink, 15.5, 800),
-                look.enabled ? QColor(Qt::white) : ev::muted, m_leading, m_trailing,
-                layoutDirection());
+    saveFace(*this, m_leading, m_trailing).paint(p, QRectF(rect()), look.enabled, look.hover);
 }
 
 EvGhostButton::EvGhostButton(QString label, std::function<void()> onTap, bool danger,
                              QWidget* parent)
     : HoverButton(std::move(onTap), parent), m_label(std::move(label)), m_danger(danger) {
     setObjectName(QStringLiteral("evGhostButton"));
-    setFocusRadius(14);
-    setMinimumHeight(dpi(52));
+    setFocusRadius(ghostStyle(m_danger).radius);
+    setMinimumHeight(dpi(ghostStyle(m_danger).height));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(m_label);
 }
 
 QSize EvGhostButton::sizeHint() const {
-    const QFontMetricsF metrics(ev::text(ev::ink, 15, 700).font());
-    return QSize(int(metrics.horizontalAdvance(m_label) + dp(40)), dpi(52));
+    return ButtonFace(ghostStyle(m_danger), {.label = m_label}, layoutDirection()).sizeHint();
 }
 
 void EvGhostButton::paintButton(QPainter& p, const Look& look) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_danger ? ev::dangerBorder : ev::line, dp(1)));
-    p.setBrush(look.hover > 0.5 ? ev::surface : QColor(Qt::white));
-    p.drawRoundedRect(r, dp(14), dp(14));
-    drawCaption(p, r, m_label, ev::text(ev::ink, 15, 700), m_danger ? ev::error : ev::ink,
-                std::nullopt, std::nullopt, layoutDirection());
+    ButtonFace(ghostStyle(m_danger), {.label = m_label}, layoutDirection())
+        .paint(p, QRectF(rect()), look.enabled, look.hover);
 }
 
 namespace {

@@ -7,27 +7,19 @@
 #include <cmath>
 
 #include "core/utils/async.h"
+#include "kit/controls/button_face.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/export/show_export_result.h"
-#include "kit/icon/ic.h"
 #include "kit/overlay/floating_message.h"
-#include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
+#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {
 
 namespace {
-constexpr qreal kPdfButtonIcon = 14;
-constexpr qreal kPdfButtonGap = 6;
-constexpr qreal kPdfButtonPadH = 10;
-constexpr qreal kPdfButtonHeight = 32;
-constexpr qreal kPdfButtonRadius = 9;
+// The progress bar's thickness along the foot.
 constexpr qreal kPdfButtonBar = 3;
-
-TextStyle pdfButtonLabelStyle(const QColor& color) {
-    return AppText::sans(12.5).withColor(color).withWeight(800);
-}
 }  // namespace
 
 ExportPdfButton::ExportPdfButton(QString label, Action action, QWidget* parent)
@@ -44,8 +36,8 @@ ExportPdfButton::ExportPdfButton(QString label, ProgressAction action, QWidget* 
     setTip(QStringLiteral("حفظ نسخة PDF"));
     setHoverCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusRadius(kPdfButtonRadius);
-    m_spinner = new PosSpinner(T::brand, 2, kPdfButtonIcon, this);
+    setFocusRadius(face().focusRadius());
+    m_spinner = new PosSpinner(T::brand, 2, ButtonStyle::exportPdf.spinnerSide, this);
     m_spinner->hide();
 }
 
@@ -100,14 +92,14 @@ void ExportPdfButton::setProgress(double done) {
     update();
 }
 
-qreal ExportPdfButton::textWidth() const {
-    return QFontMetricsF(pdfButtonLabelStyle(T::ink).font()).horizontalAdvance(m_label);
+ButtonFace ExportPdfButton::face() const {
+    return ButtonFace(ButtonStyle::exportPdf,
+                      {.label = m_label, .icon = PosIcon::download, .busy = m_busy},
+                      layoutDirection());
 }
 
 QSize ExportPdfButton::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(textWidth() + dp(kPdfButtonIcon) + dp(kPdfButtonGap) +
-                                            2 * dp(kPdfButtonPadH))),
-                 dpi(kPdfButtonHeight));
+    return face().sizeHint();
 }
 
 void ExportPdfButton::resizeEvent(QResizeEvent* event) {
@@ -116,46 +108,17 @@ void ExportPdfButton::resizeEvent(QResizeEvent* event) {
 }
 
 void ExportPdfButton::placeSpinner() {
-    const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + textWidth();
-    const qreal start = (width() - content) / 2;
-    const qreal iconX =
-        PaintDirection(this).from(QRectF(rect()), start).take(dp(kPdfButtonIcon), 0).left();
-    const int side = dpi(kPdfButtonIcon);
-    m_spinner->setGeometry(static_cast<int>(iconX), (height() - side) / 2, side, side);
+    m_spinner->setGeometry(face().spinnerRect(size()));
 }
 
 void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hot = look.hover > 0.5;
-    p.setPen(QPen(hot ? T::brand : T::line, dp(1)));
-    p.setBrush(hot ? T::brandSoft : T::white);
-    p.drawRoundedRect(box, dp(kPdfButtonRadius), dp(kPdfButtonRadius));
-
-    const QColor ink = hot ? T::brand : T::ink;
-    const QFont font = pdfButtonLabelStyle(ink).font();
-    const qreal text = textWidth();
-    const qreal content = dp(kPdfButtonIcon) + dp(kPdfButtonGap) + text;
-    const qreal start = (width() - content) / 2;
-    const PaintDirection dir(this);
-    // Reading order from the start edge: the icon, then the label.
-    auto run = dir.from(QRectF(rect()), start);
-    const qreal iconX = run.take(dp(kPdfButtonIcon), 0, dp(kPdfButtonGap)).left();
-    const qreal textX = run.take(text, 0).left();
-    if (!m_busy) {
-        Ic::paint(p,
-                  QRectF(iconX, (height() - dp(kPdfButtonIcon)) / 2, dp(kPdfButtonIcon),
-                         dp(kPdfButtonIcon)),
-                  PosIcon::download, ink);
-    }
-    p.setFont(font);
-    p.setPen(ink);
-    p.drawText(QRectF(textX, 0, text + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
-
+    face().paint(p, QRectF(rect()), look.enabled, look.hover);
     if (m_busy && m_progress > 0) {
         // The bar runs along the foot inside the rounded box, from the start
         // edge (the right one in Arabic).
-        const qreal inset = dp(kPdfButtonRadius) / 2;
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal inset = dp(ButtonStyle::exportPdf.radius) / 2;
         const qreal track = std::max<qreal>(box.width() - 2 * inset, 0);
         const qreal bar = dp(kPdfButtonBar);
         const QRectF full(box.left() + inset, box.bottom() - bar - dp(2), track, bar);
@@ -163,7 +126,7 @@ void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
         p.setBrush(T::line);
         p.drawRoundedRect(full, bar / 2, bar / 2);
         const qreal filled = track * m_progress;
-        const QRectF done = dir.atStart(full, filled);
+        const QRectF done = PaintDirection(this).atStart(full, filled);
         p.setBrush(T::brand);
         p.drawRoundedRect(done, bar / 2, bar / 2);
     }

@@ -11,6 +11,7 @@
 
 namespace velora {
 
+class ButtonFace;
 class PosSpinner;
 
 // The small "PDF" button of a posted document's detail panel. States: idle
@@ -52,7 +53,7 @@ private:
     void setBusy(bool busy);
     void setProgress(double done);
     void placeSpinner();
-    qreal textWidth() const;
+    ButtonFace face() const;
 
     QString m_label;
     ProgressAction m_action;

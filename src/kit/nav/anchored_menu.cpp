@@ -164,7 +164,7 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
                 p.drawEllipse(dir.from(inner).take(d, d));
                 inner = dir.afterStart(inner, d + dp(kAnchoredMenuDotGap));
             }
-            page_paint::elidedLine(p, e.label, style, inner, Qt::AlignLeading, dir.direction());
+            elidedLine(p, e.label, style, inner, Qt::AlignLeading, dir.direction());
         });
         if (isSelected) {
             b->setProperty("velora_autofocus", true);

@@ -45,8 +45,7 @@ void paintRow(QPainter& p, const QRectF& box, Qt::LayoutDirection dir, std::opti
     const qreal room = std::max<qreal>(0, box.width() - at - chevronPart);
     const qreal w = std::min(natural, room);
     const qreal tx = place(w);
-    page_paint::elidedLine(p, text, style, QRectF(tx, box.top(), w, box.height()), Qt::AlignLeading,
-                           dir);
+    elidedLine(p, text, style, QRectF(tx, box.top(), w, box.height()), Qt::AlignLeading, dir);
     if (chevron) {
         at += gap;
         const qreal x = place(chevronSide);

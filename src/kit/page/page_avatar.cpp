@@ -32,7 +32,7 @@ void PageAvatar::paintEvent(QPaintEvent*) {
     const qreal side = std::min(width(), height());
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     paintRoundedBox(p, box, dp(radius()), m_color);
-    page_paint::fitLine(p, m_text, textStyle(), box, Qt::AlignHCenter, layoutDirection());
+    fitLine(p, m_text, textStyle(), box, Qt::AlignHCenter, layoutDirection());
 }
 
 }  // namespace velora

@@ -222,8 +222,8 @@ void PageCardTitleBar::paintEvent(QPaintEvent*) {
                Qt::AlignLeading);
     if (m_count) {
         const QRectF countBox = dir.atStart(dir.afterStart(titleBox, used), count);
-        page_paint::elidedLine(painter, countText(m_count), pageCardCountStyle(), countBox,
-                               Qt::AlignLeft | Qt::AlignAbsolute, Qt::LeftToRight);
+        elidedLine(painter, countText(m_count), pageCardCountStyle(), countBox,
+                   Qt::AlignLeft | Qt::AlignAbsolute, Qt::LeftToRight);
     }
 }
 

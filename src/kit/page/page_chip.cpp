@@ -160,8 +160,8 @@ void PageChip::paintButton(QPainter& painter, const Look&) {
     }
     const qreal count = countWidth();
     const qreal label = std::max<qreal>(0, inner.width() - at - count);
-    page_paint::elidedLine(painter, m_spec.label, pageChipLabelStyle().withColor(labelColor()),
-                           take(label), Qt::AlignLeading, layoutDirection());
+    elidedLine(painter, m_spec.label, pageChipLabelStyle().withColor(labelColor()), take(label),
+               Qt::AlignLeading, layoutDirection());
     if (m_spec.count) {
         take(dp(kPageChipGap));
         ShapedTextOptions options;

@@ -287,9 +287,9 @@ void PageTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             }
             const qreal x =
                 direction == Qt::RightToLeft ? inner.right() - dp(kCaptionBox) : inner.left();
-            page_paint::elidedLine(*painter, m_look.columns[i].caption, tableDelegateCaptionStyle(),
-                                   QRectF(x, cell.top(), dp(kCaptionBox), cell.height()),
-                                   Qt::AlignRight | Qt::AlignAbsolute, direction);
+            elidedLine(*painter, m_look.columns[i].caption, tableDelegateCaptionStyle(),
+                       QRectF(x, cell.top(), dp(kCaptionBox), cell.height()),
+                       Qt::AlignRight | Qt::AlignAbsolute, direction);
         }
     }
     for (int i = 0; i < cells.size(); ++i) {

@@ -59,8 +59,8 @@ void PageTableHead::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), T::page);
     const QList<QRectF> rects = captionRects();
     for (int i = 0; i < rects.size(); ++i) {
-        page_paint::elidedLine(painter, m_columns[i].caption, tableHeadCaptionStyle(), rects[i],
-                               Qt::AlignLeading, layoutDirection());
+        elidedLine(painter, m_columns[i].caption, tableHeadCaptionStyle(), rects[i],
+                   Qt::AlignLeading, layoutDirection());
     }
 }
 

@@ -143,8 +143,8 @@ void PageTab::paintButton(QPainter& painter, const Look&) {
     }
     paintRoundedBox(painter, box, radius, fill());
     const QRectF inner = box.adjusted(dp(padH(m_pill)), 0, -dp(padH(m_pill)), 0);
-    page_paint::elidedLine(painter, m_label, labelStyle().withColor(labelColor()), inner,
-                           Qt::AlignHCenter, layoutDirection());
+    elidedLine(painter, m_label, labelStyle().withColor(labelColor()), inner, Qt::AlignHCenter,
+               layoutDirection());
 }
 
 PageTabs::PageTabs(QVariant value, PageTabsItems items,

@@ -145,16 +145,15 @@ void StatCard::paintEvent(QPaintEvent*) {
     const PaintDirection dir(this);
     QRectF caption(inner.left(), top, inner.width(), ch);
     if (m_cell) {
-        page_paint::fitLine(painter, m_options.label, l.caption, caption, Qt::AlignHCenter,
-                            layoutDirection());
+        fitLine(painter, m_options.label, l.caption, caption, Qt::AlignHCenter, layoutDirection());
     } else {
         if (m_options.icon) {
             const qreal s = dp(13);
             Ic::paint(painter, dir.from(caption).take(s, s), *m_options.icon, T::muted);
             caption = dir.afterStart(caption, s + dp(6));
         }
-        page_paint::elidedLine(painter, m_options.label, l.caption, caption, Qt::AlignLeading,
-                               layoutDirection());
+        elidedLine(painter, m_options.label, l.caption, caption, Qt::AlignLeading,
+                   layoutDirection());
     }
     // The value line: the figure shrunk as a whole, then the unit.
     const QRectF line(inner.left(), top + ch + gap, inner.width(), vh);
@@ -172,15 +171,15 @@ void StatCard::paintEvent(QPaintEvent*) {
     }
     auto run = dir.from(line, start);
     const qreal vx = run.take(valueW, 0, dp(4)).left();
-    page_paint::fitLine(painter, m_options.value, l.value, QRectF(vx, line.top(), valueW, vh),
-                        Qt::AlignHCenter, layoutDirection());
+    fitLine(painter, m_options.value, l.value, QRectF(vx, line.top(), valueW, vh), Qt::AlignHCenter,
+            layoutDirection());
     if (unitW > 0) {
         const qreal uh = ShapedText::lineHeight(l.unit);
         const qreal ux = run.take(unitW, 0).left();
         // On the value's baseline, near enough: bottoms aligned.
-        page_paint::elidedLine(painter, m_options.unit, l.unit,
-                               QRectF(ux, line.bottom() - uh - dp(2), unitW, uh), Qt::AlignLeading,
-                               layoutDirection());
+        elidedLine(painter, m_options.unit, l.unit,
+                   QRectF(ux, line.bottom() - uh - dp(2), unitW, uh), Qt::AlignLeading,
+                   layoutDirection());
     }
 }
 

@@ -72,8 +72,8 @@ protected:
                   T::muted);
         const QRectF text = dir.atStart(inner, inner.width() - icon - dp(box.gap));
         // The value itself always reads left to right.
-        page_paint::elidedLine(p, m_value, style(), text, dir.startAlignment() | Qt::AlignAbsolute,
-                               Qt::LeftToRight);
+        elidedLine(p, m_value, style(), text, dir.startAlignment() | Qt::AlignAbsolute,
+                   Qt::LeftToRight);
     }
 
 private:

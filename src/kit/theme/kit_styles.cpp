@@ -76,6 +76,74 @@ const ButtonStyle ButtonStyle::pageFab{.height = 58,
 const ButtonStyle ButtonStyle::editorSquare{
     .height = 46, .radius = 12, .iconSide = 18, .tone = Roles::accent, .dims = false};
 
+// The primary darkens a shade under the pointer.
+const ButtonStyle ButtonStyle::editorSave{.height = 52,
+                                          .padding = 42,
+                                          .radius = 14,
+                                          .iconSide = 18,
+                                          .gap = 8,
+                                          .textSize = 15.5,
+                                          .weight = 800,
+                                          .tone = Roles::accent,
+                                          .labelPadding = 12,
+                                          .restFill = T::brand,
+                                          .hoverFill = T::brand.darker(108),
+                                          .offFill = T::line,
+                                          .restInk = T::white,
+                                          .offInk = T::muted};
+
+namespace {
+// The editor's secondary: white on a hairline, the page's grey under the
+// pointer; it keeps its look without an action.
+ButtonStyle editorGhostStyle(const QColor& ink, const QColor& edge) {
+    return ButtonStyle{.height = 52,
+                       .padding = 20,
+                       .radius = 14,
+                       .iconSide = 18,
+                       .gap = 8,
+                       .textSize = 15,
+                       .weight = 700,
+                       .tone = Roles::accent,
+                       .outlined = true,
+                       .inset = 0.5,
+                       .labelPadding = 12,
+                       .dims = false,
+                       .restFill = T::white,
+                       .hoverFill = T::page,
+                       .restInk = ink,
+                       .hoverInk = ink,
+                       .restBorder = edge,
+                       .hoverSnaps = true,
+                       .edgeWidth = 1};
+}
+}  // namespace
+
+const ButtonStyle ButtonStyle::editorGhost = editorGhostStyle(T::ink, T::line);
+// The editor's own red and its pale edge (kit/editor/ev_palette.h).
+const ButtonStyle ButtonStyle::editorGhostDanger =
+    editorGhostStyle(QColor(0xD9, 0x3A, 0x2B), QColor(0xF1, 0xCF, 0xCB));
+
+const ButtonStyle ButtonStyle::exportPdf{.height = 32,
+                                         .padding = 10,
+                                         .radius = 9,
+                                         .iconSide = 14,
+                                         .gap = 6,
+                                         .textSize = 12.5,
+                                         .weight = 800,
+                                         .tone = Roles::accent,
+                                         .outlined = true,
+                                         .inset = 0.5,
+                                         .dims = false,
+                                         .restFill = T::white,
+                                         .hoverFill = T::brandSoft,
+                                         .restInk = T::ink,
+                                         .hoverInk = T::brand,
+                                         .restBorder = T::line,
+                                         .hoverBorder = T::brand,
+                                         .hoverSnaps = true,
+                                         .edgeWidth = 1,
+                                         .spinnerSide = 14};
+
 const ButtonStyle ButtonStyle::authInline{.height = 32,
                                           .padding = 14,
                                           .iconSide = 15,

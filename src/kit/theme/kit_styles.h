@@ -76,6 +76,12 @@ struct ButtonStyle {
     // Pressed, an enabled button shrinks about its centre by this share of
     // its size, its icon with it.
     qreal pressShrink = 0;
+    // The colours turn at half the pointer's tween instead of blending.
+    bool hoverSnaps = false;
+    // The hairline's width in logical pixels (0: one device pixel).
+    qreal edgeWidth = 0;
+    // The side of the busy spinner in the icon's place (0: the face's own).
+    qreal spinnerSide = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
     qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
@@ -83,7 +89,7 @@ struct ButtonStyle {
         if (!enabled && dims)
             return offFill.value_or(T::line);
         const QColor rest = restFill.value_or(outlined ? Roles::surface.base : tone.base);
-        return hoverFill ? T::mix(rest, *hoverFill, hover) : rest;
+        return hoverFill ? T::mix(rest, *hoverFill, tween(hover)) : rest;
     }
     // `rest` stands in for the style's ink at rest (a button that sets its
     // own).
@@ -92,16 +98,22 @@ struct ButtonStyle {
             return offInk.value_or(T::muted);
         const QColor from = rest.value_or(restInk.value_or(outlined ? T::ink2 : tone.on));
         if (hoverInk)
-            return T::mix(from, *hoverInk, hover);
-        return outlined ? T::mix(from, tone.base, hover) : from;
+            return T::mix(from, *hoverInk, tween(hover));
+        return outlined ? T::mix(from, tone.base, tween(hover)) : from;
     }
     // None (transparent) unless outlined or given.
     QColor border(bool enabled, qreal hover) const {
         if (restBorder)
-            return hoverBorder ? T::mix(*restBorder, *hoverBorder, hover) : *restBorder;
+            return hoverBorder ? T::mix(*restBorder, *hoverBorder, tween(hover)) : *restBorder;
         if (!outlined)
             return Roles::none();
-        return enabled ? T::mix(T::line, tone.base, hover) : T::line;
+        return enabled ? T::mix(T::line, tone.base, tween(hover)) : T::line;
+    }
+    // The pointer's tween as the colours follow it.
+    qreal tween(qreal hover) const {
+        if (!hoverSnaps)
+            return hover;
+        return hover > 0.5 ? 1.0 : 0.0;
     }
 
     // The dialogs' footer buttons.
@@ -128,6 +140,14 @@ struct ButtonStyle {
     static const ButtonStyle pageFab;
     // The product editor's square with a white glyph.
     static const ButtonStyle editorSquare;
+    // The product editor's primary button (52 high, the label's room 12 in
+    // from each side) and its outlined secondary, plain or in danger's red.
+    static const ButtonStyle editorSave;
+    static const ButtonStyle editorGhost;
+    static const ButtonStyle editorGhostDanger;
+    // The small outlined "PDF" button of a document's detail panel: tinted
+    // with the brand under the pointer.
+    static const ButtonStyle exportPdf;
     // The small pill inside a sign-in note.
     static const ButtonStyle authInline;
     // The eye at the end of a password field: the icon alone.
