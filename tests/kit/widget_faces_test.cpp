@@ -24,6 +24,7 @@ struct FaceCase {
     std::optional<QColor> restInk;
     QColor fill;
     QColor ink;
+    std::optional<QColor> border = std::nullopt;
 };
 
 TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
@@ -102,13 +103,136 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::white,
          T::brand},
     });
+    const QColor editorRed(0xD9, 0x3A, 0x2B);
+    cases.append({
+        {"editor save darkens under the pointer",
+         &ButtonStyle::editorSave,
+         true,
+         1,
+         {},
+         T::brand.darker(108),
+         T::white},
+        {"editor save inert greys out", &ButtonStyle::editorSave, false, 0, {}, T::line, T::muted},
+        {"editor ghost stays white below half the tween",
+         &ButtonStyle::editorGhost,
+         true,
+         0.4,
+         {},
+         T::white,
+         T::ink,
+         T::line},
+        {"editor ghost turns grey past half the tween",
+         &ButtonStyle::editorGhost,
+         true,
+         0.6,
+         {},
+         T::page,
+         T::ink,
+         T::line},
+        {"editor ghost inert keeps its look",
+         &ButtonStyle::editorGhost,
+         false,
+         0,
+         {},
+         T::white,
+         T::ink,
+         T::line},
+        {"editor danger ghost writes red on a pale edge",
+         &ButtonStyle::editorGhostDanger,
+         true,
+         1,
+         {},
+         T::page,
+         editorRed,
+         QColor(0xF1, 0xCF, 0xCB)},
+        {"pdf button below half the tween",
+         &ButtonStyle::exportPdf,
+         true,
+         0.4,
+         {},
+         T::white,
+         T::ink,
+         T::line},
+        {"pdf button turns to the brand",
+         &ButtonStyle::exportPdf,
+         true,
+         0.6,
+         {},
+         T::brandSoft,
+         T::brand,
+         T::brand},
+        {"pdf button inert keeps its look",
+         &ButtonStyle::exportPdf,
+         false,
+         0,
+         {},
+         T::white,
+         T::ink,
+         T::line},
+    });
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ButtonFace face(*c.style, {.icon = PosIcon::search, .restInk = c.restInk},
                               Qt::RightToLeft);
         EXPECT_EQ(face.fill(c.enabled, c.hover).rgba(), c.fill.rgba());
         EXPECT_EQ(face.ink(c.enabled, c.hover).rgba(), c.ink.rgba());
+        if (c.border) {
+            EXPECT_EQ(face.border(c.enabled, c.hover).rgba(), c.border->rgba());
+        }
     }
+}
+
+TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection direction;
+        bool busy;
+    };
+    const QString label = QStringLiteral("التالي");
+    const qreal side = ButtonStyle::editorSave.iconSide;
+    const qreal gap = ButtonStyle::editorSave.gap;
+    for (const Case& c : {Case{"right to left", Qt::RightToLeft, false},
+                          Case{"left to right", Qt::LeftToRight, false},
+                          Case{"busy: the spinner takes the lead", Qt::RightToLeft, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<QRectF> lead;
+        std::optional<QRectF> trail;
+        const ButtonContent content{
+            .label = label,
+            .busy = c.busy,
+            .drawIcon = [&](QPainter&, const QRectF& r, const QColor&) { lead = r; },
+            .drawTrailing = [&](QPainter&, const QRectF& r, const QColor&) { trail = r; }};
+        const ButtonFace face(ButtonStyle::editorSave, content, c.direction);
+        QImage image(320, 52, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        face.paint(painter, QRectF(image.rect()), true, 0);
+        painter.end();
+
+        ASSERT_TRUE(trail);
+        EXPECT_EQ(trail->size(), QSizeF(side, side));
+        EXPECT_DOUBLE_EQ(trail->center().y(), 26);
+        EXPECT_EQ(lead.has_value(), !c.busy);
+        // The label and a gap on each side stand between the two glyphs.
+        const qreal natural =
+            ButtonFace(ButtonStyle::editorSave, {.label = label}, c.direction).sizeHint().width() -
+            2 * ButtonStyle::editorSave.padding;
+        const QRectF start =
+            lead ? *lead : QRectF(face.spinnerRect(image.size())).adjusted(-1, 0, 1, 0);
+        const bool rtl = c.direction == Qt::RightToLeft;
+        const qreal between = rtl ? start.left() - trail->right() : trail->left() - start.right();
+        EXPECT_GE(between, natural + 2 * gap - 2);
+        // The trailing glyph is at the end edge: left in Arabic.
+        EXPECT_EQ(trail->center().x() < 160, rtl);
+        EXPECT_EQ(start.center().x() > 160, rtl);
+    }
+    // A trailing glyph widens the button by its side and a gap.
+    const ButtonFace plain(ButtonStyle::editorSave, {.label = label}, Qt::RightToLeft);
+    const ButtonFace trailing(
+        ButtonStyle::editorSave,
+        {.label = label, .drawTrailing = [](QPainter&, const QRectF&, const QColor&) {}},
+        Qt::RightToLeft);
+    EXPECT_NEAR(trailing.sizeHint().width() - plain.sizeHint().width(), side + gap, 1);
 }
 
 TEST(ButtonFace, ShapeShadowAndSpinner) {
