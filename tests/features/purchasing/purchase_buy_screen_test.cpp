@@ -27,6 +27,7 @@
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "purchasing_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -51,32 +52,13 @@ protected:
 
     void SetUp() override {
         ScreenFixture::SetUp();
-        sql(
-            {"INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
-             "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
-             "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-             "updated_at) VALUES ('u1', 'ph', 'سارة', 'owner', 1, 'x', 'x')",
-             "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
-             "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
-             "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
-             "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
-             "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-             "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
-             "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-             "updated_at) VALUES ('rp1', 'ph', 'owner', 'receive_stock', 1, 'x'), "
-             "('rp2', 'ph', 'owner', 'manage_products', 1, 'x')",
-             "INSERT INTO suppliers (id, pharmacy_id, name, city, is_active, created_at, "
-             "updated_at) VALUES ('s1', 'ph', 'مذخر الرافدين', 'البصرة', 1, 'x', 'x')",
-             "INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
+        sql(testing::purchasingGround(
+            {"INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
              "units_per_strip, default_price_iqd, reorder_point_units, is_active, created_at, "
              "updated_at) VALUES "
              "('P1', 'ph', 'Amoxil', 'tablet', 20, 10, 6000, 0, 1, 'x', 'x'), "
              "('P2', 'ph', 'Brufen', 'tablet', 30, 10, 3000, 0, 1, 'x', 'x'), "
-             "('P3', 'ph', 'Zinnat', 'tablet', 10, 10, 9000, 10, 1, 'x', 'x')",
-             "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, "
-             "opened_at, opening_float_iqd, business_date, created_at, updated_at) VALUES "
-             "('sh1', 'ph', 't1', 'SH-T1-000001', 'open', 'u1', '2026-03-10T06:00:00.000Z', "
-             "0, '2026-03-10', 'x', 'x')"});
+             "('P3', 'ph', 'Zinnat', 'tablet', 10, 10, 9000, 10, 1, 'x', 'x')"}));
         keep(postingGateProvider);
         keep(grantedPermissionsProvider);
         keep(currentProfileProvider);
