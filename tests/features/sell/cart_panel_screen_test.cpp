@@ -39,22 +39,12 @@ namespace {
 using checkout_test::pieceItem;
 using checkout_test::pieceLine;
 
-class CartPanelTestCatalogue : public StateHolder<CatalogueList> {
-public:
-    void set(CatalogueList list) { setState(std::move(list)); }
-};
-const StateHolderProvider<CartPanelTestCatalogue> cartPanelTestCatalogueProvider{
-    QStringLiteral("cartPanelTestCatalogueProvider"),
-    [](Ref&) { return std::make_unique<CartPanelTestCatalogue>(); }};
-
 class CartPanelScreenTest : public checkout_test::CheckoutFixture {
 protected:
     std::vector<ProviderOverride> overrides() override {
         auto list = CheckoutFixture::overrides();
         list.push_back(showTenderPadProvider.overrideWithValue(true));
-        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
-            out(ref.watch(cartPanelTestCatalogueProvider).state());
-        }));
+        list.push_back(checkout_test::handedCatalogue());
         return list;
     }
     // The panel beside the sell page, as the shell places it on a wide
@@ -63,7 +53,7 @@ protected:
         CatalogueItem zinnat = pieceItem(QStringLiteral("q"), 1250);
         zinnat.name = QStringLiteral("Zinnat 250");
         zinnat.qtyOnHand = 100;
-        m_container->read(cartPanelTestCatalogueProvider).set(CatalogueList({zinnat}));
+        handCatalogue(CatalogueList({zinnat}));
         m_window = std::make_unique<QMainWindow>();
         m_window->setLayoutDirection(Qt::RightToLeft);
         auto* scope = new PosLayoutScope;

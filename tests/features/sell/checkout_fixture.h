@@ -12,6 +12,7 @@
 #include "core/sync/upload_scheduler.h"
 #include "core/utils/ready_task.h"
 #include "data/sale/sales_fixture.h"
+#include "data/session/repository_providers.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
@@ -37,6 +38,23 @@ public:
 };
 inline const StateHolderProvider<TestRights> checkoutRightsProvider{
     QStringLiteral("checkoutRightsProvider"), [](Ref&) { return std::make_unique<TestRights>(); }};
+
+// The selling catalogue as a case hands it over (`handCatalogue`), in place of
+// the live one read from the database; give `handedCatalogue()` among the
+// overrides to use it.
+class HandedCatalogue : public StateHolder<CatalogueList> {
+public:
+    void set(CatalogueList list) { setState(std::move(list)); }
+};
+inline const StateHolderProvider<HandedCatalogue> handedCatalogueProvider{
+    QStringLiteral("handedCatalogueProvider"),
+    [](Ref&) { return std::make_unique<HandedCatalogue>(); }};
+
+inline ProviderOverride handedCatalogue() {
+    return catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
+        out(ref.watch(handedCatalogueProvider).state());
+    });
+}
 
 // Everything a manager approves at the counter.
 inline PermissionSet managerRights() {
@@ -114,6 +132,10 @@ protected:
         context.actorId = actor;
         m_container->read(checkoutGateProvider).set(PostingGate(std::move(context)));
         m_container->read(checkoutRightsProvider).set(std::move(rights));
+    }
+
+    void handCatalogue(CatalogueList list) {
+        m_container->read(handedCatalogueProvider).set(std::move(list));
     }
 
     Cart& cart() { return m_container->read(cartProvider); }

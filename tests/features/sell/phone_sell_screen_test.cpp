@@ -26,14 +26,6 @@
 namespace velora {
 namespace {
 
-class PhoneScreenCatalogue : public StateHolder<CatalogueList> {
-public:
-    void set(CatalogueList list) { setState(std::move(list)); }
-};
-const StateHolderProvider<PhoneScreenCatalogue> phoneScreenCatalogueProvider{
-    QStringLiteral("phoneScreenCatalogueProvider"),
-    [](Ref&) { return std::make_unique<PhoneScreenCatalogue>(); }};
-
 CatalogueItem phoneScreenItem(const char* id, const char* name, std::int64_t price) {
     CatalogueItem item;
     item.id = QString::fromLatin1(id);
@@ -47,9 +39,7 @@ class PhoneSellScreenTest : public checkout_test::CheckoutFixture {
 protected:
     std::vector<ProviderOverride> overrides() override {
         auto list = CheckoutFixture::overrides();
-        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
-            out(ref.watch(phoneScreenCatalogueProvider).state());
-        }));
+        list.push_back(checkout_test::handedCatalogue());
         return list;
     }
     void SetUp() override {
@@ -61,9 +51,8 @@ protected:
         boxed.unitsPerStrip = 10;
         boxed.unitsPerPack = 20;
         boxed.requiresPrescription = true;
-        m_container->read(phoneScreenCatalogueProvider)
-            .set(CatalogueList(
-                QList<CatalogueItem>{phoneScreenItem("q", "Zinnat 250", 1250), boxed}));
+        handCatalogue(
+            CatalogueList(QList<CatalogueItem>{phoneScreenItem("q", "Zinnat 250", 1250), boxed}));
         settleUntil([&] { return bills().state().restored; });
     }
     void TearDown() override {

@@ -188,27 +188,16 @@ TEST(PhoneSellSwipe, UndoActsOnlyOnTheSameBillWithoutTheProduct) {
 }
 
 // The view's actions on a live bill.
-class PhoneSellCatalogue : public StateHolder<CatalogueList> {
-public:
-    void set(CatalogueList list) { setState(std::move(list)); }
-};
-const StateHolderProvider<PhoneSellCatalogue> phoneSellCatalogueProvider{
-    QStringLiteral("phoneSellCatalogueProvider"),
-    [](Ref&) { return std::make_unique<PhoneSellCatalogue>(); }};
-
 class PhoneSellHolderTest : public checkout_test::CheckoutFixture {
 protected:
     std::vector<ProviderOverride> overrides() override {
         auto list = CheckoutFixture::overrides();
-        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
-            out(ref.watch(phoneSellCatalogueProvider).state());
-        }));
+        list.push_back(checkout_test::handedCatalogue());
         return list;
     }
     void SetUp() override {
         CheckoutFixture::SetUp();
-        m_container->read(phoneSellCatalogueProvider)
-            .set(phoneCatalogue(3, QStringLiteral("Zinnat")));
+        handCatalogue(phoneCatalogue(3, QStringLiteral("Zinnat")));
         m_holder = std::make_unique<PhoneSellViewHolder>(*m_container);
         settleUntil([&] { return bills().state().restored; });
     }

@@ -27,14 +27,6 @@
 namespace velora {
 namespace {
 
-class SimpleScreenCatalogue : public StateHolder<CatalogueList> {
-public:
-    void set(CatalogueList list) { setState(std::move(list)); }
-};
-const StateHolderProvider<SimpleScreenCatalogue> simpleScreenCatalogueProvider{
-    QStringLiteral("simpleScreenCatalogueProvider"),
-    [](Ref&) { return std::make_unique<SimpleScreenCatalogue>(); }};
-
 CatalogueItem simpleScreenItem(const char* id, const char* name, std::int64_t price,
                                std::int64_t qty) {
     CatalogueItem item;
@@ -61,9 +53,7 @@ class SimpleSellScreenTest : public checkout_test::CheckoutFixture {
 protected:
     std::vector<ProviderOverride> overrides() override {
         auto list = CheckoutFixture::overrides();
-        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
-            out(ref.watch(simpleScreenCatalogueProvider).state());
-        }));
+        list.push_back(checkout_test::handedCatalogue());
         return list;
     }
     void SetUp() override {
@@ -73,7 +63,7 @@ protected:
         PermissionSet rights = checkout_test::managerRights();
         rights.insert(Permission::applyDiscount);
         atTill(QStringLiteral("u1"), rights);
-        m_container->read(simpleScreenCatalogueProvider).set(simpleScreenCatalogue());
+        handCatalogue(simpleScreenCatalogue());
     }
     void TearDown() override {
         m_window.reset();

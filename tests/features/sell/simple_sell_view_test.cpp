@@ -286,28 +286,17 @@ TEST(SimpleSellHeader, RoleLabels) {
         EXPECT_EQ(simple_sell_view::roleLabel(QString::fromLatin1(role)), label) << role;
 }
 
-// The selling catalogue as the test hands it over.
-class SimpleSellTestCatalogue : public StateHolder<CatalogueList> {
-public:
-    void set(CatalogueList list) { setState(std::move(list)); }
-};
-const StateHolderProvider<SimpleSellTestCatalogue> simpleSellTestCatalogueProvider{
-    QStringLiteral("simpleSellTestCatalogueProvider"),
-    [](Ref&) { return std::make_unique<SimpleSellTestCatalogue>(); }};
-
 class SimpleSellHolderTest : public checkout_test::CheckoutFixture {
 protected:
     std::vector<ProviderOverride> overrides() override {
         auto list = CheckoutFixture::overrides();
-        list.push_back(catalogueProvider.overrideWith([](Ref& ref, Emitter<CatalogueList> out) {
-            out(ref.watch(simpleSellTestCatalogueProvider).state());
-        }));
+        list.push_back(checkout_test::handedCatalogue());
         return list;
     }
     void SetUp() override {
         CheckoutFixture::SetUp();
-        m_container->read(simpleSellTestCatalogueProvider)
-            .set(CatalogueList({simpleItem("q", "Panadol"), simpleItem("p", "Panadol Extra")}));
+        handCatalogue(
+            CatalogueList({simpleItem("q", "Panadol"), simpleItem("p", "Panadol Extra")}));
         m_holder = std::make_unique<SimpleSellViewHolder>(*m_container);
         settleUntil([&] { return m_holder->sources().bills.restored; });
     }
