@@ -104,6 +104,27 @@ printf '%s\n' 'const QColor probeGrip{0xD5, 0xDE, 0xE5};' 'const QColor probeNon
   >"$work/src/kit/theme/probe_tokens.h"
 expect_clean
 
+# Every captured write in src/data and src/features goes through the gate.
+bare_write="a bare syncedTransaction"
+expect_breach "a bare synced write" '    return db::syncedTransaction(*m_database, std::move(body));' "$bare_write"
+expect_breach "a typed bare synced write" '    co_await db::syncedTransaction<Probe>(pool, body);' "$bare_write"
+clean_tree
+mkdir -p "$work/src/features/probe/application"
+printf '%s\n' 'void save() { auto t = db::syncedTransaction(pool, body); }' \
+  >"$work/src/features/probe/application/probe_view.cpp"
+if "$check" "$work/src" >/dev/null 2>&1; then
+  echo "FAIL: a bare synced write in a view passed the layer check"
+  failures=$((failures + 1))
+fi
+# The gate itself and core may open the captured transaction.
+clean_tree
+mkdir -p "$work/src/data/gate" "$work/src/core/auth"
+printf '%s\n' '    return db::syncedTransaction(pool, std::move(checked));' \
+  >"$work/src/data/gate/guarded_write.h"
+printf '%s\n' '    return db::syncedTransaction(pool, std::move(body));' \
+  >"$work/src/core/auth/probe_log.cpp"
+expect_clean
+
 if [ "$failures" -gt 0 ]; then
   echo "check-layers self-test: $failures failure(s)"
   exit 1
