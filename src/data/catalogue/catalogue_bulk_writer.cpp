@@ -30,16 +30,16 @@ QCoro::Task<QList<Result>> inChunks(std::shared_ptr<db::ConnectionPool> database
     QList<Result> results(total, initial);
     for (int start = 0; start < total; start += CatalogueBulkWriter::kChunk) {
         const int end = std::min(total, start + CatalogueBulkWriter::kChunk);
-        auto body = [&items, &step, &context, start, end, initial](db::Connection& c) {
-            // Asked again in every chunk: a right withdrawn by a pull between
-            // two chunks stops the rest.
-            ProductEditorRepository::requireManageProducts(c, context);
+        auto body = [&items, &step, start, end, initial](db::Connection& c) {
             std::vector<Result> chunk(end - start, initial);
             for (int i = start; i < end; ++i)
                 chunk[i - start] = step(c, items[i]);
             return chunk;
         };
-        auto task = db::syncedTransaction(*database, std::move(body));
+        // Asked again in every chunk: a right withdrawn by a pull between two
+        // chunks stops the rest.
+        auto task = gate::guardedWrite(
+            *database, ProductEditorRepository::manageProductsGuard(context), std::move(body));
         const std::vector<Result> chunk = co_await std::move(task);
         for (int i = start; i < end; ++i)
             results[i] = chunk[i - start];
@@ -131,8 +131,7 @@ QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
     if (costs.isEmpty())
         return readyTask();
     const QString now = nowText(*m_clock);
-    auto body = [context, costs, now](db::Connection& c) {
-        ProductEditorRepository::requireManageProducts(c, context);
+    auto body = [costs, now](db::Connection& c) {
         for (auto it = costs.constBegin(); it != costs.constEnd(); ++it) {
             if (it.value() < 1)
                 continue;
@@ -140,7 +139,8 @@ QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
                    {it.value(), now, it.key()});
         }
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, ProductEditorRepository::manageProductsGuard(context),
+                              std::move(body));
 }
 
 QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
-#include "core/database/synced_transaction.h"
 #include "data/catalogue/product_editor_repository.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/session/posting_gate.h"
 
@@ -149,13 +149,6 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::createMany(PostingContext c
         if (!passing.empty()) {
             auto body = [&drafts, &ops, &context, &now, passing](db::Connection& c) {
                 std::vector<std::pair<int, BulkRefusal>> refused;
-                try {
-                    ProductEditorRepository::requireManageProducts(c, context);
-                } catch (const ProductEditorFailure& failure) {
-                    for (const auto& draft : passing)
-                        refused.emplace_back(draft.first, failure);
-                    return refused;
-                }
                 QSet<QString> created;
                 for (const IncomingName& name : foldedNames(c, passing)) {
                     if (name.taken || created.contains(name.folded)) {
@@ -173,8 +166,19 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::createMany(PostingContext c
                 }
                 return refused;
             };
-            auto task = db::syncedTransaction(*m_database, std::move(body));
-            const auto refused = co_await std::move(task);
+            // Asked again in every chunk: a right withdrawn by a pull between
+            // two chunks refuses the rest, each draft with the refusal.
+            std::vector<std::pair<int, BulkRefusal>> refused;
+            try {
+                auto task = gate::guardedWrite(
+                    *m_database, ProductEditorRepository::manageProductsGuard(context),
+                    std::move(body));
+                refused = co_await std::move(task);
+            } catch (const ProductEditorFailure& failure) {
+                refused.clear();
+                for (const auto& draft : passing)
+                    refused.emplace_back(draft.first, failure);
+            }
             for (const auto& [index, refusal] : refused)
                 results[index] = refusal;
         }

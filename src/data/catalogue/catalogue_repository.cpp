@@ -1,10 +1,9 @@
 #include "data/catalogue/catalogue_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/new_id.h"
 
@@ -58,16 +57,12 @@ QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, Q
                                                                  QString productId,
                                                                  QString actorId) const {
     if (const auto problem = barcodeLinkProblem(code))
-        return readyTask(BarcodeLinkOutcome{BarcodeLinkInvalid{*problem}});
+        co_return BarcodeLinkOutcome{BarcodeLinkInvalid{*problem}};
     const QString now = canonicalInstantText(m_clock->now());
     // A number is the same code under each of its GTIN spellings; any other
     // text is compared as it stands.
     const QStringList forms = barcodeMatchForms(code);
-    auto body = [code, forms, pharmacyId, productId, actorId,
-                 now](db::Connection& c) -> BarcodeLinkOutcome {
-        if (!staff_rights::actorHolds(c, actorId, Permission::receiveStock) &&
-            !staff_rights::actorHolds(c, actorId, Permission::manageProducts))
-            return BarcodeLinkNotPermitted{QStringLiteral("لا تملك صلاحية إدارة المواد")};
+    auto body = [code, forms, pharmacyId, productId, now](db::Connection& c) -> BarcodeLinkOutcome {
         const QByteArray sql =
             (QStringLiteral("SELECT b.id, b.product_id, p.name FROM product_barcodes b "
                             "  JOIN products p ON p.id = b.product_id "
@@ -92,7 +87,19 @@ QCoro::Task<BarcodeLinkOutcome> CatalogueRepository::linkBarcode(QString code, Q
             {newId(), pharmacyId, productId, code, std::int64_t{1}, now});
         return BarcodeLinkOk{};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    // A link is the receiving person's or the products manager's; a refusal
+    // is an outcome of its own, not an error.
+    struct Refused {};
+    auto refuse = [](gate::Refusal, Permission, const QString&) { throw Refused{}; };
+    auto guard = gate::WriteGuard::right(std::move(actorId), Permission::receiveStock, refuse)
+                     .orRight(Permission::manageProducts);
+    try {
+        auto linking = gate::guardedWrite(*m_database, std::move(guard), std::move(body));
+        co_return co_await std::move(linking);
+    } catch (const Refused&) {
+    }
+    co_return BarcodeLinkOutcome{
+        BarcodeLinkNotPermitted{QStringLiteral("لا تملك صلاحية إدارة المواد")}};
 }
 
 QString CatalogueRepository::aliasSearchSql(int n) {

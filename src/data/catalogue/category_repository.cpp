@@ -1,10 +1,9 @@
 #include "data/catalogue/category_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 
 namespace velora {
@@ -107,9 +106,7 @@ QCoro::Task<QString> CategoryRepository::save(QString name, QString pharmacyId, 
     const QString now = canonicalInstantText(m_clock->now());
     const QString id = options.id.value_or(newId());
     const bool creating = !options.id.has_value();
-    auto body = [name, pharmacyId, actorId, options, id, creating, now](db::Connection& c) {
-        staff_rights::requireRight(c, actorId, Permission::manageProducts,
-                                   [] { return CategoryFailure::notAllowed(); });
+    auto body = [name, pharmacyId, options, id, creating, now](db::Connection& c) {
         if (nameTakenIn(c, pharmacyId, name, options.id))
             throw CategoryFailure(QStringLiteral("يوجد تصنيف بهذا الاسم. اختر اسماً مختلفاً."));
         if (creating) {
@@ -125,7 +122,13 @@ QCoro::Task<QString> CategoryRepository::save(QString name, QString pharmacyId, 
         }
         return id;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto refuse = [](gate::Refusal, Permission, const QString&) {
+        throw CategoryFailure::notAllowed();
+    };
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::right(std::move(actorId), Permission::manageProducts, refuse),
+        std::move(body));
 }
 
 QCoro::Task<bool> CategoryRepository::nameTaken(std::optional<QString> excludedId, QString name,

@@ -1,9 +1,10 @@
 #include "data/catalogue/dosage_form_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/catalogue/category_repository.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 
 #include <QHash>
@@ -62,7 +63,8 @@ std::shared_ptr<db::WatchedQuery<QList<FormEntry>>> DosageFormRepository::watchC
         {}, &dosageFormRowOf, &dosageFormsOf);
 }
 
-QCoro::Task<> DosageFormRepository::saveAll(QList<FormEntry> entries, QString pharmacyId) const {
+QCoro::Task<> DosageFormRepository::saveAll(QString actorId, QList<FormEntry> entries,
+                                            QString pharmacyId) const {
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [entries, pharmacyId, now](db::Connection& c) {
         QHash<QString, QString> ids;
@@ -94,7 +96,13 @@ QCoro::Task<> DosageFormRepository::saveAll(QList<FormEntry> entries, QString ph
             }
         }
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto refuse = [](gate::Refusal, Permission, const QString&) {
+        throw CategoryFailure::notAllowed();
+    };
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::right(std::move(actorId), Permission::manageProducts, refuse),
+        std::move(body));
 }
 
 }  // namespace velora

@@ -23,7 +23,9 @@ public:
     // forms they do not name in built-in order; the built-in list without rows.
     std::shared_ptr<db::WatchedQuery<QList<FormEntry>>> watchCatalogue() const;
     // Writes every entry with its position as sort_order, in one transaction.
-    QCoro::Task<> saveAll(QList<FormEntry> entries, QString pharmacyId) const;
+    // The acting profile must hold manageProducts (refused as
+    // CategoryFailure::notAllowed).
+    QCoro::Task<> saveAll(QString actorId, QList<FormEntry> entries, QString pharmacyId) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

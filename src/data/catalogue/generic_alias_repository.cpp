@@ -1,10 +1,11 @@
 #include "data/catalogue/generic_alias_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/catalogue/category_repository.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/text_classes.h"
 #include "domain/common/new_id.h"
@@ -51,6 +52,15 @@ QList<GenericAliases> genericAliasesOf(std::vector<GenericAliasRepositoryRow> ro
     return list;
 }
 
+// Aliases are the catalogue's: the right to manage products.
+gate::WriteGuard aliasGuard(QString actorId) {
+    return gate::WriteGuard::right(
+        std::move(actorId), Permission::manageProducts,
+        [](gate::Refusal, Permission, const QString&) {
+            throw GenericAliasFailure(CategoryFailure::notAllowed().message());
+        });
+}
+
 }  // namespace
 
 std::shared_ptr<db::WatchedQuery<QList<GenericAliases>>> GenericAliasRepository::watchGenerics()
@@ -66,8 +76,8 @@ std::shared_ptr<db::WatchedQuery<QList<GenericAliases>>> GenericAliasRepository:
         {}, &genericAliasRowOf, &genericAliasesOf);
 }
 
-QCoro::Task<bool> GenericAliasRepository::addAlias(QString alias, QString genericName,
-                                                   QString pharmacyId) const {
+QCoro::Task<bool> GenericAliasRepository::addAlias(QString actorId, QString alias,
+                                                   QString genericName, QString pharmacyId) const {
     const QString a = text_classes::trimmed(alias);
     const QString key = aliasKey(a);
     if (key.isEmpty())
@@ -91,10 +101,11 @@ QCoro::Task<bool> GenericAliasRepository::addAlias(QString alias, QString generi
             {newId(), pharmacyId, g, a, now, now});
         return true;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, aliasGuard(std::move(actorId)), std::move(body));
 }
 
-QCoro::Task<> GenericAliasRepository::removeAlias(QString alias, QString genericName) const {
+QCoro::Task<> GenericAliasRepository::removeAlias(QString actorId, QString alias,
+                                                  QString genericName) const {
     const QString key = aliasKey(alias);
     const QString generic = GenericAliases::keyOf(genericName);
     auto body = [key, generic](db::Connection& c) {
@@ -111,7 +122,7 @@ QCoro::Task<> GenericAliasRepository::removeAlias(QString alias, QString generic
         for (const QString& id : doomed)
             c.exec("DELETE FROM generic_aliases WHERE id = ?", {id});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, aliasGuard(std::move(actorId)), std::move(body));
 }
 
 }  // namespace velora

@@ -37,9 +37,10 @@ public:
     // The generic names of active products with their aliases.
     std::shared_ptr<db::WatchedQuery<QList<GenericAliases>>> watchGenerics() const;
     // True when added; false when the generic name has an alias of that key.
-    QCoro::Task<bool> addAlias(QString alias, QString genericName, QString pharmacyId) const;
+    QCoro::Task<bool> addAlias(QString actorId, QString alias, QString genericName,
+                               QString pharmacyId) const;
     // Removes every alias of the generic name with the alias's key.
-    QCoro::Task<> removeAlias(QString alias, QString genericName) const;
+    QCoro::Task<> removeAlias(QString actorId, QString alias, QString genericName) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

@@ -1,13 +1,12 @@
 #include "data/catalogue/product_editor_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
 #include "data/catalogue/catalogue_bulk_writer.h"
 #include "data/catalogue/price_change_log.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/new_id.h"
@@ -190,11 +189,11 @@ QString ProductEditorRepository::checkDraft(const ProductDraft& draft, bool allo
     return name;
 }
 
-void ProductEditorRepository::requireManageProducts(db::Connection& c,
-                                                    const PostingContext& context) {
-    staff_rights::requireRight(c, context.actorId, Permission::manageProducts, [] {
-        return ProductEditorFailure(QStringLiteral("لا تملك صلاحية إدارة المواد"));
-    });
+gate::WriteGuard ProductEditorRepository::manageProductsGuard(const PostingContext& context) {
+    return gate::WriteGuard::right(
+        context.actorId, Permission::manageProducts, [](gate::Refusal, Permission, const QString&) {
+            throw ProductEditorFailure(QStringLiteral("لا تملك صلاحية إدارة المواد"));
+        });
 }
 
 QStringList ProductEditorRepository::cleanBarcodes(const QStringList& barcodes) {
@@ -283,7 +282,6 @@ QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
     const QString id = newId();
     const QString now = nowText(*m_clock);
     auto body = [context, draft, id, name, now](db::Connection& c) {
-        requireManageProducts(c, context);
         if (auto clash = c.queryOne(kSameNameSql, {name}, [](const db::Row& row) {
                 return ProductClash{row.get<QString>("id"), row.get<QString>("name")};
             })) {
@@ -292,7 +290,7 @@ QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
         insertNew(c, now, context, draft, id, name);
         return id;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
 }
 
 QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository::createMany(
@@ -333,7 +331,6 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
     const QString now = nowText(*m_clock);
     const QStringList barcodes = ProductEditorRepository::cleanBarcodes(draft.barcodes);
     auto body = [context, draft, productId, name, now, barcodes](db::Connection& c) {
-        requireManageProducts(c, context);
         struct StoredRow {
             QString pharmacyId;
             std::int64_t unitsPerPack;
@@ -407,7 +404,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
         PriceChangeLog::record(c, context, now, changes, productId, PriceChangeSource::productForm);
         syncBarcodes(c, productId, barcodes, stored->pharmacyId, now);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
 }
 
 QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adoptBarcodes(
@@ -415,7 +412,6 @@ QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adop
     const QString now = nowText(*m_clock);
     auto body = [context, codes = ProductEditorRepository::cleanBarcodes(codes), productId,
                  now](db::Connection& c) -> std::optional<BarcodeAdoptionRefused> {
-        requireManageProducts(c, context);
         if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {productId}))
             throw ProductEditorFailure(QStringLiteral("لم تعد هذه المادة موجودة"));
         // Every code is judged before the first is written, so a refusal
@@ -453,7 +449,7 @@ QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adop
             insertBarcode(c, context.pharmacyId, productId, code, false, now);
         return std::nullopt;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
 }
 
 QCoro::Task<QList<ProductBarcode>> ProductEditorRepository::barcodesFor(QString productId) const {
@@ -523,7 +519,6 @@ std::optional<QString> ProductEditorRepository::deleteBlocker(db::Connection& tr
 QCoro::Task<> ProductEditorRepository::deleteProduct(PostingContext context,
                                                      QString productId) const {
     auto body = [context, productId](db::Connection& c) {
-        requireManageProducts(c, context);
         if (!c.queryValue("SELECT id FROM products WHERE id = ?", {productId}))
             throw ProductEditorFailure(QStringLiteral("لم تعد هذه المادة موجودة"));
         if (const auto reason = deleteBlocker(c, productId))
@@ -531,7 +526,7 @@ QCoro::Task<> ProductEditorRepository::deleteProduct(PostingContext context,
         c.exec("DELETE FROM product_barcodes WHERE product_id = ?", {productId});
         c.exec("DELETE FROM products WHERE id = ?", {productId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
 }
 
 }  // namespace velora

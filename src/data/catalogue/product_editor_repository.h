@@ -4,6 +4,7 @@
 #include "core/database/connection_pool.h"
 #include "data/catalogue/catalogue_repository.h"
 #include "data/catalogue/product_draft.h"
+#include "data/gate/write_guard.h"
 #include "domain/session/posting_gate.h"
 
 #include <qcoro/qcorotask.h>
@@ -128,8 +129,9 @@ public:
     // The steps shared with bulk writes, inside the caller's transaction.
     // The draft's own checks; returns the trimmed name.
     static QString checkDraft(const ProductDraft& draft, bool allowUnpriced = false);
-    // Refuses a person without the right to manage products.
-    static void requireManageProducts(db::Connection& transaction, const PostingContext& context);
+    // The guard of every product write: the right to manage products,
+    // refused with the editor's own failure.
+    static gate::WriteGuard manageProductsGuard(const PostingContext& context);
     // Trimmed, blanks dropped, repeats dropped, order kept; compared as exact
     // text (whether a code is taken is refuseIfTaken's question).
     static QStringList cleanBarcodes(const QStringList& barcodes);

@@ -1,10 +1,9 @@
 #include "data/kits/kit_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 
 #include <QHash>
@@ -61,9 +60,10 @@ QList<Kit> foldKits(std::vector<KitRepositoryRow> rows) {
     return kits;
 }
 
-void requireKitRight(db::Connection& c, const QString& actorId) {
-    staff_rights::requireRight(c, actorId, Permission::manageKits,
-                               [] { return KitFailure::notAllowed(); });
+gate::WriteGuard kitGuard(QString actorId) {
+    return gate::WriteGuard::right(
+        std::move(actorId), Permission::manageKits,
+        [](gate::Refusal, Permission, const QString&) { throw KitFailure::notAllowed(); });
 }
 
 struct StoredLine {
@@ -93,7 +93,6 @@ QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString n
     const bool creating = !kitId.has_value();
     const QList<KitLineInput> merged = mergeKitLines(lines);
     auto body = [=](db::Connection& c) {
-        requireKitRight(c, actorId);
         const db::SqlValue noteValue = note;
         if (creating) {
             c.exec(
@@ -141,16 +140,15 @@ QCoro::Task<QString> KitRepository::save(std::optional<QString> kitId, QString n
         }
         return id;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, kitGuard(actorId), std::move(body));
 }
 
 QCoro::Task<> KitRepository::remove(QString kitId, QString actorId) const {
-    auto body = [kitId, actorId](db::Connection& c) {
-        requireKitRight(c, actorId);
+    auto body = [kitId](db::Connection& c) {
         c.exec("DELETE FROM kit_items WHERE kit_id = ?", {kitId});
         c.exec("DELETE FROM kits WHERE id = ?", {kitId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, kitGuard(actorId), std::move(body));
 }
 
 }  // namespace velora

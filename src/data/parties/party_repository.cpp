@@ -1,10 +1,10 @@
 #include "data/parties/party_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
 #include "domain/sale/sale_failure.h"
@@ -202,7 +202,7 @@ QCoro::Task<QList<StatementEntry>> PartyRepository::statement(PartyKind kind,
     });
 }
 
-QCoro::Task<QString> PartyRepository::saveCustomer(std::optional<QString> address,
+QCoro::Task<QString> PartyRepository::saveCustomer(QString actorId, std::optional<QString> address,
                                                    std::optional<std::int64_t> creditLimitIqd,
                                                    std::optional<QString> id, CustomerKind kind,
                                                    QString name, QString pharmacyId,
@@ -228,14 +228,16 @@ QCoro::Task<QString> PartyRepository::saveCustomer(std::optional<QString> addres
             {name, phone, kindText, address, creditLimitIqd, now, customerId});
         return customerId;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database,
+                              gate::WriteGuard::right(std::move(actorId), Permission::manageParties,
+                                                      gate::saleRefusals()),
+                              std::move(body));
 }
 
 QCoro::Task<QString> PartyRepository::saveSupplier(
-    std::optional<QString> address, std::optional<QString> businessDate,
-    std::optional<QString> city, std::optional<QString> contactPerson,
-    std::optional<QString> createdBy, std::optional<QString> id, QString name,
-    std::int64_t openingBalanceIqd, std::int64_t paymentTermsDays, QString pharmacyId,
+    QString actorId, std::optional<QString> address, std::optional<QString> businessDate,
+    std::optional<QString> city, std::optional<QString> contactPerson, std::optional<QString> id,
+    QString name, std::int64_t openingBalanceIqd, std::int64_t paymentTermsDays, QString pharmacyId,
     std::optional<QString> phone, SupplierRating rating) const {
     const bool isNew = !id.has_value();
     const bool opening = isNew && openingBalanceIqd > 0;
@@ -273,11 +275,14 @@ QCoro::Task<QString> PartyRepository::saveSupplier(
                 "created_at, created_by, memo) "
                 "VALUES (?, ?, 'supplier', ?, ?, NULL, NULL, NULL, NULL, ?, ?, ?, ?, ?)",
                 {newId(), pharmacyId, supplierId, openingBalanceIqd, now, *businessDate, now,
-                 createdBy, party_ledger::openingBalanceMemo()});
+                 actorId, party_ledger::openingBalanceMemo()});
         }
         return supplierId;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::right(actorId, Permission::manageParties, gate::saleRefusals()),
+        std::move(body));
 }
 
 }  // namespace velora

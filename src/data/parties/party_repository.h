@@ -42,22 +42,24 @@ public:
     // Every ledger row of the party in ledger order, with running balances.
     QCoro::Task<QList<StatementEntry>> statement(PartyKind kind, QString partyId) const;
 
-    // Inserts a new customer (no id) or updates one; yields the id.
-    QCoro::Task<QString> saveCustomer(std::optional<QString> address,
+    // Inserts a new customer (no id) or updates one; yields the id. The acting
+    // profile must hold manageParties.
+    QCoro::Task<QString> saveCustomer(QString actorId, std::optional<QString> address,
                                       std::optional<std::int64_t> creditLimitIqd,
                                       std::optional<QString> id, CustomerKind kind, QString name,
                                       QString pharmacyId, std::optional<QString> phone) const;
     // Inserts a new supplier (no id), with its opening balance as a ledger row
     // when above 0, or updates one (the opening balance is never touched
-    // again); yields the id.
-    QCoro::Task<QString> saveSupplier(std::optional<QString> address,
+    // again); yields the id. The acting profile must hold manageParties and is
+    // the opening row's creator.
+    QCoro::Task<QString> saveSupplier(QString actorId, std::optional<QString> address,
                                       std::optional<QString> businessDate,
                                       std::optional<QString> city,
                                       std::optional<QString> contactPerson,
-                                      std::optional<QString> createdBy, std::optional<QString> id,
-                                      QString name, std::int64_t openingBalanceIqd,
-                                      std::int64_t paymentTermsDays, QString pharmacyId,
-                                      std::optional<QString> phone, SupplierRating rating) const;
+                                      std::optional<QString> id, QString name,
+                                      std::int64_t openingBalanceIqd, std::int64_t paymentTermsDays,
+                                      QString pharmacyId, std::optional<QString> phone,
+                                      SupplierRating rating) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

@@ -2,13 +2,11 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "core/utils/ready_task.h"
-#include "data/parties/posting_check.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/common/new_id.h"
 #include "domain/purchasing/purchase_dates.h"
@@ -180,12 +178,6 @@ std::optional<BonusCommitment> repBonusReadOne(db::Connection& c, const QString&
     return c.queryOne(repBonusOneSql(), {id}, &repBonusCommitmentOf);
 }
 
-void repBonusRequireRight(db::Connection& c, const QString& actorId, Permission permission) {
-    staff_rights::requireRight(c, actorId, permission, [permission] {
-        return SaleFailure::notPermitted(permissions::label(permission));
-    });
-}
-
 // The drawer row of money a representative hands over; returns its id.
 QString repBonusWriteDrawerEntry(db::Connection& c, const PostingContext& context,
                                  std::int64_t amountIqd, const QString& at) {
@@ -219,6 +211,10 @@ void repBonusInsertEntry(db::Connection& c, const PostingContext& context,
 
 QString repBonusNumber(std::int64_t n) {
     return QString::number(n);
+}
+
+QCoro::Task<> repBonusDrop(QCoro::Task<bool> task) {
+    co_await std::move(task);
 }
 
 }  // namespace
@@ -299,15 +295,7 @@ QCoro::Task<> RepBonusRepository::recordCashSettlement(std::int64_t amountIqd, Q
         return failedTask<>(
             SaleFailure::imbalance(QStringLiteral("المبلغ يجب أن يكون أكبر من صفر")));
     const QString now = canonicalInstantText(m_clock->now());
-    auto body = [=](db::Connection& c) {
-        if (!entryId.isEmpty() &&
-            c.queryOne<bool>("SELECT 1 FROM rep_bonus_entries WHERE id = ?", {entryId})) {
-            repBonusLog().info(QStringLiteral("Cash settlement ") + entryId +
-                               QStringLiteral(" is already recorded; no-op"));
-            return;
-        }
-        repBonusRequireRight(c, context.actorId, Permission::receiveStock);
-        parties::requirePostable(c, context);
+    auto body = [=](db::Connection& c) -> bool {
         const auto commitment = repBonusReadOne(c, commitmentId);
         if (!commitment)
             throw SaleFailure::imbalance(QStringLiteral("الالتزام غير موجود"));
@@ -331,15 +319,26 @@ QCoro::Task<> RepBonusRepository::recordCashSettlement(std::int64_t amountIqd, Q
         entry.cashEntryId = drawerId;
         entry.memo = cash_settlement::label(settlement);
         repBonusInsertEntry(c, context, context.businessDate, now, entry);
+        return true;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto replay = [entryId](db::Connection& c) -> std::optional<bool> {
+        if (entryId.isEmpty() ||
+            !c.queryOne<bool>("SELECT 1 FROM rep_bonus_entries WHERE id = ?", {entryId}))
+            return std::nullopt;
+        repBonusLog().info(QStringLiteral("Cash settlement ") + entryId +
+                           QStringLiteral(" is already recorded; no-op"));
+        return false;
+    };
+    return repBonusDrop(gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::receiveStock, gate::saleRefusals()),
+        std::move(replay), std::move(body)));
 }
 
 QCoro::Task<> RepBonusRepository::reschedule(QString commitmentId, QDate newDate,
                                              QString actorId) const {
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
-        repBonusRequireRight(c, actorId, Permission::receiveStock);
         struct Stored {
             std::optional<QString> expectedBy;
             std::optional<QString> memo;
@@ -368,7 +367,10 @@ QCoro::Task<> RepBonusRepository::reschedule(QString commitmentId, QDate newDate
             "WHERE id = ?",
             {date, memo, now, commitmentId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::right(actorId, Permission::receiveStock, gate::saleRefusals()),
+        std::move(body));
 }
 
 int RepBonusRepository::deferralCount(const std::optional<QString>& memo) {
@@ -380,13 +382,11 @@ int RepBonusRepository::deferralCount(const std::optional<QString>& memo) {
 QCoro::Task<> RepBonusRepository::close(QString commitmentId, PostingContext context) const {
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
-        repBonusRequireRight(c, context.actorId, Permission::writeOffRepBonus);
         const auto commitment = repBonusReadOne(c, commitmentId);
         if (!commitment)
             throw SaleFailure::imbalance(QStringLiteral("الالتزام غير موجود"));
         if (!commitment->isOpen())
             return;
-        parties::requirePostable(c, context);
         RepBonusEntry entry;
         entry.commitmentId = commitmentId;
         entry.repId = commitment->repId;
@@ -397,7 +397,10 @@ QCoro::Task<> RepBonusRepository::close(QString commitmentId, PostingContext con
             entry.amountIqd = commitment->remaining();
         repBonusInsertEntry(c, context, context.businessDate, now, entry);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::writeOffRepBonus, gate::saleRefusals()),
+        std::move(body));
 }
 
 QCoro::Task<PostedBonusReceipt> RepBonusRepository::postReceipt(PostingContext context,
@@ -408,19 +411,8 @@ QCoro::Task<PostedBonusReceipt> RepBonusRepository::postReceipt(PostingContext c
     const Clock* clock = m_clock;
     auto body = [=](db::Connection& c) -> PostedBonusReceipt {
         const QString now = canonicalInstantText(at);
-        if (const auto prior =
-                c.queryOne("SELECT doc_no, cost_variance_iqd FROM invoices WHERE id = ?",
-                           {receiptId}, [](const db::Row& row) {
-                               return row.get<std::optional<QString>>("doc_no").value_or(QString());
-                           })) {
-            repBonusLog().info(QStringLiteral("Bonus receipt ") + receiptId +
-                               QStringLiteral(" is already posted; no-op"));
-            return PostedBonusReceipt{*prior};
-        }
         if (lines.isEmpty())
             throw SaleFailure::emptyCart();
-        repBonusRequireRight(c, context.actorId, Permission::receiveStock);
-        parties::requirePostable(c, context);
         if (!c.queryOne("SELECT is_active FROM reps WHERE id = ?", {rep.id},
                         [](const db::Row& row) {
                             return row.get<std::optional<std::int64_t>>("is_active");
@@ -512,7 +504,22 @@ QCoro::Task<PostedBonusReceipt> RepBonusRepository::postReceipt(PostingContext c
                            QStringLiteral(" IQD capitalised against nothing paid"));
         return PostedBonusReceipt{plan.docNo};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    // A receipt posted under this id already answers its number.
+    auto replay = [receiptId](db::Connection& c) -> std::optional<PostedBonusReceipt> {
+        const auto prior = c.queryOne(
+            "SELECT doc_no FROM invoices WHERE id = ?", {receiptId}, [](const db::Row& row) {
+                return row.get<std::optional<QString>>("doc_no").value_or(QString());
+            });
+        if (!prior)
+            return std::nullopt;
+        repBonusLog().info(QStringLiteral("Bonus receipt ") + receiptId +
+                           QStringLiteral(" is already posted; no-op"));
+        return PostedBonusReceipt{*prior};
+    };
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::receiveStock, gate::saleRefusals()),
+        std::move(replay), std::move(body));
 }
 
 QCoro::Task<std::int64_t> RepBonusRepository::costBasisFor(

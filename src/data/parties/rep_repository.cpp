@@ -1,9 +1,9 @@
 #include "data/parties/rep_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
 
@@ -46,6 +46,11 @@ std::optional<QString> repText(const std::optional<QString>& text) {
     return t;
 }
 
+gate::WriteGuard repGuard(QString actorId) {
+    return gate::WriteGuard::right(std::move(actorId), Permission::manageParties,
+                                   gate::saleRefusals());
+}
+
 }  // namespace
 
 std::shared_ptr<db::WatchedQuery<QList<Rep>>> RepRepository::watchAll() const {
@@ -56,7 +61,7 @@ std::shared_ptr<db::WatchedQuery<QList<Rep>>> RepRepository::watchActive() const
     return m_database->watchAll<Rep>(kRepRepositoryActiveSql, {}, &repRowOf, &repListOf);
 }
 
-QCoro::Task<QString> RepRepository::create(std::optional<QString> company,
+QCoro::Task<QString> RepRepository::create(QString actorId, std::optional<QString> company,
                                            std::optional<QString> defaultSupplierId, bool active,
                                            QString name, std::optional<QString> notes,
                                            QString pharmacyId, std::optional<QString> phone) const {
@@ -70,11 +75,11 @@ QCoro::Task<QString> RepRepository::create(std::optional<QString> company,
              repText(defaultSupplierId), repText(notes), std::int64_t{active ? 1 : 0}, now, now});
         return id;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, repGuard(actorId), std::move(body));
 }
 
-QCoro::Task<> RepRepository::update(QString repId, QString name, std::optional<QString> company,
-                                    std::optional<QString> phone,
+QCoro::Task<> RepRepository::update(QString actorId, QString repId, QString name,
+                                    std::optional<QString> company, std::optional<QString> phone,
                                     std::optional<QString> defaultSupplierId,
                                     bool clearDefaultSupplier, std::optional<QString> notes,
                                     bool active) const {
@@ -92,7 +97,7 @@ QCoro::Task<> RepRepository::update(QString repId, QString name, std::optional<Q
             {name.trimmed(), repText(company), repText(phone), supplier, repText(notes),
              std::int64_t{active ? 1 : 0}, now, repId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, repGuard(actorId), std::move(body));
 }
 
 }  // namespace velora

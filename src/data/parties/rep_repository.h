@@ -28,17 +28,18 @@ public:
     // The active ones by name.
     std::shared_ptr<db::WatchedQuery<QList<Rep>>> watchActive() const;
 
-    // Yields the new id.
-    QCoro::Task<QString> create(std::optional<QString> company,
+    // Yields the new id. The acting profile must hold manageParties, as for
+    // update.
+    QCoro::Task<QString> create(QString actorId, std::optional<QString> company,
                                 std::optional<QString> defaultSupplierId, bool active, QString name,
                                 std::optional<QString> notes, QString pharmacyId,
                                 std::optional<QString> phone) const;
     // Rewrites every editable column; `clearDefaultSupplier` stores NULL
     // whatever id is given.
-    QCoro::Task<> update(QString repId, QString name, std::optional<QString> company,
-                         std::optional<QString> phone, std::optional<QString> defaultSupplierId,
-                         bool clearDefaultSupplier, std::optional<QString> notes,
-                         bool active) const;
+    QCoro::Task<> update(QString actorId, QString repId, QString name,
+                         std::optional<QString> company, std::optional<QString> phone,
+                         std::optional<QString> defaultSupplierId, bool clearDefaultSupplier,
+                         std::optional<QString> notes, bool active) const;
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

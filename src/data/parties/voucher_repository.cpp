@@ -2,14 +2,12 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "core/utils/ready_task.h"
 #include "data/documents/document_edit_log.h"
-#include "data/parties/posting_check.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
 #include "domain/parties/party_summaries.h"
@@ -184,18 +182,6 @@ QString voucherSearchPattern(const QString& text) {
     return escaped;
 }
 
-void requireVoucherRight(db::Connection& c, const QString& actorId, Permission permission) {
-    staff_rights::requireRight(c, actorId, permission, [permission] {
-        return SaleFailure::notPermitted(permissions::label(permission));
-    });
-}
-
-// Postings and voids: the context's shift must be open and its business day
-// not sealed.
-void voucherPostingCheck(db::Connection& c, const PostingContext& context) {
-    parties::requirePostable(c, context);
-}
-
 std::optional<Voucher> loadListedVoucher(db::Connection& c, const QString& id) {
     return c.queryOne(voucherOneSql(), {id}, &listedVoucherOf);
 }
@@ -217,19 +203,8 @@ QCoro::Task<PostedVoucher> VoucherRepository::postPayment(std::int64_t amountIqd
     const VoucherDirection direction = voucher_direction::forParty(partyKind);
     const Clock* clock = m_clock;
     auto body = [=](db::Connection& c) -> PostedVoucher {
-        if (c.queryOne<bool>("SELECT 1 FROM cash_ledger WHERE id = ?", {voucherId})) {
-            vouchersLog().info(QStringLiteral("Voucher ") + voucherId +
-                               QStringLiteral(" is already posted; no-op"));
-            return PostedVoucher{voucherId};
-        }
-        // Money out of the drawer is the parties manager's; taking a
-        // customer's money in is the till's.
-        requireVoucherRight(
-            c, context.actorId,
-            direction == VoucherDirection::payment ? Permission::manageParties : Permission::sell);
         if (amountIqd < 1)
             throw SaleFailure::imbalance(QStringLiteral("مبلغ الوصل يجب أن يكون أكبر من صفر"));
-        voucherPostingCheck(c, context);
         const char* partySql = partyKind == PartyKind::supplier
                                    ? "SELECT 1 FROM suppliers WHERE id = ?"
                                    : "SELECT 1 FROM customers WHERE id = ?";
@@ -257,14 +232,26 @@ QCoro::Task<PostedVoucher> VoucherRepository::postPayment(std::int64_t amountIqd
                            QStringLiteral(", balance now ") + QString::number(balance));
         return PostedVoucher{voucherId};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto replay = [voucherId](db::Connection& c) -> std::optional<PostedVoucher> {
+        if (!c.queryOne<bool>("SELECT 1 FROM cash_ledger WHERE id = ?", {voucherId}))
+            return std::nullopt;
+        vouchersLog().info(QStringLiteral("Voucher ") + voucherId +
+                           QStringLiteral(" is already posted; no-op"));
+        return PostedVoucher{voucherId};
+    };
+    // Money out of the drawer is the parties manager's; taking a customer's
+    // money in is the till's.
+    const Permission right =
+        direction == VoucherDirection::payment ? Permission::manageParties : Permission::sell;
+    return gate::guardedWrite(*m_database,
+                              gate::WriteGuard::posting(context, right, gate::saleRefusals()),
+                              std::move(replay), std::move(body));
 }
 
 QCoro::Task<int> VoucherRepository::edit(PostingContext context, QString externalNo, QString note,
                                          QString voucherId) const {
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) -> int {
-        requireVoucherRight(c, context.actorId, Permission::manageParties);
         const std::optional<Voucher> voucher = loadListedVoucher(c, voucherId);
         if (!voucher)
             throw VoucherFailure::gone();
@@ -287,7 +274,10 @@ QCoro::Task<int> VoucherRepository::edit(PostingContext context, QString externa
         }
         return written;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::right(context.actorId, Permission::manageParties, gate::saleRefusals()),
+        std::move(body));
 }
 
 QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString voucherId,
@@ -297,13 +287,11 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
         return failedTask<>(VoucherFailure::needsReason());
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
-        requireVoucherRight(c, context.actorId, Permission::voidVoucher);
         const std::optional<Voucher> voucher = loadListedVoucher(c, voucherId);
         if (!voucher)
             throw VoucherFailure::gone();
         if (voucher->voided)
             throw VoucherFailure::alreadyVoided();
-        voucherPostingCheck(c, context);
         struct Entry {
             QString entryType;
             std::int64_t amountIqd;
@@ -332,7 +320,10 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
                            QStringLiteral(" voided: ") + QString::number(voucher->amountIqd) +
                            QStringLiteral(" back on ") + voucher->partyId);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::voidVoucher, gate::saleRefusals()),
+        std::move(body));
 }
 
 std::shared_ptr<db::WatchedQuery<QList<Voucher>>> VoucherRepository::watchVouchers(

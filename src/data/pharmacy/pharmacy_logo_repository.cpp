@@ -1,7 +1,7 @@
 #include "data/pharmacy/pharmacy_logo_repository.h"
 
 #include "core/database/device_state.h"
-#include "core/database/synced_transaction.h"
+#include "data/gate/guarded_write.h"
 #include "data/preferences/display_scale_repository.h"
 
 #include <qcoro/qcorofuture.h>
@@ -118,7 +118,17 @@ std::shared_ptr<db::WatchedQuery<std::optional<QByteArray>>> PharmacyLogoReposit
                                     &DisplayScaleRepository::storedValue, &logoOf);
 }
 
-QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {
+namespace {
+
+// The logo is one of the pharmacy's settings: its buttons ask manageSettings.
+gate::WriteGuard logoGuard(QString actorId) {
+    return gate::WriteGuard::right(std::move(actorId), Permission::manageSettings,
+                                   gate::saleRefusals());
+}
+
+}  // namespace
+
+QCoro::Task<> PharmacyLogoRepository::save(QString actorId, QByteArray image) const {
     auto shrinking = shrinkLogo(std::move(image));
     const QByteArray png = co_await std::move(shrinking);
     const QString stored = QString::fromLatin1(png.toBase64());
@@ -126,15 +136,15 @@ QCoro::Task<> PharmacyLogoRepository::save(QByteArray image) const {
         db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
     const std::shared_ptr<db::ConnectionPool> pool = m_db;
-    auto writing = db::syncedTransaction(*pool, std::move(writeRow));
+    auto writing = gate::guardedWrite(*pool, logoGuard(std::move(actorId)), std::move(writeRow));
     co_await std::move(writing);
 }
 
-QCoro::Task<> PharmacyLogoRepository::clear() const {
+QCoro::Task<> PharmacyLogoRepository::clear(QString actorId) const {
     auto removeRow = [](db::Connection& connection) {
         db::DeviceStateStore::remove(connection, kKey);
     };
-    return db::syncedTransaction(*m_db, std::move(removeRow));
+    return gate::guardedWrite(*m_db, logoGuard(std::move(actorId)), std::move(removeRow));
 }
 
 }  // namespace velora

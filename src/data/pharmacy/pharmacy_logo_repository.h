@@ -53,8 +53,9 @@ public:
     // Shrinks the picture and stores it with the current time. A picture the
     // decoder cannot read fails with LogoFailure and writes nothing, so the
     // earlier logo stays.
-    QCoro::Task<> save(QByteArray image) const;
-    QCoro::Task<> clear() const;
+    // Both need the acting profile to hold manageSettings.
+    QCoro::Task<> save(QString actorId, QByteArray image) const;
+    QCoro::Task<> clear(QString actorId) const;
 
     // The picture as a PNG of at most 256 pixels on its longer side, decoded
     // straight at that size (the decoder is told the size before it reads, so

@@ -1,8 +1,8 @@
 #include "data/preferences/home_skip_repository.h"
 
 #include "core/database/device_state.h"
-#include "core/database/synced_transaction.h"
 #include "core/display/display_preferences.h"
+#include "data/gate/guarded_write.h"
 #include "data/preferences/display_scale_repository.h"
 
 namespace velora {
@@ -33,7 +33,10 @@ QCoro::Task<> HomeSkipRepository::save(bool skip) const {
     auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
-    return db::syncedTransaction(*m_db, std::move(writeRow));
+    // A setting of this device, not of a person: no right is asked.
+    return gate::guardedWrite(*m_db,
+                              gate::WriteGuard::system(QStringLiteral("this device's home skip")),
+                              std::move(writeRow));
 }
 
 }  // namespace velora

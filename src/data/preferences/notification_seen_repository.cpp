@@ -1,7 +1,7 @@
 #include "data/preferences/notification_seen_repository.h"
 
 #include "core/database/device_state.h"
-#include "core/database/synced_transaction.h"
+#include "data/gate/guarded_write.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,7 +58,10 @@ QCoro::Task<> NotificationSeenRepository::save(QStringList ids) const {
     auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored, *clock);
     };
-    return db::syncedTransaction(*m_db, std::move(writeRow));
+    // A record of this device, not of a person: no right is asked.
+    return gate::guardedWrite(
+        *m_db, gate::WriteGuard::system(QStringLiteral("this device's seen notifications")),
+        std::move(writeRow));
 }
 
 }  // namespace velora

@@ -1,7 +1,7 @@
 #include "data/preferences/rail_keys_repository.h"
 
 #include "core/database/device_state.h"
-#include "core/database/synced_transaction.h"
+#include "data/gate/guarded_write.h"
 #include "data/preferences/display_scale_repository.h"
 
 namespace velora {
@@ -41,7 +41,10 @@ QCoro::Task<> RailKeysRepository::save(RailList list) const {
     auto writeRow = [key, stored, clock = m_clock](db::Connection& connection) {
         db::DeviceStateStore::set(connection, key, stored, *clock);
     };
-    return db::syncedTransaction(*m_db, std::move(writeRow));
+    // A setting of this device, not of a person: no right is asked.
+    return gate::guardedWrite(
+        *m_db, gate::WriteGuard::system(QStringLiteral("this device's rail keys ") + key),
+        std::move(writeRow));
 }
 
 }  // namespace velora

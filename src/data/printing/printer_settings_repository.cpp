@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/digits.h"
 
 namespace velora {
@@ -94,7 +94,7 @@ std::shared_ptr<db::WatchedQuery<PrinterConfig>> PrinterSettingsRepository::watc
         });
 }
 
-QCoro::Task<> PrinterSettingsRepository::save(PrinterConfig config) const {
+QCoro::Task<> PrinterSettingsRepository::save(QString actorId, PrinterConfig config) const {
     const QString now = canonicalInstantText(m_clock->now());
     const QStringList values{nameOf(config.kind),
                              config.target,
@@ -113,7 +113,11 @@ QCoro::Task<> PrinterSettingsRepository::save(PrinterConfig config) const {
                 {keys().at(i), values.at(i), now});
         }
     };
-    return db::syncedTransaction(*m_db, std::move(body));
+    return gate::guardedWrite(
+        *m_db,
+        gate::WriteGuard::right(std::move(actorId), Permission::manageSettings,
+                                gate::saleRefusals()),
+        std::move(body));
 }
 
 }  // namespace velora

@@ -28,7 +28,8 @@ public:
     // The live configuration: a new value after every change of the rows.
     std::shared_ptr<db::WatchedQuery<PrinterConfig>> watch() const;
     // Stores all eight keys in one write transaction, stamped with one time.
-    QCoro::Task<> save(PrinterConfig config) const;
+    // The acting profile must hold manageSettings.
+    QCoro::Task<> save(QString actorId, PrinterConfig config) const;
 
     // The configuration of stored (key, value) rows.
     static PrinterConfig fromRows(const QMap<QString, QString>& rows);

@@ -1,9 +1,9 @@
 #include "data/purchasing/opening_balance_access_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/gate/guarded_write.h"
 
 namespace velora {
 
@@ -38,7 +38,12 @@ QCoro::Task<> OpeningBalanceAccessRepository::write(const char* key, bool on) co
             "excluded.updated_at",
             {id, on ? QStringLiteral("1") : QStringLiteral("0"), now});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    // Flags of this device, set after an opening post or by the settings
+    // screen that asked for them.
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::system(QStringLiteral("this device's opening-balance flag ") + id),
+        std::move(body));
 }
 
 std::shared_ptr<db::WatchedQuery<bool>> OpeningBalanceAccessRepository::watchFlag(

@@ -2,14 +2,13 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "core/utils/ready_task.h"
 #include "data/catalogue/price_change_log.h"
+#include "data/gate/guarded_write.h"
 #include "data/parties/rep_bonus_repository.h"
-#include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
 #include "domain/purchasing/purchase_dates.h"
 #include "domain/purchasing/purchase_plan.h"
@@ -32,10 +31,6 @@ const Logger& purchasesLog() {
 
 constexpr const char* kPurchasePriorSql =
     "SELECT doc_no, total_iqd, cost_variance_iqd FROM invoices WHERE id = ?";
-constexpr const char* kPurchaseOpenShiftSql =
-    "SELECT 1 FROM shifts WHERE id = ? AND status = 'open'";
-constexpr const char* kPurchaseSealedSql =
-    "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL";
 constexpr const char* kPurchaseSupplierSql = "SELECT is_active FROM suppliers WHERE id = ?";
 constexpr const char* kPurchasePartsSql =
     "SELECT doc_no, supplier_doc_part FROM invoices WHERE supplier_id = ? AND supplier_doc_no = ? "
@@ -104,14 +99,6 @@ PurchasePrior purchasePriorOf(const db::Row& row) {
     return PurchasePrior{row.get<std::optional<QString>>("doc_no").value_or(QString()),
                          row.get<std::optional<std::int64_t>>("total_iqd").value_or(0),
                          row.get<std::optional<std::int64_t>>("cost_variance_iqd").value_or(0)};
-}
-
-// An open shift and a business date that is not sealed.
-void purchaseGuard(db::Connection& c, const PostingContext& context) {
-    if (!c.queryOne<bool>(kPurchaseOpenShiftSql, {context.shiftId}))
-        throw SaleFailure::noOpenShift();
-    if (c.queryOne<bool>(kPurchaseSealedSql, {context.businessDate}))
-        throw SaleFailure::dayClosed(context.businessDate);
 }
 
 void purchaseSupplierCheck(db::Connection& c, const QString& supplierId) {
@@ -297,17 +284,10 @@ QCoro::Task<PostedPurchase> PurchaseRepository::postPurchase(PostingContext cont
     const Clock* clock = m_clock;
     auto body = [context, draft, at, clock](db::Connection& c) -> PostedPurchase {
         const QString now = canonicalInstantText(at);
-        if (const auto prior = c.queryOne(kPurchasePriorSql, {draft.id}, &purchasePriorOf)) {
-            purchasesLog().info(QStringLiteral("Purchase ") + draft.id +
-                                QStringLiteral(" is already posted; no-op"));
-            return PostedPurchase{prior->docNo, prior->totalIqd, 0, prior->costVarianceIqd, true,
-                                  false,        std::nullopt,    1};
-        }
         if (draft.isEmpty())
             throw SaleFailure::emptyCart();
         if (draft.supplierId.isEmpty())
             throw SaleFailure::imbalance(QStringLiteral("a delivery needs a supplier"));
-        purchaseGuard(c, context);
         purchaseSupplierCheck(c, draft.supplierId);
         const int part = purchaseDocPart(c, draft);
         const auto existing = purchaseExistingBatches(c, draft);
@@ -336,7 +316,20 @@ QCoro::Task<PostedPurchase> PurchaseRepository::postPurchase(PostingContext cont
         return PostedPurchase{docNo, plan.totalIqd, plan.receivedUnits(), plan.costVarianceIqd,
                               false, false,         plan.supplierDocNo,   plan.supplierDocPart};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    // A delivery posted under this id already answers what it posted.
+    auto replay = [draftId = draft.id](db::Connection& c) -> std::optional<PostedPurchase> {
+        const auto prior = c.queryOne(kPurchasePriorSql, {draftId}, &purchasePriorOf);
+        if (!prior)
+            return std::nullopt;
+        purchasesLog().info(QStringLiteral("Purchase ") + draftId +
+                            QStringLiteral(" is already posted; no-op"));
+        return PostedPurchase{prior->docNo, prior->totalIqd, 0, prior->costVarianceIqd, true,
+                              false,        std::nullopt,    1};
+    };
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::receiveStock, gate::saleRefusals()),
+        std::move(replay), std::move(body));
 }
 
 QCoro::Task<PostedPurchase> PurchaseRepository::postOpening(PostingContext context,
@@ -346,12 +339,8 @@ QCoro::Task<PostedPurchase> PurchaseRepository::postOpening(PostingContext conte
     draft.opening = true;
     auto body = [context, draft, at](db::Connection& c) -> PostedPurchase {
         const QString now = canonicalInstantText(at);
-        staff_rights::requireRight(c, context.actorId, Permission::manageSettings, [] {
-            return SaleFailure::notPermitted(permissions::label(Permission::manageSettings));
-        });
         if (draft.isEmpty())
             throw SaleFailure::emptyCart();
-        purchaseGuard(c, context);
         const auto existing = purchaseExistingBatches(c, draft);
         const PurchasePlan plan =
             PurchasePlan::build(context.businessDate, QString(), draft, at, existing, 1);
@@ -377,7 +366,10 @@ QCoro::Task<PostedPurchase> PurchaseRepository::postOpening(PostingContext conte
         return PostedPurchase{QString(),    plan.totalIqd, plan.receivedUnits(), 0,
                               written == 0, true,          std::nullopt,         1};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::manageSettings, gate::saleRefusals()),
+        std::move(body));
 }
 
 QCoro::Task<QList<SupplierDocPart>> PurchaseRepository::supplierDocParts(

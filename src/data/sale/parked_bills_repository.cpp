@@ -1,8 +1,8 @@
 #include "data/sale/parked_bills_repository.h"
 
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
+#include "data/gate/guarded_write.h"
 
 #include <nlohmann/json.hpp>
 
@@ -173,6 +173,12 @@ std::optional<QString> billsRepositoryOptionalTextAt(const Json& object, const c
     return billsRepositoryTextAt(object, key);
 }
 
+// The open bills are this terminal's drafts, kept on the device and never
+// sent: the sale that posts one asks its own rights.
+gate::WriteGuard openBillsGuard() {
+    return gate::WriteGuard::system(QStringLiteral("this terminal's open bills"));
+}
+
 }  // namespace
 
 QString ParkedBillsRepository::encode(const CartState& cart) {
@@ -265,7 +271,7 @@ QCoro::Task<> ParkedBillsRepository::storeActive(QString id, int position, CartS
     auto writeRow = [id, position, payload, at](db::Connection& connection) {
         connection.exec(kStoreOneSql, {id, std::int64_t{position}, std::int64_t{1}, payload, at});
     };
-    return db::syncedTransaction(*m_db, std::move(writeRow));
+    return gate::guardedWrite(*m_db, openBillsGuard(), std::move(writeRow));
 }
 
 QCoro::Task<> ParkedBillsRepository::storeAll(QList<OpenBill> bills, QString activeId) const {
@@ -286,7 +292,7 @@ QCoro::Task<> ParkedBillsRepository::storeAll(QList<OpenBill> bills, QString act
             connection.exec(kInsertSql, {row.id, position++, row.active, row.payload, at});
         }
     };
-    return db::syncedTransaction(*m_db, std::move(writeRows));
+    return gate::guardedWrite(*m_db, openBillsGuard(), std::move(writeRows));
 }
 
 }  // namespace velora

@@ -2,11 +2,10 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/common/new_id.h"
 #include "domain/sale/sale_failure.h"
@@ -46,10 +45,6 @@ constexpr const char* kReturnsReplaySql =
     "SELECT doc_no, total_iqd, paid_iqd FROM invoices WHERE id = ?";
 constexpr const char* kReturnsReplayUnitsSql =
     "SELECT COALESCE(SUM(qty_base_units), 0) AS n FROM invoice_items WHERE invoice_id = ?";
-constexpr const char* kReturnsOpenShiftSql =
-    "SELECT 1 FROM shifts WHERE id = ? AND status = 'open'";
-constexpr const char* kReturnsSealedDaySql =
-    "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL";
 constexpr const char* kReturnsParentSql =
     "SELECT customer_id, customer_name_snapshot, subtotal_iqd, discount_iqd, rounding_iqd "
     "FROM invoices WHERE id = ? AND doc_type = 'sale' AND status = 'posted'";
@@ -256,26 +251,21 @@ QList<ReturnDraftLine> returnsFreshLines(db::Connection& c, const ReturnDraft& d
     return fresh;
 }
 
+std::optional<PostedReturn> returnsReplay(db::Connection& c, const QString& draftId) {
+    auto stored = c.queryOne(kReturnsReplaySql, {draftId}, [](const db::Row& row) {
+        const std::int64_t total = row.get<std::optional<std::int64_t>>("total_iqd").value_or(0);
+        const std::int64_t paid = row.get<std::optional<std::int64_t>>("paid_iqd").value_or(0);
+        return PostedReturn{row.get<QString>("doc_no"), total, total - paid, 0};
+    });
+    if (stored)
+        stored->unitCount = c.queryOne<std::int64_t>(kReturnsReplayUnitsSql, {draftId}).value_or(0);
+    return stored;
+}
+
+// Runs after the gate: the right to return, the open shift on this terminal
+// and the unsealed day are already checked on this connection.
 PostedReturn returnsPostOn(db::Connection& c, const PostingContext& ctx, const ReturnDraft& asked,
                            const QString& stamp, const Clock& clock) {
-    if (const auto stored = c.queryOne(kReturnsReplaySql, {asked.id}, [](const db::Row& row) {
-            const std::int64_t total =
-                row.get<std::optional<std::int64_t>>("total_iqd").value_or(0);
-            const std::int64_t paid = row.get<std::optional<std::int64_t>>("paid_iqd").value_or(0);
-            return PostedReturn{row.get<QString>("doc_no"), total, total - paid, 0};
-        })) {
-        PostedReturn answer = *stored;
-        answer.unitCount = c.queryOne<std::int64_t>(kReturnsReplayUnitsSql, {asked.id}).value_or(0);
-        return answer;
-    }
-
-    staff_rights::requireRight(c, ctx.actorId, Permission::returnSale, [] {
-        return SaleFailure::notPermitted(permissions::label(Permission::returnSale));
-    });
-    if (!c.queryOne<bool>(kReturnsOpenShiftSql, {ctx.shiftId}))
-        throw SaleFailure::noOpenShift();
-    if (c.queryOne<bool>(kReturnsSealedDaySql, {ctx.businessDate}))
-        throw SaleFailure::dayClosed(ctx.businessDate);
     const auto parent = c.queryOne(kReturnsParentSql, {asked.saleId}, [](const db::Row& row) {
         const auto amount = [&](const char* name) {
             return row.get<std::optional<std::int64_t>>(name).value_or(0);
@@ -375,7 +365,11 @@ QCoro::Task<PostedReturn> ReturnsRepository::postSaleReturn(PostingContext conte
     auto body = [context, draft, stamp, clock](db::Connection& c) {
         return returnsPostOn(c, context, draft, stamp, *clock);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto replay = [draftId = draft.id](db::Connection& c) { return returnsReplay(c, draftId); };
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(context, Permission::returnSale, gate::saleRefusals()),
+        std::move(replay), std::move(body));
 }
 
 }  // namespace velora

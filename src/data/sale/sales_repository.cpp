@@ -2,10 +2,10 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/gate/guarded_write.h"
 #include "data/sale/inventory_repository.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
@@ -25,9 +25,6 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr const char* kSalesReplaySql = "SELECT doc_no, total_iqd FROM invoices WHERE id = ?";
-constexpr const char* kSalesOpenShiftSql = "SELECT 1 FROM shifts WHERE id = ? AND status = 'open'";
-constexpr const char* kSalesSealedDaySql =
-    "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL";
 constexpr const char* kSalesCreditPositionSql =
     "SELECT (SELECT credit_limit_iqd FROM customers WHERE id = ?1) AS limit_iqd, "
     "(SELECT COALESCE(SUM(amount_iqd), 0) FROM party_ledger "
@@ -276,25 +273,23 @@ void salesWriteOverrides(db::Connection& c, const SalesPosting& p, const SalePla
     }
 }
 
+std::optional<PostedSale> salesReplay(db::Connection& c, const QString& draftId) {
+    const auto stored = c.queryOne(kSalesReplaySql, {draftId}, [](const db::Row& row) {
+        return SalesStoredInvoice{row.get<QString>("doc_no"),
+                                  row.get<std::optional<std::int64_t>>("total_iqd").value_or(0)};
+    });
+    if (!stored)
+        return std::nullopt;
+    return PostedSale{draftId, stored->docNo, stored->totalIqd, true};
+}
+
+// Runs after the gate: the seller's right, the open shift on this terminal and
+// the unsealed day are already checked on this connection.
 PostedSale salesPostOn(db::Connection& c, const SalesPosting& p, const Clock& clock) {
     const PostingContext& ctx = p.context;
     const SaleDraft& draft = p.draft;
 
-    if (const auto stored = c.queryOne(kSalesReplaySql, {draft.id}, [](const db::Row& row) {
-            return SalesStoredInvoice{
-                row.get<QString>("doc_no"),
-                row.get<std::optional<std::int64_t>>("total_iqd").value_or(0)};
-        }))
-        return PostedSale{draft.id, stored->docNo, stored->totalIqd, true};
-
-    staff_rights::requireRight(c, ctx.actorId, Permission::sell, [] {
-        return SaleFailure::notPermitted(permissions::label(Permission::sell));
-    });
     salesRequireApprovers(c, draft);
-    if (!c.queryOne<bool>(kSalesOpenShiftSql, {ctx.shiftId}))
-        throw SaleFailure::noOpenShift();
-    if (c.queryOne<bool>(kSalesSealedDaySql, {ctx.businessDate}))
-        throw SaleFailure::dayClosed(ctx.businessDate);
 
     const QString docNo = db::DocNumbering(ctx.terminalCode, clock).next(c, db::DocSeries::sale);
 
@@ -342,7 +337,10 @@ QCoro::Task<PostedSale> SalesRepository::postSale(PostingContext context, SaleDr
         const SalesPosting posting{context, draft, now, stamp, *inventory};
         return salesPostOn(c, posting, *clock);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto replay = [draftId = draft.id](db::Connection& c) { return salesReplay(c, draftId); };
+    return gate::guardedWrite(
+        *m_database, gate::WriteGuard::posting(context, Permission::sell, gate::saleRefusals()),
+        std::move(replay), std::move(body));
 }
 
 CreditPosition SalesRepository::creditPosition(db::Connection& c, const QString& customerId,

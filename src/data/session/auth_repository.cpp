@@ -4,9 +4,9 @@
 #include "core/backend/backend_client.h"
 #include "core/backend/backend_error.h"
 #include "core/database/device_state.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
+#include "data/gate/guarded_write.h"
 #include "domain/staff/phone_number.h"
 
 #include <QRegularExpression>
@@ -794,10 +794,17 @@ QCoro::Task<> AuthRepository::clearFailures(QString profileId) {
 
 QCoro::Task<> AuthRepository::writePin(QString profileId, QString hash) {
     const QString now = canonicalInstantText(m_clock->now());
-    return db::syncedTransaction(*m_database, [profileId, hash, now](db::Connection& c) {
+    auto body = [profileId, hash, now](db::Connection& c) {
         c.exec("UPDATE profiles SET pin_hash = ?, pin_set_at = ?, updated_at = ? WHERE id = ?",
                {hash, now, now, profileId});
-    });
+    };
+    // A profile's PIN is its own row; a removed or deactivated profile's is
+    // not written.
+    auto refuse = [](gate::Refusal, Permission, const QString&) {
+        throw std::runtime_error("the PIN of a profile that is gone or inactive");
+    };
+    return gate::guardedWrite(*m_database, gate::WriteGuard::own(profileId, refuse),
+                              std::move(body));
 }
 
 QCoro::Task<AuthResult> AuthRepository::checkPin(QString pin, QString profileId, bool forApproval) {

@@ -2,10 +2,10 @@
 
 #include "core/database/database_error.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
+#include "data/gate/guarded_write.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
@@ -222,6 +222,11 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
     const QString date = context.businessDate;
 
     auto body = [=](db::Connection& c) -> ZReport {
+        // The automatic seal writes in the last closer's name: that person
+        // must still hold the right, read here with the rows it seals.
+        if (request.automatic &&
+            !staff_rights::actorHolds(c, context.actorId, Permission::closeDay))
+            throw DayClosureFailure::closeSessionAccount();
         if (c.queryOne<QString>(kDayClosureLiveSql, {date}))
             throw DayClosureFailure::alreadyClosed();
         const QList<OpenTerminal> all = openDrawersOn(c, date);
@@ -349,7 +354,14 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
             throw;
         }
     };
-    return db::syncedTransaction(*m_database, std::move(guarded));
+    gate::WriteGuard guard =
+        request.automatic
+            ? gate::WriteGuard::system(QStringLiteral("the automatic seal of ") + date)
+            : gate::WriteGuard::right(context.actorId, Permission::closeDay,
+                                      [](gate::Refusal, Permission, const QString&) {
+                                          throw DayClosureFailure::closeNotPermitted();
+                                      });
+    return gate::guardedWrite(*m_database, std::move(guard), std::move(guarded));
 }
 
 QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementContext context,
@@ -371,14 +383,17 @@ QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementCo
             throw DayClosureFailure::notClosed();
         if (!dayClosureActorIsOwner(c, context.actorId))
             throw DayClosureFailure::reopenNotOwner();
-        staff_rights::requireRight(c, context.actorId, Permission::reopenDay,
-                                   &DayClosureFailure::reopenNotPermitted);
         c.exec(
             "UPDATE day_closures SET reopened_at = ?, reopened_by = ?, reopen_reason = ? "
             "WHERE id = ?",
             {stamp, context.actorId, trimmed, *live});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto refuse = [](gate::Refusal, Permission, const QString&) {
+        throw DayClosureFailure::reopenNotPermitted();
+    };
+    return gate::guardedWrite(
+        *m_database, gate::WriteGuard::right(context.actorId, Permission::reopenDay, refuse),
+        std::move(body));
 }
 
 QCoro::Task<QList<QString>> DayClosureRepository::unclosedTradingDates(QString before) const {

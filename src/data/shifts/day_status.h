@@ -80,6 +80,10 @@ struct CloseDayRequest {
     std::optional<QString> forceReason;
     std::optional<QString> settleShiftId;
     std::optional<QString> varianceNote;
+    // The seal the terminal makes on its own in the name of the day's last
+    // drawer closer: a system write, refused as close_session_account when
+    // that person does not hold closeDay.
+    bool automatic = false;
 };
 
 // How a Z report is built besides its date, closer and context.

@@ -2,11 +2,10 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 
 #include <algorithm>
@@ -127,11 +126,19 @@ void insertLedger(db::Connection& c, const QString& pharmacyId, const QString& s
             businessDate, at, actorId, memo});
 }
 
-// Refuses an actor who does not hold the permission.
-void requireShiftRight(db::Connection& c, const QString& actorId, Permission permission) {
-    staff_rights::requireRight(c, actorId, permission, [permission] {
-        return ShiftFailure::notAllowed(permissions::label(permission));
-    });
+// The shift area's refusals: a missing right, a drawer that is not open here,
+// cash on a sealed date.
+gate::Refuse shiftRefusals() {
+    return [](gate::Refusal refusal, Permission permission, const QString&) {
+        switch (refusal) {
+            case gate::Refusal::notPermitted:
+                throw ShiftFailure::notAllowed(permissions::label(permission));
+            case gate::Refusal::noOpenShift:
+                throw ShiftFailure::notOpen();
+            case gate::Refusal::dayClosed:
+                throw ShiftFailure::daySealed();
+        }
+    };
 }
 
 }  // namespace
@@ -144,7 +151,6 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
         return failedTask<QString>(ShiftFailure::negativeFloat());
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) -> QString {
-        requireShiftRight(c, actorId, Permission::openShift);
         if (c.queryOne<QString>("SELECT id FROM shifts WHERE terminal_id = ? AND status = 'open'",
                                 {terminalId}))
             throw ShiftFailure::alreadyOpen();
@@ -166,7 +172,9 @@ QCoro::Task<QString> ShiftRepository::openShift(QString businessDate,
                          now, actorId, shiftNo);
         return id;
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(
+        *m_database, gate::WriteGuard::right(actorId, Permission::openShift, shiftRefusals()),
+        std::move(body));
 }
 
 QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString businessDate,
@@ -180,27 +188,40 @@ QCoro::Task<> ShiftRepository::moveCash(std::int64_t amountIqd, QString business
         return failedTask<>(ShiftFailure::noReason());
     const QString now = canonicalInstantText(m_clock->now());
     auto body = [=](db::Connection& c) {
-        requireShiftRight(c, actorId, Permission::moveCash);
-        if (!c.queryOne<QString>("SELECT status FROM shifts WHERE id = ? AND status = 'open'",
-                                 {shiftId}))
-            throw ShiftFailure::notOpen();
-        if (c.queryOne<bool>(kSealedSql, {businessDate}))
-            throw ShiftFailure::daySealed();
         const bool out = direction == CashDirection::outOfDrawer;
         if (out && amountIqd > balanceOn(c, businessDate))
             throw ShiftFailure::overdrawn();
         insertLedger(c, pharmacyId, shiftId, terminalId, out ? "cash_drop" : "cash_pickup",
                      out ? -amountIqd : amountIqd, businessDate, now, actorId, memo);
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    // The drawer is open on this terminal and its date is not sealed.
+    PostingContext drawer;
+    drawer.pharmacyId = pharmacyId;
+    drawer.actorId = actorId;
+    drawer.terminalId = terminalId;
+    drawer.shiftId = shiftId;
+    drawer.businessDate = businessDate;
+    return gate::guardedWrite(
+        *m_database,
+        gate::WriteGuard::posting(std::move(drawer), Permission::moveCash, shiftRefusals()),
+        std::move(body));
 }
 
 QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_t> countedIqd,
                                                        std::optional<QString> note, QString actorId,
                                                        QString shiftId) const {
     if (countedIqd && *countedIqd < 0)
-        return failedTask<ShiftHandOver>(ShiftFailure::negativeCount());
+        throw ShiftFailure::negativeCount();
     const QString now = canonicalInstantText(m_clock->now());
+    // Who opened a shift never changes: read before the write, it names the
+    // right the hand-over needs.
+    auto reading = m_database->read([shiftId](db::Connection& c) {
+        return c.queryOne<QString>("SELECT opened_by FROM shifts WHERE id = ?", {shiftId});
+    });
+    const std::optional<QString> openedBy = co_await std::move(reading);
+    // One's own shift needs closeOwnShift, a colleague's closeAnyShift.
+    const Permission needed =
+        openedBy == actorId ? Permission::closeOwnShift : Permission::closeAnyShift;
     auto body = [=](db::Connection& c) -> ShiftHandOver {
         const auto shift = c.queryOne(kShiftRowSql, {shiftId}, &shiftRowOf);
         if (!shift || shift->status != QLatin1String("open"))
@@ -208,10 +229,10 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
         const QString& pharmacyId = shift->pharmacyId;
         const QString& terminalId = shift->terminalId;
         const QString& businessDate = shift->businessDate;
-        // One's own shift needs closeOwnShift, a colleague's closeAnyShift.
-        requireShiftRight(
-            c, actorId,
-            shift->openedBy == actorId ? Permission::closeOwnShift : Permission::closeAnyShift);
+        // A drawer a forced seal left open is not handed over onto the sealed
+        // day: the owner reopens the day first.
+        if (gate::daySealed(c, businessDate))
+            throw ShiftFailure::daySealed();
         const ShiftSummary summary = summariseOn(c, shiftId).value_or(ShiftSummary{});
         const std::int64_t balance = balanceOn(c, businessDate);
         if (countedIqd && *countedIqd != balance) {
@@ -227,7 +248,9 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
             {actorId, now, now, balance, countedIqd, note, shiftId});
         return ShiftHandOver{summary, balance};
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    auto writing = gate::guardedWrite(
+        *m_database, gate::WriteGuard::right(actorId, needed, shiftRefusals()), std::move(body));
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<DrawerOpening> ShiftRepository::drawerOpening(QString businessDate) const {

@@ -1,11 +1,10 @@
 #include "data/staff/staff_repository.h"
 
 #include "core/database/row.h"
-#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
-#include "data/staff/staff_rights.h"
+#include "data/gate/guarded_write.h"
 #include "domain/common/initials.h"
 #include "domain/staff/permission.h"
 #include "domain/staff/staff_roles.h"
@@ -190,10 +189,11 @@ RolePermissionGroups readRoleGroups(std::vector<StaffRepositoryGrant> rows) {
     return groups;
 }
 
-// Refuses unless the actor is active and effectively holds manageStaff.
-void requireStaffRight(db::Connection& c, const QString& actingId) {
-    staff_rights::requireRight(c, actingId, Permission::manageStaff,
-                               [] { return StaffFailure(kNoRight); });
+// The actor must be active and effectively hold manageStaff.
+gate::WriteGuard staffGuard(QString actingId) {
+    return gate::WriteGuard::right(
+        std::move(actingId), Permission::manageStaff,
+        [](gate::Refusal, Permission, const QString&) { throw StaffFailure(kNoRight); });
 }
 
 bool anotherActiveOwner(db::Connection& c, const QString& profileId) {
@@ -239,8 +239,7 @@ QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString 
     if (!active && actingId == profileId)
         return failedTask<>(StaffFailure(kSelfOff));
     const QString now = canonicalInstantText(m_clock->now());
-    auto body = [active, actingId, profileId, now](db::Connection& c) {
-        requireStaffRight(c, actingId);
+    auto body = [active, profileId, now](db::Connection& c) {
         const auto role = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
             return row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier"));
         });
@@ -251,13 +250,12 @@ QCoro::Task<> StaffRepository::setActive(bool active, QString actingId, QString 
         c.exec("UPDATE profiles SET is_active = ?, updated_at = ? WHERE id = ?",
                {active ? 1 : 0, now, profileId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, staffGuard(actingId), std::move(body));
 }
 
 QCoro::Task<> StaffRepository::setRole(QString profileId, QString role, QString actingId) const {
     const QString now = canonicalInstantText(m_clock->now());
-    auto body = [profileId, role, actingId, now](db::Connection& c) {
-        requireStaffRight(c, actingId);
+    auto body = [profileId, role, now](db::Connection& c) {
         const auto current = c.queryOne(kTargetSql, {profileId}, [](const db::Row& row) {
             return row.get<std::optional<QString>>("role").value_or(QStringLiteral("cashier"));
         });
@@ -269,7 +267,7 @@ QCoro::Task<> StaffRepository::setRole(QString profileId, QString role, QString 
             throw StaffFailure(kLastOwnerRole);
         c.exec("UPDATE profiles SET role = ?, updated_at = ? WHERE id = ?", {role, now, profileId});
     };
-    return db::syncedTransaction(*m_database, std::move(body));
+    return gate::guardedWrite(*m_database, staffGuard(actingId), std::move(body));
 }
 
 }  // namespace velora

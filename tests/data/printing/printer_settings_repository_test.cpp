@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
 #include "data/printing/printer_service.h"
 #include "data/printing/printer_settings_repository.h"
@@ -110,8 +111,17 @@ TEST_F(PrinterSettingsRepositoryTest, SaveStoresEveryFieldWithOneTime) {
     c.kickDrawerOnCash = false;
     c.autoPrintReceipt = true;
     c.copies = 5;
+    // The printer is set up by whoever may manage the settings.
+    await(db::applyTransaction(pool(), [](db::Connection& conn) {
+        conn.exec(
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, "
+            "updated_at) VALUES ('own', 'ph', 'Owner', 'owner', 'x', 'x')");
+        conn.exec(
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_settings', 1, 'x')");
+    }));
     PrinterSettingsRepository repository(m_pool, Clock::system());
-    await(repository.save(c));
+    await(repository.save(QStringLiteral("own"), c));
     EXPECT_EQ(watchedNow(), c);
 
     const auto stored = await(pool().read([](db::Connection& conn) {

@@ -184,6 +184,8 @@ TEST_F(CatalogueWritersTest, CategorySaveNeedsTheRightToManageProducts) {
 }
 
 TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {
+    sql({person("m1", "manager"), roleRight("manager", "manage_products")});
+    const QString m1 = QStringLiteral("m1");
     sql({product("p1", "Dextrose", {{"generic_name", "'Glucose Saline'"}}),
          product("p2", "Dex2", {{"generic_name", "' glucose saline '"}}),
          product("p3", "Nexium", {{"generic_name", "'ÉSOMÉPRAZOLE'"}}),
@@ -191,7 +193,7 @@ TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {
          alias("a0", "Retired", "RT", "1")});
     GenericAliasRepository repository(m_pool, Clock::system());
     const auto add = [&](const char* a, const char* g) {
-        auto task = repository.addAlias(QString::fromUtf8(a), QString::fromUtf8(g), "ph");
+        auto task = repository.addAlias(m1, QString::fromUtf8(a), QString::fromUtf8(g), "ph");
         return await(std::move(task));
     };
     EXPECT_TRUE(add(" GS ", "Glucose Saline"));
@@ -214,13 +216,16 @@ TEST_F(CatalogueWritersTest, GenericAliasesFoldAsTheApplicationDoes) {
     EXPECT_EQ(list[0], (GenericAliases{"Glucose Saline", 2, {"GS"}}));
     EXPECT_EQ(list[1], (GenericAliases{"ÉSOMÉPRAZOLE", 1, {"Eso"}}));
 
-    auto removal = repository.removeAlias(QStringLiteral("e.s.o"), QStringLiteral("Ésoméprazole"));
+    auto removal =
+        repository.removeAlias(m1, QStringLiteral("e.s.o"), QStringLiteral("Ésoméprazole"));
     await(std::move(removal));
     EXPECT_EQ(count("SELECT COUNT(*) FROM generic_aliases WHERE alias = 'Eso'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM generic_aliases WHERE alias = 'RT'"), 1);
 }
 
 TEST_F(CatalogueWritersTest, DosageFormListReadsAndSavesWhole) {
+    sql({person("m1", "manager"), roleRight("manager", "manage_products")});
+    const QString m1 = QStringLiteral("m1");
     DosageFormRepository repository(m_pool, Clock::system());
     auto watched = repository.watchCatalogue();
     EXPECT_EQ(latest(watched), FormCatalogue::builtIn().entries());
@@ -229,7 +234,7 @@ TEST_F(CatalogueWritersTest, DosageFormListReadsAndSavesWhole) {
     std::swap(entries[0], entries[5]);
     entries[0].name = QStringLiteral("   ");
     entries[1].name = QStringLiteral(" كبسول ");
-    auto save = repository.saveAll(entries, QStringLiteral("ph"));
+    auto save = repository.saveAll(m1, entries, QStringLiteral("ph"));
     await(std::move(save));
     EXPECT_EQ(count("SELECT COUNT(*) FROM dosage_forms"), 22);
     EXPECT_EQ(count("SELECT COUNT(*) FROM dosage_forms WHERE sort_order BETWEEN 0 AND 21"), 22);
@@ -241,7 +246,7 @@ TEST_F(CatalogueWritersTest, DosageFormListReadsAndSavesWhole) {
     EXPECT_EQ(read[0].name, std::nullopt);
 
     // A second save updates the same rows.
-    auto again = repository.saveAll(FormCatalogue::builtIn().entries(), QStringLiteral("ph"));
+    auto again = repository.saveAll(m1, FormCatalogue::builtIn().entries(), QStringLiteral("ph"));
     await(std::move(again));
     EXPECT_EQ(count("SELECT COUNT(*) FROM dosage_forms"), 22);
     EXPECT_EQ(count("SELECT sort_order FROM dosage_forms WHERE code = 'tablet'"), 0);

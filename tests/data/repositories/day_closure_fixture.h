@@ -33,14 +33,17 @@ protected:
         m_repo = std::make_unique<DayClosureRepository>(m_pool, m_clock);
         sql("INSERT INTO pharmacies (id, name, address, phone, license_no, created_at, "
             "updated_at) VALUES ('ph', 'صيدلية النور', 'بغداد', '0770', 'L-9', 'x', 'x')");
-        person("u1", "cashier", "سارة");
+        // u1 closes the days: a manager, whose role holds the right.
+        person("u1", "manager", "سارة");
         person("own", "owner", "المالك");
         terminal("t1", "T1");
         terminal("t2", "T2");
         terminal("t3", "T3");
         // The owner role holds the reopen right, as the backend grants it.
         sql("INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp-own-reopen', 'ph', 'owner', 'reopen_day', 1, 'x')");
+            "updated_at) VALUES ('rp-own-reopen', 'ph', 'owner', 'reopen_day', 1, 'x'), "
+            "('rp-own-close', 'ph', 'owner', 'close_day', 1, 'x'), "
+            "('rp-man-close', 'ph', 'manager', 'close_day', 1, 'x')");
     }
 
     void sql(const std::string& statement, db::SqlArgs args = {}) {

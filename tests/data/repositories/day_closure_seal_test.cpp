@@ -472,5 +472,29 @@ TEST_F(DayClosureCarryTest, ADateTradedInBetweenIsTheNextDaysSource) {
     EXPECT_EQ(count("SELECT count(*) FROM cash_ledger WHERE memo LIKE 'تسوية%'"), 0);
 }
 
+// Who may seal: the person at the till needs closeDay; the automatic seal is
+// a system write in the last closer's name, refused as the account that may
+// not close when that person does not hold the right. Nothing is written.
+TEST_F(DayClosureSealTest, ASealNeedsTheCloseDayRightOfWhoeverItIsIn) {
+    person("u2", "cashier", "علي");
+    const std::int64_t outbox = count("SELECT COUNT(*) FROM outbox");
+    EXPECT_EQ(refusal([&] { close({}, kDay, QStringLiteral("u2")); }),
+              QStringLiteral("close_not_permitted"));
+    EXPECT_EQ(refusal([&] {
+                  close({.force = true, .forceReason = QStringLiteral("سبب")}, kDay,
+                        QStringLiteral("u2"), true);
+              }),
+              QStringLiteral("close_not_permitted"));
+    EXPECT_EQ(refusal([&] { close({.automatic = true}, kDay, QStringLiteral("u2")); }),
+              QStringLiteral("close_session_account"));
+    EXPECT_EQ(refusal([&] { close({.automatic = true}, kDay, QStringLiteral("nobody")); }),
+              QStringLiteral("close_session_account"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM day_closures"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outbox);
+
+    close({.automatic = true});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM day_closures WHERE business_date = ?", {kDay}), 1);
+}
+
 }  // namespace
 }  // namespace velora::day_closure_test

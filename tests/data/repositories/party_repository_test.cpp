@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         PartiesDbTest::SetUp();
         m_parties = std::make_unique<PartyRepository>(m_pool, m_clock);
+        person(QStringLiteral("u1"), QStringLiteral("manager"), {QStringLiteral("manage_parties")});
     }
 
     QList<CustomerSummary> customers() { return settled(m_parties->watchCustomers()); }
@@ -35,8 +36,8 @@ protected:
                          std::optional<QString> businessDate = QStringLiteral("2026-03-10"),
                          SupplierRating rating = SupplierRating::unrated) {
         auto task = m_parties->saveSupplier(
-            QStringLiteral("شارع الرشيد"), businessDate, QStringLiteral("بغداد"),
-            QStringLiteral("أبو علي"), QStringLiteral("u1"), id, QStringLiteral("مذخر النور"),
+            QStringLiteral("u1"), QStringLiteral("شارع الرشيد"), businessDate,
+            QStringLiteral("بغداد"), QStringLiteral("أبو علي"), id, QStringLiteral("مذخر النور"),
             opening, 30, QStringLiteral("ph"), QStringLiteral("0770"), rating);
         return await(std::move(task));
     }
@@ -212,16 +213,16 @@ TEST_F(PartyRepositoryTest, InvoicesArePostedNewestFirstAndAtMostFifty) {
 }
 
 TEST_F(PartyRepositoryTest, SaveCustomerInsertsThenUpdatesOnlyTheFormsColumns) {
-    auto created = m_parties->saveCustomer(QStringLiteral("الكرادة"), 50000, std::nullopt,
-                                           CustomerKind::chronic, QStringLiteral("أحمد"),
-                                           QStringLiteral("ph"), QStringLiteral("0770"));
+    auto created = m_parties->saveCustomer(
+        QStringLiteral("u1"), QStringLiteral("الكرادة"), 50000, std::nullopt, CustomerKind::chronic,
+        QStringLiteral("أحمد"), QStringLiteral("ph"), QStringLiteral("0770"));
     const QString id = await(std::move(created));
     EXPECT_GT(outboxRows(), 0) << "captured for upload";
     sql("UPDATE customers SET allergies = 'بنسلين', is_active = 0 WHERE id = ?", {id});
     m_clock.advance(60000);
-    auto updated =
-        m_parties->saveCustomer(std::nullopt, std::nullopt, id, CustomerKind::wholesale,
-                                QStringLiteral("أحمد علي"), QStringLiteral("other"), std::nullopt);
+    auto updated = m_parties->saveCustomer(QStringLiteral("u1"), std::nullopt, std::nullopt, id,
+                                           CustomerKind::wholesale, QStringLiteral("أحمد علي"),
+                                           QStringLiteral("other"), std::nullopt);
     EXPECT_EQ(await(std::move(updated)), id);
     EXPECT_EQ(value("SELECT name || '|' || kind || '|' || pharmacy_id || '|' || is_active || '|' "
                     "|| allergies || '|' || (credit_limit_iqd IS NULL) || '|' || "
@@ -231,9 +232,9 @@ TEST_F(PartyRepositoryTest, SaveCustomerInsertsThenUpdatesOnlyTheFormsColumns) {
 }
 
 TEST_F(PartyRepositoryTest, UpdatingAVanishedPartyIsRefused) {
-    auto customerTask = m_parties->saveCustomer(std::nullopt, std::nullopt, QStringLiteral("gone"),
-                                                CustomerKind::walkIn, QStringLiteral("x"),
-                                                QStringLiteral("ph"), std::nullopt);
+    auto customerTask = m_parties->saveCustomer(
+        QStringLiteral("u1"), std::nullopt, std::nullopt, QStringLiteral("gone"),
+        CustomerKind::walkIn, QStringLiteral("x"), QStringLiteral("ph"), std::nullopt);
     EXPECT_THROW(
         {
             try {

@@ -1,3 +1,4 @@
+#include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "data/pharmacy/pharmacy_logo_providers.h"
@@ -104,6 +105,16 @@ protected:
 };
 
 TEST_F(PharmacyLogoTest, SaveClearAndWatch) {
+    // The logo is a setting of the pharmacy: its writer asks manageSettings.
+    await(db::applyTransaction(*m_pool, [](db::Connection& c) {
+        c.exec(
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+            "VALUES ('own', 'ph', 'Owner', 'owner', 'x', 'x')");
+        c.exec(
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_settings', 1, 'x')");
+    }));
+    const QString owner = QStringLiteral("own");
     ProviderContainer container({databaseProvider.overrideWithValue(m_pool)});
     std::vector<std::optional<QByteArray>> seen;
     auto keep =
@@ -117,7 +128,7 @@ TEST_F(PharmacyLogoTest, SaveClearAndWatch) {
 
     const PharmacyLogoRepository& repository = container.read(pharmacyLogoRepositoryProvider);
     const QByteArray picture = encoded({300, 300}, "JPEG");
-    await(repository.save(picture));
+    await(repository.save(owner, picture));
     settleUntil([&] { return seen.size() == 2; });
     ASSERT_EQ(seen.size(), 2u);
     ASSERT_TRUE(seen[1]);
@@ -128,17 +139,17 @@ TEST_F(PharmacyLogoTest, SaveClearAndWatch) {
     EXPECT_EQ(QByteArray::fromBase64(std::get<QString>(stored).toLatin1()), *seen[1]);
 
     // The same picture again stores the same text: watchers see no change.
-    await(repository.save(picture));
+    await(repository.save(owner, picture));
     QCoreApplication::processEvents();
     settleUntil([&] { return seen.size() > 2; });
     EXPECT_EQ(seen.size(), 2u);
 
     // A text file is refused and the logo stays.
-    EXPECT_THROW(await(repository.save("not a picture at all\n")), LogoFailure);
+    EXPECT_THROW(await(repository.save(owner, "not a picture at all\n")), LogoFailure);
     EXPECT_EQ(value("SELECT value FROM device_state WHERE id = ?", {PharmacyLogoRepository::kKey}),
               stored);
 
-    await(repository.clear());
+    await(repository.clear(owner));
     settleUntil([&] { return seen.size() == 3; });
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2], std::nullopt);

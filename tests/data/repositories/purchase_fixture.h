@@ -39,7 +39,8 @@ protected:
             "updated_at) VALUES ('owner', 'ph', 'Owner', 'owner', 1, 'x', 'x'), "
             "('cashier', 'ph', 'Cashier', 'cashier', 1, 'x', 'x')");
         sql("INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_settings', 1, 'x')");
+            "updated_at) VALUES ('r1', 'ph', 'owner', 'manage_settings', 1, 'x'), "
+            "('r2', 'ph', 'owner', 'receive_stock', 1, 'x')");
         sql("INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, "
             "opened_at, opening_float_iqd, business_date, created_at, updated_at) VALUES "
             "('sh1', 'ph', 't1', 'SH-T1-000001', 'open', 'owner', 'x', 0, '2026-05-04', 'x', "

@@ -13,16 +13,18 @@ protected:
     void SetUp() override {
         PartiesDbTest::SetUp();
         m_reps = std::make_unique<RepRepository>(m_pool, m_clock);
+        person(QStringLiteral("m1"), QStringLiteral("manager"), {QStringLiteral("manage_parties")});
     }
     QString create(const QString& name, std::optional<QString> company, bool active = true) {
-        auto task = m_reps->create(company, QStringLiteral(" s1 "), active, name,
-                                   QStringLiteral("  "), QStringLiteral("ph"), std::nullopt);
+        auto task = m_reps->create(QStringLiteral("m1"), company, QStringLiteral(" s1 "), active,
+                                   name, QStringLiteral("  "), QStringLiteral("ph"), std::nullopt);
         return await(std::move(task));
     }
     void update(const QString& id, bool active, bool clearSupplier = false,
                 const QString& name = QStringLiteral("سامر")) {
-        auto task = m_reps->update(id, name, QStringLiteral(" فارما "), QStringLiteral(" 0770 "),
-                                   QStringLiteral("s2"), clearSupplier, std::nullopt, active);
+        auto task = m_reps->update(QStringLiteral("m1"), id, name, QStringLiteral(" فارما "),
+                                   QStringLiteral(" 0770 "), QStringLiteral("s2"), clearSupplier,
+                                   std::nullopt, active);
         await(std::move(task));
     }
     std::unique_ptr<RepRepository> m_reps;

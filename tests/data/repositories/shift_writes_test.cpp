@@ -321,5 +321,24 @@ TEST_F(ShiftWritesTest, EachWriteNeedsItsRight) {
               db::SqlValue(QStringLiteral("m1")));
 }
 
+// A drawer a forced seal left open is not handed over onto the sealed day:
+// nothing is booked and the shift stays open until the owner reopens the day.
+TEST_F(ShiftWritesTest, AHandOverOnASealedDayIsRefusedAndLeavesTheShiftOpen) {
+    const QString shift = open(50000);
+    seal(kDay, 50000);
+    const std::int64_t rows = ledgerRows();
+    const std::int64_t outbox = outboxRows();
+    EXPECT_EQ(refusal([&] { close(shift, 49000); }), QStringLiteral("day_sealed"));
+    EXPECT_EQ(ledgerRows(), rows);
+    EXPECT_EQ(outboxRows(), outbox);
+    EXPECT_EQ(value("SELECT status FROM shifts WHERE id = ?", {shift}),
+              db::SqlValue(QStringLiteral("open")));
+
+    sql("UPDATE day_closures SET reopened_at = 'x' WHERE business_date = ?", {kDay});
+    EXPECT_EQ(close(shift, 49000).drawerBalanceIqd, 50000);
+    EXPECT_EQ(value("SELECT status FROM shifts WHERE id = ?", {shift}),
+              db::SqlValue(QStringLiteral("closed")));
+}
+
 }  // namespace
 }  // namespace velora

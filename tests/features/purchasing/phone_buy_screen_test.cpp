@@ -56,7 +56,8 @@ protected:
              "updated_at) VALUES ('c1', 'ph', 'علي', 'pharmacist', 1, 'x', 'x')",
              "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
              "updated_at) VALUES ('rp3', 'ph', 'pharmacist', 'receive_stock', 1, 'x'), "
-             "('rp4', 'ph', 'pharmacist', 'manage_products', 0, 'x')",
+             "('rp4', 'ph', 'pharmacist', 'manage_products', 0, 'x'), "
+             "('rp5', 'ph', 'pharmacist', 'manage_parties', 1, 'x')",
              "INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
              "units_per_strip, default_price_iqd, reorder_point_units, is_active, created_at, "
              "updated_at) VALUES "

@@ -24,7 +24,8 @@ inline std::vector<std::string> purchasingGround(std::vector<std::string> more =
         "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
         "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
         "updated_at) VALUES ('rp1', 'ph', 'owner', 'receive_stock', 1, 'x'), "
-        "('rp2', 'ph', 'owner', 'manage_products', 1, 'x')",
+        "('rp2', 'ph', 'owner', 'manage_products', 1, 'x'), "
+        "('rp2b', 'ph', 'owner', 'manage_parties', 1, 'x')",
         "INSERT INTO suppliers (id, pharmacy_id, name, city, is_active, created_at, "
         "updated_at) VALUES ('s1', 'ph', 'مذخر الرافدين', 'البصرة', 1, 'x', 'x')",
         "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, "

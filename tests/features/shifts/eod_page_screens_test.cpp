@@ -237,10 +237,10 @@ TEST_P(EodSealPrintTest, TheZPrintsAtTheSealOnlyWhereItShould) {
         sent += std::holds_alternative<PrintSending>(printing.state()) ? 1 : 0;
     });
     if (c.printer) {
-        PrinterConfig config;
-        config.kind = PrinterKind::file;
-        config.target = QStringLiteral("eod-seal-z.bin");
-        testing::await(printing.save(config));
+        // The device's printer, as the settings card stored it.
+        sql(
+            {"INSERT INTO device_state (id, value, updated_at) VALUES "
+             "('printer_kind', 'file', 'x'), ('printer_target', 'eod-seal-z.bin', 'x')"});
         settleUntil([&] {
             const auto live = m_container->read(printerConfigProvider);
             return live.valueOrNull() && live.valueOrNull()->isConfigured();

@@ -14,6 +14,11 @@ void requireRight(ProviderContainer& container) {
         throw CatalogueWriteRefused(refusedMessage());
 }
 
+QString actorId(ProviderContainer& container) {
+    const auto profile = container.read(currentProfileProvider).valueOr(std::nullopt);
+    return profile ? profile->id : QString();
+}
+
 std::optional<QString> pharmacyId(ProviderContainer& container) {
     const auto pharmacy = container.read(pharmacyProvider).valueOr(std::nullopt);
     if (!pharmacy)
@@ -51,9 +56,7 @@ QCoro::Task<std::optional<QString>> saveCategory(ProviderContainer& container,
     options.id = draft.id;
     options.colorHex = draft.colorHex;
     options.note = draft.note;
-    const auto profile = container.read(currentProfileProvider).valueOr(std::nullopt);
-    auto task = repository->save(draft.name, *pharmacy, profile ? profile->id : QString(),
-                                 std::move(options));
+    auto task = repository->save(draft.name, *pharmacy, actorId(container), std::move(options));
     const QString id = co_await std::move(task);
     co_return id;
 }
@@ -64,7 +67,7 @@ QCoro::Task<bool> saveDosageForms(ProviderContainer& container, QList<FormEntry>
     if (!pharmacy)
         co_return false;
     auto repository = container.read(dosageFormRepositoryProvider);
-    auto task = repository->saveAll(std::move(entries), *pharmacy);
+    auto task = repository->saveAll(actorId(container), std::move(entries), *pharmacy);
     co_await std::move(task);
     co_return true;
 }
@@ -76,7 +79,8 @@ QCoro::Task<std::optional<bool>> addAlias(ProviderContainer& container, QString 
     if (!pharmacy)
         co_return std::nullopt;
     auto repository = container.read(genericAliasRepositoryProvider);
-    auto task = repository->addAlias(std::move(alias), std::move(genericName), *pharmacy);
+    auto task = repository->addAlias(actorId(container), std::move(alias), std::move(genericName),
+                                     *pharmacy);
     const bool added = co_await std::move(task);
     co_return added;
 }
@@ -84,7 +88,8 @@ QCoro::Task<std::optional<bool>> addAlias(ProviderContainer& container, QString 
 QCoro::Task<> removeAlias(ProviderContainer& container, QString alias, QString genericName) {
     requireRight(container);
     auto repository = container.read(genericAliasRepositoryProvider);
-    auto task = repository->removeAlias(std::move(alias), std::move(genericName));
+    auto task =
+        repository->removeAlias(actorId(container), std::move(alias), std::move(genericName));
     co_await std::move(task);
 }
 

@@ -208,13 +208,15 @@ private:
         m_in.saving = true;
         m_in.error.clear();
         show(customer_form::of(m_initial, m_in));
+        const auto profile = currentOrNone(m_container.read(currentProfileProvider));
         auto repository = m_container.read(partyRepositoryProvider);
-        runUnawaited(run(
-            QPointer<CustomerFormPage>(this), repository,
-            repository->saveCustomer(
-                party_forms::trimmedOrNull(m_in.address), party_forms::readAmount(m_in.limit).value,
-                m_initial ? std::optional<QString>(m_initial->id) : std::nullopt, m_in.kind,
-                m_in.name.trimmed(), pharmacy->id, party_forms::trimmedOrNull(m_in.phone))));
+        runUnawaited(
+            run(QPointer<CustomerFormPage>(this), repository,
+                repository->saveCustomer(
+                    profile ? profile->id : QString(), party_forms::trimmedOrNull(m_in.address),
+                    party_forms::readAmount(m_in.limit).value,
+                    m_initial ? std::optional<QString>(m_initial->id) : std::nullopt, m_in.kind,
+                    m_in.name.trimmed(), pharmacy->id, party_forms::trimmedOrNull(m_in.phone))));
     }
     static QCoro::Task<> run(QPointer<CustomerFormPage> self,
                              std::shared_ptr<PartyRepository> /*alive while the task runs*/,
@@ -445,10 +447,9 @@ private:
         runUnawaited(
             run(QPointer<SupplierFormPage>(this), repository,
                 repository->saveSupplier(
-                    party_forms::trimmedOrNull(m_in.address),
+                    profile ? profile->id : QString(), party_forms::trimmedOrNull(m_in.address),
                     date.isEmpty() ? std::nullopt : std::optional<QString>(date),
                     party_forms::trimmedOrNull(m_in.city), party_forms::trimmedOrNull(m_in.contact),
-                    profile ? std::optional<QString>(profile->id) : std::nullopt,
                     m_initial ? std::optional<QString>(m_initial->id) : std::nullopt,
                     m_in.name.trimmed(), opening, supplier_form::paymentTerms(m_in), pharmacy->id,
                     party_forms::trimmedOrNull(m_in.phone), m_in.rating)));
@@ -616,14 +617,16 @@ private:
                 return;
             pharmacyId = pharmacy->id;
         }
+        const auto profile = currentOrNone(m_container.read(currentProfileProvider));
+        const QString actorId = profile ? profile->id : QString();
         auto repository = m_container.read(repRepositoryProvider);
         QCoro::Task<> task =
-            m_existing
-                ? repository->update(m_existing->id, m_in.name, m_in.company, m_in.phone,
-                                     m_in.supplierId, m_in.supplierId.isEmpty(), m_in.notes,
-                                     m_in.active)
-                : partyEditDrop(repository->create(m_in.company, m_in.supplierId, m_in.active,
-                                                   m_in.name, m_in.notes, *pharmacyId, m_in.phone));
+            m_existing ? repository->update(actorId, m_existing->id, m_in.name, m_in.company,
+                                            m_in.phone, m_in.supplierId, m_in.supplierId.isEmpty(),
+                                            m_in.notes, m_in.active)
+                       : partyEditDrop(repository->create(actorId, m_in.company, m_in.supplierId,
+                                                          m_in.active, m_in.name, m_in.notes,
+                                                          *pharmacyId, m_in.phone));
         m_in.saving = true;
         m_in.error.clear();
         refresh();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
@@ -112,7 +113,8 @@ QCoro::Task<PrintResult> Printing::kickDrawer() {
 QCoro::Task<> Printing::save(PrinterConfig config) {
     const PrinterSettingsRepository repository =
         m_container.read(printerSettingsRepositoryProvider);
-    auto saving = repository.save(config);
+    const auto profile = currentOrNone(m_container.read(currentProfileProvider));
+    auto saving = repository.save(profile ? profile->id : QString(), config);
     co_await std::move(saving);
 }
 

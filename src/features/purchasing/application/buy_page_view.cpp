@@ -1,6 +1,7 @@
 #include "features/purchasing/application/buy_page_view.h"
 
 #include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "data/purchasing/purchasing_providers.h"
@@ -30,7 +31,7 @@ BuyPageView of(const BuyPageSources& sources, qreal width) {
     v.title =
         f.opening ? QStringLiteral("إدخال الرصيد الافتتاحي") : QStringLiteral("إدخال قائمة شراء");
     v.showPastLists = width > kPastListsAbove;
-    v.showNewSupplier = !f.opening;
+    v.showNewSupplier = !f.opening && sources.mayManageParties;
     v.showOpening = !f.opening && sources.openingOffered;
     v.linesTitle = QStringLiteral("المواد (") + Iqd::format(f.lines.size()) + QLatin1Char(')');
     v.lines = f.lines;
@@ -77,6 +78,7 @@ BuyPageViewHolder::BuyPageViewHolder(ProviderContainer& container, QObject* pare
         refresh();
     });
     container.listen(openingQtyByProductProvider, this, [this](const auto&) { refresh(); });
+    container.listen(canProvider(Permission::manageParties), this, [this](bool) { refresh(); });
     refresh();
 }
 
@@ -88,6 +90,7 @@ BuyPageSources BuyPageViewHolder::sources() const {
         const auto* held = value.valueOrNull())
         s.openingSaved = *held;
     s.today = m_container.read(clockProvider)->now().toLocalTime().date();
+    s.mayManageParties = m_container.read(canProvider(Permission::manageParties));
     return s;
 }
 

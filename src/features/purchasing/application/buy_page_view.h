@@ -44,6 +44,8 @@ struct BuyPageSources {
     bool openingOffered = false;
     QHash<QString, std::int64_t> openingSaved;  // pieces by product
     QDate today;
+    // "مذخر جديد" writes a supplier: only for who may manage parties.
+    bool mayManageParties = false;
 };
 
 namespace buy_page_view {

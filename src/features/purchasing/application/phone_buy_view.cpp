@@ -148,6 +148,7 @@ PhoneBuyView of(const PhoneBuySources& s, const PhoneBuyInput& input) {
     v.title = form.opening ? QStringLiteral("إدخال الرصيد الافتتاحي")
                            : QStringLiteral("إدخال قائمة شراء");
     v.mayCreateProducts = s.mayCreateProducts;
+    v.mayManageParties = s.mayManageParties;
     v.headOpen = s.headOpen;
     if (s.suppliers && form.supplierId) {
         for (const SupplierRow& row : *s.suppliers) {
@@ -473,6 +474,7 @@ PhoneBuyViewHolder::PhoneBuyViewHolder(ProviderContainer& container, QObject* pa
     container.listen(lastCostByProductProvider, this, redraw);
     container.listen(suppliersProvider, this, redraw);
     container.listen(canProvider(Permission::manageProducts), this, redraw);
+    container.listen(canProvider(Permission::manageParties), this, redraw);
     container.listen(openingBalanceOfferedProvider, this, redraw);
     connect(&container.read(purchaseFormProvider), &StateHolderBase::changed, this,
             [this] { refresh(); });
@@ -500,6 +502,7 @@ void PhoneBuyViewHolder::refresh() {
             s.lastBoxCosts = *held;
     }
     s.mayCreateProducts = m_container.read(canProvider(Permission::manageProducts));
+    s.mayManageParties = m_container.read(canProvider(Permission::manageParties));
     s.openingOffered = m_container.read(openingBalanceOfferedProvider);
     s.headOpen = m_container.read(buyHeadFoldedProvider).isOpen(s.form);
     s.today = m_container.read(clockProvider)->now().toLocalTime().date();

@@ -97,6 +97,8 @@ struct PhoneBuyView {
     bool opening = false;
     QString title;
     bool mayCreateProducts = false;
+    // "مذخر جديد" writes a supplier: only for who may manage parties.
+    bool mayManageParties = false;
     bool headOpen = true;
     std::optional<QString> balanceLine;  // "رصيد سابق … · "
     bool offerOpening = false;
@@ -127,6 +129,7 @@ struct PhoneBuySources {
     QList<ShortageRow> shortages;
     QHash<QString, std::int64_t> lastBoxCosts;
     bool mayCreateProducts = false;
+    bool mayManageParties = false;
     bool openingOffered = false;
     bool headOpen = true;
     QDate today;

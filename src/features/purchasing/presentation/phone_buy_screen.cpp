@@ -385,7 +385,7 @@ void PhoneBuyScreen::show(const phone_buy_view::PhoneBuyView& v) {
     m_headFolded->setVisible(!v.headOpen);
     m_headFolded->update();
     m_openingLink->setVisible(v.offerOpening);
-    m_newSupplier->setVisible(!v.opening && m_options.openSupplierForm);
+    m_newSupplier->setVisible(!v.opening && v.mayManageParties && m_options.openSupplierForm);
     m_balanceLine->setVisible(v.balanceLine.has_value());
     m_balanceLine->setText(v.balanceLine.value_or(QString()));
     if (m_search->text() != v.query) {

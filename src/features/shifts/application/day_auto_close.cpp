@@ -177,8 +177,11 @@ QCoro::Task<AutoCloseOutcome> DayAutoClose::runOnce() {
         std::optional<DayClosureFailure> refused;
         bool failed = false;
         try {
+            CloseDayRequest automatic;
+            automatic.automatic = true;
             auto sealing = repository->closeDay(
-                name, SettlementContext{here.pharmacyId, actor, here.terminalCode, day}, false);
+                name, SettlementContext{here.pharmacyId, actor, here.terminalCode, day}, false,
+                std::move(automatic));
             co_await std::move(sealing);
             autoCloseLog().info(QStringLiteral("Sealed ") + day + QStringLiteral(" on its own"));
             out.closed.append(day);
