@@ -477,22 +477,24 @@ TEST_F(DayClosureCarryTest, ADateTradedInBetweenIsTheNextDaysSource) {
 // not close when that person does not hold the right. Nothing is written.
 TEST_F(DayClosureSealTest, ASealNeedsTheCloseDayRightOfWhoeverItIsIn) {
     person("u2", "cashier", "علي");
+    CloseDayRequest forced;
+    forced.force = true;
+    forced.forceReason = QStringLiteral("سبب");
+    CloseDayRequest automatic;
+    automatic.automatic = true;
     const std::int64_t outbox = count("SELECT COUNT(*) FROM outbox");
     EXPECT_EQ(refusal([&] { close({}, kDay, QStringLiteral("u2")); }),
               QStringLiteral("close_not_permitted"));
-    EXPECT_EQ(refusal([&] {
-                  close({.force = true, .forceReason = QStringLiteral("سبب")}, kDay,
-                        QStringLiteral("u2"), true);
-              }),
+    EXPECT_EQ(refusal([&] { close(forced, kDay, QStringLiteral("u2"), true); }),
               QStringLiteral("close_not_permitted"));
-    EXPECT_EQ(refusal([&] { close({.automatic = true}, kDay, QStringLiteral("u2")); }),
+    EXPECT_EQ(refusal([&] { close(automatic, kDay, QStringLiteral("u2")); }),
               QStringLiteral("close_session_account"));
-    EXPECT_EQ(refusal([&] { close({.automatic = true}, kDay, QStringLiteral("nobody")); }),
+    EXPECT_EQ(refusal([&] { close(automatic, kDay, QStringLiteral("nobody")); }),
               QStringLiteral("close_session_account"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM day_closures"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outbox);
 
-    close({.automatic = true});
+    close(automatic);
     EXPECT_EQ(count("SELECT COUNT(*) FROM day_closures WHERE business_date = ?", {kDay}), 1);
 }
 

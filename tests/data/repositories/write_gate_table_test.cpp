@@ -41,7 +41,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace velora::testing {
+namespace velora::purchase_test {
 namespace {
 
 struct GuardedWriter {
@@ -97,6 +97,18 @@ protected:
         return png;
     }
 
+    static CloseDayRequest forcedClose() {
+        CloseDayRequest r;
+        r.force = true;
+        r.forceReason = QStringLiteral("سبب");
+        return r;
+    }
+    static CloseDayRequest automaticSeal() {
+        CloseDayRequest r;
+        r.automatic = true;
+        return r;
+    }
+
     SettlementContext settlement(const QString& actor) const {
         return SettlementContext{QStringLiteral("ph"), actor, QStringLiteral("T1"), kDay};
     }
@@ -111,15 +123,20 @@ protected:
             w.push_back({name, guard, std::move(write)});
         };
 
-        add("SalesRepository::postSale", "posting sell", [=, &clock](const QString& a) {
+        add("SalesRepository::postSale", "posting sell", [=, this, &clock](const QString& a) {
             static const InventoryRepository inventory;
             SaleDraft d;
             d.id = QStringLiteral("sale-1");
-            d.lines = {SaleDraftLine{QStringLiteral("P3"), QStringLiteral("Bandage"), 1, 500}};
+            SaleDraftLine l;
+            l.productId = QStringLiteral("P3");
+            l.productName = QStringLiteral("Bandage");
+            l.qty = 1;
+            l.unitPriceIqd = 500;
+            d.lines = {l};
             await(SalesRepository(pool, inventory, clock).postSale(ctx(a), d));
         });
         add("ReturnsRepository::postSaleReturn", "posting returnSale",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 ReturnDraft d;
                 d.id = QStringLiteral("ret-1");
                 d.saleId = QStringLiteral("inv-1");
@@ -127,42 +144,47 @@ protected:
                 d.note = QStringLiteral("عبوة تالفة");
                 await(ReturnsRepository(pool, clock).postSaleReturn(ctx(a), d));
             });
-        add("PurchaseRepository::postPurchase", "posting receiveStock", [=](const QString& a) {
-            await(m_purchases->postPurchase(ctx(a), draft({line("P1", 960, 1000)})));
-        });
-        add("PurchaseRepository::postOpening", "posting manageSettings", [=](const QString& a) {
-            await(m_purchases->postOpening(ctx(a), draft({line("P1", 5, 1000)}, "o1")));
-        });
+        add("PurchaseRepository::postPurchase", "posting receiveStock",
+            [=, this](const QString& a) {
+                await(m_purchases->postPurchase(ctx(a), draft({line("P1", 960, 1000)})));
+            });
+        add("PurchaseRepository::postOpening", "posting manageSettings",
+            [=, this](const QString& a) {
+                await(m_purchases->postOpening(ctx(a), draft({line("P1", 5, 1000)}, "o1")));
+            });
         add("VoucherRepository::postPayment", "posting manageParties (sell to receive)",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(VoucherRepository(pool, clock)
                           .postPayment(5000, ctx(a), QString(), QStringLiteral("s1"),
                                        PartyKind::supplier, QStringLiteral("v1")));
             });
-        add("VoucherRepository::edit", "right manageParties", [=, &clock](const QString& a) {
+        add("VoucherRepository::edit", "right manageParties", [=, this, &clock](const QString& a) {
             await(
                 VoucherRepository(pool, clock)
                     .edit(ctx(a), QStringLiteral("X"), QStringLiteral("n"), QStringLiteral("v0")));
         });
-        add("VoucherRepository::voidVoucher", "posting voidVoucher", [=, &clock](const QString& a) {
-            await(VoucherRepository(pool, clock)
-                      .voidVoucher(ctx(a), QStringLiteral("v0"), QStringLiteral("خطأ")));
-        });
+        add("VoucherRepository::voidVoucher", "posting voidVoucher",
+            [=, this, &clock](const QString& a) {
+                await(VoucherRepository(pool, clock)
+                          .voidVoucher(ctx(a), QStringLiteral("v0"), QStringLiteral("خطأ")));
+            });
         add("RepBonusRepository::recordCashSettlement", "posting receiveStock",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(RepBonusRepository(pool, clock)
                           .recordCashSettlement(5000, QStringLiteral("bc1"), ctx(a),
                                                 CashSettlement::toDrawer, QStringLiteral("e1")));
             });
-        add("RepBonusRepository::reschedule", "right receiveStock", [=, &clock](const QString& a) {
-            await(RepBonusRepository(pool, clock)
-                      .reschedule(QStringLiteral("bc1"), QDate(2026, 6, 1), a));
-        });
-        add("RepBonusRepository::close", "posting writeOffRepBonus", [=, &clock](const QString& a) {
-            await(RepBonusRepository(pool, clock).close(QStringLiteral("bc1"), ctx(a)));
-        });
+        add("RepBonusRepository::reschedule", "right receiveStock",
+            [=, this, &clock](const QString& a) {
+                await(RepBonusRepository(pool, clock)
+                          .reschedule(QStringLiteral("bc1"), QDate(2026, 6, 1), a));
+            });
+        add("RepBonusRepository::close", "posting writeOffRepBonus",
+            [=, this, &clock](const QString& a) {
+                await(RepBonusRepository(pool, clock).close(QStringLiteral("bc1"), ctx(a)));
+            });
         add("RepBonusRepository::postReceipt", "posting receiveStock",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 BonusReceiptLine l;
                 l.commitmentId = QStringLiteral("bc1");
                 l.productId = QStringLiteral("P1");
@@ -172,97 +194,101 @@ protected:
                 await(RepBonusRepository(pool, clock)
                           .postReceipt(ctx(a), QStringLiteral("br1"), {l}, rep));
             });
-        add("RepRepository::create", "right manageParties", [=, &clock](const QString& a) {
+        add("RepRepository::create", "right manageParties", [=, this, &clock](const QString& a) {
             await(RepRepository(pool, clock)
                       .create(a, std::nullopt, std::nullopt, true, QStringLiteral("Rami"),
                               std::nullopt, QStringLiteral("ph"), std::nullopt));
         });
-        add("RepRepository::update", "right manageParties", [=, &clock](const QString& a) {
+        add("RepRepository::update", "right manageParties", [=, this, &clock](const QString& a) {
             await(RepRepository(pool, clock)
                       .update(a, QStringLiteral("rep1"), QStringLiteral("Rami"), std::nullopt,
                               std::nullopt, std::nullopt, true, std::nullopt, true));
         });
-        add("PartyRepository::saveCustomer", "right manageParties", [=, &clock](const QString& a) {
-            await(PartyRepository(pool, clock)
-                      .saveCustomer(a, std::nullopt, 1000000000, std::nullopt, CustomerKind::walkIn,
-                                    QStringLiteral("Big"), QStringLiteral("ph"), std::nullopt));
-        });
-        add("PartyRepository::saveSupplier", "right manageParties", [=, &clock](const QString& a) {
-            await(PartyRepository(pool, clock)
-                      .saveSupplier(a, std::nullopt, kDay, std::nullopt, std::nullopt, std::nullopt,
-                                    QStringLiteral("Debt"), 5000000, 0, QStringLiteral("ph"),
-                                    std::nullopt, SupplierRating::unrated));
-        });
-        add("ShiftRepository::openShift", "right openShift", [=, &clock](const QString& a) {
+        add("PartyRepository::saveCustomer", "right manageParties",
+            [=, this, &clock](const QString& a) {
+                await(PartyRepository(pool, clock)
+                          .saveCustomer(a, std::nullopt, 1000000000, std::nullopt,
+                                        CustomerKind::walkIn, QStringLiteral("Big"),
+                                        QStringLiteral("ph"), std::nullopt));
+            });
+        add("PartyRepository::saveSupplier", "right manageParties",
+            [=, this, &clock](const QString& a) {
+                await(PartyRepository(pool, clock)
+                          .saveSupplier(a, std::nullopt, kDay, std::nullopt, std::nullopt,
+                                        std::nullopt, QStringLiteral("Debt"), 5000000, 0,
+                                        QStringLiteral("ph"), std::nullopt,
+                                        SupplierRating::unrated));
+            });
+        add("ShiftRepository::openShift", "right openShift", [=, this, &clock](const QString& a) {
             await(ShiftRepository(pool, clock)
                       .openShift(kDay, 1000, QStringLiteral("ph"), a, QStringLiteral("T2"),
                                  QStringLiteral("t2")));
         });
-        add("ShiftRepository::moveCash", "posting moveCash", [=, &clock](const QString& a) {
+        add("ShiftRepository::moveCash", "posting moveCash", [=, this, &clock](const QString& a) {
             await(ShiftRepository(pool, clock)
                       .moveCash(1000, kDay, CashDirection::intoDrawer, QStringLiteral("ph"), a,
                                 QStringLiteral("فكة"), QStringLiteral("sh1"),
                                 QStringLiteral("t1")));
         });
         add("ShiftRepository::closeShift", "right closeAnyShift (closeOwnShift for one's own)",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(ShiftRepository(pool, clock)
                           .closeShift(0, std::nullopt, a, QStringLiteral("sh1")));
             });
         add("DayClosureRepository::closeDay", "right closeDay (a forced close also the owner)",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(DayClosureRepository(pool, clock)
-                          .closeDay(QStringLiteral("x"), settlement(a), true,
-                                    CloseDayRequest{.force = true,
-                                                    .forceReason = QStringLiteral("سبب")}));
+                          .closeDay(QStringLiteral("x"), settlement(a), true, forcedClose()));
             });
         add("DayClosureRepository::closeDay automatic",
-            "system, the last closer's closeDay read inside", [=, &clock](const QString& a) {
+            "system, the last closer's closeDay read inside", [=, this, &clock](const QString& a) {
                 await(DayClosureRepository(pool, clock)
-                          .closeDay(QStringLiteral("x"), settlement(a), false,
-                                    CloseDayRequest{.automatic = true}));
+                          .closeDay(QStringLiteral("x"), settlement(a), false, automaticSeal()));
             });
-        add("DayClosureRepository::reopenDay", "right reopenDay", [=, &clock](const QString& a) {
-            await(DayClosureRepository(pool, clock)
-                      .reopenDay(QStringLiteral("2026-05-01"), settlement(a), true,
-                                 QStringLiteral("سبب طويل بما يكفي"), true));
-        });
-        add("StaffRepository::setActive", "right manageStaff", [=, &clock](const QString& a) {
+        add("DayClosureRepository::reopenDay", "right reopenDay",
+            [=, this, &clock](const QString& a) {
+                await(DayClosureRepository(pool, clock)
+                          .reopenDay(QStringLiteral("2026-05-01"), settlement(a), true,
+                                     QStringLiteral("سبب طويل بما يكفي"), true));
+            });
+        add("StaffRepository::setActive", "right manageStaff", [=, this, &clock](const QString& a) {
             await(StaffRepository(pool, clock).setActive(false, a, QStringLiteral("cashier")));
         });
-        add("StaffRepository::setRole", "right manageStaff", [=, &clock](const QString& a) {
+        add("StaffRepository::setRole", "right manageStaff", [=, this, &clock](const QString& a) {
             await(StaffRepository(pool, clock)
                       .setRole(QStringLiteral("cashier"), QStringLiteral("manager"), a));
         });
-        add("KitRepository::save", "right manageKits", [=, &clock](const QString& a) {
+        add("KitRepository::save", "right manageKits", [=, this, &clock](const QString& a) {
             await(KitRepository(pool, clock)
                       .save(std::nullopt, QStringLiteral("Cold"), std::nullopt, true,
                             {KitLineInput{QStringLiteral("P1"), 1}}, QStringLiteral("ph"), a));
         });
-        add("KitRepository::remove", "right manageKits", [=, &clock](const QString& a) {
+        add("KitRepository::remove", "right manageKits", [=, this, &clock](const QString& a) {
             await(KitRepository(pool, clock).remove(QStringLiteral("k1"), a));
         });
-        add("CategoryRepository::save", "right manageProducts", [=, &clock](const QString& a) {
-            await(CategoryRepository(pool, clock)
-                      .save(QStringLiteral("Pain"), QStringLiteral("ph"), a));
-        });
-        add("DosageFormRepository::saveAll", "right manageProducts", [=, &clock](const QString& a) {
-            await(DosageFormRepository(pool, clock)
-                      .saveAll(a, FormCatalogue::builtIn().entries(), QStringLiteral("ph")));
-        });
+        add("CategoryRepository::save", "right manageProducts",
+            [=, this, &clock](const QString& a) {
+                await(CategoryRepository(pool, clock)
+                          .save(QStringLiteral("Pain"), QStringLiteral("ph"), a));
+            });
+        add("DosageFormRepository::saveAll", "right manageProducts",
+            [=, this, &clock](const QString& a) {
+                await(DosageFormRepository(pool, clock)
+                          .saveAll(a, FormCatalogue::builtIn().entries(), QStringLiteral("ph")));
+            });
         add("GenericAliasRepository::addAlias", "right manageProducts",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(GenericAliasRepository(pool, clock)
                           .addAlias(a, QStringLiteral("PCM"), QStringLiteral("Paracetamol"),
                                     QStringLiteral("ph")));
             });
         add("GenericAliasRepository::removeAlias", "right manageProducts",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(GenericAliasRepository(pool, clock)
                           .removeAlias(a, QStringLiteral("PCM"), QStringLiteral("Paracetamol")));
             });
         add("CatalogueRepository::linkBarcode", "right receiveStock or manageProducts",
-            [=](const QString& a) {
+            [=, this](const QString& a) {
                 TestClock linkClock(purchaseFixtureNow());
                 const BarcodeLinkOutcome outcome =
                     await(CatalogueRepository(pool, linkClock)
@@ -272,34 +298,37 @@ protected:
                     throw std::runtime_error("not permitted");
             });
         add("ProductEditorRepository::deleteProduct", "right manageProducts",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(ProductEditorRepository(pool, clock)
                           .deleteProduct(ctx(a), QStringLiteral("P3")));
             });
         add("CatalogueBulkWriter::addBarcodes", "right manageProducts, every chunk",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(CatalogueBulkWriter(pool, clock)
                           .addBarcodes(
                               {BarcodeAddition{{QStringLiteral("12345678")}, QStringLiteral("P1")}},
                               ctx(a), {}));
             });
         add("CatalogueBulkWriter::setReferenceCosts", "right manageProducts",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(CatalogueBulkWriter(pool, clock)
                           .setReferenceCosts(ctx(a), {{QStringLiteral("P1"), 5000}}));
             });
         add("CatalogueBulkWriter::setPackCounts", "right manageProducts, every chunk",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 await(CatalogueBulkWriter(pool, clock)
                           .setPackCounts(ctx(a), {}, {PackCountInput{QStringLiteral("P3"), 3}}));
             });
-        add("PharmacyLogoRepository::save", "right manageSettings", [=, &clock](const QString& a) {
-            await(PharmacyLogoRepository(pool, clock).save(a, picture()));
-        });
+        add("PharmacyLogoRepository::save", "right manageSettings",
+            [=, this, &clock](const QString& a) {
+                await(PharmacyLogoRepository(pool, clock).save(a, picture()));
+            });
         add("PharmacyLogoRepository::clear", "right manageSettings",
-            [=, &clock](const QString& a) { await(PharmacyLogoRepository(pool, clock).clear(a)); });
+            [=, this, &clock](const QString& a) {
+                await(PharmacyLogoRepository(pool, clock).clear(a));
+            });
         add("PrinterSettingsRepository::save", "right manageSettings",
-            [=, &clock](const QString& a) {
+            [=, this, &clock](const QString& a) {
                 PrinterConfig config;
                 config.kind = PrinterKind::file;
                 config.target = QStringLiteral("out.bin");
@@ -347,4 +376,4 @@ TEST_F(WriteGateTableTest, TheHolesWriteForAHolder) {
 }
 
 }  // namespace
-}  // namespace velora::testing
+}  // namespace velora::purchase_test

@@ -44,7 +44,17 @@ TEST_F(CatalogueProvidersTest, SavedFormListReachesTheAppWideCatalogue) {
     QList<FormEntry> entries = FormCatalogue::builtIn().entries();
     entries[0] = entries[0].copyWith(false);
     entries[2].name = QStringLiteral("شراب");
-    auto save = m_container->read(dosageFormRepositoryProvider)->saveAll(entries, "ph");
+    // The form list is the products manager's.
+    await(db::applyTransaction(pool(), [](db::Connection& c) {
+        c.exec(
+            "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
+            "VALUES ('m1', 'ph', 'm1', 'manager', 'x', 'x')");
+        c.exec(
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('r1', 'ph', 'manager', 'manage_products', 1, 'x')");
+    }));
+    auto save = m_container->read(dosageFormRepositoryProvider)
+                    ->saveAll(QStringLiteral("m1"), entries, QStringLiteral("ph"));
     await(std::move(save));
     ASSERT_TRUE(
         settle([&] { return !m_container->read(dosageFormCatalogueProvider).value()[0].active; }));
