@@ -248,8 +248,12 @@ QCoro::Task<ShiftHandOver> ShiftRepository::closeShift(std::optional<std::int64_
             {actorId, now, now, balance, countedIqd, note, shiftId});
         return ShiftHandOver{summary, balance};
     };
-    auto writing = gate::guardedWrite(
-        *m_database, gate::WriteGuard::right(actorId, needed, shiftRefusals()), std::move(body));
+    // A shift that is not there is refused as not open to whoever may close one.
+    gate::WriteGuard guard =
+        openedBy ? gate::WriteGuard::right(actorId, needed, shiftRefusals())
+                 : gate::WriteGuard::right(actorId, Permission::closeOwnShift, shiftRefusals())
+                       .orRight(Permission::closeAnyShift);
+    auto writing = gate::guardedWrite(*m_database, std::move(guard), std::move(body));
     co_return co_await std::move(writing);
 }
 
