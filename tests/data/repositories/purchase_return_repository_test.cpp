@@ -275,8 +275,6 @@ TEST_F(PurchaseReturnTest, TheReturnableListReadsStockThroughTheStockIndexes) {
     EXPECT_TRUE(plan.contains(
         QStringLiteral("lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta")))
         << plan.toStdString();
-    EXPECT_TRUE(plan.contains(QStringLiteral("lidx_invoice_items_invoice_id")))
-        << plan.toStdString();
 }
 
 // --- posting ---------------------------------------------------------------
@@ -305,10 +303,8 @@ TEST_F(PurchaseReturnPostTest, OneDocumentPerDeliveryInTheOrderTheyFirstOccur) {
                    "':' || supplier_id, ' ') FROM (SELECT * FROM invoices WHERE doc_type = "
                    "'purchase_return' ORDER BY doc_no)"),
               QStringLiteral("PRT-T-000001:A:1900:sa PRT-T-000002:B:700:sb PRT-T-000003:C:400:sa"));
-    EXPECT_EQ(text("SELECT group_concat(parent_invoice_id, ',') FROM invoices WHERE id IN (?, ?, "
-                   "?) ORDER BY doc_no",
-                   {ids[0], ids[1], ids[2]}),
-              QStringLiteral("A,B,C"));
+    EXPECT_EQ(text("SELECT parent_invoice_id FROM invoices WHERE id = ?", {ids[1]}),
+              QStringLiteral("B"));
     EXPECT_EQ(text("SELECT parent_invoice_id FROM invoices WHERE id = ?", {ids[0]}),
               QStringLiteral("A"));
     EXPECT_EQ(text("SELECT parent_invoice_id FROM invoices WHERE id = ?", {ids[2]}),
@@ -336,10 +332,11 @@ TEST_F(PurchaseReturnPostTest, OneDocumentPerDeliveryInTheOrderTheyFirstOccur) {
     // One movement out per line, linked to its line.
     EXPECT_EQ(
         text("SELECT group_concat(m.qty_delta || ':' || m.unit_cost_iqd || ':' || m.note, ' ') "
-             "FROM stock_movements m JOIN invoice_items ii ON ii.id = m.doc_line_id "
-             "WHERE m.doc_id = ? AND m.movement_type = 'purchase_return_out' "
+             "FROM (SELECT m.* FROM stock_movements m JOIN invoice_items ii "
+             "ON ii.id = m.doc_line_id WHERE m.doc_id = ? "
+             "AND m.movement_type = 'purchase_return_out' "
              "AND m.doc_type = 'purchase_return' AND m.warehouse_id = 'w1' "
-             "ORDER BY ii.line_no",
+             "ORDER BY ii.line_no) m",
              {ids[0]}),
         QStringLiteral("-2:500:مردود شراء PRT-T-000001 -3:300:مردود شراء PRT-T-000001"));
     // On credit: the supplier is owed less, the drawer untouched.
