@@ -1,7 +1,6 @@
 #include "data/documents/document_edit_log.h"
 
-#include "core/database/connection.h"
-#include "domain/common/new_id.h"
+#include "data/documents/document_edit_row.h"
 
 namespace velora {
 
@@ -9,12 +8,17 @@ void logDocumentEdit(db::Connection& transaction, const QString& at, const Posti
                      const QString& docId, const QString& docNo, const QString& field,
                      const std::optional<QString>& oldValue,
                      const std::optional<QString>& newValue) {
-    transaction.exec(
-        "INSERT INTO document_edits (id, pharmacy_id, doc_id, doc_no, field, batch_id, "
-        "line_name, old_value, new_value, edited_by, terminal_id, occurred_at, created_at) "
-        "VALUES (?, ?, ?, ?, ?, NULL, NULL, ?, ?, ?, ?, ?, ?)",
-        {newId(), context.pharmacyId, docId, docNo, field, oldValue, newValue, context.actorId,
-         context.terminalId, at, at});
+    DocumentEditRow row;
+    row.at = at;
+    row.pharmacyId = context.pharmacyId;
+    row.editedBy = context.actorId;
+    row.terminalId = context.terminalId;
+    row.docId = docId;
+    row.docNo = docNo;
+    row.field = field;
+    row.oldValue = oldValue;
+    row.newValue = newValue;
+    writeDocumentEditRow(transaction, row);
 }
 
 }  // namespace velora

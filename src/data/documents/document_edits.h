@@ -1,35 +1,22 @@
 #pragma once
 
-#include "core/database/connection_pool.h"
-#include "core/providers/provider_family.h"
-#include "core/providers/stream_provider.h"
-
 #include <QDateTime>
-#include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace velora {
 
-// One recorded correction of a posted document, as its edit log lists it.
+// One row of a document's edit history, as the screens show it.
 struct DocumentEdit {
-    QString id;
-    QString field;  // "note", "ext_no", "void", …
+    QString field;  // a key of document_fields
     std::optional<QString> oldValue;
     std::optional<QString> newValue;
-    std::optional<QString> editedBy;  // the person's name when known
-    QDateTime at;                     // local; the epoch when unreadable
+    QString editorName;    // the editor's full name, "—" when the profile is not on this device
+    QDateTime occurredAt;  // local time; the epoch when unreadable
+    std::optional<QString> lineName;  // per-batch corrections of a purchase
 
     friend bool operator==(const DocumentEdit&, const DocumentEdit&) = default;
 };
-
-// The document's recorded edits in the order they were made (time, then id).
-std::shared_ptr<db::WatchedQuery<QList<DocumentEdit>>> watchDocumentEdits(
-    const std::shared_ptr<db::ConnectionPool>& database, const QString& docId);
-
-// The watched edit log of one document id; released with its last watcher.
-extern const StreamProviderFamily<QList<DocumentEdit>, QString> documentEditsProvider;
 
 }  // namespace velora

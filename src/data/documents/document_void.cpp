@@ -22,12 +22,12 @@ QString DocumentVoid::logValue(const QString& reason) {
 
 DocumentVoid DocumentVoid::read(const db::Row& row) {
     DocumentVoid v;
-    v.by = row.get<std::optional<QString>>("void_by").value_or(QStringLiteral("—"));
+    v.voidedBy = row.get<std::optional<QString>>("void_by").value_or(QStringLiteral("—"));
     const auto at = parseInstant(row.get<std::optional<QString>>("void_at").value_or(QString()));
-    v.at = (at ? *at : QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())).toLocalTime();
-    v.why = row.get<std::optional<QString>>("void_why").value_or(QString());
-    if (v.why.startsWith(documentVoidMark()))
-        v.why = v.why.mid(documentVoidMark().size());
+    v.voidedAt = (at ? *at : QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())).toLocalTime();
+    v.reason = row.get<std::optional<QString>>("void_why").value_or(QString());
+    if (v.reason.startsWith(documentVoidMark()))
+        v.reason = v.reason.mid(documentVoidMark().size());
     return v;
 }
 

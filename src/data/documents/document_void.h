@@ -12,9 +12,9 @@ class Row;
 // Who voided a posted document, when and why. A void is stored as a document
 // edit of field "void" whose new value is logValue(reason).
 struct DocumentVoid {
-    QString by;    // the person's name, "—" when unknown
-    QDateTime at;  // local time; the epoch when unreadable
-    QString why;   // the reason, without the "ملغى · " mark
+    QString voidedBy;    // the person's name, "—" when unknown
+    QDateTime voidedAt;  // local time; the epoch when unreadable
+    QString reason;      // the reason, without the "ملغى · " mark (only one is taken off)
 
     // "ملغى · " + reason.
     static QString logValue(const QString& reason);

@@ -6,6 +6,7 @@
 #include "core/utils/instant_text.h"
 #include "core/utils/logger.h"
 #include "core/utils/ready_task.h"
+#include "data/documents/document_edit_fields.h"
 #include "data/documents/document_edit_log.h"
 #include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
@@ -261,14 +262,14 @@ QCoro::Task<int> VoucherRepository::edit(PostingContext context, QString externa
         if (voucher->direction == VoucherDirection::payment) {
             const std::optional<QString> ext = voucherTrimmedOrNone(externalNo);
             if (ext != voucher->extNo) {
-                logDocumentEdit(c, now, context, voucherId, voucher->docNo,
-                                QStringLiteral("ext_no"), voucher->extNo, ext);
+                logDocumentEdit(c, now, context, voucherId, voucher->docNo, document_fields::extNo,
+                                voucher->extNo, ext);
                 ++written;
             }
         }
         const std::optional<QString> newNote = voucherTrimmedOrNone(note);
         if (newNote != voucher->note) {
-            logDocumentEdit(c, now, context, voucherId, voucher->docNo, QStringLiteral("note"),
+            logDocumentEdit(c, now, context, voucherId, voucher->docNo, document_fields::note,
                             voucher->note, newNote);
             ++written;
         }
@@ -314,8 +315,8 @@ QCoro::Task<> VoucherRepository::voidVoucher(PostingContext context, QString vou
                {newId(), context.pharmacyId, kindText, voucher->partyId, voucher->amountIqd,
                 reversalId, context.shiftId, now, context.businessDate, now, context.actorId,
                 party_ledger::voidMemo(voucher->docNo)});
-        logDocumentEdit(c, now, context, voucherId, voucher->docNo, QStringLiteral("void"),
-                        QStringLiteral("نشط"), DocumentVoid::logValue(why));
+        logDocumentEdit(c, now, context, voucherId, voucher->docNo, document_fields::voidStamp,
+                        document_fields::activeValue(), DocumentVoid::logValue(why));
         vouchersLog().info(QStringLiteral("Voucher ") + voucher->docNo +
                            QStringLiteral(" voided: ") + QString::number(voucher->amountIqd) +
                            QStringLiteral(" back on ") + voucher->partyId);

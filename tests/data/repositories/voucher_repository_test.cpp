@@ -176,9 +176,9 @@ TEST_F(VoucherRepositoryTest, ReceiptAndItsVoidWriteTheReversingPair) {
     const QList<Voucher> after = listed();
     ASSERT_EQ(after.size(), 1) << "the reversal is never listed itself";
     ASSERT_TRUE(after[0].voided);
-    EXPECT_EQ(after[0].voided->by, QStringLiteral("name of m1"));
-    EXPECT_EQ(after[0].voided->why, QStringLiteral("خطأ"));
-    EXPECT_EQ(after[0].voided->at, m_clock.now());
+    EXPECT_EQ(after[0].voided->voidedBy, QStringLiteral("name of m1"));
+    EXPECT_EQ(after[0].voided->reason, QStringLiteral("خطأ"));
+    EXPECT_EQ(after[0].voided->voidedAt, m_clock.now());
     EXPECT_EQ(count("SELECT COALESCE(SUM(amount_iqd), 0) FROM party_ledger WHERE party_id = 'c1'"),
               40000);
 }
@@ -358,7 +358,7 @@ TEST_F(VoucherRepositoryTest, VoidNeedsAReasonAnOpenShiftAndHappensOnce) {
     // Who voided it reads "—" once that profile is gone.
     sql("DELETE FROM profiles WHERE id = 'm1'");
     ASSERT_TRUE(only(id).voided);
-    EXPECT_EQ(only(id).voided->by, QStringLiteral("—"));
+    EXPECT_EQ(only(id).voided->voidedBy, QStringLiteral("—"));
 }
 
 // Charge, receipt and its void on days 1, 2 and 3: the reversal is no new

@@ -1,6 +1,7 @@
 #include "features/documents/application/void_parts.h"
 
 #include "core/providers/provider_container.h"
+#include "data/purchasing/purchase_edit_providers.h"
 #include "domain/common/bidi_text.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
@@ -135,12 +136,13 @@ VoidBanner::VoidBanner(const QString& title, const DocumentVoid& info, QWidget* 
 }
 
 QString VoidBanner::byLine(const DocumentVoid& info) {
-    return QStringLiteral("ألغاه ") + info.by + QStringLiteral(" · ") +
-           isolate(info.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {.leftToRight = true});
+    return QStringLiteral("ألغاه ") + info.voidedBy + QStringLiteral(" · ") +
+           isolate(info.voidedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                   {.leftToRight = true});
 }
 
 QString VoidBanner::reasonLine(const DocumentVoid& info) {
-    return QStringLiteral("السبب: ") + info.why;
+    return QStringLiteral("السبب: ") + info.reason;
 }
 
 void VoidBanner::paintEvent(QPaintEvent*) {
@@ -183,9 +185,9 @@ QList<DocumentEditLine> linesOf(const QList<DocumentEdit>& edits) {
         line.field = fieldLabel(e.field);
         line.before = e.oldValue && !e.oldValue->isEmpty() ? *e.oldValue : none;
         line.after = e.newValue && !e.newValue->isEmpty() ? *e.newValue : none;
-        line.meta =
-            e.editedBy.value_or(none) + QStringLiteral(" · ") +
-            isolate(e.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {.leftToRight = true});
+        line.meta = e.editorName + QStringLiteral(" · ") +
+                    isolate(e.occurredAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                            {.leftToRight = true});
         lines.append(line);
     }
     return lines;
@@ -201,7 +203,7 @@ DocumentEditLog::DocumentEditLog(ProviderContainer& container, const QString& do
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(dpi(6));
     setVisible(false);
-    container.listen(documentEditsProvider(docId), this,
+    container.listen(purchaseEditsProvider(docId), this,
                      [this](const AsyncValue<QList<DocumentEdit>>& edits) {
                          if (const auto* held = edits.valueOrNull())
                              show(document_edit_log::linesOf(*held));
