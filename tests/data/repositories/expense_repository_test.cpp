@@ -152,7 +152,7 @@ TEST_F(ExpenseRepositoryTest, ReversalLandsInTodaysShiftWithTheOppositeAmount) {
     EXPECT_EQ(original.title(), QStringLiteral("منظفات"));
     EXPECT_EQ(original.createdByName, QStringLiteral("name of u1"));
     EXPECT_EQ(original.businessDate, QStringLiteral("2026-03-10"));
-    EXPECT_EQ(original.occurredAt, m_clock.now().addDays(-1));
+    EXPECT_EQ(original.occurredAt, m_clock.now().addMSecs(-24 * 3600 * 1000));
     EXPECT_EQ(reversal.amountIqd, 5000);
     EXPECT_EQ(reversal.reversesDocId, expense);
     EXPECT_EQ(reversal.categoryName, QStringLiteral("نظافة"));
