@@ -2,58 +2,11 @@
 
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
+#include "data/pharmacy/pharmacy_settings_providers.h"
 
 namespace velora {
 
 namespace {
-
-constexpr const char* kProfileSql =
-    "SELECT id, name, legal_name, license_no, tax_no, phone, address, city, logo_url, "
-    "currency_code, cash_rounding, timezone, day_start_time, allow_expired_override, "
-    "credit_grace_iqd, allow_purchase_return_batch_substitution, low_stock_floor_units, "
-    "expiry_warning_days, debt_overdue_days, default_payment_method, group_thousands, "
-    "piece_margin_pct, created_at, updated_at FROM pharmacies LIMIT 1";
-
-template <class T>
-void readInto(const db::Row& row, const char* column, T& field) {
-    if (auto value = row.get<std::optional<T>>(column))
-        field = *value;
-}
-
-void readFlag(const db::Row& row, const char* column, bool& field) {
-    if (auto value = row.get<std::optional<std::int64_t>>(column))
-        field = *value == 1;
-}
-
-PharmacyProfile profileOf(const db::Row& row) {
-    PharmacyProfile p;
-    p.id = row.get<QString>("id");
-    readInto(row, "name", p.name);
-    p.legalName = row.get<std::optional<QString>>("legal_name");
-    p.licenseNo = row.get<std::optional<QString>>("license_no");
-    p.taxNo = row.get<std::optional<QString>>("tax_no");
-    p.phone = row.get<std::optional<QString>>("phone");
-    p.address = row.get<std::optional<QString>>("address");
-    p.city = row.get<std::optional<QString>>("city");
-    p.logoUrl = row.get<std::optional<QString>>("logo_url");
-    readInto(row, "currency_code", p.currencyCode);
-    readInto(row, "cash_rounding", p.cashRounding);
-    readInto(row, "timezone", p.timezone);
-    readInto(row, "day_start_time", p.dayStartTime);
-    readFlag(row, "allow_expired_override", p.allowExpiredOverride);
-    p.creditGraceIqd = row.get<std::optional<std::int64_t>>("credit_grace_iqd");
-    readFlag(row, "allow_purchase_return_batch_substitution",
-             p.allowPurchaseReturnBatchSubstitution);
-    readInto(row, "low_stock_floor_units", p.lowStockFloorUnits);
-    readInto(row, "expiry_warning_days", p.expiryWarningDays);
-    readInto(row, "debt_overdue_days", p.debtOverdueDays);
-    readInto(row, "default_payment_method", p.defaultPaymentMethod);
-    readFlag(row, "group_thousands", p.groupThousands);
-    readInto(row, "piece_margin_pct", p.pieceMarginPct);
-    readInto(row, "created_at", p.createdAt);
-    readInto(row, "updated_at", p.updatedAt);
-    return p;
-}
 
 // Newest first: the delivery's own time, then the order of writing.
 constexpr const char* kLastLineSql =
@@ -92,7 +45,7 @@ std::optional<UnitCost> readLastPurchaseCost(db::Connection& c, const QString& p
 
 const StreamProvider<std::optional<PharmacyProfile>> pharmacyProfileProvider{
     QStringLiteral("pharmacyProfileProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(databaseProvider)->watchOne<PharmacyProfile>(kProfileSql, {}, &profileOf);
+        return ref.watch(pharmacySettingsRepositoryProvider)->watch();
     })};
 
 const Provider<int> pieceMarginPctProvider{

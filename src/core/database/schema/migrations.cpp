@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 37;
+constexpr int kLatest = 38;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -469,6 +469,12 @@ std::vector<Migration> buildMigrations() {
                                                 ? std::get<std::int64_t>(*pairs)
                                                 : 0) +
                                           " pair(s) summed");
+                 }});
+    m.push_back({38, [](Connection& db) {
+                     runIndexes(db);
+                     migrationsLog().info(
+                         "Local schema v38: cash entries indexed by type and business date, "
+                         "and by the expense they reverse");
                  }});
     return m;
 }

@@ -560,6 +560,12 @@ const std::vector<IndexDef>& indexes() {
          "shift_id, entry_type, amount_iqd",
          "expected cash is a sum over one shift's entries; the cash sessions sum every shift's "
          "entries by type from the index alone"},
+        {"lidx_cash_ledger_entry_type_business_date", "cash_ledger", "entry_type, business_date",
+         "the expenses page lists one entry type over a window of business dates, and counts "
+         "each category's expenses"},
+        {"lidx_cash_ledger_reverses_doc_id_entry_type", "cash_ledger",
+         "reverses_doc_id, entry_type",
+         "whether an expense has been reversed, for every listed row and before each reversal"},
         {"lidx_invoices_shift_id_doc_type_status", "invoices", "shift_id, doc_type, status",
          "the cash sessions count each shift's posted sales from the index alone"},
         {"lidx_shifts_terminal_id_opened_at", "shifts", "terminal_id, opened_at",

@@ -71,8 +71,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 37);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
+    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -84,7 +84,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        20);
+        22);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -133,7 +133,10 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(lines.contains("Local schema v34: outbox indexed by row key"));
     EXPECT_TRUE(
         lines.contains("Local schema v37: stock kept per warehouse and batch, 0 pair(s) summed"));
-    EXPECT_EQ(lines.size(), 36);  // every version but 22 logs once
+    EXPECT_TRUE(
+        lines.contains("Local schema v38: cash entries indexed by type and business date, "
+                       "and by the expense they reverse"));
+    EXPECT_EQ(lines.size(), 37);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -148,7 +151,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 37);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -162,15 +165,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (38)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (39)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 38 to 37");
+        EXPECT_STREQ(e.what(), "No down migration found from 39 to 38");
     }
-    EXPECT_EQ(schemaVersion(), 38);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -200,7 +203,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 37);
+    EXPECT_EQ(schemaVersion(), 38);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
 }
@@ -254,7 +257,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        20);
+        22);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -295,7 +298,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        20);
+        22);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
@@ -397,6 +400,36 @@ TEST_F(MigrationsTest, Version36IndexesEachShiftsCashAndSales) {
     EXPECT_THAT(plan.toStdString(), Not(HasSubstr("TEMP B-TREE")));
 }
 
+// The expenses page reads one entry type over a window of dates and asks of
+// each listed row whether it was reversed: both from an index, not a scan of
+// every drawer entry.
+TEST_F(MigrationsTest, Version38IndexesCashEntriesForTheExpenses) {
+    migrate(pool(), migrationsUpTo(37));
+    LogCapture log;
+    migrate(pool(), migrationsUpTo(38));
+    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(log.lines(),
+              QStringList{"Local schema v38: cash entries indexed by type and business date, and "
+                          "by the expense they reverse"});
+    const QString plan = await(pool().read([](Connection& c) {
+        QStringList details;
+        for (const char* sql :
+             {"EXPLAIN QUERY PLAN SELECT id FROM cash_ledger WHERE entry_type = 'expense_out' "
+              "AND business_date >= '2026-01-01'",
+              "EXPLAIN QUERY PLAN SELECT COUNT(*) FROM cash_ledger WHERE entry_type = "
+              "'expense_out' AND reverses_doc_id = 'e1'"}) {
+            Statement s = c.prepare(sql);
+            while (s.step())
+                details << s.columnText("detail");
+        }
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(), HasSubstr("lidx_cash_ledger_entry_type_business_date"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_cash_ledger_reverses_doc_id_entry_type"));
+    EXPECT_THAT(plan.toStdString(), Not(HasSubstr("SCAN cash_ledger")));
+}
+
 // A warehouse's stock reads its batches' totals instead of summing their whole
 // history: version 37 sums the movements a file holds, and the triggers keep
 // the totals equal to those sums through every later write, pulled or local,
@@ -413,7 +446,7 @@ TEST_F(MigrationsTest, Version37KeepsEachBatchsStockTotal) {
             "('m4', 'ph', 'w1', 'b2', 'p1', 'purchase_in', 9, 't', 'd', 't')");
     }));
     LogCapture log;
-    migrate(pool());
+    migrate(pool(), migrationsUpTo(37));
     EXPECT_EQ(schemaVersion(), 37);
     EXPECT_EQ(
         log.lines(),
@@ -533,12 +566,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 37);
+    EXPECT_EQ(schemaVersion(), 38);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 20u);
+    EXPECT_EQ(indexStatements().size(), 22u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());
