@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/database/connection_pool.h"
+#include "data/documents/report_doc.h"
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+
+#include <memory>
+
+namespace velora {
+
+class Clock;
+
+namespace db {
+class Connection;
+}
+
+// Turns the local database into one report document per kind, ready for
+// DocumentExporter::report. Reads only, keeps nothing between calls. The
+// business date is "YYYY-MM-DD"; a ranged document covers the range's window
+// ending on it, compared with the documents' business dates, bounds included.
+// A failing query ends the operation with its error; missing data is never an
+// error (no pharmacy row gives an empty name, an empty window a document
+// without rows).
+class ReportExportRepository {
+public:
+    ReportExportRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
+        : m_database(std::move(database)), m_clock(&clock) {}
+
+    // "سجل الفواتير": the posted invoices of every type, one row per invoice,
+    // or at full detail one row per invoice line.
+    QCoro::Task<ReportDoc> invoices(QString businessDate, ReportDetail detail,
+                                    ReportRange range) const;
+    // "سجل الوصولات": receipt and payment vouchers, voided ones marked.
+    QCoro::Task<ReportDoc> vouchers(QString businessDate, ReportDetail detail,
+                                    ReportRange range) const;
+    // "تقرير المبيعات": net sales day by day.
+    QCoro::Task<ReportDoc> sales(QString businessDate, ReportDetail detail,
+                                 ReportRange range) const;
+
+    // The full-detail invoice lines as they are read, for the benchmark.
+    static const char* const kInvoiceDetailSql;
+
+private:
+    // The document of a ranged kind before its reads: title, slug, range,
+    // detail and window; portrait, not as of a date.
+    static ReportDoc rangedDoc(const QString& slug, const QString& title, ReportRange range,
+                               ReportDetail detail, const QString& businessDate);
+    // Stamps the document with the local time once its reads are done.
+    static QCoro::Task<ReportDoc> stamped(const Clock* clock, QCoro::Task<ReportDoc> reads);
+
+    static QList<QList<ReportCell>> invoiceSummaryRows(db::Connection& c, const QString& from,
+                                                       const QString& to);
+    static QList<QList<ReportCell>> invoiceDetailRows(db::Connection& c, const QString& from,
+                                                      const QString& to);
+    static QList<ReportColumn> voucherColumns(ReportDetail detail);
+
+    std::shared_ptr<db::ConnectionPool> m_database;
+    const Clock* m_clock;
+};
+
+}  // namespace velora
