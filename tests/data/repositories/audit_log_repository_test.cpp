@@ -342,20 +342,23 @@ TEST_F(AuditLogRepositoryTest, LoginEventsCarryAttemptLockAndApproval) {
     EXPECT_EQ(logins[1].lockedUntil, std::nullopt) << "an unreadable lock time is no lock";
 }
 
-// A synced row with a damaged time must not take the whole audit with it.
+// A synced row with a damaged time must not take the whole audit with it. A
+// text that is no date at all ("garbage") sorts after every upper bound and
+// never enters a window; one that starts like a date does.
 TEST_F(AuditLogRepositoryTest, ARowWhoseTimeDoesNotReadIsLeftOutWithAWarning) {
     AuditLogCapture log;
     login("good-1", "2026-03-10T08:00:00.000Z");
-    login("bad", "garbage");
+    login("bad", "2026-03-10Tgarbage");
+    login("worse", "garbage");
     login("good-2", "2026-03-10T09:00:00.000Z", "lock");
 
-    EXPECT_EQ(ids(events("0000-01-01T00:00:00.000Z")),
+    EXPECT_EQ(ids(events("2000-01-01T00:00:00.000Z")),
               (QStringList{QStringLiteral("good-2"), QStringLiteral("good-1")}));
     const QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("WARNING "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("login_events"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("bad"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" bad,"))) << lines[0].toStdString();
 }
 
 TEST_F(AuditLogRepositoryTest, PeopleAndTillsByName) {
