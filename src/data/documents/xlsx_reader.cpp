@@ -407,9 +407,10 @@ struct Tag {
         return std::nullopt;
     }
 
+    // Ready for the next tag; the attribute list keeps its storage.
     void reset() {
         m_parsed = false;
-        m_attributes.clear();
+        m_attributes.resize(0);
     }
 
 private:
@@ -758,7 +759,7 @@ struct Cell {
 };
 
 std::optional<QString> cellText(const Cell& cell, const QStringList& strings) {
-    const QString type = cell.type.value_or(QString());
+    const QStringView type = cell.type ? QStringView(*cell.type) : QStringView();
     if (type == u"s") {
         if (!cell.value) {
             return std::nullopt;
