@@ -2,14 +2,14 @@
 
 #include "core/database/connection.h"
 #include "core/utils/clock.h"
-#include "data/inventory/batch_on_hand_sql_p.h"
+#include "data/inventory/stock_on_hand.h"
 
 namespace velora {
 
 namespace {
 
 constexpr const char* kExpiringSql =
-    "WITH " VELORA_BATCH_ON_HAND_CTE
+    "WITH " VELORA_WAREHOUSE_ON_HAND_CTE
     " SELECT o.batch_id,"
     "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN TRIM(p.name)"
     "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
@@ -17,7 +17,7 @@ constexpr const char* kExpiringSql =
     "   FROM on_hand o"
     "   JOIN batches b ON b.id = o.batch_id"
     "   JOIN products p ON p.id = o.product_id"
-    "  WHERE p.is_active = 1 AND o.qty > 0"
+    "  WHERE p.is_active = 1 AND o.is_quarantined = 0 AND o.qty > 0"
     "  ORDER BY b.expiry_date, b.batch_number, o.batch_id";
 
 // "YYYY-MM-DD" (anything after the day ignored) or "YYYY-MM" (its first day).

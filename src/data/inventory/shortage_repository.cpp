@@ -1,15 +1,16 @@
 #include "data/inventory/shortage_repository.h"
 
 #include "core/database/connection.h"
-#include "data/inventory/batch_on_hand_sql_p.h"
+#include "data/inventory/stock_on_hand.h"
 
 namespace velora {
 
 namespace {
 
 constexpr const char* kShortagesSql =
-    "WITH " VELORA_BATCH_ON_HAND_CTE
-    ", per_product AS (SELECT product_id, SUM(qty) AS qty FROM on_hand GROUP BY product_id)"
+    "WITH " VELORA_WAREHOUSE_ON_HAND_CTE
+    ", per_product AS (SELECT product_id, SUM(qty) AS qty FROM on_hand"
+    " WHERE is_quarantined = 0 GROUP BY product_id)"
     " SELECT p.id AS product_id,"
     "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN p.name"
     "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
