@@ -15,7 +15,7 @@
 #include "core/database/statement.h"
 #include "core/database/synced_transaction.h"
 #include "core/utils/clock.h"
-#include "data/inventory/batch_on_hand_sql_p.h"
+#include "data/inventory/stock_on_hand.h"
 #include "data/purchasing/purchase_return_repository.h"
 
 #include <benchmark/benchmark.h>
@@ -115,8 +115,9 @@ const char* const kReturnsBenchData[] = {
 
 // The warehouse-wide on hand alone, with the same filter.
 const std::string& bareOnHandSql() {
-    static const std::string sql = std::string("WITH ") + VELORA_BATCH_ON_HAND_CTE +
-                                   " SELECT batch_id, qty FROM on_hand WHERE qty > 0";
+    static const std::string sql =
+        std::string("WITH ") + VELORA_WAREHOUSE_ON_HAND_CTE +
+        " SELECT batch_id, qty FROM on_hand WHERE qty > 0 AND is_quarantined = 0";
     return sql;
 }
 

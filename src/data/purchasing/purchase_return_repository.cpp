@@ -10,7 +10,7 @@
 #include "data/documents/document_edit_fields.h"
 #include "data/documents/document_edit_log.h"
 #include "data/gate/guarded_write.h"
-#include "data/inventory/batch_on_hand_sql_p.h"
+#include "data/inventory/stock_on_hand.h"
 #include "data/purchasing/return_stock_p.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/new_id.h"
@@ -51,7 +51,7 @@ const QString& returnsDocType() {
 // parent invoice. The search pattern ?2 comes escaped (returnsSearchText).
 const std::string& returnsReturnableSql() {
     static const std::string sql =
-        std::string("WITH ") + VELORA_BATCH_ON_HAND_CTE +
+        std::string("WITH ") + VELORA_WAREHOUSE_ON_HAND_CTE +
         ", arrival AS (SELECT ii.batch_id, ii.invoice_id, ii.unit_cost_iqd, i.doc_no,"
         "   i.supplier_id, ROW_NUMBER() OVER (PARTITION BY ii.batch_id"
         "   ORDER BY i.occurred_at DESC, i.id DESC) AS rn"

@@ -5,7 +5,7 @@
 // newest snapshot plus its movements at or after it, all of them without
 // one) and the one movement INSERT, stamped from the posting context. The
 // warehouse-wide figure of the returnable list is the inventory area's
-// on-hand expression (VELORA_BATCH_ON_HAND_CTE).
+// on-hand expression (VELORA_WAREHOUSE_ON_HAND_CTE).
 //
 // Both functions have the shape of the shared ones (Connection first, then
 // warehouse and batch; one row per movement), so the callers change only
