@@ -172,7 +172,8 @@ TEST_F(DayClosureReportTest, TheFrozenReportReadsNamesAnewAndOnlyTheLiveRow) {
                             QStringLiteral("فاتورة متأخرة من جهاز آخر"), true));
     EXPECT_EQ(frozen(), std::nullopt);
     invoice("sale", "S-2", 4000, 4000, 500);
-    close();
+    // u1 is gone and may close nothing: the owner seals it again.
+    close({}, kDay, QStringLiteral("own"), true);
     EXPECT_EQ(frozen()->grossSalesIqd, 5000);
 }
 

@@ -41,8 +41,9 @@ TEST_F(DayClosureStatusTest, AReopenIsTheOwnersWithAReasonAndKeepsTheSealedRow) 
         {"reopen_session_account", [&] { reopen(QStringLiteral("x"), true, false); }},
         {"reopen_no_reason", [&] { reopen(QStringLiteral("  ١٢٣٤٥٦٧٨٩  ")); }},
         {"reason_too_long", [&] { reopen(longest + QStringLiteral("x")); }},
-        // The owner flag alone is not enough: the actor must be the owner.
-        {"reopen_not_owner",
+        // The owner flag alone is not enough: a manager holds no reopen right,
+        // and the gate refuses before the owner is looked at.
+        {"reopen_not_permitted",
          [&] { reopen(QStringLiteral("سبب كافٍ للفتح"), true, true, QStringLiteral("u1")); }},
         // An owner whose own row takes the reopen right away, checked in the transaction.
         {"reopen_not_permitted",

@@ -27,8 +27,7 @@ protected:
         PurchaseFixture::SetUp();
         m_bonus = std::make_unique<RepBonusRepository>(m_pool, *m_clock);
         sql("INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('r2', 'ph', 'owner', 'receive_stock', 1, 'x'), "
-            "('r3', 'ph', 'owner', 'write_off_rep_bonus', 1, 'x')");
+            "updated_at) VALUES ('r3', 'ph', 'owner', 'write_off_rep_bonus', 1, 'x')");
         sql("INSERT INTO reps (id, pharmacy_id, name, is_active, created_at, updated_at) VALUES "
             "('r1', 'ph', 'Rep', 1, 'x', 'x'), ('r2', 'ph', 'Quiet', 0, 'x', 'x')");
     }

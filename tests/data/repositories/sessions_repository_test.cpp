@@ -191,7 +191,7 @@ TEST_F(SessionsRepositoryTest, TheLiveListFollowsCashEntriesSalesShiftsAndNames)
 // again on the settled shift. What each count found is its over-short entry.
 TEST_F(SessionsRepositoryTest, EachCountShowsOnlyWhatItFoundNotAnEarlierShortageAgain) {
     sql("INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, updated_at) "
-        "VALUES ('rp1', 'ph', 'cashier', 'close_own_shift', 1, 'x')");
+        "VALUES ('rp1', 'ph', 'manager', 'close_own_shift', 1, 'x')");
     ShiftRepository shifts(m_pool, m_clock);
     shift("s1", "t1", kDay);
     cash("s1", "opening_float", 50000);

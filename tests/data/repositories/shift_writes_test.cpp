@@ -57,9 +57,10 @@ protected:
     }
     void move(std::int64_t amount, CashDirection direction, const QString& shift,
               const QString& reason = QStringLiteral("سبب"), const QString& date = kDay,
-              const QString& actor = QStringLiteral("u1")) {
+              const QString& actor = QStringLiteral("u1"),
+              const QString& terminal = QStringLiteral("t1")) {
         auto task = m_shifts->moveCash(amount, date, direction, QStringLiteral("ph"), actor, reason,
-                                       shift, QStringLiteral("t1"));
+                                       shift, terminal);
         await(std::move(task));
     }
     ShiftHandOver close(const QString& shift, std::optional<std::int64_t> counted,
@@ -227,7 +228,8 @@ TEST_F(ShiftWritesTest, AnEarlierDaysShiftIsCountedAgainstThatDay) {
     const QString shift = open(40000);
     const QString today = QStringLiteral("2026-03-11");
     const QString other = open(std::nullopt, today, QStringLiteral("t2"));
-    move(5000, CashDirection::intoDrawer, other, QStringLiteral("فكة"), today);
+    move(5000, CashDirection::intoDrawer, other, QStringLiteral("فكة"), today, QStringLiteral("u1"),
+         QStringLiteral("t2"));
     const ShiftHandOver result = close(shift, 40000);
     EXPECT_EQ(result.drawerBalanceIqd, 40000);
     EXPECT_EQ(count("SELECT count(*) FROM cash_ledger WHERE entry_type = 'over_short'"), 0);
