@@ -39,7 +39,7 @@ protected:
             "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
             "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
             "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'cashier', 1, 'x', 'x')",
+            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'pharmacist', 1, 'x', 'x')",
             "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
             "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
             "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
@@ -47,7 +47,9 @@ protected:
             "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
             "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
             "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp1', 'ph', 'cashier', 'sell', 1, 'x')",
+            "updated_at) VALUES ('rp1', 'ph', 'pharmacist', 'sell', 1, 'x')",
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('rp2', 'ph', 'pharmacist', 'manage_parties', 1, 'x')",
             shift({.id = "s1",
                    .pharmacy_id = "ph",
                    .terminal_id = "t1",
