@@ -110,6 +110,9 @@ void crashSeed(const QString& path) {
             "INSERT INTO profiles (id, pharmacy_id, full_name, role, created_at, updated_at) "
             "VALUES ('owner', 'ph', 'Owner', 'owner', 'x', 'x')");
         c.exec(
+            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+            "updated_at) VALUES ('r1', 'ph', 'owner', 'receive_stock', 1, 'x')");
+        c.exec(
             "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, "
             "opened_at, opening_float_iqd, business_date, created_at, updated_at) VALUES "
             "('sh1', 'ph', 't1', 'SH-T1-000001', 'open', 'owner', 'x', 0, '2026-05-04', 'x', "
