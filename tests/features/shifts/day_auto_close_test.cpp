@@ -36,13 +36,14 @@ protected:
 
 TEST_F(DayAutoCloseTest, ThisTerminalsDaysAreSealedInOrderUpToAnOpenDrawer) {
     seedOwners();
+    managerClosesDays();
     secondTerminal();
     settleSweeper();
     m_catchUps = 0;
-    tradedDay("a", "t1", "2026-03-06", "2026-03-06T18:00:00.000Z");
-    tradedDay("b", "t1", "2026-03-07", "2026-03-07T18:00:00.000Z");
+    tradedDay("a", "t1", "2026-03-06", "2026-03-06T18:00:00.000Z", "u2");
+    tradedDay("b", "t1", "2026-03-07", "2026-03-07T18:00:00.000Z", "u2");
     openDrawer("c", "t2", "2026-03-07");
-    tradedDay("d", "t1", "2026-03-08", "2026-03-08T18:00:00.000Z");
+    tradedDay("d", "t1", "2026-03-08", "2026-03-08T18:00:00.000Z", "u2");
     tradedDay("e", "t2", "2026-03-05", "2026-03-05T18:00:00.000Z");
 
     const AutoCloseOutcome outcome = sweep();
@@ -52,7 +53,7 @@ TEST_F(DayAutoCloseTest, ThisTerminalsDaysAreSealedInOrderUpToAnOpenDrawer) {
     ASSERT_EQ(outcome.blockedBy.size(), 1);
     EXPECT_EQ(outcome.blockedBy.front().code, QStringLiteral("T2"));
     EXPECT_EQ(closures(), QStringList{QStringLiteral("2026-03-06:0")});
-    EXPECT_EQ(value("SELECT closed_by FROM day_closures"), db::SqlValue(QStringLiteral("u1")))
+    EXPECT_EQ(value("SELECT closed_by FROM day_closures"), db::SqlValue(QStringLiteral("u2")))
         << "in the name of who handed the drawer over";
     EXPECT_EQ(m_catchUps, 1);
 
@@ -70,8 +71,9 @@ TEST_F(DayAutoCloseTest, ThisTerminalsDaysAreSealedInOrderUpToAnOpenDrawer) {
 
 TEST_F(DayAutoCloseTest, NothingIsSealedOfflineWithTheSwitchOffOrWithoutTheAccountsRight) {
     seedOwners();
+    managerClosesDays();
     settleSweeper();
-    tradedDay("a", "t1", "2026-03-06", "2026-03-06T18:00:00.000Z");
+    tradedDay("a", "t1", "2026-03-06", "2026-03-06T18:00:00.000Z", "u2");
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -168,8 +170,29 @@ TEST_F(DayAutoCloseTest, RunsNeverOverlapAStartDuringARunIsOneMoreAfterIt) {
     EXPECT_FALSE(sweeper().state().running);
 }
 
+TEST_F(DayAutoCloseTest, ACashiersHandOverAloneLeavesTheDayUnsealed) {
+    seedOwners();
+    settleSweeper();
+    m_catchUps = 0;
+    openShift();
+    const std::string id = m_container->read(openShiftProvider).value()->id.toStdString();
+    sql({cashRow(id.c_str(), "t1", "2026-03-10", 4000)});
+    m_clock.advanceTo(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    settleUntil([&] { return m_container->read(businessDateProvider) == u"2026-03-11"; });
+
+    auto handOver = action().close(std::nullopt, std::nullopt);
+    ASSERT_TRUE(await(std::move(handOver))) << "the drawer is handed over all the same";
+    const AutoCloseOutcome outcome = sweep();
+    EXPECT_TRUE(outcome.closed.isEmpty());
+    EXPECT_EQ(outcome.failure, DayClosureFailure::closeSessionAccount().message())
+        << "the cashier who handed the day over may not close it";
+    EXPECT_EQ(count("SELECT count(*) FROM day_closures"), 0);
+}
+
 TEST_F(DayAutoCloseTest, ADrawerLeftOpenOverMidnightSealsBothItsDaysInOrderOnceHandedOver) {
     seedOwners();
+    managerClosesDays({"open_shift", "close_own_shift"});
+    unlock("u2", [&] { return can(Permission::closeDay) && can(Permission::openShift); });
     settleSweeper();
     m_catchUps = 0;
     openShift();
@@ -223,7 +246,8 @@ TEST_F(DayAutoCloseTest, ADrawerLeftOpenOverMidnightSealsBothItsDaysInOrderOnceH
               db::SqlValue(std::int64_t{3000}))
         << "the day traded only by the drawer left open";
     EXPECT_EQ(value("SELECT group_concat(closed_by) FROM day_closures"),
-              db::SqlValue(QStringLiteral("u1,u1")));
+              db::SqlValue(QStringLiteral("u2,u2")))
+        << "in the name of the manager who handed the drawer over";
     EXPECT_GE(m_catchUps, 1);
     EXPECT_TRUE(m_pulledRows.empty());
 }

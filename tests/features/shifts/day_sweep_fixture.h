@@ -51,9 +51,9 @@ protected:
         co_return m_reachable;
     }
 
-    // A handed-over shift of `date` on `terminal`, with a sale in cash.
+    // A shift of `date` on `terminal` handed over by `closer`, with a sale in cash.
     void tradedDay(const char* id, const char* terminal, const char* date, const char* closedAt,
-                   std::int64_t cash = 1000) {
+                   const char* closer = "u1", std::int64_t cash = 1000) {
         sql({shift({.id = id,
                     .terminal_id = terminal,
                     .shift_no = std::string("SHF-") + id,
@@ -61,9 +61,22 @@ protected:
                     .opened_by = "u1",
                     .opened_at = std::string(date) + "T06:00:00.000Z",
                     .business_date = date,
-                    .closed_by = "u1",
+                    .closed_by = closer,
                     .closed_at = closedAt}),
              cashRow(id, terminal, date, cash)});
+    }
+    // The manager u2 holds `rights` besides closeDay: the automatic seal is
+    // written in the last closer's name, who must hold closeDay.
+    void managerClosesDays(std::vector<const char*> rights = {}) {
+        rights.push_back("close_day");
+        std::vector<std::string> rows;
+        int n = 0;
+        for (const char* right : rights) {
+            rows.push_back(std::string("INSERT INTO role_permissions (id, pharmacy_id, role, "
+                                       "permission, allowed, updated_at) VALUES ('rm") +
+                           std::to_string(++n) + "', 'ph', 'manager', '" + right + "', 1, 'x')");
+        }
+        sql(rows);
     }
     void openDrawer(const char* id, const char* terminal, const char* date) {
         sql({shift({.id = id,

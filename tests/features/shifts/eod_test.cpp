@@ -38,6 +38,17 @@ protected:
         }
     }
 
+    // The manager u2 at the till with the shift rights and closeDay, which a
+    // cashier's role never holds.
+    void managerAtTill() {
+        sql(
+            {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+             "updated_at) VALUES ('m1', 'ph', 'manager', 'open_shift', 1, 'x'), ('m2', 'ph', "
+             "'manager', 'close_own_shift', 1, 'x'), ('m3', 'ph', 'manager', 'close_day', 1, "
+             "'x')"});
+        unlock("u2", [&] { return can(Permission::closeDay); });
+    }
+
     int m_repositoriesMade = 0;
 };
 
@@ -84,11 +95,12 @@ TEST_F(EodTest, ARefusalToCloseComesBeforeAnyReadAndNeverPassesThroughBusy) {
 }
 
 TEST_F(EodTest, ADrawerLeftOpenOverMidnightIsCountedForItsDayAndTheDateMovesOn) {
-    seedOwners({"open_shift", "close_own_shift", "close_day"});
+    seedOwners();
+    managerAtTill();
     sql({testing::shift({.id = "s0",
                          .terminal_id = "t1",
                          .shift_no = "SHF-T1-000001",
-                         .opened_by = "u1",
+                         .opened_by = "u2",
                          .opened_at = "2026-03-09T06:00:00.000Z",
                          .business_date = "2026-03-09"}),
          "INSERT INTO cash_ledger (id, pharmacy_id, shift_id, terminal_id, entry_type, "
@@ -112,7 +124,7 @@ TEST_F(EodTest, ADrawerLeftOpenOverMidnightIsCountedForItsDayAndTheDateMovesOn) 
     ASSERT_TRUE(report);
     EXPECT_EQ(report->businessDate, QStringLiteral("2026-03-09"));
     EXPECT_TRUE(report->drawerCounted);
-    EXPECT_EQ(report->closedByName, QStringLiteral("سارة الكاتب"));
+    EXPECT_EQ(report->closedByName, QStringLiteral("علي"));
     ASSERT_TRUE(eodIs<EodClosed>());
     EXPECT_EQ(std::get<EodClosed>(eod().state()).report, *report);
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
@@ -127,7 +139,8 @@ TEST_F(EodTest, ADrawerLeftOpenOverMidnightIsCountedForItsDayAndTheDateMovesOn) 
 }
 
 TEST_F(EodTest, ASealThatCannotRunFailsWithItsReasonAndWritesNothing) {
-    seedOwners({"open_shift", "close_own_shift", "close_day"});
+    seedOwners();
+    managerAtTill();
     struct Case {
         const char* name;
         std::function<void()> arrange;

@@ -35,7 +35,10 @@ protected:
 };
 
 TEST_F(PastDaySealTest, DaysAreSealedByHandOldestFirstAndTodayNever) {
-    seedOwners({"open_shift", "close_own_shift", "close_day"});
+    // A manager seals: a cashier's role never holds closeDay.
+    seedOwners();
+    managerClosesDays();
+    unlock("u2", [&] { return can(Permission::closeDay); });
     tradedDay("a", "t1", "2026-03-07", "2026-03-07T18:00:00.000Z");
     tradedDay("b", "t1", "2026-03-08", "2026-03-08T18:00:00.000Z");
 
@@ -64,7 +67,7 @@ TEST_F(PastDaySealTest, DaysAreSealedByHandOldestFirstAndTodayNever) {
               (QStringList{QStringLiteral("2026-03-07:0"), QStringLiteral("2026-03-08:0")}));
 
     // The right to close the day is asked first.
-    sql({"DELETE FROM role_permissions WHERE permission = 'close_day' AND role = 'cashier'"});
+    sql({"DELETE FROM role_permissions WHERE permission = 'close_day' AND role = 'manager'"});
     settleUntil([&] { return !can(Permission::closeDay); });
     EXPECT_FALSE(seal("2026-03-09"));
     EXPECT_EQ(sealer().state().error, DayClosureFailure::closeNotPermitted().message());
