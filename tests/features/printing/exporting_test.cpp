@@ -34,6 +34,7 @@ protected:
         ASSERT_TRUE(m_docs.isValid());
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
+            noCloudIdentity(),
             scannerTestSeamProvider.overrideWithValue(
                 std::static_pointer_cast<ScannerTestSeam>(m_scanner)),
             documentExporterProvider.overrideWithValue(

@@ -228,7 +228,8 @@ protected:
     void SetUp() override {
         HardwareSettingsCardTest::SetUp();
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock)});
+            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock),
+            noCloudIdentity()});
         ProviderContainer* container = m_container.get();
         m_listener = std::make_unique<BarcodeWedgeListener>(
             [this](const QString& code, WedgeDuration) { m_scans << code; },

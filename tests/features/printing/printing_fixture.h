@@ -10,6 +10,7 @@
 
 #include "support/wait.h"
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
@@ -54,8 +55,8 @@ protected:
         : ScreenFixture(QStringLiteral("printing"), QDateTime(QDate(2026, 12, 15), QTime(9, 5))) {}
 
     std::vector<ProviderOverride> overrides() override {
-        return {scannerTestSeamProvider.overrideWithValue(
-            std::static_pointer_cast<ScannerTestSeam>(m_scanner))};
+        return {noCloudIdentity(), scannerTestSeamProvider.overrideWithValue(
+                                       std::static_pointer_cast<ScannerTestSeam>(m_scanner))};
     }
     void SetUp() override {
         ScreenFixture::SetUp();
@@ -80,7 +81,31 @@ protected:
         settleUntil([&] { return m_container->read(printerConfigProvider).hasValue(); });
         return m_container->read(printerConfigProvider).valueOr(PrinterConfig{});
     }
+    // Signs in, on the current container, an owner who may change the
+    // settings: the printer settings are saved as the signed-in person. The
+    // pharmacy row is the suite's own when it seeded one.
+    void signInSettingsKeeper() {
+        if (m_keeperSignedIn)
+            return;
+        m_keeperSignedIn = true;
+        sql(
+            {"INSERT OR IGNORE INTO pharmacies (id, name, created_at, updated_at) "
+             "VALUES ('ph', 'P', 'x', 'x')",
+             "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, "
+             "created_at, updated_at) VALUES ('keeper', 'ph', 'ليلى حسن', 'owner', 1, 'x', 'x')",
+             "INSERT INTO role_permissions (id, pharmacy_id, role, permission, "
+             "allowed, updated_at) VALUES ('rp-settings', 'ph', 'owner', 'manage_settings', 1, "
+             "'x')",
+             "INSERT INTO device_state (id, value) VALUES ('profile_id', 'keeper') "
+             "ON CONFLICT (id) DO UPDATE SET value = excluded.value"});
+        keep(currentProfileProvider);
+        settleUntil([&] {
+            const auto profile = currentOrNone(m_container->read(currentProfileProvider));
+            return profile && profile->id == QStringLiteral("keeper");
+        });
+    }
     void saveAndWait(const PrinterConfig& c) {
+        signInSettingsKeeper();
         await(printing().save(c));
         auto sub = m_container->listen(printerConfigProvider, [](const auto&) {});
         settleUntil([&] {
@@ -90,6 +115,7 @@ protected:
         });
     }
 
+    bool m_keeperSignedIn = false;
     std::shared_ptr<FakeScanner> m_scanner = std::make_shared<FakeScanner>();
 };
 
