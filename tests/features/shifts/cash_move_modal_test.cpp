@@ -178,7 +178,10 @@ TEST_F(CashMoveModalTest, ARefusalKeepsTheDialogWithWhatWasTyped) {
     EXPECT_TRUE(book()->isEnabledButton());
     snapshot(m_window.get(), QStringLiteral("cash-move-refused.png"));
 
-    // A handed-over shift disables the booking.
+    // A handed-over shift disables the booking. A drawer is not handed over on
+    // a sealed day, so the day is reopened first.
+    sql({"UPDATE day_closures SET reopened_at = 'x', reopened_by = 'own' WHERE id = 'd1'"});
+    settleUntil([&] { return !gateIs<DayClosed>(); });
     auto close = action().close(std::nullopt, std::nullopt);
     testing::await(std::move(close));
     settleUntil([&] { return !book()->isEnabledButton(); });

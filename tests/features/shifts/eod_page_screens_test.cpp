@@ -44,10 +44,12 @@ protected:
         DisplayScale::setPercent(100);
         DaySweepFixture::TearDown();
     }
-    // The cashier at T1, who may close the day, with the shift open on 50,000
-    // and a cash sale.
+    // The manager at T1, who may close the day (a cashier's role never holds
+    // it), with the shift open on 50,000 and a cash sale.
     void till() {
         seedOwners({"open_shift", "close_own_shift", "close_day"});
+        sql({"UPDATE role_permissions SET role = 'manager' WHERE role = 'cashier'",
+             "UPDATE profiles SET role = 'manager' WHERE id = 'u1'"});
         settleUntil([&] { return can(Permission::closeDay); });
         openShift(50000);
         const QString date = m_container->read(eodDateProvider);
@@ -227,7 +229,7 @@ TEST_P(EodSealPrintTest, TheZPrintsAtTheSealOnlyWhereItShould) {
     if (c.right) {
         sql(
             {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-             "updated_at) VALUES ('rcz', 'ph', 'cashier', 'print_z', 1, 'x')"});
+             "updated_at) VALUES ('rcz', 'ph', 'manager', 'print_z', 1, 'x')"});
         settleUntil([&] { return can(Permission::printZ); });
     }
     EodPageHolder holder(*m_container);
