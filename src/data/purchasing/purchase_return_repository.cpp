@@ -341,8 +341,7 @@ QCoro::Task<QStringList> PurchaseReturnRepository::post(PostingContext context,
         const db::DocNumbering numbering(context.terminalCode, *clock);
         for (const ReturnsGroup& group : groups) {
             for (const PurchaseReturnLine& line : group.lines) {
-                const std::int64_t here =
-                    return_stock::onHand(c, context.warehouseId, line.batch.batchId);
+                const std::int64_t here = stock::onHand(c, context.warehouseId, line.batch.batchId);
                 if (asked.value(line.batch.batchId) > here) {
                     throw PurchaseReturnFailure(
                         line.batch.productName + QStringLiteral(": الرصيد المتاح الآن ") +

@@ -1,15 +1,8 @@
 #pragma once
 
-// Stock reads and movement rows of the supplier returns, until the inventory
-// area offers them for every stock writer: the per-batch on hand (the pair's
-// newest snapshot plus its movements at or after it, all of them without
-// one) and the one movement INSERT, stamped from the posting context. The
-// warehouse-wide figure of the returnable list is the inventory area's
-// on-hand expression (VELORA_WAREHOUSE_ON_HAND_CTE).
-//
-// Both functions have the shape of the shared ones (Connection first, then
-// warehouse and batch; one row per movement), so the callers change only
-// their include when the shared ones land.
+// The movement row of the supplier returns: the one INSERT, stamped from the
+// posting context. Their stock on hand is the inventory area's (stock::onHand
+// per batch, VELORA_WAREHOUSE_ON_HAND_CTE for the returnable list).
 
 #include "core/database/connection.h"
 #include "domain/session/posting_gate.h"
@@ -19,10 +12,6 @@
 #include <cstdint>
 
 namespace velora::return_stock {
-
-// Pieces of the batch in the warehouse now, read on the caller's transaction.
-std::int64_t onHand(db::Connection& transaction, const QString& warehouseId,
-                    const QString& batchId);
 
 // One stock_movements row.
 struct Movement {
