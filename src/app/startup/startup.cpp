@@ -94,8 +94,8 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
     auto check = UpdateService::checkAtLaunch();
     const std::optional<UpdateOffer> offer = co_await std::move(check);
     if (offer) {
-        // No update screen in this build; the check never offers one yet.
-        Logger("app").info(QStringLiteral("Update ") + offer->version +
+        // No update screen in this build yet.
+        Logger("app").info(QStringLiteral("Update ") + offer->release.version +
                            QStringLiteral(" offered; this build has no update screen"));
     }
 

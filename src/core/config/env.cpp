@@ -16,6 +16,26 @@ QString Env::version() {
     return QString::fromUtf8(generated::kVersion);
 }
 
+QString Env::updatePublicKey() {
+    return QString::fromUtf8(generated::kUpdatePublicKey).trimmed();
+}
+
+QByteArray Env::updateContext() {
+    return QByteArray(generated::kUpdateContext);
+}
+
+QString Env::releaseHost() {
+    return QString::fromUtf8(generated::kReleaseHost).trimmed();
+}
+
+QString Env::manifestUrl() {
+    const QString host = releaseHost();
+    if (host.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("https://") + host + QStringLiteral("/velora/manifest.json");
+}
+
 int Env::buildOf(const QString& version) {
     const qsizetype plus = version.indexOf(QLatin1Char('+'));
     if (plus < 0) {

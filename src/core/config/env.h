@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,15 @@ public:
     static int appBuild();
     static int buildOf(const QString& version);
     static bool updatesConfigured() { return appBuild() > 0; }
+
+    // The self-update: the release signing key's public half as 64 hex
+    // digits (empty: no manifest is accepted), the text signed in front of
+    // each manifest payload, and the release host (empty: no check at all).
+    static QString updatePublicKey();
+    static QByteArray updateContext();
+    static QString releaseHost();
+    // "https://" + the release host + "/velora/manifest.json"; empty without a host.
+    static QString manifestUrl();
 
     // Whether neither the backend address nor the key is empty.
     static bool backendComplete() { return missingSettings().isEmpty(); }
