@@ -56,10 +56,11 @@ std::int64_t releaseInteger(const json& object, const char* key, bool optional) 
 
 // A path relative to the manifest that stays on the release host, below the
 // manifest's folder, whatever the platform makes of it: no "..", no scheme or
-// drive (":"), not rooted, and none of "\" (a separator on Windows), "%" (an
+// drive (":"), not rooted, naming a file (not a folder: no "/" at its end),
+// and none of "\" (a separator on Windows), "%" (an
 // encoded dot or separator), "?" or "#" (which would end the path).
 bool plainRelativePath(const QString& file) {
-    if (file.isEmpty() || file.startsWith(QLatin1Char('/')) ||
+    if (file.isEmpty() || file.startsWith(QLatin1Char('/')) || file.endsWith(QLatin1Char('/')) ||
         file.contains(QStringLiteral(".."))) {
         return false;
     }

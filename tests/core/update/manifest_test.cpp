@@ -195,7 +195,7 @@ TEST_F(ManifestTest, ReadsPlatformsItKnowsAndKeepsTheLastOfARepeat) {
         bytesOf(releaseJson(41)) + ",\"windows\":" + bytesOf(releaseJson(42)) + "}}";
     const ReleaseManifest manifest = SignedManifest::verifyNow(pair.sign(repeated), pair.key());
     EXPECT_EQ(manifest.platforms.at(ReleasePlatform::windows).build, 42);
-    EXPECT_EQ(manifest.publishedAt, QDateTime(QDate(2026, 12, 17), QTime(3, 0), QTimeZone::UTC));
+    EXPECT_EQ(manifest.publishedAt, QDateTime(QDate(2026, 12, 17), QTime(3, 0), Qt::UTC));
     EXPECT_EQ(manifest.publishedAt.timeSpec(), Qt::UTC);
 
     // "min_build" and "notes" may be missing or null.
@@ -242,7 +242,7 @@ TEST_F(ManifestTest, OffersOnlyANewerBuildToABuildWithANumber) {
 
 TEST_F(ManifestTest, WrittenManifestReadsBackAndVerifiesOnceSigned) {
     ReleaseManifest manifest;
-    manifest.publishedAt = QDateTime(QDate(2026, 12, 17), QTime(3, 0, 0, 250), QTimeZone::UTC);
+    manifest.publishedAt = QDateTime(QDate(2026, 12, 17), QTime(3, 0, 0, 250), Qt::UTC);
     manifest.platforms[ReleasePlatform::windows] = PlatformRelease::fromJson(releaseJson(41));
     manifest.platforms[ReleasePlatform::android] = PlatformRelease::fromJson(releaseJson(50));
     const json written = manifest.toJson();
