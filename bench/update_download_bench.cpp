@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -28,6 +31,7 @@ struct DownloadBenchGround {
     QString sha256;
     QTemporaryDir temp;
     httplib::Server server;
+    std::atomic<bool> listenEnded{false};
     std::thread thread;
     int port = 0;
 
@@ -47,7 +51,14 @@ struct DownloadBenchGround {
                                      });
         });
         port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        thread = std::thread([this] {
+            server.listen_after_bind();
+            listenEnded = true;
+        });
+        // stop() ends only a server that is already listening.
+        while (!server.is_running() && !listenEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         QFile file(temp.filePath(QStringLiteral("plain.bin")));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             throw std::runtime_error("cannot write the plain file");

@@ -35,6 +35,11 @@ const Logger kUpdateLog("update");
 
 constexpr qsizetype kManifestLimitBytes = 65'536;
 constexpr qint64 kHashChunkBytes = 1 << 20;
+// The installer is taken from the reply in slices of at most this much, each
+// checked, hashed, written and reported on its own: however much the network
+// has buffered, what is held and copied at once stays small, and progress
+// moves while a fast transfer runs.
+constexpr qint64 kStreamChunkBytes = 64 * 1024;
 
 const QString kMismatchMessage =
     QStringLiteral("الملف الذي وصل لا يطابق التحديث المنشور. أعد المحاولة.");
@@ -489,7 +494,7 @@ QCoro::Task<QString> UpdateDownload::run(Progress progress) {
             try {
                 openPartial();
                 while (reply->bytesAvailable() > 0) {
-                    takeChunk(reply->read(reply->bytesAvailable()));
+                    takeChunk(reply->read(kStreamChunkBytes));
                 }
             } catch (...) {
                 streamFailure = std::current_exception();
@@ -515,8 +520,8 @@ QCoro::Task<QString> UpdateDownload::run(Progress progress) {
                     .toStdString());
         }
         openPartial();
-        if (reply->bytesAvailable() > 0) {
-            takeChunk(reply->readAll());
+        while (reply->bytesAvailable() > 0) {
+            takeChunk(reply->read(kStreamChunkBytes));
         }
 
         digest.add(hash.result());

@@ -6,6 +6,7 @@ namespace velora::update_test {
 namespace {
 
 using velora::testing::await;
+using velora::testing::drainEvents;
 using velora::testing::waitUntil;
 
 class UpdateCheckTest : public ::testing::Test {
@@ -68,11 +69,20 @@ TEST_F(UpdateCheckTest, MakesNoRequestWithoutABuildNumberOrAHost) {
     LoopbackHost host(serving(manifestFor(41)));
     UpdateSettings noBuild = settingsFor(host);
     noBuild.runningBuild = 0;
-    EXPECT_FALSE(check(noBuild));
     UpdateSettings noHost = settingsFor(host);
     noHost.manifestUrl = QUrl();
-    EXPECT_FALSE(check(noHost));
+    const QString held = noBuild.downloadDir + QStringLiteral("/velora-39.exe");
+    writeAll(held, QByteArrayLiteral("old"));
+    for (const UpdateSettings& settings : {noBuild, noHost}) {
+        SCOPED_TRACE(settings.runningBuild);
+        auto checking = UpdateService::checkAtLaunch(settings);
+        // Done before the event loop has run once: nothing was sent or awaited.
+        EXPECT_TRUE(checking.isReady());
+        EXPECT_FALSE(await(std::move(checking)));
+    }
+    drainEvents();
     EXPECT_EQ(host.hits, 0);
+    EXPECT_TRUE(QFileInfo::exists(held));  // and no sweep either
     EXPECT_TRUE(log.messages().isEmpty());
 }
 
@@ -104,8 +114,10 @@ TEST_F(UpdateCheckTest, SkipsTheCheckOnEveryFailureOfTheFetchOrTheManifest) {
     const std::vector<Case> cases = {
         {"status 404", QByteArrayLiteral("not here"), 404, 0,
          QStringLiteral("Update check skipped: HTTP 404")},
-        {"slower than the limit", manifestFor(41), 200, 1500,
-         QStringLiteral("Update check skipped: timed out after 300 ms")},
+        // The build's own limit: the host would answer only after 8 s (cut
+        // short when the case is over).
+        {"slower than the limit", manifestFor(41), 200, 8000,
+         QStringLiteral("Update check skipped: timed out after 4000 ms")},
         {"not UTF-8", QByteArrayLiteral("{\"payload\":\"\xc3\x28\"}"), 200, 0,
          QStringLiteral("Update check skipped: manifest is not valid UTF-8")},
         {"another key", KeyPair::make().sign(bytesOf(payloadJson({{"windows", releaseJson(41)}}))),
@@ -114,9 +126,7 @@ TEST_F(UpdateCheckTest, SkipsTheCheckOnEveryFailureOfTheFetchOrTheManifest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHost host(serving(c.body, c.status, c.delayMs));
-        UpdateSettings settings = settingsFor(host);
-        settings.fetchLimitMs = 300;
-        EXPECT_FALSE(check(settings));
+        EXPECT_FALSE(check(settingsFor(host)));
         EXPECT_EQ(log.messages().last(), c.logged);
     }
 }

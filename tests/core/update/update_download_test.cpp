@@ -64,7 +64,9 @@ protected:
         UpdateSettings s;
         s.runningBuild = 40;
         s.downloadDir = temp.filePath(QStringLiteral("velora-update"));
-        s.idleLimitMs = 400;
+        // Short, so that the stalled case ends soon; long enough that a busy
+        // machine's pause between two chunks never passes for a stall.
+        s.idleLimitMs = 2000;
         return s;
     }
     QString installerPath() const {
@@ -180,6 +182,7 @@ TEST_F(UpdateDownloadTest, AStalledTransferEndsAsInterruptedWithAWarning) {
     UpdateDownload download(offerFor(*h, bytes), settings());
     EXPECT_EQ(runDownload(download), kInterrupted);
     EXPECT_FALSE(partialLeft());
+    ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().first, 40'000);
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u);

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -82,8 +83,26 @@ class LoopbackHost {
 public:
     explicit LoopbackHost(const std::function<void(httplib::Server&, LoopbackHost&)>& routes) {
         routes(m_server, *this);
+        // One request per connection: the client's connections close with
+        // its answer instead of holding the host's teardown for the
+        // keep-alive time (the client itself goes only once the event loop
+        // runs again).
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        if (m_port <= 0) {
+            throw std::runtime_error("no loopback port for the release host");
+        }
+        m_thread = std::thread([this] {
+            m_server.listen_after_bind();
+            m_listenEnded = true;
+        });
+        // stop() ends only a server that is already listening: one stopped
+        // before its thread got there would wait in accept() for good, and the
+        // join with it. A host that is never asked anything is torn down at
+        // once, so it must be listening before it is handed out.
+        while (!m_server.is_running() && !m_listenEnded) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ~LoopbackHost() {
         stopping = true;
@@ -108,6 +127,7 @@ public:
 private:
     httplib::Server m_server;
     int m_port = 0;
+    std::atomic<bool> m_listenEnded{false};
     std::thread m_thread;
 };
 
