@@ -111,8 +111,7 @@ TEST(CsvReader, DecodesByTheByteOrderMark) {
         "\xED\xA0\x80",      // a surrogate
         "\xF4\x90\x80\x80",  // past U+10FFFF
         "ok,\xD8",           // cut off at the end
-        "a\x80"
-        "b",  // a lone continuation byte
+        "a\x80z",            // a lone continuation byte
     };
     for (const QByteArray& bytes : malformed) {
         bool large = true;
