@@ -193,12 +193,20 @@ private:
     sqlite3_stmt* m_upsert = nullptr;
 };
 
+// GCC 12 at -O3 warns falsely of overlapping copies (restrict) in a literal
+// joined to a temporary string; appending to a named one says the same.
+std::string joined(const char* prefix, std::int64_t n) {
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
 json page(std::int64_t round) {
     json rows = json::array();
     for (int i = 0; i < 2000; ++i) {
-        rows.push_back({{"id", "c" + std::to_string(i)},
+        rows.push_back({{"id", joined("c", i)},
                         {"pharmacy_id", kPharmacy},
-                        {"name", "name " + std::to_string(round)},
+                        {"name", joined("name ", round)},
                         {"color_hex", nullptr},
                         {"note", "a note"},
                         {"sort_order", i},

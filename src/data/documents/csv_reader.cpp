@@ -41,6 +41,18 @@ QString decode(const QByteArray& bytes) {
     if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         rest = rest.sliced(3);
     }
+    // The quick decoder marks every malformed sequence with U+FFFD; without
+    // one, and without a second mark it might treat apart, its text is the
+    // strict decoder's.
+    const bool secondMark = rest.size() >= 3 && static_cast<unsigned char>(rest[0]) == 0xEF &&
+                            static_cast<unsigned char>(rest[1]) == 0xBB &&
+                            static_cast<unsigned char>(rest[2]) == 0xBF;
+    if (!secondMark) {
+        QString quick = QString::fromUtf8(rest);
+        if (!quick.contains(QChar::ReplacementCharacter)) {
+            return quick;
+        }
+    }
     // The mark was skipped above, once: a second one is text, and a sequence
     // cut off at the end is an error like any other.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
@@ -154,8 +166,11 @@ private:
             m_row.clear();
             --m_cells;
         }
+        const qsizetype width = m_row.size();
         m_rows.append(std::move(m_row));
+        // The next row is most likely as wide as this one.
         m_row = TextRow();
+        m_row.reserve(width);
     }
 
     QStringView m_text;

@@ -379,7 +379,8 @@ bool isSpace(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
 
-// One tag of an XML text. Its attributes are parsed on first use.
+// One tag of an XML text. Its attributes are found on first use and
+// unescaped only when asked for.
 struct Tag {
     QStringView name;
     bool closing = false;
@@ -389,11 +390,8 @@ struct Tag {
     QStringView following;
 
     std::optional<QString> attr(QStringView attribute) const {
-        parse();
-        for (const auto& [name, value] : m_attributes) {
-            if (name == attribute) {
-                return value;
-            }
+        if (const auto raw = rawAttr(attribute)) {
+            return unescape(*raw);
         }
         return std::nullopt;
     }
@@ -401,6 +399,16 @@ struct Tag {
         parse();
         for (const auto& [name, value] : m_attributes) {
             if (name.endsWith(suffix)) {
+                return unescape(value);
+            }
+        }
+        return std::nullopt;
+    }
+    // The attribute's value as it stands in the text, entities and all.
+    std::optional<QStringView> rawAttr(QStringView attribute) const {
+        parse();
+        for (const auto& [name, value] : m_attributes) {
+            if (name == attribute) {
                 return value;
             }
         }
@@ -415,7 +423,7 @@ struct Tag {
 
 private:
     // name="value" or name='value' pairs; an "=" without a quoted value after
-    // it ends the parse.
+    // it ends the parse. A name given twice keeps its last value.
     void parse() const {
         if (m_parsed) {
             return;
@@ -440,24 +448,24 @@ private:
             if (close < 0) {
                 return;
             }
-            QString value = unescape(raw.mid(open + 1, close - open - 1));
+            const QStringView value = raw.mid(open + 1, close - open - 1);
             bool replaced = false;
             for (auto& [n, v] : m_attributes) {
                 if (n == name) {
-                    v = std::move(value);
+                    v = value;
                     replaced = true;
                     break;
                 }
             }
             if (!replaced) {
-                m_attributes.emplace_back(name, std::move(value));
+                m_attributes.emplace_back(name, value);
             }
             p = close + 1;
         }
     }
 
     mutable bool m_parsed = false;
-    mutable QList<std::pair<QStringView, QString>> m_attributes;
+    mutable QList<std::pair<QStringView, QStringView>> m_attributes;
 };
 
 // Walks the tags of an XML text front to back with plain searches:
@@ -705,7 +713,7 @@ QString shortestDecimal(double value) {
 QString numberText(const QString& value) {
     const QStringView trimmed = QStringView(value).trimmed();
     if (parseInteger(trimmed)) {
-        return trimmed.toString();
+        return trimmed.size() == value.size() ? value : trimmed.toString();
     }
     QStringView number = trimmed;
     if (number.startsWith(u'+')) {
@@ -751,39 +759,74 @@ qint64 columnOf(QStringView reference) {
     return value - 1;
 }
 
+// The kinds of cell "t" names; any other kind, or none, is a number.
+enum class CellKind { number, shared, inlineString, string, boolean, error };
+
+CellKind cellKindOf(QStringView type) {
+    if (type == u"s") {
+        return CellKind::shared;
+    }
+    if (type == u"inlineStr") {
+        return CellKind::inlineString;
+    }
+    if (type == u"str") {
+        return CellKind::string;
+    }
+    if (type == u"b") {
+        return CellKind::boolean;
+    }
+    if (type == u"e") {
+        return CellKind::error;
+    }
+    return CellKind::number;
+}
+
+// An attribute's text: the text itself when there is nothing in it to
+// unescape, else its unescaped form, kept in `storage`.
+std::optional<QStringView> attrText(const Tag& t, QStringView name, QString& storage) {
+    const std::optional<QStringView> raw = t.rawAttr(name);
+    if (!raw) {
+        return std::nullopt;
+    }
+    if (!raw->contains(u'&') && !raw->contains(u"_x")) {
+        return *raw;
+    }
+    storage = unescape(*raw);
+    return QStringView(storage);
+}
+
 struct Cell {
     qint64 column = 0;
-    std::optional<QString> type;
+    CellKind kind = CellKind::number;
     std::optional<QString> value;
     std::optional<QString> inlineText;
 };
 
 std::optional<QString> cellText(const Cell& cell, const QStringList& strings) {
-    const QStringView type = cell.type ? QStringView(*cell.type) : QStringView();
-    if (type == u"s") {
-        if (!cell.value) {
-            return std::nullopt;
+    switch (cell.kind) {
+        case CellKind::shared: {
+            if (!cell.value) {
+                return std::nullopt;
+            }
+            const auto index = parseInteger(*cell.value);
+            if (!index || *index < 0 || *index >= strings.size()) {
+                return std::nullopt;
+            }
+            return strings[static_cast<qsizetype>(*index)];
         }
-        const auto index = parseInteger(*cell.value);
-        if (!index || *index < 0 || *index >= strings.size()) {
+        case CellKind::inlineString:
+            return cell.inlineText;
+        case CellKind::string:
+            return cell.value;
+        case CellKind::boolean:
+            if (!cell.value) {
+                return std::nullopt;
+            }
+            return *cell.value == u"1" ? QStringLiteral("true") : QStringLiteral("false");
+        case CellKind::error:
             return std::nullopt;
-        }
-        return strings[static_cast<qsizetype>(*index)];
-    }
-    if (type == u"inlineStr") {
-        return cell.inlineText;
-    }
-    if (type == u"str") {
-        return cell.value;
-    }
-    if (type == u"b") {
-        if (!cell.value) {
-            return std::nullopt;
-        }
-        return *cell.value == u"1" ? QStringLiteral("true") : QStringLiteral("false");
-    }
-    if (type == u"e") {
-        return std::nullopt;
+        case CellKind::number:
+            break;
     }
     if (!cell.value) {
         return std::nullopt;
@@ -798,6 +841,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     qint64 nextColumn = 0;
     qint64 cells = 0;
     Cell cell;
+    QString scratch;
     for (TagIterator it(sheet); it.moveNext();) {
         const Tag& t = it.current();
         const QStringView name = t.name;
@@ -806,7 +850,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                 current = -1;
                 continue;
             }
-            if (const auto r = t.attr(u"r")) {
+            if (const auto r = attrText(t, u"r", scratch)) {
                 if (const auto number = parseInteger(*r)) {
                     if (*number > XlsxReader::kMaxRows) {
                         tooLarge(QStringLiteral("row out of range"));
@@ -839,12 +883,13 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
         }
         if (name == u"c") {
             if (!t.closing) {
-                if (const auto r = t.attr(u"r")) {
+                if (const auto r = attrText(t, u"r", scratch)) {
                     nextColumn = columnOf(*r);
                 }
                 cell.column = nextColumn;
                 nextColumn = std::min<qint64>(nextColumn + 1, XlsxReader::kMaxColumns + 1);
-                cell.type = t.attr(u"t");
+                const auto type = attrText(t, u"t", scratch);
+                cell.kind = type ? cellKindOf(*type) : CellKind::number;
                 cell.value.reset();
                 cell.inlineText.reset();
             }
@@ -871,11 +916,12 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
             }
         } else if (name == u"v" && opening(t)) {
             cell.value = unescape(t.following);
-        } else if (name == u"t" && opening(t) && cell.type && *cell.type == u"inlineStr") {
+        } else if (name == u"t" && opening(t) && cell.kind == CellKind::inlineString) {
             if (!cell.inlineText) {
-                cell.inlineText = QString();
+                cell.inlineText = unescape(t.following);
+            } else {
+                cell.inlineText->append(unescape(t.following));
             }
-            cell.inlineText->append(unescape(t.following));
         }
     }
     return rows;

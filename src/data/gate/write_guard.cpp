@@ -5,6 +5,7 @@
 #include "domain/sale/sale_failure.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace velora::gate {
@@ -17,6 +18,25 @@ constexpr const char* kDaySealedSql =
     "SELECT 1 FROM day_closures WHERE business_date = ? AND reopened_at IS NULL LIMIT 1";
 constexpr const char* kActiveProfileSql =
     "SELECT 1 FROM profiles WHERE id = ? AND COALESCE(is_active, 1) = 1 LIMIT 1";
+
+// A posting asks three things of the same transaction; one statement answers
+// them all, since a posted sale pays for every step it takes before its rows.
+const std::string& postingCheckSql() {
+    static const std::string sql =
+        std::string("SELECT ") + std::string(staff_rights::kActingRightColumns) +
+        ", EXISTS (SELECT 1 FROM shifts WHERE id = ?3 AND status = 'open' "
+        "AND terminal_id = ?4) AS shift_open, "
+        "EXISTS (SELECT 1 FROM day_closures WHERE business_date = ?5 "
+        "AND reopened_at IS NULL) AS day_sealed FROM " +
+        std::string(staff_rights::kActingRightFrom) + " LIMIT 1";
+    return sql;
+}
+
+struct PostingAnswer {
+    bool holds = false;
+    bool shiftOpen = false;
+    bool daySealed = false;
+};
 
 }  // namespace
 
@@ -75,17 +95,33 @@ void WriteGuard::check(db::Connection& c) const {
                 refuse(Refusal::notPermitted);
             return;
         case Kind::right:
-        case Kind::posting:
             if (!staff_rights::actorHolds(c, m_actorId, m_permission) &&
                 !(m_alternative && staff_rights::actorHolds(c, m_actorId, *m_alternative)))
                 refuse(Refusal::notPermitted);
-            if (m_kind == Kind::posting) {
-                if (!shiftOpenOnTerminal(c, m_context->shiftId, m_context->terminalId))
-                    refuse(Refusal::noOpenShift);
-                if (daySealed(c, m_context->businessDate))
-                    refuse(Refusal::dayClosed);
-            }
             return;
+        case Kind::posting: {
+            const Permission permission = m_permission;
+            const auto answer =
+                c.queryOne(postingCheckSql(),
+                           {m_actorId, permissions::wire(permission), m_context->shiftId,
+                            m_context->terminalId, m_context->businessDate},
+                           [permission](const db::Row& row) {
+                               return PostingAnswer{staff_rights::holdsIn(row, permission),
+                                                    row.get<bool>("shift_open"),
+                                                    row.get<bool>("day_sealed")};
+                           })
+                    .value_or(PostingAnswer{});
+            const bool holds =
+                (!m_actorId.isEmpty() && answer.holds) ||
+                (m_alternative && staff_rights::actorHolds(c, m_actorId, *m_alternative));
+            if (!holds)
+                refuse(Refusal::notPermitted);
+            if (!answer.shiftOpen)
+                refuse(Refusal::noOpenShift);
+            if (answer.daySealed)
+                refuse(Refusal::dayClosed);
+            return;
+        }
     }
 }
 

@@ -96,6 +96,9 @@ TEST(CsvReader, DecodesByTheByteOrderMark) {
     // Only the first mark is skipped.
     EXPECT_EQ(CsvReader::rows(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + "a"),
               TextRows({{QString(QChar(0xFEFF)) + "a"}}));
+    // A replacement character written in the file is text like any other.
+    EXPECT_EQ(CsvReader::rows("a\xEF\xBF\xBD,b"),
+              TextRows({{QString(u"a\uFFFD"), QStringLiteral("b")}}));
 
     QStringEncoder cp1256("windows-1256");
     QByteArray arabic = "\xC7\xE1\xC7\xD3\xE3,1500";
@@ -108,6 +111,7 @@ TEST(CsvReader, DecodesByTheByteOrderMark) {
         "\xED\xA0\x80",      // a surrogate
         "\xF4\x90\x80\x80",  // past U+10FFFF
         "ok,\xD8",           // cut off at the end
+        "a\x80z",            // a lone continuation byte
     };
     for (const QByteArray& bytes : malformed) {
         bool large = true;
