@@ -98,7 +98,7 @@ TEST(CsvReader, DecodesByTheByteOrderMark) {
               TextRows({{QString(QChar(0xFEFF)) + "a"}}));
     // A replacement character written in the file is text like any other.
     EXPECT_EQ(CsvReader::rows("a\xEF\xBF\xBD,b"),
-              TextRows({{QString(u"a\uFFFD"), QStringLiteral("b")}}));
+              TextRows({TextRow{QString::fromUtf8("a\xEF\xBF\xBD"), QStringLiteral("b")}}));
 
     QStringEncoder cp1256("windows-1256");
     QByteArray arabic = "\xC7\xE1\xC7\xD3\xE3,1500";
