@@ -9,6 +9,7 @@
 #include "data/gate/guarded_write.h"
 #include "domain/catalogue/gs1.h"
 #include "domain/common/bidi_text.h"
+#include "domain/common/blank_to_null.h"
 #include "domain/common/new_id.h"
 
 #include <array>
@@ -71,15 +72,6 @@ constexpr const char* kHistorySql =
 
 QString nowText(const Clock& clock) {
     return canonicalInstantText(clock.now());
-}
-
-std::optional<QString> blankToNull(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
 }
 
 std::optional<std::int64_t> referenceCostOf(const ProductDraft& draft) {
