@@ -60,11 +60,29 @@ public:
     QCoro::Task<ReportDoc> losses(QString businessDate, ReportDetail detail,
                                   ReportRange range) const;
 
+    // "حركة المواد": per product over every warehouse, its opening stock, its
+    // movements by kind in the window and its closing stock, in strips.
+    QCoro::Task<ReportDoc> stockMovement(QString businessDate, ReportDetail detail,
+                                         ReportRange range) const;
+    // "القيمة المخزنية" of the warehouse as of the business date.
+    QCoro::Task<ReportDoc> stockValue(QString businessDate, ReportDetail detail,
+                                      QString warehouseId) const;
+    // "نواقص المخزن": the warehouse's products below their reorder point.
+    QCoro::Task<ReportDoc> shortages(QString businessDate, ReportDetail detail,
+                                     QString warehouseId) const;
+    // "الصلاحيات": the warehouse's batches expired or expiring within the
+    // pharmacy's warning horizon.
+    QCoro::Task<ReportDoc> expiry(QString businessDate, ReportDetail detail,
+                                  QString warehouseId) const;
+
     // The full-detail invoice lines as they are read, for the benchmark.
     static const char* const kInvoiceDetailSql;
     // The products sold in a window (?1, ?2) net of returns, as profits reads
     // them, for the benchmark beside the bare aggregate.
     static const char* const kProfitsSql;
+    // The stock movement of a window (?1 first, ?2 last business date), for
+    // the benchmark beside the bare statement.
+    static const char* const kStockMovementSql;
 
 private:
     // The document of a ranged kind before its reads: title, slug, range,
@@ -83,6 +101,14 @@ private:
                                               const Clock* clock, ReportDoc doc);
     static QCoro::Task<ReportDoc> repBonusDoc(std::shared_ptr<db::ConnectionPool> database,
                                               const Clock* clock, ReportDoc doc);
+    static QCoro::Task<ReportDoc> stockValueDoc(std::shared_ptr<db::ConnectionPool> database,
+                                                const Clock* clock, ReportDoc doc,
+                                                QString warehouseId);
+    static QCoro::Task<ReportDoc> shortagesDoc(std::shared_ptr<db::ConnectionPool> database,
+                                               const Clock* clock, ReportDoc doc,
+                                               QString warehouseId);
+    static QCoro::Task<ReportDoc> expiryDoc(std::shared_ptr<db::ConnectionPool> database,
+                                            const Clock* clock, ReportDoc doc, QString warehouseId);
 
     std::shared_ptr<db::ConnectionPool> m_database;
     const Clock* m_clock;

@@ -235,6 +235,60 @@ TEST_F(ReportFilesTest, ProfitsSessionsBonusAndLossesAreWrittenAsPdfAndAsWorkboo
               (QStringList{"53.5", "20", "46.5", "25"}));
 }
 
+TEST_F(ReportFilesTest, TheStockDocumentsAreWrittenAsPdfAndAsWorkbook) {
+    pharmacy();
+    row("warehouses", {{"id", "w1"}, {"name", "المخزن الرئيسي"}});
+    productRow("p1", "أموكسيسيلين ٥٠٠ ملغ", 10, "capsule");
+    productRow("p2", "Paracetamol 500", 10);
+    sql("UPDATE products SET reorder_point_units = 40, default_price_iqd = 4000");
+    stockBatch({.id = "b1",
+                .product = "p1",
+                .cost = 300,
+                .expiry = "2026-04-01",
+                .number = "LOT-7",
+                .supplier = "s1"});
+    stockBatch({.id = "b2", .product = "p2", .cost = 320, .expiry = "2026-05-20"});
+    stockMove("b1", 120, "2026-02-20");
+    stockMove("b1", -20, "2026-03-02", "sale_out");
+    stockMove("b2", 30, "2026-03-03");
+    stockMove("b2", -25, "2026-03-05", "sale_out");
+    item("i1", "p1", 20, 8000, 300);
+    item("i1", "p2", 25, 10000, 320);
+
+    using Make = std::function<ReportDoc(ReportDetail)>;
+    struct Kind {
+        const char* slug;
+        const char* window;
+        Make make;
+    };
+    const std::vector<Kind> kinds = {
+        {"stock-movement", "2026-03-01_2026-03-10",
+         [this](ReportDetail d) { return stockMovement(d); }},
+        {"stock-value", "2026-03-10", [this](ReportDetail d) { return stockValue(d); }},
+        {"shortages", "2026-03-10", [this](ReportDetail d) { return shortages(d); }},
+        {"expiry", "2026-03-10", [this](ReportDetail d) { return expiry(d); }},
+    };
+    for (const Kind& kind : kinds) {
+        const QString slug = QString::fromLatin1(kind.slug);
+        const QString window = QString::fromLatin1(kind.window);
+        const ReportDoc full = kind.make(ReportDetail::full);
+        ASSERT_FALSE(full.isEmpty()) << kind.slug;
+        EXPECT_TRUE(full.landscape) << kind.slug;
+        ASSERT_TRUE(full.totals) << kind.slug;
+        const ExportResult pdf = write(full, ReportFormat::pdf);
+        ASSERT_TRUE(pdf.ok) << kind.slug << " " << pdf.error.value_or("").toStdString();
+        EXPECT_EQ(pdf.fileName(), QStringLiteral("%1-%2-detailed.pdf").arg(slug, window));
+        if (testing::have("qpdf"))
+            testing::expectCleanPdf(*pdf.path);
+        keepPicture(*pdf.path, slug);
+
+        const ExportResult xlsx = write(kind.make(ReportDetail::summary), ReportFormat::excel);
+        ASSERT_TRUE(xlsx.ok) << kind.slug << " " << xlsx.error.value_or("").toStdString();
+        EXPECT_EQ(xlsx.fileName(), QStringLiteral("%1-%2.xlsx").arg(slug, window));
+        EXPECT_GT(xlsx.bytes, 0);
+    }
+}
+
 TEST_F(ReportFilesTest, WithoutAPharmacyRowTheNameIsEmptyAndTheExportStillSucceeds) {
     const ReportDoc doc = invoices(ReportDetail::summary);
     EXPECT_EQ(doc.pharmacyName, "");

@@ -145,6 +145,51 @@ protected:
                               {"line_total_iqd", n(total)},
                               {"unit_cost_iqd", n(unitCost)}});
     }
+    // A batch of `productId`: its own unit cost, selling price (none: the
+    // product's), expiry, receipt, quarantine and supplier.
+    struct Batch {
+        std::string id = {};
+        std::string product = {};
+        std::int64_t cost = 0;
+        std::optional<std::int64_t> price = std::nullopt;
+        std::string expiry = "2027-06-30";
+        std::string received = "2026-01-05T08:00:00.000Z";
+        bool quarantined = false;
+        std::string number = {};
+        std::optional<std::string> supplier = std::nullopt;
+    };
+    void stockBatch(const Batch& b) {
+        row("batches", {{"id", b.id},
+                        {"product_id", b.product},
+                        {"unit_cost_iqd", n(b.cost)},
+                        {"unit_price_iqd", b.price ? n(*b.price) : std::nullopt},
+                        {"expiry_date", b.expiry},
+                        {"received_at", b.received},
+                        {"is_quarantined", b.quarantined ? "1" : "0"},
+                        {"batch_number", b.number.empty() ? "L-" + b.id : b.number},
+                        {"supplier_id", b.supplier}});
+    }
+    // A movement of a batch (of its product), at an instant and on a business date.
+    void stockMove(const std::string& batchId, std::int64_t delta, const std::string& date,
+                   const std::string& type = "purchase_in", const std::string& warehouse = "w1",
+                   const std::string& at = {}) {
+        sql("INSERT INTO stock_movements (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "movement_type, qty_delta, occurred_at, business_date, created_at) "
+            "SELECT lower(hex(randomblob(16))), 'ph', ?, id, product_id, ?, ?, ?, ?, 'x' "
+            "FROM batches WHERE id = ?",
+            {QString::fromStdString(warehouse), QString::fromStdString(type), delta,
+             QString::fromStdString(at.empty() ? date + "T08:00:00.000Z" : at),
+             QString::fromStdString(date), QString::fromStdString(batchId)});
+    }
+    void stockSnapshot(const std::string& batchId, std::int64_t qty, const std::string& asOf,
+                       const std::string& warehouse = "w1") {
+        sql("INSERT INTO stock_snapshots (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+            "as_of, qty_base_units, created_at) "
+            "SELECT lower(hex(randomblob(16))), 'ph', ?, id, product_id, ?, ?, 'x' "
+            "FROM batches WHERE id = ?",
+            {QString::fromStdString(warehouse), QString::fromStdString(asOf), qty,
+             QString::fromStdString(batchId)});
+    }
     void edit(const std::string& docId, const std::string& field, const std::string& value,
               const std::string& at) {
         row("document_edits",
@@ -183,6 +228,29 @@ protected:
     }
     ReportDoc repBonus(ReportDetail detail, const char* day = "2026-03-10") {
         auto task = m_repo->repBonus(QString::fromLatin1(day), detail);
+        return await(std::move(task));
+    }
+    ReportDoc stockMovement(ReportDetail detail, ReportRange range = ReportRange::month,
+                            const char* day = "2026-03-10") {
+        auto task = m_repo->stockMovement(QString::fromLatin1(day), detail, range);
+        return await(std::move(task));
+    }
+    ReportDoc stockValue(ReportDetail detail, const char* warehouse = "w1",
+                         const char* day = "2026-03-10") {
+        auto task =
+            m_repo->stockValue(QString::fromLatin1(day), detail, QString::fromLatin1(warehouse));
+        return await(std::move(task));
+    }
+    ReportDoc shortages(ReportDetail detail, const char* warehouse = "w1",
+                        const char* day = "2026-03-10") {
+        auto task =
+            m_repo->shortages(QString::fromLatin1(day), detail, QString::fromLatin1(warehouse));
+        return await(std::move(task));
+    }
+    ReportDoc expiry(ReportDetail detail, const char* warehouse = "w1",
+                     const char* day = "2026-03-10") {
+        auto task =
+            m_repo->expiry(QString::fromLatin1(day), detail, QString::fromLatin1(warehouse));
         return await(std::move(task));
     }
     ReportDoc losses(ReportDetail detail, ReportRange range = ReportRange::month,
