@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "domain/catalogue/dosage_form.h"
+#include "domain/inventory/expiry_band.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace velora {
 
@@ -23,6 +26,13 @@ struct ExpiringBatch {
     // Whole days from today to the expiry date; below 0 once expired.
     std::int64_t daysLeft = 0;
     std::int64_t onHandUnits = 0;
+    DosageForm dosageForm = DosageForm::tablet;
+    std::int64_t unitCostIqd = 0;
+    std::optional<QString> supplierName = std::nullopt;  // the batch's supplier
+    // The pharmacy's expiry warning horizon in days when the list was read.
+    std::int64_t horizonDays = 90;
+
+    ExpiryBand band() const { return expiry_band::of(daysLeft, horizonDays); }
     friend bool operator==(const ExpiringBatch&, const ExpiringBatch&) = default;
 };
 
@@ -33,8 +43,9 @@ public:
     ExpiryRepository(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
         : m_database(std::move(database)), m_clock(&clock) {}
 
-    // By expiry date, then batch number; one read. A batch whose expiry does
-    // not read as a date is left out.
+    // By expiry date, then batch number; one read, with the horizon read
+    // just before it (90 without a pharmacy row or a value). A batch whose
+    // expiry does not read as a date is left out.
     QCoro::Task<QList<ExpiringBatch>> batches(QString warehouseId) const;
 
     // The statement as it runs (?1 the warehouse), for the benchmarks.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "domain/catalogue/dosage_form.h"
+#include "domain/inventory/shortage_level.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -8,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace velora {
 
@@ -18,6 +21,14 @@ struct ShortageRow {
     std::int64_t onHandUnits = 0;
     // The product's reorder point, or the pharmacy's floor when it has none.
     std::int64_t reorderPointUnits = 0;
+    DosageForm dosageForm = DosageForm::tablet;
+    // The unit cost and supplier of the product's latest posted purchase, in
+    // any warehouse; 0 and none when it was never bought.
+    std::int64_t lastCostIqd = 0;
+    std::optional<QString> supplierId = std::nullopt;
+    std::optional<QString> supplierName = std::nullopt;
+
+    ShortageLevel level() const { return shortage_level::of(onHandUnits, reorderPointUnits); }
 
     // What to order: three times the reorder point less what is on hand, at
     // least one piece.

@@ -2,6 +2,7 @@
 
 #include "core/database/connection_pool.h"
 #include "data/documents/report_doc.h"
+#include "domain/reports/sales_records.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -39,8 +40,49 @@ public:
     QCoro::Task<ReportDoc> sales(QString businessDate, ReportDetail detail,
                                  ReportRange range) const;
 
+    // "الأرباح": every product sold in the window, net of customer returns,
+    // with its revenue, cost, profit and margin, the largest revenue first.
+    QCoro::Task<ReportDoc> profits(QString businessDate, ReportDetail detail,
+                                   ReportRange range) const;
+    // "الأكثر مبيعاً": the same products ranked by `metric`, each with its share
+    // of the metric's total.
+    QCoro::Task<ReportDoc> bestsellers(QString businessDate, ReportDetail detail,
+                                       BestsellerMetric metric, ReportRange range) const;
+    // "الجلسات النقدية": the cash sessions of the window, oldest first, with
+    // their counted differences.
+    QCoro::Task<ReportDoc> sessions(QString businessDate, ReportDetail detail,
+                                    ReportRange range) const;
+    // "بونص المندوبين" as of the business date: what representatives still owe
+    // (at full detail also the settled and written-off commitments).
+    QCoro::Task<ReportDoc> repBonus(QString businessDate, ReportDetail detail) const;
+    // "تقرير الخسائر": the waste records of the window, of every status, valued
+    // at cost; never a totals row.
+    QCoro::Task<ReportDoc> losses(QString businessDate, ReportDetail detail,
+                                  ReportRange range) const;
+
+    // "حركة المواد": per product over every warehouse, its opening stock, its
+    // movements by kind in the window and its closing stock, in strips.
+    QCoro::Task<ReportDoc> stockMovement(QString businessDate, ReportDetail detail,
+                                         ReportRange range) const;
+    // "القيمة المخزنية" of the warehouse as of the business date.
+    QCoro::Task<ReportDoc> stockValue(QString businessDate, ReportDetail detail,
+                                      QString warehouseId) const;
+    // "نواقص المخزن": the warehouse's products below their reorder point.
+    QCoro::Task<ReportDoc> shortages(QString businessDate, ReportDetail detail,
+                                     QString warehouseId) const;
+    // "الصلاحيات": the warehouse's batches expired or expiring within the
+    // pharmacy's warning horizon.
+    QCoro::Task<ReportDoc> expiry(QString businessDate, ReportDetail detail,
+                                  QString warehouseId) const;
+
     // The full-detail invoice lines as they are read, for the benchmark.
     static const char* const kInvoiceDetailSql;
+    // The products sold in a window (?1, ?2) net of returns, as profits reads
+    // them, for the benchmark beside the bare aggregate.
+    static const char* const kProfitsSql;
+    // The stock movement of a window (?1 first, ?2 last business date), for
+    // the benchmark beside the bare statement.
+    static const char* const kStockMovementSql;
 
 private:
     // The document of a ranged kind before its reads: title, slug, range,
@@ -55,6 +97,18 @@ private:
     static QList<QList<ReportCell>> invoiceDetailRows(db::Connection& c, const QString& from,
                                                       const QString& to);
     static QList<ReportColumn> voucherColumns(ReportDetail detail);
+    static QCoro::Task<ReportDoc> sessionsDoc(std::shared_ptr<db::ConnectionPool> database,
+                                              const Clock* clock, ReportDoc doc);
+    static QCoro::Task<ReportDoc> repBonusDoc(std::shared_ptr<db::ConnectionPool> database,
+                                              const Clock* clock, ReportDoc doc);
+    static QCoro::Task<ReportDoc> stockValueDoc(std::shared_ptr<db::ConnectionPool> database,
+                                                const Clock* clock, ReportDoc doc,
+                                                QString warehouseId);
+    static QCoro::Task<ReportDoc> shortagesDoc(std::shared_ptr<db::ConnectionPool> database,
+                                               const Clock* clock, ReportDoc doc,
+                                               QString warehouseId);
+    static QCoro::Task<ReportDoc> expiryDoc(std::shared_ptr<db::ConnectionPool> database,
+                                            const Clock* clock, ReportDoc doc, QString warehouseId);
 
     std::shared_ptr<db::ConnectionPool> m_database;
     const Clock* m_clock;

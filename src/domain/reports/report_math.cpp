@@ -27,4 +27,18 @@ QString marginLabel(const std::optional<double>& percent) {
     return percentNumberText(*percent) + QLatin1Char('%');
 }
 
+std::int64_t stripsTruncated(std::int64_t pieces, std::int64_t perStrip) {
+    if (perStrip <= 1)
+        return pieces;
+    return (pieces + perStrip / 2) / perStrip;
+}
+
+std::int64_t stripsNearest(std::int64_t pieces, std::int64_t perStrip) {
+    if (perStrip <= 1)
+        return pieces;
+    if (pieces >= 0)
+        return (pieces + perStrip / 2) / perStrip;
+    return -((-pieces + perStrip / 2) / perStrip);
+}
+
 }  // namespace velora::reports

@@ -19,4 +19,14 @@ QString percentNumberText(double percent);
 // The same followed by "%", or "—" when there is none.
 QString marginLabel(const std::optional<double>& percent);
 
+// Pieces as whole strips of `perStrip` (read as 1 below 1), a half strip
+// rounding up in a division that truncates toward zero: 25 → 3 and 24 → 2 at
+// 10 a strip, but −7 → 0 (−2 / 10). The profit and best-seller reports count
+// so.
+std::int64_t stripsTruncated(std::int64_t pieces, std::int64_t perStrip);
+// Pieces as the nearest whole strip, halves away from zero on both sides:
+// 25 → 3, −25 → −3, 24 → 2, −4 → 0 at 10 a strip. The stock movement report
+// counts so.
+std::int64_t stripsNearest(std::int64_t pieces, std::int64_t perStrip);
+
 }  // namespace velora::reports

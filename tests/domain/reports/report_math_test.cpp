@@ -52,5 +52,24 @@ TEST(ReportMath, MarginsAndTheirTexts) {
     EXPECT_EQ(reports::percentNumberText(-0.4), "-0.4");
 }
 
+// The two roundings of pieces to strips: the profit reports truncate toward
+// zero, the stock movement report goes away from zero for negatives too.
+TEST(ReportMath, PiecesToStrips) {
+    struct Case {
+        std::int64_t pieces, perStrip, truncated, nearest;
+    };
+    const Case cases[] = {
+        {25, 10, 3, 3}, {24, 10, 2, 2},    {-7, 10, 0, -1}, {-25, 10, -2, -3}, {-4, 10, 0, 0},
+        {30, 12, 3, 3}, {-30, 12, -2, -3}, {29, 12, 2, 2},  {-5, 12, 0, 0},    {-6, 12, 0, -1},
+        {7, 1, 7, 7},   {-7, 1, -7, -7},   {7, 0, 7, 7},    {5, 3, 2, 2},      {4, 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reports::stripsTruncated(c.pieces, c.perStrip), c.truncated)
+            << c.pieces << " at " << c.perStrip;
+        EXPECT_EQ(reports::stripsNearest(c.pieces, c.perStrip), c.nearest)
+            << c.pieces << " at " << c.perStrip;
+    }
+}
+
 }  // namespace
 }  // namespace velora
