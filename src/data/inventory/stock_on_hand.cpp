@@ -6,14 +6,13 @@ namespace velora::stock {
 
 namespace {
 
-// The newest snapshot of the pair from the index on (warehouse, batch,
-// as_of); its movements since from the covering index on (warehouse, batch,
-// occurred_at, qty_delta); a pair without a snapshot from its kept total.
+// The newest snapshot of the pair as the snapshot triggers keep it; its
+// movements since from the covering index on (warehouse, batch, occurred_at,
+// qty_delta); a pair without a snapshot from its kept total.
 constexpr const char* kStockOnHandSql =
     "WITH s AS MATERIALIZED ("
-    " SELECT qty_base_units, as_of FROM stock_snapshots"
-    "  WHERE warehouse_id = ?1 AND batch_id = ?2"
-    "  ORDER BY as_of DESC, id DESC LIMIT 1)"
+    " SELECT qty_base_units, as_of FROM stock_newest_snapshots"
+    "  WHERE warehouse_id = ?1 AND batch_id = ?2)"
     " SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM s)"
     "             THEN COALESCE((SELECT qty FROM stock_totals"
     "                             WHERE warehouse_id = ?1 AND batch_id = ?2), 0)"

@@ -8,9 +8,10 @@
 // may be negative.
 //
 // "Newest" is the greatest `as_of`, then the greatest `id`, so two snapshots
-// of one pair at one instant count once, in every form below. A batch that
-// has no snapshot takes its summed movements from `stock_totals`, which the
-// movement triggers keep.
+// of one pair at one instant count once, in every form below: each reads it
+// from `stock_newest_snapshots`, which the snapshot triggers keep. A batch
+// that has no snapshot takes its summed movements from `stock_totals`, which
+// the movement triggers keep.
 
 #include <QString>
 
@@ -39,14 +40,9 @@ extern const char* const kOnHandSql;
 // the lists that offer stock leave them out themselves. Use it after "WITH ".
 // The helper tables are named "oh_…".
 #define VELORA_WAREHOUSE_ON_HAND_CTE                                                         \
-    "oh_newest AS MATERIALIZED ("                                                            \
-    " SELECT batch_id, MAX(as_of) AS as_of FROM stock_snapshots"                             \
-    "  WHERE warehouse_id = ?1 GROUP BY batch_id),"                                          \
-    " oh_snap AS MATERIALIZED ("                                                             \
-    " SELECT s.batch_id, s.as_of, s.qty_base_units, MAX(s.id) AS snapshot_id"                \
-    "   FROM oh_newest n JOIN stock_snapshots s"                                             \
-    "     ON s.warehouse_id = ?1 AND s.batch_id = n.batch_id AND s.as_of = n.as_of"          \
-    "  GROUP BY s.batch_id),"                                                                \
+    "oh_snap AS MATERIALIZED ("                                                              \
+    " SELECT batch_id, as_of, qty_base_units, snapshot_id FROM stock_newest_snapshots"       \
+    "  WHERE warehouse_id = ?1),"                                                            \
     " oh_delta AS MATERIALIZED ("                                                            \
     " SELECT sn.batch_id, SUM(m.qty_delta) AS qty FROM oh_snap sn JOIN stock_movements m"    \
     "     ON m.warehouse_id = ?1 AND m.batch_id = sn.batch_id AND m.occurred_at >= sn.as_of" \
@@ -65,28 +61,22 @@ extern const char* const kOnHandSql;
 // a snapshot or a movement. No parameters. A pair whose movements all lie
 // before its snapshot still has its row: the snapshot boundary sits in the
 // join condition. The helper tables are named "pw_…".
-#define VELORA_ALL_WAREHOUSES_ON_HAND_CTE                                                     \
-    "pw_newest AS MATERIALIZED ("                                                             \
-    " SELECT warehouse_id, batch_id, MAX(as_of) AS as_of FROM stock_snapshots"                \
-    "  GROUP BY warehouse_id, batch_id),"                                                     \
-    " pw_snap AS MATERIALIZED ("                                                              \
-    " SELECT s.warehouse_id, s.batch_id, s.as_of, s.qty_base_units, MAX(s.id) AS snapshot_id" \
-    "   FROM pw_newest n JOIN stock_snapshots s"                                              \
-    "     ON s.warehouse_id = n.warehouse_id AND s.batch_id = n.batch_id"                     \
-    "    AND s.as_of = n.as_of"                                                               \
-    "  GROUP BY s.warehouse_id, s.batch_id),"                                                 \
-    " pw_pairs AS ("                                                                          \
-    " SELECT warehouse_id, batch_id FROM pw_snap"                                             \
-    " UNION SELECT warehouse_id, batch_id FROM stock_totals),"                                \
-    " pair_on_hand AS MATERIALIZED ("                                                         \
-    " SELECT p.warehouse_id, p.batch_id,"                                                     \
-    "        CASE WHEN s.batch_id IS NULL THEN COALESCE(MAX(t.qty), 0)"                       \
-    "             ELSE MAX(s.qty_base_units) + COALESCE(SUM(m.qty_delta), 0) END AS qty"      \
-    "   FROM pw_pairs p"                                                                      \
-    "   LEFT JOIN pw_snap s ON s.warehouse_id = p.warehouse_id AND s.batch_id = p.batch_id"   \
-    "   LEFT JOIN stock_totals t ON s.batch_id IS NULL"                                       \
-    "        AND t.warehouse_id = p.warehouse_id AND t.batch_id = p.batch_id"                 \
-    "   LEFT JOIN stock_movements m ON s.batch_id IS NOT NULL"                                \
-    "        AND m.warehouse_id = p.warehouse_id AND m.batch_id = p.batch_id"                 \
-    "        AND m.occurred_at >= s.as_of"                                                    \
+#define VELORA_ALL_WAREHOUSES_ON_HAND_CTE                                                   \
+    "pw_snap AS MATERIALIZED ("                                                             \
+    " SELECT warehouse_id, batch_id, as_of, qty_base_units, snapshot_id"                    \
+    "   FROM stock_newest_snapshots),"                                                      \
+    " pw_pairs AS ("                                                                        \
+    " SELECT warehouse_id, batch_id FROM pw_snap"                                           \
+    " UNION SELECT warehouse_id, batch_id FROM stock_totals),"                              \
+    " pair_on_hand AS MATERIALIZED ("                                                       \
+    " SELECT p.warehouse_id, p.batch_id,"                                                   \
+    "        CASE WHEN s.batch_id IS NULL THEN COALESCE(MAX(t.qty), 0)"                     \
+    "             ELSE MAX(s.qty_base_units) + COALESCE(SUM(m.qty_delta), 0) END AS qty"    \
+    "   FROM pw_pairs p"                                                                    \
+    "   LEFT JOIN pw_snap s ON s.warehouse_id = p.warehouse_id AND s.batch_id = p.batch_id" \
+    "   LEFT JOIN stock_totals t ON s.batch_id IS NULL"                                     \
+    "        AND t.warehouse_id = p.warehouse_id AND t.batch_id = p.batch_id"               \
+    "   LEFT JOIN stock_movements m ON s.batch_id IS NOT NULL"                              \
+    "        AND m.warehouse_id = p.warehouse_id AND m.batch_id = p.batch_id"               \
+    "        AND m.occurred_at >= s.as_of"                                                  \
     "  GROUP BY p.warehouse_id, p.batch_id)"

@@ -127,7 +127,7 @@ TEST_F(StockOnHandTest, TheStockReadsUseTheStockIndexes) {
          {plan(stock::kOnHandSql, pair),
           plan("WITH " VELORA_WAREHOUSE_ON_HAND_CTE " SELECT * FROM on_hand", {pair[0]})}) {
         SCOPED_TRACE(p.toStdString());
-        EXPECT_TRUE(p.contains(QLatin1String("lidx_stock_snapshots_warehouse_id_batch_id_as_of")));
+        EXPECT_TRUE(p.contains(QLatin1String("stock_newest_snapshots")));
         EXPECT_TRUE(p.contains(
             QLatin1String("lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta")));
         EXPECT_FALSE(p.contains(QLatin1String("SCAN stock_movements")));

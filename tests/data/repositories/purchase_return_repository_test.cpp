@@ -270,8 +270,7 @@ TEST_F(PurchaseReturnTest, TheReturnableListReadsStockThroughTheStockIndexes) {
             details.append(s.columnText("detail"));
         return details.join(QLatin1Char('\n'));
     }));
-    EXPECT_TRUE(plan.contains(QStringLiteral("lidx_stock_snapshots_warehouse_id_batch_id_as_of")))
-        << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("stock_newest_snapshots"))) << plan.toStdString();
     EXPECT_TRUE(plan.contains(
         QStringLiteral("lidx_stock_movements_warehouse_id_batch_id_occurred_at_qty_delta")))
         << plan.toStdString();

@@ -138,7 +138,58 @@ std::string stockTotalsAdd(const char* row, const char* sign) {
            "    ON CONFLICT (warehouse_id, batch_id) DO UPDATE SET qty = qty + excluded.qty;\n";
 }
 
+// Looks the row's pair's newest snapshot up again.
+std::string newestSnapshotRefresh(const char* row) {
+    const std::string pair =
+        std::string("warehouse_id = ") + row + ".warehouse_id AND batch_id = " + row + ".batch_id";
+    return "  DELETE FROM stock_newest_snapshots WHERE " + pair +
+           ";\n"
+           "  INSERT INTO stock_newest_snapshots (warehouse_id, batch_id, snapshot_id, as_of, "
+           "qty_base_units)\n"
+           "    SELECT warehouse_id, batch_id, id, as_of, qty_base_units FROM stock_snapshots\n"
+           "     WHERE " +
+           pair + " ORDER BY as_of DESC, id DESC LIMIT 1;\n";
+}
+
 }  // namespace
+
+const std::vector<std::string>& newestSnapshotTriggers() {
+    static const std::vector<std::string> names = {
+        "stock_newest_snapshots_ins", "stock_newest_snapshots_upd", "stock_newest_snapshots_del"};
+    return names;
+}
+
+const std::vector<std::string>& newestSnapshotStatements() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        out.push_back(
+            "CREATE TABLE IF NOT EXISTS stock_newest_snapshots (\n"
+            "  warehouse_id TEXT NOT NULL,\n"
+            "  batch_id TEXT NOT NULL,\n"
+            "  snapshot_id TEXT NOT NULL,\n"
+            "  as_of TEXT,\n"
+            "  qty_base_units INTEGER,\n"
+            "  UNIQUE (warehouse_id, batch_id)\n"
+            ");");
+        out.push_back("DROP TRIGGER IF EXISTS stock_newest_snapshots_ins;");
+        out.push_back(
+            "CREATE TRIGGER stock_newest_snapshots_ins AFTER INSERT ON stock_snapshots "
+            "FOR EACH ROW BEGIN\n" +
+            newestSnapshotRefresh("new") + "END;");
+        out.push_back("DROP TRIGGER IF EXISTS stock_newest_snapshots_upd;");
+        out.push_back(
+            "CREATE TRIGGER stock_newest_snapshots_upd AFTER UPDATE ON stock_snapshots "
+            "FOR EACH ROW BEGIN\n" +
+            newestSnapshotRefresh("old") + newestSnapshotRefresh("new") + "END;");
+        out.push_back("DROP TRIGGER IF EXISTS stock_newest_snapshots_del;");
+        out.push_back(
+            "CREATE TRIGGER stock_newest_snapshots_del AFTER DELETE ON stock_snapshots "
+            "FOR EACH ROW BEGIN\n" +
+            newestSnapshotRefresh("old") + "END;");
+        return out;
+    }();
+    return list;
+}
 
 const std::vector<std::string>& stockTotalTriggers() {
     static const std::vector<std::string> names = {"stock_totals_ins", "stock_totals_upd",

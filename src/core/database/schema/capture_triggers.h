@@ -48,4 +48,30 @@ inline constexpr const char* kStockTotalsRefillSql =
     " SELECT warehouse_id, batch_id, SUM(qty_delta) FROM stock_movements"
     " GROUP BY warehouse_id, batch_id";
 
+// The newest snapshot of every (warehouse, batch) pair, kept by triggers on
+// stock_snapshots, so that a warehouse's stock reads one row per batch
+// instead of a pass over a year of daily snapshots.
+//
+// "stock_newest_snapshots" (warehouse_id, batch_id, snapshot_id, as_of,
+// qty_base_units) is local: never captured, never pulled. Each write to a
+// snapshot looks the pair's newest row up again (the greatest as_of, then
+// the greatest id), so the table always holds exactly the newest snapshot of
+// every pair that has one, whatever order the rows arrive or change in.
+//
+// The list, in order: the table, then the DROP/CREATE pair of each trigger;
+// replaying it is idempotent.
+const std::vector<std::string>& newestSnapshotStatements();
+
+// Names of the three triggers.
+const std::vector<std::string>& newestSnapshotTriggers();
+
+// Fills the table afresh from stock_snapshots (after emptying it).
+inline constexpr const char* kNewestSnapshotsRefillSql =
+    "INSERT INTO stock_newest_snapshots (warehouse_id, batch_id, snapshot_id, as_of,"
+    " qty_base_units)"
+    " SELECT warehouse_id, batch_id, id, as_of, qty_base_units FROM ("
+    "  SELECT warehouse_id, batch_id, id, as_of, qty_base_units, ROW_NUMBER() OVER ("
+    "   PARTITION BY warehouse_id, batch_id ORDER BY as_of DESC, id DESC) AS rn"
+    "  FROM stock_snapshots) WHERE rn = 1";
+
 }  // namespace velora::db

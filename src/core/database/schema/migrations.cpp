@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 38;
+constexpr int kLatest = 39;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -68,6 +68,8 @@ void runCapture(Connection& db) {
     // version that keeps the totals has run; before it they do not exist.
     if (tableExists(db, "stock_totals"))
         runAll(db, stockTotalStatements());
+    if (tableExists(db, "stock_newest_snapshots"))
+        runAll(db, newestSnapshotStatements());
 }
 // Runs the index statements. Like the triggers, the index of a table that a
 // later version creates is left out (its CREATE INDEX would fail with "no such
@@ -475,6 +477,19 @@ std::vector<Migration> buildMigrations() {
                      migrationsLog().info(
                          "Local schema v38: cash entries indexed by type and business date, "
                          "and by the expense they reverse");
+                 }});
+    m.push_back({39, [](Connection& db) {
+                     runAll(db, newestSnapshotStatements());
+                     db.exec("DELETE FROM stock_newest_snapshots");
+                     db.exec(kNewestSnapshotsRefillSql);
+                     const auto pairs =
+                         db.queryValue("SELECT count(*) FROM stock_newest_snapshots");
+                     migrationsLog().info(
+                         "Local schema v39: the newest snapshot kept per warehouse and batch, " +
+                         n(pairs && std::holds_alternative<std::int64_t>(*pairs)
+                               ? std::get<std::int64_t>(*pairs)
+                               : 0) +
+                         " pair(s) found");
                  }});
     return m;
 }

@@ -71,8 +71,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 38);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -81,7 +81,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'readonly_*'"),
         15);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
         22);
@@ -97,8 +97,9 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
             static_cast<std::int64_t>(t.columns.size()))
             << t.name;
     }
-    for (const char* local : {"outbox", "sync_context", "sync_cursor", "sync_failures",
-                              "device_state", "doc_counters", "parked_bills", "stock_totals"}) {
+    for (const char* local :
+         {"outbox", "sync_context", "sync_cursor", "sync_failures", "device_state", "doc_counters",
+          "parked_bills", "stock_totals", "stock_newest_snapshots"}) {
         EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
                         {QString::fromLatin1(local)}),
                   1)
@@ -136,7 +137,9 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(
         lines.contains("Local schema v38: cash entries indexed by type and business date, "
                        "and by the expense they reverse"));
-    EXPECT_EQ(lines.size(), 37);  // every version but 22 logs once
+    EXPECT_TRUE(lines.contains(
+        "Local schema v39: the newest snapshot kept per warehouse and batch, 0 pair(s) found"));
+    EXPECT_EQ(lines.size(), 38);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -151,7 +154,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 38);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -165,15 +168,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (39)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (40)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 39 to 38");
+        EXPECT_STREQ(e.what(), "No down migration found from 40 to 39");
     }
-    EXPECT_EQ(schemaVersion(), 39);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
+    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -203,9 +206,9 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 39);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
 }
 
 TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
@@ -254,7 +257,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT sum(default_price_iqd) FROM products"), 6000);
     EXPECT_EQ(count("SELECT sum(sync_seq) FROM products"), 6);
     EXPECT_EQ(count("SELECT count(*) FROM products WHERE expiry_alert_days = 30"), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
         22);
@@ -504,6 +507,81 @@ TEST_F(MigrationsTest, Version37KeepsEachBatchsStockTotal) {
     EXPECT_TRUE(totalsMatchTheMovements());
 }
 
+// The newest snapshot of each pair, found once at the upgrade and kept as
+// snapshots arrive, change and go, in whatever order: the greatest as_of,
+// then the greatest id.
+TEST_F(MigrationsTest, Version39KeepsTheNewestSnapshotOfEveryPair) {
+    migrate(pool(), migrationsUpTo(38));
+    const auto snapshot = [](const char* id, const char* warehouse, const char* batch,
+                             const char* asOf, int qty) {
+        return QStringLiteral(
+                   "INSERT INTO stock_snapshots (id, pharmacy_id, warehouse_id, batch_id, "
+                   "product_id, as_of, qty_base_units, created_at) VALUES ('%1', 'ph', '%2', "
+                   "'%3', 'p1', '%4', %5, 't')")
+            .arg(QString::fromLatin1(id), QString::fromLatin1(warehouse),
+                 QString::fromLatin1(batch), QString::fromLatin1(asOf))
+            .arg(qty)
+            .toStdString();
+    };
+    await(applyTransaction(pool(), [&](Connection& c) {
+        c.exec(snapshot("s1", "w1", "b1", "2026-03-01T00:00:00.000Z", 10));
+        c.exec(snapshot("s2", "w1", "b1", "2026-03-02T00:00:00.000Z", 8));
+        c.exec(snapshot("s3", "w2", "b1", "2026-03-01T00:00:00.000Z", 4));
+    }));
+    LogCapture log;
+    migrate(pool(), migrationsUpTo(39));
+    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(log.lines(), QStringList{"Local schema v39: the newest snapshot kept per warehouse "
+                                       "and batch, 2 pair(s) found"});
+
+    const auto keptMatchTheSnapshots = [this] {
+        return count(
+                   "SELECT count(*) FROM (SELECT warehouse_id, batch_id, id, as_of, "
+                   "qty_base_units FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY warehouse_id, "
+                   "batch_id ORDER BY as_of DESC, id DESC) AS rn FROM stock_snapshots) "
+                   "WHERE rn = 1) s FULL JOIN stock_newest_snapshots k "
+                   "USING (warehouse_id, batch_id) WHERE k.snapshot_id IS NOT s.id "
+                   "OR k.as_of IS NOT s.as_of OR k.qty_base_units IS NOT s.qty_base_units") == 0;
+    };
+    EXPECT_TRUE(keptMatchTheSnapshots());
+
+    struct Step {
+        const char* what;
+        std::string sql;
+        const char* keptForW1B1;  // the snapshot id kept for (w1, b1) after it
+    };
+    const std::vector<Step> steps = {
+        {"an older snapshot arrives late",
+         snapshot("s0", "w1", "b1", "2026-02-01T00:00:00.000Z", 3), "s2"},
+        {"a newer one arrives", snapshot("s4", "w1", "b1", "2026-03-03T00:00:00.000Z", 7), "s4"},
+        {"a second one at the same instant",
+         snapshot("s5", "w1", "b1", "2026-03-03T00:00:00.000Z", 6), "s5"},
+        {"the newest is restated", "UPDATE stock_snapshots SET qty_base_units = 9 WHERE id = 's5'",
+         "s5"},
+        {"the newest moves to another batch",
+         "UPDATE stock_snapshots SET batch_id = 'b2' WHERE id = 's5'", "s4"},
+        {"the newest is deleted", "DELETE FROM stock_snapshots WHERE id = 's4'", "s2"},
+        {"every one is deleted",
+         "DELETE FROM stock_snapshots WHERE batch_id = 'b1' AND "
+         "warehouse_id = 'w1'",
+         nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        await(applyTransaction(pool(), [&](Connection& c) { c.exec(step.sql); }));
+        EXPECT_TRUE(keptMatchTheSnapshots());
+        const auto kept = await(pool().read([](Connection& c) {
+            return c.queryOne<QString>(
+                "SELECT snapshot_id FROM stock_newest_snapshots WHERE warehouse_id = 'w1' AND "
+                "batch_id = 'b1'");
+        }));
+        EXPECT_EQ(kept, step.keptForW1B1
+                            ? std::optional<QString>(QString::fromLatin1(step.keptForW1B1))
+                            : std::nullopt);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM stock_newest_snapshots"), 2) << "(w2, b1) and (w1, b2)";
+}
+
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
     struct Case {
         std::vector<const char*> pharmacies;
@@ -566,7 +644,7 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 38);
+    EXPECT_EQ(schemaVersion(), 39);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {

@@ -253,7 +253,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     }
     EXPECT_EQ(count("SELECT count(*) FROM pharmacies WHERE name = 'renamed'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM outbox WHERE txn_id = 'old-txn'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
         22);

@@ -228,7 +228,7 @@ TEST_F(CaptureTest, ReplayingTheCaptureStatementsChangesNothing) {
                 c.exec(sql);
         }
     }));
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 120);
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' GROUP BY name "
                     "HAVING count(*) > 1"),
               -1);
