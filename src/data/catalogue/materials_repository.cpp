@@ -5,7 +5,7 @@
 #include "core/database/row.h"
 #include "core/database/statement.h"
 #include "core/utils/clock.h"
-#include "data/inventory/product_ledger_repository.h"
+#include "data/inventory/movement_repository.h"
 
 namespace velora {
 

@@ -8,19 +8,20 @@ struct MovementTypeEntry {
     MovementType type;
     const char* wire;
     int sign;
+    const char* label;
 };
 
 constexpr MovementTypeEntry kMovementTypes[] = {
-    {MovementType::opening, "opening", 1},
-    {MovementType::purchaseIn, "purchase_in", 1},
-    {MovementType::purchaseReturnOut, "purchase_return_out", -1},
-    {MovementType::saleOut, "sale_out", -1},
-    {MovementType::saleReturnIn, "sale_return_in", 1},
-    {MovementType::transferOut, "transfer_out", -1},
-    {MovementType::transferIn, "transfer_in", 1},
-    {MovementType::damageOut, "damage_out", -1},
-    {MovementType::adjustmentIn, "adjustment_in", 1},
-    {MovementType::adjustmentOut, "adjustment_out", -1},
+    {MovementType::opening, "opening", 1, "افتتاحي"},
+    {MovementType::purchaseIn, "purchase_in", 1, "شراء"},
+    {MovementType::purchaseReturnOut, "purchase_return_out", -1, "إرجاع للمذخر"},
+    {MovementType::saleOut, "sale_out", -1, "بيع"},
+    {MovementType::saleReturnIn, "sale_return_in", 1, "إرجاع من عميل"},
+    {MovementType::transferOut, "transfer_out", -1, "تحويل خارج"},
+    {MovementType::transferIn, "transfer_in", 1, "تحويل داخل"},
+    {MovementType::damageOut, "damage_out", -1, "تالف"},
+    {MovementType::adjustmentIn, "adjustment_in", 1, "تعديل زيادة"},
+    {MovementType::adjustmentOut, "adjustment_out", -1, "تعديل نقص"},
 };
 
 const MovementTypeEntry& entryOf(MovementType type) {
@@ -57,6 +58,16 @@ std::optional<MovementType> fromWire(const QString& text) {
 
 int sign(MovementType type) {
     return entryOf(type).sign;
+}
+
+QString label(MovementType type) {
+    return QString::fromUtf8(entryOf(type).label);
+}
+
+QString labelOfWire(const QString& text) {
+    if (const auto type = fromWire(text))
+        return label(*type);
+    return QStringLiteral("حركة");
 }
 
 }  // namespace velora::movement_type

@@ -31,6 +31,10 @@ QString wire(MovementType type);
 std::optional<MovementType> fromWire(const QString& text);
 // The usual sign of the pieces: +1 into the warehouse, −1 out of it.
 int sign(MovementType type);
+// The Arabic name the stock screens show ("شراء", "بيع", …).
+QString label(MovementType type);
+// The name of a stored type; "حركة" for a text that is no type, "" included.
+QString labelOfWire(const QString& text);
 
 }  // namespace movement_type
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "data/inventory/product_ledger_repository.h"
+#include "data/inventory/movement_repository.h"
 
 namespace velora {
 

@@ -19,7 +19,7 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "data/catalogue/catalogue_providers.h"
-#include "data/inventory/product_ledger_providers.h"
+#include "data/inventory/movement_providers.h"
 #include "data/session/repository_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"

@@ -22,11 +22,6 @@ const Provider<DocumentExporter> documentExporterProvider{
     QStringLiteral("documentExporterProvider"),
     [](Ref ref) { return DocumentExporter(*ref.read(clockProvider)); }};
 
-const Provider<ReceiptPrintRepository> receiptPrintRepositoryProvider{
-    QStringLiteral("receiptPrintRepositoryProvider"), [](Ref ref) {
-        return ReceiptPrintRepository(ref.watch(databaseProvider), *ref.read(clockProvider));
-    }};
-
 const StateHolderProvider<Exporting> exportingProvider{
     QStringLiteral("exportingProvider"),
     [](Ref ref) { return std::make_unique<Exporting>(ref.container()); }};

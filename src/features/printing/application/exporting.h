@@ -10,7 +10,7 @@
 #include "core/providers/state_holder_provider.h"
 #include "data/documents/document_exporter.h"
 #include "data/documents/export_result.h"
-#include "data/documents/receipt_print_repository.h"
+#include "data/documents/receipt_print_providers.h"
 #include "data/printing/print_doc.h"
 
 namespace velora {
@@ -45,9 +45,6 @@ private:
 
 // One exporter over the document rasteriser and the PDF writer.
 extern const Provider<DocumentExporter> documentExporterProvider;
-// Posted receipts and vouchers on the open database; made again when the
-// database changes.
-extern const Provider<ReceiptPrintRepository> receiptPrintRepositoryProvider;
 // The state holder, starting empty; lives as long as the container.
 extern const StateHolderProvider<Exporting> exportingProvider;
 
