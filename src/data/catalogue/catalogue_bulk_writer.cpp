@@ -93,11 +93,11 @@ std::vector<CatalogueBulkWriter::IncomingName> CatalogueBulkWriter::foldedNames(
     });
 }
 
-QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAddition> additions,
+QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeItem> additions,
                                                                  PostingContext context,
                                                                  BulkProgress progress) const {
     const QString now = nowText(*m_clock);
-    auto step = [context, now](db::Connection& c, const BarcodeAddition& addition) -> BulkRefusal {
+    auto step = [context, now](db::Connection& c, const BarcodeItem& addition) -> BulkRefusal {
         try {
             if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {addition.productId}))
                 throw ProductEditorFailure(QStringLiteral("لم تعد هذه المادة موجودة"));
@@ -205,9 +205,10 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
 }
 
 QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabels(
-    PostingContext context, QList<LabelFill> fills, BulkProgress progress) const {
+    PostingContext context, QList<LabelFillItem> fills, BulkProgress progress) const {
     const QString now = nowText(*m_clock);
-    auto step = [now](db::Connection& c, const LabelFill& fill) -> std::optional<LabelFillResult> {
+    auto step = [now](db::Connection& c,
+                      const LabelFillItem& fill) -> std::optional<LabelFillResult> {
         struct Stored {
             std::optional<QString> strength;
             std::optional<QString> form;
