@@ -117,9 +117,9 @@ void BM_ValidateAndPlan(benchmark::State& state) {
     const BenchCatalogue& catalogue = benchCatalogue();
     const QList<ImportRow> rows = benchRows(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const auto checked =
+        auto checked =
             validateImportRows(rows, catalogue.owners, catalogue.names, catalogue.active);
-        const auto planned = planExistingUpdates(checked, catalogue.packs);
+        const auto planned = planExistingUpdates(std::move(checked), catalogue.packs);
         benchmark::DoNotOptimize(planned.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -126,18 +126,22 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeIt
                                  BulkRefusal{}, std::move(progress), std::move(step));
 }
 
-QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
-                                                     QHash<QString, std::int64_t> costs) const {
+QCoro::Task<QSet<QString>> CatalogueBulkWriter::setReferenceCosts(
+    PostingContext context, QHash<QString, std::int64_t> costs) const {
     if (costs.isEmpty())
-        return readyTask();
+        return readyTask(QSet<QString>{});
     const QString now = nowText(*m_clock);
     auto body = [costs, now](db::Connection& c) {
+        QSet<QString> written;
         for (auto it = costs.constBegin(); it != costs.constEnd(); ++it) {
             if (it.value() < 1)
                 continue;
             c.exec("UPDATE products SET reference_cost_iqd = ?, updated_at = ? WHERE id = ?",
                    {it.value(), now, it.key()});
+            if (c.changes() > 0)
+                written.insert(it.key());
         }
+        return written;
     };
     return gate::guardedWrite(*m_database, ProductEditorRepository::manageProductsGuard(context),
                               std::move(body));

@@ -84,9 +84,11 @@ public:
     QCoro::Task<QList<BulkRefusal>> addBarcodes(QList<BarcodeItem> additions,
                                                 PostingContext context,
                                                 BulkProgress progress) const;
-    // Costs of 1 or more, in one transaction; no price-change rows.
-    QCoro::Task<> setReferenceCosts(PostingContext context,
-                                    QHash<QString, std::int64_t> costs) const;
+    // Costs of 1 or more, in one transaction; no price-change rows. Answers
+    // the products it wrote: one that is gone, or a cost below 1, is not
+    // among them.
+    QCoro::Task<QSet<QString>> setReferenceCosts(PostingContext context,
+                                                 QHash<QString, std::int64_t> costs) const;
     QCoro::Task<QList<PackCountResult>> setPackCounts(PostingContext context, BulkProgress progress,
                                                       QList<PackCountInput> counts) const;
     // None for a product that does not exist.

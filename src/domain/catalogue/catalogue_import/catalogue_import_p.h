@@ -33,7 +33,7 @@ std::optional<QString> _offeredStrength(const ImportRow& row, const QString& pro
 std::optional<DosageForm> _offeredForm(const ImportRow& row, const QString& productName);
 
 std::optional<LabelFill> _fillOf(const BarcodeAddition& addition, const ImportPackRecord& record);
-ImportRowResult _withUpdates(const ImportRowResult& result, std::optional<PackUpdate> packUpdate,
+ImportRowResult _withUpdates(ImportRowResult result, std::optional<PackUpdate> packUpdate,
                              std::optional<LabelFill> fill, std::optional<std::int64_t> cost,
                              QStringList warnings);
 

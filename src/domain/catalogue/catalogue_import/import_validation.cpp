@@ -409,11 +409,18 @@ std::optional<std::int64_t> _strips(const ImportRow& row, QStringList& warnings,
 }
 
 std::optional<DosageForm> _matchDosageForm(const std::optional<QString>& cell) {
+    // The codes and built-in names, in the declared order, made once.
+    static const QList<std::pair<QString, QString>> names = [] {
+        QList<std::pair<QString, QString>> list;
+        for (const DosageForm form : dosage_form::values())
+            list.append({dosage_form::wire(form), dosage_form::label(form)});
+        return list;
+    }();
     const QString t = importTrimmed(cell);
     const QString l = t.toLower();
-    for (const DosageForm form : dosage_form::values()) {
-        if (dosage_form::wire(form) == l || dosage_form::label(form) == t)
-            return form;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].first == l || names[i].second == t)
+            return dosage_form::values()[i];
     }
     QString letters;
     letters.reserve(l.size());
@@ -428,11 +435,17 @@ std::optional<DosageForm> _matchDosageForm(const std::optional<QString>& cell) {
 }
 
 std::optional<StorageCondition> _matchStorage(const std::optional<QString>& cell) {
+    static const QList<std::pair<QString, QString>> names = [] {
+        QList<std::pair<QString, QString>> list;
+        for (const StorageCondition condition : storage_condition::values())
+            list.append({storage_condition::wire(condition), storage_condition::label(condition)});
+        return list;
+    }();
     const QString t = importTrimmed(cell);
     const QString l = t.toLower();
-    for (const StorageCondition condition : storage_condition::values()) {
-        if (storage_condition::wire(condition) == l || storage_condition::label(condition) == t)
-            return condition;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].first == l || names[i].second == t)
+            return storage_condition::values()[i];
     }
     return std::nullopt;
 }

@@ -34,34 +34,31 @@ std::optional<LabelFill> _fillOf(const BarcodeAddition& addition, const ImportPa
     return fill;
 }
 
-ImportRowResult _withUpdates(const ImportRowResult& result, std::optional<PackUpdate> packUpdate,
+ImportRowResult _withUpdates(ImportRowResult result, std::optional<PackUpdate> packUpdate,
                              std::optional<LabelFill> fill, std::optional<std::int64_t> cost,
                              QStringList warnings) {
-    ImportRowResult updated = result;
-    updated.warnings = std::move(warnings);
-    updated.packUpdate = packUpdate;
-    updated.fill = std::move(fill);
-    updated.cost = cost;
-    return updated;
+    result.warnings = std::move(warnings);
+    result.packUpdate = packUpdate;
+    result.fill = std::move(fill);
+    result.cost = cost;
+    return result;
 }
 
 }  // namespace catalogue_import
 
-QList<ImportRowResult> planExistingUpdates(const QList<ImportRowResult>& results,
+QList<ImportRowResult> planExistingUpdates(QList<ImportRowResult> results,
                                            const ImportPackRecords& packRecords) {
     using namespace catalogue_import;
     QSet<QString> filled;
     QSet<QString> costed;
     QHash<QString, std::int64_t> firstStrips;
-    QList<ImportRowResult> planned;
-    planned.reserve(results.size());
-    for (const ImportRowResult& result : results) {
-        if (result.refused() || !result.addition) {
-            planned.append(result);
+    // The rows are taken over and changed in place: only those with
+    // something to write are rebuilt.
+    for (ImportRowResult& result : results) {
+        if (result.refused() || !result.addition)
             continue;
-        }
         const BarcodeAddition& addition = *result.addition;
-        const QString& id = addition.productId;
+        const QString id = addition.productId;
         const auto found = packRecords.constFind(id);
         const ImportPackRecord* record = found == packRecords.constEnd() ? nullptr : &*found;
         QStringList warnings = result.warnings;
@@ -101,11 +98,10 @@ QList<ImportRowResult> planExistingUpdates(const QList<ImportRowResult>& results
         }
 
         if (pack || fill || cost || warnings.size() != result.warnings.size())
-            planned.append(_withUpdates(result, pack, std::move(fill), cost, std::move(warnings)));
-        else
-            planned.append(result);
+            result =
+                _withUpdates(std::move(result), pack, std::move(fill), cost, std::move(warnings));
     }
-    return planned;
+    return results;
 }
 
 }  // namespace velora

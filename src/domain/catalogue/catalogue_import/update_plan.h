@@ -13,7 +13,7 @@ namespace velora {
 // value its pack (kept back when it has stock history); a later different
 // strips value is warned and not applied. Refused rows and new products pass
 // unchanged. Same length and order as `results`.
-QList<ImportRowResult> planExistingUpdates(const QList<ImportRowResult>& results,
+QList<ImportRowResult> planExistingUpdates(QList<ImportRowResult> results,
                                            const ImportPackRecords& packRecords);
 
 }  // namespace velora
