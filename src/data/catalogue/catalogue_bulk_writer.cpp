@@ -93,11 +93,11 @@ std::vector<CatalogueBulkWriter::IncomingName> CatalogueBulkWriter::foldedNames(
     });
 }
 
-QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAddition> additions,
+QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeItem> additions,
                                                                  PostingContext context,
                                                                  BulkProgress progress) const {
     const QString now = nowText(*m_clock);
-    auto step = [context, now](db::Connection& c, const BarcodeAddition& addition) -> BulkRefusal {
+    auto step = [context, now](db::Connection& c, const BarcodeItem& addition) -> BulkRefusal {
         try {
             if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {addition.productId}))
                 throw ProductEditorFailure(QStringLiteral("لم تعد هذه المادة موجودة"));
@@ -126,18 +126,22 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeAd
                                  BulkRefusal{}, std::move(progress), std::move(step));
 }
 
-QCoro::Task<> CatalogueBulkWriter::setReferenceCosts(PostingContext context,
-                                                     QHash<QString, std::int64_t> costs) const {
+QCoro::Task<QSet<QString>> CatalogueBulkWriter::setReferenceCosts(
+    PostingContext context, QHash<QString, std::int64_t> costs) const {
     if (costs.isEmpty())
-        return readyTask();
+        return readyTask(QSet<QString>{});
     const QString now = nowText(*m_clock);
     auto body = [costs, now](db::Connection& c) {
+        QSet<QString> written;
         for (auto it = costs.constBegin(); it != costs.constEnd(); ++it) {
             if (it.value() < 1)
                 continue;
             c.exec("UPDATE products SET reference_cost_iqd = ?, updated_at = ? WHERE id = ?",
                    {it.value(), now, it.key()});
+            if (c.changes() > 0)
+                written.insert(it.key());
         }
+        return written;
     };
     return gate::guardedWrite(*m_database, ProductEditorRepository::manageProductsGuard(context),
                               std::move(body));
@@ -205,9 +209,10 @@ QCoro::Task<QList<PackCountResult>> CatalogueBulkWriter::setPackCounts(
 }
 
 QCoro::Task<QList<std::optional<LabelFillResult>>> CatalogueBulkWriter::fillLabels(
-    PostingContext context, QList<LabelFill> fills, BulkProgress progress) const {
+    PostingContext context, QList<LabelFillItem> fills, BulkProgress progress) const {
     const QString now = nowText(*m_clock);
-    auto step = [now](db::Connection& c, const LabelFill& fill) -> std::optional<LabelFillResult> {
+    auto step = [now](db::Connection& c,
+                      const LabelFillItem& fill) -> std::optional<LabelFillResult> {
         struct Stored {
             std::optional<QString> strength;
             std::optional<QString> form;

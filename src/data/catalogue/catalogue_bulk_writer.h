@@ -24,7 +24,7 @@ namespace velora {
 
 class Clock;
 
-struct BarcodeAddition {
+struct BarcodeItem {
     QStringList barcodes;
     QString productId;
 };
@@ -45,7 +45,7 @@ enum class PackCountResult {
 };
 QString toString(PackCountResult result);  // "PackCountResult.updated"
 
-struct LabelFill {
+struct LabelFillItem {
     std::optional<DosageForm> form;
     QString productId;
     std::optional<QString> strength;
@@ -81,17 +81,19 @@ public:
     CatalogueBulkWriter(std::shared_ptr<db::ConnectionPool> database, const Clock& clock)
         : m_database(std::move(database)), m_clock(&clock) {}
 
-    QCoro::Task<QList<BulkRefusal>> addBarcodes(QList<BarcodeAddition> additions,
+    QCoro::Task<QList<BulkRefusal>> addBarcodes(QList<BarcodeItem> additions,
                                                 PostingContext context,
                                                 BulkProgress progress) const;
-    // Costs of 1 or more, in one transaction; no price-change rows.
-    QCoro::Task<> setReferenceCosts(PostingContext context,
-                                    QHash<QString, std::int64_t> costs) const;
+    // Costs of 1 or more, in one transaction; no price-change rows. Answers
+    // the products it wrote: one that is gone, or a cost below 1, is not
+    // among them.
+    QCoro::Task<QSet<QString>> setReferenceCosts(PostingContext context,
+                                                 QHash<QString, std::int64_t> costs) const;
     QCoro::Task<QList<PackCountResult>> setPackCounts(PostingContext context, BulkProgress progress,
                                                       QList<PackCountInput> counts) const;
     // None for a product that does not exist.
     QCoro::Task<QList<std::optional<LabelFillResult>>> fillLabels(PostingContext context,
-                                                                  QList<LabelFill> fills,
+                                                                  QList<LabelFillItem> fills,
                                                                   BulkProgress progress) const;
 
     // What creating products needs of the product editor: the trimmed trade

@@ -65,4 +65,11 @@ const StreamProviderFamily<std::optional<QString>, QString> productDeleteBlocker
         return ref.watch(productEditorRepositoryProvider)->watchDeleteBlocker(productId);
     })};
 
+const Provider<std::shared_ptr<CatalogueImportRepository>> catalogueImportRepositoryProvider{
+    QStringLiteral("catalogueImportRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<CatalogueImportRepository>(
+            ref.watch(databaseProvider), ref.watch(productEditorRepositoryProvider),
+            ref.watch(categoryRepositoryProvider), *ref.watch(clockProvider));
+    }};
+
 }  // namespace velora

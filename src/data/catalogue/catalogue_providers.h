@@ -3,6 +3,7 @@
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
+#include "data/catalogue/catalogue_import_repository.h"
 #include "data/catalogue/category_repository.h"
 #include "data/catalogue/dosage_form_repository.h"
 #include "data/catalogue/generic_alias_repository.h"
@@ -33,5 +34,9 @@ extern const StreamProvider<QList<FormEntry>> dosageFormCatalogueProvider;
 
 extern const Provider<std::shared_ptr<ProductEditorRepository>> productEditorRepositoryProvider;
 extern const StreamProviderFamily<std::optional<QString>, QString> productDeleteBlockerProvider;
+
+// The catalogue import over the open database, the product editor and the
+// categories.
+extern const Provider<std::shared_ptr<CatalogueImportRepository>> catalogueImportRepositoryProvider;
 
 }  // namespace velora

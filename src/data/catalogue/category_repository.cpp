@@ -12,10 +12,15 @@ namespace {
 
 const char* const kNameTakenSql =
     "SELECT id FROM categories  WHERE pharmacy_id = ? AND name = ? AND id <> ? LIMIT 1";
+const char* const kActiveNameTakenSql =
+    "SELECT id FROM categories  WHERE pharmacy_id = ? AND name = ? AND id <> ? AND is_active = 1 "
+    "LIMIT 1";
 
 bool nameTakenIn(db::Connection& c, const QString& pharmacyId, const QString& name,
-                 const std::optional<QString>& excludedId) {
-    return c.queryValue(kNameTakenSql, {pharmacyId, name, excludedId.value_or(QString())})
+                 const std::optional<QString>& excludedId, bool activeOnly = false) {
+    return c
+        .queryValue(activeOnly ? kActiveNameTakenSql : kNameTakenSql,
+                    {pharmacyId, name, excludedId.value_or(QString())})
         .has_value();
 }
 
@@ -107,7 +112,7 @@ QCoro::Task<QString> CategoryRepository::save(QString name, QString pharmacyId, 
     const QString id = options.id.value_or(newId());
     const bool creating = !options.id.has_value();
     auto body = [name, pharmacyId, options, id, creating, now](db::Connection& c) {
-        if (nameTakenIn(c, pharmacyId, name, options.id))
+        if (nameTakenIn(c, pharmacyId, name, options.id, options.activeOnly))
             throw CategoryFailure(QStringLiteral("يوجد تصنيف بهذا الاسم. اختر اسماً مختلفاً."));
         if (creating) {
             c.exec(

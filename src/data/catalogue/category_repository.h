@@ -54,6 +54,10 @@ struct CategorySaveOptions {
     std::optional<QString> id;
     std::optional<QString> colorHex;
     std::optional<QString> note;
+    // Only active categories hold their names against this save. The
+    // catalogue import makes a new category where only an inactive one bears
+    // the name; the category form keeps every name of the pharmacy apart.
+    bool activeOnly = false;
 };
 
 // Categories and the product counts the categories page shows.

@@ -171,7 +171,11 @@ TEST_F(BulkWriterTest, EveryWriteNeedsTheRightToManageProducts) {
 
 TEST_F(BulkWriterTest, ReferenceCostsSkipZeroAndBelow) {
     sql({product("p1", "One"), product("p2", "Two"), product("p3", "Three")});
-    await(writer->setReferenceCosts(context, {{"p1", 0}, {"p2", -5}, {"p3", 750}, {"ghost", 10}}));
+    // It answers what it wrote: not a cost below 1, nor a product that is gone.
+    EXPECT_EQ(await(writer->setReferenceCosts(context,
+                                              {{"p1", 0}, {"p2", -5}, {"p3", 750}, {"ghost", 10}})),
+              QSet<QString>{"p3"});
+    EXPECT_TRUE(await(writer->setReferenceCosts(context, {})).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE reference_cost_iqd IS NOT NULL"), 1);
     EXPECT_EQ(count("SELECT reference_cost_iqd FROM products WHERE id = 'p3'"), 750);
     EXPECT_EQ(count("SELECT COUNT(*) FROM price_changes"), 0);

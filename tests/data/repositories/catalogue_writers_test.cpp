@@ -154,6 +154,20 @@ TEST_F(CatalogueWritersTest, CategorySaveChecksTheNameInItsTransaction) {
         auto task = repository.nameTaken(c.excluded, QString::fromUtf8(c.name), "ph");
         EXPECT_EQ(await(std::move(task)), c.taken) << c.name;
     }
+    // The form keeps an inactive category's name taken; the import's save,
+    // which counts only active ones, makes a new category beside it.
+    auto refused = repository.save(QStringLiteral("Old"), QStringLiteral("ph"), m1);
+    EXPECT_THROW(await(std::move(refused)), CategoryFailure);
+    CategorySaveOptions activeOnly;
+    activeOnly.activeOnly = true;
+    auto made = repository.save(QStringLiteral("Old"), QStringLiteral("ph"), m1, activeOnly);
+    const QString madeId = await(std::move(made));
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM categories WHERE name = 'Old' AND is_active = 1 AND id = ?",
+              {madeId}),
+        1);
+    auto again = repository.save(QStringLiteral("Old"), QStringLiteral("ph"), m1, activeOnly);
+    EXPECT_THROW(await(std::move(again)), CategoryFailure);
 }
 
 // Categories are the catalogue's shared data: the repository itself asks

@@ -306,7 +306,7 @@ protected:
             [=, this, &clock](const QString& a) {
                 await(CatalogueBulkWriter(pool, clock)
                           .addBarcodes(
-                              {BarcodeAddition{{QStringLiteral("12345678")}, QStringLiteral("P1")}},
+                              {BarcodeItem{{QStringLiteral("12345678")}, QStringLiteral("P1")}},
                               ctx(a), {}));
             });
         add("CatalogueBulkWriter::setReferenceCosts", "right manageProducts",
