@@ -217,8 +217,14 @@ private:
         } end{&zs};
         // One byte more than the limit shows an excess.
         const qint64 cap = limit + 1;
+        // Deflate expands at most about 1,032 times: the buffer starts at the
+        // size the entry may reach, so a whole part inflates without a copy.
+        const qint64 reachable = static_cast<qint64>(std::min<std::uint64_t>(
+                                     size, static_cast<std::uint64_t>(cap) / 1032 + 1)) *
+                                     1032 +
+                                 64 * 1024;
         QByteArray out;
-        out.resize(static_cast<qsizetype>(std::min<qint64>(cap, 64 * 1024)));
+        out.resize(static_cast<qsizetype>(std::min<qint64>(cap, reachable)));
         qint64 produced = 0;
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         zs.avail_in = static_cast<uInt>(size);
@@ -315,8 +321,20 @@ bool matchEntity(QStringView text, qsizetype at, qsizetype& length, QString& out
     return true;
 }
 
+// Whether the text holds an entity or an "_xHHHH_" escape to undo.
+bool holdsEscapes(QStringView text) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    for (; p != end; ++p) {
+        if (*p == u'&' || (*p == u'_' && p + 1 != end && p[1] == u'x')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString unescape(QStringView text) {
-    if (text.isEmpty()) {
+    if (!holdsEscapes(text)) {
         return text.toString();
     }
     QString once;
@@ -484,7 +502,10 @@ public:
                 return false;
             }
             const QStringView rest = m_text.mid(lt);
-            if (rest.startsWith(u"<?")) {
+            const char16_t second = lt + 1 < n ? m_text[lt + 1].unicode() : u'\0';
+            if (second != u'?' && second != u'!') {
+                // An element's tag: the common case.
+            } else if (rest.startsWith(u"<?")) {
                 skipPast(lt + 2, u"?>");
                 continue;
             }
@@ -788,7 +809,7 @@ std::optional<QStringView> attrText(const Tag& t, QStringView name, QString& sto
     if (!raw) {
         return std::nullopt;
     }
-    if (!raw->contains(u'&') && !raw->contains(u"_x")) {
+    if (!holdsEscapes(*raw)) {
         return *raw;
     }
     storage = unescape(*raw);
@@ -834,6 +855,20 @@ std::optional<QString> cellText(const Cell& cell, const QStringList& strings) {
     return numberText(*cell.value);
 }
 
+// A tag name against a short literal name: the length decides most tags.
+template <std::size_t N>
+bool named(QStringView name, const char16_t (&literal)[N]) {
+    if (name.size() != static_cast<qsizetype>(N - 1)) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (name[static_cast<qsizetype>(i)].unicode() != literal[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     TextRows rows;
     qint64 current = -1;
@@ -845,7 +880,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     for (TagIterator it(sheet); it.moveNext();) {
         const Tag& t = it.current();
         const QStringView name = t.name;
-        if (name == u"row") {
+        if (named(name, u"row")) {
             if (t.closing) {
                 current = -1;
                 continue;
@@ -881,7 +916,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
         if (current < 0) {
             continue;
         }
-        if (name == u"c") {
+        if (named(name, u"c")) {
             if (!t.closing) {
                 if (const auto r = attrText(t, u"r", scratch)) {
                     nextColumn = columnOf(*r);
@@ -914,9 +949,9 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                 }
                 row[static_cast<qsizetype>(cell.column)] = std::move(text);
             }
-        } else if (name == u"v" && opening(t)) {
+        } else if (named(name, u"v") && opening(t)) {
             cell.value = unescape(t.following);
-        } else if (name == u"t" && opening(t) && cell.kind == CellKind::inlineString) {
+        } else if (named(name, u"t") && opening(t) && cell.kind == CellKind::inlineString) {
             if (!cell.inlineText) {
                 cell.inlineText = unescape(t.following);
             } else {
