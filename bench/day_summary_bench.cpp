@@ -88,10 +88,11 @@ const char* const kDaySummaryData[] = {
     "950, 50, 2, 9000000, 'x' FROM d",
 };
 
-// The stock statements before the stock totals, kept as the baseline.
+// The stock statements before the stock totals, kept as the baseline: the
+// same lists with every movement of every batch summed.
 #define DAY_SUMMARY_BENCH_SUMMED_ON_HAND                                          \
     "on_hand AS MATERIALIZED ("                                                   \
-    " SELECT b.id AS batch_id, b.product_id,"                                     \
+    " SELECT b.id AS batch_id, b.product_id, b.is_quarantined,"                   \
     "        COALESCE(s.qty_base_units, 0) +"                                     \
     "        COALESCE((SELECT SUM(m.qty_delta) FROM stock_movements m"            \
     "                   WHERE m.warehouse_id = ?1 AND m.batch_id = b.id"          \
@@ -99,33 +100,52 @@ const char* const kDaySummaryData[] = {
     "   FROM batches b"                                                           \
     "   LEFT JOIN (SELECT batch_id, MAX(as_of) AS as_of, qty_base_units"          \
     "                FROM stock_snapshots WHERE warehouse_id = ?1"                \
-    "               GROUP BY batch_id) s ON s.batch_id = b.id"                    \
-    "  WHERE b.is_quarantined = 0)"
+    "               GROUP BY batch_id) s ON s.batch_id = b.id)"
 
 const char* const kSummedShortagesSql =
     "WITH " DAY_SUMMARY_BENCH_SUMMED_ON_HAND
-    ", per_product AS (SELECT product_id, SUM(qty) AS qty FROM on_hand GROUP BY product_id)"
-    " SELECT p.id AS product_id,"
-    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN p.name"
-    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
-    "        COALESCE(q.qty, 0) AS on_hand,"
-    "        CASE WHEN COALESCE(p.reorder_point_units, 0) > 0 THEN p.reorder_point_units"
-    "             ELSE COALESCE(ph.low_stock_floor_units, 0) END AS reorder_point"
-    "   FROM products p"
-    "   LEFT JOIN per_product q ON q.product_id = p.id"
-    "   LEFT JOIN pharmacies ph ON ph.id = p.pharmacy_id"
-    "  WHERE p.is_active = 1 AND reorder_point > 0 AND on_hand < reorder_point"
-    "  ORDER BY on_hand, display_name, p.id";
+    ", sh_stock AS MATERIALIZED (SELECT product_id, SUM(qty) AS qty FROM on_hand"
+    "   WHERE is_quarantined = 0 GROUP BY product_id),"
+    " sh_floor AS (SELECT COALESCE((SELECT low_stock_floor_units FROM pharmacies LIMIT 1), 0)"
+    "   AS floor_units),"
+    " sh_listed AS MATERIALIZED ("
+    " SELECT p.id, p.name, p.name_ar, p.dosage_form, p.units_per_pack, p.units_per_strip,"
+    "        p.default_price_iqd, p.box_price_iqd, COALESCE(s.qty, 0) AS qty_on_hand,"
+    "        CASE WHEN COALESCE(p.reorder_point_units, 0) <> 0 THEN p.reorder_point_units"
+    "             ELSE f.floor_units END AS effective_reorder"
+    "   FROM products p CROSS JOIN sh_floor f"
+    "   LEFT JOIN sh_stock s ON s.product_id = p.id"
+    "  WHERE p.is_active = 1 AND effective_reorder > 0 AND qty_on_hand < effective_reorder),"
+    " sh_last AS MATERIALIZED ("
+    " SELECT ii.product_id, ii.unit_cost_iqd, i.supplier_id,"
+    "        ROW_NUMBER() OVER (PARTITION BY ii.product_id"
+    "                           ORDER BY i.occurred_at DESC, i.id DESC, ii.id DESC) AS rn"
+    "   FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id"
+    "  WHERE i.status = 'posted' AND i.doc_type = 'purchase'"
+    "    AND ii.product_id IN (SELECT id FROM sh_listed))"
+    " SELECT l.id AS product_id, l.name, l.name_ar, l.dosage_form, l.units_per_pack,"
+    "        l.units_per_strip, l.default_price_iqd, l.box_price_iqd, l.qty_on_hand,"
+    "        l.effective_reorder, p.unit_cost_iqd AS last_cost_iqd, p.supplier_id,"
+    "        su.name AS supplier_name"
+    "   FROM sh_listed l"
+    "   LEFT JOIN sh_last p ON p.product_id = l.id AND p.rn = 1"
+    "   LEFT JOIN suppliers su ON su.id = p.supplier_id"
+    "  ORDER BY l.qty_on_hand, l.name, l.id";
 
 const char* const kSummedExpirySql =
     "WITH " DAY_SUMMARY_BENCH_SUMMED_ON_HAND
-    " SELECT o.batch_id,"
-    "        CASE WHEN TRIM(COALESCE(p.name, '')) <> '' THEN TRIM(p.name)"
-    "             ELSE COALESCE(p.name_ar, '') END AS display_name,"
-    "        b.batch_number, b.expiry_date, o.qty"
+    ", ex_codes AS MATERIALIZED ("
+    " SELECT product_id, GROUP_CONCAT(barcode, ' ' ORDER BY rowid) AS barcodes"
+    "   FROM product_barcodes GROUP BY product_id)"
+    " SELECT o.batch_id, p.name, p.name_ar, p.dosage_form, p.units_per_pack,"
+    "        p.units_per_strip, b.batch_number, b.expiry_date, b.unit_cost_iqd,"
+    "        w.name AS warehouse_name, su.name AS supplier_name, c.barcodes, o.qty"
     "   FROM on_hand o"
     "   JOIN batches b ON b.id = o.batch_id"
     "   JOIN products p ON p.id = o.product_id"
+    "   LEFT JOIN warehouses w ON w.id = ?1"
+    "   LEFT JOIN suppliers su ON su.id = b.supplier_id"
+    "   LEFT JOIN ex_codes c ON c.product_id = p.id"
     "  WHERE p.is_active = 1 AND o.qty > 0"
     "  ORDER BY b.expiry_date, b.batch_number, o.batch_id";
 

@@ -576,7 +576,7 @@ void BM_MaterialsPageScan(benchmark::State& state) {
     pageSteps(state, [&container](MaterialsPage&, int i) {
         // Owned by two products: the list narrows and no sheet opens.
         container.read(inventoryScanProvider)
-            .publish(QStringLiteral("%1").arg(7 * (1 + i % 5000)), std::nullopt, owners(i));
+            .set(QStringLiteral("%1").arg(7 * (1 + i % 5000)), std::nullopt, owners(i));
     });
 }
 BENCHMARK(BM_MaterialsPageScan)->Unit(benchmark::kMillisecond);

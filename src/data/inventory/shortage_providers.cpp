@@ -6,9 +6,14 @@
 
 namespace velora {
 
+const Provider<std::shared_ptr<ShortageRepository>> shortageRepositoryProvider{
+    QStringLiteral("shortageRepositoryProvider"),
+    [](Ref& ref) { return std::make_shared<ShortageRepository>(ref.watch(databaseProvider)); }};
+
 const StreamProvider<QList<ShortageRow>> shortagesProvider{
-    QStringLiteral("shortagesProvider"), [](Ref& ref, Emitter<QList<ShortageRow>> out) {
-        auto database = ref.watch(databaseProvider);
+    QStringLiteral("shortagesProvider"),
+    [](Ref& ref, Emitter<QList<ShortageRow>> out) {
+        auto repository = ref.watch(shortageRepositoryProvider);
         const auto warehouseValue = ref.watch(activeWarehouseIdProvider);
         if (stayLoadingUntilFirst(warehouseValue))
             return;
@@ -17,10 +22,10 @@ const StreamProvider<QList<ShortageRow>> shortagesProvider{
             out(QList<ShortageRow>{});
             return;
         }
-        auto watch = fromWatchedQuery([database, id = *warehouseId](Ref&) {
-            return ShortageRepository(database).watchShortages(id);
-        });
+        auto watch = fromWatchedQuery(
+            [repository, id = *warehouseId](Ref&) { return repository->watchShortages(id); });
         watch(ref, out);
-    }};
+    },
+    Lifetime::AutoDispose};
 
 }  // namespace velora

@@ -1,55 +1,31 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
-#include "domain/catalogue/dosage_form.h"
-#include "domain/inventory/shortage_level.h"
+#include "domain/inventory/shortage_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 
 namespace velora {
 
-// An active product below its reorder point in one warehouse.
-struct ShortageRow {
-    QString productId;
-    QString displayName;  // `name` when it has text, else `name_ar`, else empty
-    std::int64_t onHandUnits = 0;
-    // The product's reorder point, or the pharmacy's floor when it has none.
-    std::int64_t reorderPointUnits = 0;
-    DosageForm dosageForm = DosageForm::tablet;
-    // The unit cost and supplier of the product's latest posted purchase, in
-    // any warehouse; 0 and none when it was never bought.
-    std::int64_t lastCostIqd = 0;
-    std::optional<QString> supplierId = std::nullopt;
-    std::optional<QString> supplierName = std::nullopt;
-
-    ShortageLevel level() const { return shortage_level::of(onHandUnits, reorderPointUnits); }
-
-    // What to order: three times the reorder point less what is on hand, at
-    // least one piece.
-    std::int64_t suggestedOrderUnits() const {
-        const std::int64_t want = 3 * reorderPointUnits - onHandUnits;
-        return want < 1 ? 1 : want;
-    }
-    friend bool operator==(const ShortageRow&, const ShortageRow&) = default;
-};
-
-// The products that run short in a warehouse. Pieces on hand count the
-// batches not in quarantine: each batch's newest snapshot in the warehouse
-// plus its movements there since.
+// The products that run short in one warehouse: active products whose stock
+// there (each batch's newest snapshot plus its movements since, batches in
+// quarantine left out, a product without a batch at 0) lies below their
+// reorder point, or below the pharmacy's floor for those without one; with
+// the cost and supplier of each one's latest posted purchase. One statement
+// serves both forms; the floor is read inside it, so the live form follows
+// the pharmacy's setting too. It writes nothing.
 class ShortageRepository {
 public:
     explicit ShortageRepository(std::shared_ptr<db::ConnectionPool> database)
         : m_database(std::move(database)) {}
 
-    // Fewest pieces first, then by name; one read.
+    // Fewest pieces first, then by stored name (binary order); one read.
     QCoro::Task<QList<ShortageRow>> shortages(QString warehouseId) const;
-    // The same list, read again after every commit that changes it.
+    // The same list, read again after every commit to a table it reads.
     std::shared_ptr<db::WatchedQuery<QList<ShortageRow>>> watchShortages(
         const QString& warehouseId) const;
 

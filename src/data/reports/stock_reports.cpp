@@ -266,7 +266,7 @@ QCoro::Task<ReportDoc> ReportExportRepository::shortagesDoc(
         if (level == ShortageLevel::out)
             ++out;
         const bool knownCost = r.lastCostIqd > 0;
-        const std::int64_t estimate = r.lastCostIqd * r.suggestedOrderUnits();
+        const std::int64_t estimate = r.lastCostIqd * r.suggestedQty;
         if (knownCost)
             orderCost += estimate;
         if (r.supplierName)
@@ -275,9 +275,9 @@ QCoro::Task<ReportDoc> ReportExportRepository::shortagesDoc(
         if (full)
             cells.append(textCell(stockReportForm(forms, r.dosageForm)));
         cells.append(textCell(shortage_level::label(level)));
-        cells.append(numberCell(r.onHandUnits));
-        cells.append(numberCell(r.reorderPointUnits));
-        cells.append(numberCell(r.suggestedOrderUnits()));
+        cells.append(numberCell(r.onHand));
+        cells.append(numberCell(r.effectiveReorderPoint));
+        cells.append(numberCell(r.suggestedQty));
         if (full) {
             cells.append(knownCost ? numberCell(r.lastCostIqd) : dashCell());
             cells.append(knownCost ? numberCell(estimate) : dashCell());
@@ -317,7 +317,7 @@ QCoro::Task<ReportDoc> ReportExportRepository::expiryDoc(
         database->read([warehouseId](db::Connection& c) { return warehouseName(c, warehouseId); });
     const QString warehouseLabel = co_await std::move(warehouse);
 
-    const std::int64_t horizon = batches.isEmpty() ? 90 : batches.first().horizonDays;
+    const std::int64_t horizon = batches.isEmpty() ? 90 : batches.first().horizon;
     const bool full = doc.detail == ReportDetail::full;
     doc.note = QStringLiteral("المخزن: ") + warehouseLabel +
                QStringLiteral(" · التشغيلات المنتهية أو التي تنتهي خلال ") +
@@ -343,7 +343,7 @@ QCoro::Task<ReportDoc> ReportExportRepository::expiryDoc(
     std::int64_t listed = 0;
     for (const ExpiringBatch& b : batches) {
         const ExpiryBand band = b.band();
-        const std::int64_t value = b.onHandUnits * b.unitCostIqd;
+        const std::int64_t value = b.onHand * b.unitCostIqd;
         if (band == ExpiryBand::ok)
             continue;
         listed += value;
@@ -356,7 +356,7 @@ QCoro::Task<ReportDoc> ReportExportRepository::expiryDoc(
         } else {
             ++watch;
         }
-        QList<ReportCell> cells{textCell(b.displayName)};
+        QList<ReportCell> cells{textCell(b.productName)};
         if (full)
             cells.append(textCell(stockReportForm(forms, b.dosageForm)));
         cells.append(textCell(b.batchNumber.isEmpty() ? QStringLiteral("—")
@@ -364,7 +364,7 @@ QCoro::Task<ReportDoc> ReportExportRepository::expiryDoc(
         cells.append(textCell(stockReportDate(b.expiryDate)));
         cells.append(numberCell(b.daysLeft));
         cells.append(textCell(expiry_band::label(band, horizon)));
-        cells.append(numberCell(b.onHandUnits));
+        cells.append(numberCell(b.onHand));
         if (full)
             cells.append(numberCell(b.unitCostIqd));
         cells.append(numberCell(value));

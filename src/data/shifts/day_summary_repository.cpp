@@ -109,7 +109,7 @@ QList<DayFigures> daySummaryTrend(db::Connection& c, const QString& from, const 
 }
 
 QString daySummaryExpiryCaption(const ExpiringBatch& b) {
-    return b.batchNumber + QStringLiteral(" · ") + QString::number(b.onHandUnits) +
+    return b.batchNumber + QStringLiteral(" · ") + QString::number(b.onHand) +
            QStringLiteral(" وحدة · ") +
            QStringLiteral("%1").arg(b.expiryDate.month(), 2, 10, QLatin1Char('0')) +
            QStringLiteral("/") + QString::number(b.expiryDate.year());
@@ -173,17 +173,17 @@ QCoro::Task<std::optional<DaySummary>> DaySummaryRepository::load(
         const ShortageRepository shortages(m_database);
         auto shortTask = shortages.shortages(*warehouseId);
         for (const ShortageRow& r : co_await std::move(shortTask)) {
-            summary.shortages.append(
-                DaySummaryLine{r.displayName, r.onHandUnits,
-                               QStringLiteral("حد الطلب ") + QString::number(r.reorderPointUnits)});
+            summary.shortages.append(DaySummaryLine{
+                r.displayName, r.onHand,
+                QStringLiteral("حد الطلب ") + QString::number(r.effectiveReorderPoint)});
         }
 
         const ExpiryRepository expiry(m_database, *m_clock);
         auto expiryTask = expiry.batches(*warehouseId);
         for (const ExpiringBatch& b : co_await std::move(expiryTask)) {
-            if (b.daysLeft >= 0 && b.daysLeft <= 30 && b.onHandUnits >= 1)
+            if (b.band() == ExpiryBand::soon)
                 summary.expiringSoon.append(
-                    DaySummaryLine{b.displayName, b.daysLeft, daySummaryExpiryCaption(b)});
+                    DaySummaryLine{b.productName, b.daysLeft, daySummaryExpiryCaption(b)});
         }
         std::stable_sort(
             summary.expiringSoon.begin(), summary.expiringSoon.end(),

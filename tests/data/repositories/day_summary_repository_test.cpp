@@ -209,7 +209,9 @@ TEST_F(DaySummaryRepositoryTest, StockAlertsOfTheWarehouse) {
     EXPECT_EQ(s->shortages, (QList<DaySummaryLine>{{"كافي", 0, "حد الطلب 2"},
                                                    {"بنادول", 2, "حد الطلب 5"},
                                                    {"أسبرين", 12, "حد الطلب 20"}}));
+    // The expiry list keeps a quarantined batch: its pieces still expire.
     EXPECT_EQ(s->expiringSoon, (QList<DaySummaryLine>{{"أسبرين", 0, "L1 · 4 وحدة · 03/2026"},
+                                                      {"كافي", 2, "L6 · 9 وحدة · 03/2026"},
                                                       {"بنادول", 30, "L4 · 2 وحدة · 04/2026"}}));
 }
 

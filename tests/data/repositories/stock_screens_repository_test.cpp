@@ -1,14 +1,10 @@
-// The thirty-day movement of the materials page, the product ledger of the
-// product sheet and the stock screens' scan hand-over.
+// The thirty-day movement of the materials page and the product ledger of the
+// product sheet.
 #include "catalogue_fixture.h"
 
-#include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "data/catalogue/materials_repository.h"
-#include "data/inventory/inventory_scan_providers.h"
-#include "data/inventory/movement_repository.h"
-#include "data/session/repository_providers.h"
+#include "data/inventory/product_ledger_repository.h"
 
 namespace velora::testing {
 namespace {
@@ -78,7 +74,7 @@ TEST_F(StockScreensTest, LedgerKeepsLegsInRowsAndBalancesButNotInTotals) {
          move("m3", "w1", "b1", -4, "2026-03-03T08:00:00.000Z", "", "", "i1"),
          move("m4", "w1", "b1", -21, "2026-03-04T08:00:00.000Z", "adjustment_out", leg),
          move("m5", "w1", "b1", 63, "2026-03-04T08:00:00.000Z", "adjustment_in", leg)});
-    MovementRepository repository(m_pool);
+    ProductLedgerRepository repository(m_pool);
     const ProductLedger ledger = latest(repository.watchLedger(QStringLiteral("p1")));
     ASSERT_EQ(ledger.rows.size(), 5);
     EXPECT_EQ(ledger.totalRows, 5);
@@ -113,69 +109,13 @@ TEST_F(StockScreensTest, LedgerListsTheLatestThreeHundredButCountsAll) {
                                 .toStdString()));
     }
     sql(rows);
-    MovementRepository repository(m_pool);
+    ProductLedgerRepository repository(m_pool);
     const ProductLedger ledger = latest(repository.watchLedger(QStringLiteral("p1")));
     EXPECT_EQ(ledger.rows.size(), ProductLedger::kRowLimit);
     EXPECT_EQ(ledger.totalRows, 400);
     EXPECT_EQ(ledger.totalIn, 400);
     EXPECT_EQ(ledger.rows.first().balanceAfter, 400);
     EXPECT_EQ(ledger.rows.last().balanceAfter, 101);
-}
-
-class InventoryScanTest : public StockScreensTest {
-protected:
-    void SetUp() override {
-        StockScreensTest::SetUp();
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWithValue(m_pool), clockProvider.overrideWithValue(&m_clock)});
-    }
-    void TearDown() override {
-        m_container.reset();
-        StockScreensTest::TearDown();
-    }
-    std::optional<InventoryScanEvent> scan(const QString& code, bool handed = true) {
-        auto task = handInventoryScan(*m_container, code);
-        EXPECT_EQ(await(std::move(task)), handed);
-        return m_container->read(inventoryScanProvider).state();
-    }
-    std::unique_ptr<ProviderContainer> m_container;
-};
-
-TEST_F(InventoryScanTest, ReadsCodesAndNumbersEveryHandOver) {
-    sql({product("p1", "Augmentin"), product("p2", "Panadol"), barcode("k1", "p1", "0012345678905"),
-         barcode("k2", "p2", "12345678905"), barcode("k3", "p2", "ABC-1")});
-    struct Case {
-        QString code;
-        QString searchText;
-        std::optional<QString> batch;
-        std::optional<QStringList> ids;
-    };
-    const QList<Case> cases = {
-        // All digits: without leading zeros; every GTIN form is looked up.
-        {"0012345678905", "12345678905", std::nullopt, QStringList{"p1", "p2"}},
-        // A GS1 string with a GTIN: the GTIN without zeros, and its batch.
-        {"]d2010001234567890510LOT9", "12345678905", QString("LOT9"), QStringList{"p1", "p2"}},
-        // A batch number only: searched as the batch, nobody looked up.
-        {"1726020010LOT77", "LOT77", QString("LOT77"), std::nullopt},
-        // Any other code as it is.
-        {"ABC-1", "ABC-1", std::nullopt, QStringList{"p2"}},
-        {"NOPE", "NOPE", std::nullopt, QStringList{}},
-    };
-    std::int64_t sequence = 0;
-    for (const Case& c : cases) {
-        const auto event = scan(c.code);
-        ASSERT_TRUE(event) << c.code.toStdString();
-        EXPECT_EQ(event->searchText, c.searchText) << c.code.toStdString();
-        EXPECT_EQ(event->batchNumber, c.batch) << c.code.toStdString();
-        auto ids = event->productIds;
-        if (ids)
-            ids->sort();
-        EXPECT_EQ(ids, c.ids) << c.code.toStdString();
-        EXPECT_EQ(event->sequence, ++sequence);
-    }
-    // The same code twice is two events.
-    EXPECT_EQ(scan("ABC-1")->sequence, sequence + 1);
-    EXPECT_EQ(scan("ABC-1")->sequence, sequence + 2);
 }
 
 }  // namespace

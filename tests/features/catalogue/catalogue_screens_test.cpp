@@ -49,7 +49,7 @@ protected:
         return n;
     }
     void scan(QStringList ids, QString text = QStringLiteral("6291100012345")) {
-        m_container->read(inventoryScanProvider).publish(text, std::nullopt, ids);
+        m_container->read(inventoryScanProvider).set(text, std::nullopt, ids);
         drain();
     }
 };

@@ -128,12 +128,21 @@ CatalogueList pickerCatalogue() {
                              buyPickerProduct("e", "Zinnat")});
 }
 
+ShortageRow pickerShortage(const char* id, const char* name, std::int64_t onHand) {
+    ShortageRow row;
+    row.productId = QString::fromLatin1(id);
+    row.displayName = QString::fromLatin1(name);
+    row.onHand = onHand;
+    row.effectiveReorderPoint = 10;
+    row.suggestedQty = ShortageRow::suggestedQtyFor(10, onHand);
+    return row;
+}
+
 QList<ShortageRow> pickerShortages() {
     // Zinnat is out, Augmentin low, Amaryl above its reorder point (a
     // reorder point of the floor counted otherwise).
-    return {ShortageRow{QStringLiteral("e"), QStringLiteral("Zinnat"), 0, 10},
-            ShortageRow{QStringLiteral("d"), QStringLiteral("Augmentin"), 4, 10},
-            ShortageRow{QStringLiteral("c"), QStringLiteral("Amaryl"), 12, 10}};
+    return {pickerShortage("e", "Zinnat", 0), pickerShortage("d", "Augmentin", 4),
+            pickerShortage("c", "Amaryl", 12)};
 }
 
 QStringList pickerIdsOf(const QList<PickerItem>& items) {
@@ -178,8 +187,6 @@ TEST(BuyShortageFirstTest, AShortageCarriesItsLevelAndSuggestion) {
     EXPECT_EQ(items[2].suggestedQty, 30);
     EXPECT_EQ(items[3].suggestedQty, std::nullopt);
     EXPECT_EQ(items[3].costIqd, std::nullopt);
-    // At least one is suggested, however much is on hand.
-    EXPECT_EQ((ShortageRow{{}, {}, 40, 10}.suggestedOrderUnits()), 1);
 }
 
 TEST(BuyAddBarViewTest, TheDropdownListsShortagesOrResults) {

@@ -119,21 +119,93 @@ TEST_F(ScanRouterTest, PiecesPerScanReachTheBill) {
     EXPECT_EQ(line.qty * line.unitFactor(), 6);
 }
 
-// An all-digit code with leading zeros searches without them, and the ids
-// come from every spelling of the code as scanned.
-TEST_F(ScanRouterTest, StockScreensSearchTheCodeWithoutLeadingZeros) {
+// What a stock screen receives: the query, the batch code and the products
+// of each code, one event per scan.
+TEST_F(ScanRouterTest, StockScreensReceiveEachScanAsAnEvent) {
+    sql({ScanFixture::barcode("00000123", "p3"), ScanFixture::barcode("AB-12", "p4"),
+         ScanFixture::barcode("614141123452", "p2"), ScanFixture::barcode("0614141123452", "p1")});
     show(D::stocktake);
+    struct Case {
+        const char* code;
+        const char* query;
+        std::optional<QString> batchCode;
+        std::optional<QStringList> productIds;
+    };
+    const std::vector<Case> cases = {
+        // Digits only: searched without leading zeros, every GTIN form looked up.
+        {"000123", "123", std::nullopt, QStringList{"p3"}},
+        {"0000", "0000", std::nullopt, QStringList{}},
+        {"AB-12", "AB-12", std::nullopt, QStringList{"p4"}},
+        // GS1 with a GTIN: the GTIN without zeros, its batch, its products.
+        {"0100614141123452"
+         "10L7",
+         "614141123452", QString("L7"), QStringList{"p1", "p2"}},
+        // GS1 with a batch and an expiry only: the batch twice, nothing looked up.
+        {"1726020010LOT77", "LOT77", QString("LOT77"), std::nullopt},
+        {"NOPE-77", "NOPE-77", std::nullopt, QStringList{}},
+    };
     auto& events = m_container->read(inventoryScanProvider);
-    EXPECT_EQ(scan("0012345678905"), ScanOutcome{ScanSentToScreen{"0012345678905"}});
-    ASSERT_TRUE(events.state());
-    EXPECT_EQ(events.state()->searchText, QStringLiteral("12345678905"));
-    EXPECT_EQ(events.state()->productIds, QStringList{"p1"});
-    // A stock dialog holds the scans on any destination.
-    show(D::sell);
-    m_container->read(inventoryScanHoldsProvider).take();
+    std::int64_t seq = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(scan(c.code), ScanOutcome{ScanSentToScreen{c.code}});
+        ASSERT_TRUE(events.state());
+        EXPECT_EQ(events.state()->query, QString::fromUtf8(c.query));
+        EXPECT_EQ(events.state()->batchCode, c.batchCode);
+        EXPECT_EQ(events.state()->productIds, c.productIds);
+        EXPECT_EQ(events.state()->seq, ++seq);
+    }
+    // A GS1 string with only an expiry carries nothing to search by.
+    const ScanOutcome unmatched =
+        ScanDetailsUnmatched{"1727053111260101", std::nullopt, QDate(2027, 5, 31)};
+    EXPECT_EQ(scan("1727053111260101"), unmatched);
+    EXPECT_EQ(events.state()->seq, seq);
+    // The same code twice is two events, and a screen hears both.
+    int heard = 0;
+    auto subscription = m_container->listen(inventoryScanProvider, [&heard](auto&) { ++heard; });
+    scan("AB-12");
+    scan("AB-12");
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(events.state()->seq, seq + 2);
+    EXPECT_EQ(m_sounds->played.back(), SystemSoundKind::click);
+    EXPECT_TRUE(cart().state().lines.isEmpty());
+}
+
+TEST_F(ScanRouterTest, AReceiptNumberOnAStockScreenOpensTheReceipt) {
+    show(D::expiry);
+    EXPECT_EQ(scan("INV-T1-000123"), ScanOutcome{ScanOpenedReceipt{"INV-T1-000123"}});
+    EXPECT_EQ(showing(), D::receipts);
+    EXPECT_FALSE(m_container->read(inventoryScanProvider).state());
+}
+
+// A dialog that holds the scans takes them on any screen; once released the
+// same code goes to the bill again.
+TEST_F(ScanRouterTest, AHoldSendsScansToTheChannelUntilReleased) {
+    open();
+    show(D::receipts);
+    auto& holds = m_container->read(inventoryScanHoldsProvider);
+    holds.hold();
     EXPECT_EQ(scan("6291041500213"), ScanOutcome{ScanSentToScreen{"6291041500213"}});
-    m_container->read(inventoryScanHoldsProvider).release();
-    EXPECT_EQ(events.state()->sequence, 2);
+    EXPECT_EQ(m_container->read(inventoryScanProvider).state()->productIds, QStringList{"p1"});
+    EXPECT_EQ(showing(), D::receipts);
+    EXPECT_TRUE(cart().state().lines.isEmpty());
+    // A receipt number still opens its receipt.
+    EXPECT_EQ(scan("INV-T1-000123"), ScanOutcome{ScanOpenedReceipt{"INV-T1-000123"}});
+    holds.release();
+    EXPECT_EQ(scan("6291041500213"), ScanOutcome{ScanAdded{"6291041500213"}});
+    EXPECT_EQ(showing(), D::sell);
+    EXPECT_EQ(cart().state().lines.size(), 1u);
+}
+
+// The launcher leaves the destination as it was: a scan there still goes to
+// the stock screen last chosen, which nobody is listening on.
+TEST_F(ScanRouterTest, OnTheLauncherAfterAStockScreenScansStillGoToTheChannel) {
+    open();
+    show(D::movement);
+    m_container->read(atHomeProvider).enterLauncher();
+    EXPECT_EQ(scan("6291041500213"), ScanOutcome{ScanSentToScreen{"6291041500213"}});
+    EXPECT_EQ(m_sounds->played, std::vector<SystemSoundKind>{SystemSoundKind::click});
+    EXPECT_TRUE(cart().state().lines.isEmpty());
 }
 
 TEST_F(ScanRouterTest, AnUnknownCodeOnTheBuyScreenWaitsAndLinks) {

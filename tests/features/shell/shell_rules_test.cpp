@@ -243,17 +243,17 @@ TEST(ScanRouter, StockScreensTakeTheScanAsTheirSearch) {
     };
     for (const auto& c : cases) {
         container.read(activeDestinationProvider).select(c.showing);
-        const auto before = events.state() ? events.state()->sequence : 0;
+        const auto before = events.state() ? events.state()->seq : 0;
         const ScanOutcome outcome = velora::testing::await(router.handle(c.code));
         EXPECT_EQ(std::holds_alternative<ScanSentToScreen>(outcome), c.sent) << c.code;
         EXPECT_EQ(std::holds_alternative<ScanDetailsUnmatched>(outcome), !c.sent) << c.code;
-        const auto after = events.state() ? events.state()->sequence : 0;
+        const auto after = events.state() ? events.state()->seq : 0;
         if (!c.search) {
             EXPECT_EQ(after, before) << c.code;
             continue;
         }
         ASSERT_EQ(after, before + 1) << c.code;
-        EXPECT_EQ(events.state()->searchText, QString::fromUtf8(c.search)) << c.code;
+        EXPECT_EQ(events.state()->query, QString::fromUtf8(c.search)) << c.code;
     }
     EXPECT_EQ(events.state()->productIds, std::nullopt);  // a batch number only: no lookup
     container.read(activeDestinationProvider).select(D::materials);

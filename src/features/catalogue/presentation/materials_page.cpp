@@ -321,8 +321,8 @@ MaterialsPage::MaterialsPage(ProviderContainer& container, QWidget* parent)
             rebuildChrome();
         }
     });
-    container.listen(inventoryScanProvider, this, [this](InventoryScanHolder& holder) {
-        if (const auto& event = holder.state())
+    container.listen(inventoryScanProvider, this, [this](InventoryScan& scans) {
+        if (const auto& event = scans.state())
             onScan(*event);
     });
     m_model->setRecent(container.read(recentMovementProvider).valueOr({}));
@@ -665,14 +665,14 @@ void MaterialsPage::onScan(const InventoryScanEvent& event) {
     const QStringList ids = event.productIds.value_or(QStringList{});
     m_query.status.reset();
     m_query.form.reset();
-    m_scanQuery = event.searchText;
+    m_scanQuery = event.query;
     m_query.scanFilter = QSet<QString>(ids.begin(), ids.end());
-    m_query.search = event.searchText;
+    m_query.search = event.query;
     rebuildChrome();
     if (m_searchEdit) {
         const QSignalBlocker block(m_searchEdit);
-        m_searchEdit->setText(event.searchText);
-        followDirection(m_searchEdit, event.searchText);
+        m_searchEdit->setText(event.query);
+        followDirection(m_searchEdit, event.query);
     }
     refreshRows();
     if (ids.size() != 1 || m_opening)

@@ -82,11 +82,11 @@ QList<PickerItem> pickerItems(const CatalogueList& catalogue, const QList<Shorta
         item.onHand = product.qtyOnHand;
         item.level = product.stockLevel;
         if (const ShortageRow* row = index.value(product.id)) {
-            item.onHand = row->onHandUnits;
-            item.level = row->onHandUnits <= 0                       ? StockLevel::out
-                         : row->reorderPointUnits < row->onHandUnits ? StockLevel::high
-                                                                     : StockLevel::low;
-            item.suggestedQty = row->suggestedOrderUnits();
+            item.onHand = row->onHand;
+            item.level = row->onHand <= 0                           ? StockLevel::out
+                         : row->effectiveReorderPoint < row->onHand ? StockLevel::high
+                                                                    : StockLevel::low;
+            item.suggestedQty = row->suggestedQty;
         }
         const PackConfig pack = product.pack();
         if (pack.isSplit())

@@ -177,7 +177,7 @@ QCoro::Task<ScanOutcome> ScanRouter::resolve(QString code, QString bill) {
     const std::optional<Gs1Scan> gs1 = parseGs1(code);
     if (takesScansAsSearch(destination()) ||
         container->read(inventoryScanHoldsProvider).state() > 0) {
-        auto handing = toStockScreen(code, gs1);
+        auto handing = sendToScreen(code, gs1);
         co_return co_await std::move(handing);
     }
     if (gs1 && !gs1->gtin && (gs1->batch || gs1->expiry))
@@ -271,27 +271,32 @@ QCoro::Task<ScanOutcome> ScanRouter::resolve(QString code, QString bill) {
     co_return ScanAmbiguous{code, names};
 }
 
-QCoro::Task<ScanOutcome> ScanRouter::toStockScreen(QString code, std::optional<Gs1Scan> gs1) {
+// Four cases: a plain code (searched without leading zeros when all digits,
+// looked up as scanned); a GS1 string with a GTIN (searched and looked up by
+// the GTIN, its batch carried along); one with only a batch (searched by the
+// batch, nothing looked up); one with neither, which publishes nothing.
+QCoro::Task<ScanOutcome> ScanRouter::sendToScreen(QString code, std::optional<Gs1Scan> gs1) {
     QPointer<ScanRouter> self(this);
     ProviderContainer* container = m_container;
-    QString search = code;
-    std::optional<QString> batch;
+    QString query = code;
+    std::optional<QString> batchCode;
     std::optional<QString> lookup = code;
     if (!gs1) {
         if (scanRouterAllDigits(code))
-            search = normaliseGtin(code);
+            query = normaliseGtin(code);
     } else if (!gs1->gtin) {
         if (!gs1->batch || gs1->batch->isEmpty()) {
             scanRouterLog().info(QStringLiteral("Square ") + code +
                                  QStringLiteral(" carries nothing to search a stock screen by"));
             co_return ScanDetailsUnmatched{code, std::nullopt, gs1->expiry};
         }
-        search = *gs1->batch;
+        query = *gs1->batch;
+        batchCode = gs1->batch;
         lookup.reset();
     } else {
-        search = normaliseGtin(*gs1->gtin);
+        query = normaliseGtin(*gs1->gtin);
         lookup = *gs1->gtin;
-        batch = gs1->batch;
+        batchCode = gs1->batch;
     }
     std::optional<QStringList> ids;
     if (lookup) {
@@ -305,9 +310,9 @@ QCoro::Task<ScanOutcome> ScanRouter::toStockScreen(QString code, std::optional<G
             found.append(match.productId);
         ids = found;
     }
-    container->read(inventoryScanProvider).publish(search, batch, ids);
+    container->read(inventoryScanProvider).set(query, batchCode, ids);
     scanRouterLog().info(QStringLiteral("Scanned ") + code +
-                         QStringLiteral(" → stock screen search «") + search + QStringLiteral("»"));
+                         QStringLiteral(" → stock screen search «") + query + QStringLiteral("»"));
     co_return ScanSentToScreen{code};
 }
 

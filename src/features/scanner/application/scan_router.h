@@ -79,7 +79,9 @@ public:
 
 private:
     QCoro::Task<ScanOutcome> resolve(QString code, QString bill);
-    QCoro::Task<ScanOutcome> toStockScreen(QString code, std::optional<Gs1Scan> gs1);
+    // Publishes the scan on the stock-screen channel (InventoryScan) as its
+    // query, batch code and product ids.
+    QCoro::Task<ScanOutcome> sendToScreen(QString code, std::optional<Gs1Scan> gs1);
     ScanOutcome applyCarton(const QString& code, const Gs1Scan& gs1, bool buy);
     QCoro::Task<CatalogueList> loadedCatalogue();
     QCoro::Task<std::optional<CatalogueItem>> catalogueRow(QString productId);
@@ -102,7 +104,8 @@ private:
     friend struct ScanRouterTurn;
 };
 
-// The destinations whose screens take a scan as a search.
+// The eight stock screens: while one is in front, scans go to the
+// stock-screen channel instead of a bill.
 bool takesScansAsSearch(Destination destination);
 
 extern const StateHolderProvider<ScanRouter> scanRouterProvider;
