@@ -4,7 +4,7 @@
 
 #include "core/utils/clock.h"
 #include "data/catalogue/materials_repository.h"
-#include "data/inventory/product_ledger_repository.h"
+#include "data/inventory/movement_repository.h"
 
 namespace velora::testing {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(StockScreensTest, LedgerKeepsLegsInRowsAndBalancesButNotInTotals) {
          move("m3", "w1", "b1", -4, "2026-03-03T08:00:00.000Z", "", "", "i1"),
          move("m4", "w1", "b1", -21, "2026-03-04T08:00:00.000Z", "adjustment_out", leg),
          move("m5", "w1", "b1", 63, "2026-03-04T08:00:00.000Z", "adjustment_in", leg)});
-    ProductLedgerRepository repository(m_pool);
+    MovementRepository repository(m_pool);
     const ProductLedger ledger = latest(repository.watchLedger(QStringLiteral("p1")));
     ASSERT_EQ(ledger.rows.size(), 5);
     EXPECT_EQ(ledger.totalRows, 5);
@@ -109,7 +109,7 @@ TEST_F(StockScreensTest, LedgerListsTheLatestThreeHundredButCountsAll) {
                                 .toStdString()));
     }
     sql(rows);
-    ProductLedgerRepository repository(m_pool);
+    MovementRepository repository(m_pool);
     const ProductLedger ledger = latest(repository.watchLedger(QStringLiteral("p1")));
     EXPECT_EQ(ledger.rows.size(), ProductLedger::kRowLimit);
     EXPECT_EQ(ledger.totalRows, 400);
