@@ -7,6 +7,7 @@
 #include "core/utils/ready_task.h"
 #include "data/catalogue/catalogue_repository.h"
 #include "data/gate/guarded_write.h"
+#include "data/inventory/inventory_writes_p.h"
 #include "data/inventory/stock_dates.h"
 #include "data/inventory/stock_movement_writer.h"
 #include "data/inventory/stock_on_hand.h"
@@ -108,42 +109,6 @@ const std::string& transferAvailableSql() {
                                    CatalogueRepository::aliasSearchSql(4).toStdString() +
                                    kTransferAvailableTail;
     return sql;
-}
-
-// The text as it goes between "%" and "%": its own "%", "_" and "\" match
-// themselves (LIKE … ESCAPE '\').
-QString transferLikeText(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(ch);
-    }
-    return escaped;
-}
-
-// The refusals of the gate, in the texts the posting areas use.
-gate::Refuse transferRefusals() {
-    return [](gate::Refusal refusal, Permission permission, const QString& businessDate) {
-        switch (refusal) {
-            case gate::Refusal::notPermitted:
-                throw TransferFailure(
-                    SaleFailure::notPermitted(permissions::label(permission)).message());
-            case gate::Refusal::noOpenShift:
-                throw TransferFailure(SaleFailure::noOpenShift().message());
-            case gate::Refusal::dayClosed:
-                throw TransferFailure(SaleFailure::dayClosed(businessDate).message());
-        }
-    };
-}
-
-// A stamp the context does not carry is stored as NULL, so that a required
-// column refuses it rather than keep an empty text.
-std::optional<QString> transferStamp(const QString& value) {
-    if (value.isNull())
-        return std::nullopt;
-    return value;
 }
 
 // The columns every line query shares: the product, its pack, the batch.
@@ -264,10 +229,11 @@ QCoro::Task<QString> TransferRepository::send(PostingContext context, QString fr
         const QString docNo =
             db::DocNumbering(context.terminalCode, *clock).next(c, db::DocSeries::transfer);
         const StockMovementWriter writer(context, at);
-        c.exec(kTransferInsertHeaderSql,
-               {id, transferStamp(context.pharmacyId), docNo, fromWarehouseId, toWarehouseId,
-                writer.instant(), transferStamp(context.businessDate),
-                transferStamp(context.actorId), storedNote});
+        c.exec(
+            kTransferInsertHeaderSql,
+            {id, inventory_writes::stampOrNull(context.pharmacyId), docNo, fromWarehouseId,
+             toWarehouseId, writer.instant(), inventory_writes::stampOrNull(context.businessDate),
+             inventory_writes::stampOrNull(context.actorId), storedNote});
         const QString legNote = QStringLiteral("نقل ") + docNo;
         for (const TransferLine& line : lines) {
             StockMovement m;
@@ -287,7 +253,8 @@ QCoro::Task<QString> TransferRepository::send(PostingContext context, QString fr
         }
         return id;
     };
-    auto guard = gate::WriteGuard::posting(context, Permission::transferStock, transferRefusals());
+    auto guard = gate::WriteGuard::posting(context, Permission::transferStock,
+                                           inventory_writes::postingRefusals<TransferFailure>());
     return gate::guardedWrite(*m_database, std::move(guard), std::move(body));
 }
 
@@ -339,14 +306,16 @@ QCoro::Task<> TransferRepository::receive(PostingContext context, QString transf
         }
         c.exec(kTransferMarkReceivedSql, {transferId});
     };
-    auto guard = gate::WriteGuard::posting(context, Permission::transferStock, transferRefusals());
+    auto guard = gate::WriteGuard::posting(context, Permission::transferStock,
+                                           inventory_writes::postingRefusals<TransferFailure>());
     return gate::guardedWrite(*m_database, std::move(guard), std::move(body));
 }
 
 QCoro::Task<QList<TransferLine>> TransferRepository::available(QString query,
                                                                QString warehouseId) const {
     const QString text = query.trimmed();
-    db::SqlArgs args{warehouseId, transferLikeText(text), kTransferCandidateLimit, aliasKey(text)};
+    db::SqlArgs args{warehouseId, inventory_writes::likeText(text), kTransferCandidateLimit,
+                     aliasKey(text)};
     return m_database->read([args = std::move(args)](db::Connection& c) {
         QList<TransferLine> out;
         for (TransferLine& line : c.queryAll(transferAvailableSql(), args, &transferCandidateOf))

@@ -7,6 +7,7 @@
 #include "core/utils/ready_task.h"
 #include "data/catalogue/catalogue_repository.h"
 #include "data/gate/guarded_write.h"
+#include "data/inventory/inventory_writes_p.h"
 #include "data/inventory/stock_dates.h"
 #include "data/inventory/stock_movement_writer.h"
 #include "data/inventory/stock_on_hand.h"
@@ -86,42 +87,6 @@ const std::string& wasteCandidatesSql() {
                                    CatalogueRepository::aliasSearchSql(4).toStdString() +
                                    kWasteCandidatesTail;
     return sql;
-}
-
-// The text as it goes between "%" and "%": its own "%", "_" and "\" match
-// themselves (LIKE … ESCAPE '\').
-QString wasteLikeText(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(ch);
-    }
-    return escaped;
-}
-
-// The refusals of the gate, in the texts the posting areas use.
-gate::Refuse wasteRefusals() {
-    return [](gate::Refusal refusal, Permission permission, const QString& businessDate) {
-        switch (refusal) {
-            case gate::Refusal::notPermitted:
-                throw WasteFailure(
-                    SaleFailure::notPermitted(permissions::label(permission)).message());
-            case gate::Refusal::noOpenShift:
-                throw WasteFailure(SaleFailure::noOpenShift().message());
-            case gate::Refusal::dayClosed:
-                throw WasteFailure(SaleFailure::dayClosed(businessDate).message());
-        }
-    };
-}
-
-// A stamp the context does not carry is stored as NULL, so that a required
-// column refuses it rather than keep an empty text.
-std::optional<QString> wasteStamp(const QString& value) {
-    if (value.isNull())
-        return std::nullopt;
-    return value;
 }
 
 struct WasteUnderReview {
@@ -250,13 +215,16 @@ QCoro::Task<QString> WasteRepository::report(QString batchId, PostingContext con
         const QString docNo =
             db::DocNumbering(context.terminalCode, *clock).next(c, db::DocSeries::waste);
         c.exec(kWasteInsertSql,
-               {id, wasteStamp(context.pharmacyId), context.warehouseId, batchId, batch->productId,
-                docNo, quantity, waste_reason::wire(reason), batch->unitCost, storedNote,
-                wasteStamp(context.actorId), now, wasteStamp(context.businessDate),
-                wasteStamp(context.shiftId), wasteStamp(context.terminalId)});
+               {id, inventory_writes::stampOrNull(context.pharmacyId), context.warehouseId, batchId,
+                batch->productId, docNo, quantity, waste_reason::wire(reason), batch->unitCost,
+                storedNote, inventory_writes::stampOrNull(context.actorId), now,
+                inventory_writes::stampOrNull(context.businessDate),
+                inventory_writes::stampOrNull(context.shiftId),
+                inventory_writes::stampOrNull(context.terminalId)});
         return id;
     };
-    auto guard = gate::WriteGuard::posting(context, Permission::reportWaste, wasteRefusals());
+    auto guard = gate::WriteGuard::posting(context, Permission::reportWaste,
+                                           inventory_writes::postingRefusals<WasteFailure>());
     return gate::guardedWrite(*m_database, std::move(guard), std::move(body));
 }
 
@@ -288,8 +256,8 @@ QCoro::Task<> WasteRepository::approve(PostingContext context, std::optional<QSt
     // and day; the person at the terminal stamps the movement.
     PostingContext reviewing = context;
     reviewing.actorId = approverId;
-    auto guard =
-        gate::WriteGuard::posting(std::move(reviewing), Permission::approveWaste, wasteRefusals());
+    auto guard = gate::WriteGuard::posting(std::move(reviewing), Permission::approveWaste,
+                                           inventory_writes::postingRefusals<WasteFailure>());
     return gate::guardedWrite(*m_database, std::move(guard), std::move(body));
 }
 
@@ -303,14 +271,16 @@ QCoro::Task<> WasteRepository::reject(QString reviewNote, QString recordId,
         wastePendingForReview(c, recordId, approverId);
         c.exec(kWasteReviewSql, {QStringLiteral("rejected"), approverId, now, note, recordId});
     };
-    auto guard = gate::WriteGuard::right(approverId, Permission::approveWaste, wasteRefusals());
+    auto guard = gate::WriteGuard::right(approverId, Permission::approveWaste,
+                                         inventory_writes::postingRefusals<WasteFailure>());
     return gate::guardedWrite(*m_database, std::move(guard), std::move(body));
 }
 
 QCoro::Task<QList<WasteCandidate>> WasteRepository::candidates(QString query,
                                                                QString warehouseId) const {
     const QString text = query.trimmed();
-    db::SqlArgs args{warehouseId, wasteLikeText(text), kWasteCandidateLimit, aliasKey(text)};
+    db::SqlArgs args{warehouseId, inventory_writes::likeText(text), kWasteCandidateLimit,
+                     aliasKey(text)};
     return m_database->read([args = std::move(args)](db::Connection& c) {
         QList<WasteCandidate> out;
         for (WasteCandidate& w : c.queryAll(wasteCandidatesSql(), args, &_readCandidate))
