@@ -109,6 +109,7 @@ TEST_F(DaySummaryScreenTest, WideLayoutPagesWithTheKeysAndTheBar) {
     QPointer<QWidget> screen = open(1280, 800);
     ASSERT_TRUE(part<QWidget>("daySummaryCard0"));
     EXPECT_EQ(shown(), 0);
+    EXPECT_FALSE(part<QWidget>("daySummarySwipeHint")) << "the wide layout pages sideways";
     EXPECT_FALSE(part<QWidget>("daySummaryPrev")->isVisible());
     EXPECT_TRUE(part<QWidget>("daySummaryNext")->isVisible());
     snapshot("day_summary_wide_0.png");
@@ -161,6 +162,8 @@ TEST_F(DaySummaryScreenTest, FramedAndNarrowPageVertically) {
 
     screen = open(600, 860);
     EXPECT_EQ(part<QWidget>("daySummaryPanel")->width(), 600);
+    ASSERT_TRUE(part<QWidget>("daySummarySwipeHint")) << "the narrow opening card says: swipe up";
+    EXPECT_TRUE(part<QWidget>("daySummarySwipeHint")->isVisible());
     snapshot("day_summary_narrow_0.png");
     QTest::mouseClick(part<QPushButton>("daySummarySegment7"), Qt::LeftButton);
     settle();

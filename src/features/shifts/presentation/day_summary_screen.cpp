@@ -5,6 +5,7 @@
 #include "domain/common/iqd.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/day_summary_view.h"
+#include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
@@ -574,6 +575,23 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
         lead->setObjectName(QStringLiteral("daySummaryLead%1").arg(index));
         line(lead);
     }
+    if (index == 0 && !wide) {
+        // The narrow layouts page upwards: the opening card says so.
+        lines->addSpacing(70);
+        auto* hint = new QWidget(w);
+        hint->setObjectName(QStringLiteral("daySummarySwipeHint"));
+        auto* hintCol = new QVBoxLayout(hint);
+        hintCol->setContentsMargins(0, 0, 0, 0);
+        hintCol->setSpacing(4);
+        hintCol->addWidget(new Ic(PosIcon::arrowUp, 22, T::withAlpha(T::white, 0xCC), hint), 0,
+                           Qt::AlignHCenter);
+        auto* words = daySummaryLabel(
+            QStringLiteral("اسحب للأعلى"),
+            AppText::sans(13).withWeight(700).withColor(T::withAlpha(T::white, 0xCC)), hint, false);
+        words->setAlignment(Qt::AlignCenter);
+        hintCol->addWidget(words);
+        line(hint, Qt::AlignHCenter);
+    }
     lines->addStretch(1);
 
     auto* visualWidget = new QWidget(w);
@@ -746,6 +764,11 @@ public:
         m_message = daySummaryLabel({}, AppText::sans(15).withColor(T::muted), m_panel);
         m_message->setObjectName(QStringLiteral("daySummaryMessage"));
         m_message->setAlignment(Qt::AlignCenter);
+        // While the summary loads: a small spinner in the middle.
+        m_spinner = new PosSpinner(T::brand, 2.6, 26, m_panel);
+        m_spinner->setObjectName(QStringLiteral("daySummarySpinner"));
+        m_spinner->resize(m_spinner->sizeHint());
+        m_spinner->hide();
         m_close = new QPushButton(m_panel);
         m_close->setObjectName(QStringLiteral("daySummaryClose"));
         m_close->setToolTip(QStringLiteral("إغلاق"));
@@ -952,6 +975,8 @@ private:
         }
         m_pager->setGeometry(m_panel->rect());
         m_message->setGeometry(m_panel->rect());
+        m_spinner->move(m_panel->rect().center() -
+                        QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
         if (changed)
             m_holder->setWide(layout == Layout::wide);
         placeChrome();
@@ -1052,9 +1077,10 @@ private:
         }
         if (cards)
             animateCards(v.index);
-        m_message->setVisible(!cards);
-        m_message->setText(v.stage == DaySummaryView::Stage::loading ? QStringLiteral("…")
-                                                                     : v.message);
+        const bool loading = v.stage == DaySummaryView::Stage::loading;
+        m_message->setVisible(!cards && !loading);
+        m_message->setText(v.message);
+        m_spinner->setVisible(loading);
         const bool dark = cards && v.cards.value(v.index).dark;
         for (int i = 0; i < m_segments.size(); ++i) {
             m_segments[i]->setVisible(cards);
@@ -1094,6 +1120,7 @@ private:
     QWidget* m_panel = nullptr;
     QWidget* m_pager = nullptr;
     QLabel* m_message = nullptr;
+    PosSpinner* m_spinner = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
