@@ -37,8 +37,12 @@ ExpiryReading readExpiry(const QString& typed) {
     }
     if (monthDigits.isEmpty())
         return {ExpiryVerdict::partial, std::nullopt};
-    // More digits than fit in an int are no month either.
-    const int m = monthDigits.size() <= 2 ? monthDigits.toInt() : 0;
+    // The month digits read as a number ("001" is 1); more than two
+    // significant digits are past 12 whatever they are.
+    QString significant = monthDigits;
+    while (significant.size() > 1 && significant.startsWith(QLatin1Char('0')))
+        significant.remove(0, 1);
+    const int m = significant.size() <= 2 ? significant.toInt() : 13;
     const bool valid = m >= 1 && m <= 12;
     if ((monthDigits.size() == 2 && !valid) ||
         (monthDigits == QLatin1String("0") && !yearDigits.isEmpty()))

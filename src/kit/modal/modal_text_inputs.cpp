@@ -157,6 +157,14 @@ bool ModalTextField::isWarning() const {
     return static_cast<FieldBox*>(m_box)->isWarning();
 }
 
+void ModalTextField::setChanged(bool changed) {
+    static_cast<FieldBox*>(m_box)->setChanged(changed);
+}
+
+bool ModalTextField::isChanged() const {
+    return static_cast<FieldBox*>(m_box)->isChanged();
+}
+
 bool ModalTextField::isHintShown() const {
     return m_hint && !m_hint->isHidden() && m_edit->text().isEmpty();
 }

@@ -60,6 +60,8 @@ TEST(PurchaseFieldText, ReadsTypedExpiries) {
         {"3/20261", ExpiryVerdict::partial, {}},
         {"123/", ExpiryVerdict::partial, {}},
         {"123/2026", ExpiryVerdict::bad, {}},
+        {"003/26", ExpiryVerdict::ok, QDate(2026, 3, 1)},  // the month read as a number
+        {"0123/26", ExpiryVerdict::bad, {}},
         {"0/", ExpiryVerdict::partial, {}},
         {"06/20", ExpiryVerdict::partial, {}},
         {"0627", ExpiryVerdict::ok, QDate(2027, 6, 1)},

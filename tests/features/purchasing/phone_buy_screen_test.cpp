@@ -26,6 +26,7 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "purchasing_ground.h"
 #include "support/rows.h"
@@ -37,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace velora {
 namespace {
@@ -193,6 +195,15 @@ TEST_F(PhoneBuyScreenTest, ADeliveryInTwoBatchesAndALinkedCodeIsPostedFromTheFin
     ASSERT_EQ(form().state().lines.size(), 1);
     EXPECT_EQ(screen->litProductId(), QStringLiteral("P1"));
     EXPECT_TRUE(edit("phoneBuySearch")->hasFocus());
+    // The highlight stays full for 560 ms, then fades evenly to none at 1400.
+    auto* fade = screen->findChild<QVariantAnimation*>(QStringLiteral("phoneBuyLitFade"));
+    ASSERT_TRUE(fade);
+    for (const auto& [ms, strength] :
+         {std::pair{0, 1.0}, std::pair{560, 1.0}, std::pair{980, 0.5}, std::pair{1400, 0.0}}) {
+        SCOPED_TRACE(ms);
+        fade->setCurrentTime(ms);
+        EXPECT_NEAR(fade->currentValue().toReal(), strength, 1e-6);
+    }
 
     // The line again, and another batch of it: a new sheet with no quantity.
     click(shown<HoverButton>("phoneBuyLine"));
@@ -316,10 +327,22 @@ TEST_F(PhoneBuyScreenTest, ThePinnedSearchTheBalanceOnceAndTheEntryBoxesLooks) {
     auto* expiry = shown<ModalTextField>("phoneEntryExpiry");
     auto* price = shown<ModalTextField>("phoneEntryPrice");
     ASSERT_TRUE(expiry && price);
+    // Needed: the warning's frame on its tint; changed: the frame on the
+    // plain fill.
     EXPECT_TRUE(expiry->isWarning()) << "no expiry yet: needed";
+    EXPECT_FALSE(expiry->isChanged());
     EXPECT_FALSE(price->isWarning());
+    EXPECT_FALSE(price->isChanged());
+    const QColor plainFill = price->boxBackground();
+    EXPECT_EQ(expiry->boxBorder(), Roles::warn.base);
+    EXPECT_EQ(expiry->boxBackground(), Roles::warn.soft);
     type("phoneEntryPrice", QStringLiteral("7000"));
-    EXPECT_TRUE(price->isWarning()) << "a sale price other than the current one";
+    EXPECT_TRUE(price->isChanged()) << "a sale price other than the current one";
+    EXPECT_FALSE(price->isWarning());
+    price->edit()->clearFocus();
+    settle();
+    EXPECT_EQ(price->boxBorder(), Roles::warn.base);
+    EXPECT_EQ(price->boxBackground(), plainFill);
     type("phoneEntryExpiry", QStringLiteral("13/27"));
     EXPECT_TRUE(expiry->isError());
     EXPECT_FALSE(expiry->isWarning());

@@ -139,6 +139,7 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
     // The highlight of a saved line: full for its first 560 ms, then fading
     // evenly to nothing at 1400 ms, when the timer above lets the line go.
     m_litFade = new QVariantAnimation(this);
+    m_litFade->setObjectName(QStringLiteral("phoneBuyLitFade"));
     m_litFade->setDuration(kPhoneBuyLitMs);
     m_litFade->setKeyValueAt(0.0, 1.0);
     m_litFade->setKeyValueAt(560.0 / kPhoneBuyLitMs, 1.0);
