@@ -376,7 +376,7 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     EodPageSources sold = eodViewSources();
     sold.live->unitsSold = 43;
     const EodPageView pieces = eod_page_view::of(sold, EodPageInput{});
-    EXPECT_EQ(pieces.tiles[2].caption, QStringLiteral("قطع مباعة"));
+    EXPECT_EQ(pieces.tiles[2].caption, QStringLiteral("وحدات مباعة"));
     EXPECT_EQ(pieces.tiles[2].figure, QStringLiteral("43"));
     EXPECT_EQ(pieces.movementTrailing, QStringLiteral("4 فاتورة · 43 قطعة"));
 }

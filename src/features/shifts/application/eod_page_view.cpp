@@ -133,7 +133,7 @@ QList<EodTile> eodPageViewTiles(const ZReport& r) {
         {QStringLiteral("مرتجعات"), signedAmount(r.returnCount), r.returnCount >= 1},
         // The day's sale movements in pieces: a strip of ten and a bottle
         // are ten pieces and one, never "units" of different sizes.
-        {QStringLiteral("قطع مباعة"), signedAmount(r.unitsSold), false},
+        {QStringLiteral("وحدات مباعة"), signedAmount(r.unitsSold), false},
         {QStringLiteral("متوسط الفاتورة"), signedAmount(averageInvoice(r)), false},
     };
 }
@@ -303,7 +303,7 @@ EodPageView of(const EodPageSources& s, const EodPageInput& in) {
 
     v.financials = eodPageViewFinancials(r);
     v.movementTrailing = QString::number(r.invoiceCount) + QStringLiteral(" فاتورة · ") +
-                         QString::number(r.unitsSold) + QStringLiteral(" قطعة");
+                         QString::number(r.unitsSold) + QStringLiteral(" وحدة");
     v.tiles = eodPageViewTiles(r);
 
     v.checklist = eodPageViewChecklist(r, f);
