@@ -10,8 +10,8 @@
 #include "core/utils/async.h"
 #include "core/utils/error_text.h"
 #include "core/utils/logger.h"
-#include "data/session/auth_providers.h"
 #include "data/session/auth_repository.h"
+#include "data/session/auth_repository_providers.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>
