@@ -11,6 +11,7 @@
 #include "kit/controls/pos_spinner.h"
 #include "kit/export/show_export_result.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"

@@ -11,6 +11,7 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_tabs.h"

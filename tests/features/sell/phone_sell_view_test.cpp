@@ -5,7 +5,7 @@
 #include "features/sell/application/phone_sell_view.h"
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>

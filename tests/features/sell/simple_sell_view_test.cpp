@@ -7,7 +7,7 @@
 #include "features/sell/application/simple_sell_view.h"
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "support/print_to.h"

@@ -13,6 +13,7 @@
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_avatar.h"
 #include "kit/page/page_body.h"

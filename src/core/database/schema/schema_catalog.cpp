@@ -1,7 +1,5 @@
 #include "core/database/schema/schema_catalog.h"
 
-#include "core/database/schema/capture_triggers.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
@@ -668,11 +666,6 @@ const std::vector<std::string>& localStatements() {
         ");",
         "INSERT OR IGNORE INTO sync_cursor (id) VALUES (1)",
     };
-    return list;
-}
-
-const std::vector<std::string>& captureStatements() {
-    static const std::vector<std::string> list = buildCaptureStatements(syncedTables());
     return list;
 }
 

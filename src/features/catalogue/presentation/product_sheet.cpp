@@ -20,7 +20,6 @@
 #include "core/utils/async.h"
 #include "data/catalogue/catalogue_providers.h"
 #include "data/inventory/movement_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/materials_view.h"

@@ -14,7 +14,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/iqd.h"
 #include "features/kits/application/kit_notifiers.h"

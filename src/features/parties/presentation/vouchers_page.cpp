@@ -18,6 +18,7 @@
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"

@@ -13,6 +13,7 @@
 #include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"

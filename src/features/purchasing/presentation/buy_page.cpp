@@ -17,6 +17,7 @@
 #include "kit/layout/layout_clearing.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_card.h"

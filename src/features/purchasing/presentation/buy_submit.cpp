@@ -7,6 +7,7 @@
 #include "features/purchasing/application/purchase_form_provider.h"
 #include "features/purchasing/presentation/supplier_doc_clash_dialog.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "features/shifts/application/closed_days_view.h"
 
 #include "core/providers/provider_container.h"
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "domain/common/iqd.h"
 #include "features/shifts/application/viewed_report_date.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/eod.h"
@@ -14,6 +14,7 @@
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"
 #include "kit/page/page_chip.h"

@@ -17,6 +17,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"

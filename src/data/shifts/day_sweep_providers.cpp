@@ -1,11 +1,11 @@
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 
 #include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
 #include "core/sync/sync_providers.h"
-#include "data/session/day_close_providers.h"
 #include "data/session/reread_on_changes.h"
+#include "data/shifts/day_close_providers.h"
 
 namespace velora {
 

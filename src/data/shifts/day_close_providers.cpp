@@ -1,4 +1,4 @@
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 
 #include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
@@ -6,8 +6,8 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
 #include "data/session/reread_on_changes.h"
+#include "data/shifts/shift_providers.h"
 
 #include <QSet>
 
