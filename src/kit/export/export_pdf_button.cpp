@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/utils/async.h"
+#include "kit/controls/awaited_action.h"
 #include "kit/controls/button_face.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/export/show_export_result.h"
@@ -50,30 +51,19 @@ void ExportPdfButton::run() {
 }
 
 QCoro::Task<> ExportPdfButton::runTask(QPointer<ExportPdfButton> self, ProgressAction action) {
-    self->setBusy(true);
-    // Taken before the wait, so that the message can still be shown.
-    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
-    ExportResult result;
-    Progress progress = [self](double done) {
-        if (self && self->m_busy) {
-            self->setProgress(done);
-        }
+    auto start = [self, action = std::move(action)] {
+        return action([self](double done) {
+            if (self && self->m_busy) {
+                self->setProgress(done);
+            }
+        });
     };
-    try {
-        auto exporting = action(std::move(progress));
-        result = co_await std::move(exporting);
-    } catch (...) {
-        if (self) {
-            self->setBusy(false);
-        }
-        throw;
-    }
-    if (!self) {
-        co_return;
-    }
-    showExportResult(messenger, result);
-    self->setBusy(false);
-    emit self->finished(result);
+    return runAwaitedAction<ExportResult>(
+        std::move(self), [](ExportPdfButton& button, bool busy) { button.setBusy(busy); },
+        std::move(start),
+        [](FloatingMessenger* messenger, const ExportResult& result) {
+            showExportResult(messenger, result);
+        });
 }
 
 void ExportPdfButton::setBusy(bool busy) {

@@ -209,8 +209,6 @@ struct ReceiptsPageViewHolder::Subscriptions {
     std::optional<QString> daysKey;
     ProviderSubscription days;
     std::vector<ProviderSubscription> fixed;
-    bool refreshing = false;
-    bool again = false;
 };
 
 ReceiptsPageViewHolder::ReceiptsPageViewHolder(ProviderContainer& container, QObject* parent)
@@ -337,18 +335,7 @@ void ReceiptsPageViewHolder::follow() {
 }
 
 void ReceiptsPageViewHolder::refresh() {
-    Subscriptions& s = *m_subs;
-    if (s.refreshing) {
-        s.again = true;
-        return;
-    }
-    s.refreshing = true;
-    do {
-        s.again = false;
-        follow();
-    } while (s.again);
-    s.refreshing = false;
-    setState(receipts_page_view::of(m_sources));
+    refreshFollowing([this] { follow(); }, [this] { return receipts_page_view::of(m_sources); });
 }
 
 void ReceiptsPageViewHolder::setPhone(bool phone) {

@@ -31,23 +31,6 @@ const Logger& checkoutLog() {
     return logger;
 }
 
-// The permission whose holder approves a request of this kind.
-Permission checkoutApprovalRight(OverrideKind kind) {
-    switch (kind) {
-        case OverrideKind::expiredDispense:
-            return Permission::approveExpiredDispense;
-        case OverrideKind::creditLimit:
-            return Permission::approveCreditLimit;
-        case OverrideKind::negativeStock:
-            return Permission::approveNegativeStock;
-        case OverrideKind::belowCost:
-            return Permission::approveBelowCost;
-        case OverrideKind::discountOverCeiling:
-            return Permission::approveDiscount;
-    }
-    return Permission::approveDiscount;
-}
-
 bool checkoutHoldsGrant(const CartState& cart, OverrideKind kind, const QString& productId) {
     for (const OverrideGrant& grant : cart.overrides) {
         if (grant.kind == kind && grant.productId == productId)
@@ -249,7 +232,7 @@ QCoro::Task<> Checkout::grantOverrides(PostingContext context, Cart::Freeze* fre
         }
         if (request->severity == OverrideSeverity::blocked)
             throw SaleFailure::expiredOverrideDisabled();
-        const Permission right = checkoutApprovalRight(request->kind);
+        const Permission right = override_kind::approvalRight(request->kind);
         const bool holds = container->read(canProvider(right));
         // Overselling goes through without the right, and leaves no record.
         if (!holds && request->kind != OverrideKind::negativeStock)

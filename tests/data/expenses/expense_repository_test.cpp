@@ -2,7 +2,7 @@
 // the checks every expense write runs inside its transaction: the right, the
 // open shift and the unsealed day.
 
-#include "parties_fixture.h"
+#include "data/parties/parties_fixture.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"

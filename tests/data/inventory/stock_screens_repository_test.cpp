@@ -1,6 +1,6 @@
 // The thirty-day movement of the materials page and the product ledger of the
 // product sheet.
-#include "catalogue_fixture.h"
+#include "data/catalogue/catalogue_fixture.h"
 
 #include "core/utils/clock.h"
 #include "data/catalogue/materials_repository.h"

@@ -2,7 +2,7 @@
 // order, what is stored, the open-shift guard of the day start, the right
 // every save needs, and the one captured transaction per save.
 
-#include "parties_fixture.h"
+#include "data/parties/parties_fixture.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"

@@ -3,7 +3,7 @@
 // right and as an id that is no profile: each is refused, and no table and no
 // outbox row changes. A new writer adds its row here.
 
-#include "purchase_fixture.h"
+#include "data/purchasing/purchase_fixture.h"
 
 #include "core/utils/clock.h"
 #include "data/catalogue/catalogue_bulk_writer.h"

@@ -2,7 +2,7 @@
 // the corrections of supplier, supplier number, batch numbers and expiries,
 // each logged, and every refusal with nothing kept.
 
-#include "parties_fixture.h"
+#include "data/parties/parties_fixture.h"
 
 #include "data/purchasing/purchase_edit_repository.h"
 #include "domain/purchasing/purchase_edit_failure.h"

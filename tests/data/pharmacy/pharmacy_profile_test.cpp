@@ -1,6 +1,6 @@
 // The pharmacy's profile and a product's last purchase cost.
 
-#include "catalogue_fixture.h"
+#include "data/catalogue/catalogue_fixture.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"

@@ -11,9 +11,6 @@
 #include "core/session/session_providers.h"
 #include "data/preferences/display_scale_providers.h"
 #include "data/preferences/display_scale_repository.h"
-#include "support/qt_app.h"
-
-VELORA_QT_TEST_APP("test_data_repositories", velora::testing::QtApp::Core)
 
 namespace velora {
 namespace {

@@ -1,7 +1,7 @@
 // Supplier returns: the returnable batches, posting one document per
 // delivery, the list, corrections and voids, and their refusals.
 
-#include "parties_fixture.h"
+#include "data/parties/parties_fixture.h"
 
 #include "core/database/statement.h"
 #include "data/purchasing/purchase_return_repository.h"

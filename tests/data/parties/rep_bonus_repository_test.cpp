@@ -6,7 +6,7 @@
 
 #include "data/parties/rep_bonus_repository.h"
 #include "data/purchasing/purchase_repository.h"
-#include "purchase_fixture.h"
+#include "data/purchasing/purchase_fixture.h"
 
 #include "domain/common/iqd.h"
 #include "domain/staff/permission.h"
