@@ -320,8 +320,8 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     const EodPageView v = eod_page_view::of(s, EodPageInput{});
     EXPECT_EQ(v.financials[7].amount, kEodViewMinus + QStringLiteral("5,000"));
     EXPECT_TRUE(v.financials[7].strong);
-    EXPECT_TRUE(v.tiles[1].red);
-    EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].red);
+    EXPECT_TRUE(v.tiles[1].danger);
+    EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].danger);
 }
 
 TEST_F(EodPageViewTest, TheExpectedCashRowsFollowTheZ) {

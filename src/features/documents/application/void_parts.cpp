@@ -155,7 +155,7 @@ QWidget* makeVoidButton(const QString& label, std::function<void()> action, QWid
     PageButtonOptions options;
     options.label = label;
     options.icon = PosIcon::close;
-    options.kind = PageButtonKind::orange;
+    options.kind = Tone::warn;
     options.onTap = std::move(action);
     options.expand = true;
     auto* button = new PageButton(options);

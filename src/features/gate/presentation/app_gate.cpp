@@ -74,7 +74,7 @@ QWidget* hookMissing(ProviderContainer& container) {
             isolatedPath({QStringLiteral("Supabase"), QStringLiteral("Authentication"),
                           QStringLiteral("Hooks")}) +
             QStringLiteral("، ثم أعد تسجيل الدخول."),
-        PosIcon::alert, AuthGateTone::blocked, otherAccountLink(container, "hookMissingSignOut"));
+        PosIcon::alert, Tone::warn, otherAccountLink(container, "hookMissingSignOut"));
     card->setObjectName(QStringLiteral("gateHookMissing"));
     return card;
 }

@@ -175,7 +175,7 @@ public:
         PageButtonOptions open;
         open.label = QStringLiteral("كشف الحساب");
         open.icon = PosIcon::receipt;
-        open.kind = PageButtonKind::ghost;
+        open.kind = Tone::plain;
         open.expand = true;
         open.onTap = [statement, v] { statement(v); };
         auto* openButton = new PageButton(open);
@@ -189,7 +189,7 @@ public:
                 PageButtonOptions edit;
                 edit.label = QStringLiteral("تعديل");
                 edit.icon = PosIcon::edit;
-                edit.kind = PageButtonKind::ghost;
+                edit.kind = Tone::plain;
                 edit.expand = true;
                 edit.onTap = [correct, v] { correct(v, false); };
                 auto* button = new PageButton(edit);
@@ -451,7 +451,7 @@ private:
             PageButtonOptions add;
             add.label = QStringLiteral("وصل جديد");
             add.icon = PosIcon::plus;
-            add.kind = PageButtonKind::brand;
+            add.kind = Tone::accent;
             if (view.newEnabled)
                 add.onTap = [this] { newVoucher(); };
             // The export of the vouchers' log stays hidden until the reports
@@ -469,11 +469,11 @@ private:
             const struct {
                 const char* label;
                 PosIcon icon;
-                StatTone tone;
-            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, StatTone::green},
-                         {"إجمالي المدفوع", PosIcon::arrowUp, StatTone::warn},
-                         {"ديون العملاء", PosIcon::users, StatTone::plain},
-                         {"المستحق للمذاخر", PosIcon::building, StatTone::teal}};
+                Tone tone;
+            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, Tone::ok},
+                         {"إجمالي المدفوع", PosIcon::arrowUp, Tone::warn},
+                         {"ديون العملاء", PosIcon::users, Tone::plain},
+                         {"المستحق للمذاخر", PosIcon::building, Tone::accent}};
             QList<StatCard*> cards;
             for (int i = 0; i < 4; ++i) {
                 StatCardOptions o;

@@ -134,7 +134,7 @@ QCoro::Task<std::optional<PastPurchase>> showPastLists(QWidget* context,
     return showPosModal<PastPurchase>(context, [c](OverlayRoute& route) -> QWidget* {
         auto* close = new PosModalButton(
             QStringLiteral("إغلاق"), [&route] { route.dismiss(); },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         close->setObjectName(QStringLiteral("pastListsClose"));
         PosModalOptions options;
         options.subtitle = QStringLiteral("افتح قائمة لمراجعتها أو استنساخها كقائمة جديدة");

@@ -503,7 +503,7 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
         m_headerTail->addWidget(chip);
     }
     auto* home = new PageButton(
-        {QStringLiteral("الرئيسية"), PosIcon::chevL, [this] { goHome(); }, PageButtonKind::ghost});
+        {QStringLiteral("الرئيسية"), PosIcon::chevL, [this] { goHome(); }, Tone::plain});
     home->setObjectName(QStringLiteral("simpleSellHome"));
     m_headerTail->addWidget(home);
 }

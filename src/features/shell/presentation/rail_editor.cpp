@@ -296,7 +296,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                     r->dismiss();
                 }
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         cancel->setObjectName(QStringLiteral("railEditorCancel"));
         auto* save = new PosModalButton(
             QStringLiteral("حفظ"),
@@ -308,7 +308,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                     r->closeWith(true);
                 }
             },
-            PosModalButtonKind::brand);
+            Tone::accent);
         save->setObjectName(QStringLiteral("railEditorSave"));
         auto* reset = new SizedButton;
         reset->setObjectName(QStringLiteral("railEditorReset"));
@@ -332,7 +332,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
             QStringLiteral("تخصيص الشريط الجانبي"), PosIcon::edit, {body}, footer,
             PosModalOptions{.subtitle = QStringLiteral(
                                 "اختر القوائم التي تريدها مثبّتة، ورتّبها كما تشاء (حتى 11 قائمة)"),
-                            .tone = PosModalTone::brand,
+                            .tone = Tone::accent,
                             .size = PosModalSize::lg,
                             .ltr = false});
         modal->setObjectName(QStringLiteral("railEditor"));

@@ -114,16 +114,16 @@ EodPageFacts eodPageViewFacts(const EodPageSources& s, const EodPageInput& in) {
 QList<EodFigure> eodPageViewFinancials(const ZReport& r) {
     const ZReport::Figures f = r.figures();
     return {
-        {QStringLiteral("إجمالي المبيعات"), signedAmount(r.grossSalesIqd), EodTone::dark, false},
-        {QStringLiteral("المرتجعات"), signedAmount(checked::neg(r.returnsIqd)), EodTone::red,
+        {QStringLiteral("إجمالي المبيعات"), signedAmount(r.grossSalesIqd), Tone::plain, false},
+        {QStringLiteral("المرتجعات"), signedAmount(checked::neg(r.returnsIqd)), Tone::danger,
          false},
-        {QStringLiteral("صافي المبيعات"), signedAmount(f.netSales), EodTone::brand, true},
-        {QStringLiteral("منها نقداً"), signedAmount(r.cashSalesIqd), EodTone::green, false},
-        {QStringLiteral("منها آجلاً"), signedAmount(r.creditSalesIqd), EodTone::orange, false},
-        {QStringLiteral("المحصّل نقداً"), signedAmount(f.cashIn), EodTone::dark, false},
-        {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)),
-         EodTone::grey, false},
-        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin), EodTone::green, true},
+        {QStringLiteral("صافي المبيعات"), signedAmount(f.netSales), Tone::accent, true},
+        {QStringLiteral("منها نقداً"), signedAmount(r.cashSalesIqd), Tone::ok, false},
+        {QStringLiteral("منها آجلاً"), signedAmount(r.creditSalesIqd), Tone::warn, false},
+        {QStringLiteral("المحصّل نقداً"), signedAmount(f.cashIn), Tone::plain, false},
+        {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)), Tone::muted,
+         false},
+        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin), Tone::ok, true},
     };
 }
 
@@ -160,9 +160,9 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
     const ZReport::Figures f = r.figures();
     QList<EodFigure> rows;
     rows.append({QStringLiteral("الدرج فتح على (فكة أمس)"), eodPageViewPlain(r.openingFloatIqd),
-                 EodTone::dark, false});
-    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn),
-                 EodTone::green, false});
+                 Tone::plain, false});
+    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn), Tone::ok,
+                 false});
     if (f.cashOut != std::optional<std::int64_t>(0)) {
         // As the Z writes it: a day whose other entries brought more in than
         // went out shows its net inflow without a sign.
@@ -170,7 +170,7 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
         if (f.cashOut)
             out = *f.cashOut >= 0 ? QString(kEodPageViewMinus) + Iqd::format(*f.cashOut)
                                   : eodPageViewAbs(*f.cashOut);
-        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), out, EodTone::red, false});
+        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), out, Tone::danger, false});
     }
     if (r.expectedCashIqd != balance) {
         const auto d = checked::sub(balance, r.expectedCashIqd);
@@ -178,9 +178,9 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
             {QStringLiteral("فروق سُجّلت عند التسليم"),
              d ? (*d < 0 ? QString(kEodPageViewMinus) : QStringLiteral("+")) + eodPageViewAbs(*d)
                : QStringLiteral("—"),
-             EodTone::red, false});
+             Tone::danger, false});
     }
-    rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), EodTone::brand, true});
+    rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), Tone::accent, true});
     return rows;
 }
 
@@ -323,19 +323,18 @@ EodPageView of(const EodPageSources& s, const EodPageInput& in) {
     v.nextEnabled = f.countOk;
 
     // Step 3.
-    v.summary.append({QStringLiteral("صافي المبيعات"), signedAmount(r.figures().netSales),
-                      EodTone::dark, false});
+    v.summary.append(
+        {QStringLiteral("صافي المبيعات"), signedAmount(r.figures().netSales), Tone::plain, false});
     if (f.hasShift && !f.traded) {
         v.summary.append({QStringLiteral("النقد المعدود"), Iqd::format(f.counted.value_or(0)),
-                          EodTone::dark, false});
+                          Tone::plain, false});
         v.summary.append({QStringLiteral("الفرق"), eodPageViewSigned(f.variance),
-                          f.variance == 0 ? EodTone::green : EodTone::red, false});
-        v.summary.append({QStringLiteral("فكة الغد تبقى في الدرج"), Iqd::format(f.carry),
-                          EodTone::brand, false});
+                          f.variance == 0 ? Tone::ok : Tone::danger, false});
+        v.summary.append(
+            {QStringLiteral("فكة الغد تبقى في الدرج"), Iqd::format(f.carry), Tone::accent, false});
         const std::int64_t drop =
             f.counted && !f.carryBad ? checked::sub(*f.counted, f.carry).value_or(0) : 0;
-        v.summary.append(
-            {QStringLiteral("يُسحب إلى الخزنة"), Iqd::format(drop), EodTone::dark, true});
+        v.summary.append({QStringLiteral("يُسحب إلى الخزنة"), Iqd::format(drop), Tone::plain, true});
         if (f.counted && in.balanceAtCount && *in.balanceAtCount != f.balance) {
             v.movedWarning = QStringLiteral(
                                  "تغيّر رصيد الدرج منذ أن عددت (بيع من جهاز آخر أو حركة وصلت "

@@ -20,15 +20,17 @@ namespace velora {
 
 namespace {
 
-QColor closedDayInk(ClosedDayTone tone) {
+QColor closedDayInk(Tone tone) {
     switch (tone) {
-        case ClosedDayTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
-        case ClosedDayTone::red:
+        case Tone::danger:
             return T::danger;
-        case ClosedDayTone::green:
+        case Tone::ok:
             return T::greenDark;
-        case ClosedDayTone::grey:
+        case Tone::muted:
+        case Tone::plain:
+        case Tone::accent:
             break;
     }
     return T::muted;
@@ -77,7 +79,7 @@ public:
         m_rows->setSpacing(dpi(8));
         PosModalOptions options;
         options.subtitle = QStringLiteral("الأيام المختومة، الأحدث أولاً");
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::sm;
         auto* modal = new PosModal(QStringLiteral("تقارير Z السابقة"), PosIcon::calendar, {m_body},
                                    nullptr, options, this);

@@ -36,7 +36,7 @@ StaleDrawerBanner::StaleDrawerBanner(ProviderContainer& container, QWidget* pare
     row->addLayout(texts, 1);
     PageButtonOptions end;
     end.label = QStringLiteral("إنهاء الجلسة");
-    end.kind = PageButtonKind::orange;
+    end.kind = Tone::warn;
     end.pill = true;
     end.onTap = [this] { showCloseShiftDialog(this, m_container); };
     auto* button = new PageButton(end);
