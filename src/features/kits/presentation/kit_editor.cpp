@@ -1,5 +1,6 @@
 #include "features/kits/presentation/kit_editor.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -37,7 +38,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -32,8 +32,8 @@
 #include "kit/page/sticky_aside.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -20,7 +20,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -21,9 +21,9 @@
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

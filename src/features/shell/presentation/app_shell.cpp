@@ -31,7 +31,6 @@
 #include "kit/modal/sheet_drag.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -12,7 +12,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -6,7 +6,6 @@
 #include "kit/icon/ic.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QLinearGradient>
 #include <QPainter>

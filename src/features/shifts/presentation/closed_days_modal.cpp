@@ -9,8 +9,8 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -15,8 +15,8 @@
 #include "kit/icon/ic.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -11,8 +11,8 @@
 #include "kit/auth/auth_scaffold.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -1,5 +1,6 @@
 #include "features/signin/presentation/sign_in_screen.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,6 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -28,8 +28,8 @@
 #include "kit/page/page_tabs.h"
 #include "kit/text/fit_text.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

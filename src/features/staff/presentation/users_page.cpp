@@ -1,5 +1,6 @@
 #include "features/staff/presentation/users_page.h"
 #include "domain/common/counted.h"
+#include "kit/theme/colour_roles.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
@@ -43,7 +44,6 @@
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>

@@ -5,8 +5,8 @@
 #include "kit/page/page_card.h"
 #include "kit/settings/setting_controls.h"
 #include "kit/settings/setting_row.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QPointer>
