@@ -125,6 +125,72 @@ printf '%s\n' 'const QColor probeGrip{0xD5, 0xDE, 0xE5};' 'const QColor probeNon
   >"$work/src/kit/theme/probe_tokens.h"
 expect_clean
 
+# The kit outside its theme takes its colours from the roles too.
+kit_file="$work/src/kit/page/probe_part.cpp"
+expect_kit_colour_breach() {
+  local name=$1 line=$2 output
+  clean_tree
+  mkdir -p "$(dirname "$kit_file")"
+  printf '%s\n' '#include "kit/theme/colour_roles.h"' "$line" >"$kit_file"
+  if output=$("$check" "$work/src" 2>&1); then
+    echo "FAIL: $name passed the layer check"
+    failures=$((failures + 1))
+  elif ! grep -qF "a literal colour" <<<"$output"; then
+    echo "FAIL: $name failed without the colour message: $output"
+    failures=$((failures + 1))
+  fi
+}
+expect_kit_colour_breach "a kit part's colour of numbers" 'const QColor kProbeFill{0xFF, 0xF0, 0xE2};'
+expect_kit_colour_breach "a kit part's named Qt colour" '    image.fill(Qt::transparent);'
+expect_kit_colour_breach "a kit part's style sheet colour" \
+  '    w->setStyleSheet(QStringLiteral("background: #D5DEE5; border-radius: 2px;"));'
+clean_tree
+mkdir -p "$(dirname "$kit_file")"
+printf '%s\n' '#include "kit/theme/colour_roles.h"' 'const QColor& kProbeFill = Roles::warn.soft;' \
+  '    image.fill(Roles::none());' >"$kit_file"
+expect_clean
+
+# Screens take roles, tones and styles, not the palette itself.
+clean_tree
+mkdir -p "$(dirname "$feature_file")"
+printf '%s\n' '#include "kit/theme/tokens.h"' >"$feature_file"
+if output=$("$check" "$work/src" 2>&1); then
+  echo "FAIL: a screen including the palette passed the layer check"
+  failures=$((failures + 1))
+elif ! grep -qF "includes the palette" <<<"$output"; then
+  echo "FAIL: a screen including the palette failed without its message: $output"
+  failures=$((failures + 1))
+fi
+
+# A view says what a mark means, never its hue; comments, strings and the
+# screens that pick the colours may name one.
+view_file="$work/src/features/probe/application/probe_view.h"
+expect_hue_breach() {
+  local name=$1 line=$2 output
+  clean_tree
+  mkdir -p "$(dirname "$view_file")"
+  printf '%s\n' '#include "kit/theme/tone.h"' "$line" >"$view_file"
+  if output=$("$check" "$work/src" 2>&1); then
+    echo "FAIL: $name passed the layer check"
+    failures=$((failures + 1))
+  elif ! grep -qF "a hue in a view" <<<"$output"; then
+    echo "FAIL: $name failed without the hue message: $output"
+    failures=$((failures + 1))
+  fi
+}
+expect_hue_breach "a hue enumerator" 'enum class ProbeTone { plain, green, red };'
+expect_hue_breach "a pale hue" '    ProbeInk ink = ProbeInk::paleRed;'
+expect_hue_breach "a hue flag" '    bool orange = false;'
+clean_tree
+mkdir -p "$(dirname "$view_file")" "$(dirname "$feature_file")"
+printf '%s\n' '#include "kit/theme/tone.h"' '// The green bars of the profit.' \
+  '    Tone tone = Tone::ok;' '    QString label = QStringLiteral("red");' \
+  '    bool greenish = false;' >"$view_file"
+printf '%s\n' '#include "kit/theme/colour_roles.h"' \
+  'QColor probeInk(bool green) { return green ? Roles::ok.base : Roles::ink.base; }' \
+  >"$feature_file"
+expect_clean
+
 # Every captured write in src/data and src/features goes through the gate.
 bare_write="a bare syncedTransaction"
 expect_breach "a bare synced write" '    return db::syncedTransaction(*m_database, std::move(body));' "$bare_write"

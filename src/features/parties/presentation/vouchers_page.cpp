@@ -33,8 +33,8 @@
 #include "kit/page/stat_grid.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -176,7 +176,7 @@ public:
         PageButtonOptions open;
         open.label = QStringLiteral("كشف الحساب");
         open.icon = PosIcon::receipt;
-        open.kind = PageButtonKind::ghost;
+        open.kind = Tone::plain;
         open.expand = true;
         open.onTap = [statement, v] { statement(v); };
         auto* openButton = new PageButton(open);
@@ -190,7 +190,7 @@ public:
                 PageButtonOptions edit;
                 edit.label = QStringLiteral("تعديل");
                 edit.icon = PosIcon::edit;
-                edit.kind = PageButtonKind::ghost;
+                edit.kind = Tone::plain;
                 edit.expand = true;
                 edit.onTap = [correct, v] { correct(v, false); };
                 auto* button = new PageButton(edit);
@@ -422,7 +422,7 @@ private:
             PageButtonOptions add;
             add.label = QStringLiteral("وصل جديد");
             add.icon = PosIcon::plus;
-            add.kind = PageButtonKind::brand;
+            add.kind = Tone::accent;
             if (view.newEnabled)
                 add.onTap = [this] { newVoucher(); };
             // The export of the vouchers' log stays hidden until the reports
@@ -440,11 +440,11 @@ private:
             const struct {
                 const char* label;
                 PosIcon icon;
-                StatTone tone;
-            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, StatTone::green},
-                         {"إجمالي المدفوع", PosIcon::arrowUp, StatTone::warn},
-                         {"ديون العملاء", PosIcon::users, StatTone::plain},
-                         {"المستحق للمذاخر", PosIcon::building, StatTone::teal}};
+                Tone tone;
+            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, Tone::ok},
+                         {"إجمالي المدفوع", PosIcon::arrowUp, Tone::warn},
+                         {"ديون العملاء", PosIcon::users, Tone::plain},
+                         {"المستحق للمذاخر", PosIcon::building, Tone::accent}};
             QList<StatCard*> cards;
             for (int i = 0; i < 4; ++i) {
                 StatCardOptions o;

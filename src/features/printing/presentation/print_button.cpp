@@ -1,5 +1,6 @@
 #include "features/printing/presentation/print_button.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include "domain/common/bidi_text.h"
 
@@ -17,7 +18,6 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -29,8 +29,8 @@
 #include "kit/picker/page_date_range.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,32 +68,20 @@ QColor receiptsKindTint(ReceiptKindLook kind) {
     }
 }
 
-QColor receiptsToneColour(ReceiptTone tone) {
+QColor receiptsToneColour(Tone tone) {
     switch (tone) {
-        case ReceiptTone::green:
+        case Tone::ok:
             return T::greenDark;
-        case ReceiptTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
-        case ReceiptTone::grey:
+        case Tone::muted:
             return T::muted;
-        case ReceiptTone::plain:
+        case Tone::plain:
+        case Tone::accent:
+        case Tone::danger:
             break;
     }
     return T::ink;
-}
-
-StatTone receiptsStatTone(ReceiptStat::Tone tone) {
-    switch (tone) {
-        case ReceiptStat::Tone::green:
-            return StatTone::green;
-        case ReceiptStat::Tone::warn:
-            return StatTone::warn;
-        case ReceiptStat::Tone::teal:
-            return StatTone::teal;
-        case ReceiptStat::Tone::plain:
-            break;
-    }
-    return StatTone::plain;
 }
 
 TextBlock* receiptsText(const QString& value, qreal size, const QColor& color, int weight = 500) {
@@ -228,7 +216,7 @@ public:
             PageButtonOptions ret;
             ret.label = QStringLiteral("إرجاع مادة");
             ret.icon = PosIcon::arrowDown;
-            ret.kind = PageButtonKind::orange;
+            ret.kind = Tone::warn;
             ret.onTap = [self, c, row] {
                 if (self)
                     showReturnSheet(self, *c, row);
@@ -510,7 +498,7 @@ private:
                 o.value = s.value;
                 o.unit = s.unit;
                 o.icon = icons[i % 4];
-                o.tone = receiptsStatTone(s.tone);
+                o.tone = s.tone;
                 cards.push_back(new StatCard(o));
             }
             auto* grid = new StatGrid(cards);

@@ -23,7 +23,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +40,7 @@ namespace velora {
 namespace eod_parts {
 
 QWidget* note(const QString& text, bool warn, const QString& objectName) {
-    auto* n = new ModalNote(text, warn ? ModalNoteTone::warn : ModalNoteTone::info,
+    auto* n = new ModalNote(text, warn ? Tone::warn : Tone::accent,
                             warn ? PosIcon::alert : PosIcon::check);
     if (!objectName.isEmpty()) {
         n->setObjectName(objectName);
@@ -55,7 +54,7 @@ PageButton* navButton(const QString& label, std::optional<PosIcon> icon,
     o.label = label;
     o.icon = icon;
     o.onTap = std::move(onTap);
-    o.kind = primary ? PageButtonKind::brand : PageButtonKind::ghost;
+    o.kind = primary ? Tone::accent : Tone::plain;
     auto* button = new PageButton(o);
     button->setObjectName(objectName);
     return button;
@@ -359,7 +358,7 @@ void PastDaysCard::show(const PastDaysCardView& v) {
             PageButtonOptions force;
             force.label = v.forceLabel;
             force.icon = PosIcon::warn;
-            force.kind = PageButtonKind::orange;
+            force.kind = Tone::warn;
             if (v.forceReady) {
                 force.onTap = [holder] {
                     if (holder) {
