@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -877,12 +878,24 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     qint64 cells = 0;
     Cell cell;
     QString scratch;
+    // The open row's cells are gathered in one list that keeps its storage
+    // from row to row, and the row is stored at its own length when it ends:
+    // one allocation a row instead of one each time it grows.
+    TextRow pending;
+    const auto endRow = [&] {
+        if (current >= 0) {
+            rows[static_cast<qsizetype>(current)] = TextRow(
+                std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+            pending.clear();
+            current = -1;
+        }
+    };
     for (TagIterator it(sheet); it.moveNext();) {
         const Tag& t = it.current();
         const QStringView name = t.name;
         if (named(name, u"row")) {
+            endRow();
             if (t.closing) {
-                current = -1;
                 continue;
             }
             if (const auto r = attrText(t, u"r", scratch)) {
@@ -901,13 +914,17 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
             while (rows.size() <= nextRow) {
                 rows.append(TextRow());
             }
-            if (t.selfClosing) {
-                current = -1;
-            } else {
+            if (!t.selfClosing) {
                 if (nextRow < 0) {
                     fail(QStringLiteral("row number below 1"));
                 }
                 current = nextRow;
+                // A row number given twice adds to the row read before.
+                TextRow& earlier = rows[static_cast<qsizetype>(current)];
+                if (!earlier.isEmpty()) {
+                    pending = std::move(earlier);
+                    earlier = TextRow();
+                }
             }
             nextColumn = 0;
             ++nextRow;
@@ -939,7 +956,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                 if (cell.column >= XlsxReader::kMaxColumns) {
                     tooLarge(QStringLiteral("column out of range"));
                 }
-                TextRow& row = rows[static_cast<qsizetype>(current)];
+                TextRow& row = pending;
                 if (row.size() <= cell.column) {
                     cells += cell.column + 1 - row.size();
                     if (cells > XlsxReader::kMaxCells) {
@@ -959,6 +976,8 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
             }
         }
     }
+    // A part cut off inside a row keeps what the row read.
+    endRow();
     return rows;
 }
 

@@ -89,6 +89,15 @@ TEST(XlsxReader, PlacesRowsAndCellsBySheetPosition) {
     EXPECT_EQ(rows[5], row({QString("6")}));
     EXPECT_TRUE(rows[6].isEmpty());
     EXPECT_TRUE(rows[7].isEmpty());
+
+    // A row number met again, after a lower one, adds to that row.
+    const TextRows again = XlsxReader::firstSheet(
+        book(R"(<row r="2"><c r="B2" t="str"><v>b</v></c></row>)"
+             R"(<row r="1"><c t="str"><v>a</v></c></row>)"
+             R"(<row r="2"><c r="A2" t="str"><v>c</v></c><c r="C2" t="str"><v>d</v></c></row>)"));
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0], row({QString("a")}));
+    EXPECT_EQ(again[1], row({QString("c"), QString("b"), QString("d")}));
 }
 
 TEST(XlsxReader, ReadsEachCellAsTheSheetShowsIt) {
