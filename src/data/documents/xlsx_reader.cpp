@@ -398,6 +398,24 @@ bool isSpace(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
 
+// The first `c` at or after `from` in `text`, or -1. What the scanner
+// searches is short (a tag, the text between two tags), where a plain loop
+// costs less than the general search.
+qsizetype findChar(QStringView text, qsizetype from, char16_t c) {
+    if (from >= text.size()) {
+        return -1;
+    }
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* const found = std::find(begin + from, end, c);
+    return found == end ? -1 : found - begin;
+}
+
+// The `length` units of `text` from `from`, both inside the text.
+QStringView slice(QStringView text, qsizetype from, qsizetype length) {
+    return QStringView(text.utf16() + from, length);
+}
+
 // One tag of an XML text. Its attributes are found on first use and
 // unescaped only when asked for.
 struct Tag {
@@ -451,11 +469,11 @@ private:
         const QStringView raw = rawAttributes;
         qsizetype p = 0;
         for (;;) {
-            const qsizetype eq = raw.indexOf(u'=', p);
+            const qsizetype eq = findChar(raw, p, u'=');
             if (eq < 0) {
                 return;
             }
-            const QStringView name = raw.mid(p, eq - p).trimmed();
+            const QStringView name = slice(raw, p, eq - p).trimmed();
             qsizetype open = eq + 1;
             while (open < raw.size() && raw[open] != u'"' && raw[open] != u'\'') {
                 ++open;
@@ -463,11 +481,11 @@ private:
             if (open >= raw.size()) {
                 return;
             }
-            const qsizetype close = raw.indexOf(raw[open], open + 1);
+            const qsizetype close = findChar(raw, open + 1, raw[open].unicode());
             if (close < 0) {
                 return;
             }
-            const QStringView value = raw.mid(open + 1, close - open - 1);
+            const QStringView value = slice(raw, open + 1, close - open - 1);
             bool replaced = false;
             for (auto& [n, v] : m_attributes) {
                 if (n == name) {
@@ -496,36 +514,35 @@ public:
 
     bool moveNext() {
         const qsizetype n = m_text.size();
+        const char16_t* const text = m_text.utf16();
         for (;;) {
-            const qsizetype lt = m_text.indexOf(u'<', m_pos);
+            // The "<" that ended the last tag's following text, when nothing
+            // was skipped since.
+            const qsizetype lt = m_pos == m_nextFrom ? m_nextLt : findChar(m_text, m_pos, u'<');
             if (lt < 0) {
                 m_pos = n;
                 return false;
             }
-            const QStringView rest = m_text.mid(lt);
-            const char16_t second = lt + 1 < n ? m_text[lt + 1].unicode() : u'\0';
-            if (second != u'?' && second != u'!') {
-                // An element's tag: the common case.
-            } else if (rest.startsWith(u"<?")) {
+            const char16_t second = lt + 1 < n ? text[lt + 1] : u'\0';
+            if (second == u'?') {
                 skipPast(lt + 2, u"?>");
                 continue;
             }
-            if (rest.startsWith(u"<!--")) {
-                skipPast(lt + 4, u"-->");
-                continue;
-            }
-            if (rest.startsWith(u"<![CDATA[")) {
-                skipPast(lt + 9, u"]]>");
-                continue;
-            }
-            if (rest.startsWith(u"<!")) {
-                skipPast(lt + 2, u">");
+            if (second == u'!') {
+                const QStringView rest = m_text.mid(lt);
+                if (rest.startsWith(u"<!--")) {
+                    skipPast(lt + 4, u"-->");
+                } else if (rest.startsWith(u"<![CDATA[")) {
+                    skipPast(lt + 9, u"]]>");
+                } else {
+                    skipPast(lt + 2, u">");
+                }
                 continue;
             }
             qsizetype gt = lt + 1;
             char16_t quote = 0;
             for (; gt < n; ++gt) {
-                const char16_t c = m_text[gt].unicode();
+                const char16_t c = text[gt];
                 if (quote) {
                     if (c == quote) {
                         quote = 0;
@@ -541,30 +558,31 @@ public:
                 return false;
             }
             m_tag.reset();
-            m_tag.closing = lt + 1 < n && m_text[lt + 1] == u'/';
-            m_tag.selfClosing = m_text[gt - 1] == u'/';
+            m_tag.closing = second == u'/';
+            m_tag.selfClosing = text[gt - 1] == u'/';
+            // A closing tag's "/" is never its "<"'s ">", so the name starts
+            // at or before it.
             const qsizetype nameStart = lt + (m_tag.closing ? 2 : 1);
-            qsizetype nameEnd = std::min(nameStart, gt);
-            while (nameEnd < gt && !isSpace(m_text[nameEnd]) && m_text[nameEnd] != u'/') {
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < gt && !isSpace(text[nameEnd]) && text[nameEnd] != u'/') {
                 ++nameEnd;
             }
-            QStringView name = m_text.mid(nameStart, std::max<qsizetype>(0, nameEnd - nameStart));
-            if (const qsizetype colon = name.indexOf(u':'); colon >= 0) {
-                name = name.mid(colon + 1);
+            QStringView name = slice(m_text, nameStart, nameEnd - nameStart);
+            if (const qsizetype colon = findChar(name, 0, u':'); colon >= 0) {
+                name = slice(name, colon + 1, name.size() - colon - 1);
             }
             m_tag.name = name;
             const qsizetype rawEnd = std::max(nameEnd, m_tag.selfClosing ? gt - 1 : gt);
-            m_tag.rawAttributes = m_text.mid(nameEnd, rawEnd - nameEnd);
+            m_tag.rawAttributes = slice(m_text, nameEnd, rawEnd - nameEnd);
+            m_pos = gt + 1;
             if (!m_tag.closing && !m_tag.selfClosing) {
-                qsizetype next = m_text.indexOf(u'<', gt + 1);
-                if (next < 0) {
-                    next = n;
-                }
-                m_tag.following = m_text.mid(gt + 1, next - gt - 1);
+                const qsizetype next = findChar(m_text, m_pos, u'<');
+                m_tag.following = slice(m_text, m_pos, (next < 0 ? n : next) - m_pos);
+                m_nextFrom = m_pos;
+                m_nextLt = next;
             } else {
                 m_tag.following = {};
             }
-            m_pos = gt + 1;
             return true;
         }
     }
@@ -578,6 +596,9 @@ private:
 
     QStringView m_text;
     qsizetype m_pos = 0;
+    // Where the next "<" is, found from m_nextFrom.
+    qsizetype m_nextFrom = -1;
+    qsizetype m_nextLt = -1;
     Tag m_tag;
 };
 
@@ -882,8 +903,14 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     // from row to row, and the row is stored at its own length when it ends:
     // one allocation a row instead of one each time it grows.
     TextRow pending;
+    // The row stored last. A cell whose text is the text of the same column
+    // there shares that text's storage, as cells of the shared strings share
+    // the table's: a column that repeats its value down the sheet (a
+    // category, a form, a unit) holds it once instead of once a row.
+    qsizetype lastRow = -1;
     const auto endRow = [&] {
         if (current >= 0) {
+            lastRow = static_cast<qsizetype>(current);
             rows[static_cast<qsizetype>(current)] = TextRow(
                 std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
             pending.clear();
@@ -964,7 +991,13 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                     }
                     row.resize(static_cast<qsizetype>(cell.column + 1));
                 }
-                row[static_cast<qsizetype>(cell.column)] = std::move(text);
+                const auto column = static_cast<qsizetype>(cell.column);
+                const TextRow* above = lastRow >= 0 ? &rows[lastRow] : nullptr;
+                if (above && column < above->size() && (*above)[column] == text) {
+                    row[column] = (*above)[column];
+                } else {
+                    row[column] = std::move(text);
+                }
             }
         } else if (named(name, u"v") && opening(t)) {
             cell.value = unescape(t.following);

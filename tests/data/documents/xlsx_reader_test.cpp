@@ -98,6 +98,17 @@ TEST(XlsxReader, PlacesRowsAndCellsBySheetPosition) {
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(again[0], row({QString("a")}));
     EXPECT_EQ(again[1], row({QString("c"), QString("b"), QString("d")}));
+
+    // Texts repeated down a column, or across from another column, read as
+    // written.
+    const TextRows repeated =
+        XlsxReader::firstSheet(book(R"(<row><c t="str"><v>x</v></c><c t="str"><v>y</v></c></row>)"
+                                    R"(<row><c t="str"><v>x</v></c><c t="str"><v>x</v></c></row>)"
+                                    R"(<row><c r="B3" t="str"><v>x</v></c></row>)"));
+    ASSERT_EQ(repeated.size(), 3);
+    EXPECT_EQ(repeated[0], row({QString("x"), QString("y")}));
+    EXPECT_EQ(repeated[1], row({QString("x"), QString("x")}));
+    EXPECT_EQ(repeated[2], row({std::nullopt, QString("x")}));
 }
 
 TEST(XlsxReader, ReadsEachCellAsTheSheetShowsIt) {
