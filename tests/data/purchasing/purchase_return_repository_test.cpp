@@ -190,6 +190,25 @@ TEST_F(PurchaseReturnTest, BatchesAreOfferedAgainstTheirLatestDeliveryOnly) {
     EXPECT_EQ(*b.expiry, QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
 }
 
+TEST_F(PurchaseReturnTest, TwoDeliveriesAtOneInstantRankByTheirIds) {
+    product("p1", "Amoxil");
+    batch("b1", "p1", "2027-01-01");
+    purchase("in-b", "sb", "2026-02-20T08:00:00.000Z", {{"b1", "p1", 4, 650}});
+    purchase("in-a", "sa", "2026-02-20T08:00:00.000Z", {{"b1", "p1", 4, 500}});
+    // An instant that is the start of another's text is the earlier one,
+    // whatever the ids.
+    batch("b2", "p1", "2027-01-02");
+    purchase("in-c", "sa", "2026-02-20T08:00:00.000Z", {{"b2", "p1", 4, 500}});
+    purchase("in-d", "sb", "2026-02-20T08:00:00", {{"b2", "p1", 4, 700}});
+    const QList<ReturnableBatch> all = offered();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].arrivalInvoiceId, QStringLiteral("in-b"));
+    EXPECT_EQ(all[0].unitCost, 650);
+    EXPECT_EQ(all[0].supplierName, QStringLiteral("مذخر النور"));
+    EXPECT_EQ(all[1].arrivalInvoiceId, QStringLiteral("in-c"));
+    EXPECT_EQ(all[1].unitCost, 500);
+}
+
 TEST_F(PurchaseReturnTest, TheExpiringFlagKeepsWhatExpiresWithinNinetyDays) {
     // Now is 2026-03-10 noon: 89 days on is 2026-06-07, 91 days 2026-06-09.
     struct Case {
@@ -533,10 +552,12 @@ TEST_F(PurchaseReturnTest, CorrectionsChangeOnlyWhatDiffersAndLogIt) {
     doc("other", "sb", std::string("N-4"), std::nullopt, std::nullopt);
     doc("legacy", "sa", std::nullopt, std::nullopt, std::string("تلف أثناء النقل"));
     doc("voided", "sa", std::nullopt, std::nullopt, std::nullopt, "void");
+    // The log rows in the order they were written.
     const auto edits = [&](const char* id) {
         return text(
             "SELECT COALESCE(group_concat(field || ':' || COALESCE(old_value, '∅') || '→' "
-            "|| COALESCE(new_value, '∅'), ' '), '') FROM document_edits WHERE doc_id = ?",
+            "|| COALESCE(new_value, '∅'), ' '), '') FROM (SELECT * FROM document_edits "
+            "WHERE doc_id = ? ORDER BY rowid)",
             {QString::fromUtf8(id)});
     };
 
