@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Kits: reading them back folded, and the save that writes only what changed.
 
 #include "data/kits/kit_repository.h"
-#include "data/catalogue/catalogue_fixture.h"
 #include "core/utils/clock.h"
+#include "data/catalogue/catalogue_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // and day, a retried settlement, the commitment's kind and product).
 
 #include "data/parties/rep_bonus_repository.h"
-#include "data/purchasing/purchase_repository.h"
 #include "data/purchasing/purchase_fixture.h"
+#include "data/purchasing/purchase_repository.h"
 
 #include "domain/common/iqd.h"
 #include "domain/staff/permission.h"

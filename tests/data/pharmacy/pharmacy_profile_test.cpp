@@ -1,8 +1,8 @@
 // The pharmacy's profile and a product's last purchase cost.
 
-#include "data/catalogue/catalogue_fixture.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
+#include "data/catalogue/catalogue_fixture.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"
 
 #include <gtest/gtest.h>

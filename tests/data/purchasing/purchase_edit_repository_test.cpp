@@ -636,129 +636,197 @@ void editToSb(PurchaseEditTest& t) {
     t.save(QStringLiteral("p1"), {}, std::nullopt, kEditSb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PurchaseEditRefusals,
-    ::testing::ValuesIn(std::vector<EditRefusalCase>{
-        {"NotPermitted", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {}, QStringLiteral("INV-70"), std::nullopt,
-                    PurchaseEditTest::context(QStringLiteral("c1")));
-         },
-         SaleFailure::notPermitted(permissions::label(Permission::receiveStock)).message()},
-        {"Missing", &editNoSeed,
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("nope"), {}, QStringLiteral("X")); },
-         QStringLiteral("لم تعد هذه القائمة موجودة")},
-        {"NotPosted",
-         [](PurchaseEditTest& t) { t.purchase("d1", "sa", "INV-3", 1, {}, "2026-03-05", "draft"); },
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("d1"), {}, QStringLiteral("X")); },
-         QStringLiteral("لم تعد هذه القائمة موجودة")},
-        {"NotAPurchase",
-         [](PurchaseEditTest& t) {
-             t.invoice(QStringLiteral("sale1"), QStringLiteral("sale"), QStringLiteral("posted"),
-                       100, PurchaseEditTest::at(9), std::nullopt);
-         },
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("sale1"), {}, QStringLiteral("X")); },
-         QStringLiteral("لم تعد هذه القائمة موجودة")},
-        {"NumberOfAnotherPaper", &editNoSeed,
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("p1"), {}, QStringLiteral(" INV-9")); },
-         QStringLiteral("الرقم INV-9 مُدخل على قائمة أخرى من نفس المذخر (PUR-y1)")},
-        // The new supplier already has this number: that comes before the lock.
-        {"NumberAtTheNewSupplierFirst",
-         [](PurchaseEditTest& t) {
-             t.purchase("z2", "sb", "INV-7", 1, {});
-             t.returned("p2");
-         },
-         &editToSb, QStringLiteral("الرقم INV-7 مُدخل على قائمة أخرى من نفس المذخر (PUR-z2)")},
-        {"NoSupplier",
-         [](PurchaseEditTest& t) {
-             t.seed("invoices", {{"id", "n1"},
-                                 {"doc_type", "purchase"},
-                                 {"status", "posted"},
-                                 {"supplier_id", std::nullopt}});
-         },
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("n1"), {}, std::nullopt, kEditSa); },
-         QStringLiteral("هذه القائمة بلا مذخر")},
-        {"NewSupplierWithoutItsRow", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {}, std::nullopt, QStringLiteral("ghost"));
-         },
-         QStringLiteral("لم يعد هذا المذخر موجوداً")},
-        {"Returned", [](PurchaseEditTest& t) { t.returned("p3"); }, &editToSb, kEditReturnedLock},
-        {"Promised", &editPromiseOnP3, &editToSb, kEditPromisedLock},
-        {"PartPaid", [](PurchaseEditTest& t) { t.paid("sa", 200); }, &editToSb, kEditPaidLock},
-        // The pharmacy is in credit with sc: even a paid paper keeps it.
-        {"NegativeBalanceHoldsAPaidPaper",
-         [](PurchaseEditTest& t) {
-             editPaidPaperOfSc(t);
-             t.paid("sc", 50);
-         },
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("r1"), {}, std::nullopt, kEditSb); },
-         QStringLiteral("دُفع لـ مذخر الشفاء جزء منها — سوِّ الحساب معه أولاً ثم غيّر المذخر")},
-        {"NegativePaperBalance",
-         [](PurchaseEditTest& t) {
-             editPaidPaperOfSc(t);
-             t.owed("r1", "sc", -100);
-         },
-         [](PurchaseEditTest& t) { t.save(QStringLiteral("r1"), {}, std::nullopt, kEditSb); },
-         QStringLiteral("رصيد هذه القائمة غير متوقع")},
-        {"ShiftClosedWhileTheDialogWasOpen",
-         [](PurchaseEditTest& t) { t.sql("UPDATE shifts SET status = 'closed' WHERE id = 's1'"); },
-         &editToSb, QStringLiteral("لا توجد وردية مفتوحة — افتح وردية ثم غيّر المذخر")},
-        {"DaySealedWhileTheDialogWasOpen",
-         [](PurchaseEditTest& t) { t.seal(QStringLiteral("2026-03-10")); }, &editToSb,
-         QStringLiteral("اليوم مختوم — لا يُنقل فيه رصيد")},
-        {"BatchMissing", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"nope", "X", QDate(2027, 1, 1)}});
-         },
-         QStringLiteral("لم تعد إحدى الدفعات موجودة")},
-        {"BatchWithoutANumber", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"b1", " ", QDate(2027, 6, 1)}});
-         },
-         QStringLiteral("رقم الوجبة مطلوب — Amoxil")},
-        {"ExpiryInTheInvoicesMonth", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"b1", "L1", QDate(2026, 3, 31)}});
-         },
-         QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ القائمة — Amoxil")},
-        {"ExpiryUnreadable", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"b1", "L1", QDate()}});
-         },
-         QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ القائمة — Amoxil")},
-        {"SameBatchTwiceInOneSave", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"),
-                    {{"b7", "X", QDate(2027, 6, 1)}, {"b1", "X ", QDate(2027, 6, 20)}});
-         },
-         QStringLiteral("نفس دفعة السطر «Amoxil 500» — رقم الوجبة والصلاحية متطابقان")},
-        {"WouldMergeWithAnotherBatch",
-         [](PurchaseEditTest& t) { t.batch("b8", "pa", "M1", "2027-07-01", "sa"); },
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"b1", "M1", QDate(2027, 7, 5)}});
-         },
-         QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم والصلاحية — لا تُدمج دفعتان بالتعديل")},
-        // One lot whatever its case: "m1" is the batch "M1".
-        {"WouldMergeWithTheSameLotInOtherLetters",
-         [](PurchaseEditTest& t) { t.batch("b8", "pa", "M1", "2027-07-01", "sa"); },
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"), {{"b1", "m1", QDate(2027, 7, 5)}});
-         },
-         QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم والصلاحية — لا تُدمج دفعتان بالتعديل")},
-        // Supplier, number and two batches pass; the third batch fails, and
-        // none of it stays.
-        {"TheThirdOfThreeBatches", &editNoSeed,
-         [](PurchaseEditTest& t) {
-             t.save(QStringLiteral("p1"),
-                    {{"b1", "N1", QDate(2027, 8, 1)},
-                     {"b7", "N7", QDate(2027, 8, 1)},
-                     {"b2", "", QDate(2026, 3, 1)}},
-                    QStringLiteral("INV-70"), kEditSb);
-         },
-         QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ القائمة — Panadol")},
-    }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PurchaseEditRefusals,
+                         ::
+                             testing::
+                                 ValuesIn(
+                                     std::vector<EditRefusalCase>{
+                                         {"NotPermitted", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(
+                                                  QStringLiteral("p1"), {},
+                                                  QStringLiteral("INV-70"), std::nullopt,
+                                                  PurchaseEditTest::context(QStringLiteral("c1")));
+                                          },
+                                          SaleFailure::notPermitted(
+                                              permissions::label(Permission::receiveStock))
+                                              .message()},
+                                         {"Missing", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("nope"), {},
+                                                     QStringLiteral("X"));
+                                          },
+                                          QStringLiteral("لم تعد هذه القائمة موجودة")},
+                                         {"NotPosted",
+                                          [](PurchaseEditTest& t) {
+                                              t.purchase("d1", "sa", "INV-3", 1, {}, "2026-03-05",
+                                                         "draft");
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("d1"), {}, QStringLiteral("X"));
+                                          },
+                                          QStringLiteral("لم تعد هذه القائمة موجودة")},
+                                         {"NotAPurchase",
+                                          [](PurchaseEditTest& t) {
+                                              t.invoice(QStringLiteral("sale1"),
+                                                        QStringLiteral("sale"),
+                                                        QStringLiteral("posted"), 100,
+                                                        PurchaseEditTest::at(9), std::nullopt);
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("sale1"), {},
+                                                     QStringLiteral("X"));
+                                          },
+                                          QStringLiteral("لم تعد هذه القائمة موجودة")},
+                                         {"NumberOfAnotherPaper", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"), {},
+                                                     QStringLiteral(" INV-9"));
+                                          },
+                                          QStringLiteral("الرقم INV-9 مُدخل على قائمة أخرى من نفس "
+                                                         "المذخر (PUR-y1)")},
+                                         // The new supplier already has this number: that comes
+                                         // before the lock.
+                                         {"NumberAtTheNewSupplierFirst",
+                                          [](PurchaseEditTest& t) {
+                                              t.purchase("z2", "sb", "INV-7", 1, {});
+                                              t.returned("p2");
+                                          },
+                                          &editToSb,
+                                          QStringLiteral("الرقم INV-7 مُدخل على قائمة أخرى من نفس "
+                                                         "المذخر (PUR-z2)")},
+                                         {"NoSupplier",
+                                          [](PurchaseEditTest& t) {
+                                              t.seed("invoices", {{"id", "n1"},
+                                                                  {"doc_type", "purchase"},
+                                                                  {"status", "posted"},
+                                                                  {"supplier_id", std::nullopt}});
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("n1"), {}, std::nullopt,
+                                                     kEditSa);
+                                          },
+                                          QStringLiteral("هذه القائمة بلا مذخر")},
+                                         {"NewSupplierWithoutItsRow", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"), {}, std::nullopt,
+                                                     QStringLiteral("ghost"));
+                                          },
+                                          QStringLiteral("لم يعد هذا المذخر موجوداً")},
+                                         {"Returned", [](PurchaseEditTest& t) { t.returned("p3"); },
+                                          &editToSb, kEditReturnedLock},
+                                         {"Promised", &editPromiseOnP3, &editToSb,
+                                          kEditPromisedLock},
+                                         {"PartPaid",
+                                          [](PurchaseEditTest& t) { t.paid("sa", 200); }, &editToSb,
+                                          kEditPaidLock},
+                                         // The pharmacy is in credit with sc: even a paid paper
+                                         // keeps it.
+                                         {"NegativeBalanceHoldsAPaidPaper",
+                                          [](PurchaseEditTest& t) {
+                                              editPaidPaperOfSc(t);
+                                              t.paid("sc", 50);
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("r1"), {}, std::nullopt,
+                                                     kEditSb);
+                                          },
+                                          QStringLiteral("دُفع لـ مذخر الشفاء جزء منها — سوِّ الحساب "
+                                                         "معه أولاً ثم غيّر المذخر")},
+                                         {"NegativePaperBalance",
+                                          [](PurchaseEditTest& t) {
+                                              editPaidPaperOfSc(t);
+                                              t.owed("r1", "sc", -100);
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("r1"), {}, std::nullopt,
+                                                     kEditSb);
+                                          },
+                                          QStringLiteral("رصيد هذه القائمة غير متوقع")},
+                                         {"ShiftClosedWhileTheDialogWasOpen",
+                                          [](PurchaseEditTest& t) {
+                                              t.sql(
+                                                  "UPDATE shifts SET status = 'closed' WHERE id = "
+                                                  "'s1'");
+                                          },
+                                          &editToSb,
+                                          QStringLiteral(
+                                              "لا توجد وردية مفتوحة — افتح وردية ثم غيّر المذخر")},
+                                         {"DaySealedWhileTheDialogWasOpen",
+                                          [](PurchaseEditTest& t) {
+                                              t.seal(QStringLiteral("2026-03-10"));
+                                          },
+                                          &editToSb,
+                                          QStringLiteral("اليوم مختوم — لا يُنقل فيه رصيد")},
+                                         {"BatchMissing", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"nope", "X", QDate(2027, 1, 1)}});
+                                          },
+                                          QStringLiteral("لم تعد إحدى الدفعات موجودة")},
+                                         {"BatchWithoutANumber", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"b1", " ", QDate(2027, 6, 1)}});
+                                          },
+                                          QStringLiteral("رقم الوجبة مطلوب — Amoxil")},
+                                         {"ExpiryInTheInvoicesMonth", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"b1", "L1", QDate(2026, 3, 31)}});
+                                          },
+                                          QStringLiteral(
+                                              "الصلاحية يجب أن تكون بعد تاريخ القائمة — Amoxil")},
+                                         {"ExpiryUnreadable", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"), {{"b1", "L1", QDate()}});
+                                          },
+                                          QStringLiteral(
+                                              "الصلاحية يجب أن تكون بعد تاريخ القائمة — Amoxil")},
+                                         {"SameBatchTwiceInOneSave", &editNoSeed,
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"b7", "X", QDate(2027, 6, 1)},
+                                                      {"b1", "X ", QDate(2027, 6, 20)}});
+                                          },
+                                          QStringLiteral("نفس دفعة السطر «Amoxil 500» — رقم الوجبة "
+                                                         "والصلاحية متطابقان")},
+                                         {"WouldMergeWithAnotherBatch",
+                                          [](PurchaseEditTest& t) {
+                                              t.batch("b8", "pa", "M1", "2027-07-01", "sa");
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"b1", "M1", QDate(2027, 7, 5)}});
+                                          },
+                                          QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم "
+                                                         "والصلاحية — لا تُدمج دفعتان بالتعديل")},
+                                         // One lot whatever its case: "m1" is the batch "M1".
+                                         {"WouldMergeWithTheSameLotInOtherLetters",
+                                          [](PurchaseEditTest& t) {
+                                              t.batch("b8", "pa", "M1", "2027-07-01", "sa");
+                                          },
+                                          [](PurchaseEditTest& t) {
+                                              t.save(QStringLiteral("p1"),
+                                                     {{"b1", "m1", QDate(2027, 7, 5)}});
+                                          },
+                                          QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم "
+                                                         "والصلاحية — لا تُدمج دفعتان بالتعديل")},
+                                         // Supplier, number and two batches pass; the third batch
+                                         // fails, and none of it stays.
+                                         {
+                                             "TheThirdOfThreeBatches", &editNoSeed,
+                                             [](PurchaseEditTest& t) {
+                                                 t.save(QStringLiteral("p1"),
+                                                        {{"b1", "N1", QDate(2027, 8, 1)},
+                                                         {"b7", "N7", QDate(2027, 8, 1)},
+                                                         {"b2", "", QDate(2026, 3, 1)}},
+                                                        QStringLiteral("INV-70"), kEditSb);
+                                             },
+                                             QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ "
+                                                            "القائمة — Panadol")},
+                                     }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velora::testing

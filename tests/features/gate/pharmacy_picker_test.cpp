@@ -9,8 +9,6 @@
 namespace velora::testing {
 namespace {
 
-using Tone;
-
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
 
 TEST(SyncAge, WholeDaysBackFromNow) {

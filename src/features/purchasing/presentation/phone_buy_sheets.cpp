@@ -257,10 +257,9 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
             costLabel->setText(v.costLabel);
             priceLabel->setText(v.priceLabel);
             phone_parts::showHint(priceLine, v.priceLine);
-            phone_parts::showHint(priceChange,
-                                  v.priceChange ? std::optional<phone_buy_view::Hint>(
-                                                      {*v.priceChange, Tone::warn})
-                                                : std::nullopt);
+            phone_parts::showHint(priceChange, v.priceChange ? std::optional<phone_buy_view::Hint>(
+                                                                   {*v.priceChange, Tone::warn})
+                                                             : std::nullopt);
             price->setError(v.priceLook == FieldLook::bad);
             price->setWarning(v.priceLook == FieldLook::needed);
             price->setChanged(v.priceLook == FieldLook::changed);

@@ -173,17 +173,16 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
     QList<EodFigure> rows;
     rows.append({QStringLiteral("الدرج فتح على (فكة أمس)"), eodPageViewPlain(r.openingFloatIqd),
                  Tone::plain, false});
-    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn),
-                 Tone::ok, false});
+    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn), Tone::ok,
+                 false});
     if (f.cashOut != std::optional<std::int64_t>(0))
         rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), outLine(f.cashOut), Tone::danger,
                      false});
     if (r.repBonusCashIqd != 0)
-        rows.append({QStringLiteral("بونص مندوب نقداً"), signedLine(r.repBonusCashIqd),
-                     Tone::ok, false});
-    if (f.cashMovedIn != std::optional<std::int64_t>(0))
         rows.append(
-            {QStringLiteral("إيداع في الدرج"), signedLine(f.cashMovedIn), Tone::ok, false});
+            {QStringLiteral("بونص مندوب نقداً"), signedLine(r.repBonusCashIqd), Tone::ok, false});
+    if (f.cashMovedIn != std::optional<std::int64_t>(0))
+        rows.append({QStringLiteral("إيداع في الدرج"), signedLine(f.cashMovedIn), Tone::ok, false});
     if (r.cashMovedOutIqd != 0)
         rows.append(
             {QStringLiteral("سحب من الدرج"), outLine(r.cashMovedOutIqd), Tone::danger, false});

@@ -109,26 +109,23 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
     };
     const std::int64_t fromCustomers = checked::sub(s.receipts, s.movedInIqd).value_or(s.receipts);
     const std::int64_t paidOut = checked::sub(s.payments, s.movedOutIqd).value_or(s.payments);
-    d.cash = {
-        {QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
-        {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
-        {QStringLiteral("قبض من عملاء"), QStringLiteral("+") + sessionsViewAmount(fromCustomers),
-         Tone::ok},
-        {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), Tone::danger}};
+    d.cash = {{QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
+              {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
+              {QStringLiteral("قبض من عملاء"),
+               QStringLiteral("+") + sessionsViewAmount(fromCustomers), Tone::ok},
+              {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), Tone::danger}};
     if (s.movedInIqd != 0)
-        d.cash.append(
-            {QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), Tone::ok});
+        d.cash.append({QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), Tone::ok});
     if (s.movedOutIqd != 0)
         d.cash.append({QStringLiteral("سحب من الدرج"), kMinus + sessionsViewAmount(s.movedOutIqd),
                        Tone::danger});
     if (s.repBonusIqd != 0)
-        d.cash.append(
-            {QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), Tone::ok});
+        d.cash.append({QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), Tone::ok});
     if (s.overShortIqd != 0)
         d.cash.append(
             {QStringLiteral("فرق العدّ عند التسليم"), signedLine(s.overShortIqd), Tone::danger});
-    d.cash.append({QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected),
-                   Tone::accent, true});
+    d.cash.append(
+        {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected), Tone::accent, true});
     if (s.countedCashIqd)
         d.cash.append({QStringLiteral("النقد المعدود"), sessionsViewAmount(*s.countedCashIqd)});
     d.verdict = sessionsViewVerdict(s);
