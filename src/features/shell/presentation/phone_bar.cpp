@@ -373,7 +373,7 @@ void PhoneBar::rebuildItems() {
             false,
             [self, container] {
                 if (self) {
-                    runUnawaited(showRailCustomizeModal(self, container));
+                    showRailCustomizeModal(self, container);
                 }
             },
             m_row);
