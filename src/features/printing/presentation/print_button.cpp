@@ -7,8 +7,6 @@
 #include <QPointer>
 
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "data/printing/printer_service.h"
 #include "features/printing/application/printer_providers.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
@@ -68,27 +66,16 @@ void PrintButton::run() {
     if (m_busy || !m_action) {
         return;
     }
-    runUnawaited(runTask(QPointer<PrintButton>(this), m_action));
-}
-
-QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
-    self->setBusy(true);
+    setBusy(true);
     // Taken before the wait, so that the message can still be shown when
     // the result comes.
-    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
-    PrintResult result;
-    try {
-        auto printing = action();
-        result = co_await std::move(printing);
-    } catch (...) {
-        if (self) {
-            self->setBusy(false);
-        }
-        throw;
-    }
-    if (!self) {
-        co_return;
-    }
+    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(this);
+    runPrintAction(
+        this, m_action, [this, messenger](const PrintResult& result) { shown(result, messenger); },
+        [this] { setBusy(false); });
+}
+
+void PrintButton::shown(const PrintResult& result, FloatingMessenger* messenger) {
     if (messenger) {
         FloatingMessageOptions options;
         options.width = 360;
@@ -110,8 +97,8 @@ QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
         messenger->clear();
         messenger->show(options);
     }
-    self->setBusy(false);
-    emit self->finished(result);
+    setBusy(false);
+    emit finished(result);
 }
 
 void PrintButton::setBusy(bool busy) {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <functional>
 
-#include "data/printing/print_result.h"
+#include "features/printing/application/print_run.h"
 #include "kit/controls/hover_button.h"
 
 namespace velora {
 
+class FloatingMessenger;
 class PosSpinner;
 class ProviderContainer;
 
@@ -23,7 +23,7 @@ class ProviderContainer;
 class PrintButton : public HoverButton {
     Q_OBJECT
 public:
-    using Action = std::function<QCoro::Task<PrintResult>()>;
+    using Action = PrintAction;
 
     PrintButton(ProviderContainer& container, QString label, Action action, bool primary,
                 QWidget* parent = nullptr);
@@ -52,7 +52,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static QCoro::Task<> runTask(QPointer<PrintButton> self, Action action);
+    void shown(const PrintResult& result, FloatingMessenger* messenger);
     void setBusy(bool busy);
     void placeSpinner();
 
