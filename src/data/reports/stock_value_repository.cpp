@@ -88,6 +88,17 @@ const char* const StockValueRepository::kFlowSql =
     "WHERE i.status = 'posted' AND i.business_date >= ?1 "
     "GROUP BY ym";
 
+// The latest posted count of a warehouse (?1) with its lines and how many of
+// them found what the system held.
+const char* const kStockValueLastCountSql =
+    "SELECT c.posted_at,"
+    " (SELECT COUNT(*) FROM stock_count_lines l WHERE l.count_id = c.id) AS lines,"
+    " (SELECT COUNT(*) FROM stock_count_lines l WHERE l.count_id = c.id"
+    "   AND l.counted_qty = l.system_qty) AS matched "
+    "FROM stock_counts c "
+    "WHERE c.status = 'posted' AND c.warehouse_id = ?1 AND c.posted_at IS NOT NULL "
+    "ORDER BY c.posted_at DESC LIMIT 1";
+
 QDate StockValueRepository::flowStart(const QDate& today) {
     return QDate(today.year(), today.month(), 1).addMonths(-5);
 }
@@ -229,6 +240,25 @@ std::shared_ptr<db::WatchedQuery<std::int64_t>> StockValueRepository::watchRegis
         "SELECT COUNT(*) AS n FROM products WHERE is_active = 1", {},
         [](const db::Row& row) { return row.get<std::optional<std::int64_t>>("n").value_or(0); },
         [](std::optional<std::int64_t> n) { return n.value_or(0); });
+}
+
+std::shared_ptr<db::WatchedQuery<std::optional<LastStockCount>>>
+StockValueRepository::watchLastCount(const QString& warehouseId) const {
+    const Clock* clock = m_clock;
+    return m_database->watchOne<std::optional<LastStockCount>>(
+        kStockValueLastCountSql, {warehouseId},
+        [clock](const db::Row& row) -> std::optional<LastStockCount> {
+            const auto postedAt =
+                parseInstant(row.get<std::optional<QString>>("posted_at").value_or(QString()));
+            if (!postedAt)
+                return std::nullopt;
+            return stock_health::lastCountOf(
+                *postedAt, row.get<std::optional<std::int64_t>>("lines").value_or(0),
+                row.get<std::optional<std::int64_t>>("matched").value_or(0), clock->now());
+        },
+        [](std::optional<std::optional<LastStockCount>> last) {
+            return last.value_or(std::nullopt);
+        });
 }
 
 }  // namespace velora

@@ -4,6 +4,7 @@
 #include "core/database/watched_query.h"
 #include "data/reports/live_stock_positions.h"
 #include "domain/reports/stock_flow_month.h"
+#include "domain/reports/stock_health.h"
 #include "domain/reports/stock_position.h"
 
 #include <qcoro/qcorotask.h>
@@ -48,6 +49,11 @@ public:
     std::shared_ptr<db::WatchedQuery<QList<StockFlowMonth>>> watchFlow() const;
     // The number of active products.
     std::shared_ptr<db::WatchedQuery<std::int64_t>> watchRegisteredProducts() const;
+    // The latest posted stock count of the warehouse, its age counted to the
+    // clock's instant at every run; none without one, or when its posting
+    // instant does not read.
+    std::shared_ptr<db::WatchedQuery<std::optional<LastStockCount>>> watchLastCount(
+        const QString& warehouseId) const;
 
     // The positions statement (?1 the warehouse, ?2 the window's first
     // business date) and the flow statement (?1 its first business date), for

@@ -273,5 +273,43 @@ TEST_F(StockValueRepositoryTest, RegisteredProductsCountTheActiveOnes) {
     ASSERT_TRUE(testing::waitUntil([&] { return count->latest() == 2; }));
 }
 
+TEST_F(StockValueRepositoryTest, TheLastCountIsTheLatestPostedOneOfTheWarehouse) {
+    auto count = [&](const char* id, const char* status, const char* warehouse,
+                     std::optional<std::string> postedAt) {
+        row("stock_counts", {{"id", id},
+                             {"status", status},
+                             {"warehouse_id", warehouse},
+                             {"posted_at", std::move(postedAt)}});
+    };
+    auto line = [&](const char* countId, std::int64_t system, std::int64_t counted) {
+        row("stock_count_lines",
+            {{"count_id", countId}, {"system_qty", n(system)}, {"counted_qty", n(counted)}});
+    };
+    count("old", "posted", "w1", "2026-01-01T00:00:00.000Z");
+    count("latest", "posted", "w1", "2026-03-09T19:30:00.000Z");  // 23 hours before now
+    count("open", "open", "w1", "2026-03-10T12:00:00.000Z");
+    count("unstamped", "posted", "w1", std::nullopt);
+    count("elsewhere", "posted", "w2", "2026-03-10T12:00:00.000Z");
+    const std::pair<int, int> latestLines[] = {{5, 5}, {3, 3}, {0, 0}, {7, 6}};
+    for (const auto& [system, counted] : latestLines)
+        line("latest", system, counted);
+    line("old", 1, 2);
+
+    const auto none = m_stock->watchLastCount(QStringLiteral("w3"));
+    const auto last = m_stock->watchLastCount(QStringLiteral("w1"));
+    ASSERT_TRUE(testing::waitUntil([&] { return none->latest() && last->latest(); }));
+    EXPECT_EQ(*none->latest(), std::nullopt);
+    EXPECT_EQ(*last->latest(), (LastStockCount{.daysAgo = 0, .match = 0.75}));
+
+    // A newer count without lines is a full match; one whose instant does not
+    // read gives none.
+    m_clock.setNow(QDateTime(QDate(2026, 3, 14), QTime(18, 0), QTimeZone::utc()));
+    count("empty", "posted", "w1", "2026-03-10T18:00:00.000Z");
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return *last->latest() == LastStockCount{.daysAgo = 4, .match = 1.0}; }));
+    count("garbled", "posted", "w1", "not an instant");
+    ASSERT_TRUE(testing::waitUntil([&] { return *last->latest() == std::nullopt; }));
+}
+
 }  // namespace
 }  // namespace velora::reports_test
