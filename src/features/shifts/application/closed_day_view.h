@@ -4,8 +4,8 @@
 #include "core/providers/state_holder.h"
 #include "data/documents/z_report.h"
 #include "data/documents/z_report_layout.h"
-#include "data/session/day_sweep_providers.h"
 #include "data/shifts/day_status.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/session/day_closure_failure.h"
 #include "features/shifts/application/past_day_seal.h"
 
