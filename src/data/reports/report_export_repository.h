@@ -2,12 +2,14 @@
 
 #include "core/database/connection_pool.h"
 #include "data/documents/report_doc.h"
+#include "domain/audit/audit_event.h"
 #include "domain/reports/sales_records.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace velora {
 
@@ -75,6 +77,17 @@ public:
     QCoro::Task<ReportDoc> expiry(QString businessDate, ReportDetail detail,
                                   QString warehouseId) const;
 
+    // "سجل النشاط": the activity audit of the window's local days (from the
+    // first date's midnight to the midnight after the last), newest first;
+    // the summary level keeps only the failed PINs among the login events.
+    // Text cells only, no totals row; landscape exactly at full detail.
+    QCoro::Task<ReportDoc> audit(QString businessDate, ReportDetail detail,
+                                 ReportRange range) const;
+    // The audit's columns, rows and figures of `events` at `doc.detail`.
+    static void fillAudit(ReportDoc& doc, const std::vector<AuditEvent>& events);
+    // The details text of one audit event, its parts joined by " — ".
+    static QString auditDetail(const AuditEvent& event);
+
     // The full-detail invoice lines as they are read, for the benchmark.
     static const char* const kInvoiceDetailSql;
     // The products sold in a window (?1, ?2) net of returns, as profits reads
@@ -99,6 +112,8 @@ private:
     static QList<ReportColumn> voucherColumns(ReportDetail detail);
     static QCoro::Task<ReportDoc> sessionsDoc(std::shared_ptr<db::ConnectionPool> database,
                                               const Clock* clock, ReportDoc doc);
+    static QCoro::Task<ReportDoc> auditDoc(std::shared_ptr<db::ConnectionPool> database,
+                                           const Clock* clock, ReportDoc doc);
     static QCoro::Task<ReportDoc> repBonusDoc(std::shared_ptr<db::ConnectionPool> database,
                                               const Clock* clock, ReportDoc doc);
     static QCoro::Task<ReportDoc> stockValueDoc(std::shared_ptr<db::ConnectionPool> database,

@@ -20,6 +20,7 @@
 #include "features/shell/presentation/phone_bar.h"
 #include "features/shell/presentation/pos_home.h"
 #include "features/shell/presentation/rail_editor.h"
+#include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/overlay/floating_message.h"
@@ -536,16 +537,20 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
-        // The notes of the sections still to come (here also sync and push, whose
-        // builders the program registers) stand inside their cards.
-        // The program fills the printer card's section at start-up, as here.
+        // The page shows one section at a time; a section still to come says
+        // so inside its card. The program fills the printer card's section at
+        // start-up, as here.
         setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
             return new HardwareSettingsCard(c);
         });
         go(D::settings);
+        auto* about = m_window->findChild<HoverButton*>(QStringLiteral("settingsNav-about"));
+        ASSERT_NE(about, nullptr);
+        about->activate();
+        settle();
         const QList<QWidget*> notes =
             m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote"));
-        EXPECT_EQ(notes.size(), 5) << size.toStdString();
+        EXPECT_EQ(notes.size(), 1) << size.toStdString();
         for (QWidget* note : notes) {
             auto* card = note->parentWidget();
             auto* text = note->findChild<TextBlock*>();
