@@ -6,7 +6,7 @@
 // rather than copy them.
 
 #include "data/documents/document_edits.h"
-#include "data/documents/document_void.h"
+#include "domain/documents/document_void.h"
 #include "kit/icon/pos_icon.h"
 
 #include <QList>
