@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
+#include "domain/documents/document_void.h"
 
 namespace velora {
 
@@ -9,19 +8,11 @@ namespace db {
 class Row;
 }
 
-// Who voided a posted document, when and why. A void is stored as a document
-// edit of field "void" whose new value is logValue(reason).
-struct DocumentVoid {
-    QString voidedBy;    // the person's name, "—" when unknown
-    QDateTime voidedAt;  // local time; the epoch when unreadable
-    QString reason;      // the reason, without the "ملغى · " mark (only one is taken off)
+namespace document_void {
 
-    // "ملغى · " + reason.
-    static QString logValue(const QString& reason);
-    // From the columns void_at, void_why and void_by of a row.
-    static DocumentVoid read(const db::Row& row);
+// The void stamp of a row with the columns void_at, void_why and void_by.
+DocumentVoid read(const db::Row& row);
 
-    friend bool operator==(const DocumentVoid&, const DocumentVoid&) = default;
-};
+}  // namespace document_void
 
 }  // namespace velora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/documents/document_void.h"
+#include "domain/documents/document_void.h"
 #include "domain/parties/party_enums.h"
 
 #include <QDateTime>

@@ -8,6 +8,7 @@
 #include "core/utils/ready_task.h"
 #include "data/documents/document_edit_fields.h"
 #include "data/documents/document_edit_log.h"
+#include "data/documents/document_void.h"
 #include "data/gate/guarded_write.h"
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
@@ -149,7 +150,7 @@ Voucher listedVoucherOf(const db::Row& row) {
                                           : row.get<std::optional<QString>>("party_memo");
     v.extNo = row.get<std::optional<QString>>("ext_no");
     if (row.get<bool>("voided"))
-        v.voided = DocumentVoid::read(row);
+        v.voided = document_void::read(row);
     return v;
 }
 

@@ -4,8 +4,8 @@
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
-#include "data/purchasing/purchase_return_doc.h"
 #include "data/purchasing/purchase_return_repository.h"
+#include "domain/purchasing/purchase_return_doc.h"
 #include "domain/purchasing/returnable_batch.h"
 
 #include <QHash>

@@ -9,9 +9,10 @@
 #include "data/catalogue/catalogue_repository.h"
 #include "data/documents/document_edit_fields.h"
 #include "data/documents/document_edit_log.h"
+#include "data/documents/document_void.h"
 #include "data/gate/guarded_write.h"
+#include "data/inventory/stock_movement_writer.h"
 #include "data/inventory/stock_on_hand.h"
-#include "data/purchasing/return_stock_p.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/new_id.h"
 #include "domain/purchasing/purchase_return_failure.h"
@@ -36,10 +37,6 @@ constexpr int kReturnableLimit = 60;
 constexpr int kReturnsListLimit = 200;
 constexpr std::int64_t kReturnableCutOffSeconds = 7776000;  // 90 days
 
-const QString& returnsMovementType() {
-    static const QString type = QStringLiteral("purchase_return_out");
-    return type;
-}
 const QString& returnsDocType() {
     static const QString type = QStringLiteral("purchase_return");
     return type;
@@ -302,7 +299,7 @@ PurchaseReturnDoc PurchaseReturnRepository::_readDoc(const db::Row& row) {
     d.supplierId = row.get<std::optional<QString>>("supplier_id");
     d.supplierReturnNo = row.get<std::optional<QString>>("supplier_doc_no");
     if (row.get<std::optional<QString>>("status") == QStringLiteral("void"))
-        d.voided = DocumentVoid::read(row);
+        d.voided = document_void::read(row);
     return d;
 }
 
@@ -353,7 +350,8 @@ QCoro::Task<QStringList> PurchaseReturnRepository::post(PostingContext context,
         }
         it->lines.append(line);
     }
-    const QString now = canonicalInstantText(m_clock->now());
+    const StockMovementWriter movements(context, m_clock->now());
+    const QString now = movements.instant();
     const std::optional<QString> storedNote = _blankToNull(note);
     const QString reasonLabel = purchase_return_reason::label(reason);
     const Clock* clock = m_clock;
@@ -406,12 +404,18 @@ QCoro::Task<QStringList> PurchaseReturnRepository::post(PostingContext context,
                         returnable_batch::expirySnapshot(line.batch.expiry), line.batch.productName,
                         line.qty, line.batch.unitCost, line.batch.unitCost,
                         line.qty * line.batch.unitCost, now});
-                return_stock::writeMovement(
-                    c, context, now,
-                    return_stock::Movement{returnsMovementType(), context.warehouseId,
-                                           line.batch.batchId, line.batch.productId, -line.qty,
-                                           line.batch.unitCost, returnsDocType(), docId, lineId,
-                                           QStringLiteral("مردود شراء ") + docNo});
+                movements.write(c, StockMovement{.warehouseId = context.warehouseId,
+                                                 .batchId = line.batch.batchId,
+                                                 .productId = line.batch.productId,
+                                                 .qtyDelta = -line.qty,
+                                                 .unitCostIqd = line.batch.unitCost,
+                                                 .type = MovementType::purchaseReturnOut,
+                                                 .docType = returnsDocType(),
+                                                 .docId = docId,
+                                                 .docLineId = lineId,
+                                                 .wasteId = std::nullopt,
+                                                 .transferId = std::nullopt,
+                                                 .note = QStringLiteral("مردود شراء ") + docNo});
             }
             if (cash) {
                 c.exec(kReturnsCashSql,
@@ -544,7 +548,8 @@ QCoro::Task<std::int64_t> PurchaseReturnRepository::voidReturn(PostingContext co
     const QString why = reason.trimmed();
     if (why.size() < 3)
         return failedTask<std::int64_t>(PurchaseReturnFailure(QStringLiteral("اكتب سبب الإلغاء")));
-    const QString now = canonicalInstantText(m_clock->now());
+    const StockMovementWriter movements(context, m_clock->now());
+    const QString now = movements.instant();
     auto body = [=](db::Connection& c) -> std::int64_t {
         const std::optional<ReturnsHead> head = returnsHeadOf(c, docId);
         if (!head)
@@ -570,12 +575,19 @@ QCoro::Task<std::int64_t> PurchaseReturnRepository::voidReturn(PostingContext co
             if (line.qty <= 0)
                 continue;
             // Back where the goods left from, whatever this terminal uses now.
-            return_stock::writeMovement(
-                c, context, now,
-                return_stock::Movement{returnsMovementType(), head->warehouseId, line.batchId,
-                                       line.productId, line.qty, line.unitCost, returnsDocType(),
-                                       docId, line.id,
-                                       QStringLiteral("إلغاء مردود شراء ") + head->docNo});
+            movements.write(
+                c, StockMovement{.warehouseId = head->warehouseId,
+                                 .batchId = line.batchId,
+                                 .productId = line.productId,
+                                 .qtyDelta = line.qty,
+                                 .unitCostIqd = line.unitCost,
+                                 .type = MovementType::purchaseReturnOut,
+                                 .docType = returnsDocType(),
+                                 .docId = docId,
+                                 .docLineId = line.id,
+                                 .wasteId = std::nullopt,
+                                 .transferId = std::nullopt,
+                                 .note = QStringLiteral("إلغاء مردود شراء ") + head->docNo});
             putBack += line.qty;
         }
         // Both settlements: a credit return's −total is cancelled; a cash

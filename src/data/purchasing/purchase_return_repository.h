@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
-#include "data/purchasing/purchase_return_doc.h"
+#include "domain/purchasing/purchase_return_doc.h"
 #include "domain/purchasing/purchase_return_terms.h"
 #include "domain/purchasing/returnable_batch.h"
 #include "domain/session/posting_gate.h"

@@ -37,7 +37,7 @@ protected:
                          std::optional<QString> by) {
         return await(m_pool->read([=](db::Connection& c) {
             return *c.queryOne("SELECT ? AS void_at, ? AS void_why, ? AS void_by", {at, why, by},
-                               [](const db::Row& row) { return DocumentVoid::read(row); });
+                               [](const db::Row& row) { return document_void::read(row); });
         }));
     }
 

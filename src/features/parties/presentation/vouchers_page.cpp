@@ -198,8 +198,8 @@ public:
                 row->addWidget(button, 1);
             }
             if (slip.voidShown) {
-                QWidget* button = makeVoidButton(QStringLiteral("إلغاء الوصل"),
-                                                 [correct, v] { correct(v, true); });
+                auto* button = new VoidButton(
+                    QStringLiteral("إلغاء الوصل"), [correct, v] { correct(v, true); }, true);
                 button->setObjectName(QStringLiteral("voucherSlipVoid"));
                 row->addWidget(button, 1);
             }

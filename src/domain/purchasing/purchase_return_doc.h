@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/documents/document_void.h"
+#include "domain/documents/document_void.h"
 #include "domain/purchasing/purchase_return_terms.h"
 
 #include <QString>
