@@ -3,6 +3,8 @@
 #include "data/documents/z_report.h"
 #include "data/printing/print_result.h"
 #include "domain/navigation/destination.h"
+#include "domain/reports/report_kind.h"
+#include "domain/reports/sales_records.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -99,5 +101,17 @@ ScreenFactory simpleSellScreenFactory(SimpleSellForm form);
 using HomeAction = std::function<void(QWidget* context, ProviderContainer&)>;
 void setHomeAction(HomeAction action);
 HomeAction homeAction();
+
+// The report export dialog (the reports area's), opened by every page that
+// writes a report to a file: `kind` is the report, `title` the dialog's
+// title and `metric` the ranking best sellers are written in.
+using ReportExportOpener = std::function<void(QWidget* context, ProviderContainer&, ReportKind kind,
+                                              const QString& title, BestsellerMetric metric)>;
+void setReportExportOpener(ReportExportOpener opener);
+ReportExportOpener reportExportOpener();
+// Opens the export dialog through the registered opener; does nothing while
+// none is registered.
+void showReportExportModal(QWidget* context, ProviderContainer& container, ReportKind kind,
+                           const QString& title, BestsellerMetric metric = BestsellerMetric::units);
 
 }  // namespace velora
