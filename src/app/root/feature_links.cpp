@@ -23,6 +23,7 @@
 #include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/reports/presentation/best_sellers_page.h"
+#include "features/reports/presentation/profits_page.h"
 #include "features/reports/presentation/sales_report_page.h"
 #include "features/sell/presentation/phone_sell_screen.h"
 #include "features/sell/presentation/resolve_open_bills.h"
@@ -118,6 +119,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new SalesReportPage(c); });
     setPageFactory(Destination::bestsellers,
                    [](ProviderContainer& c) -> QWidget* { return new BestSellersPage(c); });
+    setPageFactory(Destination::profits,
+                   [](ProviderContainer& c) -> QWidget* { return new ProfitsPage(c); });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,
