@@ -23,6 +23,7 @@
 #include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/reports/presentation/best_sellers_page.h"
+#include "features/reports/presentation/busy_hours_page.h"
 #include "features/reports/presentation/profits_page.h"
 #include "features/reports/presentation/sales_report_page.h"
 #include "features/sell/presentation/phone_sell_screen.h"
@@ -121,6 +122,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new BestSellersPage(c); });
     setPageFactory(Destination::profits,
                    [](ProviderContainer& c) -> QWidget* { return new ProfitsPage(c); });
+    setPageFactory(Destination::busyHours,
+                   [](ProviderContainer& c) -> QWidget* { return new BusyHoursPage(c); });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,
