@@ -3,6 +3,7 @@
 #include "core/database/connection.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "data/inventory/stock_dates.h"
 #include "data/inventory/stock_on_hand.h"
 
 namespace velora {
@@ -32,22 +33,6 @@ constexpr const char* kExpiryHorizonSql = "SELECT expiry_warning_days FROM pharm
 
 Logger expiryLog() {
     return Logger(QStringLiteral("expiry"));
-}
-
-// An ISO-8601 date, with or without a time after it ("2026-05-01",
-// "2026-05-01T00:00:00.000Z"), or the month alone ("2026-05", its first
-// day). The calendar date is the one written, whatever the time.
-QDate expiryRepositoryDateOf(const std::optional<QString>& text) {
-    if (!text)
-        return {};
-    const QString trimmed = text->trimmed();
-    if (trimmed.size() > 10 && trimmed.at(10) != QLatin1Char('T') &&
-        trimmed.at(10) != QLatin1Char(' '))
-        return {};
-    QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
-    if (!date.isValid() && trimmed.size() == 7)
-        date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM"));
-    return date;
 }
 
 }  // namespace
@@ -105,8 +90,8 @@ std::int64_t ExpiryRepository::horizon(db::Connection& connection) {
 
 std::optional<ExpiringBatch> ExpiryRepository::read(Stored row, const QDate& today,
                                                     std::int64_t horizon) {
-    const QDate expiry = expiryRepositoryDateOf(row.expiryDate);
-    if (!expiry.isValid()) {
+    const std::optional<QDate> expiry = stock_dates::writtenDateOf(row.expiryDate);
+    if (!expiry) {
         expiryLog().warning(QStringLiteral("Batch ") + row.batchId +
                             QStringLiteral(" left off the expiry list: its expiry date \"") +
                             row.expiryDate.value_or(QString()) +
@@ -122,8 +107,8 @@ std::optional<ExpiringBatch> ExpiryRepository::read(Stored row, const QDate& tod
     b.pack = PackConfig::splitOrNull(b.dosageForm, row.unitsPerPack.value_or(1),
                                      row.unitsPerStrip.value_or(1));
     b.batchNumber = row.batchNumber.value_or(QString());
-    b.expiryDate = expiry;
-    b.daysLeft = today.daysTo(expiry);
+    b.expiryDate = *expiry;
+    b.daysLeft = today.daysTo(*expiry);
     b.onHand = row.qty.value_or(0);
     b.unitCostIqd = row.unitCostIqd.value_or(0);
     b.warehouseName = std::move(row.warehouseName);

@@ -29,4 +29,19 @@ std::optional<QDate> dateOf(const std::optional<QString>& text) {
     return at->date();
 }
 
+std::optional<QDate> writtenDateOf(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.size() > 10 && trimmed.at(10) != QLatin1Char('T') &&
+        trimmed.at(10) != QLatin1Char(' '))
+        return std::nullopt;
+    QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    if (!date.isValid() && trimmed.size() == 7)
+        date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 }  // namespace velora::stock_dates

@@ -2,12 +2,21 @@
 
 #include "data/shifts/day_summary_providers.h"
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
-#include "data/preferences/notification_seen_repository.h"
+#include "data/inventory/shortage_providers.h"
+#include "data/parties/rep_bonus_providers.h"
+#include "data/parties/rep_providers.h"
+#include "data/preferences/notification_seen_store.h"
+#include "data/session/day_sweep_providers.h"
 #include "domain/common/iqd.h"
+#include "features/shifts/application/day_auto_close.h"
 
 #include <QDate>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace velora {
 
@@ -64,28 +73,185 @@ Destination destination(AppNotificationKind kind) {
 
 }  // namespace notification_kinds
 
-const Provider<QList<AppNotification>> appNotificationsProvider{
-    QStringLiteral("appNotificationsProvider"), [](Ref&) { return QList<AppNotification>{}; }};
+const Provider<std::shared_ptr<NotificationsRepository>> notificationsRepositoryProvider{
+    QStringLiteral("notificationsRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<NotificationsRepository>(ref.watch(databaseProvider),
+                                                         *ref.watch(clockProvider));
+    }};
 
-const StreamProvider<QSet<QString>> notificationSeenStoredProvider{
-    QStringLiteral("notificationSeenStoredProvider"), fromWatchedQuery([](Ref& ref) {
-        return NotificationSeenRepository(ref.watch(databaseProvider), *ref.watch(clockProvider))
-            .watch();
-    })};
+const StreamProvider<QList<AppNotification>> expiryAlertsProvider{
+    QStringLiteral("expiryAlertsProvider"),
+    [](Ref& ref, Emitter<QList<AppNotification>> out) {
+        auto repository = ref.watch(notificationsRepositoryProvider);
+        const auto warehouseValue = ref.watch(activeWarehouseIdProvider);
+        if (stayLoadingUntilFirst(warehouseValue))
+            return;
+        const auto warehouseId = currentOrNone(warehouseValue);
+        if (!warehouseId) {
+            out(QList<AppNotification>{});
+            return;
+        }
+        auto watch = fromWatchedQuery(
+            [repository, id = *warehouseId](Ref&) { return repository->watchExpiryAlerts(id); });
+        watch(ref, out);
+    },
+    Lifetime::AutoDispose};
+
+const Provider<QList<AppNotification>> repBonusAlertsProvider{
+    QStringLiteral("repBonusAlertsProvider"),
+    [](Ref& ref) -> QList<AppNotification> {
+        const QList<BonusCommitment> open = currentOrNone(ref.watch(openBonusCommitmentsProvider))
+                                                .value_or(QList<BonusCommitment>{});
+        if (open.isEmpty())
+            return {};
+        const std::optional<QDate> today = ref.watch(bonusTodayProvider);
+        if (!today)
+            return {};
+        // The list comes by expected date, so the first late one is the oldest.
+        const BonusCommitment* oldest = nullptr;
+        std::int64_t late = 0;
+        for (const BonusCommitment& c : open) {
+            if (c.ageOn(*today) != BonusAge::late)
+                continue;
+            if (!oldest)
+                oldest = &c;
+            ++late;
+        }
+        if (!oldest)
+            return {};
+        std::optional<QString> name;
+        if (const auto reps = currentOrNone(ref.watch(repsProvider))) {
+            for (const Rep& rep : *reps) {
+                if (rep.id == oldest->repId && !rep.name.trimmed().isEmpty()) {
+                    name = rep.name;
+                    break;
+                }
+            }
+        }
+        return {AppNotification::repBonusOverdue(late, oldest->lateDaysOn(*today), name)};
+    },
+    Lifetime::AutoDispose};
+
+QList<AppNotification> dayAutoCloseAlertsOf(const AutoCloseState& state) {
+    if (state.error) {
+        return {AppNotification::dayClosed({}, QStringLiteral("تعذّر تشغيل الإغلاق التلقائي"))};
+    }
+    if (!state.outcome)
+        return {};
+    const AutoCloseOutcome& outcome = *state.outcome;
+    QList<AppNotification> alerts;
+    if (outcome.didSomething() || outcome.blockedDate || outcome.failure) {
+        QStringList drawers;
+        for (const OpenTerminal& t : outcome.blockedBy)
+            drawers.append(t.code);
+        alerts.append(AppNotification::dayClosed(outcome.closed, outcome.failure,
+                                                 {.blockedDate = outcome.blockedDate,
+                                                  .blockedTerminals = drawers,
+                                                  .failedDate = outcome.failedDate}));
+    }
+    if (!outcome.held.isEmpty())
+        alerts.append(AppNotification::daysAwaitingSync(outcome.held));
+    return alerts;
+}
+
+const Provider<QList<AppNotification>> dayAutoCloseAlertsProvider{
+    QStringLiteral("dayAutoCloseAlertsProvider"),
+    [](Ref& ref) { return dayAutoCloseAlertsOf(ref.watch(dayAutoCloseProvider).state()); },
+    Lifetime::AutoDispose};
+
+const Provider<QList<AppNotification>> unsweptDayAlertsProvider{
+    QStringLiteral("unsweptDayAlertsProvider"),
+    [](Ref& ref) -> QList<AppNotification> {
+        const auto days = currentOrNone(ref.watch(unsweptDaysProvider));
+        if (!days || days->isEmpty())
+            return {};
+        QStringList here;
+        QStringList elsewhere;
+        QStringList codes;
+        for (const UnsweptDay& day : *days) {
+            if (day.isHere) {
+                here.append(day.date);
+                continue;
+            }
+            elsewhere.append(day.date);
+            if (!codes.contains(day.terminalCode))
+                codes.append(day.terminalCode);
+        }
+        QList<AppNotification> alerts;
+        if (!here.isEmpty())
+            alerts.append(AppNotification::daysNotSwept(here, {}, true));
+        if (!elsewhere.isEmpty())
+            alerts.append(AppNotification::daysNotSwept(elsewhere, codes, false));
+        return alerts;
+    },
+    Lifetime::AutoDispose};
+
+const Provider<QList<AppNotification>> closureMismatchAlertsProvider{
+    QStringLiteral("closureMismatchAlertsProvider"),
+    [](Ref& ref) {
+        QList<AppNotification> alerts;
+        if (const auto mismatches = currentOrNone(ref.watch(closureMismatchesProvider))) {
+            for (const ClosureMismatch& m : *mismatches) {
+                alerts.append(AppNotification::closureMismatch(m.businessDate, m.liveNetIqd,
+                                                               m.duplicateNetIqd));
+            }
+        }
+        return alerts;
+    },
+    Lifetime::AutoDispose};
+
+const Provider<QList<AppNotification>> idleShiftAlertsProvider{
+    QStringLiteral("idleShiftAlertsProvider"), [](Ref&) { return QList<AppNotification>{}; },
+    Lifetime::AutoDispose};
+
+const Provider<QList<AppNotification>> appNotificationsProvider{
+    QStringLiteral("appNotificationsProvider"),
+    [](Ref& ref) {
+        QList<AppNotification> all;
+        all.append(ref.watch(dayAutoCloseAlertsProvider));
+        all.append(ref.watch(unsweptDayAlertsProvider));
+        all.append(ref.watch(closureMismatchAlertsProvider));
+        all.append(ref.watch(idleShiftAlertsProvider));
+        all.append(ref.watch(repBonusAlertsProvider));
+        if (const auto expiry = currentOrNone(ref.watch(expiryAlertsProvider)))
+            all.append(*expiry);
+        if (const auto shortages = currentOrNone(ref.watch(shortagesProvider))) {
+            for (const ShortageRow& row : *shortages)
+                all.append(AppNotification::fromShortage(row));
+        }
+        const QList<AppNotificationKind>& order = notification_kinds::all();
+        std::stable_sort(all.begin(), all.end(),
+                         [&order](const AppNotification& a, const AppNotification& b) {
+                             return order.indexOf(a.kind) < order.indexOf(b.kind);
+                         });
+        return all;
+    },
+    Lifetime::AutoDispose};
+
+const FutureProvider<QSet<QString>> notificationSeenStoredProvider{
+    QStringLiteral("notificationSeenStoredProvider"), [](Ref ref) {
+        return NotificationSeenStore(ref.watch(databaseProvider), *ref.watch(clockProvider)).read();
+    }};
+
+void NotificationSeen::loaded(const QSet<QString>& ids) {
+    if (!m_marked)
+        setState(ids);
+}
 
 QCoro::Task<> NotificationSeen::markAllRead(QStringList ids) {
+    m_marked = true;
     setState(QSet<QString>(ids.begin(), ids.end()));
     if (m_save) {
-        auto saving = m_save(ids);
+        auto saving = m_save(std::move(ids));
         co_await std::move(saving);
     }
 }
 
 const StateHolderProvider<NotificationSeen> notificationSeenProvider{
     QStringLiteral("notificationSeenProvider"), [](Ref& ref) {
-        auto save = [db = ref.read(databaseProvider),
-                     clock = ref.read(clockProvider)](QStringList ids) {
-            return NotificationSeenRepository(db, *clock).save(std::move(ids));
+        auto save = [db = ref.watch(databaseProvider),
+                     clock = ref.watch(clockProvider)](QStringList ids) {
+            return NotificationSeenStore(db, *clock).save(std::move(ids));
         };
         auto holder = std::make_unique<NotificationSeen>(std::move(save));
         QPointer<NotificationSeen> seen = holder.get();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/providers/future_provider.h"
 #include "core/providers/provider.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
 #include "core/providers/stream_provider.h"
+#include "data/inventory/notifications_repository.h"
+#include "domain/inventory/app_notification.h"
 #include "domain/navigation/destination.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,20 +16,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velora {
 
-// The kinds of notification, in the order the bell lists them.
-enum class AppNotificationKind {
-    dayClosed,
-    idleShift,
-    repBonusOverdue,
-    expired,
-    expiring,
-    out,
-    low
-};
+struct AutoCloseState;
 
 namespace notification_kinds {
 const QList<AppNotificationKind>& all();
@@ -36,41 +31,58 @@ QString label(AppNotificationKind kind);
 Destination destination(AppNotificationKind kind);
 }  // namespace notification_kinds
 
-// One current notification. The id stays the same for as long as one
-// condition lasts (one per product and kind, for example).
-struct AppNotification {
-    QString id;
-    AppNotificationKind kind = AppNotificationKind::low;
-    QString title;
-    QString detail;
-    QString value;
+// The bell's sources. Each follows what it watches and is disposed with its
+// last watcher; a source without a value yet adds nothing.
 
-    friend bool operator==(const AppNotification&, const AppNotification&) = default;
-};
+// Kept with the container; rebuilt with the database (and the clock).
+extern const Provider<std::shared_ptr<NotificationsRepository>> notificationsRepositoryProvider;
+// The live expiry alerts of the settled warehouse; one empty list when the
+// terminal has no warehouse.
+extern const StreamProvider<QList<AppNotification>> expiryAlertsProvider;
+// At most one entry: the representatives' bonus commitments late on the
+// business date, named after the oldest one's representative.
+extern const Provider<QList<AppNotification>> repBonusAlertsProvider;
+// Up to two entries from the automatic day close's latest run.
+extern const Provider<QList<AppNotification>> dayAutoCloseAlertsProvider;
+// Up to two entries: past days ready to be sealed that this device will not
+// seal itself, its own and other terminals' apart.
+extern const Provider<QList<AppNotification>> unsweptDayAlertsProvider;
+// One entry per date closed twice with different figures.
+extern const Provider<QList<AppNotification>> closureMismatchAlertsProvider;
+// Shifts left idle raise no notice yet: always empty.
+extern const Provider<QList<AppNotification>> idleShiftAlertsProvider;
 
-// Every current notification, sorted by kind. The stock and shift sources
-// that raise them are not built yet, so the list is empty.
+// Every current notification: the sources above and one entry per shortage
+// row, sorted by kind; entries of one kind keep their gathering order.
 extern const Provider<QList<AppNotification>> appNotificationsProvider;
 
-// The ids of the notifications marked as read on this device; loads from
-// device_state "notifications_seen".
-extern const StreamProvider<QSet<QString>> notificationSeenStoredProvider;
+// The entries of the automatic day close's state: one for a run that could
+// not run at all; for an outcome, one of what it closed, blocked or refused
+// (when any of that happened) and one of the days it holds.
+QList<AppNotification> dayAutoCloseAlertsOf(const AutoCloseState& state);
 
-// The state holder of the read ids: `markAllRead` makes the set exactly the
-// given ids at once and stores it.
+// The ids of the notifications marked as read on this device, read once from
+// device_state "notifications_seen".
+extern const FutureProvider<QSet<QString>> notificationSeenStoredProvider;
+
+// The state holder of the read ids: none until the stored set is read.
+// `markAllRead` makes the set exactly the given ids at once (it replaces the
+// set, so ids of entries gone drop out) and then stores it; a stored set that
+// arrives after a mark is older than it and is dropped.
 class NotificationSeen : public StateHolder<std::optional<QSet<QString>>> {
     Q_OBJECT
 public:
     using Save = std::function<QCoro::Task<>(QStringList)>;
     explicit NotificationSeen(Save save) : m_save(std::move(save)) {}
 
-    // The stored set arrived or changed.
-    void loaded(const QSet<QString>& ids) { setState(ids); }
+    // The stored set arrived.
+    void loaded(const QSet<QString>& ids);
     // The set becomes `ids` now; the returned task completes once stored.
     QCoro::Task<> markAllRead(QStringList ids);
 
 private:
     Save m_save;
+    bool m_marked = false;
 };
 
 extern const StateHolderProvider<NotificationSeen> notificationSeenProvider;

@@ -1,5 +1,6 @@
-#include "data/preferences/notification_seen_repository.h"
+#include "data/preferences/notification_seen_store.h"
 
+#include "core/database/connection.h"
 #include "core/database/device_state.h"
 #include "data/gate/guarded_write.h"
 
@@ -9,51 +10,47 @@ namespace velora {
 
 namespace {
 
-constexpr const char* kSeenSql = "SELECT value FROM device_state WHERE id = ?";
+constexpr const char* kNotificationSeenSql = "SELECT value FROM device_state WHERE id = ?";
 
 }  // namespace
 
-QSet<QString> NotificationSeenRepository::decode(const QString& stored) {
+QSet<QString> NotificationSeenStore::decode(const std::optional<QString>& stored) {
     QSet<QString> ids;
-    const QByteArray utf8 = stored.trimmed().toUtf8();
-    if (utf8.isEmpty()) {
+    if (!stored)
         return ids;
-    }
+    const QByteArray utf8 = stored->trimmed().toUtf8();
+    if (utf8.isEmpty())
+        return ids;
+    // A format error reads as nothing marked; any other failure is the caller's.
     const auto json = nlohmann::json::parse(utf8.begin(), utf8.end(), nullptr, false);
-    if (!json.is_array()) {
+    if (!json.is_array())
         return ids;
-    }
     for (const auto& entry : json) {
-        if (entry.is_string()) {
+        if (entry.is_string())
             ids.insert(QString::fromStdString(entry.get<std::string>()));
-        }
     }
     return ids;
 }
 
-QString NotificationSeenRepository::encode(const QStringList& ids) {
+QString NotificationSeenStore::encode(const QStringList& ids) {
     nlohmann::json array = nlohmann::json::array();
+    QSet<QString> written;
     for (const QString& id : ids) {
+        if (written.contains(id))
+            continue;
+        written.insert(id);
         array.push_back(id.toStdString());
     }
     return QString::fromStdString(array.dump());
 }
 
-std::shared_ptr<db::WatchedQuery<QSet<QString>>> NotificationSeenRepository::watch() const {
-    return m_db->watchOne<QString>(
-        kSeenSql, {kKey},
-        [](const db::Row& row) {
-            return row.get<std::optional<QString>>("value").value_or(QString());
-        },
-        [](const std::optional<QString>& stored) {
-            if (!stored) {
-                return QSet<QString>();
-            }
-            return decode(*stored);
-        });
+QCoro::Task<QSet<QString>> NotificationSeenStore::read() const {
+    return m_db->read([](db::Connection& c) {
+        return decode(c.queryOne<QString>(kNotificationSeenSql, {kKey}));
+    });
 }
 
-QCoro::Task<> NotificationSeenRepository::save(QStringList ids) const {
+QCoro::Task<> NotificationSeenStore::save(QStringList ids) const {
     const QString stored = encode(ids);
     auto writeRow = [stored, clock = m_clock](db::Connection& connection) {
         db::DeviceStateStore::set(connection, kKey, stored, *clock);
