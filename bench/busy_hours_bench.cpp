@@ -8,7 +8,7 @@
 //                         detail, the banner and both bar lists
 // The figures that matter are the ratios, in one run.
 #include "features/reports/presentation/busy_heat_map.h"
-#include "kit/theme/report_roles.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void BM_BusyHoursBareFill(benchmark::State& state) {
         for (int r = 0; r < 7; ++r) {
             for (int c = 0; c < 24; ++c)
                 paintRoundedBox(p, QRectF(81 + c * (w + 3), 24 + r * 39, w, 36), 6,
-                                ReportRoles::heat((r * 24 + c) / 168.0));
+                                Roles::heat((r * 24 + c) / 168.0));
         }
     }
 }

@@ -154,11 +154,11 @@ TEST(BestSellersViewTest, FiguresStockAndTheEmptyAndLoadingPlaces) {
     // B's 7 strips rank above A's 3.
     EXPECT_EQ(v.rows[0].units, QStringLiteral("7"));
     EXPECT_TRUE(v.rows[0].detail.endsWith(QStringLiteral(" · مخزون 0")));
-    EXPECT_EQ(v.rows[0].profitTone, ReportTone::ok);
+    EXPECT_EQ(v.rows[0].profitTone, Tone::ok);
     EXPECT_EQ(v.rows[1].units, QStringLiteral("2+5"));
     EXPECT_TRUE(v.rows[1].detail.endsWith(QStringLiteral(" · مخزون 3+7")));
     EXPECT_EQ(v.rows[1].profit, QStringLiteral("-10,000"));
-    EXPECT_EQ(v.rows[1].profitTone, ReportTone::danger);
+    EXPECT_EQ(v.rows[1].profitTone, Tone::danger);
 
     const BestSellersView empty = bestSellersOf({});
     ASSERT_TRUE(empty.empty);

@@ -181,7 +181,7 @@ TEST(SalesReportViewTest, TheSummaryNamesTheBestAndWeakestDay) {
         EXPECT_EQ(v.stats[3].value, c.invoice) << c.what;
     }
     const SalesReportView none = sales_report::of({}, {});
-    EXPECT_EQ(none.summary[2].tone, ReportTone::muted);
+    EXPECT_EQ(none.summary[2].tone, Tone::muted);
     EXPECT_TRUE(none.buckets.isEmpty());
     EXPECT_EQ(none.chartEmpty, QStringLiteral("لا توجد مبيعات مسجلة في هذه الفترة"));
 }

@@ -77,14 +77,11 @@ BestSellersView of(const BestSellersSources& sources, const BestSellersInput& in
     const std::optional<std::int64_t> share = topTenShare(ranked);
     const QString dinar = QStringLiteral("د.ع");
     v.stats = {
-        {QStringLiteral("وحدات مبيعة"), Iqd::format(strips), QString(), ReportTone::accent,
-         PosIcon::box},
-        {QStringLiteral("إجمالي الإيراد"), Iqd::format(revenue), dinar, ReportTone::plain,
-         PosIcon::sell},
-        {QStringLiteral("صافي الربح"), Iqd::format(profit), dinar, ReportTone::ok,
-         PosIcon::percent},
+        {QStringLiteral("وحدات مبيعة"), Iqd::format(strips), QString(), Tone::accent, PosIcon::box},
+        {QStringLiteral("إجمالي الإيراد"), Iqd::format(revenue), dinar, Tone::plain, PosIcon::sell},
+        {QStringLiteral("صافي الربح"), Iqd::format(profit), dinar, Tone::ok, PosIcon::percent},
         {QStringLiteral("حصة أعلى ١٠ مواد"), share ? QString::number(*share) : QStringLiteral("—"),
-         share ? QStringLiteral("%") : QString(), ReportTone::plain, PosIcon::star}};
+         share ? QStringLiteral("%") : QString(), Tone::plain, PosIcon::star}};
 
     const std::int64_t leader = ranked.empty() ? 0 : ranked.front()->metricValue(input.metric);
     const QString needle = input.search.trimmed().toLower();
@@ -105,7 +102,7 @@ BestSellersView of(const BestSellersSources& sources, const BestSellersInput& in
         row.units = bestSellersQuantity(p, p.units);
         row.revenue = Iqd::format(p.revenue);
         row.profit = Iqd::format(p.revenue - p.cost);
-        row.profitTone = p.revenue - p.cost < 0 ? ReportTone::danger : ReportTone::ok;
+        row.profitTone = p.revenue - p.cost < 0 ? Tone::danger : Tone::ok;
         v.rows.append(row);
     }
     if (!v.loading && !v.failure && v.rows.isEmpty()) {

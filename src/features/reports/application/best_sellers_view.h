@@ -28,7 +28,7 @@ struct BestSellerRow {
     QString units;
     QString revenue;
     QString profit;
-    ReportTone profitTone = ReportTone::ok;
+    Tone profitTone = Tone::ok;
     friend bool operator==(const BestSellerRow&, const BestSellerRow&) = default;
 };
 

@@ -140,14 +140,14 @@ SalesReportView of(const SalesReportSources& sources, const SalesReportInput& in
     const std::int64_t previousAverage = roundDiv(previousRevenue, previousCount);
     const std::optional<double> margin = reports::marginOf(revenue - cost, revenue);
 
-    v.stats = {{QStringLiteral("إجمالي الإيراد"), Iqd::format(revenue), kDinar, ReportTone::ok,
-                PosIcon::wallet},
-               {QStringLiteral("الربح الإجمالي"), Iqd::format(revenue - cost), kDinar,
-                ReportTone::accent, PosIcon::percent},
-               {QStringLiteral("عدد الفواتير"), Iqd::format(invoices), QString(), ReportTone::plain,
-                PosIcon::receipt},
-               {QStringLiteral("معدل الفاتورة"), Iqd::format(roundDiv(revenue, invoices)), kDinar,
-                ReportTone::plain, PosIcon::cash}};
+    v.stats = {
+        {QStringLiteral("إجمالي الإيراد"), Iqd::format(revenue), kDinar, Tone::ok, PosIcon::wallet},
+        {QStringLiteral("الربح الإجمالي"), Iqd::format(revenue - cost), kDinar, Tone::accent,
+         PosIcon::percent},
+        {QStringLiteral("عدد الفواتير"), Iqd::format(invoices), QString(), Tone::plain,
+         PosIcon::receipt},
+        {QStringLiteral("معدل الفاتورة"), Iqd::format(roundDiv(revenue, invoices)), kDinar,
+         Tone::plain, PosIcon::cash}};
 
     const QString name = salesMetricName(input.metric);
     v.chartTitle = name + QStringLiteral(" عبر الزمن");
@@ -181,7 +181,7 @@ SalesReportView of(const SalesReportSources& sources, const SalesReportInput& in
         {QStringLiteral("كلفة المبيعات"), Iqd::format(cost)},
         {QStringLiteral("هامش الربح"),
          margin ? salesFigure(reports::marginLabel(margin)) : QStringLiteral("—"),
-         margin ? ReportTone::ok : ReportTone::muted},
+         margin ? Tone::ok : Tone::muted},
         {QStringLiteral("أيام التداول"), Iqd::format(static_cast<std::int64_t>(current.size()))},
         {QStringLiteral("معدل الإيراد اليومي"), Iqd::format(average)},
         {QStringLiteral("أفضل يوم"), best ? salesDayLine(*best) : QStringLiteral("—")},

@@ -2,8 +2,8 @@
 
 #include "core/providers/state_holder.h"
 #include "domain/reports/sales_records.h"
-#include "features/reports/application/report_tone.h"
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +29,7 @@ struct ReportStat {
     QString label;
     QString value;
     QString unit;  // empty: none
-    ReportTone tone = ReportTone::plain;
+    Tone tone = Tone::plain;
     PosIcon icon = PosIcon::sell;
     friend bool operator==(const ReportStat&, const ReportStat&) = default;
 };
@@ -51,7 +51,7 @@ struct SalesDelta {
 struct SalesSummaryRow {
     QString label;
     QString value;
-    ReportTone tone = ReportTone::plain;
+    Tone tone = Tone::plain;
     friend bool operator==(const SalesSummaryRow&, const SalesSummaryRow&) = default;
 };
 

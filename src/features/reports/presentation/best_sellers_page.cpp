@@ -19,8 +19,8 @@
 #include "kit/page/stat_grid.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QBoxLayout>
@@ -49,7 +49,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == page_table_role::rowColor && index.column() == 0 && index.row() >= 0 &&
             index.row() < m_medals.size() && m_medals[index.row()])
-            return ReportRoles::medalRow(*m_medals[index.row()]);
+            return Roles::medalRow(*m_medals[index.row()]);
         return PageTableModel::data(index, role);
     }
 
@@ -70,7 +70,7 @@ BestSellersPage::BestSellersPage(ProviderContainer& container, QWidget* parent)
     PageButtonOptions exportButton;
     exportButton.label = kBestSellersExportLabel;
     exportButton.icon = PosIcon::download;
-    exportButton.kind = PageButtonKind::ghost;
+    exportButton.kind = Tone::plain;
     exportButton.phone = PagePhoneButton::icon;
     exportButton.onTap = [this] {
         showReportExportModal(this, m_container, ReportKind::bestsellers,
@@ -91,7 +91,7 @@ BestSellersPage::BestSellersPage(ProviderContainer& container, QWidget* parent)
         {{7, QStringLiteral("هذا الأسبوع")},
          {30, QStringLiteral("هذا الشهر")},
          {90, QStringLiteral("٩٠ يوماً")}},
-        [this](const QVariant& v) { m_holder->setDays(v.toInt()); }, PageTabsTone::solid);
+        [this](const QVariant& v) { m_holder->setDays(v.toInt()); }, Tone::accent);
     m_days->setObjectName(QStringLiteral("bestSellersDays"));
     m_metric = new PageTabs(
         static_cast<int>(BestsellerMetric::units),
@@ -101,7 +101,7 @@ BestSellersPage::BestSellersPage(ProviderContainer& container, QWidget* parent)
         [this](const QVariant& v) {
             m_holder->setMetric(static_cast<BestsellerMetric>(v.toInt()));
         },
-        PageTabsTone::solid);
+        Tone::accent);
     m_metric->setObjectName(QStringLiteral("bestSellersMetric"));
     auto* filters = new FilterBar({m_search, m_days, m_metric});
     filters->setObjectName(QStringLiteral("bestSellersFilters"));
@@ -150,7 +150,7 @@ BestSellersPage::BestSellersPage(ProviderContainer& container, QWidget* parent)
         const PaintDirection dir(layoutDirection());
         const QString number = QString::number(row->rank);
         if (row->medal) {
-            const QColor medal = ReportRoles::medals[*row->medal];
+            const QColor medal = Roles::rankMedals[*row->medal];
             // The stripe along the row's start edge.
             const QRectF rowRect = tableView->visualRect(index);
             p.fillRect(dir.atStart(QRectF(rowRect), dp(4)), medal);
@@ -201,7 +201,7 @@ BestSellersPage::BestSellersPage(ProviderContainer& container, QWidget* parent)
         // The bar leaves a little room before the next column.
         const QRectF track = dir.atStart(QRectF(cell.left(), top, cell.width(), barHeight),
                                          std::max(cell.width() - dp(12), barHeight));
-        paintRoundedBox(p, track, barHeight / 2, ReportRoles::shareTrack);
+        paintRoundedBox(p, track, barHeight / 2, Roles::pageGround);
         if (row->share > 0)
             paintRoundedBox(p, dir.atStart(track, track.width() * row->share / 100.0),
                             barHeight / 2, Roles::accent.base);
@@ -243,8 +243,7 @@ void BestSellersPage::showTable(const BestSellersView& view) {
     QList<QList<PageTableCell>> rows;
     QList<std::optional<int>> medals;
     for (const BestSellerRow& r : view.rows) {
-        const QColor profit =
-            r.profitTone == ReportTone::danger ? ReportRoles::loss : ReportRoles::gain;
+        const QColor profit = r.profitTone == Tone::danger ? Roles::danger.base : Roles::ok.base;
         rows.append({PageTableCell(QString::number(r.rank)), PageTableCell(), PageTableCell(r.name),
                      PageTableCell(QString::number(r.share)),
                      PageTableCell(reportCellFigure(r.units), PageCellLook::number),

@@ -3,8 +3,8 @@
 #include "kit/layout/paint_direction.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QKeyEvent>
@@ -147,18 +147,18 @@ void BusyHeatMap::paintEvent(QPaintEvent*) {
             const BusyCellView& cell = m_view.cells[spot.first][spot.second];
             const QRectF box = cellRect(spot);
             if (cell.hatched) {
-                paintRoundedBox(p, box, radius, ReportRoles::hatchGround);
+                paintRoundedBox(p, box, radius, Roles::pageGround);
                 p.save();
                 QPainterPath clip;
                 clip.addRoundedRect(box, radius, radius);
                 p.setClipPath(clip);
-                p.setPen(QPen(ReportRoles::hatchLine, dp(1.5)));
+                p.setPen(QPen(Roles::surface.strong, dp(1.5)));
                 const qreal step = dp(6);
                 for (qreal x = box.left() - box.height(); x < box.right(); x += step)
                     p.drawLine(QPointF(x, box.bottom()), QPointF(x + box.height(), box.top()));
                 p.restore();
             } else {
-                paintRoundedBox(p, box, radius, ReportRoles::heat(cell.shade));
+                paintRoundedBox(p, box, radius, Roles::heat(cell.shade));
             }
             if (cell.dot) {
                 const qreal d = dp(7);
@@ -171,7 +171,7 @@ void BusyHeatMap::paintEvent(QPaintEvent*) {
     }
     // The shown cell's outline, then the keyboard cursor's ring.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ReportRoles::heatOutline, dp(2)));
+    p.setPen(QPen(Roles::ink.base, dp(2)));
     p.drawRoundedRect(cellRect(m_view.shown).adjusted(dp(1), dp(1), -dp(1), -dp(1)), radius,
                       radius);
     if (hasFocus()) {

@@ -18,8 +18,8 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QBoxLayout>
@@ -96,7 +96,7 @@ QWidget* busyLegend() {
     const TextStyle style = AppText::sans(11.5).withWeight(600).withColor(Roles::ink.soft);
     line->addWidget(reportText(QStringLiteral("هادئ"), style));
     for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-        auto* swatch = new FramedBox(ReportRoles::heat(t), Roles::none(), 4);
+        auto* swatch = new FramedBox(Roles::heat(t), Roles::none(), 4);
         swatch->setFixedSize(dpSize(18, 12));
         line->addWidget(swatch, 0, Qt::AlignVCenter);
     }
@@ -137,7 +137,7 @@ BusyHoursPage::BusyHoursPage(ProviderContainer& container, QWidget* parent)
         {{static_cast<int>(BusyMetric::bills), QStringLiteral("عدد الفواتير")},
          {static_cast<int>(BusyMetric::revenue), QStringLiteral("الإيراد")}},
         [this](const QVariant& v) { m_holder->setMetric(static_cast<BusyMetric>(v.toInt())); },
-        PageTabsTone::solid);
+        Tone::accent);
     m_metric->setObjectName(QStringLiteral("busyHoursMetric"));
     auto* filters = new FilterBar({m_metric});
     filters->setObjectName(QStringLiteral("busyHoursFilters"));

@@ -8,8 +8,8 @@
 #include "kit/page/page_card.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 
 #include <QBoxLayout>
 
@@ -119,11 +119,11 @@ QWidget* profitCardsDecisionColumn(const QString& title, const QString& hint,
 QColor tierInk(MarginTier tier) {
     switch (tier) {
         case MarginTier::high:
-            return ReportRoles::rise.base;
+            return Roles::ok.strong;
         case MarginTier::mid:
             return Roles::accent.base;
         case MarginTier::low:
-            return ReportRoles::fall.base;
+            return Roles::warn.strong;
         case MarginTier::unknown:
             break;
     }
@@ -133,11 +133,11 @@ QColor tierInk(MarginTier tier) {
 QColor tierGround(MarginTier tier) {
     switch (tier) {
         case MarginTier::high:
-            return ReportRoles::rise.soft;
+            return Roles::ok.soft;
         case MarginTier::mid:
             return Roles::accent.soft;
         case MarginTier::low:
-            return ReportRoles::fall.soft;
+            return Roles::warn.soft;
         case MarginTier::unknown:
             break;
     }
@@ -157,8 +157,8 @@ QWidget* compositionCard(const CompositionCard& c) {
         reportFigure(c.revenue, 20, Roles::ink.base, QStringLiteral("profitsCompositionRevenue")));
     column->addLayout(line);
     SplitBar::Data data;
-    data.segments = {BarSegment{c.cost, ReportRoles::cost, 14},
-                     BarSegment{c.profit, ReportRoles::rise.base, 12}};
+    data.segments = {BarSegment{c.cost, Roles::costShare, 14},
+                     BarSegment{c.profit, Roles::ok.strong, 12}};
     data.height = 34;
     data.radius = 10;
     data.decimals = 0;
@@ -171,8 +171,8 @@ QWidget* compositionCard(const CompositionCard& c) {
         QColor colour;
         QString name;
         QString amount;
-    } entries[] = {{ReportRoles::cost, QStringLiteral("كلفة المبيعات"), c.costText},
-                   {ReportRoles::rise.base, QStringLiteral("الربح"), c.profitText}};
+    } entries[] = {{Roles::costShare, QStringLiteral("كلفة المبيعات"), c.costText},
+                   {Roles::ok.strong, QStringLiteral("الربح"), c.profitText}};
     for (const auto& e : entries) {
         auto* entry = new QHBoxLayout;
         entry->setSpacing(dpi(6));
@@ -261,14 +261,14 @@ QWidget* decisionsCard(const DecisionsCard& c, bool sideBySide) {
     pair->addWidget(profitCardsDecisionColumn(QStringLiteral("هامش مرتفع وحركة ضعيفة"),
                                               QStringLiteral("ربحها جيد لو باعت أكثر — اعرضها "
                                                              "أمام الزبون"),
-                                              ReportRoles::rise, c.highMarginWeakMovement,
+                                              Roles::ok, c.highMarginWeakMovement,
                                               QStringLiteral("profitsDecisionsStrongMargin")),
                     1);
     pair->addWidget(profitCardsRule(sideBySide));
     pair->addWidget(profitCardsDecisionColumn(QStringLiteral("حركة عالية وهامش ضعيف"),
                                               QStringLiteral("تباع كثيراً بربح قليل — راجع كلفة "
                                                              "الشراء"),
-                                              ReportRoles::fall, c.highMovementWeakMargin,
+                                              Roles::warn, c.highMovementWeakMargin,
                                               QStringLiteral("profitsDecisionsStrongMovement")),
                     1);
     column->addLayout(pair);

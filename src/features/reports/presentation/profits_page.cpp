@@ -26,8 +26,8 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QBoxLayout>
@@ -55,7 +55,7 @@ enum ProfitsColumn {
 
 // The change block: the arrow and the change over "مقابل الفترة السابقة".
 QWidget* profitsDelta(const SalesDelta& delta) {
-    const ColourRole& role = delta.up ? ReportRoles::rise : ReportRoles::fall;
+    const ColourRole& role = delta.up ? Roles::ok : Roles::warn;
     auto* box = new FramedBox(role.soft, Roles::none(), 10);
     box->setObjectName(QStringLiteral("profitsDelta"));
     box->setProperty("up", delta.up);
@@ -112,7 +112,7 @@ ProfitsPage::ProfitsPage(ProviderContainer& container, QWidget* parent)
     PageButtonOptions exportButton;
     exportButton.label = kProfitsExportLabel;
     exportButton.icon = PosIcon::download;
-    exportButton.kind = PageButtonKind::ghost;
+    exportButton.kind = Tone::plain;
     exportButton.phone = PagePhoneButton::icon;
     exportButton.onTap = [this] {
         showReportExportModal(this, m_container, ReportKind::profits,
@@ -128,7 +128,7 @@ ProfitsPage::ProfitsPage(ProviderContainer& container, QWidget* parent)
         {{30, QStringLiteral("30 يوم")},
          {60, QStringLiteral("60 يوم")},
          {90, QStringLiteral("90 يوم")}},
-        [this](const QVariant& v) { m_holder->setDays(v.toInt()); }, PageTabsTone::solid);
+        [this](const QVariant& v) { m_holder->setDays(v.toInt()); }, Tone::accent);
     m_days->setObjectName(QStringLiteral("profitsDays"));
 
     // The trend card, and beside it on a desktop the column of the two
@@ -349,7 +349,7 @@ void ProfitsPage::showTrend(const ProfitsView& view) {
     for (const ProfitTrendPoint& point : view.trend)
         data.points.append(TrendPoint{point.date, point.value});
     data.height = 196;
-    data.color = ReportRoles::rise.base;
+    data.color = Roles::ok.strong;
     data.averageLabel = QStringLiteral("المعدل");
     data.emptyText = QStringLiteral("لا أرباح مسجّلة في هذه المدة");
     auto* chart = new TrendChart(data);
@@ -392,7 +392,7 @@ void ProfitsPage::showTable(const ProfitsView& view) {
              PageTableCell(reportCellFigure(r.unitCost), PageCellLook::number, Roles::ink.soft),
              PageTableCell(reportCellFigure(r.unitPrice), PageCellLook::number),
              PageTableCell(reportCellFigure(r.unitProfit), PageCellLook::number,
-                           r.unitProfitNegative ? ReportRoles::loss : ReportRoles::gain),
+                           r.unitProfitNegative ? Roles::danger.base : Roles::ok.base),
              PageTableCell(reportCellFigure(r.sold), PageCellLook::number),
              PageTableCell(reportCellFigure(r.profit), PageCellLook::number, Roles::accent.base),
              PageTableCell(r.margin)});

@@ -13,8 +13,8 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QBoxLayout>
@@ -63,38 +63,16 @@ private:
 
 }  // namespace
 
-QColor reportInk(ReportTone tone) {
+QColor reportInk(Tone tone) {
+    // A figure on a white card takes the deep shade of ok and warn: the bases
+    // are too light for small text.
     switch (tone) {
-        case ReportTone::plain:
-            return Roles::ink.base;
-        case ReportTone::accent:
-            return Roles::accent.base;
-        case ReportTone::ok:
-            return ReportRoles::rise.base;
-        case ReportTone::warn:
-            return ReportRoles::fall.base;
-        case ReportTone::danger:
-            return ReportRoles::loss;
-        case ReportTone::muted:
-            return Roles::ink.soft;
+        case Tone::ok:
+        case Tone::warn:
+            return roleOf(tone).strong;
+        default:
+            return roleOf(tone).base;
     }
-    return Roles::ink.base;
-}
-
-StatTone reportStatTone(ReportTone tone) {
-    switch (tone) {
-        case ReportTone::accent:
-            return StatTone::teal;
-        case ReportTone::ok:
-            return StatTone::green;
-        case ReportTone::warn:
-        case ReportTone::danger:
-            return StatTone::warn;
-        case ReportTone::plain:
-        case ReportTone::muted:
-            break;
-    }
-    return StatTone::plain;
 }
 
 StatGrid* reportStatGrid(const QList<ReportStat>& stats, const QString& prefix) {
@@ -106,7 +84,7 @@ StatGrid* reportStatGrid(const QList<ReportStat>& stats, const QString& prefix) 
         options.value = s.value;
         options.unit = s.unit;
         options.icon = s.icon;
-        options.tone = reportStatTone(s.tone);
+        options.tone = s.tone;
         auto* card = new StatCard(options);
         card->setObjectName(prefix + QStringLiteral("Stat") + QString::number(i));
         cards.append(card);
@@ -117,14 +95,14 @@ StatGrid* reportStatGrid(const QList<ReportStat>& stats, const QString& prefix) 
 }
 
 QWidget* reportDeltaBadge(bool up, const QString& text) {
-    const ColourRole& role = up ? ReportRoles::rise : ReportRoles::fall;
+    const ColourRole& role = up ? Roles::ok : Roles::warn;
     auto* badge = new FramedBox(role.soft, Roles::none(), 999);
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(dpMargins(9, 4, 9, 4));
     row->setSpacing(dpi(4));
-    row->addWidget(new Ic(up ? PosIcon::arrowUp : PosIcon::arrowDown, 13, role.base), 0,
+    row->addWidget(new Ic(up ? PosIcon::arrowUp : PosIcon::arrowDown, 13, role.strong), 0,
                    Qt::AlignVCenter);
-    row->addWidget(reportFigure(text, 12, role.base, QStringLiteral("reportDeltaText")), 0,
+    row->addWidget(reportFigure(text, 12, role.strong, QStringLiteral("reportDeltaText")), 0,
                    Qt::AlignVCenter);
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     badge->setProperty("up", up);
@@ -192,7 +170,7 @@ void paintGlyphTile(QPainter& painter, const QRectF& cell, DosageForm form, qrea
     QRectF box = dir.atStart(cell, side);
     box.setTop(cell.center().y() - side / 2);
     box.setHeight(side);
-    paintRoundedBox(painter, box, dp(8), ReportRoles::glyphTile);
+    paintRoundedBox(painter, box, dp(8), Roles::info.soft);
     const qreal g = dp(glyph);
     FormGlyph::paint(painter, QRectF(box.center().x() - g / 2, box.center().y() - g / 2, g, g),
                      form, Roles::accent.base);

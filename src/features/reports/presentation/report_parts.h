@@ -26,8 +26,7 @@ struct TextStyle;
 // the change badge and the page's section slots.
 
 // The ink of a tone on a white card.
-QColor reportInk(ReportTone tone);
-StatTone reportStatTone(ReportTone tone);
+QColor reportInk(Tone tone);
 
 // The headline figures as a stat grid, each card named `<prefix>Stat<i>`.
 StatGrid* reportStatGrid(const QList<ReportStat>& stats, const QString& prefix);

@@ -17,8 +17,8 @@
 #include "kit/page/stat_grid.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/report_roles.h"
 
 #include <QBoxLayout>
 
@@ -49,7 +49,7 @@ SalesReportPage::SalesReportPage(ProviderContainer& container, QWidget* parent)
     PageButtonOptions exportButton;
     exportButton.label = kSalesExportLabel;
     exportButton.icon = PosIcon::download;
-    exportButton.kind = PageButtonKind::ghost;
+    exportButton.kind = Tone::plain;
     exportButton.phone = PagePhoneButton::icon;
     exportButton.onTap = [this] {
         showReportExportModal(this, m_container, ReportKind::sales,
@@ -67,7 +67,7 @@ SalesReportPage::SalesReportPage(ProviderContainer& container, QWidget* parent)
         {{7, QStringLiteral("7 أيام")},
          {14, QStringLiteral("14 يوم")},
          {90, QStringLiteral("كل الفترة")}},
-        [this](const QVariant& v) { m_holder->setWindow(v.toInt()); }, PageTabsTone::raised);
+        [this](const QVariant& v) { m_holder->setWindow(v.toInt()); }, Tone::plain);
     m_window->setObjectName(QStringLiteral("salesReportWindow"));
     m_metric = new PageTabs(
         static_cast<int>(SalesMetric::revenue),
@@ -75,14 +75,14 @@ SalesReportPage::SalesReportPage(ProviderContainer& container, QWidget* parent)
          {static_cast<int>(SalesMetric::invoices), QStringLiteral("فواتير")},
          {static_cast<int>(SalesMetric::units), QStringLiteral("وحدات")}},
         [this](const QVariant& v) { m_holder->setMetric(static_cast<SalesMetric>(v.toInt())); },
-        PageTabsTone::raised);
+        Tone::plain);
     m_metric->setObjectName(QStringLiteral("salesReportMetric"));
     m_grain = new PageTabs(
         static_cast<int>(SalesGrain::day),
         {{static_cast<int>(SalesGrain::day), QStringLiteral("يومي")},
          {static_cast<int>(SalesGrain::week), QStringLiteral("أسبوعي")}},
         [this](const QVariant& v) { m_holder->setGrain(static_cast<SalesGrain>(v.toInt())); },
-        PageTabsTone::raised);
+        Tone::plain);
     m_grain->setObjectName(QStringLiteral("salesReportGrain"));
     auto* filters = new FilterBar({m_window, m_metric, m_grain});
     filters->setObjectName(QStringLiteral("salesReportFilters"));
@@ -259,8 +259,8 @@ void SalesReportPage::showRecent(const SalesReportView& view) {
         texts->addWidget(line);
         row->addLayout(texts, 1);
         row->addWidget(
-            reportFigure(r.total, 14, ReportRoles::gain, QStringLiteral("salesReportRecentTotal")),
-            0, Qt::AlignVCenter);
+            reportFigure(r.total, 14, Roles::ok.base, QStringLiteral("salesReportRecentTotal")), 0,
+            Qt::AlignVCenter);
         column->addLayout(row);
     }
     card->addChild(inner);
