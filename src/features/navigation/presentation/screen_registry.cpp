@@ -24,6 +24,7 @@ struct ScreenRegistry {
     ScreenFactory simpleSell[2];
     HomeAction home;
     ReportExportOpener reportExport;
+    HealthCardFactory healthCard;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -159,6 +160,14 @@ void showReportExportModal(QWidget* context, ProviderContainer& container, Repor
                            const QString& title, BestsellerMetric metric) {
     if (const ReportExportOpener& open = screenRegistry().reportExport)
         open(context, container, kind, title, metric);
+}
+
+void setStockHealthCardFactory(HealthCardFactory factory) {
+    screenRegistry().healthCard = std::move(factory);
+}
+
+HealthCardFactory stockHealthCardFactory() {
+    return screenRegistry().healthCard;
 }
 
 }  // namespace velora

@@ -114,4 +114,10 @@ ReportExportOpener reportExportOpener();
 void showReportExportModal(QWidget* context, ProviderContainer& container, ReportKind kind,
                            const QString& title, BestsellerMetric metric = BestsellerMetric::units);
 
+// The stock health card (the reports area's), compact on the launcher; the
+// launcher shows nothing while none is registered.
+using HealthCardFactory = std::function<QWidget*(ProviderContainer&, bool compact)>;
+void setStockHealthCardFactory(HealthCardFactory factory);
+HealthCardFactory stockHealthCardFactory();
+
 }  // namespace velora
