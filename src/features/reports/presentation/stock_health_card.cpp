@@ -185,10 +185,10 @@ private:
         figures->addWidget(reportFigure(line.points, 14, healthInk(line.pointsTone),
                                         QStringLiteral("stockHealthPoints")),
                            0, Qt::AlignRight);
-        figures->addWidget(
-            reportText(line.lost, AppText::sans(11).withWeight(700).withColor(Roles::ink.soft),
-                       QStringLiteral("stockHealthLost")),
-            0, Qt::AlignRight);
+        figures->addWidget(reportText(line.fixLabel ? reportCellFigure(line.lost) : line.lost,
+                                      AppText::sans(11).withWeight(700).withColor(Roles::ink.soft),
+                                      QStringLiteral("stockHealthLost")),
+                           0, Qt::AlignRight);
         top->addLayout(figures);
         column->addLayout(top);
         column->addWidget(new HealthBarWidget(line.fraction, line.barTone, 6));
@@ -196,7 +196,7 @@ private:
             const StockHealthPart part = line.part;
             QPointer<OverlayRoute> route(m_route);
             auto* fix = new PosModalButton(
-                *line.fixLabel + QStringLiteral("  ") + line.fixGain,
+                *line.fixLabel + QStringLiteral("  ") + reportCellFigure(line.fixGain),
                 [route, part] {
                     if (route)
                         route->closeWith(static_cast<int>(part));

@@ -101,17 +101,28 @@ void stockValueChipCell(QPainter& p, const QRectF& cell, const QString& chip, To
         line, AppText::sans(11).withWeight(600).withColor(stockValueInk(lineTone)), options);
     const qreal chipHeight = shapedChip.height() + dp(4);
     const qreal gap = line.isEmpty() ? 0 : dp(3);
-    qreal top =
-        cell.center().y() - (chipHeight + gap + (line.isEmpty() ? 0 : shapedLine.height())) / 2;
+    const qreal stacked = chipHeight + gap + (line.isEmpty() ? 0 : shapedLine.height());
+    // A stacked row's line is one text line high: the line goes after the
+    // chip instead of under it.
+    const bool inLine = !line.isEmpty() && stacked > cell.height();
+    qreal top = cell.center().y() - (inLine ? chipHeight : stacked) / 2;
     QRectF pill = dir.atStart(QRectF(cell.left(), top, cell.width(), chipHeight),
                               shapedChip.width() + dp(16));
     paintRoundedBox(p, pill, chipHeight / 2, stockValueGround(tone));
     shapedChip.draw(p, pill, Qt::AlignCenter);
     if (line.isEmpty())
         return;
-    top += chipHeight + gap;
     const Qt::Alignment start =
         (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    if (inLine) {
+        const QRectF rest = dir.afterStart(cell, pill.width() + dp(8));
+        shapedLine.draw(p,
+                        QRectF(rest.left(), cell.center().y() - shapedLine.height() / 2,
+                               rest.width(), shapedLine.height()),
+                        start);
+        return;
+    }
+    top += chipHeight + gap;
     shapedLine.draw(p, QRectF(cell.left(), top, cell.width(), shapedLine.height()), start);
 }
 
@@ -129,6 +140,18 @@ void stockValueTwoLines(QPainter& p, const QRectF& cell, const QString& main, To
     const qreal h = first.height() + (line.isEmpty() ? 0 : second.height());
     const Qt::Alignment start =
         (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    if (!line.isEmpty() && h > cell.height()) {
+        // One text line high (a stacked row): the line after the main text.
+        const PaintDirection dir(direction);
+        const qreal mid = cell.center().y();
+        first.draw(p, QRectF(cell.left(), mid - first.height() / 2, cell.width(), first.height()),
+                   start);
+        const QRectF rest = dir.afterStart(cell, first.width() + dp(8));
+        second.draw(p,
+                    QRectF(rest.left(), mid - second.height() / 2, rest.width(), second.height()),
+                    start);
+        return;
+    }
     qreal top = cell.center().y() - h / 2;
     first.draw(p, QRectF(cell.left(), top, cell.width(), first.height()), start);
     if (!line.isEmpty())
@@ -410,7 +433,7 @@ void StockValuePage::showCapital(const StockValueView& view) {
     noteText->setMaxLines(0);
     noteRow->addWidget(noteText, 1);
     column->addWidget(note);
-    m_capital->addWidget(capital);
+    m_capital->addWidget(capital, 0, Qt::AlignTop);
 
     PageCard* summary = stockValueCard(QStringLiteral("ملخّص"), PosIcon::box, {},
                                        QStringLiteral("stockValueSummary"));
