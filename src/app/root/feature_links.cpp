@@ -24,6 +24,12 @@
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
+#include "features/reports/presentation/best_sellers_page.h"
+#include "features/reports/presentation/busy_hours_page.h"
+#include "features/reports/presentation/profits_page.h"
+#include "features/reports/presentation/sales_report_page.h"
+#include "features/reports/presentation/stock_health_card.h"
+#include "features/reports/presentation/stock_value_page.h"
 #include "features/sell/presentation/phone_sell_screen.h"
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
@@ -114,6 +120,19 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::vouchers,
                    [](ProviderContainer& c) -> QWidget* { return buildVouchersPage(c); });
+    setPageFactory(Destination::salesReport,
+                   [](ProviderContainer& c) -> QWidget* { return new SalesReportPage(c); });
+    setPageFactory(Destination::bestsellers,
+                   [](ProviderContainer& c) -> QWidget* { return new BestSellersPage(c); });
+    setPageFactory(Destination::profits,
+                   [](ProviderContainer& c) -> QWidget* { return new ProfitsPage(c); });
+    setPageFactory(Destination::busyHours,
+                   [](ProviderContainer& c) -> QWidget* { return new BusyHoursPage(c); });
+    setPageFactory(Destination::stockValue,
+                   [](ProviderContainer& c) -> QWidget* { return new StockValuePage(c); });
+    setStockHealthCardFactory([](ProviderContainer& c, bool compact) -> QWidget* {
+        return new StockHealthCard(c, compact);
+    });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,

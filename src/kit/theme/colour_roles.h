@@ -119,6 +119,18 @@ struct Roles {
     static inline const QColor marginLowInk{0xC4, 0x62, 0x0F};
     static inline const QColor marginGoodSoft{0xE7, 0xF8, 0xEA};
 
+    // The report pages: the medals of the first three ranks (gold, silver,
+    // bronze), the cost part of a revenue split, and the page's pale ground
+    // where a card shows an empty track or a cell without bills.
+    static inline const QColor rankMedals[3] = {QColor(0xE0, 0xA4, 0x00), QColor(0x93, 0xA3, 0xAF),
+                                                QColor(0xC1, 0x74, 0x3A)};
+    static inline const QColor costShare{0x46, 0x59, 0x6B};
+    static inline const QColor pageGround = T::page;
+    // A ranked row's ground: white blended 7 % toward its medal (0..2).
+    static QColor medalRow(int medal) { return T::mix(T::white, rankMedals[medal], 0.07); }
+    // The heat map's ramp from quiet to busy (t in 0..1), in the brand's shades.
+    static QColor heat(double t) { return T::mix(T::brandSoft, T::brandDeep, t); }
+
     // Translucent white on the brand's tiles, by strength.
     static QColor onAccentFaint() { return T::withAlpha(T::white, 0x29); }
     static QColor onAccentTile() { return T::withAlpha(T::white, 0x2E); }

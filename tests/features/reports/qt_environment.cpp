@@ -1,3 +1,3 @@
 #include "support/qt_app.h"
 
-VELORA_QT_TEST_APP("test_features_reports", velora::testing::QtApp::Core)
+VELORA_QT_TEST_APP("test_features_reports")

@@ -23,6 +23,8 @@ struct ScreenRegistry {
     SellPartFactory kitsSimpleButton;
     ScreenFactory simpleSell[2];
     HomeAction home;
+    ReportExportOpener reportExport;
+    HealthCardFactory healthCard;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -144,6 +146,28 @@ void setHomeAction(HomeAction action) {
 
 HomeAction homeAction() {
     return screenRegistry().home;
+}
+
+void setReportExportOpener(ReportExportOpener opener) {
+    screenRegistry().reportExport = std::move(opener);
+}
+
+ReportExportOpener reportExportOpener() {
+    return screenRegistry().reportExport;
+}
+
+void showReportExportModal(QWidget* context, ProviderContainer& container, ReportKind kind,
+                           const QString& title, BestsellerMetric metric) {
+    if (const ReportExportOpener& open = screenRegistry().reportExport)
+        open(context, container, kind, title, metric);
+}
+
+void setStockHealthCardFactory(HealthCardFactory factory) {
+    screenRegistry().healthCard = std::move(factory);
+}
+
+HealthCardFactory stockHealthCardFactory() {
+    return screenRegistry().healthCard;
 }
 
 }  // namespace velora

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "domain/navigation/destination.h"
+#include "domain/reports/report_kind.h"
+#include "domain/reports/sales_records.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -99,5 +101,23 @@ ScreenFactory simpleSellScreenFactory(SimpleSellForm form);
 using HomeAction = std::function<void(QWidget* context, ProviderContainer&)>;
 void setHomeAction(HomeAction action);
 HomeAction homeAction();
+
+// The report export dialog (the reports area's), opened by every page that
+// writes a report to a file: `kind` is the report, `title` the dialog's
+// title and `metric` the ranking best sellers are written in.
+using ReportExportOpener = std::function<void(QWidget* context, ProviderContainer&, ReportKind kind,
+                                              const QString& title, BestsellerMetric metric)>;
+void setReportExportOpener(ReportExportOpener opener);
+ReportExportOpener reportExportOpener();
+// Opens the export dialog through the registered opener; does nothing while
+// none is registered.
+void showReportExportModal(QWidget* context, ProviderContainer& container, ReportKind kind,
+                           const QString& title, BestsellerMetric metric = BestsellerMetric::units);
+
+// The stock health card (the reports area's), compact on the launcher; the
+// launcher shows nothing while none is registered.
+using HealthCardFactory = std::function<QWidget*(ProviderContainer&, bool compact)>;
+void setStockHealthCardFactory(HealthCardFactory factory);
+HealthCardFactory stockHealthCardFactory();
 
 }  // namespace velora

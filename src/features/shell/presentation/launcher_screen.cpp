@@ -7,12 +7,12 @@
 #include "features/navigation/application/attention.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/navigation/presentation/destination_icon.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/shell/application/shell_sources.h"
 #include "features/shell/application/shift_switch.h"
 #include "features/shell/presentation/background_save.h"
 #include "features/shell/presentation/notification_bell.h"
 #include "features/shell/presentation/shell_paint_p.h"
-#include "features/shell/presentation/stock_health_card.h"
 #include "kit/controls/alert_badge.h"
 #include "kit/icon/ic.h"
 #include "kit/text/text_block.h"
@@ -505,7 +505,8 @@ void LauncherScreen::rebuild() {
         grid->setColumnStretch(c, 1);
     }
     column->addLayout(grid);
-    column->addWidget(new StockHealthCard(true));
+    if (const HealthCardFactory healthCard = stockHealthCardFactory())
+        column->addWidget(healthCard(m_container, true));
     column->addSpacing(dpi(20));
 
     // The skip row.
