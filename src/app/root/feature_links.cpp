@@ -9,6 +9,9 @@
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/expenses/presentation/expenses_page.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/inventory/presentation/expiry_page.h"
+#include "features/inventory/presentation/shortage_page.h"
+#include "features/inventory/presentation/warehouses_page.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
@@ -116,6 +119,12 @@ void installFeatureLinks() {
         [](QWidget* context, ProviderContainer& c) { runUnawaited(goHome(context, &c)); });
     setKitToastFactory(
         [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
+    setPageFactory(Destination::expiry,
+                   [](ProviderContainer& c) -> QWidget* { return new ExpiryPage(c); });
+    setPageFactory(Destination::warehouses,
+                   [](ProviderContainer& c) -> QWidget* { return new WarehousesPage(c); });
+    setPageFactory(Destination::shortage,
+                   [](ProviderContainer& c) -> QWidget* { return new ShortagePage(c); });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::vouchers,
