@@ -39,6 +39,12 @@ SaleFailure SaleFailure::negativeTotal() {
             QStringLiteral("إجمالي الفاتورة لا يمكن أن يكون سالباً")};
 }
 
+SaleFailure SaleFailure::amountTooLarge() {
+    return {QStringLiteral("amount_too_large"), QStringLiteral("المبلغ أكبر من الحد المسموح (") +
+                                                    Iqd::withSymbol(Iqd::maxAmount) +
+                                                    QStringLiteral(") — راجع السعر أو الكمية")};
+}
+
 SaleFailure SaleFailure::creditRequiresCustomer() {
     return {QStringLiteral("credit_requires_customer"),
             QStringLiteral("البيع الآجل يتطلب اختيار عميل")};

@@ -87,7 +87,7 @@ QCoro::Task<> askShiftSwitch(QWidget* context, ProviderContainer* container, QSt
         shiftSwitchLock(container);
         co_return;
     }
-    showCloseShiftDialog(screen.data(), *container, [container, screen](bool closed) {
+    endShift(screen.data(), *container, [container, screen](bool closed) {
         if (closed && screen)
             shiftSwitchLock(container);
     });

@@ -66,11 +66,7 @@ ModalBuilder windowCloseGuardQuestion(const Shift& shift) {
 QCoro::Task<bool> windowCloseGuardHandOver(QWidget* context, ProviderContainer& container) {
     auto state = std::make_shared<modal_detail::ResultState<bool>>();
     auto complete = modal_detail::completer<bool>(state);
-    OverlayRoute* route = showCloseShiftDialog(
-        context, container, [complete](bool closed) { complete(std::any(closed)); });
-    if (!route && !state->done) {
-        co_return false;
-    }
+    endShift(context, container, [complete](bool closed) { complete(std::any(closed)); });
     const std::optional<bool> closed = co_await modal_detail::awaitResult<bool>(state);
     co_return closed.value_or(false);
 }
