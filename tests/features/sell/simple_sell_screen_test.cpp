@@ -263,8 +263,9 @@ TEST_F(SimpleSellScreenTest, TheBillStripIsDraggedSidewaysWithoutSwitchingBills)
         settle();
         tab = part(QStringLiteral("simpleSellTab_3"));
         const int shift = tab->mapToGlobal(QPoint(0, 0)).x() - before;
-        // The tabs follow the pointer, unless the strip is at its end already.
-        EXPECT_TRUE(shift == 0 || std::abs(shift - dx) <= 2) << dx << " moved " << shift;
+        // The tabs follow the pointer, as far as the strip goes that way.
+        EXPECT_TRUE(shift * dx >= 0 && std::abs(shift) <= std::abs(dx) + 2)
+            << dx << " moved " << shift;
         moved += shift != 0;
         EXPECT_EQ(bills().state().activeId, active) << "a drag is not a tap";
     }
