@@ -17,10 +17,6 @@ public:
     // from the pharmacy's setting, and it stays true until then.
     static inline std::atomic<bool> groupThousands{true};
 
-    // The largest price, line or bill the counter takes, and the largest
-    // figure a money field accepts: a trillion dinars.
-    static constexpr std::int64_t maxAmount = 1'000'000'000'000;
-
     // The dinar's symbol, written after the amount and a blank.
     static const QString& symbol();
 

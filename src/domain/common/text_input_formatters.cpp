@@ -1,5 +1,6 @@
 #include "domain/common/text_input_formatters.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 
@@ -30,9 +31,9 @@ TextEditValue AmountLimit::format(const TextEditValue& oldValue, const TextEditV
         digits.remove(0, 1);
     // More digits than the limit has can only read above it; fewer or as
     // many read exactly in 64 bits.
-    const qsizetype limitDigits = QString::number(Iqd::maxAmount).size();
+    const qsizetype limitDigits = QString::number(kMaxMoneyIqd).size();
     if (digits.size() > limitDigits ||
-        (digits.size() == limitDigits && digits.toLongLong() > Iqd::maxAmount))
+        (digits.size() == limitDigits && digits.toLongLong() > kMaxMoneyIqd))
         return oldValue;
     return newValue;
 }

@@ -13,7 +13,7 @@ struct WesternDigits {
     }
 };
 
-// Keeps an amount within Iqd::maxAmount: an edit whose digits (the ","
+// Keeps an amount within kMaxMoneyIqd: an edit whose digits (the ","
 // between groups passed over) read above it leaves the text as it was.
 // Place it after a digits-only rule.
 struct AmountLimit {

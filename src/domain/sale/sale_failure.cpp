@@ -1,5 +1,6 @@
 #include "domain/sale/sale_failure.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 
@@ -41,7 +42,7 @@ SaleFailure SaleFailure::negativeTotal() {
 
 SaleFailure SaleFailure::amountTooLarge() {
     return {QStringLiteral("amount_too_large"), QStringLiteral("المبلغ أكبر من الحد المسموح (") +
-                                                    Iqd::withSymbol(Iqd::maxAmount) +
+                                                    Iqd::withSymbol(kMaxMoneyIqd) +
                                                     QStringLiteral(") — راجع السعر أو الكمية")};
 }
 

@@ -34,7 +34,7 @@ public:
     static SaleFailure noOpenShift();
     static SaleFailure expiredOverrideDisabled();
     static SaleFailure negativeTotal();
-    // A unit price, line or bill above Iqd::maxAmount.
+    // A unit price, line or bill above kMaxMoneyIqd.
     static SaleFailure amountTooLarge();
     static SaleFailure creditRequiresCustomer();
     static SaleFailure refundNeedsCustomer();

@@ -1,5 +1,6 @@
 #include "domain/sale/sale_plan.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/sale_failure.h"
 
@@ -21,10 +22,10 @@ void salePlanRequireBounded(const SaleDraft& draft) {
     SalePlanWide bill = 0;
     for (const SaleDraftLine& line : draft.lines) {
         const SalePlanWide total = static_cast<SalePlanWide>(line.qty) * line.unitPriceIqd;
-        if (line.unitPriceIqd > Iqd::maxAmount || total > Iqd::maxAmount)
+        if (line.unitPriceIqd > kMaxMoneyIqd || total > kMaxMoneyIqd)
             throw SaleFailure::amountTooLarge();
         bill += total;
-        if (bill > Iqd::maxAmount)
+        if (bill > kMaxMoneyIqd)
             throw SaleFailure::amountTooLarge();
     }
 }

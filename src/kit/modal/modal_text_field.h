@@ -23,9 +23,6 @@ struct ModalTextFieldOptions {
     bool mono = false;
     bool ltr = false;
     bool grouped = false;
-    // A money amount: an edit that would read above Iqd::maxAmount is not
-    // taken.
-    bool amountLimited = false;
     bool error = false;
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
     bool obscure = false;

@@ -79,9 +79,6 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     auto* stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);
     QList<TextInputFormatter> rules;
-    if (m_options.amountLimited) {
-        rules.append(AmountLimit());
-    }
     if (m_options.grouped) {
         rules.append(GroupThousands());
     }

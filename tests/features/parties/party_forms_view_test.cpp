@@ -1,6 +1,7 @@
 // The party forms' views as tables of cases, without widgets.
 
 #include "features/parties/application/party_forms_view.h"
+#include "domain/common/amount_limit.h"
 #include "domain/common/iqd.h"
 
 #include <gtest/gtest.h>
@@ -298,7 +299,7 @@ TEST(VoucherFormViewTest, AnAdvanceAndNoPartyShowTheirOwnLines) {
         EXPECT_TRUE(voucher_form::valid(extreme, big));
         extreme.party->balanceIqd = std::numeric_limits<std::int64_t>::max();
         EXPECT_EQ(voucher_form::of(extreme, big).afterText,
-                  Iqd::format(std::numeric_limits<std::int64_t>::max() - Iqd::maxAmount));
+                  Iqd::format(std::numeric_limits<std::int64_t>::max() - kMaxMoneyIqd));
     }
     EXPECT_TRUE(v.info.isEmpty());
     in.amount = QStringLiteral("1000");

@@ -1,6 +1,7 @@
 #include "features/parties/application/party_forms_view.h"
 #include "domain/common/bidi_text.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 
@@ -267,7 +268,7 @@ std::int64_t entered(const QString& amount) {
     const qlonglong value = digits.toLongLong(&ok, 10);
     // The field takes no more than the largest amount; a larger figure set
     // from elsewhere reads as that amount, one beyond 64 bits as nothing.
-    return ok ? std::min<std::int64_t>(value, Iqd::maxAmount) : 0;
+    return ok ? std::min<std::int64_t>(value, kMaxMoneyIqd) : 0;
 }
 
 VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {

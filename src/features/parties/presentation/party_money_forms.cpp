@@ -94,7 +94,6 @@ public:
         amountOptions.mono = true;
         amountOptions.ltr = true;
         amountOptions.grouped = true;
-        amountOptions.amountLimited = true;
         amountOptions.autofocus = true;
         amountOptions.keyboardType = Qt::ImhDigitsOnly;
         amountOptions.onSubmitted = [this](const QString&) { save(); };
