@@ -250,6 +250,31 @@ TEST(KitFamilies, EveryButtonStyleByStateInBothDirections) {
     }
 }
 
+// Screens hand a button its action through the surface's setOnTap too: the
+// button is enabled by it, kept inert while busy, and draws accordingly.
+TEST(KitFamilies, AButtonFollowsTheActionHandedToItsSurface) {
+    int taps = 0;
+    Button button(st::primaryButtonLarge, {.label = QStringLiteral("التالي")});
+    HoverButton* surface = &button;
+    EXPECT_FALSE(button.isEnabledButton());
+    EXPECT_EQ(button.fill(), st::primaryButtonLarge.fill(false));
+    surface->setOnTap([&] { ++taps; });
+    EXPECT_TRUE(button.isEnabledButton());
+    EXPECT_EQ(button.fill(), st::primaryButtonLarge.fill(true));
+    button.activate();
+    EXPECT_EQ(taps, 1);
+    button.setBusy(true);
+    EXPECT_FALSE(button.isActive());
+    button.activate();
+    EXPECT_EQ(taps, 1);
+    button.setBusy(false);
+    button.activate();
+    EXPECT_EQ(taps, 2);
+    surface->setOnTap(nullptr);
+    EXPECT_FALSE(button.isEnabledButton());
+    EXPECT_EQ(button.fill(), st::primaryButtonLarge.fill(false));
+}
+
 TEST(KitFamilies, EveryNoteStyleInBothDirections) {
     const struct {
         const char* name;

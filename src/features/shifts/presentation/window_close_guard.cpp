@@ -67,8 +67,7 @@ QCoro::Task<bool> windowCloseGuardHandOver(QWidget* context, ProviderContainer& 
     auto state = std::make_shared<modal_detail::ResultState<bool>>();
     auto complete = modal_detail::completer<bool>(state);
     endShift(context, container, [complete](bool closed) { complete(std::any(closed)); });
-    const std::optional<bool> closed = co_await modal_detail::awaitResult<bool>(state);
-    co_return closed.value_or(false);
+    return answerOr(modal_detail::awaitResult<bool>(std::move(state)), false);
 }
 
 }  // namespace
