@@ -7,6 +7,7 @@
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/inventory/presentation/stocktake_page.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
@@ -118,6 +119,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new PermissionsPage(c); });
     setPageFactory(Destination::sessions,
                    [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
+    setPageFactory(Destination::stocktake,
+                   [](ProviderContainer& c) -> QWidget* { return new StocktakePage(c); });
     setPageFactory(Destination::quarantine,
                    [](ProviderContainer& c) -> QWidget* { return new HeldTransactionsPage(c); });
     setReopenDayDialog([](QWidget* context, ProviderContainer& c, QString date, QString label) {

@@ -30,6 +30,8 @@ struct Roles {
     static inline const ColourRole danger{T::danger, T::dangerSoft, T::dangerDeep, T::white};
     static inline const ColourRole warn{T::orange, T::orangeSoft, T::orangeDeep, T::white};
     static inline const ColourRole info{T::brand, T::hoverTint, T::brandDeep, T::white};
+    // What went right: a match, a gain, a saved state.
+    static inline const ColourRole ok{T::greenDeep, T::greenSoft, T::greenDeep, T::white};
 
     // The mint that the brand's gradients start from (the launcher's avatar,
     // the day summary's edge).
