@@ -20,6 +20,7 @@
 #include "core/window/window_channel.h"
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
 #include "features/printing/application/printer_providers.h"
+#include "features/shifts/application/day_auto_close.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/tokens.h"
 
@@ -181,6 +182,11 @@ void AppRoot::render() {
         m_container->read(uploadSchedulerProvider);
         m_container->read(pullSchedulerProvider);
     }
+    // The automatic seal of past days runs from the start too: a day whose
+    // drawers were all handed over before the program closed is sealed at
+    // the next start (and at each business-day boundary, which moves the
+    // settlement context it follows), without waiting for a hand-over.
+    m_container->read(dayAutoCloseProvider);
     auto* app = new PharmacyApp(*m_container);
     showContent(app);
     // The index keeps when this pharmacy last synced, for the picker.

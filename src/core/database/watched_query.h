@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "core/utils/clock.h"
 #include "core/utils/logger.h"
 
 #include <QMetaObject>
@@ -81,6 +82,16 @@ public:
     // True while a run is going or queued.
     bool isPending() const { return m_running || m_scheduled; }
 
+    // Runs again at most once every `ms` of `clock`'s time: a change sooner
+    // than that after the last run began waits for the rest of the interval,
+    // and every change meanwhile is taken up by that one run. For figures
+    // that follow a burst of writes (a pharmacy's opening stock, line after
+    // line) and need not follow each one. The clock must outlive the query.
+    void throttle(std::int64_t ms, Clock& clock) {
+        m_intervalMs = ms;
+        m_clock = &clock;
+    }
+
 private:
     friend class ConnectionPool;
 
@@ -117,6 +128,19 @@ private:
             return;
         m_scheduled = true;
         std::weak_ptr<WatchedQuery> weak = this->weak_from_this();
+        if (m_clock && m_launchedAt) {
+            const std::int64_t wait = *m_launchedAt + m_intervalMs - m_clock->monotonicMs();
+            if (wait > 0) {
+                m_wait = m_clock->callAfter(wait, m_pool.data(), [weak] {
+                    if (auto self = weak.lock()) {
+                        self->m_scheduled = false;
+                        if (!self->m_running)
+                            self->launch();
+                    }
+                });
+                return;
+            }
+        }
         QMetaObject::invokeMethod(
             m_pool.data(),
             [weak] {
@@ -132,6 +156,8 @@ private:
     void launch() {
         m_running = true;
         m_dirty = false;
+        if (m_clock)
+            m_launchedAt = m_clock->monotonicMs();
         runOnce(this->weak_from_this(), m_pool, m_sql, m_args, m_map);
     }
 
@@ -225,6 +251,10 @@ private:
     bool m_dirty = false;
     bool m_scheduled = false;
     int m_runs = 0;
+    std::int64_t m_intervalMs = 0;
+    Clock* m_clock = nullptr;
+    std::optional<std::int64_t> m_launchedAt;
+    std::unique_ptr<ClockTimer> m_wait;
 };
 
 template <class T>

@@ -42,10 +42,18 @@ struct ZReport {
     std::int64_t purchaseCashIqd = 0;
     std::int64_t supplierPaymentsIqd = 0;
     std::int64_t repBonusCashIqd = 0;
+    // Cash paid back to customers for their returns, positive (a return
+    // refunded to the customer's account takes nothing from the drawer).
+    std::int64_t cashRefundsIqd = 0;
+    // Cash taken out of the drawer by hand (cash moves out, the hand-in of
+    // the takings), positive.
+    std::int64_t cashMovedOutIqd = 0;
     std::int64_t openingFloatIqd = 0;
+    // The seal's own count, else the count of the day's last hand-over once
+    // every drawer of the day was handed over.
     std::int64_t countedCashIqd = 0;
-    // Whether the drawer was counted at the close. Without a count,
-    // countedCashIqd is no count at all and the drawer shows no difference.
+    // Whether the day has such a count. Without one, countedCashIqd is no
+    // count at all and the drawer shows no difference.
     bool drawerCounted = false;
     // Absent in a live report.
     std::optional<std::int64_t> closingFloatIqd;
@@ -71,14 +79,23 @@ struct ZReport {
     struct Figures {
         // Gross sales less returns.
         std::optional<std::int64_t> netSales;
+        // The sales before their discounts: gross + discounts.
+        std::optional<std::int64_t> salesBeforeDiscount;
         std::optional<std::int64_t> grossMargin;
         // Sales paid neither in cash nor on credit: gross − cash − credit.
         std::optional<std::int64_t> cardAndTransfer;
         // Cash sales and customer payments.
         std::optional<std::int64_t> cashIn;
-        // Everything else that left the drawer, net: opening + in − expected,
-        // so that the drawer section adds up by construction.
+        // Cash refunds, expenses, cash paid for purchases and to suppliers,
+        // positive.
         std::optional<std::int64_t> cashOut;
+        // Cash put into the drawer by hand (cash moves in, and a supplier's
+        // cash for returned goods): what the expected cash holds besides the
+        // opening float, cash in, the representatives' cash, cash out and
+        // cash moved out. The stored row keeps no column of its own for it,
+        // so the live and the sealed report take it the same way, and the
+        // drawer section adds up by construction.
+        std::optional<std::int64_t> cashMovedIn;
         // Purchases not paid from the drawer.
         std::optional<std::int64_t> onAccount;
         // Counted less expected; 0 for a drawer that was not counted.
@@ -88,10 +105,16 @@ struct ZReport {
     Figures figures() const {
         Figures f;
         f.netSales = checked::sub(grossSalesIqd, returnsIqd);
+        f.salesBeforeDiscount = checked::add(grossSalesIqd, discountIqd);
         f.grossMargin = checked::sub(f.netSales, cogsIqd);
         f.cardAndTransfer = checked::sub(checked::sub(grossSalesIqd, cashSalesIqd), creditSalesIqd);
         f.cashIn = checked::add(cashSalesIqd, customerPaymentsIqd);
-        f.cashOut = checked::sub(checked::add(openingFloatIqd, f.cashIn), expectedCashIqd);
+        f.cashOut = checked::add(checked::add(cashRefundsIqd, expensesIqd),
+                                 checked::add(purchaseCashIqd, supplierPaymentsIqd));
+        const auto accounted =
+            checked::sub(checked::add(checked::add(openingFloatIqd, f.cashIn), repBonusCashIqd),
+                         checked::add(f.cashOut, cashMovedOutIqd));
+        f.cashMovedIn = checked::sub(expectedCashIqd, accounted);
         f.onAccount = checked::sub(purchasesIqd, purchaseCashIqd);
         f.difference = drawerCounted ? checked::sub(countedCashIqd, expectedCashIqd)
                                      : std::optional<std::int64_t>(0);
@@ -100,8 +123,8 @@ struct ZReport {
     // Whether every figure the Z shows fits.
     bool figuresFit() const {
         const Figures f = figures();
-        return f.netSales && f.grossMargin && f.cardAndTransfer && f.cashIn && f.cashOut &&
-               f.onAccount && f.difference;
+        return f.netSales && f.salesBeforeDiscount && f.grossMargin && f.cardAndTransfer &&
+               f.cashIn && f.cashOut && f.cashMovedIn && f.onAccount && f.difference;
     }
 
     std::optional<std::int64_t> netSalesIqd() const { return figures().netSales; }

@@ -38,7 +38,10 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
 
     ZSection sales{QStringLiteral("المبيعات"), {}};
     sales.lines.append(plain(QStringLiteral("عدد الفواتير"), m(r.invoiceCount)));
-    sales.lines.append(plain(QStringLiteral("إجمالي البيع"), m(r.grossSalesIqd)));
+    // The sales are stored after their discounts: with a discount the gross
+    // line is before it, so that the lines add up to the net.
+    sales.lines.append(plain(QStringLiteral("إجمالي البيع"),
+                             r.discountIqd != 0 ? fig(f.salesBeforeDiscount) : m(r.grossSalesIqd)));
     if (r.discountIqd != 0) {
         sales.lines.append(plain(QStringLiteral("الخصومات"), minus(r.discountIqd)));
     }
@@ -85,21 +88,33 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     ZSection drawer{QStringLiteral("الصندوق"), {}};
     drawer.lines.append(plain(QStringLiteral("عدد الجلسات"), m(r.shiftCount)));
     drawer.lines.append(plain(QStringLiteral("الرصيد الافتتاحي"), m(r.openingFloatIqd)));
+    // Opening + in − out + the cash moved by hand = expected: every line is
+    // one kind of entry, with its own sign.
+    const auto signedFig = [&m, &dash](std::optional<std::int64_t> v) {
+        if (!v)
+            return dash;
+        if (*v >= 0)
+            return m(*v);
+        const auto size = checked::neg(*v);
+        return size ? QLatin1Char('-') + m(*size) : dash;
+    };
     drawer.lines.append(plain(QStringLiteral("نقد داخل"), fig(f.cashIn)));
-    // Opening + in − out = expected, whatever kinds of entry the day holds;
-    // a day whose other entries brought more in than went out shows its net
-    // inflow without a sign.
-    QString cashOut = dash;
-    if (f.cashOut) {
-        cashOut = *f.cashOut >= 0 ? minus(*f.cashOut) : fig(checked::neg(*f.cashOut));
-    }
-    drawer.lines.append(plain(QStringLiteral("نقد خارج"), cashOut));
+    drawer.lines.append(plain(QStringLiteral("نقد خارج"), f.cashOut ? minus(*f.cashOut) : dash));
     if (r.purchaseCashIqd != 0) {
         drawer.lines.append(plain(QStringLiteral("  منه شراء"), minus(r.purchaseCashIqd)));
     }
     if (r.supplierPaymentsIqd != 0) {
         drawer.lines.append(
             plain(QStringLiteral("  منه تسديد موردين"), minus(r.supplierPaymentsIqd)));
+    }
+    if (r.repBonusCashIqd != 0) {
+        drawer.lines.append(plain(QStringLiteral("بونص مندوب نقداً"), signedFig(r.repBonusCashIqd)));
+    }
+    if (f.cashMovedIn != std::optional<std::int64_t>(0)) {
+        drawer.lines.append(plain(QStringLiteral("إيداع في الدرج"), signedFig(f.cashMovedIn)));
+    }
+    if (r.cashMovedOutIqd != 0) {
+        drawer.lines.append(plain(QStringLiteral("سحب من الدرج"), minus(r.cashMovedOutIqd)));
     }
     drawer.lines.append(total(QStringLiteral("المتوقع"), m(r.expectedCashIqd)));
     if (!r.drawerCounted) {

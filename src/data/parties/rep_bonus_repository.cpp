@@ -89,8 +89,8 @@ constexpr const char* kRepBonusDrawerSql =
     "VALUES (?, ?, ?, ?, 'rep_bonus_cash_in', ?, ?, ?, ?, ?, ?)";
 
 constexpr const char* kRepBonusReceiptBatchSql =
-    "SELECT id, unit_cost_iqd, is_quarantined FROM batches  WHERE product_id = ? AND "
-    "batch_number = ? AND expiry_date = ?";
+    "SELECT id, unit_cost_iqd, is_quarantined FROM batches WHERE product_id = ? AND "
+    "UPPER(TRIM(batch_number)) = ? AND expiry_date = ? ORDER BY rowid LIMIT 1";
 constexpr const char* kRepBonusInsertBatchSql =
     "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, supplier_id, "
     "unit_cost_iqd, received_at, is_quarantined, created_at, created_by, updated_at) "

@@ -113,8 +113,8 @@ constexpr const char* kEditBatchSql =
     "   WHERE ii.invoice_id = ?2 AND ii.batch_id = b.id ORDER BY ii.line_no LIMIT 1) AS line_name "
     "FROM batches b WHERE b.id = ?1";
 constexpr const char* kEditOtherBatchSql =
-    "SELECT 1 FROM batches WHERE product_id = ? AND batch_number = ? AND expiry_date = ?"
-    " AND id <> ? LIMIT 1";
+    "SELECT 1 FROM batches WHERE product_id = ? AND UPPER(TRIM(batch_number)) = UPPER(?)"
+    " AND expiry_date = ? AND id <> ? LIMIT 1";
 constexpr const char* kEditSetBatchSql =
     "UPDATE batches SET batch_number = ?, expiry_date = ?, updated_at = ? WHERE id = ?";
 

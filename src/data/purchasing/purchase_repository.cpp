@@ -37,7 +37,7 @@ constexpr const char* kPurchasePartsSql =
     "AND status = 'posted' ORDER BY supplier_doc_part";
 constexpr const char* kPurchaseBatchSql =
     "SELECT id, unit_cost_iqd, is_quarantined FROM batches WHERE product_id = ? "
-    "AND batch_number = ? AND expiry_date = ? ORDER BY rowid LIMIT 1";
+    "AND UPPER(TRIM(batch_number)) = ? AND expiry_date = ? ORDER BY rowid LIMIT 1";
 constexpr const char* kPurchaseInsertBatchSql =
     "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, supplier_id, "
     "unit_cost_iqd, received_at, is_quarantined, created_at, created_by, updated_at) "

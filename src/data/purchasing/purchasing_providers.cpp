@@ -88,14 +88,22 @@ const StreamProvider<bool> hasReceivedDeliveryProvider{
         return ref.watch(purchaseRepositoryProvider)->watchHasReceivedDelivery();
     })};
 
+// The opening figures follow a burst of saves (opening stock is entered line
+// after line): they are read again at most every 300 ms.
+constexpr std::int64_t kOpeningFiguresIntervalMs = 300;
+
 const StreamProvider<OpeningProgress> openingProgressProvider{
     QStringLiteral("openingProgressProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(purchaseRepositoryProvider)->watchOpeningProgress();
+        auto query = ref.watch(purchaseRepositoryProvider)->watchOpeningProgress();
+        query->throttle(kOpeningFiguresIntervalMs, *ref.watch(clockProvider));
+        return query;
     })};
 
 const StreamProvider<QHash<QString, std::int64_t>> openingQtyByProductProvider{
     QStringLiteral("openingQtyByProductProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(purchaseRepositoryProvider)->watchOpeningQtyByProduct();
+        auto query = ref.watch(purchaseRepositoryProvider)->watchOpeningQtyByProduct();
+        query->throttle(kOpeningFiguresIntervalMs, *ref.watch(clockProvider));
+        return query;
     })};
 
 const Provider<bool> openingBalanceOfferedProvider{

@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "data/shifts/day_closure_repository.h"
+#include "data/shifts/day_closure_sql_p.h"
 #include "domain/common/checked_amount.h"
 
 namespace velora {
@@ -39,12 +40,22 @@ const char* const kZCashSql =
     "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'purchase_cash_out'), 0) AS purchase, "
     "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'supplier_payment_out'), 0) AS supplier, "
     "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'rep_bonus_cash_in'), 0) AS bonus, "
+    "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'sale_return_cash_out'), 0) AS refunds, "
+    "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'cash_drop'), 0) AS moved_out, "
     "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type = 'opening_float'), 0) AS opening, "
     "COALESCE(SUM(amount_iqd) FILTER (WHERE entry_type <> 'over_short'), 0) AS expected "
     "FROM cash_ledger WHERE business_date = ?";
 
 const char* const kZShiftsSql =
     "SELECT count(*) FROM shifts WHERE business_date = ? AND status <> 'open'";
+
+// The count of the date's last hand-over, once none of its drawers is open:
+// every drawer of the day is one drawer, so the last count is the day's (a
+// sum of the counts would count the same cash twice). None without a count.
+const char* const kZLastCountSql =
+    "SELECT s.counted_cash_iqd FROM shifts s WHERE s.business_date = ?1 AND s.status <> 'open' "
+    "AND NOT EXISTS (SELECT 1 FROM shifts o WHERE o.business_date = ?1 AND o.status = 'open') "
+    "ORDER BY strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) DESC, s.id DESC LIMIT 1";
 
 const char* const kZStockSql =
     "SELECT COALESCE(SUM(qty_delta) FILTER (WHERE movement_type = 'sale_out'), 0) AS sold, "
@@ -62,9 +73,7 @@ const char* const kZOverridesSql =
 const char* const kZFrozenSql =
     "SELECT d.*, pr.full_name AS closer_name, ph.name AS ph_name, ph.address AS ph_address, "
     "ph.phone AS ph_phone, ph.license_no AS ph_license, "
-    "EXISTS (SELECT 1 FROM shifts s WHERE s.counted_cash_iqd IS NOT NULL "
-    "AND strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) = "
-    "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at)) AS drawer_counted, "
+    VELORA_DAY_CLOSURE_COUNTED("d") " AS drawer_counted, "
     "(SELECT t.code FROM shifts s JOIN terminals t ON t.id = s.terminal_id "
     "WHERE strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) = "
     "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at) "
@@ -93,7 +102,7 @@ struct ZReportDocuments {
 
 struct ZReportCash {
     std::int64_t saleCash = 0, customer = 0, expense = 0, purchase = 0, supplier = 0, bonus = 0;
-    std::int64_t opening = 0, expected = 0;
+    std::int64_t refunds = 0, movedOut = 0, opening = 0, expected = 0;
 };
 
 std::int64_t zReportInt(const db::Row& row, const char* name) {
@@ -115,8 +124,6 @@ ZReport DayClosureRepository::reportOn(db::Connection& c, const QString& date,
     r.forceReason = request.forceReason;
     r.openTerminals = request.openTerminals;
     r.drawerCounted = request.countedCashIqd.has_value();
-    // A drawer that was not counted has no count: 0, never the hand-over
-    // counts of the day's shifts (two counted shifts would double the cash).
     r.countedCashIqd = request.countedCashIqd.value_or(0);
 
     ZReportDocuments docs;
@@ -147,10 +154,17 @@ ZReport DayClosureRepository::reportOn(db::Connection& c, const QString& date,
             cash = ZReportCash{zReportInt(row, "sale_cash"), zReportInt(row, "customer"),
                                zReportInt(row, "expense"),   zReportInt(row, "purchase"),
                                zReportInt(row, "supplier"),  zReportInt(row, "bonus"),
+                               zReportInt(row, "refunds"),   zReportInt(row, "moved_out"),
                                zReportInt(row, "opening"),   zReportInt(row, "expected")};
             return true;
         });
         r.shiftCount = c.queryOne<std::int64_t>(kZShiftsSql, {date}).value_or(0);
+        if (!request.countedCashIqd) {
+            if (const auto last = c.queryOne<std::int64_t>(kZLastCountSql, {date})) {
+                r.countedCashIqd = *last;
+                r.drawerCounted = true;
+            }
+        }
         c.queryOne(kZStockSql, {date}, [&r](const db::Row& row) {
             r.unitsSold = checked::require(checked::neg(zReportInt(row, "sold")));
             r.unitsReturned = zReportInt(row, "returned");
@@ -192,6 +206,8 @@ ZReport DayClosureRepository::reportOn(db::Connection& c, const QString& date,
     r.purchaseCashIqd = fit(checked::neg(cash.purchase));
     r.supplierPaymentsIqd = fit(checked::neg(cash.supplier));
     r.repBonusCashIqd = cash.bonus;
+    r.cashRefundsIqd = fit(checked::neg(cash.refunds));
+    r.cashMovedOutIqd = fit(checked::neg(cash.movedOut));
     r.openingFloatIqd = cash.opening;
     r.expectedCashIqd = cash.expected;
     r.firstDocNo = docs.firstNo;
@@ -240,6 +256,8 @@ QCoro::Task<std::optional<ZReport>> DayClosureRepository::frozenReport(QString b
             r.purchaseCashIqd = zReportInt(row, "purchase_cash_iqd");
             r.supplierPaymentsIqd = zReportInt(row, "supplier_payments_iqd");
             r.repBonusCashIqd = zReportInt(row, "rep_bonus_cash_iqd");
+            r.cashRefundsIqd = zReportInt(row, "refunds_iqd");
+            r.cashMovedOutIqd = zReportInt(row, "cash_drops_iqd");
             r.openingFloatIqd = zReportInt(row, "opening_float_iqd");
             r.countedCashIqd = zReportInt(row, "counted_cash_iqd");
             r.drawerCounted = row.get<bool>("drawer_counted");

@@ -6,6 +6,7 @@
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
 #include "data/gate/guarded_write.h"
+#include "data/shifts/day_closure_sql_p.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
@@ -42,9 +43,24 @@ const char* const kDayClosureInsertSql =
     "cash_sales_iqd, credit_sales_iqd, refunds_iqd, customer_payments_iqd, expenses_iqd, "
     "purchase_cash_iqd, supplier_payments_iqd, rep_bonus_cash_iqd, opening_float_iqd, "
     "counted_cash_iqd, closing_float_iqd, expected_cash_iqd, cash_variance_iqd, units_sold, "
-    "units_returned, override_count, self_approved_count, first_doc_no, last_doc_no, created_at) "
+    "units_returned, override_count, self_approved_count, first_doc_no, last_doc_no, created_at, "
+    "cash_drops_iqd) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The dates on which a shift was opened, cash was booked or a document was
+// posted (a shift open over midnight trades on the next date without opening
+// a shift on it), before ?1 and without a live closure.
+#define VELORA_UNSEALED_TRADING_DATES                                                          \
+    "SELECT d FROM (SELECT business_date AS d FROM shifts WHERE business_date < ?1 UNION "     \
+    "SELECT business_date FROM cash_ledger WHERE business_date < ?1 UNION "                    \
+    "SELECT business_date FROM invoices WHERE status = 'posted' AND business_date < ?1) "      \
+    "WHERE NOT EXISTS (SELECT 1 FROM day_closures WHERE business_date = d AND reopened_at IS " \
+    "NULL)"
+const char* const kUnsealedTradingDatesSql = VELORA_UNSEALED_TRADING_DATES " ORDER BY d";
+const char* const kEarliestUnsealedTradingDateSql =
+    "SELECT MIN(d) FROM (" VELORA_UNSEALED_TRADING_DATES ")";
+#undef VELORA_UNSEALED_TRADING_DATES
 
 // The memo of the row that settles a carried float on the next trading date.
 const QString kCarryMemoPrefix = QStringLiteral("تسوية فكة يوم ");
@@ -229,6 +245,11 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
             throw DayClosureFailure::closeSessionAccount();
         if (c.queryOne<QString>(kDayClosureLiveSql, {date}))
             throw DayClosureFailure::alreadyClosed();
+        // Oldest first, on every terminal: a later seal would take the
+        // earlier day's drawer as it stands, and a change to that day
+        // afterwards could no longer be carried into the sealed one.
+        if (const auto earlier = c.queryOne<QString>(kEarliestUnsealedTradingDateSql, {date}))
+            throw DayClosureFailure::earlierDayUnsealed(*earlier);
         const QList<OpenTerminal> all = openDrawersOn(c, date);
         QList<OpenTerminal> others;
         bool settleIsOpen = false;
@@ -298,6 +319,8 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
             report.drawerCounted
                 ? checked::require(checked::sub(report.countedCashIqd, report.expectedCashIqd))
                 : 0;
+        // refunds_iqd holds the cash refunded (the returns' total is
+        // total_returns_iqd), cash_drops_iqd the cash moved out by hand.
         c.exec(kDayClosureInsertSql, {newId(),
                                       context.pharmacyId,
                                       date,
@@ -317,7 +340,7 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
                                       report.cogsIqd,
                                       report.cashSalesIqd,
                                       report.creditSalesIqd,
-                                      report.returnsIqd,
+                                      report.cashRefundsIqd,
                                       report.customerPaymentsIqd,
                                       report.expensesIqd,
                                       report.purchaseCashIqd,
@@ -334,7 +357,8 @@ QCoro::Task<ZReport> DayClosureRepository::closeDay(QString closedByName, Settle
                                       report.selfApprovedCount,
                                       report.firstDocNo,
                                       report.lastDocNo,
-                                      stamp});
+                                      stamp,
+                                      report.cashMovedOutIqd});
         return report;
     };
     // A figure out of range fails the seal as a whole; the transaction has
@@ -398,15 +422,8 @@ QCoro::Task<> DayClosureRepository::reopenDay(QString businessDate, SettlementCo
 
 QCoro::Task<QList<QString>> DayClosureRepository::unclosedTradingDates(QString before) const {
     return m_database->read([before](db::Connection& c) {
-        // A shift open over midnight trades on the next date without opening
-        // a shift on it: its cash and documents carry that date.
-        const auto rows = c.queryAll(
-            "SELECT d FROM (SELECT business_date AS d FROM shifts UNION "
-            "SELECT business_date FROM cash_ledger UNION "
-            "SELECT business_date FROM invoices WHERE status = 'posted') "
-            "WHERE d < ? AND NOT EXISTS (SELECT 1 FROM day_closures "
-            "WHERE business_date = d AND reopened_at IS NULL) ORDER BY d",
-            {before}, [](const db::Row& row) { return row.get<QString>("d"); });
+        const auto rows = c.queryAll(kUnsealedTradingDatesSql, {before},
+                                     [](const db::Row& row) { return row.get<QString>("d"); });
         return QList<QString>(rows.begin(), rows.end());
     });
 }
@@ -537,10 +554,7 @@ QCoro::Task<QList<ClosedDaySummary>> DayClosureRepository::recentClosures() cons
     return m_database->read([](db::Connection& c) {
         const auto rows = c.queryAll(
             "SELECT d.business_date, d.total_sales_iqd, d.total_returns_iqd, d.counted_cash_iqd, "
-            "d.expected_cash_iqd, d.forced, "
-            "EXISTS (SELECT 1 FROM shifts s WHERE s.counted_cash_iqd IS NOT NULL "
-            "AND strftime('%Y-%m-%dT%H:%M:%f', s.closed_at) = "
-            "strftime('%Y-%m-%dT%H:%M:%f', d.closed_at)) AS drawer_counted "
+            "d.expected_cash_iqd, d.forced, " VELORA_DAY_CLOSURE_COUNTED("d") " AS drawer_counted "
             "FROM day_closures d WHERE d.reopened_at IS NULL "
             "ORDER BY d.business_date DESC LIMIT 90",
             {}, [](const db::Row& row) {

@@ -43,7 +43,9 @@ public:
 
     // Seals the context's business date and returns its Z report (without a
     // closing float: that lives in the stored row). `isOwner`: the acting
-    // profile's role is "owner", which a forced close needs.
+    // profile's role is "owner", which a forced close needs. Days are sealed
+    // oldest first: while an earlier trading date of any terminal has no live
+    // closure, the seal is refused as "earlier_day_unsealed" naming it.
     QCoro::Task<ZReport> closeDay(QString closedByName, SettlementContext context, bool isOwner,
                                   CloseDayRequest request = {}) const;
 

@@ -58,7 +58,15 @@ const char* const SessionsRepository::kSessionsSql =
     "-COALESCE(SUM(CASE WHEN entry_type IN ('supplier_payment_out', 'purchase_cash_out', "
     "'expense_out', 'cash_drop') THEN amount_iqd ELSE 0 END), 0) AS payments, "
     "COALESCE(SUM(CASE WHEN entry_type = 'over_short' THEN amount_iqd ELSE 0 END), 0) "
-    "AS over_short "
+    "AS over_short, "
+    "COALESCE(SUM(CASE WHEN entry_type = 'opening_float' THEN amount_iqd ELSE 0 END), 0) "
+    "AS opening_entries, "
+    "COALESCE(SUM(CASE WHEN entry_type = 'cash_pickup' THEN amount_iqd ELSE 0 END), 0) "
+    "AS moved_in, "
+    "-COALESCE(SUM(CASE WHEN entry_type = 'cash_drop' THEN amount_iqd ELSE 0 END), 0) "
+    "AS moved_out, "
+    "COALESCE(SUM(CASE WHEN entry_type = 'rep_bonus_cash_in' THEN amount_iqd ELSE 0 END), 0) "
+    "AS bonus "
     "FROM cash_ledger GROUP BY shift_id), "
     "sales AS (SELECT shift_id, COUNT(*) AS invoices FROM invoices "
     "WHERE status = 'posted' AND doc_type = 'sale' GROUP BY shift_id) "
@@ -67,6 +75,8 @@ const char* const SessionsRepository::kSessionsSql =
     "p.full_name AS opened_by_name, COALESCE(c.expected, 0) AS expected, "
     "COALESCE(c.cash_sales, 0) AS cash_sales, COALESCE(c.receipts, 0) AS receipts, "
     "COALESCE(c.payments, 0) AS payments, COALESCE(c.over_short, 0) AS over_short, "
+    "COALESCE(c.opening_entries, 0) AS opening_entries, COALESCE(c.moved_in, 0) AS moved_in, "
+    "COALESCE(c.moved_out, 0) AS moved_out, COALESCE(c.bonus, 0) AS bonus, "
     "COALESCE(n.invoices, 0) AS invoices "
     "FROM shifts s LEFT JOIN cash c ON c.shift_id = s.id "
     "LEFT JOIN sales n ON n.shift_id = s.id "
@@ -104,6 +114,10 @@ CashSession SessionsRepository::read(const db::Row& row) {
     s.receipts = row.get<std::int64_t>("receipts");
     s.payments = row.get<std::int64_t>("payments");
     s.overShortIqd = row.get<std::int64_t>("over_short");
+    s.openingEntriesIqd = row.get<std::int64_t>("opening_entries");
+    s.movedInIqd = row.get<std::int64_t>("moved_in");
+    s.movedOutIqd = row.get<std::int64_t>("moved_out");
+    s.repBonusIqd = row.get<std::int64_t>("bonus");
     s.invoices = row.get<std::int64_t>("invoices");
     s.openedByName = row.get<std::optional<QString>>("opened_by_name");
     s.countedCashIqd = row.get<std::optional<std::int64_t>>("counted_cash_iqd");

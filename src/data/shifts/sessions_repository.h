@@ -39,6 +39,15 @@ struct CashSession {
     std::int64_t payments = 0;   // paid out, positive
     // The shift's 'over_short' entries: what its counts found against the drawer.
     std::int64_t overShortIqd = 0;
+    // The parts of `receipts` and `payments` moved by hand (cash moves in and
+    // out, the day's hand-in of its takings), the opening float the shift
+    // itself booked (a day's later shifts book none) and the representatives'
+    // cash: with them every kind of entry has its own line, and the lines add
+    // up to `expected`.
+    std::int64_t openingEntriesIqd = 0;
+    std::int64_t movedInIqd = 0;
+    std::int64_t movedOutIqd = 0;  // positive
+    std::int64_t repBonusIqd = 0;
     std::int64_t invoices = 0;  // posted sales
     std::optional<QString> openedByName;
     std::optional<std::int64_t> countedCashIqd;

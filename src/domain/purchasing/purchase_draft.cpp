@@ -20,7 +20,9 @@ QString toString(PurchaseSettlement settlement) {
 }  // namespace purchase_settlement
 
 BatchKey BatchKey::of(const QString& productId, const QString& batchNumber, const QDate& expiry) {
-    return BatchKey{productId, batchNumber.trimmed(),
+    // One lot is one batch whichever case it was typed, scanned or received
+    // in: the number is trimmed and upper-cased here, once, for every line.
+    return BatchKey{productId, batchNumber.trimmed().toUpper(),
                     expiry.isValid() ? QDate(expiry.year(), expiry.month(), 1) : QDate()};
 }
 

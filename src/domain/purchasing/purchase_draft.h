@@ -22,8 +22,9 @@ QString wire(PurchaseSettlement settlement);      // "cash", "credit"
 QString toString(PurchaseSettlement settlement);  // "PurchaseSettlement.cash"
 }  // namespace purchase_settlement
 
-// A batch as a value: product, trimmed batch number and expiry month (the
-// first day of the month; the day entered does not count).
+// A batch as a value: product, batch number trimmed and in capitals ("ab12"
+// and "AB12" are one lot), and expiry month (the first day of the month; the
+// day entered does not count).
 struct BatchKey {
     QString productId;
     QString batchNumber;

@@ -37,10 +37,12 @@ ExpiryReading readExpiry(const QString& typed) {
     }
     if (monthDigits.isEmpty())
         return {ExpiryVerdict::partial, std::nullopt};
-    // More than two month digits can never become a month.
-    if (monthDigits.size() > 2)
-        return {ExpiryVerdict::bad, std::nullopt};
-    const int m = monthDigits.toInt();
+    // The month digits read as a number ("001" is 1); more than two
+    // significant digits are past 12 whatever they are.
+    QString significant = monthDigits;
+    while (significant.size() > 1 && significant.startsWith(QLatin1Char('0')))
+        significant.remove(0, 1);
+    const int m = significant.size() <= 2 ? significant.toInt() : 13;
     const bool valid = m >= 1 && m <= 12;
     if ((monthDigits.size() == 2 && !valid) ||
         (monthDigits == QLatin1String("0") && !yearDigits.isEmpty()))
@@ -55,9 +57,24 @@ ExpiryReading readExpiry(const QString& typed) {
             return {ExpiryVerdict::bad, std::nullopt};
         return {ExpiryVerdict::ok, QDate(yearDigits.toInt(), m, 1)};
     }
-    if (yearDigits.size() > 4)
-        return {ExpiryVerdict::bad, std::nullopt};
+    // No year digits, one, three, more than four, or "20" alone: not yet.
     return {ExpiryVerdict::partial, std::nullopt};
+}
+
+std::optional<QDate> parseLineExpiry(const QString& typed) {
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,2})[/.\\-]([0-9]{2,4})$"));
+    const QRegularExpressionMatch match = shape.match(typed.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int month = match.captured(1).toInt();
+    int year = match.captured(2).toInt();
+    if (month < 1 || month > 12)
+        return std::nullopt;
+    if (year < 100)
+        year += 2000;
+    if (year < 2000 || year > 2199)
+        return std::nullopt;
+    return QDate(year, month, 1);
 }
 
 std::optional<QDate> parseExpiry(const QString& text) {
@@ -71,8 +88,15 @@ QString expiryText(const QDate& month) {
 }
 
 TextEditValue formatExpiryTyping(const TextEditValue&, const TextEditValue& newValue) {
-    QString digits = purchaseFieldTextDigitsOf(newValue.text).left(6);
-    if (digits.size() > 2)
+    // A single month digit closed by "/" is that month ("3/" is March): it
+    // takes its leading zero, so that the year typed next stays the year.
+    static const QRegularExpression singleMonth(QStringLiteral("^\\s*([0-9])\\s*/(.*)$"));
+    const QRegularExpressionMatch single = singleMonth.match(newValue.text);
+    QString digits = single.hasMatch() ? QLatin1Char('0') + single.captured(1) +
+                                             purchaseFieldTextDigitsOf(single.captured(2))
+                                       : purchaseFieldTextDigitsOf(newValue.text);
+    digits = digits.left(6);
+    if (digits.size() > 2 || (single.hasMatch() && digits.size() == 2))
         digits.insert(2, QLatin1Char('/'));
     const int caret = int(digits.size());
     return TextEditValue::collapsed(digits, caret);

@@ -306,7 +306,8 @@ PurchaseDraftLine deliveryLine(const CatalogueItem& item, const std::optional<Un
     if (pack.isSplit())
         line.pack = pack;
     line.unitCostIqd = levelCost(pack, line.level, cost);
-    line.batchNumber = batchNumber ? batchNumber->trimmed() : QString();
+    // A scanned lot reads like a typed one: in capitals, as BatchKey holds it.
+    line.batchNumber = batchNumber ? batchNumber->trimmed().toUpper() : QString();
     line.expiryDate = expiryDate ? *expiryDate : defaultExpiry(today);
     line.expiryEntered = expiryDate.has_value();
     line.scanned = expiryDate.has_value() || !line.batchNumber.isEmpty();

@@ -69,6 +69,12 @@ DayClosureFailure DayClosureFailure::nextDaySealed(const QString& nextDate) {
                 QStringLiteral(" وهو مختوم — أعد فتح ذلك اليوم أولاً ثم اختم هذا اليوم"),
             DetailMap{{QStringLiteral("next_date"), nextDate}}};
 }
+DayClosureFailure DayClosureFailure::earlierDayUnsealed(const QString& earlierDate) {
+    return {QStringLiteral("earlier_day_unsealed"),
+            QStringLiteral("يوم ") + isolate(earlierDate) +
+                QStringLiteral(" لم يُختم بعد — تُختم الأيام بالترتيب، فاختم ذلك اليوم أولاً"),
+            DetailMap{{QStringLiteral("earlier_date"), earlierDate}}};
+}
 DayClosureFailure DayClosureFailure::closeFailed() {
     return {QStringLiteral("close_failed"),
             QStringLiteral("تعذّر إغلاق اليوم — لم يُسجَّل شيء. حاول مرة أخرى.")};

@@ -11,7 +11,8 @@ namespace velora {
 
 // The refusal of a day seal or a reopen: a snake-case code, the Arabic
 // message the screens show unchanged, and details (empty except for
-// "drawers_open", which carries "open_count"). Its what() and toString() are
+// "drawers_open", which carries "open_count", "next_day_sealed" its
+// "next_date" and "earlier_day_unsealed" its "earlier_date"). Its what() and toString() are
 // "DayClosureFailure(code): message".
 class DayClosureFailure : public std::runtime_error {
 public:
@@ -41,6 +42,9 @@ public:
     // The next trading date took this date's float and is sealed already, so
     // the difference can no longer be booked on it.
     static DayClosureFailure nextDaySealed(const QString& nextDate);
+    // An earlier trading date is not sealed yet: days are sealed oldest
+    // first, so that no later seal strands an earlier day's cash.
+    static DayClosureFailure earlierDayUnsealed(const QString& earlierDate);
     // Nothing was written (a figure out of range, a database error).
     static DayClosureFailure closeFailed();
     // The figures of a day do not add up in range.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "kit/layout/scale_hook.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
@@ -42,6 +43,14 @@ public:
     void watch(QWidget* editor);
     void setError(bool error);
     bool isError() const { return m_error; }
+    // A value still missing: the warning's soft fill and its border, under an
+    // error and over the focus.
+    void setWarning(bool warning);
+    bool isWarning() const { return m_warning; }
+    // A value changed from the one it had: the warning's border on the plain
+    // fill, under a missing value.
+    void setChanged(bool changed);
+    bool isChanged() const { return m_changed; }
     bool isFocused() const { return m_focused; }
 
     // The look now (animations settled or not).
@@ -62,6 +71,8 @@ private:
     const FieldStyle* m_style;
     bool m_focused = false;
     bool m_error = false;
+    bool m_warning = false;
+    bool m_changed = false;
     // The looks are children, so that snapshots and tests can settle them.
     QVariantAnimation m_fill;
     QVariantAnimation m_border;
@@ -134,6 +145,20 @@ inline void FieldBox::setError(bool error) {
     restyle();
 }
 
+inline void FieldBox::setWarning(bool warning) {
+    if (m_warning == warning)
+        return;
+    m_warning = warning;
+    restyle();
+}
+
+inline void FieldBox::setChanged(bool changed) {
+    if (m_changed == changed)
+        return;
+    m_changed = changed;
+    restyle();
+}
+
 inline QColor FieldBox::fill() const {
     return m_fill.currentValue().value<QColor>();
 }
@@ -159,8 +184,16 @@ inline FieldLook FieldBox::target() const {
     const FieldStyle& s = *m_style;
     const bool strong = m_error || m_focused;
     FieldLook look;
-    look.fill = m_error && s.errorFill ? *s.errorFill : m_focused ? s.focusFill : s.fill;
-    look.border = m_error ? s.errorBorder : m_focused ? s.focusBorder : s.border;
+    const bool warning = m_warning && !m_error;
+    const bool marked = (m_warning || m_changed) && !m_error;
+    look.fill = m_error && s.errorFill ? *s.errorFill
+                : warning              ? Roles::warn.soft
+                : m_focused            ? s.focusFill
+                                       : s.fill;
+    look.border = m_error     ? s.errorBorder
+                  : marked    ? Roles::warn.base
+                  : m_focused ? s.focusBorder
+                              : s.border;
     look.ring = m_focused && !m_error ? 1 : 0;
     look.borderWidth = strong ? s.strongBorderWidth : s.borderWidth;
     return look;

@@ -53,6 +53,12 @@ public:
     void setText(const QString& text) { m_edit->setText(text); }
     bool isError() const { return m_options.error; }
     void setError(bool error);
+    // The warning looks: a value still missing (tinted), or changed from the
+    // one it had (framed only).
+    void setWarning(bool warning);
+    bool isWarning() const;
+    void setChanged(bool changed);
+    bool isChanged() const;
     bool isHintShown() const;
     const Options& options() const { return m_options; }
     // The field box's colours now (its animation settled or not).

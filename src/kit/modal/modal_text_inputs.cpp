@@ -149,6 +149,22 @@ void ModalTextField::setError(bool error) {
     static_cast<FieldBox*>(m_box)->setError(error);
 }
 
+void ModalTextField::setWarning(bool warning) {
+    static_cast<FieldBox*>(m_box)->setWarning(warning);
+}
+
+bool ModalTextField::isWarning() const {
+    return static_cast<FieldBox*>(m_box)->isWarning();
+}
+
+void ModalTextField::setChanged(bool changed) {
+    static_cast<FieldBox*>(m_box)->setChanged(changed);
+}
+
+bool ModalTextField::isChanged() const {
+    return static_cast<FieldBox*>(m_box)->isChanged();
+}
+
 bool ModalTextField::isHintShown() const {
     return m_hint && !m_hint->isHidden() && m_edit->text().isEmpty();
 }

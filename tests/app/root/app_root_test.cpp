@@ -8,6 +8,7 @@
 #include "core/session/session_providers.h"
 #include "data/boot/boot_providers.h"
 #include "features/printing/application/printer_providers.h"
+#include "features/shifts/application/day_auto_close.h"
 #include "root_fixture.h"
 
 #include "features/pharmacies/presentation/pharmacy_picker_screen.h"
@@ -116,6 +117,17 @@ TEST_F(AppRootTest, EveryContainerReadsItsPrinterSettingsFromTheStart) {
     const PrinterConfig a = printer();
     EXPECT_EQ(a.kind, PrinterKind::network);
     EXPECT_EQ(a.target, QStringLiteral("10.0.0.7"));
+}
+
+TEST_F(AppRootTest, EveryContainerStartsTheAutomaticSealOfPastDays) {
+    auto root = makeRoot(bootPharmacyA());
+    // Nothing has asked for it, no hand-over and no switch: the root started
+    // it with the container, so a past day handed over before the last exit
+    // is sealed at this start.
+    EXPECT_TRUE(root->container()->contains(dayAutoCloseProvider));
+    requestAndSettle(*root, kPharmacyB, QStringLiteral("profile-b"));
+    ASSERT_NE(root->container(), nullptr);
+    EXPECT_TRUE(root->container()->contains(dayAutoCloseProvider));
 }
 
 TEST_F(AppRootTest, ASignInElsewhereOpensTheOtherPharmacyInAFreshContainer) {

@@ -79,6 +79,7 @@ TEST(ZReportLayoutTest, OptionalLinesAndSections) {
     r.discountIqd = 12000;
     r.returnCount = 2;
     r.returnsIqd = 25000;
+    r.cashRefundsIqd = 25000;
     r.customerPaymentsIqd = 40000;
     r.expensesIqd = 5000;
     r.supplierPaymentsIqd = 100000;
@@ -91,6 +92,9 @@ TEST(ZReportLayoutTest, OptionalLinesAndSections) {
     r.selfApprovedCount = 1;
     const auto s = ZReportLayout::of(r);
     const auto& sales = section(s, "المبيعات")->lines;
+    // The sales are stored after their discount: the gross line is before
+    // it, so that the lines add up to the net.
+    EXPECT_EQ(sales[1], (ZLine{"إجمالي البيع", "1,262,000", false, false}));
     EXPECT_EQ(sales[2], (ZLine{"الخصومات", "-12,000", false, false}));
     EXPECT_EQ(sales[3], (ZLine{"المردودات (2)", "-25,000", false, false}));
     EXPECT_EQ(sales[4].value, "1,225,000");
@@ -153,13 +157,18 @@ TEST(ZReportLayoutTest, DrawerDifference) {
 
 TEST(ZReportLayoutTest, CashLinesAddUpWhateverTheDayHeld) {
     // 100,000 sold: 60,000 in cash, 25,000 by card, 15,000 on credit; the
-    // drawer also saw a pickup, a bonus and cash returns the lines do not name.
+    // drawer also saw a representative's cash, cash refunded, and cash moved
+    // in and out by hand: each on its own line, with its own sign.
     ZReport r = quietDay();
     r.grossSalesIqd = 100000;
     r.cashSalesIqd = 60000;
     r.creditSalesIqd = 15000;
     r.customerPaymentsIqd = 5000;
     r.openingFloatIqd = 50000;
+    r.cashRefundsIqd = 30000;
+    r.repBonusCashIqd = 3000;
+    r.cashMovedOutIqd = 4000;
+    // 50,000 + 65,000 − 30,000 + 3,000 + 14,000 in − 4,000 out.
     r.expectedCashIqd = 98000;
     r.countedCashIqd = 98000;
     const auto sections = ZReportLayout::of(r);
@@ -169,13 +178,19 @@ TEST(ZReportLayoutTest, CashLinesAddUpWhateverTheDayHeld) {
     EXPECT_EQ(takings[1], (ZLine{"بطاقة وتحويل", "25,000", false, false}));
     EXPECT_EQ(takings[2].label, "بيع آجل");
     const auto drawer = section(sections, "الصندوق")->lines;
-    EXPECT_EQ(drawer[2], (ZLine{"نقد داخل", "65,000", false, false}));
-    // 50,000 + 65,000 − 17,000 = 98,000.
-    EXPECT_EQ(drawer[3], (ZLine{"نقد خارج", "-17,000", false, false}));
-    // More came in than went out besides sales and payments: no double sign.
-    r.expectedCashIqd = 120000;
-    r.countedCashIqd = 120000;
-    EXPECT_EQ(section(ZReportLayout::of(r), "الصندوق")->lines[3].value, "5,000");
+    QStringList lines;
+    for (const ZLine& line : drawer)
+        lines << line.label + QStringLiteral(" = ") + line.value;
+    EXPECT_EQ(lines,
+              (QStringList{"عدد الجلسات = 2", "الرصيد الافتتاحي = 50,000", "نقد داخل = 65,000",
+                           "نقد خارج = -30,000", "بونص مندوب نقداً = 3,000",
+                           "إيداع في الدرج = 14,000", "سحب من الدرج = -4,000", "المتوقع = 98,000",
+                           "المعدود = 98,000", "مطابق = 0"}));
+    // Less came in by hand than the rest accounts for: the line keeps its sign.
+    r.expectedCashIqd = 80000;
+    r.countedCashIqd = 80000;
+    EXPECT_EQ(section(ZReportLayout::of(r), "الصندوق")->lines[5],
+              (ZLine{"إيداع في الدرج", "-4,000", false, false}));
     // Paid wholly in cash and on credit: no card line.
     EXPECT_EQ(section(ZReportLayout::of(quietDay()), "التحصيل")->lines.size(), 2);
 }
@@ -193,7 +208,7 @@ TEST(ZReportLayoutTest, AFigureOutOfRangeShowsADashNotAWrappedNumber) {
     EXPECT_EQ(section(sections, "المبيعات")->lines.last().value, "—");
     const auto drawer = section(sections, "الصندوق")->lines;
     EXPECT_EQ(drawer[2].value, "—");
-    EXPECT_EQ(drawer[3].value, "—");
+    EXPECT_EQ(drawer[4], (ZLine{"إيداع في الدرج", "—", false, false}));
     EXPECT_EQ(drawer.last(), (ZLine{"الفرق", "—", true, true}));
     EXPECT_TRUE(quietDay().figuresFit());
 }

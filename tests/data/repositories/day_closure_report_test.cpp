@@ -87,6 +87,9 @@ TEST_F(DayClosureReportTest, EveryFigureComesFromItsSource) {
     EXPECT_EQ(r.purchaseCashIqd, 8000);
     EXPECT_EQ(r.supplierPaymentsIqd, 4000);
     EXPECT_EQ(r.repBonusCashIqd, 1500);
+    EXPECT_EQ(r.cashRefundsIqd, 3000) << "the return to the customer's account took no cash";
+    EXPECT_EQ(r.cashMovedOutIqd, 20000);
+    EXPECT_EQ(r.figures().cashMovedIn, 7500);
     EXPECT_EQ(r.openingFloatIqd, 50000);
     // Every entry but the over/short.
     EXPECT_EQ(r.expectedCashIqd, 80000);
@@ -122,10 +125,16 @@ TEST_F(DayClosureReportTest, TheCashLinesAddUpLiveAndFrozen) {
         EXPECT_EQ(line(takings, "بطاقة وتحويل"), "25,000");
         EXPECT_EQ(line(takings, "بيع آجل"), "20,000");
         const ZSection& drawer = sectionOf(sections, "الصندوق");
-        // Opening + in − out = expected: 50,000 + 57,000 − 27,000 = 80,000.
+        // Each kind on its line: 50,000 + 57,000 − 16,000 (the cash refund,
+        // the expense, cash for a purchase and to a supplier) + 1,500 (the
+        // representative) + 7,500 (a pickup and a supplier's cash for goods
+        // returned) − 20,000 (a drop) = 80,000.
         EXPECT_EQ(line(drawer, "الرصيد الافتتاحي"), "50,000");
         EXPECT_EQ(line(drawer, "نقد داخل"), "57,000");
-        EXPECT_EQ(line(drawer, "نقد خارج"), "-27,000");
+        EXPECT_EQ(line(drawer, "نقد خارج"), "-16,000");
+        EXPECT_EQ(line(drawer, "بونص مندوب نقداً"), "1,500");
+        EXPECT_EQ(line(drawer, "إيداع في الدرج"), "7,500");
+        EXPECT_EQ(line(drawer, "سحب من الدرج"), "-20,000");
         EXPECT_EQ(line(drawer, "المتوقع"), "80,000");
         EXPECT_EQ(line(drawer, "المعدود"), ZReportLayout::kNotCounted);
     }
@@ -205,15 +214,20 @@ TEST_F(DayClosureReportTest, ASecondSealAfterAReopenIsMarkedWithItsEarlierClosur
 }
 
 TEST_F(DayClosureReportTest, ADrawerCountedAtTheSealReadsCountedWhateverItsDate) {
-    // A drawer opened the day before, counted when this date is sealed.
+    // A drawer opened the day before, which another terminal's forced seal of
+    // that day left open, counted when this date is sealed.
     const QString opened = QStringLiteral("2026-03-09");
     shift("s1", "t1", opened);
     cash("s1", "opening_float", 10000, opened);
+    sql("INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, forced, "
+        "created_at) VALUES ('dc-9', 'ph', '2026-03-09', '2026-03-09T20:00:00.000Z', 'own', 1, "
+        "'x')");
     cash("s1", "sale_cash_in", 5000);
     close(CloseDayRequest{0, 15000, false, std::nullopt, QStringLiteral("s1"), std::nullopt});
     EXPECT_TRUE(frozen()->drawerCounted);
     const auto recent = await(m_repo->recentClosures());
-    ASSERT_EQ(recent.size(), 1);
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0].businessDate, kDay);
     EXPECT_TRUE(recent[0].drawerCounted);
     EXPECT_EQ(recent[0].varianceIqd, 10000);
 }

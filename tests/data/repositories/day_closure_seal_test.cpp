@@ -27,6 +27,12 @@ protected:
         return value("SELECT memo FROM cash_ledger WHERE entry_type = ? AND business_date = ?",
                      {QString::fromLatin1(type), date});
     }
+    // A live closure of an earlier date, as another terminal's seal arrives.
+    void sealedBefore(const QString& date) {
+        sql("INSERT INTO day_closures (id, pharmacy_id, business_date, closed_at, closed_by, "
+            "created_at) VALUES (?, 'ph', ?, '2026-03-09T20:00:00.000Z', 'u1', 'x')",
+            {QStringLiteral("dc-") + date, date});
+    }
     db::SqlValue amount(const char* type, const QString& date = kDay) {
         return value(
             "SELECT amount_iqd FROM cash_ledger WHERE entry_type = ? AND business_date = ?",
@@ -116,6 +122,9 @@ TEST_F(DayClosureSealTest, EveryColumnOfTheClosureRowComesFromTheReport) {
     cash("s1", "purchase_cash_out", -2000);
     cash("s1", "supplier_payment_out", -3000);
     cash("s1", "rep_bonus_cash_in", 500);
+    cash("s1", "sale_return_cash_out", -1500);
+    cash("s1", "cash_pickup", 2000);
+    cash("s1", "cash_drop", -500);
     invoice("sale", "S-2", 30000, 10000, 12000, 1500);
     invoice("sale", "S-1", 8000, 8000, 3000);
     invoice("sale_return", "R-1", 2000, 0, 700);
@@ -141,7 +150,7 @@ TEST_F(DayClosureSealTest, EveryColumnOfTheClosureRowComesFromTheReport) {
         {"open_terminals", nullptr},
         {"total_sales_iqd", 38000},
         {"total_returns_iqd", 2000},
-        {"refunds_iqd", 2000},
+        {"refunds_iqd", 1500},
         {"total_purchases_iqd", 40000},
         {"invoice_count", 2},
         {"return_count", 1},
@@ -161,6 +170,7 @@ TEST_F(DayClosureSealTest, EveryColumnOfTheClosureRowComesFromTheReport) {
         {"closing_float_iqd", 25000},
         {"expected_cash_iqd", 58500},
         {"cash_variance_iqd", 1500},
+        {"cash_drops_iqd", 500},
         {"units_sold", 7},
         {"units_returned", 2},
         {"override_count", 2},
@@ -168,7 +178,6 @@ TEST_F(DayClosureSealTest, EveryColumnOfTheClosureRowComesFromTheReport) {
         {"first_doc_no", text("S-1")},
         {"last_doc_no", text("S-2")},
         {"reopened_at", nullptr},
-        {"cash_drops_iqd", 0},
     };
     for (const auto& [column, want] : expected) {
         SCOPED_TRACE(column);
@@ -210,7 +219,7 @@ TEST_F(DayClosureSealTest, ArgumentRefusalsComeFirstAndWriteNothing) {
     EXPECT_EQ(written(), before);
     // A float without a count is no count: nothing is checked, the balance
     // carries over. Two hundred letters are allowed.
-    shift("s9", "t3", QStringLiteral("2026-03-01"));
+    shift("s9", "t3", kDay);
     CloseDayRequest forced{600000, std::nullopt, true, longest, std::nullopt, std::nullopt};
     close(forced, kDay, QStringLiteral("own"), true);
     EXPECT_EQ(closure("force_reason"), db::SqlValue(longest));
@@ -219,9 +228,11 @@ TEST_F(DayClosureSealTest, ArgumentRefusalsComeFirstAndWriteNothing) {
 
 TEST_F(DayClosureSealTest, StateRefusalsRollEverythingBack) {
     // s1 is this terminal's drawer; s2 another terminal's, open since the day
-    // before; s3 was handed over already; s4 went on trading the next day.
+    // before, which a forced seal left open; s3 was handed over already; s4
+    // went on trading the next day.
     shift("s1", "t1", kDay);
     shift("s2", "t2", QStringLiteral("2026-03-09"));
+    sealedBefore(QStringLiteral("2026-03-09"));
     shift("s3", "t3", kDay, "closed", 1000);
     cash("s1", "sale_cash_in", 5000);
     CloseDayRequest settleS1{std::nullopt, 5000, false, std::nullopt, QStringLiteral("s1"), {}};
@@ -253,13 +264,15 @@ TEST_F(DayClosureSealTest, StateRefusalsRollEverythingBack) {
     sql("UPDATE shifts SET status = 'closed' WHERE id = 's2'");
     close();
     EXPECT_EQ(refusal([&] { close(); }), "already_closed");
-    EXPECT_EQ(count("SELECT count(*) FROM day_closures"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM day_closures WHERE business_date = ?", {kDay}), 1);
 }
 
 TEST_F(DayClosureSealTest, AForcedCloseEndsOnlyThisTerminalsDrawersAndListsTheOthers) {
-    // This terminal's own stale drawer only: ended, and the seal is not forced.
+    // This terminal's own stale drawer only, left open by another terminal's
+    // forced seal of its day: ended, and the seal is not forced.
     shift("mine", "t1", QStringLiteral("2026-03-09"));
     cash("mine", "opening_float", 20000, QStringLiteral("2026-03-09"));
+    sealedBefore(QStringLiteral("2026-03-09"));
     cash("mine", "sale_cash_in", 7000, kDay);
     CloseDayRequest force{std::nullopt, std::nullopt, true, QStringLiteral("  عطل  "), {}, {}};
     close(force, kDay, QStringLiteral("own"), true);
@@ -292,34 +305,61 @@ TEST_F(DayClosureSealTest, AForcedCloseEndsOnlyThisTerminalsDrawersAndListsTheOt
     EXPECT_EQ(sections.last().lines[1].label, "T2 · SHF-a");
 }
 
-TEST_F(DayClosureSealTest, ASealWithoutACountStoresNoCountWhateverTheHandOvers) {
-    // Two shifts counted at hand-over and one not.
-    shift("s1", "t1", kDay, "closed", 100000);
-    shift("s2", "t2", kDay, "closed", 200000);
-    shift("s3", "t3", kDay, "closed");
-    cash("s1", "opening_float", 50000);
-    cash("s2", "sale_cash_in", 250000);
-    const ZReport report = close();
-    EXPECT_FALSE(report.drawerCounted);
-    EXPECT_EQ(report.countedCashIqd, 0);
-    EXPECT_EQ(report.shiftCount, 3);
-    for (const char* column : {"closing_cash_iqd", "counted_cash_iqd", "cash_variance_iqd"}) {
-        SCOPED_TRACE(column);
-        EXPECT_EQ(closure(column), db::SqlValue(0));
+TEST_F(DayClosureSealTest, ASealWithoutACountTakesTheLastHandOversCountOrNone) {
+    // One drawer a day: the last hand-over's count is the day's (a sum of the
+    // counts would count the same cash twice). Its shift closed last; the
+    // others were counted earlier or not at all.
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> lastCount;
+        bool counted;
+        const char* difference;  // the Z's difference line, label and value
+    };
+    const Case cases[] = {
+        {"the last hand-over counted 299,000", 299000, true, "نقص = 1,000"},
+        {"the last hand-over was not counted", std::nullopt, false, "الفرق = —"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM shifts");
+        sql("DELETE FROM cash_ledger");
+        sql("DELETE FROM day_closures");
+        shift("s1", "t1", kDay, "closed", 100000, QStringLiteral("2026-03-10T12:00:00.000Z"));
+        shift("s2", "t2", kDay, "closed", 200000, QStringLiteral("2026-03-10T15:00:00.000Z"));
+        shift("s3", "t3", kDay, "closed", c.lastCount, QStringLiteral("2026-03-10T18:00:00.000Z"));
+        cash("s1", "opening_float", 50000);
+        cash("s2", "sale_cash_in", 250000);
+        const ZReport before = live();
+        EXPECT_EQ(before.drawerCounted, c.counted);
+        const ZReport report = close();
+        EXPECT_EQ(report.drawerCounted, c.counted);
+        EXPECT_EQ(report.countedCashIqd, c.lastCount.value_or(0));
+        EXPECT_EQ(report.shiftCount, 3);
+        const std::int64_t counted = c.lastCount.value_or(0);
+        EXPECT_EQ(closure("counted_cash_iqd"), db::SqlValue(counted));
+        EXPECT_EQ(closure("closing_cash_iqd"), db::SqlValue(counted));
+        EXPECT_EQ(closure("cash_variance_iqd"), db::SqlValue(c.counted ? counted - 300000 : 0));
+        // The whole drawer carries over; nothing is booked.
+        EXPECT_EQ(closure("closing_float_iqd"), db::SqlValue(300000));
+        EXPECT_EQ(count("SELECT count(*) FROM cash_ledger"), 2);
+        const auto sealed = frozen();
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(sealed->drawerCounted, c.counted);
+        EXPECT_EQ(ZReportLayout::of(*sealed), ZReportLayout::of(before));
+        const auto drawer = ZReportLayout::of(*sealed)[3].lines;
+        EXPECT_EQ(drawer[drawer.size() - 2].value,
+                  c.counted ? QStringLiteral("299,000") : ZReportLayout::kNotCounted);
+        EXPECT_EQ(drawer.last().label + QStringLiteral(" = ") + drawer.last().value,
+                  QString::fromUtf8(c.difference));
+        const auto recent = await(m_repo->recentClosures());
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_EQ(recent[0].varianceIqd, c.counted ? -1000 : 0);
+        EXPECT_EQ(recent[0].drawerCounted, c.counted);
     }
-    // The whole drawer carries over; nothing is booked.
-    EXPECT_EQ(closure("closing_float_iqd"), db::SqlValue(300000));
-    EXPECT_EQ(count("SELECT count(*) FROM cash_ledger"), 2);
-    const auto sealed = frozen();
-    ASSERT_TRUE(sealed);
-    EXPECT_FALSE(sealed->drawerCounted);
-    const auto drawer = ZReportLayout::of(*sealed)[3].lines;
-    EXPECT_EQ(drawer[drawer.size() - 2].value, ZReportLayout::kNotCounted);
-    EXPECT_EQ(drawer.last().value, "—");
-    const auto recent = await(m_repo->recentClosures());
-    ASSERT_EQ(recent.size(), 1);
-    EXPECT_EQ(recent[0].varianceIqd, 0);
-    EXPECT_FALSE(recent[0].drawerCounted);
+    // A drawer of the day still open: the earlier counts are not the day's.
+    sql("DELETE FROM day_closures");
+    shift("s4", "t1", kDay);
+    EXPECT_FALSE(live().drawerCounted);
 }
 
 TEST_F(DayClosureSealTest, ANegativeDrawerLeavesNoNegativeFloat) {
@@ -439,11 +479,12 @@ TEST_F(DayClosureCarryTest, AResealSettlesOnlyWhatIsStillOwedAndASealedNextDayRe
               15000);
     EXPECT_EQ(balance(kNextDay), 315000);
 
-    // Once Y is sealed, a difference can no longer go there.
-    await(m_repo->reopenDay(kDay, context(kDay, QStringLiteral("own")), true,
-                            QStringLiteral("مراجعة أخرى لليوم"), true));
+    // Y is sealed; the owner then reopens X: a difference can no longer go
+    // to Y.
     sql("UPDATE shifts SET status = 'closed' WHERE id IN ('y1', 'y2')");
     close({}, kNextDay);
+    await(m_repo->reopenDay(kDay, context(kDay, QStringLiteral("own")), true,
+                            QStringLiteral("مراجعة أخرى لليوم"), true));
     cash("x1", "sale_cash_in", 1000);
     const std::int64_t before = written();
     try {
@@ -459,6 +500,75 @@ TEST_F(DayClosureCarryTest, AResealSettlesOnlyWhatIsStillOwedAndASealedNextDayRe
     close();
     EXPECT_EQ(count("SELECT count(*) FROM day_closures WHERE reopened_at IS NULL"), 2);
 }
+
+// Y opened on X's unsealed drawer; then X's cash changed. Y cannot be sealed
+// before X (else X could never be sealed again without reopening Y), on any
+// terminal; once X is, its change reaches Y and Y seals.
+struct EarlierDayCase {
+    const char* name;
+    // true: T2 hands X's drawer over 1,000 short of its 300,000; false: a
+    // 20,000 cash sale of X arrives by pull.
+    bool handOverShort;
+    // What X's seal books on Y.
+    const char* settlement;
+};
+
+class DayClosureOrderTest : public DayClosureCarryTest,
+                            public ::testing::WithParamInterface<EarlierDayCase> {};
+
+TEST_P(DayClosureOrderTest, AnEarlierUnsealedDayIsSealedFirstAndItsChangeReachesTheNextDay) {
+    // X's drawer on T2; Y's on T1, opened on X's 300,000 and handed over.
+    shift("x1", "t2", kDay);
+    cash("x1", "opening_float", 50000, kDay, QStringLiteral("2026-03-10T06:00:00.000Z"),
+         QStringLiteral("t2"));
+    cash("x1", "sale_cash_in", 250000, kDay, QStringLiteral("2026-03-10T12:00:00.000Z"),
+         QStringLiteral("t2"));
+    shift("y1", "t1", kNextDay, "closed", std::nullopt, QStringLiteral("2026-03-11T18:00:00.000Z"),
+          QStringLiteral("2026-03-11T06:00:00.000Z"));
+    cash("y1", "opening_float", 300000, kNextDay, QStringLiteral("2026-03-11T06:00:00.000Z"));
+    if (GetParam().handOverShort) {
+        cash("x1", "over_short", -1000, kDay, QStringLiteral("2026-03-11T08:00:00.000Z"),
+             QStringLiteral("t2"));
+        sql("UPDATE shifts SET status = 'closed', counted_cash_iqd = 299000, "
+            "closed_at = '2026-03-11T08:00:00.000Z' WHERE id = 'x1'");
+    } else {
+        sql("UPDATE shifts SET status = 'closed' WHERE id = 'x1'");
+        cash("x1", "sale_cash_in", 20000, kDay, QStringLiteral("2026-03-10T17:00:00.000Z"),
+             QStringLiteral("t2"));
+    }
+
+    const std::int64_t before = written();
+    for (const char* terminal : {"T1", "T2"}) {
+        SCOPED_TRACE(terminal);
+        try {
+            auto task =
+                m_repo->closeDay(QStringLiteral("سارة"),
+                                 SettlementContext{QStringLiteral("ph"), QStringLiteral("u1"),
+                                                   QString::fromLatin1(terminal), kNextDay},
+                                 false);
+            await(std::move(task));
+            ADD_FAILURE() << "the later day was sealed first";
+        } catch (const DayClosureFailure& failure) {
+            EXPECT_EQ(failure.code(), "earlier_day_unsealed");
+            EXPECT_TRUE(failure.message().contains(kDay));
+            EXPECT_EQ(failure.details().text(QStringLiteral("earlier_date")), kDay);
+        }
+    }
+    EXPECT_EQ(written(), before) << "nothing written";
+
+    close();
+    EXPECT_EQ(settlement(), text(GetParam().settlement));
+    close({}, kNextDay);
+    EXPECT_EQ(count("SELECT count(*) FROM day_closures WHERE reopened_at IS NULL"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reproductions, DayClosureOrderTest,
+    ::testing::Values(EarlierDayCase{"hand_over_short", true,
+                                     "cash_drop:-1000:y1:t1:تسوية فكة يوم 2026-03-10"},
+                      EarlierDayCase{"late_sale_by_pull", false,
+                                     "cash_pickup:20000:y1:t1:تسوية فكة يوم 2026-03-10"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DayClosureCarryTest, ADateTradedInBetweenIsTheNextDaysSource) {
     carried();

@@ -130,9 +130,13 @@ TEST_F(DayClosureStatusTest, ADayTradedOnlyByAShiftOpenOverMidnightWaitsForItsSe
     ASSERT_TRUE(closer);
     EXPECT_EQ(*closer, (LastDrawerCloser{QStringLiteral("u1"), QStringLiteral("سارة"),
                                          QStringLiteral("T2")}));
+    // Both earlier days come first, the one with only a document too.
+    EXPECT_EQ(refusal([&] { close({}, kDay); }), "earlier_day_unsealed");
+    close({}, QStringLiteral("2026-03-08"));
+    EXPECT_EQ(refusal([&] { close({}, kDay); }), "earlier_day_unsealed");
+    close({}, opened);
     close({}, kDay);
-    EXPECT_EQ(await(m_repo->unclosedTradingDates(kNextDay)),
-              (QList<QString>{QStringLiteral("2026-03-08"), opened}));
+    EXPECT_TRUE(await(m_repo->unclosedTradingDates(kNextDay)).isEmpty());
 }
 
 TEST_F(DayClosureStatusTest, TheLastCloserIsTheDatesLatestHandOver) {

@@ -739,6 +739,13 @@ INSTANTIATE_TEST_SUITE_P(
              t.save(QStringLiteral("p1"), {{"b1", "M1", QDate(2027, 7, 5)}});
          },
          QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم والصلاحية — لا تُدمج دفعتان بالتعديل")},
+        // One lot whatever its case: "m1" is the batch "M1".
+        {"WouldMergeWithTheSameLotInOtherLetters",
+         [](PurchaseEditTest& t) { t.batch("b8", "pa", "M1", "2027-07-01", "sa"); },
+         [](PurchaseEditTest& t) {
+             t.save(QStringLiteral("p1"), {{"b1", "m1", QDate(2027, 7, 5)}});
+         },
+         QStringLiteral("توجد دفعة أخرى من Amoxil بهذا الرقم والصلاحية — لا تُدمج دفعتان بالتعديل")},
         // Supplier, number and two batches pass; the third batch fails, and
         // none of it stays.
         {"TheThirdOfThreeBatches", &editNoSeed,

@@ -177,6 +177,29 @@ TEST_F(PurchasePostingTest, AStoredBatchOfTheSameMonthIsReusedAtItsCost) {
     EXPECT_EQ(posted.costVarianceIqd, 1000);
 }
 
+// One lot is one batch whatever its case: typed "AB12" after a scanned
+// "ab12" of the same month joins it, and a batch already stored in small
+// letters is found and kept as it is.
+TEST_F(PurchasePostingTest, ALotIsOneBatchWhateverItsCase) {
+    post(draft({line("P1", 1, 12000, "ab12")}, "d1"));
+    PurchaseDraftLine again = line("P1", 2, 12000, "AB12");
+    again.expiryDate = QDate(2027, 3, 20);
+    post(draft({again}, "d2"));
+    EXPECT_EQ(count("SELECT count(*) FROM batches WHERE product_id = 'P1'"), 1);
+    EXPECT_EQ(text("SELECT batch_number FROM batches WHERE product_id = 'P1'"),
+              QStringLiteral("AB12"));
+    EXPECT_EQ(count("SELECT count(DISTINCT batch_id) FROM invoice_items WHERE product_id = 'P1'"),
+              1);
+
+    sql("INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, "
+        "unit_cost_iqd, received_at, created_at, updated_at) VALUES ('b-low', 'ph', 'P3', "
+        "'lx9', '2027-03-01', 500, 'x', 'x', 'x')");
+    post(draft({line("P3", 4, 500, " LX9 ")}, "d3"));
+    EXPECT_EQ(count("SELECT count(*) FROM batches WHERE product_id = 'P3'"), 1);
+    EXPECT_EQ(text("SELECT batch_number FROM batches WHERE id = 'b-low'"), QStringLiteral("lx9"));
+    EXPECT_EQ(count("SELECT count(*) FROM invoice_items WHERE batch_id = 'b-low'"), 1);
+}
+
 TEST_F(PurchasePostingTest, SuggestedPricesUpdateTheProductWithTheirHistory) {
     PurchaseDraftLine box = line("P2", 1, 9000, "B1");
     box.suggestedPriceIqd = 12100;

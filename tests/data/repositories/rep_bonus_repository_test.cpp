@@ -445,6 +445,19 @@ TEST_F(BonusReceiptTest, OneLotStaysOneBatchHoweverItIsTyped) {
               1);
 }
 
+// A lot scanned in small letters on the delivery and received free later is
+// still one batch.
+TEST_F(BonusReceiptTest, ALotBoughtInSmallLettersIsTheBatchItsBonusGoodsJoin) {
+    post(draft({line("P1", 1, 12000, "ab12")}));
+    ASSERT_EQ(count("SELECT count(*) FROM batches"), 1);
+    commitment("g1", "goods", 10, 0);
+    receive({receiptLine("g1", 3, 100, "ab12")});
+    EXPECT_EQ(count("SELECT count(*) FROM batches"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM invoice_items i JOIN batches b ON b.id = i.batch_id "
+                    "WHERE i.invoice_id = 'rc1'"),
+              1);
+}
+
 TEST_F(BonusReceiptTest, RefusalsWriteNothingAndConsumeNoNumber) {
     commitment("g1", "goods", 5, 0);
     commitment("shut", "goods", 5, 0);

@@ -84,6 +84,9 @@ TEST_F(SessionsRepositoryTest, FiguresSumTheShiftsOwnEntriesByKindAndCountOnlyPo
     EXPECT_EQ(s1->receipts, 33000);
     EXPECT_EQ(s1->payments, 15000);
     EXPECT_EQ(s1->overShortIqd, -1000);
+    // The parts the card shows on lines of their own.
+    EXPECT_EQ(std::tuple(s1->openingEntriesIqd, s1->movedInIqd, s1->movedOutIqd, s1->repBonusIqd),
+              std::tuple(50000, 10000, 2500, 18000));
     EXPECT_EQ(s1->invoices, 2);
     EXPECT_EQ(s1->openedByName, QStringLiteral("سارة"));
     EXPECT_EQ(s1->countedCashIqd, 200000);

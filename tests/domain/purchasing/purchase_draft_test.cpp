@@ -253,6 +253,10 @@ TEST(BatchKeyTest, BlanksAndTheDayOfTheExpiryDoNotCount) {
     EXPECT_EQ(qHash(a.batchKey()), qHash(b.batchKey()));
     EXPECT_NE(a.batchKey(), other.batchKey());
     EXPECT_EQ(a.batchKey().toString(), QStringLiteral("P1/AB12/2027-03"));
+    // Nor does the case: a lot scanned in small letters is the same lot.
+    PurchaseDraftLine small = a;
+    small.batchNumber = QStringLiteral("ab12");
+    EXPECT_EQ(small.batchKey(), a.batchKey());
     EXPECT_EQ(a.batchKey().expiry, QDate(2027, 3, 1));
     ASSERT_EQ(draft.duplicateBatchKeys().size(), 1);
     EXPECT_EQ(draft.duplicateBatchKeys().first(), a.batchKey());

@@ -48,8 +48,24 @@ TEST(PurchaseFieldText, ReadsTypedExpiries) {
         {"3/9999", ExpiryVerdict::bad, {}},  // no batch expiring in 9999
         {"3/2199", ExpiryVerdict::bad, {}},
         {"05/1999", ExpiryVerdict::bad, {}},
-        {"05/20266", ExpiryVerdict::bad, {}},
         {"123/26", ExpiryVerdict::bad, {}},
+        // The phone sheet's steps, case by case: what they name partial stays
+        // partial (no year digits, one or three, more than four, "20" alone).
+        {"3", ExpiryVerdict::partial, {}},
+        {"3/", ExpiryVerdict::partial, {}},
+        {"3/2026", ExpiryVerdict::ok, QDate(2026, 3, 1)},
+        {"00", ExpiryVerdict::bad, {}},
+        {"3/1999", ExpiryVerdict::bad, {}},
+        {"05/20266", ExpiryVerdict::partial, {}},
+        {"3/20261", ExpiryVerdict::partial, {}},
+        {"123/", ExpiryVerdict::partial, {}},
+        {"123/2026", ExpiryVerdict::bad, {}},
+        {"003/26", ExpiryVerdict::ok, QDate(2026, 3, 1)},  // the month read as a number
+        {"0123/26", ExpiryVerdict::bad, {}},
+        {"0/", ExpiryVerdict::partial, {}},
+        {"06/20", ExpiryVerdict::partial, {}},
+        {"0627", ExpiryVerdict::ok, QDate(2027, 6, 1)},
+        {"6/27", ExpiryVerdict::ok, QDate(2027, 6, 1)},
     };
     for (const ExpiryCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -70,6 +86,16 @@ TEST(PurchaseFieldText, ExpiryTypingInsertsTheSlashAfterTheMonth) {
         {"0520261", "05/2026"},
         {"05/26x", "05/26"},
         {"", ""},
+        // A single month digit closed by "/" is that month, typed key by key:
+        // "3", "3/", then "2" and "6" after "03/".
+        {"3", "3"},
+        {"3/", "03/"},
+        {"03/2", "03/2"},
+        {"03/26", "03/26"},
+        {"3/26", "03/26"},
+        {"3/2026", "03/2026"},
+        {"0326", "03/26"},
+        {"03", "03"},
     };
     for (const auto& [typed, shown] : cases) {
         SCOPED_TRACE(typed);
@@ -80,6 +106,33 @@ TEST(PurchaseFieldText, ExpiryTypingInsertsTheSlashAfterTheMonth) {
         EXPECT_EQ(out.selectionEnd, out.text.size());
     }
     EXPECT_EQ(purchase_field_text::expiryText(QDate(2026, 3, 1)), QStringLiteral("03/2026"));
+}
+
+// The desktop line's own reading (the line card and the table row): month,
+// a separator, a year of two to four digits in 2000..2199.
+TEST(PurchaseFieldText, TheLineReadsItsExpiryByItsOwnRule) {
+    const std::pair<const char*, QDate> cases[] = {
+        {"05/20", QDate(2020, 5, 1)},  // a month at once, before more digits follow
+        {"05/26", QDate(2026, 5, 1)},
+        {"05/2026", QDate(2026, 5, 1)},
+        {"5/26", QDate(2026, 5, 1)},
+        {"05-26", QDate(2026, 5, 1)},
+        {"05.2026", QDate(2026, 5, 1)},
+        {" 12/2199 ", QDate(2199, 12, 1)},
+        {"05/2", {}},
+        {"05/202", {}},
+        {"05/1999", {}},
+        {"13/26", {}},
+        {"00/26", {}},
+        {"0526", {}},
+        {"05/20266", {}},
+        {"", {}},
+    };
+    for (const auto& [typed, month] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(purchase_field_text::parseLineExpiry(QString::fromUtf8(typed)),
+                  month.isValid() ? std::optional<QDate>(month) : std::nullopt);
+    }
 }
 
 TEST(PurchaseFieldText, ReadsPaperDates) {

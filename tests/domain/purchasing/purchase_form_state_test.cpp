@@ -188,7 +188,8 @@ TEST(DeliveryLineTest, AGivenLotAndExpiryMakeAScannedLine) {
     item.id = QStringLiteral("P1");
     const PurchaseDraftLine line = purchase_form::deliveryLine(
         item, std::nullopt, QStringLiteral(" ab1 "), QDate(2027, 1, 1), kFormToday);
-    EXPECT_EQ(line.batchNumber, QStringLiteral("ab1"));
+    // A scanned lot reads like a typed one: trimmed, in capitals.
+    EXPECT_EQ(line.batchNumber, QStringLiteral("AB1"));
     EXPECT_TRUE(line.expiryEntered);
     EXPECT_TRUE(line.scanned);
     EXPECT_EQ(line.unitCostIqd, 0);

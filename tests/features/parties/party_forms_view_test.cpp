@@ -238,8 +238,13 @@ TEST(VoucherFormViewTest, TheGateRightAndAmountDecideTheSave) {
         {"arabic digits", open, true, "١٢٥٠٠", true, true, false, "7,500"},
         {"all", open, true, "20000", true, true, false, "0"},
         {"one above", open, true, "20001", true, false, true, "0"},
-        {"fraction", open, true, "12.5", true, false, true, ""},
-        {"negative", open, true, "-100", true, false, true, ""},
+        // Read leniently, as the form's steps read it: every character but
+        // the digits is dropped.
+        {"a point", open, true, "12.5", true, true, false, "19,875"},
+        {"a sign", open, true, "-100", true, true, false, "19,900"},
+        {"blanks between", open, true, "12 500", true, true, false, "7,500"},
+        {"letters only", open, true, "abc", true, false, false, ""},
+        {"too long to fit", open, true, "99999999999999999999", true, false, false, ""},
         {"no shift", NoOpenShift{}, true, "100", false, false, false, "19,900"},
         {"loading", SessionLoading{}, true, "100", false, false, false, "19,900"},
         {"no right", open, false, "100", false, false, false, "19,900"},

@@ -101,6 +101,41 @@ TEST(LineExtrasViewTest, AnOverSettlementIsWarnedAndNotReady) {
     EXPECT_TRUE(exact.ready);
 }
 
+// Commitments are held in pieces, a line counts in its level: two boxes of
+// twenty settle forty pieces owed; one box is more than ten pieces owed.
+TEST(LineExtrasViewTest, FreeBoxesAreWeighedAgainstACommitmentInPieces) {
+    PurchaseDraftLine boxes = extrasLine();
+    boxes.pack = PackConfig(DosageForm::tablet, 2, 10);
+    boxes.level = PackLevel::box;
+    ASSERT_EQ(boxes.unitFactor(), 20);
+    const QString box = boxes.unitName().value_or(QString());
+    LineExtrasSources sources = extrasSources({openCommitment("c1", 40, 0)});
+    sources.line = boxes;
+    LineExtrasInput input = LineExtrasInput::of(boxes);
+    input.freeText = QStringLiteral("2");
+    input.settlesId = QStringLiteral("c1");
+    const LineExtrasView two = line_extras_view::of(sources, input);
+    EXPECT_EQ(two.settleHeaderLine,
+              QStringLiteral("بذمته 2 ") + box + QStringLiteral(" من هذه المادة"));
+    EXPECT_EQ(two.settleRemainLine, QStringLiteral("سيبقى بذمته 0 ") + box);
+    EXPECT_FALSE(two.overSettleWarning.has_value());
+    EXPECT_TRUE(two.ready);
+    EXPECT_EQ(two.edited.settlesCommitmentId, QStringLiteral("c1"));
+
+    sources.commitments = QList<BonusCommitment>{openCommitment("c1", 10, 0)};
+    input.freeText = QStringLiteral("1");
+    const LineExtrasView one = line_extras_view::of(sources, input);
+    ASSERT_TRUE(one.overSettleWarning.has_value());
+    EXPECT_TRUE(one.overSettleWarning->contains(QStringLiteral("10 قطعة")))
+        << "ten pieces make no whole box";
+    EXPECT_EQ(one.settleRemainLine, QStringLiteral("سيبقى بذمته 0 ") + box);
+    EXPECT_FALSE(one.ready);
+
+    // A promise in boxes is said in boxes.
+    input.promisedText = QStringLiteral("3");
+    EXPECT_EQ(line_extras_view::of(sources, input).promiseSummary, QStringLiteral("3 ") + box);
+}
+
 // A chosen id that is no longer open reads as the first commitment, and the
 // returned line names that first one, the one the card shows.
 TEST(LineExtrasViewTest, TheSettledIdIsTheOneShown) {

@@ -26,14 +26,19 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "purchasing_ground.h"
+#include "support/rows.h"
 #include "support/screen_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace velora {
 namespace {
@@ -190,6 +195,15 @@ TEST_F(PhoneBuyScreenTest, ADeliveryInTwoBatchesAndALinkedCodeIsPostedFromTheFin
     ASSERT_EQ(form().state().lines.size(), 1);
     EXPECT_EQ(screen->litProductId(), QStringLiteral("P1"));
     EXPECT_TRUE(edit("phoneBuySearch")->hasFocus());
+    // The highlight stays full for 560 ms, then fades evenly to none at 1400.
+    auto* fade = screen->findChild<QVariantAnimation*>(QStringLiteral("phoneBuyLitFade"));
+    ASSERT_TRUE(fade);
+    for (const auto& [ms, strength] :
+         {std::pair{0, 1.0}, std::pair{560, 1.0}, std::pair{980, 0.5}, std::pair{1400, 0.0}}) {
+        SCOPED_TRACE(ms);
+        fade->setCurrentTime(ms);
+        EXPECT_NEAR(fade->currentValue().toReal(), strength, 1e-6);
+    }
 
     // The line again, and another batch of it: a new sheet with no quantity.
     click(shown<HoverButton>("phoneBuyLine"));
@@ -264,6 +278,80 @@ TEST_F(PhoneBuyScreenTest, ADeliveryInTwoBatchesAndALinkedCodeIsPostedFromTheFin
     EXPECT_EQ(count("SELECT COALESCE(SUM(qty_delta), 0) FROM stock_movements WHERE product_id = "
                     "'P2'"),
               2 * 30);
+}
+
+// The search stays pinned at the top while the lines scroll under it; the
+// supplier's balance is said once; the entry sheet tints what it still
+// needs (no expiry yet) and what changed (a new sale price) in the warning's
+// look, and a month that cannot be in the error's.
+TEST_F(PhoneBuyScreenTest, ThePinnedSearchTheBalanceOnceAndTheEntryBoxesLooks) {
+    sql({testing::insertRow(
+        "party_ledger",
+        {{"party_kind", "supplier"}, {"party_id", "s1"}, {"amount_iqd", "25000"}})});
+    for (int i = 0; i < 14; ++i) {
+        PurchaseDraftLine line;
+        line.productId = i % 2 ? QStringLiteral("P2") : QStringLiteral("P1");
+        line.productName = i % 2 ? QStringLiteral("Brufen") : QStringLiteral("Amoxil");
+        line.qty = i + 1;
+        line.unitCostIqd = 1000;
+        line.batchNumber = QStringLiteral("L%1").arg(i);
+        form().addLine(line);
+    }
+    PhoneBuyScreen* screen = open(390, 700);
+    form().setSupplier(SupplierRow{QStringLiteral("s1"), QStringLiteral("مذخر الرافدين")});
+    settleUntil([&] {
+        auto* line = shown<TextBlock>("phoneBuyBalanceLine");
+        return line && line->text().contains(QStringLiteral("25,000"));
+    });
+    EXPECT_EQ(shown("supplierBalance"), nullptr) << "the balance is said once, on its own line";
+    snapshot(QStringLiteral("phone_buy_balance_once-390.png"));
+
+    auto* scroll = m_window->findChild<QScrollArea*>(QStringLiteral("phoneBuyScroll"));
+    ASSERT_TRUE(scroll);
+    QWidget* block = shown("phoneBuySearchBlock");
+    ASSERT_TRUE(block);
+    const int restingAt = block->mapTo(scroll->viewport(), QPoint()).y();
+    EXPECT_GT(restingAt, 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(block->mapTo(scroll->viewport(), QPoint()).y(), 0) << "pinned at the top";
+    EXPECT_TRUE(block->property("pinned").toBool());
+    EXPECT_TRUE(block->isVisible());
+    snapshot(QStringLiteral("phone_buy_pinned_search-390.png"));
+    scroll->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_EQ(block->mapTo(scroll->viewport(), QPoint()).y(), restingAt);
+
+    screen->openLine(0);
+    settleUntil([&] { return edit("phoneEntryQty") != nullptr; });
+    auto* expiry = shown<ModalTextField>("phoneEntryExpiry");
+    auto* price = shown<ModalTextField>("phoneEntryPrice");
+    ASSERT_TRUE(expiry && price);
+    // Needed: the warning's frame on its tint; changed: the frame on the
+    // plain fill.
+    EXPECT_TRUE(expiry->isWarning()) << "no expiry yet: needed";
+    EXPECT_FALSE(expiry->isChanged());
+    EXPECT_FALSE(price->isWarning());
+    EXPECT_FALSE(price->isChanged());
+    const QColor plainFill = price->boxBackground();
+    EXPECT_EQ(expiry->boxBorder(), Roles::warn.base);
+    EXPECT_EQ(expiry->boxBackground(), Roles::warn.soft);
+    type("phoneEntryPrice", QStringLiteral("7000"));
+    EXPECT_TRUE(price->isChanged()) << "a sale price other than the current one";
+    EXPECT_FALSE(price->isWarning());
+    price->edit()->clearFocus();
+    settle();
+    EXPECT_EQ(price->boxBorder(), Roles::warn.base);
+    EXPECT_EQ(price->boxBackground(), plainFill);
+    type("phoneEntryExpiry", QStringLiteral("13/27"));
+    EXPECT_TRUE(expiry->isError());
+    EXPECT_FALSE(expiry->isWarning());
+    type("phoneEntryExpiry", QStringLiteral("0627"));
+    EXPECT_FALSE(expiry->isError());
+    EXPECT_FALSE(expiry->isWarning());
+    type("phoneEntryExpiry", QString());
+    EXPECT_TRUE(expiry->isWarning());
+    snapshot(QStringLiteral("phone_entry_looks-390.png"));
 }
 
 TEST_F(PhoneBuyScreenTest, WithoutTheRightToCreateProductsOnlyLinkingIsOffered) {

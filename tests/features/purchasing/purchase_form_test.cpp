@@ -68,7 +68,8 @@ TEST_F(PurchaseFormTest, ACartonCodeAppliesWithinThreeMinutes) {
         const auto name = m_form.applyCartonDetails(QStringLiteral(" x1 "), QStringLiteral("CODE"),
                                                     QDate(2027, 2, 1));
         EXPECT_EQ(name.has_value(), k.applies) << k.afterMs;
-        EXPECT_EQ(lines()[0].batchNumber, k.applies ? QStringLiteral("x1") : QString());
+        // The carton's lot in capitals, as a typed one.
+        EXPECT_EQ(lines()[0].batchNumber, k.applies ? QStringLiteral("X1") : QString());
     }
 }
 

@@ -96,14 +96,17 @@ TEST(PurchaseLineBoxes, EachBoxWritesItsFieldBack) {
     // The batch is kept untrimmed; the posting trims it.
     EXPECT_EQ(after(LineBox::batch, "LOT 7 ")->batchNumber, QStringLiteral("LOT 7 "));
 
-    // The expiry through the one reading of every buy screen.
+    // The expiry through the desktop line's own reading.
     const auto march = after(LineBox::expiry, "03/26");
     ASSERT_TRUE(march);
     EXPECT_EQ(march->expiryDate, QDate(2026, 3, 1));
     EXPECT_TRUE(march->expiryEntered);
     EXPECT_EQ(after(LineBox::expiry, "03/2026")->expiryDate, QDate(2026, 3, 1));
-    // Half typed, or a four-digit year on its way: the line stays.
-    for (const char* unfinished : {"03/20", "03/202", "13/26", "00/26", "05/1999", "05/2199"}) {
+    // Two year digits are a year at once: 03/20 is March 2020 until more come.
+    EXPECT_EQ(after(LineBox::expiry, "03/20")->expiryDate, QDate(2020, 3, 1));
+    EXPECT_EQ(after(LineBox::expiry, "05/2199")->expiryDate, QDate(2199, 5, 1));
+    // Half typed or no month: the line stays.
+    for (const char* unfinished : {"03/202", "13/26", "00/26", "05/1999", "05/2200"}) {
         SCOPED_TRACE(unfinished);
         EXPECT_FALSE(after(LineBox::expiry, unfinished));
     }

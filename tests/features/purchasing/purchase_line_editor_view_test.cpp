@@ -105,7 +105,7 @@ TEST(PurchaseLineEditorView, TheExpiryBoxPushesOnlyAWholeMonth) {
     const Case cases[] = {
         {"05/26", true, QDate(2026, 5, 1), true},
         {"05/2026", true, QDate(2026, 5, 1), true},
-        {"05/20", false, {}, false},  // a year still being typed
+        {"05/20", true, QDate(2020, 5, 1), true},  // May 2020 at once, until more follow
         {"05/2", false, {}, false},
         {"13/26", false, {}, false},
         {"", true, QDate(2027, 3, 1), false},  // the date stays, not entered

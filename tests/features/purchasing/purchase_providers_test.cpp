@@ -152,3 +152,45 @@ TEST_F(PurchaseProvidersTest, SuppliersPastPurchasesAndLinesToClone) {
 
 }  // namespace
 }  // namespace velora
+
+namespace velora {
+namespace {
+
+// Opening stock is entered line after line: its figures are read again at
+// most every 300 ms of the clock, every save meanwhile taken up by one run.
+TEST_F(PurchaseProvidersTest, TheOpeningFiguresAreReadAgainAtMostEveryThreeHundredMs) {
+    keep(openingProgressProvider);
+    keep(openingQtyByProductProvider);
+    settleUntil([&] {
+        return m_container->read(openingProgressProvider).hasValue() &&
+               m_container->read(openingQtyByProductProvider).hasValue();
+    });
+    const auto movement = [](const char* id, const char* product, int qty) {
+        return insertRow("stock_movements", {{"id", id},
+                                             {"product_id", product},
+                                             {"movement_type", "opening"},
+                                             {"qty_delta", std::to_string(qty)},
+                                             {"unit_cost_iqd", "100"}});
+    };
+    m_clock.advance(1000);
+    sql({movement("m1", "P1", 5)});
+    settleUntil([&] { return m_container->read(openingProgressProvider).value().pieces == 5; });
+    // Two more saves within the interval: nothing is read until it is over.
+    m_clock.advance(100);
+    sql({movement("m2", "P1", 3)});
+    sql({movement("m3", "P2", 2)});
+    testing::drainEvents(20);
+    EXPECT_EQ(m_container->read(openingProgressProvider).value().pieces, 5);
+    EXPECT_EQ(m_container->read(openingQtyByProductProvider).value().value(QStringLiteral("P1")),
+              5);
+    m_clock.advance(200);
+    settleUntil([&] { return m_container->read(openingProgressProvider).value().pieces == 10; });
+    EXPECT_EQ(m_container->read(openingProgressProvider).value().products, 2);
+    settleUntil([&] {
+        return m_container->read(openingQtyByProductProvider).value().value(QStringLiteral("P1")) ==
+               8;
+    });
+}
+
+}  // namespace
+}  // namespace velora

@@ -46,27 +46,61 @@ TEST_F(DayAutoCloseTest, ThisTerminalsDaysAreSealedInOrderUpToAnOpenDrawer) {
     tradedDay("d", "t1", "2026-03-08", "2026-03-08T18:00:00.000Z", "u2");
     tradedDay("e", "t2", "2026-03-05", "2026-03-05T18:00:00.000Z");
 
+    // The 5th was handed over on T2, which seals it: this terminal's days
+    // after it wait, since days are sealed oldest first.
+    const AutoCloseOutcome waiting = sweep();
+    EXPECT_TRUE(waiting.closed.isEmpty());
+    EXPECT_EQ(waiting.failure, std::nullopt);
+    EXPECT_TRUE(closures().isEmpty()) << "the 6th is not sealed past the 5th";
+    EXPECT_EQ(m_catchUps, 0) << "nothing of its own to seal, so no pull";
+
+    // T2's seal of the 5th arrives by sync.
+    sealed("2026-03-05");
     const AutoCloseOutcome outcome = sweep();
-    EXPECT_EQ(outcome.closed, QList<QString>{QStringLiteral("2026-03-06")})
-        << "the 5th was handed over on T2, which seals it";
+    EXPECT_EQ(outcome.closed, QList<QString>{QStringLiteral("2026-03-06")});
     EXPECT_EQ(outcome.blockedDate, QStringLiteral("2026-03-07"));
     ASSERT_EQ(outcome.blockedBy.size(), 1);
     EXPECT_EQ(outcome.blockedBy.front().code, QStringLiteral("T2"));
-    EXPECT_EQ(closures(), QStringList{QStringLiteral("2026-03-06:0")});
-    EXPECT_EQ(value("SELECT closed_by FROM day_closures"), db::SqlValue(QStringLiteral("u2")))
+    EXPECT_EQ(closures(),
+              (QStringList{QStringLiteral("2026-03-05:0"), QStringLiteral("2026-03-06:0")}));
+    EXPECT_EQ(value("SELECT closed_by FROM day_closures WHERE business_date = '2026-03-06'"),
+              db::SqlValue(QStringLiteral("u2")))
         << "in the name of who handed the drawer over";
-    EXPECT_EQ(m_catchUps, 1);
+    EXPECT_GE(m_catchUps, 1);
 
-    // T2 hands over: the run goes on to the end, never touching today.
+    // T2 hands the 7th over: its seal is T2's, and this terminal's 8th waits
+    // for it; today is never touched.
     sql(
         {"UPDATE shifts SET status = 'closed', closed_by = 'u1', closed_at = "
          "'2026-03-07T19:00:00.000Z' WHERE id = 'c'"});
     const AutoCloseOutcome next = sweep();
-    EXPECT_EQ(next.closed, QList<QString>{QStringLiteral("2026-03-08")})
-        << "the 7th's last drawer went on T2";
+    EXPECT_TRUE(next.closed.isEmpty());
     EXPECT_EQ(next.blockedDate, std::nullopt);
     EXPECT_EQ(closures(),
-              (QStringList{QStringLiteral("2026-03-06:0"), QStringLiteral("2026-03-08:0")}));
+              (QStringList{QStringLiteral("2026-03-05:0"), QStringLiteral("2026-03-06:0")}))
+        << "the 7th's last drawer went on T2, which seals it first";
+
+    sealed("2026-03-07");
+    EXPECT_EQ(sweep().closed, QList<QString>{QStringLiteral("2026-03-08")});
+    EXPECT_EQ(closures().size(), 4);
+}
+
+TEST_F(DayAutoCloseTest, ADayHandedOverBeforeARestartIsSealedAtTheNextStartWithoutAHandOver) {
+    seedOwners();
+    managerClosesDays();
+    tradedDay("a", "t1", "2026-03-09", "2026-03-09T18:00:00.000Z", "u2");
+    // The program starts again: the holder is read as the root reads it at
+    // start-up, and no hand-over or switch asks it for anything.
+    sweeper();
+    settleUntil([&] { return closures() == QStringList{QStringLiteral("2026-03-09:0")}; });
+    EXPECT_EQ(closures(), QStringList{QStringLiteral("2026-03-09:0")});
+    EXPECT_EQ(m_sweeps, 0);
+
+    // The business day moves on: the next boundary starts a run by itself.
+    tradedDay("b", "t1", "2026-03-10", "2026-03-10T18:00:00.000Z", "u2");
+    m_clock.advanceTo(QDateTime(QDate(2026, 3, 11), QTime(0, 5)));
+    settleUntil([&] { return closures().size() == 2; });
+    EXPECT_EQ(closures().last(), QStringLiteral("2026-03-10:0"));
 }
 
 TEST_F(DayAutoCloseTest, NothingIsSealedOfflineWithTheSwitchOffOrWithoutTheAccountsRight) {

@@ -6,10 +6,13 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/presentation/print_button.h"
 
+#include "kit/theme/tokens.h"
 #include "shift_fixture.h"
 #include "support/rows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -109,6 +112,7 @@ TEST_F(DaySummaryScreenTest, WideLayoutPagesWithTheKeysAndTheBar) {
     QPointer<QWidget> screen = open(1280, 800);
     ASSERT_TRUE(part<QWidget>("daySummaryCard0"));
     EXPECT_EQ(shown(), 0);
+    EXPECT_FALSE(part<QWidget>("daySummarySwipeHint")) << "the wide layout pages sideways";
     EXPECT_FALSE(part<QWidget>("daySummaryPrev")->isVisible());
     EXPECT_TRUE(part<QWidget>("daySummaryNext")->isVisible());
     snapshot("day_summary_wide_0.png");
@@ -122,6 +126,18 @@ TEST_F(DaySummaryScreenTest, WideLayoutPagesWithTheKeysAndTheBar) {
     QTest::mouseClick(part<QPushButton>("daySummarySegment5"), Qt::LeftButton);
     settle();
     EXPECT_EQ(shown(), 5);
+    // The bar is bright up to the current card and dim after it (its colours
+    // change over 300 ms).
+    for (const auto& [segment, colour] :
+         {std::pair{"daySummarySegment0", T::brand}, std::pair{"daySummarySegment5", T::brand},
+          std::pair{"daySummarySegment6", T::line}}) {
+        SCOPED_TRACE(segment);
+        auto* bar = part<QWidget>(segment);
+        ASSERT_TRUE(bar);
+        const QImage painted = bar->grab().toImage();
+        EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2).rgb(),
+                  colour.rgb());
+    }
     snapshot("day_summary_wide_5.png");
     key(Qt::Key_PageDown);
     key(Qt::Key_Down);
@@ -161,6 +177,8 @@ TEST_F(DaySummaryScreenTest, FramedAndNarrowPageVertically) {
 
     screen = open(600, 860);
     EXPECT_EQ(part<QWidget>("daySummaryPanel")->width(), 600);
+    ASSERT_TRUE(part<QWidget>("daySummarySwipeHint")) << "the narrow opening card says: swipe up";
+    EXPECT_TRUE(part<QWidget>("daySummarySwipeHint")->isVisible());
     snapshot("day_summary_narrow_0.png");
     QTest::mouseClick(part<QPushButton>("daySummarySegment7"), Qt::LeftButton);
     settle();
@@ -228,8 +246,17 @@ TEST_F(DaySummaryScreenTest, AttentionItemOpensItsSheetAndEscapeClosesOnlyIt) {
     EXPECT_EQ(shown(), 6);
     EXPECT_EQ(part<QLabel>("daySummaryHeadline6")->text(),
               QStringLiteral("أمر واحد يحتاج انتباهك"));
+    // The item's tile: its count, its title over its subtitle.
+    auto* tile = part<QAbstractButton>("daySummaryTodo0");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("daySummaryTodoCount"))->text(),
+              QStringLiteral("1"));
+    EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("daySummaryTodoTitle"))->text(),
+              QStringLiteral("مواد في نواقص المخزن"));
+    EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("daySummaryTodoSubtitle"))->text(),
+              QStringLiteral("أضفها إلى قائمة الشراء القادمة"));
     snapshot("day_summary_wide_6.png");
-    QTest::mouseClick(part<QPushButton>("daySummaryTodo0"), Qt::LeftButton);
+    QTest::mouseClick(tile, Qt::LeftButton);
     settle();
     auto* sheet = part<QWidget>("daySummarySheet");
     ASSERT_TRUE(sheet);

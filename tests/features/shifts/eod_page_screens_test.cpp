@@ -185,6 +185,30 @@ TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
     }
 }
 
+TEST_F(EodPageScreensTest, APastDayWaitingLeadsAndTodaysSealComesAfterIt) {
+    till();
+    // Yesterday traded on the back terminal, handed over and never sealed.
+    secondTerminal();
+    tradedDay("y", "t2", "2026-03-09", "2026-03-09T18:00:00.000Z");
+    for (const auto& [width, height] : {std::pair{1366, 1000}, std::pair{390, 1900}}) {
+        SCOPED_TRACE(width);
+        EodPage* page = showPage(width, 100, height);
+        settleUntil([&] { return part(QStringLiteral("pastDaysCard")) != nullptr; });
+        page->holder()->setStep(3);
+        settleUntil([&] { return part(QStringLiteral("eodSealNote")) != nullptr; });
+        EXPECT_EQ(part(QStringLiteral("eodClose")), nullptr) << "no seal of today before it";
+        EXPECT_EQ(part(QStringLiteral("eodFinalWarning")), nullptr);
+        ASSERT_TRUE(page->holder()->state().sealNote);
+        EXPECT_TRUE(QString(*page->holder()->state().sealNote)
+                        .remove(QChar(0x2060))
+                        .contains(QStringLiteral("2026-03-09")));
+        // The card leads: it stands above the step bar.
+        EXPECT_LT(part(QStringLiteral("pastDaysCard"))->mapTo(m_window.get(), QPoint()).y(),
+                  part(QStringLiteral("eodStepBar"))->mapTo(m_window.get(), QPoint()).y());
+        snapshot(QStringLiteral("eod-past-day-waiting-%1.png").arg(width));
+    }
+}
+
 TEST_F(EodPageScreensTest, AShiftLeftOpenFromAnEarlierDayShowsTheBannerThatEndsIt) {
     seedOwners({"open_shift", "close_own_shift", "close_day"});
     for (const int width : {1280, 390}) {

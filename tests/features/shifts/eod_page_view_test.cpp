@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velora {
 namespace {
 
@@ -23,6 +25,7 @@ ZReport eodViewReport() {
     r.cogsIqd = 60000;
     r.cashSalesIqd = 90000;
     r.openingFloatIqd = 25000;
+    r.cashRefundsIqd = 10000;
     r.expectedCashIqd = 105000;  // 25,000 + 90,000 in − 10,000 out
     return r;
 }
@@ -288,6 +291,51 @@ TEST_F(EodPageViewTest, TheSealStepWithholdsTheCloseWhereItMust) {
     EXPECT_EQ(v.closeLabel, QStringLiteral("جارٍ الإغلاق…"));
 }
 
+TEST_F(EodPageViewTest, TodaysSealComesOnlyAfterThePastDays) {
+    // Days are sealed oldest first: while an earlier day waits, sealable or
+    // behind an open drawer, the past-days card leads and today has no button.
+    struct Case {
+        const char* name;
+        QList<QString> sealable;
+        std::optional<QString> blockedDate;
+        QList<QString> blockedRun;
+        std::optional<QString> waiting;  // the date the note names; none: the button
+    } cases[] = {
+        {"a past day to seal",
+         {QStringLiteral("2026-03-08"), QStringLiteral("2026-03-09")},
+         std::nullopt,
+         {},
+         QStringLiteral("2026-03-08")},
+        {"a past day behind an open drawer",
+         {},
+         QStringLiteral("2026-03-09"),
+         {QStringLiteral("2026-03-09")},
+         QStringLiteral("2026-03-09")},
+        {"only today behind this drawer",
+         {},
+         QStringLiteral("2026-03-10"),
+         {QStringLiteral("2026-03-10")},
+         std::nullopt},
+        {"nothing waits", {}, std::nullopt, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EodPageSources s = eodViewSources();
+        s.pastDays.sealable = c.sealable;
+        s.pastDays.blockedDate = c.blockedDate;
+        s.pastDays.blockedRun = c.blockedRun;
+        const EodPageView v = eod_page_view::of(s, eodViewTyped("105000", "0"));
+        EXPECT_EQ(v.closeShown, !c.waiting.has_value());
+        EXPECT_EQ(v.finalWarning.has_value(), !c.waiting.has_value());
+        EXPECT_EQ(v.pastDaysShown, c.waiting.has_value());
+        if (c.waiting) {
+            ASSERT_TRUE(v.sealNote);
+            EXPECT_TRUE(QString(*v.sealNote).remove(QChar(0x2060)).contains(*c.waiting));
+            EXPECT_TRUE(v.sealNote->contains(QStringLiteral("تُختم الأيام بالترتيب")));
+        }
+    }
+}
+
 TEST_F(EodPageViewTest, CardsAndFigures) {
     struct Tiles {
         int width;
@@ -322,55 +370,79 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     EXPECT_TRUE(v.financials[7].strong);
     EXPECT_TRUE(v.tiles[1].red);
     EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].red);
+
+    // The day's sales leave stock in pieces: two boxes of twenty and three
+    // bottles are 43 pieces, and are said so.
+    EodPageSources sold = eodViewSources();
+    sold.live->unitsSold = 43;
+    const EodPageView pieces = eod_page_view::of(sold, EodPageInput{});
+    EXPECT_EQ(pieces.tiles[2].caption, QStringLiteral("وحدات مباعة"));
+    EXPECT_EQ(pieces.tiles[2].figure, QStringLiteral("43"));
+    EXPECT_EQ(pieces.movementTrailing, QStringLiteral("4 فاتورة · 43 قطعة"));
 }
 
-TEST_F(EodPageViewTest, TheExpectedCashRowsFollowTheZ) {
+TEST_F(EodPageViewTest, TheExpectedCashRowsPutEveryKindOnItsLineAndAddUp) {
+    const QString m = kEodViewMinus;
     struct Case {
         const char* name;
-        std::int64_t expected;
+        std::function<void(ZReport&)> day;
         std::int64_t balance;
-        QStringList labels;
-        QString out;
+        QStringList rows;
     } cases[] = {
         {"money out and a hand-over short",
-         105000,
+         [](ZReport&) {},
          104000,
-         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
-          QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), QStringLiteral("فروق سُجّلت عند التسليم"),
-          QStringLiteral("المتوقع في الدرج")},
-         kEodViewMinus + QStringLiteral("10,000")},
+         {QStringLiteral("الدرج فتح على (فكة أمس) = 25,000"),
+          QStringLiteral("نقد داخل (مبيعات وتسديدات) = 90,000"),
+          QStringLiteral("نقد خارج (مرتجعات ومصاريف) = ") + m + QStringLiteral("10,000"),
+          QStringLiteral("فروق سُجّلت عند التسليم = ") + m + QStringLiteral("1,000"),
+          QStringLiteral("المتوقع في الدرج = 104,000")}},
         {"nothing out, nothing booked",
+         [](ZReport& r) {
+             r.cashRefundsIqd = 0;
+             r.expectedCashIqd = 115000;
+         },
          115000,
-         115000,
-         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
-          QStringLiteral("المتوقع في الدرج")},
-         {}},
-        {"a net inflow shows without a sign",
-         120000,
-         120000,
-         {QStringLiteral("الدرج فتح على (فكة أمس)"), QStringLiteral("نقد داخل (مبيعات وتسديدات)"),
-          QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), QStringLiteral("المتوقع في الدرج")},
-         QStringLiteral("5,000")},
+         {QStringLiteral("الدرج فتح على (فكة أمس) = 25,000"),
+          QStringLiteral("نقد داخل (مبيعات وتسديدات) = 90,000"),
+          QStringLiteral("المتوقع في الدرج = 115,000")}},
+        {"cash moved in and out by hand, and a representative's cash",
+         [](ZReport& r) {
+             r.cashMovedOutIqd = 4000;
+             r.repBonusCashIqd = 1000;
+             // 25,000 + 90,000 − 10,000 + 1,000 + 25,000 in − 4,000 out.
+             r.expectedCashIqd = 127000;
+         },
+         127000,
+         {QStringLiteral("الدرج فتح على (فكة أمس) = 25,000"),
+          QStringLiteral("نقد داخل (مبيعات وتسديدات) = 90,000"),
+          QStringLiteral("نقد خارج (مرتجعات ومصاريف) = ") + m + QStringLiteral("10,000"),
+          QStringLiteral("بونص مندوب نقداً = +1,000"), QStringLiteral("إيداع في الدرج = +25,000"),
+          QStringLiteral("سحب من الدرج = ") + m + QStringLiteral("4,000"),
+          QStringLiteral("المتوقع في الدرج = 127,000")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EodPageSources s = eodViewSources();
-        s.live->expectedCashIqd = c.expected;
+        c.day(*s.live);
         s.balance = c.balance;
         const EodPageView v = eod_page_view::of(s, EodPageInput{});
-        QStringList labels;
-        for (const EodFigure& f : v.expected)
-            labels.append(f.label);
-        EXPECT_EQ(labels, c.labels);
-        if (!c.out.isEmpty()) {
-            EXPECT_EQ(v.expected[2].amount, c.out);
+        QStringList rows;
+        std::int64_t sum = 0;
+        for (int i = 0; i < v.expected.size(); ++i) {
+            rows.append(v.expected[i].label + QStringLiteral(" = ") + v.expected[i].amount);
+            if (i + 1 == v.expected.size())
+                continue;
+            QString digits = v.expected[i].amount;
+            digits.remove(QLatin1Char(','));
+            const bool negative = digits.startsWith(kEodViewMinus);
+            if (negative || digits.startsWith(QLatin1Char('+')))
+                digits.remove(0, 1);
+            sum += negative ? -digits.toLongLong() : digits.toLongLong();
         }
-        EXPECT_EQ(v.expected.back().amount, Iqd::format(c.balance));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(sum, c.balance) << "the lines add up to the drawer";
     }
-    EodPageSources s = eodViewSources();
-    s.balance = 104000;
-    EXPECT_EQ(eod_page_view::of(s, EodPageInput{}).expected[3].amount,
-              kEodViewMinus + QStringLiteral("1,000"));
 }
 
 TEST_F(EodPageViewTest, LastHeardShowsTheDateOnlyForAnEarlierDay) {

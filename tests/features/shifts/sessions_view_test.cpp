@@ -253,9 +253,11 @@ TEST(SessionsView, FiltersSelectionAndHighlight) {
 TEST(SessionsView, TheCardOfASession) {
     CashSession s = sessionsViewCounted("a", -700);
     s.openingFloatIqd = 50000;
+    s.openingEntriesIqd = 50000;
     s.cashSales = 120000;
     s.receipts = 3000;
     s.payments = 1500;
+    s.overShortIqd = 0;
     s.expected = 171500;
     s.openedByName.reset();
     SessionsSources sources;
@@ -280,6 +282,47 @@ TEST(SessionsView, TheCardOfASession) {
                      QStringLiteral("حركة هذه الجلسة=171,500"),
                      QStringLiteral("النقد المعدود=99,300")}));
     EXPECT_TRUE(d.cash[4].total);
+
+    // Cash moved by hand, a representative's cash and a count's shortage have
+    // lines of their own, and the lines add up to the session's movement;
+    // a later shift of the day opens on a float it did not book itself.
+    s.openingEntriesIqd = 0;
+    s.receipts = 3000 + 25000;
+    s.movedInIqd = 25000;
+    s.payments = 1500 + 4000;
+    s.movedOutIqd = 4000;
+    s.repBonusIqd = 2000;
+    s.overShortIqd = -700;
+    s.expected = 120000 + 3000 + 25000 - 1500 - 4000 + 2000 - 700;
+    sources.sessions = {s};
+    lines.clear();
+    std::int64_t sum = 0;
+    const SessionsView moved = sessions_view::of(sources, {});
+    ASSERT_TRUE(moved.detail);
+    for (const SessionCashLine& line : moved.detail->cash) {
+        lines << line.label + QStringLiteral("=") + line.value;
+        if (line.total || line.label == QStringLiteral("النقد المعدود"))
+            continue;
+        QString digits = line.value;
+        digits.remove(QLatin1Char(','));
+        const bool negative = digits.startsWith(kMinusSign);
+        if (negative || digits.startsWith(QLatin1Char('+')))
+            digits.remove(0, 1);
+        sum += negative ? -digits.toLongLong() : digits.toLongLong();
+    }
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("رصيد الافتتاح=0"), QStringLiteral("مبيعات نقدية=120,000"),
+                     QStringLiteral("قبض من عملاء=+3,000"),
+                     QStringLiteral("دفع ومصاريف=") + kMinusSign + QStringLiteral("1,500"),
+                     QStringLiteral("إيداع في الدرج=+25,000"),
+                     QStringLiteral("سحب من الدرج=") + kMinusSign + QStringLiteral("4,000"),
+                     QStringLiteral("بونص مندوب نقداً=+2,000"),
+                     QStringLiteral("فرق العدّ عند التسليم=") + kMinusSign + QStringLiteral("700"),
+                     QStringLiteral("حركة هذه الجلسة=143,800"),
+                     QStringLiteral("النقد المعدود=99,300")}));
+    EXPECT_EQ(sum, s.expected);
+
     // The row of an unknown opener says so, in grey.
     EXPECT_EQ(v.rows[0].name, QStringLiteral("غير معروف"));
     EXPECT_FALSE(v.rows[0].nameKnown);

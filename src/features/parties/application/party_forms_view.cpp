@@ -243,7 +243,16 @@ QString gateReason(const PostingGate& gate) {
 }
 
 std::int64_t entered(const QString& amount) {
-    return party_forms::readAmount(amount).value.value_or(0);
+    QString digits;
+    for (const QChar c : westernDigits(amount)) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok, 10);
+    return ok ? static_cast<std::int64_t>(value) : 0;
 }
 
 VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {
@@ -271,14 +280,11 @@ VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {
     v.balanceText = Iqd::format(owed < 0 ? -owed : owed);
     v.balanceWord = statement_view::balanceWord(s.party->kind, owed);
     v.amountLabel = receipt ? QStringLiteral("المبلغ المستلَم") : QStringLiteral("المبلغ المدفوع");
-    const AmountEntry amount = party_forms::readAmount(in.amount);
-    const std::int64_t value = amount.value.value_or(0);
+    const std::int64_t value = entered(in.amount);
     const bool overpaying = owed > 0 && value > owed;
-    v.amountError = !amount.valid || overpaying;
+    v.amountError = overpaying;
     v.quick = quickAmounts(owed);
-    if (!amount.valid) {
-        v.warning = party_forms::amountError();
-    } else if (overpaying) {
+    if (overpaying) {
         v.warning = QStringLiteral(
             "المبلغ أكبر من الرصيد المستحق — صحّح المبلغ، أو سجّل الفرق بعد تسديد الرصيد كاملاً.");
     } else if (owed <= 0 && value > 0) {
@@ -292,9 +298,8 @@ VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {
 bool valid(const VoucherFormSources& s, const VoucherFormInput& in) {
     if (!of(s, in).saveEnabled)
         return false;
-    const AmountEntry amount = party_forms::readAmount(in.amount);
-    const std::int64_t value = amount.value.value_or(0);
-    return amount.valid && value >= 1 && !(s.party->balanceIqd > 0 && value > s.party->balanceIqd);
+    const std::int64_t value = entered(in.amount);
+    return value >= 1 && !(s.party->balanceIqd > 0 && value > s.party->balanceIqd);
 }
 
 }  // namespace voucher_form

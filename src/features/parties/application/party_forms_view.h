@@ -239,7 +239,9 @@ std::int64_t half(std::int64_t owed);
 QList<QuickAmount> quickAmounts(std::int64_t owed);
 // The reason the gate gives for not posting, empty when it is open.
 QString gateReason(const PostingGate& gate);
-// The amount typed, 0 when none or unreadable.
+// The amount typed: its digits 0-9 (Arabic-Indic ones as the field's
+// formatter turns them) with every other character dropped, "12,500" and
+// "12 500" alike; 0 when no digit is left or the number does not fit.
 std::int64_t entered(const QString& amount);
 VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in);
 // Whether a press posts: a party, a readable amount of 1 or more, no

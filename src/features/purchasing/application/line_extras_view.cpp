@@ -27,6 +27,17 @@ QString lineExtrasAmount(std::int64_t n) {
     return n == 0 ? QString() : Iqd::format(n);
 }
 
+// Pieces in the line's own unit where they make whole units ("2 علبة"),
+// else in pieces ("10 قطعة"): commitments are held in pieces, the line counts
+// in its level.
+QString lineExtrasPieces(std::int64_t pieces, const PurchaseDraftLine& line) {
+    const std::int64_t factor = line.unitFactor();
+    const std::optional<QString> unit = line.unitName();
+    if (factor > 1 && unit && pieces % factor == 0)
+        return Iqd::format(pieces / factor) + QLatin1Char(' ') + *unit;
+    return Iqd::format(pieces) + QStringLiteral(" قطعة");
+}
+
 QString lineExtrasDay(const QDate& date) {
     return QStringLiteral("%1/%2/%3")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
@@ -66,6 +77,8 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
     const std::int64_t promised = lineExtrasNumber(input.promisedText);
     const std::int64_t cash = lineExtrasNumber(input.cashText);
     const bool hasRep = input.repId && !input.repId->isEmpty();
+    // The free units now, in pieces: what a commitment is held and settled in.
+    const std::int64_t freePieces = purchase_money::mulSat(free, line.unitFactor());
 
     // The settle card and the commitment it names. The id returned is the
     // one the card shows: a chosen id that is not among the open ones reads
@@ -74,8 +87,9 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
     std::optional<QString> settles;
     view.showSettleCard = !open.isEmpty() && free > 0;
     if (!open.isEmpty()) {
-        view.settleHeaderLine = QStringLiteral("بذمته ") + Iqd::format(open.first().remaining()) +
-                                QStringLiteral(" قطعة من هذه المادة");
+        view.settleHeaderLine = QStringLiteral("بذمته ") +
+                                lineExtrasPieces(open.first().remaining(), line) +
+                                QStringLiteral(" من هذه المادة");
         for (const BonusCommitment& c : open)
             view.commitmentLabels << QStringLiteral("باقي ") + Iqd::format(c.remaining()) +
                                          QStringLiteral(" من ") + Iqd::format(c.promised()) +
@@ -91,13 +105,12 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
         const BonusCommitment& chosen = open[view.selectedCommitment];
         settles = chosen.id;
         const std::int64_t left = std::clamp<std::int64_t>(
-            chosen.remaining() - free, 0, std::max<std::int64_t>(0, chosen.remaining()));
-        view.settleRemainLine =
-            QStringLiteral("سيبقى بذمته ") + Iqd::format(left) + QStringLiteral(" قطعة");
-        if (free > chosen.remaining())
+            chosen.remaining() - freePieces, 0, std::max<std::int64_t>(0, chosen.remaining()));
+        view.settleRemainLine = QStringLiteral("سيبقى بذمته ") + lineExtrasPieces(left, line);
+        if (freePieces > chosen.remaining())
             view.overSettleWarning = QStringLiteral("المجاني أكثر من الباقي على هذا الالتزام (") +
-                                     Iqd::format(chosen.remaining()) +
-                                     QStringLiteral(" قطعة) — خفّض الكمية أو ألغِ التسديد");
+                                     lineExtrasPieces(chosen.remaining(), line) +
+                                     QStringLiteral(") — خفّض الكمية أو ألغِ التسديد");
     } else if (view.settleOn) {
         // Commitments still loading, or none open any more: keep what the
         // line had, it is checked again at posting.
@@ -119,7 +132,8 @@ LineExtrasView of(const LineExtrasSources& sources, const LineExtrasInput& input
     view.promiseOpen = input.promiseOpen;
     view.cashOpen = input.cashOpen;
     view.promiseSummary =
-        promised != 0 ? Iqd::format(promised) + QStringLiteral(" قطعة") : QStringLiteral("لا شيء");
+        promised != 0 ? lineExtrasPieces(purchase_money::mulSat(promised, line.unitFactor()), line)
+                      : QStringLiteral("لا شيء");
     view.promisedDateText =
         input.promisedDate ? lineExtrasDay(*input.promisedDate) : QStringLiteral("بلا موعد");
     view.cashSummary =

@@ -67,11 +67,11 @@ bool PurchaseForm::countOneMore(const QString& productId, const std::optional<QS
                                 const std::optional<QDate>& expiryDate) {
     if (m_locked)
         return false;
-    const QString b = batchNumber ? batchNumber->trimmed() : QString();
+    const QString b = batchNumber ? batchNumber->trimmed().toUpper() : QString();
     const QList<PurchaseDraftLine>& lines = state().lines;
     int found = -1;
     for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
-        if (lines[i].productId == productId && lines[i].batchNumber.trimmed() == b) {
+        if (lines[i].productId == productId && lines[i].batchNumber.trimmed().toUpper() == b) {
             found = i;
             break;
         }
@@ -124,14 +124,14 @@ std::optional<QString> PurchaseForm::applyCartonDetails(const std::optional<QStr
     const auto index = cartonLine();
     if (!index)
         return std::nullopt;
-    const QString b = batchNumber ? batchNumber->trimmed() : QString();
+    const QString b = batchNumber ? batchNumber->trimmed().toUpper() : QString();
     const QList<PurchaseDraftLine>& lines = state().lines;
     const PurchaseDraftLine& remembered = lines[*index];
     if (!b.isEmpty()) {
         int other = -1;
         for (int i = 0; i < lines.size(); ++i) {
             if (i != *index && lines[i].productId == remembered.productId &&
-                lines[i].batchNumber.trimmed() == b) {
+                lines[i].batchNumber.trimmed().toUpper() == b) {
                 other = i;
                 break;
             }

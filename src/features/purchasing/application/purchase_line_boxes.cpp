@@ -145,7 +145,7 @@ bool inStep(LineBox box, const PurchaseDraftLine& line, const QString& text) {
         case LineBox::expiry: {
             const std::optional<QDate> entered =
                 line.expiryEntered ? std::optional<QDate>(line.expiryDate) : std::nullopt;
-            return purchase_field_text::parseExpiry(text) == entered;
+            return purchase_field_text::parseLineExpiry(text) == entered;
         }
     }
     return true;

@@ -76,7 +76,8 @@ std::optional<PurchaseDraftLine> typedExpiry(const PurchaseDraftLine& line, cons
         changes.expiryEntered = false;
         return line.copyWith(changes);
     }
-    const auto month = purchase_field_text::parseExpiry(text);
+    // The line's own reading: "05/20" is May 2020 at once, "05/202" nothing.
+    const auto month = purchase_field_text::parseLineExpiry(text);
     if (!month)
         return std::nullopt;
     changes.expiryDate = *month;

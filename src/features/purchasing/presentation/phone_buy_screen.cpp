@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace velora {
 
@@ -133,6 +135,21 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
     connect(m_litTimer, &QTimer::timeout, this, [this] {
         m_lit.reset();
         fillLines(m_view->state());
+    });
+    // The highlight of a saved line: full for its first 560 ms, then fading
+    // evenly to nothing at 1400 ms, when the timer above lets the line go.
+    m_litFade = new QVariantAnimation(this);
+    m_litFade->setObjectName(QStringLiteral("phoneBuyLitFade"));
+    m_litFade->setDuration(kPhoneBuyLitMs);
+    m_litFade->setKeyValueAt(0.0, 1.0);
+    m_litFade->setKeyValueAt(560.0 / kPhoneBuyLitMs, 1.0);
+    m_litFade->setKeyValueAt(1.0, 0.0);
+    connect(m_litFade, &QVariantAnimation::valueChanged, this, [this] {
+        for (int i = 0; i < m_lineRows->count(); ++i) {
+            if (QWidget* row = m_lineRows->itemAt(i)->widget();
+                row && row->property("lit").toBool())
+                row->update();
+        }
     });
 
     auto* outer = new QVBoxLayout(this);
@@ -280,7 +297,20 @@ PhoneBuyScreen::PhoneBuyScreen(ProviderContainer& container, PhoneBuyScreenOptio
     m_panelRows->setContentsMargins(0, 0, 0, 0);
     m_panelRows->setSpacing(6);
     searchCol->addWidget(m_panel);
-    col->addWidget(searchCard);
+    // Pinned: the block scrolls with the page until it reaches the top of
+    // the viewport, and stays there while the rest scrolls under it. It
+    // floats over the viewport; its slot in the column keeps its room.
+    m_searchSlot = new QWidget;
+    m_searchSlot->setObjectName(QStringLiteral("phoneBuySearchSlot"));
+    col->addWidget(m_searchSlot);
+    m_searchCard = searchCard;
+    m_scroll = scroll;
+    searchCard->setParent(scroll->viewport());
+    searchCard->show();
+    searchCard->installEventFilter(this);
+    m_searchSlot->installEventFilter(this);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeSearch(); });
 
     // 5. The lines.
     auto* lines = new PhoneBuyCard;
@@ -448,10 +478,13 @@ void PhoneBuyScreen::fillLines(const phone_buy_view::PhoneBuyView& v) {
         row->setObjectName(QStringLiteral("phoneBuyLine"));
         row->setProperty("lit", lit);
         row->setFocusRadius(12);
-        row->setPainter([lit](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
+        QPointer<QVariantAnimation> fade(m_litFade);
+        row->setPainter([lit, fade](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
             p.setRenderHint(QPainter::Antialiasing);
-            const bool full = lit || look.pressed;
-            paintRoundedBox(p, r, dp(12), full ? Roles::accent.soft : Roles::surface.soft,
+            const qreal strength = look.pressed  ? 1.0
+                                   : lit && fade ? fade->currentValue().toReal()
+                                                 : 0.0;
+            paintRoundedBox(p, r, dp(12), T::mix(Roles::surface.soft, Roles::accent.soft, strength),
                             Roles::none());
         });
         auto* rowCol = new QVBoxLayout(row);
@@ -481,7 +514,26 @@ bool PhoneBuyScreen::eventFilter(QObject* watched, QEvent* event) {
     // Focusing the field opens the panel.
     if (watched == m_search->edit() && event->type() == QEvent::FocusIn)
         m_view->openSearch();
+    const QEvent::Type type = event->type();
+    if ((watched == m_searchSlot || watched == m_searchCard) &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::LayoutRequest ||
+         type == QEvent::Show))
+        QTimer::singleShot(0, this, [this] { placeSearch(); });
     return QWidget::eventFilter(watched, event);
+}
+
+void PhoneBuyScreen::placeSearch() {
+    const int width = m_searchSlot->width();
+    const int height = m_searchCard->hasHeightForWidth() ? m_searchCard->heightForWidth(width)
+                                                         : m_searchCard->sizeHint().height();
+    if (m_searchSlot->height() != height)
+        m_searchSlot->setFixedHeight(height);
+    const QPoint at = m_searchSlot->mapTo(m_scroll->viewport(), QPoint(0, 0));
+    const QRect place(at.x(), std::max(0, at.y()), width, height);
+    if (m_searchCard->geometry() != place)
+        m_searchCard->setGeometry(place);
+    m_searchCard->raise();
+    m_searchCard->setProperty("pinned", at.y() < 0);
 }
 
 void PhoneBuyScreen::closeSearch() {
@@ -594,6 +646,8 @@ void PhoneBuyScreen::showEntry(const PurchaseDraftLine& line, std::optional<int>
 void PhoneBuyScreen::lightUp(const QString& productId) {
     m_lit = productId;
     m_litTimer->start(kPhoneBuyLitMs);
+    m_litFade->stop();
+    m_litFade->start();
     fillLines(m_view->state());
 }
 

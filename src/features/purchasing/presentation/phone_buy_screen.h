@@ -11,7 +11,9 @@
 #include <optional>
 
 class QVBoxLayout;
+class QScrollArea;
 class QTimer;
+class QVariantAnimation;
 
 namespace velora {
 
@@ -59,6 +61,9 @@ private:
     void show(const phone_buy_view::PhoneBuyView& view);
     void fillPanel(const phone_buy_view::PhoneBuyView& view);
     void fillLines(const phone_buy_view::PhoneBuyView& view);
+    // Lays the search block over its slot, or at the viewport's top once the
+    // slot has scrolled above it.
+    void placeSearch();
     void showEntry(const PurchaseDraftLine& line, std::optional<int> index, bool fromScan);
     void lightUp(const QString& productId);
     void closeSearch();
@@ -80,6 +85,9 @@ private:
     QWidget* m_newSupplier;
     TextBlock* m_balanceLine;
     ModalTextField* m_search;
+    QWidget* m_searchSlot;
+    QWidget* m_searchCard;
+    QScrollArea* m_scroll;
     HoverButton* m_closeSearch;
     QWidget* m_panel;
     QVBoxLayout* m_panelRows;
@@ -96,6 +104,7 @@ private:
     bool m_sheetOpen = false;
     std::optional<QString> m_lit;
     QTimer* m_litTimer;
+    QVariantAnimation* m_litFade;
     std::optional<ScanOutcome> m_lastScan;
     std::optional<QString> m_lastPending;
     bool m_settingSearch = false;

@@ -261,8 +261,12 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
                                   v.priceChange ? std::optional<phone_buy_view::Hint>(
                                                       {*v.priceChange, phone_buy_view::Tone::amber})
                                                 : std::nullopt);
-            price->setError(false);
+            price->setError(v.priceLook == FieldLook::bad);
+            price->setWarning(v.priceLook == FieldLook::needed);
+            price->setChanged(v.priceLook == FieldLook::changed);
             expiry->setError(v.expiryLook == FieldLook::bad);
+            expiry->setWarning(v.expiryLook == FieldLook::needed);
+            expiry->setChanged(v.expiryLook == FieldLook::changed);
             phone_parts::showHint(expiryHint, v.expiryHint);
             movesHint->setVisible(v.movesScannedBox);
             sum->setText(v.total);

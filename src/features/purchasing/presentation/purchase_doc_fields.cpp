@@ -394,13 +394,16 @@ void PurchaseDocFields::show(const PurchaseDocFieldsView& v) {
     m_bar->setOnTap(v.menuAvailable ? std::function<void()>([this] { openMenu(); })
                                     : std::function<void()>{});
     m_bar->update();
-    m_pills->setVisible(v.ratingPill || v.balanceText);
+    // The phone's head card tells the supplier's balance on its own line
+    // (beside "مذخر جديد"): there it is said once, not here as well.
+    const bool balanceHere = v.balanceText.has_value() && m_parts != Parts::head;
+    m_pills->setVisible(v.ratingPill || balanceHere);
     m_rating->setVisible(v.ratingPill.has_value());
     m_rating->setText(v.ratingPill.value_or(QString()));
     if (v.chip)
         m_rating->setStyle(
             AppText::sans(11.5).withWeight(700).withColor(docFieldsRatingLook(*v.chip).ink));
-    m_balance->setVisible(v.balanceText.has_value());
+    m_balance->setVisible(balanceHere);
     m_balance->setText(v.balanceText.value_or(QString()));
     m_dateProblem->setVisible(v.dateProblem.has_value());
     m_dateProblem->setText(v.dateProblem.value_or(QString()));

@@ -25,10 +25,16 @@ const Logger& autoCloseLog() {
 }
 
 // The past days and which of them this terminal seals: those whose last
-// drawer was handed over here.
+// drawer was handed over here, oldest first, up to the first day it may not
+// seal (another terminal's, or one without a closer). Days are sealed in
+// order, so a later day of this terminal waits for that one.
 struct AutoClosePlan {
     PastDaysPlan days;
     QList<QString> mine;
+    // The first sealable day this terminal leaves to another, and its
+    // terminal ("?" when nobody handed a drawer over).
+    std::optional<QString> waitsFor;
+    QString waitsOn;
 };
 
 QCoro::Task<AutoClosePlan> autoClosePlanOf(std::shared_ptr<DayClosureRepository> repository,
@@ -39,10 +45,21 @@ QCoro::Task<AutoClosePlan> autoClosePlanOf(std::shared_ptr<DayClosureRepository>
     for (const QString& day : plan.days.sealable) {
         auto closer = repository->lastDrawerCloser(day);
         const std::optional<LastDrawerCloser> last = co_await std::move(closer);
-        if (last && last->terminalCode == context.terminalCode)
-            plan.mine.append(day);
+        if (!last || last->terminalCode != context.terminalCode) {
+            plan.waitsFor = day;
+            plan.waitsOn = last ? last->terminalCode : QStringLiteral("?");
+            break;
+        }
+        plan.mine.append(day);
     }
     co_return plan;
+}
+
+void autoCloseLogWait(const AutoClosePlan& plan) {
+    if (plan.waitsFor)
+        autoCloseLog().info(QStringLiteral("Stopping at ") + *plan.waitsFor +
+                            QStringLiteral(": its last drawer went on ") + plan.waitsOn +
+                            QStringLiteral(", which seals it"));
 }
 
 QString autoCloseDays(const QList<QString>& days) {
@@ -144,8 +161,10 @@ QCoro::Task<AutoCloseOutcome> DayAutoClose::runOnce() {
     AutoClosePlan plan = co_await std::move(planning);
     out.blockedDate = plan.days.blockedDate;
     out.blockedBy = plan.days.blockedBy;
-    if (plan.mine.isEmpty())
+    if (plan.mine.isEmpty()) {
+        autoCloseLogWait(plan);
         co_return out;
+    }
     // The backend judges the account signed in here, not the person at the
     // till: a seal it would refuse is not written.
     if (!accountMay) {
@@ -168,6 +187,7 @@ QCoro::Task<AutoCloseOutcome> DayAutoClose::runOnce() {
     plan = co_await std::move(replanning);
     out.blockedDate = plan.days.blockedDate;
     out.blockedBy = plan.days.blockedBy;
+    autoCloseLogWait(plan);
     for (const QString& day : plan.mine) {
         auto closerTask = repository->lastDrawerCloser(day);
         const std::optional<LastDrawerCloser> closer = co_await std::move(closerTask);

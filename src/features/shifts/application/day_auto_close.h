@@ -46,11 +46,10 @@ struct AutoCloseState {
 
 // Seals the past days whose last drawer was handed over on this terminal,
 // after catching up with the backend, oldest first, never past a day that
-// still has a drawer open. A run starts when the holder is made, when the
-// device's switch, the settlement context, the person, the account's right
-// or the repository changes, when `sweep` is called, and when the backend is
-// reached again after a run that held days. Runs never overlap: a start
-// while one runs is taken up by one more run after it.
+// still has a drawer open nor past a day another terminal seals. A run starts when the holder is
+// made, when the device's switch, the settlement context, the person, the account's right or the
+// repository changes, when `sweep` is called, and when the backend is reached again after a run
+// that held days. Runs never overlap: a start while one runs is taken up by one more run after it.
 class DayAutoClose : public StateHolder<AutoCloseState> {
     Q_OBJECT
 public:

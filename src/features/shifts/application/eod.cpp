@@ -61,8 +61,9 @@ QCoro::Task<std::optional<ZReport>> Eod::close(EodCloseRequest request) {
         QString line = QStringLiteral("Closed ") + report.businessDate;
         if (request.force)
             line += QStringLiteral(" (forced, %1 open)").arg(report.openTerminals.size());
+        // A day without a count has no variance (its counted figure is none).
         line += QStringLiteral(": net ") + eodFigure(f.netSales) + QStringLiteral(", variance ") +
-                eodFigure(checked::sub(report.countedCashIqd, report.expectedCashIqd));
+                (report.drawerCounted ? eodFigure(f.difference) : QStringLiteral("none"));
         eodLog().info(line);
         if (self)
             setState(EodClosed{report});

@@ -131,6 +131,8 @@ QList<EodTile> eodPageViewTiles(const ZReport& r) {
     return {
         {QStringLiteral("عدد الفواتير"), signedAmount(r.invoiceCount), false},
         {QStringLiteral("مرتجعات"), signedAmount(r.returnCount), r.returnCount >= 1},
+        // The day's sale movements in pieces: a strip of ten and a bottle
+        // are ten pieces and one, never "units" of different sizes.
         {QStringLiteral("وحدات مباعة"), signedAmount(r.unitsSold), false},
         {QStringLiteral("متوسط الفاتورة"), signedAmount(averageInvoice(r)), false},
     };
@@ -157,21 +159,34 @@ QList<EodCheck> eodPageViewChecklist(const ZReport& r, const EodPageFacts& f) {
 }
 
 QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
+    // Every kind of entry on its own line with its own sign, so that the
+    // lines add up to the drawer balance.
     const ZReport::Figures f = r.figures();
+    const auto signedLine = [](std::optional<std::int64_t> v) {
+        if (!v)
+            return QStringLiteral("—");
+        return *v < 0 ? signedAmount(v) : eodPageViewSigned(*v);
+    };
+    const auto outLine = [](std::optional<std::int64_t> v) {
+        return v ? QString(kEodPageViewMinus) + eodPageViewAbs(*v) : QStringLiteral("—");
+    };
     QList<EodFigure> rows;
     rows.append({QStringLiteral("الدرج فتح على (فكة أمس)"), eodPageViewPlain(r.openingFloatIqd),
                  EodTone::dark, false});
     rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn),
                  EodTone::green, false});
-    if (f.cashOut != std::optional<std::int64_t>(0)) {
-        // As the Z writes it: a day whose other entries brought more in than
-        // went out shows its net inflow without a sign.
-        QString out = QStringLiteral("—");
-        if (f.cashOut)
-            out = *f.cashOut >= 0 ? QString(kEodPageViewMinus) + Iqd::format(*f.cashOut)
-                                  : eodPageViewAbs(*f.cashOut);
-        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), out, EodTone::red, false});
-    }
+    if (f.cashOut != std::optional<std::int64_t>(0))
+        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), outLine(f.cashOut), EodTone::red,
+                     false});
+    if (r.repBonusCashIqd != 0)
+        rows.append({QStringLiteral("بونص مندوب نقداً"), signedLine(r.repBonusCashIqd),
+                     EodTone::green, false});
+    if (f.cashMovedIn != std::optional<std::int64_t>(0))
+        rows.append(
+            {QStringLiteral("إيداع في الدرج"), signedLine(f.cashMovedIn), EodTone::green, false});
+    if (r.cashMovedOutIqd != 0)
+        rows.append(
+            {QStringLiteral("سحب من الدرج"), outLine(r.cashMovedOutIqd), EodTone::red, false});
     if (r.expectedCashIqd != balance) {
         const auto d = checked::sub(balance, r.expectedCashIqd);
         rows.append(
@@ -182,6 +197,19 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
     }
     rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), EodTone::brand, true});
     return rows;
+}
+
+// The oldest unsealed past day before `date`, sealable or waiting behind an
+// open drawer.
+std::optional<QString> eodPageViewEarlierDay(const PastDaysPlan& plan, const QString& date) {
+    std::optional<QString> earliest;
+    for (const QList<QString>* dates : {&plan.sealable, &plan.blockedRun}) {
+        for (const QString& d : *dates) {
+            if (d < date && (!earliest || d < *earliest))
+                earliest = d;
+        }
+    }
+    return earliest;
 }
 
 QString eodPageViewDiffText(std::int64_t diff) {
@@ -354,6 +382,12 @@ EodPageView of(const EodPageSources& s, const EodPageInput& in) {
             "السابقة تُختم من هنا.");
     } else if (s.refusal) {
         v.sealNote = s.refusal->message();
+    } else if (const auto earlier = eodPageViewEarlierDay(s.pastDays, r.businessDate)) {
+        // Days are sealed oldest first: the past-days card above leads.
+        v.sealNote = QStringLiteral("يوم ") + eodPageViewDate(*earlier) +
+                     QStringLiteral(
+                         " لم يُختم بعد — تُختم الأيام بالترتيب: اختم الأيام السابقة من بطاقتها "
+                         "أعلى الصفحة أولاً، ثم يُختم هذا اليوم.");
     } else if (f.traded) {
         v.sealNote = *v.countNote;
     } else {

@@ -100,14 +100,36 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
                 {QStringLiteral("التاريخ"), s.businessDate},
                 {QStringLiteral("الفتح"), clock(s.openedAt)},
                 {QStringLiteral("الإغلاق"), s.closedAt ? clock(*s.closedAt) : QStringLiteral("—")}};
+    // Every kind of entry on its own line, so that the lines add up to the
+    // session's movement: cash moved by hand is not taken from customers or
+    // paid to them, and the opening line is the float this shift booked.
+    const auto signedLine = [](std::int64_t v) {
+        if (v == 0)
+            return QStringLiteral("0");
+        return (v > 0 ? QStringLiteral("+") : kMinus) + sessionsViewMagnitude(v);
+    };
+    const std::int64_t fromCustomers = checked::sub(s.receipts, s.movedInIqd).value_or(s.receipts);
+    const std::int64_t paidOut = checked::sub(s.payments, s.movedOutIqd).value_or(s.payments);
     d.cash = {
-        {QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingFloatIqd)},
+        {QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
         {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
-        {QStringLiteral("قبض من عملاء"), QStringLiteral("+") + sessionsViewAmount(s.receipts),
+        {QStringLiteral("قبض من عملاء"), QStringLiteral("+") + sessionsViewAmount(fromCustomers),
          SessionTone::green},
-        {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(s.payments), SessionTone::red},
-        {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected), SessionTone::accent,
-         true}};
+        {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), SessionTone::red}};
+    if (s.movedInIqd != 0)
+        d.cash.append(
+            {QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), SessionTone::green});
+    if (s.movedOutIqd != 0)
+        d.cash.append({QStringLiteral("سحب من الدرج"), kMinus + sessionsViewAmount(s.movedOutIqd),
+                       SessionTone::red});
+    if (s.repBonusIqd != 0)
+        d.cash.append(
+            {QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), SessionTone::green});
+    if (s.overShortIqd != 0)
+        d.cash.append(
+            {QStringLiteral("فرق العدّ عند التسليم"), signedLine(s.overShortIqd), SessionTone::red});
+    d.cash.append({QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected),
+                   SessionTone::accent, true});
     if (s.countedCashIqd)
         d.cash.append({QStringLiteral("النقد المعدود"), sessionsViewAmount(*s.countedCashIqd)});
     d.verdict = sessionsViewVerdict(s);

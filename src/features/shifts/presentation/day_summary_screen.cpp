@@ -5,6 +5,7 @@
 #include "domain/common/iqd.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/day_summary_view.h"
+#include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
@@ -12,6 +13,7 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/tokens.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -427,6 +429,159 @@ void daySummaryRowsInto(QVBoxLayout* into, const QList<DaySummaryRow>& rows, boo
     }
 }
 
+// An item of the card before tomorrow: its count in the figure font, its
+// title over its subtitle, and a chevron, on translucent white that brightens
+// while the pointer is over it. A tap opens its list.
+class DaySummaryTodoTile : public QAbstractButton {
+public:
+    DaySummaryTodoTile(const DaySummaryTodo& todo, bool wide, QWidget* parent)
+        : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(todo.title);
+        auto* row = new QHBoxLayout(this);
+        const int pad = wide ? 20 : 16;
+        row->setContentsMargins(pad, pad, pad, pad);
+        row->setSpacing(14);
+        auto* count =
+            daySummaryLabel(QString::number(todo.count),
+                            AppText::mono(30).withWeight(800).withColor(T::white), this, false);
+        count->setObjectName(QStringLiteral("daySummaryTodoCount"));
+        count->setFixedWidth(44);
+        count->setAlignment(Qt::AlignCenter);
+        row->addWidget(count);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = daySummaryLabel(
+            todo.title, AppText::sans(16).withWeight(800).withColor(T::white), this, false);
+        title->setObjectName(QStringLiteral("daySummaryTodoTitle"));
+        texts->addWidget(title);
+        auto* subtitle = daySummaryLabel(
+            todo.subtitle, AppText::sans(13).withColor(T::withAlpha(T::white, 0xBF)), this, false);
+        subtitle->setObjectName(QStringLiteral("daySummaryTodoSubtitle"));
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        auto* chevron = new Ic(PosIcon::chevL, 18, T::white, this);
+        row->addWidget(chevron, 0, Qt::AlignVCenter);
+        for (QWidget* part : std::initializer_list<QWidget*>{count, title, subtitle, chevron})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A button's children inherit its button-text role; these are text.
+        for (QLabel* label : {count, title, subtitle})
+            label->setForegroundRole(QPalette::WindowText);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    // The tile's fill now: brighter while hovered.
+    QColor fill() const { return T::withAlpha(T::white, underMouse() ? 0x33 : 0x1F); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 18, 18);
+        p.fillPath(path, fill());
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+// A segment of the progress bar: a 3-pixel bar in the middle of its touch
+// area (8 above and below), whose colour changes over 300 ms.
+class DaySummarySegment : public QPushButton {
+public:
+    explicit DaySummarySegment(QWidget* parent) : QPushButton(parent) {
+        setFlat(true);
+        setFocusPolicy(Qt::NoFocus);
+        m_motion.setDuration(300);
+        connect(&m_motion, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    void setColour(const QColor& colour) {
+        if (colour == m_target)
+            return;
+        const bool first = !m_target.isValid();
+        m_target = colour;
+        m_motion.stop();
+        m_motion.setStartValue(first ? colour : this->colour());
+        m_motion.setEndValue(colour);
+        if (first)
+            m_motion.setCurrentTime(m_motion.duration());
+        else
+            m_motion.start();
+        update();
+    }
+    QColor colour() const {
+        const QVariant v = m_motion.currentValue();
+        return v.isValid() ? v.value<QColor>() : m_target;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, (height() - 3) / 2.0, width(), 3), 1.5, 1.5);
+        p.fillPath(path, colour());
+    }
+
+private:
+    QColor m_target;
+    QVariantAnimation m_motion{this};
+};
+
+// Shows or hides a control by fading it over 200 ms; hidden once faded out.
+class DaySummaryFade : public QObject {
+public:
+    explicit DaySummaryFade(QWidget* target)
+        : QObject(target), m_target(target), m_shown(!target->isHidden()) {
+        m_effect = new QGraphicsOpacityEffect(target);
+        m_effect->setOpacity(m_shown ? 1.0 : 0.0);
+        target->setGraphicsEffect(m_effect);
+        m_motion.setDuration(200);
+        connect(&m_motion, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { m_effect->setOpacity(v.toReal()); });
+        connect(&m_motion, &QVariantAnimation::finished, this, [this] {
+            if (!m_shown)
+                m_target->hide();
+        });
+    }
+
+    // Fades to `shown`, or shows or hides `atOnce`.
+    void set(bool shown, bool atOnce) {
+        if (atOnce) {
+            m_motion.stop();
+            m_shown = shown;
+            m_effect->setOpacity(shown ? 1.0 : 0.0);
+            m_target->setVisible(shown);
+            return;
+        }
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        const qreal from = m_target->isHidden() ? 0.0 : m_effect->opacity();
+        m_motion.stop();
+        if (shown)
+            m_target->show();
+        m_motion.setStartValue(from);
+        m_motion.setEndValue(shown ? 1.0 : 0.0);
+        m_motion.start();
+    }
+
+private:
+    QWidget* m_target;
+    QGraphicsOpacityEffect* m_effect = nullptr;
+    QVariantAnimation m_motion{this};
+    bool m_shown;
+};
+
 // One card: its lines, and the visual beside (wide) or below them. Every line
 // and the visual rise in while the card is current; the card's moving parts
 // are handed to `motions`.
@@ -574,6 +729,23 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
         lead->setObjectName(QStringLiteral("daySummaryLead%1").arg(index));
         line(lead);
     }
+    if (index == 0 && !wide) {
+        // The narrow layouts page upwards: the opening card says so.
+        lines->addSpacing(70);
+        auto* hint = new QWidget(w);
+        hint->setObjectName(QStringLiteral("daySummarySwipeHint"));
+        auto* hintCol = new QVBoxLayout(hint);
+        hintCol->setContentsMargins(0, 0, 0, 0);
+        hintCol->setSpacing(4);
+        hintCol->addWidget(new Ic(PosIcon::arrowUp, 22, T::withAlpha(T::white, 0xCC), hint), 0,
+                           Qt::AlignHCenter);
+        auto* words = daySummaryLabel(
+            QStringLiteral("اسحب للأعلى"),
+            AppText::sans(13).withWeight(700).withColor(T::withAlpha(T::white, 0xCC)), hint, false);
+        words->setAlignment(Qt::AlignCenter);
+        hintCol->addWidget(words);
+        line(hint, Qt::AlignHCenter);
+    }
     lines->addStretch(1);
 
     auto* visualWidget = new QWidget(w);
@@ -623,14 +795,12 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
     for (int i = 0; i < card.todos.size(); ++i) {
         hasVisual = true;
         const DaySummaryTodo& t = card.todos[i];
-        auto* tile = new QPushButton(QString::number(t.count) + QStringLiteral("   ") + t.title +
-                                         QStringLiteral(" — ") + t.subtitle + QStringLiteral("  ‹"),
-                                     visualWidget);
+        if (i > 0)
+            visual->addSpacing(10);
+        auto* tile = new DaySummaryTodoTile(t, wide, visualWidget);
         tile->setObjectName(QStringLiteral("daySummaryTodo%1").arg(i));
-        tile->setMinimumHeight(64);
-        tile->setFont(AppText::sans(16).withWeight(800).font());
         visual->addWidget(tile);
-        QObject::connect(tile, &QPushButton::clicked, tile, [openSheet, t] { openSheet(t); });
+        QObject::connect(tile, &QAbstractButton::clicked, tile, [openSheet, t] { openSheet(t); });
     }
     if (hasVisual) {
         auto* shown = reveal(visualWidget);
@@ -746,6 +916,11 @@ public:
         m_message = daySummaryLabel({}, AppText::sans(15).withColor(T::muted), m_panel);
         m_message->setObjectName(QStringLiteral("daySummaryMessage"));
         m_message->setAlignment(Qt::AlignCenter);
+        // While the summary loads: a small spinner in the middle.
+        m_spinner = new PosSpinner(T::brand, 2.6, 26, m_panel);
+        m_spinner->setObjectName(QStringLiteral("daySummarySpinner"));
+        m_spinner->resize(m_spinner->sizeHint());
+        m_spinner->hide();
         m_close = new QPushButton(m_panel);
         m_close->setObjectName(QStringLiteral("daySummaryClose"));
         m_close->setToolTip(QStringLiteral("إغلاق"));
@@ -773,13 +948,14 @@ public:
                             AppText::sans(13).withWeight(700).withColor(T::muted), m_panel, false);
         m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
         for (int i = 0; i < day_summary_view::kCards; ++i) {
-            auto* seg = new QPushButton(m_panel);
+            auto* seg = new DaySummarySegment(m_panel);
             seg->setObjectName(QStringLiteral("daySummarySegment%1").arg(i));
-            seg->setFlat(true);
-            seg->setFocusPolicy(Qt::NoFocus);
             connect(seg, &QPushButton::clicked, this, [this, i] { go(i); });
             m_segments.append(seg);
         }
+        // A side button without an action fades out.
+        m_prevFade = new DaySummaryFade(m_prev);
+        m_nextFade = new DaySummaryFade(m_next);
         m_slide = new QVariantAnimation(this);
         m_slide->setDuration(380);
         m_slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -952,6 +1128,8 @@ private:
         }
         m_pager->setGeometry(m_panel->rect());
         m_message->setGeometry(m_panel->rect());
+        m_spinner->move(m_panel->rect().center() -
+                        QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
         if (changed)
             m_holder->setWide(layout == Layout::wide);
         placeChrome();
@@ -1052,38 +1230,44 @@ private:
         }
         if (cards)
             animateCards(v.index);
-        m_message->setVisible(!cards);
-        m_message->setText(v.stage == DaySummaryView::Stage::loading ? QStringLiteral("…")
-                                                                     : v.message);
+        const bool loading = v.stage == DaySummaryView::Stage::loading;
+        m_message->setVisible(!cards && !loading);
+        m_message->setText(v.message);
+        m_spinner->setVisible(loading);
         const bool dark = cards && v.cards.value(v.index).dark;
         for (int i = 0; i < m_segments.size(); ++i) {
             m_segments[i]->setVisible(cards);
             const QColor bright = dark ? T::white : T::brand;
             const QColor dim = dark ? T::withAlpha(T::white, 0x4D) : T::line;
-            m_segments[i]->setStyleSheet(
-                QStringLiteral("QPushButton{border:none;background:transparent;"
-                               "border-top:8px solid transparent;border-bottom:8px solid "
-                               "transparent;background-clip:content;background-color:%1;}")
-                    .arg((i <= v.index ? bright : dim).name(QColor::HexArgb)));
+            m_segments[i]->setColour(i <= v.index ? bright : dim);
         }
         m_closeIcon->setColor(dark ? T::white : T::ink2);
+        // The key hint, too, turns light on a dark card.
+        QPalette hintPalette = m_hint->palette();
+        hintPalette.setColor(QPalette::WindowText, dark ? T::withAlpha(T::white, 0xB3) : T::muted);
+        m_hint->setPalette(hintPalette);
         // The round buttons over the cards: a light glass on the dark cards,
         // the surface with a hairline on the light ones.
         const QColor fill = dark ? T::withAlpha(T::white, 0x26) : T::white;
         const QColor rim = dark ? T::withAlpha(T::white, 0x4D) : T::line;
+        // A side button's background is stronger while hovered.
+        const QColor hover = dark ? T::withAlpha(T::white, 0x40) : T::soft;
         for (QPushButton* b : {m_close, m_prev, m_next}) {
             b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:%2px;"
-                                            "background-color:%3;}")
+                                            "background-color:%3;}"
+                                            "QPushButton:hover{background-color:%4;}")
                                  .arg(rim.name(QColor::HexArgb))
                                  .arg(b->width() / 2)
-                                 .arg(fill.name(QColor::HexArgb)));
+                                 .arg(fill.name(QColor::HexArgb))
+                                 .arg((b == m_close ? fill : hover).name(QColor::HexArgb)));
             if (b != m_close) {
                 if (auto* icon = b->findChild<Ic*>())
                     icon->setColor(dark ? T::white : T::ink2);
             }
         }
-        m_prev->setVisible(cards && wide && v.index > 0);
-        m_next->setVisible(cards && wide && v.index < day_summary_view::kCards - 1);
+        const bool sides = cards && wide;
+        m_prevFade->set(sides && v.index > 0, !sides);
+        m_nextFade->set(sides && v.index < day_summary_view::kCards - 1, !sides);
         m_hint->setVisible(cards && wide);
         placeChrome();
         placeCards(m_slide->state() == QAbstractAnimation::Running ? m_offset : v.index);
@@ -1094,11 +1278,14 @@ private:
     QWidget* m_panel = nullptr;
     QWidget* m_pager = nullptr;
     QLabel* m_message = nullptr;
+    PosSpinner* m_spinner = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_prev = nullptr;
     QPushButton* m_next = nullptr;
     QLabel* m_hint = nullptr;
-    QList<QPushButton*> m_segments;
+    QList<DaySummarySegment*> m_segments;
+    DaySummaryFade* m_prevFade = nullptr;
+    DaySummaryFade* m_nextFade = nullptr;
     QList<QWidget*> m_cards;
     QList<DaySummaryMotions> m_motions;
     int m_animated = -1;
