@@ -175,10 +175,10 @@ void BM_WatchDelay(benchmark::State& state) {
     auto firstInt = [](Statement& s) { return s.step() ? s.columnInt(0) : std::int64_t{-1}; };
     std::vector<std::shared_ptr<WatchedQuery<std::int64_t>>> others;
     for (int t = 1; t < 6; ++t) {
-        others.push_back(pool->watch<std::int64_t>(QStringLiteral("SELECT sum(v) FROM t%1").arg(t),
-                                                   {}, firstInt));
+        others.push_back(pool->watchScan<std::int64_t>(
+            QStringLiteral("SELECT sum(v) FROM t%1").arg(t).toStdString(), {}, firstInt));
     }
-    auto watched = pool->watch<std::int64_t>(QStringLiteral("SELECT sum(v) FROM t0"), {}, firstInt);
+    auto watched = pool->watchScan<std::int64_t>("SELECT sum(v) FROM t0", {}, firstInt);
     using Clock = std::chrono::steady_clock;
     std::atomic<Clock::rep> committedAt{0};
     QEventLoop loop;

@@ -170,4 +170,13 @@ BENCHMARK(BM_BareSplit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The workbook and the CSV are built before the first timed run, so that no
+// benchmark counts their making.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    workbook();
+    csv();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

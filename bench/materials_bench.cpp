@@ -40,7 +40,6 @@
 #include "data/catalogue/catalogue_providers.h"
 #include "data/catalogue/materials_providers.h"
 #include "data/inventory/inventory_scan_providers.h"
-#include "data/session/repository_providers.h"
 #include "features/catalogue/application/materials_view.h"
 #include "features/catalogue/presentation/materials_delegate.h"
 #include "features/catalogue/presentation/materials_model.h"

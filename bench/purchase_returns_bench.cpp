@@ -140,6 +140,9 @@ struct ReturnsBenchData {
                 c.exec(sql);
         }));
         run(pool->writeRaw([](db::Connection& c) { c.exec("ANALYZE"); }));
+        // The pool opens its reader (and derives the key) here, as the bare
+        // connection below does, not inside the first timed run.
+        run(pool->read([](db::Connection& c) { return c.queryOne<std::int64_t>("SELECT 1"); }));
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
     }

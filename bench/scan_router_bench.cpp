@@ -14,7 +14,7 @@
 #include "core/database/synced_transaction.h"
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/gs1.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/sell/application/cart_providers.h"

@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/providers/provider_container.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/presentation/product_grid.h"
 #include "features/sell/presentation/sell_filter_bar.h"

@@ -73,13 +73,13 @@ TEST(KitStyles, ButtonsTakeTheirColoursFromTheirTone) {
         qreal hover;
         QColor fill, ink, border;
     } cases[] = {
-        {&ButtonStyle::modalBrand, true, 0, T::brand, T::white, Roles::none()},
-        {&ButtonStyle::modalDanger, true, 1, T::danger, T::white, Roles::none()},
-        {&ButtonStyle::modalWarn, true, 0, T::orange, T::white, Roles::none()},
-        {&ButtonStyle::modalBrand, false, 1, T::line, T::muted, Roles::none()},
-        {&ButtonStyle::modalGhost, true, 0, T::white, T::ink2, T::line},
-        {&ButtonStyle::modalGhost, true, 1, T::white, T::brand, T::brand},
-        {&ButtonStyle::pageGhost, false, 1, T::line, T::muted, T::line},
+        {&st::primaryButton, true, 0, T::brand, T::white, Roles::none()},
+        {&st::dangerButton, true, 1, T::danger, T::white, Roles::none()},
+        {&st::warnButton, true, 0, T::orange, T::white, Roles::none()},
+        {&st::primaryButton, false, 1, T::line, T::muted, Roles::none()},
+        {&st::ghostButton, true, 0, T::white, T::ink2, T::line},
+        {&st::ghostButton, true, 1, T::white, T::brand, T::brand},
+        {&st::ghostButtonFit, false, 1, T::line, T::muted, T::line},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.style->fill(c.enabled), c.fill);

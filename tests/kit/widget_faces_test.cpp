@@ -29,92 +29,74 @@ struct FaceCase {
 
 TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
     QList<FaceCase> cases = {
-        {"dialog button enabled", &ButtonStyle::modalBrand, true, 1, {}, T::brand, T::white},
-        {"dialog button inert greys out",
-         &ButtonStyle::modalBrand,
-         false,
-         0,
-         {},
-         T::line,
-         T::muted},
-        {"ghost writes in ink2 at rest", &ButtonStyle::modalGhost, true, 0, {}, T::white, T::ink2},
+        {"dialog button enabled", &st::primaryButton, true, 1, {}, T::brand, T::white},
+        {"dialog button inert greys out", &st::primaryButton, false, 0, {}, T::line, T::muted},
+        {"ghost writes in ink2 at rest", &st::ghostButton, true, 0, {}, T::white, T::ink2},
         {"note pill lightens under the pointer",
-         &ButtonStyle::authInline,
+         &st::primaryButtonCompact,
          true,
          1,
          {},
          QColor(0x00, 0x95, 0xC9),
          T::white},
         {"note pill inert is half brand",
-         &ButtonStyle::authInline,
+         &st::primaryButtonCompact,
          false,
          0,
          {},
          T::withAlpha(T::brand, 0x80),
          T::white},
         {"icon button inert keeps its rest look",
-         &ButtonStyle::pageIcon,
+         &st::iconButton,
          false,
          0,
          {},
          T::clearOf(T::hoverTint),
          T::muted},
-        {"icon button hovered", &ButtonStyle::pageIcon, true, 1, {}, T::hoverTint, T::brand},
-        {"icon button's own rest ink", &ButtonStyle::pageIcon, true, 0, T::danger,
+        {"icon button hovered", &st::iconButton, true, 1, {}, T::hoverTint, T::brand},
+        {"icon button's own rest ink", &st::iconButton, true, 0, T::danger,
          T::clearOf(T::hoverTint), T::danger},
-        {"danger icon button hovered",
-         &ButtonStyle::pageIconDanger,
-         true,
-         1,
-         {},
-         T::orangeSoft,
-         T::orange},
+        {"danger icon button hovered", &st::warnIconButton, true, 1, {}, T::orangeSoft, T::orange},
     };
     const QColor warm(0xB8, 0x5C, 0x12);
     cases.append({
-        {"locked action white at rest", &ButtonStyle::lockedAction, true, 0, {}, T::white, warm},
-        {"locked action turns warm", &ButtonStyle::lockedAction, true, 1, {}, warm, T::white},
+        {"locked action white at rest", &st::warnGhostButtonCompact, true, 0, {}, T::white, warm},
+        {"locked action turns warm", &st::warnGhostButtonCompact, true, 1, {}, warm, T::white},
         {"locked action inert keeps its rest look",
-         &ButtonStyle::lockedAction,
+         &st::warnGhostButtonCompact,
          false,
          0,
          {},
          T::white,
          warm},
         {"add button inert greys, plus stays white",
-         &ButtonStyle::pageFab,
+         &st::primaryButtonFab,
          false,
          0,
          {},
          T::line,
          T::white},
         {"editor square inert keeps its fill",
-         &ButtonStyle::editorSquare,
+         &st::primaryButtonSquare,
          false,
          0,
          {},
          T::brand,
          T::white},
-        {"page ghost ink turns to the brand",
-         &ButtonStyle::pageGhost,
-         true,
-         1,
-         {},
-         T::white,
-         T::brand},
+        {"page ghost ink turns to the brand", &st::ghostButtonFit, true, 1, {}, T::white, T::brand},
     });
     const QColor editorRed(0xD9, 0x3A, 0x2B);
     cases.append({
         {"editor save darkens under the pointer",
-         &ButtonStyle::editorSave,
+         &st::primaryButtonLarge,
          true,
          1,
          {},
          T::brand.darker(108),
          T::white},
-        {"editor save inert greys out", &ButtonStyle::editorSave, false, 0, {}, T::line, T::muted},
+        {"editor save inert greys out", &st::primaryButtonLarge, false, 0, {}, T::line, T::muted},
         {"editor ghost stays white below half the tween",
-         &ButtonStyle::editorGhost,
+         &st::ghostButtonLarge,
          true,
          0.4,
          {},
@@ -122,7 +104,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::ink,
          T::line},
         {"editor ghost turns grey past half the tween",
-         &ButtonStyle::editorGhost,
+         &st::ghostButtonLarge,
          true,
          0.6,
          {},
@@ -130,7 +112,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::ink,
          T::line},
         {"editor ghost inert keeps its look",
-         &ButtonStyle::editorGhost,
+         &st::ghostButtonLarge,
          false,
          0,
          {},
@@ -138,7 +120,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::ink,
          T::line},
         {"editor danger ghost writes red on a pale edge",
-         &ButtonStyle::editorGhostDanger,
+         &st::dangerGhostButtonLarge,
          true,
          1,
          {},
@@ -146,7 +128,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          editorRed,
          QColor(0xF1, 0xCF, 0xCB)},
         {"pdf button below half the tween",
-         &ButtonStyle::exportPdf,
+         &st::ghostButtonCompact,
          true,
          0.4,
          {},
@@ -154,7 +136,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::ink,
          T::line},
         {"pdf button turns to the brand",
-         &ButtonStyle::exportPdf,
+         &st::ghostButtonCompact,
          true,
          0.6,
          {},
@@ -162,7 +144,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          T::brand,
          T::brand},
         {"pdf button inert keeps its look",
-         &ButtonStyle::exportPdf,
+         &st::ghostButtonCompact,
          false,
          0,
          {},
@@ -189,8 +171,8 @@ TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
         bool busy;
     };
     const QString label = QStringLiteral("التالي");
-    const qreal side = ButtonStyle::editorSave.iconSide;
-    const qreal gap = ButtonStyle::editorSave.gap;
+    const qreal side = st::primaryButtonLarge.iconSide;
+    const qreal gap = st::primaryButtonLarge.gap;
     for (const Case& c : {Case{"right to left", Qt::RightToLeft, false},
                           Case{"left to right", Qt::LeftToRight, false},
                           Case{"busy: the spinner takes the lead", Qt::RightToLeft, true}}) {
@@ -202,7 +184,7 @@ TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
             .busy = c.busy,
             .drawIcon = [&](QPainter&, const QRectF& r, const QColor&) { lead = r; },
             .drawTrailing = [&](QPainter&, const QRectF& r, const QColor&) { trail = r; }};
-        const ButtonFace face(ButtonStyle::editorSave, content, c.direction);
+        const ButtonFace face(st::primaryButtonLarge, content, c.direction);
         QImage image(320, 52, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -215,8 +197,8 @@ TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
         EXPECT_EQ(lead.has_value(), !c.busy);
         // The label and a gap on each side stand between the two glyphs.
         const qreal natural =
-            ButtonFace(ButtonStyle::editorSave, {.label = label}, c.direction).sizeHint().width() -
-            2 * ButtonStyle::editorSave.padding;
+            ButtonFace(st::primaryButtonLarge, {.label = label}, c.direction).sizeHint().width() -
+            2 * st::primaryButtonLarge.padding;
         const QRectF start =
             lead ? *lead : QRectF(face.spinnerRect(image.size())).adjusted(-1, 0, 1, 0);
         const bool rtl = c.direction == Qt::RightToLeft;
@@ -227,9 +209,9 @@ TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
         EXPECT_EQ(start.center().x() > 160, rtl);
     }
     // A trailing glyph widens the button by its side and a gap.
-    const ButtonFace plain(ButtonStyle::editorSave, {.label = label}, Qt::RightToLeft);
+    const ButtonFace plain(st::primaryButtonLarge, {.label = label}, Qt::RightToLeft);
     const ButtonFace trailing(
-        ButtonStyle::editorSave,
+        st::primaryButtonLarge,
         {.label = label, .drawTrailing = [](QPainter&, const QRectF&, const QColor&) {}},
         Qt::RightToLeft);
     EXPECT_NEAR(trailing.sizeHint().width() - plain.sizeHint().width(), side + gap, 1);
@@ -237,25 +219,23 @@ TEST(ButtonFace, OwnGlyphsLeadAndTrailTheLabelInEitherDirection) {
 
 TEST(ButtonFace, ShapeShadowAndSpinner) {
     // An icon alone is a square of the style's height.
-    const ButtonFace icon(ButtonStyle::pageIcon, {.icon = PosIcon::search}, Qt::RightToLeft);
+    const ButtonFace icon(st::iconButton, {.icon = PosIcon::search}, Qt::RightToLeft);
     EXPECT_EQ(icon.sizeHint(), QSize(32, 32));
     EXPECT_EQ(icon.minimumSizeHint(), icon.sizeHint());
 
     // Only an enabled filled button is lifted.
-    const ButtonFace brand(ButtonStyle::modalBrand, {.label = QStringLiteral("حفظ")},
-                           Qt::RightToLeft);
+    const ButtonFace brand(st::primaryButton, {.label = QStringLiteral("حفظ")}, Qt::RightToLeft);
     EXPECT_FALSE(brand.shadows(true).isEmpty());
     EXPECT_TRUE(brand.shadows(false).isEmpty());
-    const ButtonFace ghost(ButtonStyle::modalGhost, {.label = QStringLiteral("إلغاء")},
-                           Qt::RightToLeft);
+    const ButtonFace ghost(st::ghostButton, {.label = QStringLiteral("إلغاء")}, Qt::RightToLeft);
     EXPECT_TRUE(ghost.shadows(true).isEmpty());
 
     // A busy button's spinner stands at the start of its content: the right
     // side in the right-to-left interface, the left in a left-to-right one.
     const QSize size(200, 42);
     const ButtonContent busy{.label = QStringLiteral("حفظ"), .busy = true};
-    const QRect rtl = ButtonFace(ButtonStyle::modalBrand, busy, Qt::RightToLeft).spinnerRect(size);
-    const QRect ltr = ButtonFace(ButtonStyle::modalBrand, busy, Qt::LeftToRight).spinnerRect(size);
+    const QRect rtl = ButtonFace(st::primaryButton, busy, Qt::RightToLeft).spinnerRect(size);
+    const QRect ltr = ButtonFace(st::primaryButton, busy, Qt::LeftToRight).spinnerRect(size);
     EXPECT_GT(rtl.center().x(), size.width() / 2);
     EXPECT_LT(ltr.center().x(), size.width() / 2);
     EXPECT_EQ(rtl.center().y(), ltr.center().y());
@@ -264,6 +244,8 @@ TEST(ButtonFace, ShapeShadowAndSpinner) {
 TEST(ButtonFace, BoxStandsWhereTheStyleSays) {
     const QRectF wide(0, 0, 120, 44);
     const ButtonContent plus{.icon = PosIcon::plus};
+    // The add button shrinks by its own share when pressed.
+    const ButtonContent fab{.icon = PosIcon::plus, .pressShrink = 0.06};
     const ButtonContent labelled{.label = QStringLiteral("إضافة"), .icon = PosIcon::plus};
     const struct {
         const char* name;
@@ -273,21 +255,21 @@ TEST(ButtonFace, BoxStandsWhereTheStyleSays) {
         qreal hover, press;
         QRectF box;
     } cases[] = {
-        {"an icon alone in a pill is a circle in the middle", &ButtonStyle::pageBrandRound, &plus,
-         true, 1, 0, QRectF(38, 0, 44, 44)},
-        {"a page button rises under the pointer", &ButtonStyle::pageBrand, &labelled, true, 1, 0,
+        {"an icon alone in a pill is a circle in the middle", &st::primaryButtonRound, &plus, true,
+         1, 0, QRectF(38, 0, 44, 44)},
+        {"a page button rises under the pointer", &st::primaryButtonFit, &labelled, true, 1, 0,
          wide.translated(0, -1)},
-        {"and pressing puts it back", &ButtonStyle::pageBrand, &labelled, true, 1, 1, wide},
-        {"an inert page button stays put", &ButtonStyle::pageGhost, &labelled, false, 1, 0, wide},
-        {"the phone's circle never rises", &ButtonStyle::pageGhostRound, &plus, true, 1, 0,
+        {"and pressing puts it back", &st::primaryButtonFit, &labelled, true, 1, 1, wide},
+        {"an inert page button stays put", &st::ghostButtonFit, &labelled, false, 1, 0, wide},
+        {"the phone's circle never rises", &st::ghostButtonRound, &plus, true, 1, 0,
          QRectF(38, 0, 44, 44)},
-        {"a pressed add button shrinks about its middle", &ButtonStyle::pageFab, &plus, true, 0, 1,
+        {"a pressed add button shrinks about its middle", &st::primaryButtonFab, &fab, true, 0, 1,
          QRectF(1.74, 1.74, 54.52, 54.52)},
-        {"an inert one does not", &ButtonStyle::pageFab, &plus, false, 0, 1, QRectF(0, 0, 58, 58)},
+        {"an inert one does not", &st::primaryButtonFab, &fab, false, 0, 1, QRectF(0, 0, 58, 58)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRectF rect = c.style == &ButtonStyle::pageFab ? QRectF(0, 0, 58, 58) : wide;
+        const QRectF rect = c.style == &st::primaryButtonFab ? QRectF(0, 0, 58, 58) : wide;
         const QRectF box = ButtonFace(*c.style, *c.content, Qt::RightToLeft)
                                .boxArea(rect, c.enabled, c.hover, c.press);
         EXPECT_NEAR(box.left(), c.box.left(), 1e-6);
@@ -299,7 +281,7 @@ TEST(ButtonFace, BoxStandsWhereTheStyleSays) {
 
 TEST(ButtonFace, StartRowsMeasureTheWholeLabelAndShrinkIt) {
     const QString label = QStringLiteral("إضافة صنف جديد إلى القائمة");
-    const ButtonFace page(ButtonStyle::pageBrand, {.label = label, .icon = PosIcon::plus},
+    const ButtonFace page(st::primaryButtonFit, {.label = label, .icon = PosIcon::plus},
                           Qt::RightToLeft);
     const QSize hint = page.sizeHint();
     // The label is never cut at its own size, and drawn smaller when narrower.
@@ -307,16 +289,13 @@ TEST(ButtonFace, StartRowsMeasureTheWholeLabelAndShrinkIt) {
     EXPECT_LT(page.labelScale(hint.width() * 0.6), 0.8);
     EXPECT_DOUBLE_EQ(page.labelScale(hint.width() * 2), 1);
     // The pill and the circle are 44 high whatever the label.
-    EXPECT_EQ(ButtonFace(ButtonStyle::pageGhostPill, {.label = label}, Qt::RightToLeft)
-                  .sizeHint()
-                  .height(),
-              44);
     EXPECT_EQ(
-        ButtonFace(ButtonStyle::pageWarnRound, {.icon = PosIcon::plus}, Qt::RightToLeft).sizeHint(),
-        QSize(44, 44));
+        ButtonFace(st::ghostButtonPill, {.label = label}, Qt::RightToLeft).sizeHint().height(), 44);
+    EXPECT_EQ(ButtonFace(st::warnButtonRound, {.icon = PosIcon::plus}, Qt::RightToLeft).sizeHint(),
+              QSize(44, 44));
     // The locked setting's button: its hairline warms with the pointer.
-    EXPECT_EQ(ButtonStyle::lockedAction.border(true, 0), QColor(0xEF, 0xCB, 0xA0));
-    EXPECT_EQ(ButtonStyle::lockedAction.border(true, 1), QColor(0xB8, 0x5C, 0x12));
+    EXPECT_EQ(st::warnGhostButtonCompact.border(true, 0), QColor(0xEF, 0xCB, 0xA0));
+    EXPECT_EQ(st::warnGhostButtonCompact.border(true, 1), QColor(0xB8, 0x5C, 0x12));
 }
 
 QImage paintedBox(const FieldStyle& style, qreal ring) {
@@ -333,9 +312,9 @@ TEST(FieldBox, EachRingFormPaintsWhereItSays) {
     // down.
     const QPoint outside(7, 30);
     const QPoint inside(13, 30);
-    FieldStyle grow = FieldStyle::pageSearch;
-    FieldStyle band = FieldStyle::auth;
-    FieldStyle in = FieldStyle::modal;
+    FieldStyle grow = st::searchField;
+    FieldStyle band = st::textFieldLarge;
+    FieldStyle in = st::textField;
     for (const FieldStyle* style : {&grow, &band, &in}) {
         EXPECT_EQ(qAlpha(paintedBox(*style, 0).pixel(outside)), 0);
     }
@@ -350,39 +329,39 @@ TEST(FieldBox, EachRingFormPaintsWhereItSays) {
 
 TEST(FieldBox, LooksFollowFocusAndErrorByStyle) {
     QLineEdit edit;
-    FieldBox box(FieldStyle::modal, QStringLiteral("box"));
+    FieldBox box(st::textField, QStringLiteral("box"));
     box.watch(&edit);
     auto focus = [&](QEvent::Type type) {
         QFocusEvent event(type);
         QCoreApplication::sendEvent(&edit, &event);
         box.settle();
     };
-    EXPECT_EQ(box.fill(), FieldStyle::modal.fill);
+    EXPECT_EQ(box.fill(), st::textField.fill);
     focus(QEvent::FocusIn);
     EXPECT_TRUE(box.isFocused());
-    EXPECT_EQ(box.fill(), FieldStyle::modal.focusFill);
-    EXPECT_EQ(box.border(), FieldStyle::modal.focusBorder);
+    EXPECT_EQ(box.fill(), st::textField.focusFill);
+    EXPECT_EQ(box.border(), st::textField.focusBorder);
     EXPECT_DOUBLE_EQ(box.ring(), 1);
     // An error wins over the focus, and puts the ring away.
     box.setError(true);
     box.settle();
-    EXPECT_EQ(box.fill(), *FieldStyle::modal.errorFill);
-    EXPECT_EQ(box.border(), FieldStyle::modal.errorBorder);
+    EXPECT_EQ(box.fill(), *st::textField.errorFill);
+    EXPECT_EQ(box.border(), st::textField.errorBorder);
     EXPECT_DOUBLE_EQ(box.ring(), 0);
     focus(QEvent::FocusOut);
     box.setError(false);
     box.settle();
-    EXPECT_EQ(box.fill(), FieldStyle::modal.fill);
-    EXPECT_EQ(box.border(), FieldStyle::modal.border);
+    EXPECT_EQ(box.fill(), st::textField.fill);
+    EXPECT_EQ(box.border(), st::textField.border);
 
     // A style without an error fill keeps the fill of the focus.
-    FieldBox auth(FieldStyle::auth, QStringLiteral("auth"));
+    FieldBox auth(st::textFieldLarge, QStringLiteral("auth"));
     auth.watch(&edit);
     focus(QEvent::FocusIn);
     auth.setError(true);
     auth.settle();
-    EXPECT_EQ(auth.fill(), FieldStyle::auth.focusFill);
-    EXPECT_EQ(auth.border(), FieldStyle::auth.errorBorder);
+    EXPECT_EQ(auth.fill(), st::textFieldLarge.focusFill);
+    EXPECT_EQ(auth.border(), st::textFieldLarge.errorBorder);
 }
 
 }  // namespace

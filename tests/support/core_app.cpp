@@ -1,7 +1,7 @@
 #include "support/qt_app.h"
 
-// Apart from qt_app.cpp, so that a suite of the lower layers that only needs
-// this does not link the kit.
+// Apart from the environment (qt_app.cpp), so that a fixture that only needs
+// an application object pulls in nothing more.
 
 namespace velora::testing {
 

@@ -7,6 +7,12 @@
 // bundled fonts and the kit's theme. Suites that need less say so:
 //   VELORA_QT_TEST_APP("test_core_providers", velora::testing::QtApp::Bare);
 //   VELORA_QT_TEST_APP("test_data_printing", velora::testing::QtApp::FontsOnly);
+//
+// Each kind is a type of its own, made by the support library that has what it
+// needs: the core one (velora_test_support) makes the Core application, the
+// screen one (velora_test_support_screens) the other three. A suite of the
+// lower layers therefore links no widgets, and one that asks for a kind its
+// program does not link fails to link rather than to run.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +24,16 @@
 
 namespace velora::testing {
 
-enum class QtApp {
-    Themed,     // QApplication as the program sets it up
-    Bare,       // QApplication, nothing else (timers, deferred deletes, widgets)
-    FontsOnly,  // QGuiApplication with the bundled fonts (printing)
-    Core,       // QCoreApplication: timers, coroutines, sockets
-};
+namespace QtApp {
+struct ThemedKind {};     // QApplication as the program sets it up
+struct BareKind {};       // QApplication, nothing else (timers, deferred deletes, widgets)
+struct FontsOnlyKind {};  // QGuiApplication with the bundled fonts (printing)
+struct CoreKind {};       // QCoreApplication: timers, coroutines, sockets
+inline constexpr ThemedKind Themed{};
+inline constexpr BareKind Bare{};
+inline constexpr FontsOnlyKind FontsOnly{};
+inline constexpr CoreKind Core{};
+}  // namespace QtApp
 
 class QtAppEnvironment : public ::testing::Environment {
 public:
@@ -31,14 +41,26 @@ public:
     // argc and argv outlive it.
     using Factory = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
 
-    explicit QtAppEnvironment(std::string name, QtApp kind = QtApp::Themed, Factory make = {});
+    // The screen support's kinds.
+    explicit QtAppEnvironment(std::string name, QtApp::ThemedKind = QtApp::Themed,
+                              Factory make = {});
+    QtAppEnvironment(std::string name, QtApp::BareKind);
+    QtAppEnvironment(std::string name, QtApp::FontsOnlyKind);
+    // The core support's kind.
+    QtAppEnvironment(std::string name, QtApp::CoreKind);
+
     void SetUp() override;
     void TearDown() override;
 
 private:
+    // What a kind does once its application object is made (the theme, the
+    // fonts); nothing when empty.
+    using Prepare = std::function<void()>;
+    QtAppEnvironment(std::string name, Factory make, Prepare prepare);
+
     std::string m_name;
-    QtApp m_kind;
     Factory m_make;
+    Prepare m_prepare;
     int m_argc = 1;
     char* m_argv[2] = {nullptr, nullptr};
     std::unique_ptr<QCoreApplication> m_app;

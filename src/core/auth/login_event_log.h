@@ -25,8 +25,7 @@ QString loginEventWire(LoginEventKind kind);
 // on "login_events"), or a failed transaction (warning on "login_events").
 class LoginEventLog {
 public:
-    explicit LoginEventLog(std::shared_ptr<db::ConnectionPool> database,
-                           Clock& clock = Clock::system());
+    LoginEventLog(std::shared_ptr<db::ConnectionPool> database, Clock& clock);
 
     QCoro::Task<> record(LoginEventKind kind, QString profileId,
                          std::optional<std::int64_t> attempt = std::nullopt,

@@ -1,12 +1,11 @@
 #include "core/auth/pin_hash.h"
 
+#include "core/utils/off_thread.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
-#include <QPromise>
-#include <QRunnable>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 #include <sodium.h>
@@ -160,24 +159,6 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     }
     return diff == 0;
-}
-
-// Runs `fn` on the global thread pool; the caller's coroutine resumes on its
-// own thread with the result or the exception.
-template <typename T, typename Fn>
-QFuture<T> onWorker(Fn fn) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
-        try {
-            promise->addResult(fn());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
 }
 
 }  // namespace

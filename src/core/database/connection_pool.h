@@ -5,6 +5,7 @@
 #include "core/database/row_changes.h"
 #include "core/database/sql_value.h"
 #include "core/database/statement.h"
+#include "core/database/watched_query.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -29,9 +30,6 @@ struct PoolOptions {
     // Read connections, opened on first need (at least 1, at most 5).
     int readers = 5;
 };
-
-template <class T>
-class WatchedQuery;
 
 namespace detail {
 
@@ -165,15 +163,14 @@ public:
     // to call more than once.
     QCoro::Task<> close();
 
-    // A query that runs at once and again after every commit that touched a
-    // table it reads; see WatchedQuery. `map` runs on a reader thread.
-    template <class T>
-    std::shared_ptr<WatchedQuery<T>> watch(QString sql, SqlArgs args,
-                                           std::function<T(Statement&)> map);
-    // Watched queries whose mapper gets rows, not a cursor: the first row
-    // through map(const Row&) (none without a row), or every row. Without a
-    // mapper, watchOne reads the first column as T (none without a row or for
-    // NULL).
+    // Queries that run at once and again after every commit that touched a
+    // table they read; see WatchedQuery. The mappers run on a reader thread.
+    // These are defined in core/database/watched_query.h: include it where
+    // they are called.
+    //
+    // The first row through map(const Row&) (none without a row), or every
+    // row. Without a mapper, watchOne reads the first column as T (none
+    // without a row or for NULL).
     template <class T, class Map>
     std::shared_ptr<WatchedQuery<std::optional<T>>> watchOne(std::string_view sql, SqlArgs args,
                                                              Map map);
@@ -195,6 +192,12 @@ public:
     template <class T, class Map, class Then>
     auto watchAll(std::string_view sql, SqlArgs args, Map map, Then then)
         -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::vector<T>>>>;
+    // A hot scan that steps the statement itself: it looks its columns up by
+    // name once (Statement::columnIndex) and reads the found indices on every
+    // row.
+    template <class T>
+    std::shared_ptr<WatchedQuery<T>> watchScan(std::string_view sql, SqlArgs args,
+                                               std::function<T(Statement&)> scan);
 
     const QString& path() const { return m_options.path; }
     bool isEncrypted() const { return m_options.key.has_value(); }
@@ -272,4 +275,86 @@ private:
 
 }  // namespace velora::db
 
-#include "core/database/watched_query.h"
+namespace velora::db {
+
+template <class T>
+std::shared_ptr<WatchedQuery<T>> ConnectionPool::watchScan(std::string_view sql, SqlArgs args,
+                                                           std::function<T(Statement&)> scan) {
+    using Query = WatchedQuery<T>;
+    // The query runs only while the pool is there (it holds the pool by a
+    // QPointer), so the read may hold it by its address.
+    typename Query::Read read = [pool =
+                                     this](std::function<typename Query::Result(Connection&)> job) {
+        return pool->read(std::move(job));
+    };
+    auto query = std::make_shared<Query>(this, std::move(read), std::string(sql), std::move(args),
+                                         std::move(scan));
+    std::weak_ptr<Query> weak = query;
+    query->start(QObject::connect(this, &ConnectionPool::tablesChanged, this,
+                                  [weak](const QSet<QString>& changed) {
+                                      if (auto self = weak.lock())
+                                          self->onTablesChanged(changed);
+                                  }));
+    return query;
+}
+
+template <class T, class Map>
+std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
+                                                                         SqlArgs args, Map map) {
+    return watchScan<std::optional<T>>(
+        sql, std::move(args),
+        [map = std::move(map)](Statement& statement) mutable -> std::optional<T> {
+            return mapOne(statement, map);
+        });
+}
+
+template <class T>
+std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
+                                                                         SqlArgs args) {
+    return watchScan<std::optional<T>>(sql, std::move(args),
+                                       [](Statement& statement) -> std::optional<T> {
+                                           if (!statement.step())
+                                               return std::nullopt;
+                                           return Row(statement).get<std::optional<T>>(0);
+                                       });
+}
+
+template <class T, class Map>
+std::shared_ptr<WatchedQuery<std::vector<T>>> ConnectionPool::watchAll(std::string_view sql,
+                                                                       SqlArgs args, Map map) {
+    return watchScan<std::vector<T>>(sql, std::move(args),
+                                     [map = std::move(map)](Statement& statement) mutable {
+                                         std::vector<T> rows;
+                                         while (statement.step())
+                                             rows.push_back(map(Row(statement)));
+                                         return rows;
+                                     });
+}
+
+template <class T, class Map, class Then>
+auto ConnectionPool::watchOne(std::string_view sql, SqlArgs args, Map map, Then then)
+    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::optional<T>>>> {
+    using R = std::invoke_result_t<Then&, std::optional<T>>;
+    return watchScan<R>(
+        sql, std::move(args),
+        [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
+            std::optional<T> row = mapOne(statement, map);
+            return then(std::move(row));
+        });
+}
+
+template <class T, class Map, class Then>
+auto ConnectionPool::watchAll(std::string_view sql, SqlArgs args, Map map, Then then)
+    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::vector<T>>>> {
+    using R = std::invoke_result_t<Then&, std::vector<T>>;
+    return watchScan<R>(
+        sql, std::move(args),
+        [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
+            std::vector<T> rows;
+            while (statement.step())
+                rows.push_back(map(Row(statement)));
+            return then(std::move(rows));
+        });
+}
+
+}  // namespace velora::db

@@ -11,6 +11,11 @@
 
 namespace velora {
 
+// Whether a database file name may reach a path: a name read from the index,
+// or one made for a pharmacy. Letters, digits, ".", "-" and "_" only, no ".."
+// or trailing dot, at most 128 characters, and no device name of Windows.
+bool isSafeDatabaseFileName(const QString& name);
+
 // What "databases.json" says: which file belongs to which pharmacy, the file
 // made before any pharmacy was known, and the pharmacy that opens when none is
 // named. An immutable value; every change makes a new index that is written

@@ -14,15 +14,6 @@ const Logger kSeederLog("seed");
 const QString kTerminalId = QStringLiteral("terminal_id");
 const QString kProfileId = QStringLiteral("profile_id");
 
-std::optional<QString> seederTextOf(const std::optional<db::SqlValue>& value) {
-    if (value) {
-        if (const auto* text = std::get_if<QString>(&*value)) {
-            return *text;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string refusalText(const std::optional<QString>& role) {
     return "ProvisioningRefused(" +
            (role ? role->toStdString() : std::string("no profile on this device")) + ")";
@@ -38,8 +29,8 @@ Seeder::Seeder(std::shared_ptr<db::ConnectionPool> pool, const Clock& clock)
 
 QCoro::Task<std::optional<QString>> Seeder::deviceState() {
     auto readTerminal = [](db::Connection& connection) {
-        return seederTextOf(
-            connection.queryValue("SELECT value FROM device_state WHERE id = ?", {kTerminalId}));
+        return connection.queryOne<QString>("SELECT value FROM device_state WHERE id = ?",
+                                            {kTerminalId});
     };
     auto reading = m_pool->read(std::move(readTerminal));
     const std::optional<QString> terminalId = co_await std::move(reading);
@@ -66,18 +57,18 @@ QCoro::Task<QString> Seeder::provision(QString pharmacyId, QString profileId, QS
     // Built as named locals: a capturing lambda or task inside the co_await
     // operand would be destroyed twice under GCC 12.
     auto body = [=](db::Connection& connection) -> QString {
-        const std::optional<QString> role = seederTextOf(
-            connection.queryValue("SELECT role FROM profiles WHERE id = ?", {profileId}));
+        const std::optional<QString> role =
+            connection.queryOne<QString>("SELECT role FROM profiles WHERE id = ?", {profileId});
         if (role != QStringLiteral("owner") && role != QStringLiteral("manager")) {
             throw ProvisioningRefused(role);
         }
-        const std::optional<QString> warehouse = seederTextOf(
-            connection.queryValue("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
-                                  "ORDER BY created_at LIMIT 1"));
+        const std::optional<QString> warehouse = connection.queryOne<QString>(
+            "SELECT id FROM warehouses WHERE kind = 'main' AND "
+            "is_active = 1 ORDER BY created_at LIMIT 1");
         const db::SqlValue warehouseValue =
             warehouse ? db::SqlValue(*warehouse) : db::SqlValue(nullptr);
         const std::optional<QString> taken =
-            seederTextOf(connection.queryValue("SELECT id FROM terminals WHERE code = ?", {code}));
+            connection.queryOne<QString>("SELECT id FROM terminals WHERE code = ?", {code});
 
         QString id;
         if (!taken) {
@@ -99,8 +90,8 @@ QCoro::Task<QString> Seeder::provision(QString pharmacyId, QString profileId, QS
                 {name, QStringLiteral("windows"), newId(), warehouseValue, now, id});
             // The old device's numbers may not all be here yet: nothing is
             // numbered until a download completes after this take-over.
-            const std::optional<QString> pulled = seederTextOf(
-                connection.queryValue("SELECT pulled_at FROM sync_cursor WHERE id = 1"));
+            const std::optional<QString> pulled =
+                connection.queryOne<QString>("SELECT pulled_at FROM sync_cursor WHERE id = 1");
             putState(connection, QString::fromLatin1(db::kNumberingAfterPullKey),
                      pulled.value_or(QString()), now);
         }

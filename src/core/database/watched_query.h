@@ -1,10 +1,16 @@
 #pragma once
 
-#include "core/database/connection_pool.h"
+#include "core/database/connection.h"
+#include "core/database/database_error.h"
+#include "core/database/sql_value.h"
+#include "core/database/statement.h"
 #include "core/utils/clock.h"
+#include "core/utils/listeners.h"
 #include "core/utils/logger.h"
 
+#include <qcoro/qcorotask.h>
 #include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -12,9 +18,10 @@
 #include <concepts>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,16 +55,26 @@ struct Equatable<std::pair<U, V>> : std::bool_constant<Equatable<U>::value && Eq
 // dirty, and it runs once more when the run ends, so a burst of commits costs
 // at most one more run. It stops with its last shared_ptr. Everything but
 // `map` happens on the pool's thread.
+//
+// Made by the pool (ConnectionPool::watchOne, watchAll and watchScan), which
+// hands it what it needs of itself: the pool as the context its runs are
+// queued on (gone with the pool), how to run a read there, and its commits.
 template <class T>
 class WatchedQuery : public std::enable_shared_from_this<WatchedQuery<T>> {
 public:
     using Map = std::function<T(Statement&)>;
-    using OnValue = std::function<void(const T&)>;
-    using OnError = std::function<void(std::exception_ptr)>;
+    using OnValue = typename Listeners<T>::OnValue;
+    using OnError = typename Listeners<T>::OnError;
+    // One run's result and the tables it read.
+    using Result = std::pair<T, QSet<QString>>;
+    using Read = std::function<QCoro::Task<Result>(std::function<Result(Connection&)>)>;
 
-    // Made through ConnectionPool::watch.
-    WatchedQuery(ConnectionPool* pool, QString sql, SqlArgs args, Map map)
-        : m_pool(pool), m_sql(std::move(sql)), m_args(std::move(args)), m_map(std::move(map)) {}
+    WatchedQuery(QObject* pool, Read read, std::string sql, SqlArgs args, Map map)
+        : m_pool(pool),
+          m_read(std::move(read)),
+          m_sql(std::move(sql)),
+          m_args(std::move(args)),
+          m_map(std::move(map)) {}
     ~WatchedQuery() { QObject::disconnect(m_subscription); }
     WatchedQuery(const WatchedQuery&) = delete;
     WatchedQuery& operator=(const WatchedQuery&) = delete;
@@ -69,11 +86,9 @@ public:
     // latest()) and onError with each failed run. Returns the token for
     // unlisten.
     int listen(OnValue onValue, OnError onError = {}) {
-        const int token = ++m_lastToken;
-        m_listeners.emplace(token, Listener{std::move(onValue), std::move(onError)});
-        return token;
+        return m_listeners.add(std::move(onValue), std::move(onError));
     }
-    void unlisten(int token) { m_listeners.erase(token); }
+    void unlisten(int token) { m_listeners.remove(token); }
 
     // The tables the last run read.
     const QSet<QString>& tables() const { return m_tables; }
@@ -95,18 +110,9 @@ public:
 private:
     friend class ConnectionPool;
 
-    struct Listener {
-        OnValue onValue;
-        OnError onError;
-    };
-
-    void start() {
-        std::weak_ptr<WatchedQuery> weak = this->weak_from_this();
-        m_subscription = QObject::connect(m_pool, &ConnectionPool::tablesChanged, m_pool,
-                                          [weak](const QSet<QString>& changed) {
-                                              if (auto self = weak.lock())
-                                                  self->onTablesChanged(changed);
-                                          });
+    // `subscription` calls onTablesChanged after each commit of the pool.
+    void start(QMetaObject::Connection subscription) {
+        m_subscription = subscription;
         launch();
     }
 
@@ -158,12 +164,12 @@ private:
         m_dirty = false;
         if (m_clock)
             m_launchedAt = m_clock->monotonicMs();
-        runOnce(this->weak_from_this(), m_pool, m_sql, m_args, m_map);
+        runOnce(this->weak_from_this(), m_pool, m_read, m_sql, m_args, m_map);
     }
 
-    static QCoro::Task<> runOnce(std::weak_ptr<WatchedQuery> weak, QPointer<ConnectionPool> pool,
-                                 QString sql, SqlArgs args, Map map) {
-        std::optional<std::pair<T, QSet<QString>>> result;
+    static QCoro::Task<> runOnce(std::weak_ptr<WatchedQuery> weak, QPointer<QObject> pool,
+                                 Read read, std::string sql, SqlArgs args, Map map) {
+        std::optional<Result> result;
         std::exception_ptr error;
         try {
             if (!pool) {
@@ -173,14 +179,12 @@ private:
             // destroys such temporaries twice.
             auto body = [sql, args, map](Connection& connection) {
                 QSet<QString> tables;
-                const QByteArray text = sql.toUtf8();
-                Statement statement = connection.prepareTracked(
-                    std::string_view(text.constData(), text.size()), tables);
+                Statement statement = connection.prepareTracked(sql, tables);
                 statement.bindAll(args);
                 T value = map(statement);
-                return std::pair<T, QSet<QString>>(std::move(value), std::move(tables));
+                return Result(std::move(value), std::move(tables));
             };
-            auto task = pool->read(std::move(body));
+            auto task = read(std::move(body));
             result.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
@@ -207,44 +211,22 @@ private:
                 return;
         }
         m_latest = std::move(value);
-        // A listener may unlisten (itself or others) while being called.
-        std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners)
-            tokens.push_back(token);
-        for (int token : tokens) {
-            auto it = m_listeners.find(token);
-            if (it != m_listeners.end() && it->second.onValue) {
-                auto onValue = it->second.onValue;
-                onValue(*m_latest);
-            }
-        }
+        m_listeners.deliver(*m_latest);
     }
 
     void fail(const std::exception_ptr& error) {
-        bool heard = false;
-        std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners)
-            tokens.push_back(token);
-        for (int token : tokens) {
-            auto it = m_listeners.find(token);
-            if (it != m_listeners.end() && it->second.onError) {
-                heard = true;
-                auto onError = it->second.onError;
-                onError(error);
-            }
-        }
-        if (!heard)
+        if (!m_listeners.fail(error))
             Logger(QStringLiteral("db")).warning(QStringLiteral("Watched query failed"), error);
     }
 
-    QPointer<ConnectionPool> m_pool;
-    QString m_sql;
+    QPointer<QObject> m_pool;
+    Read m_read;
+    std::string m_sql;
     SqlArgs m_args;
     Map m_map;
     QMetaObject::Connection m_subscription;
     std::optional<T> m_latest;
-    std::map<int, Listener> m_listeners;
-    int m_lastToken = 0;
+    Listeners<T> m_listeners;
     QSet<QString> m_tables;
     bool m_known = false;
     bool m_running = false;
@@ -256,75 +238,5 @@ private:
     std::optional<std::int64_t> m_launchedAt;
     std::unique_ptr<ClockTimer> m_wait;
 };
-
-template <class T>
-std::shared_ptr<WatchedQuery<T>> ConnectionPool::watch(QString sql, SqlArgs args,
-                                                       std::function<T(Statement&)> map) {
-    auto query =
-        std::make_shared<WatchedQuery<T>>(this, std::move(sql), std::move(args), std::move(map));
-    query->start();
-    return query;
-}
-
-template <class T, class Map>
-std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
-                                                                         SqlArgs args, Map map) {
-    return watch<std::optional<T>>(
-        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
-        [map = std::move(map)](Statement& statement) mutable -> std::optional<T> {
-            return mapOne(statement, map);
-        });
-}
-
-template <class T>
-std::shared_ptr<WatchedQuery<std::optional<T>>> ConnectionPool::watchOne(std::string_view sql,
-                                                                         SqlArgs args) {
-    return watch<std::optional<T>>(
-        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
-        [](Statement& statement) -> std::optional<T> {
-            if (!statement.step())
-                return std::nullopt;
-            return Row(statement).get<std::optional<T>>(0);
-        });
-}
-
-template <class T, class Map>
-std::shared_ptr<WatchedQuery<std::vector<T>>> ConnectionPool::watchAll(std::string_view sql,
-                                                                       SqlArgs args, Map map) {
-    return watch<std::vector<T>>(
-        QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())), std::move(args),
-        [map = std::move(map)](Statement& statement) mutable -> std::vector<T> {
-            std::vector<T> rows;
-            while (statement.step())
-                rows.push_back(map(Row(statement)));
-            return rows;
-        });
-}
-
-template <class T, class Map, class Then>
-auto ConnectionPool::watchOne(std::string_view sql, SqlArgs args, Map map, Then then)
-    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::optional<T>>>> {
-    using R = std::invoke_result_t<Then&, std::optional<T>>;
-    return watch<R>(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())),
-                    std::move(args),
-                    [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
-                        std::optional<T> row = mapOne(statement, map);
-                        return then(std::move(row));
-                    });
-}
-
-template <class T, class Map, class Then>
-auto ConnectionPool::watchAll(std::string_view sql, SqlArgs args, Map map, Then then)
-    -> std::shared_ptr<WatchedQuery<std::invoke_result_t<Then&, std::vector<T>>>> {
-    using R = std::invoke_result_t<Then&, std::vector<T>>;
-    return watch<R>(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())),
-                    std::move(args),
-                    [map = std::move(map), then = std::move(then)](Statement& statement) mutable {
-                        std::vector<T> rows;
-                        while (statement.step())
-                            rows.push_back(map(Row(statement)));
-                        return then(std::move(rows));
-                    });
-}
 
 }  // namespace velora::db

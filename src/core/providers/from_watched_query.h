@@ -17,8 +17,8 @@ namespace velora {
 // lets go of it when the run ends, which stops the query.
 //   inline const StreamProvider<std::optional<QString>> activeProfileIdProvider{
 //       "activeProfileIdProvider", fromWatchedQuery([](Ref& ref) {
-//           return ref.watch(databaseProvider)->watch<std::optional<QString>>(
-//               "SELECT value FROM device_state WHERE id = 'profile_id'", {}, firstText);
+//           return ref.watch(databaseProvider)
+//               ->watchOne<QString>("SELECT value FROM device_state WHERE id = 'profile_id'");
 //       })};
 template <class Make>
 auto fromWatchedQuery(Make make) {

@@ -30,8 +30,30 @@ protected:
         emit changed();
     }
 
+    // Follows the holder's sources, then sets the state they give. `follow`
+    // (re)subscribes to what the inputs name; a listener it subscribes with
+    // fireImmediately, or one that fires while it runs, calls back into the
+    // refresh, which then only asks for one more pass. The state is set once,
+    // from `next()`, after a pass that asked for none.
+    template <class Follow, class Next>
+    void refreshFollowing(Follow&& follow, Next&& next) {
+        if (m_refreshing) {
+            m_refreshAgain = true;
+            return;
+        }
+        m_refreshing = true;
+        do {
+            m_refreshAgain = false;
+            follow();
+        } while (m_refreshAgain);
+        m_refreshing = false;
+        setState(next());
+    }
+
 private:
     State m_state;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
 };
 
 }  // namespace velora

@@ -2,9 +2,8 @@
 
 #include "core/database/connection_pool.h"
 #include "core/providers/from_watched_query.h"
-#include "core/session/permission_providers.h"
+#include "core/session/granted_permissions.h"
 #include "core/session/root_providers.h"
-#include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
 
@@ -17,6 +16,11 @@ namespace {
 const Logger& gateLog() {
     static const Logger logger(QStringLiteral("auth.gate"));
     return logger;
+}
+
+FirstSyncCounts countsOf(const db::Row& row) {
+    return FirstSyncCounts{row.get<std::int64_t>("batches"), row.get<std::int64_t>("permissions"),
+                           row.get<std::int64_t>("products"), row.get<std::int64_t>("staff")};
 }
 
 // Re-reads the four counts after a change, at most once every 500 ms: a
@@ -68,18 +72,13 @@ private:
     static QCoro::Task<> run(std::shared_ptr<CountsThrottle> self) {
         try {
             auto read = self->m_pool->read([](db::Connection& c) {
-                auto s = c.prepare(
-                    "SELECT (SELECT count(*) FROM batches), (SELECT count(*) FROM "
-                    "role_permissions), (SELECT count(*) FROM products), (SELECT count(*) FROM "
-                    "profiles)");
-                FirstSyncCounts counts;
-                if (s.step()) {
-                    counts.batches = s.columnInt(0);
-                    counts.permissions = s.columnInt(1);
-                    counts.products = s.columnInt(2);
-                    counts.staff = s.columnInt(3);
-                }
-                return counts;
+                return c
+                    .queryOne(
+                        "SELECT (SELECT count(*) FROM batches) AS batches, (SELECT count(*) "
+                        "FROM role_permissions) AS permissions, (SELECT count(*) FROM products) "
+                        "AS products, (SELECT count(*) FROM profiles) AS staff",
+                        {}, &countsOf)
+                    .value_or(FirstSyncCounts{});
             });
             const FirstSyncCounts counts = co_await std::move(read);
             self->m_out(counts);
@@ -177,15 +176,12 @@ const StreamProvider<FirstSyncCounts> firstSyncCountsProvider{
 const StreamProvider<QStringList> usedTerminalCodesProvider{
     QStringLiteral("usedTerminalCodesProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<QStringList>(
-                QStringLiteral("SELECT code FROM terminals WHERE is_active = 1 ORDER BY code"), {},
-                [](db::Statement& s) {
-                    QStringList codes;
-                    while (s.step()) {
-                        codes.append(s.isNull(0) ? QString() : s.columnText(0));
-                    }
-                    return codes;
-                });
+            ->watchAll<QString>(
+                "SELECT code FROM terminals WHERE is_active = 1 ORDER BY code", {},
+                [](const db::Row& row) {
+                    return row.get<std::optional<QString>>("code").value_or(QString());
+                },
+                [](std::vector<QString> codes) { return QStringList(codes.begin(), codes.end()); });
     })};
 
 const StreamProvider<std::optional<SessionAccount>> sessionAccountProvider{
@@ -199,15 +195,12 @@ const StreamProvider<std::optional<SessionAccount>> sessionAccountProvider{
         auto database = ref.watch(databaseProvider);
         const QString id = *userId;
         auto watchAccount = fromWatchedQuery([database, id](Ref&) {
-            return database->watch<std::optional<SessionAccount>>(
-                QStringLiteral(
-                    "SELECT pharmacy_id, role FROM profiles WHERE id = ? AND is_active = 1"),
-                {id}, [](db::Statement& s) -> std::optional<SessionAccount> {
-                    if (!s.step()) {
-                        return std::nullopt;
-                    }
-                    return SessionAccount{s.columnText(0),
-                                          s.isNull(1) ? QString() : s.columnText(1)};
+            return database->watchOne<SessionAccount>(
+                "SELECT pharmacy_id, role FROM profiles WHERE id = ? AND is_active = 1", {id},
+                [](const db::Row& row) {
+                    return SessionAccount{
+                        row.get<QString>("pharmacy_id"),
+                        row.get<std::optional<QString>>("role").value_or(QString())};
                 });
         });
         watchAccount(ref, out);

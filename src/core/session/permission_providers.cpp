@@ -9,35 +9,27 @@ namespace velora {
 
 namespace {
 
-// Person row, else role row; "allowed" is the deciding row's own value.
-const QString kGrantedSql = QStringLiteral(
-    "SELECT rp.permission, CASE WHEN pp.id IS NOT NULL THEN pp.allowed ELSE rp.allowed END "
-    "FROM role_permissions rp LEFT JOIN profile_permissions pp ON pp.pharmacy_id = ?1 "
-    "AND pp.permission = rp.permission AND pp.profile_id = ?3 "
-    "WHERE rp.pharmacy_id = ?1 AND rp.role = ?2 "
-    "UNION SELECT permission, allowed FROM profile_permissions "
-    "WHERE pharmacy_id = ?1 AND profile_id = ?3");
-
-const QString kApproversSql = QStringLiteral(
-    "SELECT p.id, p.full_name, p.role, p.pin_hash, "
+constexpr const char* kApproversSql =
+    "SELECT p.id AS id, p.full_name AS full_name, p.role AS role, p.pin_hash AS pin_hash, "
     "CASE WHEN pp.id IS NOT NULL THEN pp.allowed WHEN rp.id IS NOT NULL THEN rp.allowed END "
+    "AS allowed "
     "FROM profiles p "
     "LEFT JOIN profile_permissions pp ON pp.pharmacy_id = p.pharmacy_id "
     "AND pp.profile_id = p.id AND pp.permission = ?2 "
     "LEFT JOIN role_permissions rp ON rp.pharmacy_id = p.pharmacy_id "
     "AND rp.role = p.role AND rp.permission = ?2 "
-    "WHERE p.pharmacy_id = ?1 AND p.is_active = 1 ORDER BY p.full_name");
+    "WHERE p.pharmacy_id = ?1 AND p.is_active = 1 ORDER BY p.full_name";
 
-const QString kCeilingSql = QStringLiteral(
+constexpr const char* kCeilingSql =
     "SELECT CASE WHEN pp.id IS NOT NULL AND pp.ceiling_pct IS NOT NULL THEN pp.ceiling_pct "
-    "ELSE rp.ceiling_pct END, "
-    "CASE WHEN pp.id IS NOT NULL THEN pp.allowed ELSE rp.allowed END "
+    "ELSE rp.ceiling_pct END AS ceiling_pct, "
+    "CASE WHEN pp.id IS NOT NULL THEN pp.allowed ELSE rp.allowed END AS allowed "
     "FROM profiles p "
     "JOIN role_permissions rp ON rp.pharmacy_id = p.pharmacy_id AND rp.role = p.role "
     "AND rp.permission = 'apply_discount' "
     "LEFT JOIN profile_permissions pp ON pp.pharmacy_id = p.pharmacy_id "
     "AND pp.profile_id = p.id AND pp.permission = 'apply_discount' "
-    "WHERE p.id = ?");
+    "WHERE p.id = ?";
 
 // Whether a person holds a permission for approving: a row decides, and with
 // no row the role's ceiling does.
@@ -48,16 +40,25 @@ bool effectivelyHolds(const std::optional<std::int64_t>& allowed, const QString&
     return withinCeiling(role, permission);
 }
 
-int readCeiling(db::Statement& s) {
-    QList<DiscountCeilingRow> rows;
-    while (s.step()) {
-        DiscountCeilingRow row;
-        if (!s.isNull(0))
-            row.ceilingPct = s.columnDouble(0);
-        row.allowed = s.columnIntOrNull(1);
-        rows.append(row);
-    }
-    return ceilingFrom(rows);
+DiscountCeilingRow ceilingRowOf(const db::Row& row) {
+    return DiscountCeilingRow{row.get<std::optional<double>>("ceiling_pct"),
+                              row.get<std::optional<std::int64_t>>("allowed")};
+}
+
+int ceilingOf(const std::vector<DiscountCeilingRow>& rows) {
+    return ceilingFrom(QList<DiscountCeilingRow>(rows.begin(), rows.end()));
+}
+
+// One approver row, or none when the person does not effectively hold the
+// permission.
+std::optional<ApproverProfile> approverOf(const db::Row& row, Permission permission) {
+    const QString role = row.get<std::optional<QString>>("role").value_or(QString());
+    if (!effectivelyHolds(row.get<std::optional<std::int64_t>>("allowed"), role, permission))
+        return std::nullopt;
+    const QString pinHash = row.get<std::optional<QString>>("pin_hash").value_or(QString());
+    return ApproverProfile{row.get<QString>("id"),
+                           row.get<std::optional<QString>>("full_name").value_or(QString()),
+                           roles::label(role), !pinHash.isEmpty()};
 }
 
 std::optional<Profile> currentProfile(Ref& ref) {
@@ -67,22 +68,6 @@ std::optional<Profile> currentProfile(Ref& ref) {
 }
 
 }  // namespace
-
-std::shared_ptr<db::WatchedQuery<PermissionSet>> watchGrantedFor(db::ConnectionPool& database,
-                                                                 QString pharmacyId,
-                                                                 QString profileId, QString role) {
-    return database.watch<PermissionSet>(
-        kGrantedSql, {pharmacyId, role, profileId}, [role](db::Statement& s) {
-            PermissionSet granted;
-            while (s.step()) {
-                if (s.isNull(1) || s.columnInt(1) != 1)
-                    continue;
-                if (auto p = permissions::fromWire(s.columnText(0)))
-                    granted.insert(*p);
-            }
-            return applyPersonGrants(role, std::move(granted));
-        });
-}
 
 const StreamProvider<PermissionSet> grantedPermissionsProvider{
     QStringLiteral("grantedPermissionsProvider"), [](Ref& ref, Emitter<PermissionSet> out) {
@@ -118,17 +103,14 @@ const StreamProviderFamily<QList<ApproverProfile>, Permission> approversProvider
         }
         const db::SqlArgs args{profile->pharmacyId, permissions::wire(permission)};
         auto watchApprovers = fromWatchedQuery([database, args, permission](Ref&) {
-            return database->watch<QList<ApproverProfile>>(
-                kApproversSql, args, [permission](db::Statement& s) {
+            return database->watchAll<std::optional<ApproverProfile>>(
+                kApproversSql, args,
+                [permission](const db::Row& row) { return approverOf(row, permission); },
+                [](std::vector<std::optional<ApproverProfile>> rows) {
                     QList<ApproverProfile> list;
-                    while (s.step()) {
-                        const QString role = s.isNull(2) ? QString() : s.columnText(2);
-                        if (!effectivelyHolds(s.columnIntOrNull(4), role, permission))
-                            continue;
-                        const QString pinHash = s.isNull(3) ? QString() : s.columnText(3);
-                        list.append(ApproverProfile{s.columnText(0),
-                                                    s.isNull(1) ? QString() : s.columnText(1),
-                                                    roles::label(role), !pinHash.isEmpty()});
+                    for (auto& approver : rows) {
+                        if (approver)
+                            list.append(std::move(*approver));
                     }
                     return list;
                 });
@@ -147,7 +129,8 @@ const StreamProvider<int> discountCeilingProvider{
         }
         const QString profileId = profile->id;
         auto watchCeiling = fromWatchedQuery([database, profileId](Ref&) {
-            return database->watch<int>(kCeilingSql, {profileId}, &readCeiling);
+            return database->watchAll<DiscountCeilingRow>(kCeilingSql, {profileId}, &ceilingRowOf,
+                                                          &ceilingOf);
         });
         watchCeiling(ref, out);
     }};
@@ -160,10 +143,7 @@ QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {
 QCoro::Task<int> discountCeilingOnce(std::shared_ptr<db::ConnectionPool> database,
                                      QString profileId) {
     auto task = database->read([profileId](db::Connection& c) {
-        const QByteArray sql = kCeilingSql.toUtf8();
-        db::Statement s = c.prepare(std::string_view(sql.constData(), sql.size()));
-        s.bind(1, profileId);
-        return readCeiling(s);
+        return ceilingOf(c.queryAll(kCeilingSql, {profileId}, &ceilingRowOf));
     });
     co_return co_await task;
 }

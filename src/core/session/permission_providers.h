@@ -4,6 +4,7 @@
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
+#include "core/session/granted_permissions.h"
 #include "domain/staff/approver_profile.h"
 #include "domain/staff/permission.h"
 
@@ -13,13 +14,6 @@
 #include <memory>
 
 namespace velora {
-
-// The live granted set of one person: a person row decides, else the role
-// row; with neither the permission is not granted (no fall-back to the role
-// ceiling). Unknown wire names are skipped; the viewAuditLog rule is applied.
-std::shared_ptr<db::WatchedQuery<PermissionSet>> watchGrantedFor(db::ConnectionPool& database,
-                                                                 QString pharmacyId,
-                                                                 QString profileId, QString role);
 
 // The unlocked person's permissions; the empty set without a profile.
 extern const StreamProvider<PermissionSet> grantedPermissionsProvider;

@@ -13,12 +13,9 @@ namespace velora {
 
 namespace {
 
-QString textOr(db::Statement& s, int column, const QString& fallback) {
-    return s.isNull(column) ? fallback : s.columnText(column);
-}
-
-bool flagIsOne(db::Statement& s, int column) {
-    return !s.isNull(column) && s.columnInt(column) == 1;
+// A nullable text column, or `fallback` when it holds NULL.
+QString textOr(const db::Row& row, const char* column, const QString& fallback) {
+    return row.get<std::optional<QString>>(column).value_or(fallback);
 }
 
 template <class T>
@@ -26,70 +23,79 @@ bool firstLoad(const AsyncValue<T>& value) {
     return value.isLoading() && !value.hasValue();
 }
 
+constexpr const char* kProfileSql =
+    "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id = "
+    "COALESCE((SELECT NULLIF(value, '') FROM device_state WHERE id = 'profile_id'), ?) LIMIT 1";
+
+Profile profileOf(const db::Row& row) {
+    return Profile{row.get<QString>("id"), row.get<QString>("pharmacy_id"),
+                   textOr(row, "full_name", QString()),
+                   textOr(row, "role", QStringLiteral("cashier"))};
+}
+
+constexpr const char* kPharmacySql =
+    "SELECT id, name, cash_rounding, day_start_time, allow_expired_override, "
+    "default_payment_method, group_thousands FROM pharmacies LIMIT 1";
+
+Pharmacy pharmacyOf(const db::Row& row) {
+    Pharmacy p;
+    p.id = row.get<QString>("id");
+    p.name = textOr(row, "name", QString());
+    if (const auto rounding = row.get<std::optional<std::int64_t>>("cash_rounding"))
+        p.cashRounding = *rounding;
+    p.dayStartTime = textOr(row, "day_start_time", p.dayStartTime);
+    p.allowExpiredOverride = row.get<std::optional<std::int64_t>>("allow_expired_override") == 1;
+    p.defaultPaymentMethod = textOr(row, "default_payment_method", p.defaultPaymentMethod);
+    p.groupThousands = row.get<std::optional<std::int64_t>>("group_thousands").value_or(1) == 1;
+    return p;
+}
+
+constexpr const char* kTerminalSql =
+    "SELECT id, code, name, default_warehouse_id FROM terminals WHERE id = "
+    "(SELECT value FROM device_state WHERE id = 'terminal_id') AND is_active = 1 LIMIT 1";
+
+Terminal terminalOf(const db::Row& row) {
+    return Terminal{row.get<QString>("id"), textOr(row, "code", QString()),
+                    textOr(row, "name", QString()),
+                    row.get<std::optional<QString>>("default_warehouse_id")};
+}
+
+constexpr const char* kOpenShiftSql =
+    "SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
+    "WHERE terminal_id = ? AND status = 'open' LIMIT 1";
+
+Shift shiftOf(const db::Row& row) {
+    const QString openedText = row.get<QString>("opened_at");
+    QDateTime openedAt = QDateTime::fromString(openedText, Qt::ISODateWithMs);
+    if (!openedAt.isValid())
+        openedAt = QDateTime::fromString(openedText, Qt::ISODate);
+    // The gate reads a failed shift query as no open shift.
+    if (!openedAt.isValid()) {
+        throw std::runtime_error("shifts.opened_at is not an ISO-8601 instant: " +
+                                 openedText.toStdString());
+    }
+    return Shift{row.get<QString>("id"), textOr(row, "shift_no", QString()),
+                 row.get<QString>("opened_by"), openedAt.toUTC(),
+                 textOr(row, "business_date", QString())};
+}
+
 }  // namespace
-
-const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider{
-    QStringLiteral("databaseProvider"),
-    RequiredOverride{QStringLiteral("AppDatabase.open() has not completed yet.")}};
-
-const Provider<Clock*> clockProvider{QStringLiteral("clockProvider"),
-                                     [](Ref&) { return &Clock::system(); }};
 
 const StreamProvider<std::optional<Profile>> currentProfileProvider{
     QStringLiteral("currentProfileProvider"), fromWatchedQuery([](Ref& ref) {
         auto database = ref.watch(databaseProvider);
         const std::optional<QString> userId = ref.watch(cloudUserIdProvider);
-        return database->watch<std::optional<Profile>>(
-            QStringLiteral(
-                "SELECT id, pharmacy_id, full_name, role FROM profiles WHERE is_active = 1 AND id "
-                "= "
-                "COALESCE((SELECT NULLIF(value, '') FROM device_state WHERE id = 'profile_id'), ?) "
-                "LIMIT 1"),
-            {userId ? db::SqlValue(*userId) : db::SqlValue(nullptr)},
-            [](db::Statement& s) -> std::optional<Profile> {
-                if (!s.step())
-                    return std::nullopt;
-                return Profile{s.columnText(0), s.columnText(1), textOr(s, 2, QString()),
-                               textOr(s, 3, QStringLiteral("cashier"))};
-            });
+        return database->watchOne<Profile>(kProfileSql, {userId}, &profileOf);
     })};
 
 const StreamProvider<std::optional<Pharmacy>> pharmacyProvider{
     QStringLiteral("pharmacyProvider"), fromWatchedQuery([](Ref& ref) {
-        auto database = ref.watch(databaseProvider);
-        return database->watch<std::optional<Pharmacy>>(
-            QStringLiteral(
-                "SELECT id, name, cash_rounding, day_start_time, allow_expired_override, "
-                "default_payment_method, group_thousands FROM pharmacies LIMIT 1"),
-            {}, [](db::Statement& s) -> std::optional<Pharmacy> {
-                if (!s.step())
-                    return std::nullopt;
-                Pharmacy p;
-                p.id = s.columnText(0);
-                p.name = textOr(s, 1, QString());
-                if (!s.isNull(2))
-                    p.cashRounding = s.columnInt(2);
-                p.dayStartTime = textOr(s, 3, p.dayStartTime);
-                p.allowExpiredOverride = flagIsOne(s, 4);
-                p.defaultPaymentMethod = textOr(s, 5, p.defaultPaymentMethod);
-                p.groupThousands = s.isNull(6) || s.columnInt(6) == 1;
-                return p;
-            });
+        return ref.watch(databaseProvider)->watchOne<Pharmacy>(kPharmacySql, {}, &pharmacyOf);
     })};
 
 const StreamProvider<std::optional<Terminal>> activeTerminalProvider{
     QStringLiteral("activeTerminalProvider"), fromWatchedQuery([](Ref& ref) {
-        auto database = ref.watch(databaseProvider);
-        return database->watch<std::optional<Terminal>>(
-            QStringLiteral("SELECT id, code, name, default_warehouse_id FROM terminals WHERE id = "
-                           "(SELECT value FROM device_state WHERE id = 'terminal_id') AND "
-                           "is_active = 1 LIMIT 1"),
-            {}, [](db::Statement& s) -> std::optional<Terminal> {
-                if (!s.step())
-                    return std::nullopt;
-                return Terminal{s.columnText(0), textOr(s, 1, QString()), textOr(s, 2, QString()),
-                                s.columnTextOrNull(3)};
-            });
+        return ref.watch(databaseProvider)->watchOne<Terminal>(kTerminalSql, {}, &terminalOf);
     })};
 
 const StreamProvider<std::optional<Shift>> openShiftProvider{
@@ -102,25 +108,7 @@ const StreamProvider<std::optional<Shift>> openShiftProvider{
         }
         const QString terminalId = terminal->id;
         auto watchShift = fromWatchedQuery([database, terminalId](Ref&) {
-            return database->watch<std::optional<Shift>>(
-                QStringLiteral(
-                    "SELECT id, shift_no, opened_by, opened_at, business_date FROM shifts "
-                    "WHERE terminal_id = ? AND status = 'open' LIMIT 1"),
-                {terminalId}, [](db::Statement& s) -> std::optional<Shift> {
-                    if (!s.step())
-                        return std::nullopt;
-                    const QString openedText = s.columnText(3);
-                    QDateTime openedAt = QDateTime::fromString(openedText, Qt::ISODateWithMs);
-                    if (!openedAt.isValid())
-                        openedAt = QDateTime::fromString(openedText, Qt::ISODate);
-                    // The gate reads a failed shift query as no open shift.
-                    if (!openedAt.isValid()) {
-                        throw std::runtime_error("shifts.opened_at is not an ISO-8601 instant: " +
-                                                 openedText.toStdString());
-                    }
-                    return Shift{s.columnText(0), textOr(s, 1, QString()), s.columnText(2),
-                                 openedAt.toUTC(), textOr(s, 4, QString())};
-                });
+            return database->watchOne<Shift>(kOpenShiftSql, {terminalId}, &shiftOf);
         });
         watchShift(ref, out);
     }};
@@ -147,9 +135,11 @@ const Provider<QString> businessDateProvider{
 const StreamProviderFamily<bool, QString> dayClosedProvider{
     QStringLiteral("dayClosedProvider"), fromWatchedQuery([](Ref& ref, const QString& date) {
         return ref.watch(databaseProvider)
-            ->watch<bool>(QStringLiteral("SELECT 1 FROM day_closures WHERE business_date = ? AND "
-                                         "reopened_at IS NULL LIMIT 1"),
-                          {date}, [](db::Statement& s) { return s.step(); });
+            ->watchOne<bool>(
+                "SELECT 1 AS sealed FROM day_closures WHERE business_date = ? AND "
+                "reopened_at IS NULL LIMIT 1",
+                {date}, [](const db::Row&) { return true; },
+                [](std::optional<bool> sealed) { return sealed.has_value(); });
     }),
     Lifetime::KeepAlive};
 
@@ -165,14 +155,9 @@ const StreamProvider<std::optional<QString>> activeWarehouseIdProvider{
             return;
         }
         auto watchMain = fromWatchedQuery([database](Ref&) {
-            return database->watch<std::optional<QString>>(
-                QStringLiteral("SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
-                               "ORDER BY created_at LIMIT 1"),
-                {}, [](db::Statement& s) -> std::optional<QString> {
-                    if (!s.step())
-                        return std::nullopt;
-                    return s.columnText(0);
-                });
+            return database->watchOne<QString>(
+                "SELECT id FROM warehouses WHERE kind = 'main' AND is_active = 1 "
+                "ORDER BY created_at LIMIT 1");
         });
         watchMain(ref, out);
     }};

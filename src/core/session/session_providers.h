@@ -4,6 +4,7 @@
 #include "core/providers/provider.h"
 #include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
+#include "core/session/root_providers.h"
 #include "core/utils/clock.h"
 #include "domain/session/pharmacy.h"
 #include "domain/session/posting_gate.h"
@@ -18,13 +19,6 @@
 #include <optional>
 
 namespace velora {
-
-// The open database of the container. The root screen fixes it with an
-// override when it builds the container of an open database.
-extern const Provider<std::shared_ptr<db::ConnectionPool>> databaseProvider;
-
-// The clock of the session values (the business-date timer); tests override it.
-extern const Provider<Clock*> clockProvider;
 
 // The unlocked staff member: the active profile named by device_state
 // "profile_id", else by the backend user id (cloudUserIdProvider).

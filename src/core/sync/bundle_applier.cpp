@@ -409,13 +409,12 @@ std::int64_t countOfIds(db::Connection& c, const QString& table,
             sql += i == start ? "?" : ", ?";
         }
         sql += ")";
-        auto statement = c.prepare(sql);
+        db::SqlArgs args;
+        args.reserve(end - start);
         for (std::size_t i = start; i < end; ++i) {
-            statement.bind(static_cast<int>(i - start + 1), ids[i].c_str());
+            args.emplace_back(ids[i].c_str());
         }
-        if (statement.step()) {
-            total += statement.columnIntOrNull(0).value_or(0);
-        }
+        total += c.queryOne<std::int64_t>(sql, args).value_or(0);
     }
     return total;
 }
@@ -458,14 +457,15 @@ using PendingRows = std::unordered_set<std::pair<std::string, std::string>, KeyH
 // The (table, id) pairs among `ids` that still have rows in the outbox.
 PendingRows pendingAmong(db::Connection& c, const json& ids) {
     PendingRows pending;
-    auto query = c.prepare(
-        "SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT value FROM "
-        "json_each(?))");
     const std::string text = ids.dump();
-    query.bind(1, text.c_str());
-    while (query.step()) {
-        pending.insert({query.columnText(0).toStdString(), query.columnText(1).toStdString()});
-    }
+    const auto rows = c.queryAll(
+        "SELECT DISTINCT table_name, pk FROM outbox WHERE pk IN (SELECT value FROM "
+        "json_each(?))",
+        {text.c_str()}, [](const db::Row& row) {
+            return std::pair(row.get<QString>("table_name").toStdString(),
+                             row.get<QString>("pk").toStdString());
+        });
+    pending.insert(rows.begin(), rows.end());
     return pending;
 }
 
@@ -516,12 +516,11 @@ int settleHeldRows(db::Connection& c, const QString& now, std::vector<Reject>& r
         }
         const json& copy = isRow ? entry.copy["row"] : entry.copy["tombstone"];
         const auto copySeq = sequenceOf(copy);
-        auto local = c.prepare("SELECT sync_seq FROM " + table + " WHERE id = ?");
-        local.bind(1, id.c_str());
-        const bool exists = local.step();
-        const std::optional<std::int64_t> localSeq =
-            exists ? local.columnIntOrNull(0) : std::nullopt;
-        local.reset();
+        const auto local = c.queryOne(
+            "SELECT sync_seq FROM " + table + " WHERE id = ?", {id.c_str()},
+            [](const db::Row& row) { return row.get<std::optional<std::int64_t>>("sync_seq"); });
+        const bool exists = local.has_value();
+        const std::optional<std::int64_t> localSeq = local.value_or(std::nullopt);
         if (isStone) {
             if (!exists || (localSeq && copySeq && *localSeq >= *copySeq)) {
                 continue;

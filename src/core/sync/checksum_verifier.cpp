@@ -55,18 +55,6 @@ bool isIntegerOverflow(const db::DatabaseError& error) {
     return error.message().contains(QLatin1String("integer overflow"));
 }
 
-QString checksumTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PullFailure& failure) {
-        return failure.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
 QString deltasText(const std::vector<TableDelta>& deltas) {
     QString text = QStringLiteral("[");
     for (std::size_t i = 0; i < deltas.size(); ++i) {
@@ -311,8 +299,9 @@ LocalTotals LocalTotals::read(db::Connection& c) {
                 out.unsyncedRows += counts.columnIntOrNull("nulls").value_or(0);
             }
             auto seqs = c.prepare("SELECT sync_seq FROM " + table + " WHERE sync_seq IS NOT NULL");
+            const int seq = seqs.columnIndex("sync_seq");
             while (seqs.step()) {
-                total.seqSum += seqs.columnInt(0);
+                total.seqSum += seqs.columnInt(seq);
             }
             out.totals[name] = total;
         }
@@ -418,7 +407,7 @@ QCoro::Task<DivergenceReport> ChecksumVerifier::compareOnce() {
         const json answer = co_await std::move(call);
         server = parse(answer);
     } catch (...) {
-        failure = checksumTextOf(std::current_exception());
+        failure = pullFailureTextOf(std::current_exception());
     }
     if (failure) {
         co_return checksumNotCompared(DivergenceVerdict::unreachable, now, *failure);
@@ -473,7 +462,7 @@ QCoro::Task<DivergenceReport> ChecksumVerifier::verify() {
             co_await std::move(pulling);
         } catch (...) {
             checksumLog().warning(QStringLiteral("Pull before the second look failed: ") +
-                                  checksumTextOf(std::current_exception()));
+                                  pullFailureTextOf(std::current_exception()));
         }
         auto second = compareOnce();
         report = co_await std::move(second);

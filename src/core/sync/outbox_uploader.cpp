@@ -93,31 +93,32 @@ QCoro::Task<std::optional<OutboxTransaction>> OutboxUploader::headAfter(std::int
                                  db::Connection& c) -> std::optional<OutboxTransaction> {
         // The transaction of the oldest row is the one whose first row is
         // oldest; seq is the key, so this reads one row, not the outbox.
-        auto first = c.prepare(
+        auto head = c.queryOne(
             "SELECT txn_id, seq AS first_seq FROM outbox WHERE seq > ? AND txn_id NOT IN (SELECT "
-            "value FROM json_each(?)) ORDER BY seq LIMIT 1");
-        first.bind(1, afterSeq);
-        first.bind(2, skipText.c_str());
-        if (!first.step()) {
+            "value FROM json_each(?)) ORDER BY seq LIMIT 1",
+            {afterSeq, skipText.c_str()}, [](const db::Row& row) {
+                OutboxTransaction txn;
+                txn.txnId = row.get<QString>("txn_id");
+                txn.firstSeq = row.get<std::optional<std::int64_t>>("first_seq").value_or(0);
+                return txn;
+            });
+        if (!head) {
             return std::nullopt;
         }
-        OutboxTransaction txn;
-        txn.txnId = first.columnText(0);
-        txn.firstSeq = first.columnIntOrNull(1).value_or(0);
-        auto rows = c.prepare(
-            "SELECT seq, table_name, op, pk, payload FROM outbox WHERE txn_id = ? ORDER BY seq");
-        rows.bind(1, txn.txnId);
-        while (rows.step()) {
-            json op = json::object();
-            op["seq"] = rows.columnInt(0);
-            op["table"] = rows.columnText(1).toStdString();
-            op["op"] = rows.columnText(2).toStdString();
-            op["pk"] = rows.columnText(3).toStdString();
-            const auto payload = rows.columnTextOrNull(4);
-            // An unreadable payload throws: the pass fails and is retried.
-            op["payload"] = payload ? json::parse(payload->toStdString()) : json(nullptr);
-            txn.ops.push_back(std::move(op));
-        }
+        OutboxTransaction txn = std::move(*head);
+        txn.ops = c.queryAll(
+            "SELECT seq, table_name, op, pk, payload FROM outbox WHERE txn_id = ? ORDER BY seq",
+            {txn.txnId}, [](const db::Row& row) {
+                json op = json::object();
+                op["seq"] = row.get<std::int64_t>("seq");
+                op["table"] = row.get<QString>("table_name").toStdString();
+                op["op"] = row.get<QString>("op").toStdString();
+                op["pk"] = row.get<QString>("pk").toStdString();
+                const auto payload = row.get<std::optional<QString>>("payload");
+                // An unreadable payload throws: the pass fails and is retried.
+                op["payload"] = payload ? json::parse(payload->toStdString()) : json(nullptr);
+                return op;
+            });
         return txn;
     });
     auto awaited = co_await std::move(task);

@@ -15,16 +15,6 @@ const Logger& pullSchedulerLog() {
     return logger;
 }
 
-QString pullSchedulerTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PullFailure& failure) {
-        return failure.toString();
-    } catch (...) {
-        return errorTextOf(std::current_exception());
-    }
-}
-
 QString orNone(const std::optional<std::int64_t>& value) {
     return value ? QString::number(*value) : QStringLiteral("none");
 }
@@ -34,25 +24,20 @@ PullScheduler::PullScheduler(PullerSource source, Clock& clock, std::optional<st
                              QObject* parent)
     : QObject(parent),
       m_source(std::move(source)),
-      m_clock(clock),
-      m_backoff(seed ? SyncBackoff(3000, 60000, *seed) : SyncBackoff(3000, 60000)) {}
+      m_runs(clock, seed ? SyncBackoff(3000, 60000, *seed) : SyncBackoff(3000, 60000), false) {}
 
 PullScheduler::~PullScheduler() {
     dispose();
 }
 
 void PullScheduler::start() {
-    m_stopped = false;
+    m_runs.resume();
     m_idleCount = 0;
     schedule(0);
 }
 
 void PullScheduler::stop() {
-    m_stopped = true;
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
+    m_runs.stop();
 }
 
 void PullScheduler::dispose() {
@@ -61,7 +46,7 @@ void PullScheduler::dispose() {
 }
 
 QCoro::Task<PullReport> PullScheduler::pullNow() {
-    SharedTask<PullReport> running = isPulling() ? m_running : runNow();
+    SharedTask<PullReport> running = isPulling() ? m_runs.running() : runNow();
     auto waiting = running.wait();
     auto awaited = co_await std::move(waiting);
     co_return awaited;
@@ -70,50 +55,33 @@ QCoro::Task<PullReport> PullScheduler::pullNow() {
 SharedTask<PullReport> PullScheduler::runNow() {
     m_idleCount = 0;
     auto task = pullOnce();
-    m_running = SharedTask<PullReport>::start(std::move(task));
-    return m_running;
+    return m_runs.start(std::move(task));
 }
 
 QCoro::Task<PullReport> PullScheduler::pullOnce() {
     QPointer<PullScheduler> self(this);
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
+    m_runs.disarm();
     emitActivity(true);
-    auto pull = m_source.pull;  // kept alive for the whole pull
-    PullReport report;
-    std::exception_ptr failure;
-    try {
-        auto task = pull();
-        report = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        pullSchedulerLog().severe(QStringLiteral("Pull threw"), failure);
-        report = PullReport{};
-        report.status = PullStatus::retryLater;
-        report.error = pullSchedulerTextOf(failure);
-    }
+    auto pulling =
+        reportOfRun<PullReport>(m_source.pull, PullStatus::retryLater, pullSchedulerLog(),
+                                QStringLiteral("Pull threw"), &pullFailureTextOf);
+    const PullReport report = co_await std::move(pulling);
     if (!self) {
         co_return report;
     }
     m_lastReport = report;
     if (report.answeredByServer()) {
-        m_lastAnsweredMs = m_clock.monotonicMs();
+        m_lastAnsweredMs = m_runs.clock().monotonicMs();
     }
-    if (report.status != PullStatus::retryLater) {
-        m_backoff.reset();
-    }
+    m_runs.settle(report.status == PullStatus::retryLater);
     emitActivity(false);
-    if (!m_stopped) {
+    if (!m_runs.isStopped()) {
         switch (report.status) {
             case PullStatus::incomplete:
                 schedule(kContinueMs);
                 break;
             case PullStatus::retryLater:
-                schedule(m_backoff.next());
+                schedule(m_runs.backoff().next());
                 break;
             default:
                 schedule(kIdleBaseMs);
@@ -124,16 +92,16 @@ QCoro::Task<PullReport> PullScheduler::pullOnce() {
 }
 
 QCoro::Task<> PullScheduler::pollOnce() {
-    if (m_stopped || isPulling()) {
+    if (isStopped() || isPulling()) {
         co_return;
     }
     QPointer<PullScheduler> self(this);
     if (!m_source.hasSession()) {
-        m_backoff.reset();
+        m_runs.backoff().reset();
         schedule(kIdleBaseMs);
         co_return;
     }
-    if (m_lastAnsweredMs && m_clock.monotonicMs() - *m_lastAnsweredMs < kAnswerWindowMs) {
+    if (m_lastAnsweredMs && m_runs.clock().monotonicMs() - *m_lastAnsweredMs < kAnswerWindowMs) {
         std::optional<std::int64_t> server;
         std::optional<QString> failure;
         auto readServer = m_source.serverWatermark;
@@ -141,24 +109,24 @@ QCoro::Task<> PullScheduler::pollOnce() {
             auto task = readServer();
             server = co_await std::move(task);
         } catch (...) {
-            failure = pullSchedulerTextOf(std::current_exception());
+            failure = pullFailureTextOf(std::current_exception());
         }
-        if (!self || m_stopped || isPulling()) {
+        if (!self || isStopped() || isPulling()) {
             co_return;
         }
         if (failure) {
-            const std::int64_t delay = m_backoff.next();
+            const std::int64_t delay = m_runs.backoff().next();
             pullSchedulerLog().fine(QStringLiteral("Watermark check failed, retrying in ") +
                                     QString::number(delay / 1000) + QStringLiteral("s: ") +
                                     *failure);
             schedule(delay);
             co_return;
         }
-        m_backoff.reset();
+        m_runs.backoff().reset();
         auto readSeen = m_source.seenWatermark;
         auto seenTask = readSeen();
         const std::optional<std::int64_t> seen = co_await std::move(seenTask);
-        if (!self || m_stopped || isPulling()) {
+        if (!self || isStopped() || isPulling()) {
             co_return;
         }
         if (seen == server) {
@@ -181,15 +149,7 @@ std::int64_t PullScheduler::idleDelay() {
 }
 
 void PullScheduler::schedule(std::int64_t delayMs) {
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
-    if (m_stopped) {
-        return;
-    }
-    m_timer = m_clock.callAfter(delayMs, this, [this] {
-        m_timer.reset();
+    m_runs.arm(delayMs, this, [this] {
         if (!isPulling()) {
             runUnawaited(pollOnce());
         }

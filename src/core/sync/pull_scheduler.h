@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/sync/pull_report.h"
+#include "core/sync/scheduled_runs.h"
 #include "core/sync/shared_task.h"
-#include "core/sync/sync_backoff.h"
 #include "core/utils/clock.h"
 
 #include <QMetaType>
@@ -71,9 +71,9 @@ public:
     const std::optional<PullReport>& lastReport() const { return m_lastReport; }
     // The latest event, for readers that come after it.
     const std::optional<PullActivity>& latestActivity() const { return m_latest; }
-    bool isPulling() const { return m_running.valid() && !m_running.done(); }
-    bool isStopped() const { return m_stopped; }
-    bool hasTimer() const { return static_cast<bool>(m_timer); }
+    bool isPulling() const { return m_runs.isRunning(); }
+    bool isStopped() const { return m_runs.isStopped(); }
+    bool hasTimer() const { return m_runs.hasTimer(); }
 
 signals:
     void activity(const velora::sync::PullActivity& event);
@@ -86,15 +86,11 @@ private:
     void emitActivity(bool running);
 
     PullerSource m_source;
-    Clock& m_clock;
-    SyncBackoff m_backoff;
+    ScheduledRuns<PullReport> m_runs;
     int m_idleCount = 0;
-    std::unique_ptr<ClockTimer> m_timer;
-    SharedTask<PullReport> m_running;
     std::optional<PullReport> m_lastReport;
     std::optional<std::int64_t> m_lastAnsweredMs;
     std::optional<PullActivity> m_latest;
-    bool m_stopped = false;
     bool m_disposed = false;
 };
 

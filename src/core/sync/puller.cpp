@@ -15,17 +15,6 @@ const Logger& pullerLog() {
     return logger;
 }
 
-QString pullerTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PullFailure& failure) {
-        return failure.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 }  // namespace
 
 QString pullStatusName(PullStatus status) {
@@ -131,11 +120,17 @@ QCoro::Task<PullReport> Puller::pullAfter(std::function<QCoro::Task<>()> step) {
 
 QCoro::Task<PullCursor> Puller::cursor() {
     auto read = m_pool->read([](db::Connection& c) {
-        auto s = c.prepare("SELECT cursor_xid, cursor_seq FROM sync_cursor WHERE id = 1");
-        if (!s.step() || s.isNull(0)) {
-            return PullCursor::start();
-        }
-        return PullCursor{s.columnText(0), s.columnIntOrNull(1).value_or(0)};
+        const auto cursor = c.queryOne(
+            "SELECT cursor_xid, cursor_seq FROM sync_cursor WHERE id = 1", {},
+            [](const db::Row& row) -> std::optional<PullCursor> {
+                const auto xid = row.get<std::optional<QString>>("cursor_xid");
+                if (!xid) {
+                    return std::nullopt;
+                }
+                return PullCursor{*xid,
+                                  row.get<std::optional<std::int64_t>>("cursor_seq").value_or(0)};
+            });
+        return cursor.value_or(std::nullopt).value_or(PullCursor::start());
     });
     auto awaited = co_await std::move(read);
     co_return awaited;
@@ -143,11 +138,7 @@ QCoro::Task<PullCursor> Puller::cursor() {
 
 QCoro::Task<std::optional<std::int64_t>> Puller::seenWatermark() {
     auto read = m_pool->read([](db::Connection& c) -> std::optional<std::int64_t> {
-        auto s = c.prepare("SELECT watermark FROM sync_cursor WHERE id = 1");
-        if (!s.step()) {
-            return std::nullopt;
-        }
-        return s.columnIntOrNull(0);
+        return c.queryOne<std::int64_t>("SELECT watermark FROM sync_cursor WHERE id = 1");
     });
     auto awaited = co_await std::move(read);
     co_return awaited;
@@ -216,7 +207,7 @@ QCoro::Task<PullReport> Puller::runInner() {
                 failure = error.toString();
             }
         } catch (...) {
-            failure = pullerTextOf(std::current_exception());
+            failure = pullFailureTextOf(std::current_exception());
         }
         if (tooLarge && pageRows > 1) {
             const int fewer = pageRows / 2;

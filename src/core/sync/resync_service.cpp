@@ -35,18 +35,6 @@ std::int64_t resyncPending(db::Connection& c) {
     return c.queryOne<std::int64_t>(kResyncPendingSql).value_or(0);
 }
 
-QString resyncTextOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PullFailure& failure) {
-        return failure.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
 ResyncOutcome refusedPending(std::int64_t pending) {
     resyncLog().warning(QStringLiteral("Resync refused: ") + QString::number(pending) +
                         QStringLiteral(" operation(s) still queued"));
@@ -119,7 +107,7 @@ QCoro::Task<ResyncOutcome> ResyncService::run() {
             const json answer = co_await std::move(call);
             ChecksumVerifier::parse(answer);
         } catch (...) {
-            unreachable = resyncTextOf(std::current_exception());
+            unreachable = pullFailureTextOf(std::current_exception());
         }
         if (unreachable) {
             resyncLog().warning(QStringLiteral("Resync refused: the backend did not answer: ") +

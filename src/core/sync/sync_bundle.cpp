@@ -1,5 +1,7 @@
 #include "core/sync/sync_bundle.h"
 
+#include "core/utils/error_text.h"
+
 #include <cmath>
 
 namespace velora::sync {
@@ -49,6 +51,16 @@ PullFailure::PullFailure(std::optional<QString> code, QString message)
 QString PullFailure::toString() const {
     return QStringLiteral("PullFailure(") + m_code.value_or(QString()) + QStringLiteral(": ") +
            m_message + QLatin1Char(')');
+}
+
+QString pullFailureTextOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PullFailure& failure) {
+        return failure.toString();
+    } catch (...) {
+        return errorTextOf(std::current_exception());
+    }
 }
 
 int compareDecimal(const QString& a, const QString& b) {

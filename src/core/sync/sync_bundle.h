@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -26,6 +27,11 @@ private:
     std::optional<QString> m_code;
     QString m_message;
 };
+
+// The text of a failure of the pull side for a log line or a report: a
+// PullFailure's toString(), else its what() ("unknown failure" for anything
+// that is not a std::exception).
+QString pullFailureTextOf(const std::exception_ptr& error);
 
 // A position in the backend's change stream. The xid is a decimal string of
 // any length (it can exceed 64 bits); order compares it as a number, equality

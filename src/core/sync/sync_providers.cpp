@@ -20,12 +20,56 @@ namespace velora {
 using namespace sync;
 
 namespace {
-std::int64_t firstCount(db::Statement& s) {
-    return s.step() ? s.columnIntOrNull(0).value_or(0) : 0;
+// The "n" of a count; 0 when it is NULL or there is no row.
+std::int64_t countOf(const db::Row& row) {
+    return row.get<std::optional<std::int64_t>>("n").value_or(0);
+}
+std::int64_t countOrNone(std::optional<std::int64_t> n) {
+    return n.value_or(0);
+}
+
+std::shared_ptr<db::WatchedQuery<std::int64_t>> watchCount(db::ConnectionPool& pool,
+                                                           std::string_view sql) {
+    return pool.watchOne<std::int64_t>(sql, {}, &countOf, &countOrNone);
 }
 
 std::optional<QDateTime> instantOf(const std::optional<QString>& text) {
     return text ? parseInstant(*text) : std::nullopt;
+}
+
+SyncCursor cursorOf(const db::Row& row) {
+    SyncCursor cursor;
+    cursor.cursorXid = row.get<std::optional<QString>>("cursor_xid");
+    cursor.cursorSeq = row.get<std::optional<std::int64_t>>("cursor_seq");
+    cursor.watermark = row.get<std::optional<std::int64_t>>("watermark");
+    cursor.pulledAt = instantOf(row.get<std::optional<QString>>("pulled_at"));
+    cursor.pushedAt = instantOf(row.get<std::optional<QString>>("pushed_at"));
+    return cursor;
+}
+
+// One device_state row of the failing-upload record.
+struct StateEntry {
+    QString id;
+    std::optional<QString> value;
+};
+
+StateEntry stateEntryOf(const db::Row& row) {
+    return StateEntry{row.get<QString>("id"), row.get<std::optional<QString>>("value")};
+}
+
+std::optional<FailingUpload> failingUploadOf(std::vector<StateEntry> entries) {
+    std::optional<QString> count, since, code;
+    for (StateEntry& entry : entries) {
+        if (entry.id == QLatin1String("upload_failures")) {
+            count = std::move(entry.value);
+        } else if (entry.id == QLatin1String("upload_failures_since")) {
+            since = std::move(entry.value);
+        } else {
+            code = std::move(entry.value);
+        }
+    }
+    return FailingUpload::fromDeviceState(count, since, code,
+                                          OutboxUploader::Options{}.maxAttempts);
 }
 
 const Logger& quarantineLog() {
@@ -73,12 +117,13 @@ const StreamProvider<std::optional<QString>> terminalIdProvider{
 const StreamProvider<std::optional<QString>> terminalCodeProvider{
     QStringLiteral("terminalCodeProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<QString>>(
-                QStringLiteral("SELECT t.code FROM terminals t JOIN device_state d ON d.id = "
-                               "'terminal_id' AND d.value = t.id WHERE t.is_active = 1"),
-                {}, [](db::Statement& s) -> std::optional<QString> {
-                    auto code = s.step() ? s.columnTextOrNull(0) : std::nullopt;
-                    return code && !code->isEmpty() ? code : std::nullopt;
+            ->watchOne<std::optional<QString>>(
+                "SELECT t.code AS code FROM terminals t JOIN device_state d ON d.id = "
+                "'terminal_id' AND d.value = t.id WHERE t.is_active = 1",
+                {}, [](const db::Row& row) { return row.get<std::optional<QString>>("code"); },
+                [](std::optional<std::optional<QString>> code) -> std::optional<QString> {
+                    const auto text = code.value_or(std::nullopt);
+                    return text && !text->isEmpty() ? text : std::nullopt;
                 });
     })};
 
@@ -96,61 +141,32 @@ const StreamProvider<std::optional<QString>> pullLastErrorProvider{
 
 const StreamProvider<std::int64_t> pendingUploadsProvider{
     QStringLiteral("pendingUploadsProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(databaseProvider)
-            ->watch<std::int64_t>(QStringLiteral("SELECT count(DISTINCT txn_id) AS n FROM outbox"),
-                                  {}, firstCount);
+        return watchCount(*ref.watch(databaseProvider),
+                          "SELECT count(DISTINCT txn_id) AS n FROM outbox");
     })};
 
 const StreamProvider<std::int64_t> quarantinedOpsProvider{
     QStringLiteral("quarantinedOpsProvider"), fromWatchedQuery([](Ref& ref) {
-        return ref.watch(databaseProvider)
-            ->watch<std::int64_t>(QString::fromLatin1(QuarantineRepository::kOpenCountSql), {},
-                                  firstCount);
+        return watchCount(*ref.watch(databaseProvider), QuarantineRepository::kOpenCountSql);
     })};
 
 const StreamProvider<SyncCursor> syncCursorProvider{
     QStringLiteral("syncCursorProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<SyncCursor>(
-                QStringLiteral("SELECT cursor_xid, cursor_seq, watermark, pulled_at, pushed_at "
-                               "FROM sync_cursor WHERE id = 1"),
-                {}, [](db::Statement& s) {
-                    SyncCursor cursor;
-                    if (!s.step()) {
-                        return cursor;
-                    }
-                    cursor.cursorXid = s.columnTextOrNull(0);
-                    cursor.cursorSeq = s.columnIntOrNull(1);
-                    cursor.watermark = s.columnIntOrNull(2);
-                    cursor.pulledAt = instantOf(s.columnTextOrNull(3));
-                    cursor.pushedAt = instantOf(s.columnTextOrNull(4));
-                    return cursor;
-                });
+            ->watchOne<SyncCursor>(
+                "SELECT cursor_xid, cursor_seq, watermark, pulled_at, pushed_at "
+                "FROM sync_cursor WHERE id = 1",
+                {}, &cursorOf,
+                [](std::optional<SyncCursor> cursor) { return cursor.value_or(SyncCursor{}); });
     })};
 
 const StreamProvider<std::optional<FailingUpload>> failingUploadProvider{
     QStringLiteral("failingUploadProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<FailingUpload>>(
-                QStringLiteral("SELECT id, value FROM device_state WHERE id IN "
-                               "('upload_failures', 'upload_failures_since', "
-                               "'upload_failures_code')"),
-                {}, [](db::Statement& s) {
-                    std::optional<QString> count, since, code;
-                    while (s.step()) {
-                        const QString id = s.columnText(0);
-                        auto value = s.columnTextOrNull(1);
-                        if (id == QLatin1String("upload_failures")) {
-                            count = std::move(value);
-                        } else if (id == QLatin1String("upload_failures_since")) {
-                            since = std::move(value);
-                        } else {
-                            code = std::move(value);
-                        }
-                    }
-                    return FailingUpload::fromDeviceState(count, since, code,
-                                                          OutboxUploader::Options{}.maxAttempts);
-                });
+            ->watchAll<StateEntry>(
+                "SELECT id, value FROM device_state WHERE id IN "
+                "('upload_failures', 'upload_failures_since', 'upload_failures_code')",
+                {}, &stateEntryOf, &failingUploadOf);
     })};
 
 const Provider<std::shared_ptr<OutboxUploader>> outboxUploaderProvider{
@@ -231,17 +247,15 @@ const StreamProvider<std::vector<QuarantinedTransaction>> quarantineForReviewPro
         auto repository = ref.watch(quarantineRepositoryProvider);
         // What the listing depends on changes when a held row comes, goes
         // or is resolved, and when a day is sealed or reopened.
-        auto changes = pool->watch<QStringList>(
-            QStringLiteral("SELECT id, resolved_at FROM sync_failures UNION ALL SELECT id, "
-                           "reopened_at FROM day_closures"),
-            {}, [](db::Statement& s) {
-                QStringList keys;
-                while (s.step()) {
-                    keys.push_back(s.columnText(0) + QLatin1Char('|') +
-                                   s.columnTextOrNull(1).value_or(QString()));
-                }
-                return keys;
-            });
+        auto changes = pool->watchAll<QString>(
+            "SELECT id, resolved_at FROM sync_failures UNION ALL SELECT id, "
+            "reopened_at FROM day_closures",
+            {},
+            [](const db::Row& row) {
+                return row.get<QString>("id") + QLatin1Char('|') +
+                       row.get<std::optional<QString>>("resolved_at").value_or(QString());
+            },
+            [](std::vector<QString> keys) { return QStringList(keys.begin(), keys.end()); });
         // Only the listing of the latest change is handed on.
         auto generation = std::make_shared<int>(0);
         auto alive = std::make_shared<Alive>();
@@ -312,11 +326,16 @@ const Provider<std::shared_ptr<SyncPositionReporter>> syncPositionReporterProvid
                 co_return std::nullopt;
             }
             auto read = pool->read([](db::Connection& c) -> std::optional<SyncPosition> {
-                auto s = c.prepare("SELECT cursor_xid, cursor_seq FROM sync_cursor WHERE id = 1");
-                if (!s.step() || s.isNull(0) || s.isNull(1)) {
+                const auto cursor = c.queryOne(
+                    "SELECT cursor_xid, cursor_seq FROM sync_cursor WHERE id = 1", {},
+                    [](const db::Row& row) {
+                        return std::pair(row.get<std::optional<QString>>("cursor_xid"),
+                                         row.get<std::optional<std::int64_t>>("cursor_seq"));
+                    });
+                if (!cursor || !cursor->first || !cursor->second) {
                     return std::nullopt;
                 }
-                return SyncPosition{s.columnText(0), s.columnInt(1)};
+                return SyncPosition{*cursor->first, *cursor->second};
             });
             auto awaited = co_await std::move(read);
             co_return awaited;
@@ -487,15 +506,15 @@ const Provider<std::shared_ptr<ChecksumVerifier>> checksumVerifierProvider{
 const StreamProvider<std::optional<DivergenceReport>> divergenceProvider{
     QStringLiteral("divergenceProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(databaseProvider)
-            ->watch<std::optional<DivergenceReport>>(
-                QStringLiteral("SELECT value FROM device_state WHERE id = 'sync_divergence'"), {},
-                [](db::Statement& s) -> std::optional<DivergenceReport> {
-                    const auto text = s.step() ? s.columnTextOrNull(0) : std::nullopt;
-                    if (!text) {
+            ->watchOne<std::optional<QString>>(
+                "SELECT value FROM device_state WHERE id = 'sync_divergence'", {},
+                [](const db::Row& row) { return row.get<std::optional<QString>>("value"); },
+                [](std::optional<std::optional<QString>> text) -> std::optional<DivergenceReport> {
+                    if (!text || !*text) {
                         return std::nullopt;
                     }
                     return DivergenceReport::fromJson(
-                        nlohmann::ordered_json::parse(text->toStdString(), nullptr, false));
+                        nlohmann::ordered_json::parse((*text)->toStdString(), nullptr, false));
                 });
     })};
 

@@ -20,28 +20,23 @@ UploadScheduler::UploadScheduler(DrainFn drain, CountFn pendingCount, Clock& clo
     : QObject(parent),
       m_drain(std::make_shared<DrainFn>(std::move(drain))),
       m_count(std::make_shared<CountFn>(std::move(pendingCount))),
-      m_clock(clock),
-      m_backoff(seed ? SyncBackoff(2000, 300000, *seed) : SyncBackoff(2000, 300000)) {}
+      m_runs(clock, seed ? SyncBackoff(2000, 300000, *seed) : SyncBackoff(2000, 300000), true) {}
 
 UploadScheduler::~UploadScheduler() {
     stop();
 }
 
 void UploadScheduler::start() {
-    m_stopped = false;
+    m_runs.resume();
     schedule(0);
 }
 
 void UploadScheduler::stop() {
-    m_stopped = true;
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
+    m_runs.stop();
 }
 
 QCoro::Task<DrainReport> UploadScheduler::kick() {
-    SharedTask<DrainReport> running = isDraining() ? m_running : runNow();
+    SharedTask<DrainReport> running = isDraining() ? m_runs.running() : runNow();
     auto waiting = running.wait();
     auto awaited = co_await std::move(waiting);
     co_return awaited;
@@ -49,46 +44,30 @@ QCoro::Task<DrainReport> UploadScheduler::kick() {
 
 SharedTask<DrainReport> UploadScheduler::runNow() {
     auto task = drainOnce();
-    m_running = SharedTask<DrainReport>::start(std::move(task));
-    return m_running;
+    return m_runs.start(std::move(task));
 }
 
 QCoro::Task<DrainReport> UploadScheduler::drainOnce() {
     QPointer<UploadScheduler> self(this);
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
+    m_runs.disarm();
     emit activityChanged();
     auto drain = m_drain;  // kept alive for the whole drain
-    DrainReport report;
-    std::exception_ptr failure;
-    try {
-        auto task = (*drain)();
-        report = co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        uploadSchedulerLog().severe(QStringLiteral("Drain threw"), failure);
-        report = DrainReport{};
-        report.status = DrainStatus::retryLater;
-        report.error = errorTextOf(failure);
-    }
+    auto draining =
+        reportOfRun<DrainReport>([drain] { return (*drain)(); }, DrainStatus::retryLater,
+                                 uploadSchedulerLog(), QStringLiteral("Drain threw"), &errorTextOf);
+    const DrainReport report = co_await std::move(draining);
     if (!self) {
         co_return report;
     }
     m_lastReport = report;
-    if (report.status != DrainStatus::retryLater) {
-        m_backoff.reset();
-    }
-    if (!m_stopped) {
+    m_runs.settle(report.status == DrainStatus::retryLater);
+    if (!isStopped()) {
         auto delayTask = nextDelay(report);
         const std::int64_t delay = co_await std::move(delayTask);
         if (!self) {
             co_return report;
         }
-        if (!m_stopped) {
+        if (!isStopped()) {
             schedule(delay);
         }
     }
@@ -99,10 +78,10 @@ QCoro::Task<DrainReport> UploadScheduler::drainOnce() {
 QCoro::Task<std::int64_t> UploadScheduler::nextDelay(DrainReport report) {
     switch (report.status) {
         case DrainStatus::retryLater: {
-            const std::int64_t delay = m_backoff.next();
+            const std::int64_t delay = m_runs.backoff().next();
             uploadSchedulerLog().info(
                 QStringLiteral("Retrying in ") + QString::number(delay / 1000) +
-                QStringLiteral("s (failure ") + QString::number(m_backoff.attempt()) +
+                QStringLiteral("s (failure ") + QString::number(m_runs.backoff().attempt()) +
                 QStringLiteral("): ") + report.error.value_or(QString()));
             co_return delay;
         }
@@ -125,15 +104,7 @@ QCoro::Task<std::int64_t> UploadScheduler::nextDelay(DrainReport report) {
 }
 
 void UploadScheduler::schedule(std::int64_t delayMs) {
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
-    }
-    if (m_stopped) {
-        return;
-    }
-    m_timer = m_clock.callAfter(delayMs, this, [this] {
-        m_timer.reset();
+    m_runs.arm(delayMs, this, [this] {
         if (!isDraining()) {
             runNow();
         }
@@ -142,7 +113,8 @@ void UploadScheduler::schedule(std::int64_t delayMs) {
 
 QCoro::Task<> UploadScheduler::flush(std::int64_t budgetMs) {
     QPointer<UploadScheduler> self(this);
-    const std::int64_t deadline = m_clock.monotonicMs() + budgetMs;
+    Clock& clock = m_runs.clock();
+    const std::int64_t deadline = clock.monotonicMs() + budgetMs;
     std::int64_t queued = 0;
     auto count = m_count;
     try {
@@ -152,15 +124,15 @@ QCoro::Task<> UploadScheduler::flush(std::int64_t budgetMs) {
             if (queued < 1) {
                 co_return;
             }
-            const std::int64_t left = deadline - m_clock.monotonicMs();
+            const std::int64_t left = deadline - clock.monotonicMs();
             if (left <= 0 || !self) {
                 uploadSchedulerLog().warning(QStringLiteral("Flush out of time: ") +
                                              QString::number(queued) +
                                              QStringLiteral(" queued, left for the next launch"));
                 co_return;
             }
-            SharedTask<DrainReport> running = isDraining() ? m_running : runNow();
-            auto waiting = running.waitFor(m_clock, left);
+            SharedTask<DrainReport> running = isDraining() ? m_runs.running() : runNow();
+            auto waiting = running.waitFor(clock, left);
             const std::optional<DrainReport> report = co_await std::move(waiting);
             if (!report) {
                 throw std::runtime_error("the drain did not end within " + std::to_string(left) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/drain_report.h"
+#include "core/sync/scheduled_runs.h"
 #include "core/sync/shared_task.h"
 #include "core/sync/sync_backoff.h"
 #include "core/utils/clock.h"
@@ -46,10 +47,10 @@ public:
     QCoro::Task<> flush(std::int64_t budgetMs = 6000);
 
     const std::optional<DrainReport>& lastReport() const { return m_lastReport; }
-    bool isDraining() const { return m_running.valid() && !m_running.done(); }
-    bool isStopped() const { return m_stopped; }
-    bool hasTimer() const { return static_cast<bool>(m_timer); }
-    const SyncBackoff& backoff() const { return m_backoff; }
+    bool isDraining() const { return m_runs.isRunning(); }
+    bool isStopped() const { return m_runs.isStopped(); }
+    bool hasTimer() const { return m_runs.hasTimer(); }
+    const SyncBackoff& backoff() const { return m_runs.backoff(); }
 
 signals:
     // A drain has started or ended (lastReport may have changed).
@@ -63,12 +64,8 @@ private:
 
     std::shared_ptr<DrainFn> m_drain;
     std::shared_ptr<CountFn> m_count;
-    Clock& m_clock;
-    SyncBackoff m_backoff;
-    std::unique_ptr<ClockTimer> m_timer;
-    SharedTask<DrainReport> m_running;
+    ScheduledRuns<DrainReport> m_runs;
     std::optional<DrainReport> m_lastReport;
-    bool m_stopped = true;
 };
 
 }  // namespace velora::sync

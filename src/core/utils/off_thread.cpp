@@ -20,6 +20,10 @@ namespace detail {
 void startOffThread(std::function<void()> work) {
     offThreadPool().start(std::move(work));
 }
+
+void startOnGlobalPool(std::function<void()> work) {
+    QThreadPool::globalInstance()->start(std::move(work));
+}
 }  // namespace detail
 
 }  // namespace velora

@@ -23,6 +23,26 @@ QThreadPool& offThreadPool();
 
 namespace detail {
 void startOffThread(std::function<void()> work);
+void startOnGlobalPool(std::function<void()> work);
+}  // namespace detail
+
+// Runs `fn` on the global thread pool (a PIN's key derivation, a logo's
+// scaling); the coroutine that awaits the future resumes on its own thread
+// with fn's result or its exception.
+template <typename T, typename Fn>
+QFuture<T> onWorker(Fn fn) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    detail::startOnGlobalPool([promise, fn = std::move(fn)]() mutable {
+        try {
+            promise->addResult(fn());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 // Runs `fn` on offThreadPool() and resumes the awaiting coroutine on its own

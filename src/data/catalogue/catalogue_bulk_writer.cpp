@@ -38,8 +38,8 @@ QCoro::Task<QList<Result>> inChunks(std::shared_ptr<db::ConnectionPool> database
         };
         // Asked again in every chunk: a right withdrawn by a pull between two
         // chunks stops the rest.
-        auto task = gate::guardedWrite(
-            *database, ProductEditorRepository::manageProductsGuard(context), std::move(body));
+        auto task = gate::guardedWrite(*database, product_writes::manageProductsGuard(context),
+                                       std::move(body));
         const std::vector<Result> chunk = co_await std::move(task);
         for (int i = start; i < end; ++i)
             results[i] = chunk[i - start];
@@ -105,12 +105,12 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::addBarcodes(QList<BarcodeIt
                 "SELECT barcode FROM product_barcodes WHERE product_id = ?", {addition.productId},
                 [](const db::Row& row) { return row.get<QString>("barcode"); });
             QStringList fresh;
-            for (const QString& code : ProductEditorRepository::cleanBarcodes(addition.barcodes)) {
+            for (const QString& code : product_writes::cleanBarcodes(addition.barcodes)) {
                 if (std::find(present.begin(), present.end(), code) == present.end())
                     fresh.append(code);
             }
             for (const QString& code : fresh)
-                ProductEditorRepository::refuseIfTaken(c, code, addition.productId);
+                product_writes::refuseIfTaken(c, code, addition.productId);
             for (const QString& code : fresh) {
                 c.exec(
                     "INSERT INTO product_barcodes (id, pharmacy_id, product_id, barcode, "
@@ -143,7 +143,7 @@ QCoro::Task<QSet<QString>> CatalogueBulkWriter::setReferenceCosts(
         }
         return written;
     };
-    return gate::guardedWrite(*m_database, ProductEditorRepository::manageProductsGuard(context),
+    return gate::guardedWrite(*m_database, product_writes::manageProductsGuard(context),
                               std::move(body));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
-#include "data/catalogue/product_editor_repository.h"
+#include "data/catalogue/product_writes.h"
 #include "data/gate/guarded_write.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/session/posting_gate.h"
@@ -73,7 +73,7 @@ using BulkRefusal = std::optional<ProductEditorFailure>;
 // chunk in its slot (with the editor's message); the other writes throw that
 // ProductEditorFailure out of the call, with nothing of the chunk written.
 // A barcode is taken when another product holds it under any matching form
-// (ProductEditorRepository::refuseIfTaken).
+// (product_writes::refuseIfTaken).
 class CatalogueBulkWriter {
 public:
     static constexpr int kChunk = 250;
@@ -173,8 +173,7 @@ QCoro::Task<QList<BulkRefusal>> CatalogueBulkWriter::createMany(PostingContext c
             std::vector<std::pair<int, BulkRefusal>> refused;
             try {
                 auto task = gate::guardedWrite(
-                    *m_database, ProductEditorRepository::manageProductsGuard(context),
-                    std::move(body));
+                    *m_database, product_writes::manageProductsGuard(context), std::move(body));
                 refused = co_await std::move(task);
             } catch (const ProductEditorFailure& failure) {
                 refused.clear();

@@ -1,9 +1,36 @@
 #include "data/catalogue/catalogue_providers.h"
 
+#include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
 
 namespace velora {
+
+const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider{
+    QStringLiteral("catalogueRepositoryProvider"), [](Ref& ref) {
+        return std::make_shared<CatalogueRepository>(ref.watch(databaseProvider),
+                                                     *ref.watch(clockProvider));
+    }};
+
+// Waits for the first settled warehouse as settledWarehouseId does, without a
+// coroutine: while the warehouse is (re)loading the body subscribes to
+// nothing and is run again when it settles; a failed read counts as none.
+const StreamProvider<CatalogueList> catalogueProvider{
+    QStringLiteral("catalogueProvider"), [](Ref& ref, Emitter<CatalogueList> out) {
+        auto repository = ref.watch(catalogueRepositoryProvider);
+        const auto warehouse = ref.watch(activeWarehouseIdProvider);
+        if (stayLoading(warehouse))
+            return;
+        const auto held = currentOrNone(warehouse);  // a failed read counts as none
+        if (!held) {
+            out(CatalogueList{});
+            return;
+        }
+        const QString warehouseId = *held;
+        auto watchCatalogue = fromWatchedQuery(
+            [repository, warehouseId](Ref&) { return repository->watchCatalogue(warehouseId); });
+        watchCatalogue(ref, out);
+    }};
 
 const Provider<std::shared_ptr<CategoryRepository>> categoryRepositoryProvider{
     QStringLiteral("categoryRepositoryProvider"), [](Ref& ref) {

@@ -4,6 +4,7 @@
 #include "core/providers/provider_family.h"
 #include "core/providers/stream_provider.h"
 #include "data/catalogue/catalogue_import_repository.h"
+#include "data/catalogue/catalogue_repository.h"
 #include "data/catalogue/category_repository.h"
 #include "data/catalogue/dosage_form_repository.h"
 #include "data/catalogue/generic_alias_repository.h"
@@ -17,6 +18,10 @@
 #include <optional>
 
 namespace velora {
+
+extern const Provider<std::shared_ptr<CatalogueRepository>> catalogueRepositoryProvider;
+// The active warehouse's catalogue; empty without a warehouse.
+extern const StreamProvider<CatalogueList> catalogueProvider;
 
 // The catalogue's repositories over the open database (kept with the
 // container) and the live values screens read (disposed with their last

@@ -1213,9 +1213,7 @@ void LiveCatalogue::start() {
 }
 
 int LiveCatalogue::listen(OnValue onValue, OnError onError) {
-    const int token = ++m_lastToken;
-    m_listeners.emplace(token, Listener{std::move(onValue), std::move(onError)});
-    return token;
+    return m_listeners.add(std::move(onValue), std::move(onError));
 }
 
 // The date moves at local midnight; the timer is set for the next one and
@@ -1369,19 +1367,7 @@ void LiveCatalogue::finished(std::shared_ptr<const Snapshot> snapshot, bool full
         // The list may now lag behind the tables: the next change reads it
         // whole.
         m_pending.full = true;
-        bool heard = false;
-        std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners)
-            tokens.push_back(token);
-        for (int token : tokens) {
-            auto it = m_listeners.find(token);
-            if (it != m_listeners.end() && it->second.onError) {
-                heard = true;
-                auto onError = it->second.onError;
-                onError(error);
-            }
-        }
-        if (!heard)
+        if (!m_listeners.fail(error))
             Logger(QStringLiteral("catalogue"))
                 .warning(QStringLiteral("Catalogue read failed"), error);
         // Changes that came in meanwhile wait for the next commit.
@@ -1392,16 +1378,7 @@ void LiveCatalogue::finished(std::shared_ptr<const Snapshot> snapshot, bool full
     m_snapshot = std::move(snapshot);
     if (changed) {
         m_latest = m_snapshot->items;
-        std::vector<int> tokens;
-        for (const auto& [token, listener] : m_listeners)
-            tokens.push_back(token);
-        for (int token : tokens) {
-            auto it = m_listeners.find(token);
-            if (it != m_listeners.end() && it->second.onValue) {
-                auto onValue = it->second.onValue;
-                onValue(*m_latest);
-            }
-        }
+        m_listeners.deliver(*m_latest);
     }
     if (!m_pending.empty())
         schedule();

@@ -3,6 +3,7 @@
 #include "core/database/connection_pool.h"
 #include "core/database/row_changes.h"
 #include "core/utils/clock.h"
+#include "core/utils/listeners.h"
 #include "domain/catalogue/catalogue_item.h"
 #include "domain/catalogue/catalogue_list.h"
 
@@ -103,7 +104,7 @@ public:
 
     const std::optional<Items>& latest() const { return m_latest; }
     int listen(OnValue onValue, OnError onError = {});
-    void unlisten(int token) { m_listeners.erase(token); }
+    void unlisten(int token) { m_listeners.remove(token); }
 
     // The date bound as "today" for the current list.
     QDate today() const { return m_today; }
@@ -171,12 +172,7 @@ private:
     int m_runs = 0;
     int m_fullRuns = 0;
 
-    struct Listener {
-        OnValue onValue;
-        OnError onError;
-    };
-    std::map<int, Listener> m_listeners;
-    int m_lastToken = 0;
+    Listeners<Items> m_listeners;
 };
 
 }  // namespace velora

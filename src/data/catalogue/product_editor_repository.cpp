@@ -126,7 +126,7 @@ void syncBarcodes(db::Connection& c, const QString& productId, const QStringList
     for (const QString& code : wanted) {
         if (!have.contains(code)) {
             refuseIfInvalid(code);
-            ProductEditorRepository::refuseIfTaken(c, code, productId);
+            product_writes::refuseIfTaken(c, code, productId);
         }
     }
     for (const auto& row : stored) {
@@ -181,49 +181,13 @@ QString ProductEditorRepository::checkDraft(const ProductDraft& draft, bool allo
     return name;
 }
 
-gate::WriteGuard ProductEditorRepository::manageProductsGuard(const PostingContext& context) {
-    return gate::WriteGuard::right(
-        context.actorId, Permission::manageProducts, [](gate::Refusal, Permission, const QString&) {
-            throw ProductEditorFailure(QStringLiteral("لا تملك صلاحية إدارة المواد"));
-        });
-}
-
-QStringList ProductEditorRepository::cleanBarcodes(const QStringList& barcodes) {
-    QStringList out;
-    for (const QString& raw : barcodes) {
-        const QString code = raw.trimmed();
-        if (!code.isEmpty() && !out.contains(code))
-            out.append(code);
-    }
-    return out;
-}
-
-void ProductEditorRepository::refuseIfTaken(db::Connection& c, const QString& barcode,
-                                            const QString& productId) {
-    // The same GTIN under another spelling is the same code: a scan finds
-    // every spelling, so it must not get a second owner.
-    const QStringList forms = barcodeMatchForms(barcode);
-    std::string sql =
-        "SELECT p.name FROM product_barcodes b JOIN products p ON p.id = b.product_id "
-        "WHERE b.product_id <> ? AND b.barcode IN (";
-    db::SqlArgs args{productId};
-    for (const QString& form : forms) {
-        sql += args.size() == 1 ? "?" : ", ?";
-        args.emplace_back(form);
-    }
-    sql += ") ORDER BY b.id LIMIT 1";
-    if (auto owner = c.queryOne<QString>(sql, args))
-        throw ProductEditorFailure(QStringLiteral("هذا الباركود مسجّل على «") + *owner +
-                                   QStringLiteral("»"));
-}
-
 void ProductEditorRepository::insertNew(db::Connection& c, const QString& now,
                                         const PostingContext& context, const ProductDraft& draft,
                                         const QString& id, const QString& name) {
-    const QStringList barcodes = ProductEditorRepository::cleanBarcodes(draft.barcodes);
+    const QStringList barcodes = product_writes::cleanBarcodes(draft.barcodes);
     for (const QString& code : barcodes) {
         refuseIfInvalid(code);
-        refuseIfTaken(c, code, id);
+        product_writes::refuseIfTaken(c, code, id);
     }
     requireCategory(c, draft.categoryId);
     // A plain insert: a row the database refuses is an error, never a
@@ -282,7 +246,8 @@ QCoro::Task<QString> ProductEditorRepository::create(PostingContext context,
         insertNew(c, now, context, draft, id, name);
         return id;
     };
-    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
+    return gate::guardedWrite(*m_database, product_writes::manageProductsGuard(context),
+                              std::move(body));
 }
 
 QCoro::Task<QList<std::optional<ProductEditorFailure>>> ProductEditorRepository::createMany(
@@ -321,7 +286,7 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
         return failedTask<>(std::current_exception());
     }
     const QString now = nowText(*m_clock);
-    const QStringList barcodes = ProductEditorRepository::cleanBarcodes(draft.barcodes);
+    const QStringList barcodes = product_writes::cleanBarcodes(draft.barcodes);
     auto body = [context, draft, productId, name, now, barcodes](db::Connection& c) {
         struct StoredRow {
             QString pharmacyId;
@@ -396,13 +361,14 @@ QCoro::Task<> ProductEditorRepository::update(PostingContext context, ProductDra
         PriceChangeLog::record(c, context, now, changes, productId, PriceChangeSource::productForm);
         syncBarcodes(c, productId, barcodes, stored->pharmacyId, now);
     };
-    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
+    return gate::guardedWrite(*m_database, product_writes::manageProductsGuard(context),
+                              std::move(body));
 }
 
 QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adoptBarcodes(
     PostingContext context, QStringList codes, QString productId) const {
     const QString now = nowText(*m_clock);
-    auto body = [context, codes = ProductEditorRepository::cleanBarcodes(codes), productId,
+    auto body = [context, codes = product_writes::cleanBarcodes(codes), productId,
                  now](db::Connection& c) -> std::optional<BarcodeAdoptionRefused> {
         if (!c.queryOne<QString>("SELECT id FROM products WHERE id = ?", {productId}))
             throw ProductEditorFailure(QStringLiteral("لم تعد هذه المادة موجودة"));
@@ -441,7 +407,8 @@ QCoro::Task<std::optional<BarcodeAdoptionRefused>> ProductEditorRepository::adop
             insertBarcode(c, context.pharmacyId, productId, code, false, now);
         return std::nullopt;
     };
-    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
+    return gate::guardedWrite(*m_database, product_writes::manageProductsGuard(context),
+                              std::move(body));
 }
 
 QCoro::Task<QList<ProductBarcode>> ProductEditorRepository::barcodesFor(QString productId) const {
@@ -518,7 +485,8 @@ QCoro::Task<> ProductEditorRepository::deleteProduct(PostingContext context,
         c.exec("DELETE FROM product_barcodes WHERE product_id = ?", {productId});
         c.exec("DELETE FROM products WHERE id = ?", {productId});
     };
-    return gate::guardedWrite(*m_database, manageProductsGuard(context), std::move(body));
+    return gate::guardedWrite(*m_database, product_writes::manageProductsGuard(context),
+                              std::move(body));
 }
 
 }  // namespace velora

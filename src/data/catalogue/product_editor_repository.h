@@ -4,6 +4,7 @@
 #include "core/database/connection_pool.h"
 #include "data/catalogue/catalogue_repository.h"
 #include "data/catalogue/product_draft.h"
+#include "data/catalogue/product_writes.h"
 #include "data/gate/write_guard.h"
 #include "domain/session/posting_gate.h"
 
@@ -20,29 +21,6 @@
 namespace velora {
 
 class Clock;
-
-// The active product that already bears a trade name.
-struct ProductClash {
-    QString id;
-    QString name;
-    friend bool operator==(const ProductClash&, const ProductClash&) = default;
-};
-
-// A refused product write; the message is shown as it stands.
-class ProductEditorFailure : public std::runtime_error {
-public:
-    explicit ProductEditorFailure(const QString& message,
-                                  std::optional<ProductClash> clash = std::nullopt)
-        : std::runtime_error(message.toStdString()),
-          m_message(message),
-          m_clash(std::move(clash)) {}
-    const QString& message() const { return m_message; }
-    const std::optional<ProductClash>& clash() const { return m_clash; }
-
-private:
-    QString m_message;
-    std::optional<ProductClash> m_clash;
-};
 
 // One stored barcode of a product.
 struct ProductBarcode {
@@ -129,18 +107,6 @@ public:
     // The steps shared with bulk writes, inside the caller's transaction.
     // The draft's own checks; returns the trimmed name.
     static QString checkDraft(const ProductDraft& draft, bool allowUnpriced = false);
-    // The guard of every product write: the right to manage products,
-    // refused with the editor's own failure.
-    static gate::WriteGuard manageProductsGuard(const PostingContext& context);
-    // Trimmed, blanks dropped, repeats dropped, order kept; compared as exact
-    // text (whether a code is taken is refuseIfTaken's question).
-    static QStringList cleanBarcodes(const QStringList& barcodes);
-    // Refuses a barcode that another product (active or not) already holds
-    // under any of its matching forms (barcodeMatchForms: every GTIN spelling
-    // of an all-digit code, other codes as they stand), with the message that
-    // names that product. The product's own rows never count.
-    static void refuseIfTaken(db::Connection& transaction, const QString& barcode,
-                              const QString& productId);
     // Inserts a checked product and its barcodes.
     static void insertNew(db::Connection& transaction, const QString& now,
                           const PostingContext& context, const ProductDraft& draft,

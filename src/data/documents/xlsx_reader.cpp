@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -397,6 +398,24 @@ bool isSpace(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
 
+// The first `c` at or after `from` in `text`, or -1. What the scanner
+// searches is short (a tag, the text between two tags), where a plain loop
+// costs less than the general search.
+qsizetype findChar(QStringView text, qsizetype from, char16_t c) {
+    if (from >= text.size()) {
+        return -1;
+    }
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* const found = std::find(begin + from, end, c);
+    return found == end ? -1 : found - begin;
+}
+
+// The `length` units of `text` from `from`, both inside the text.
+QStringView slice(QStringView text, qsizetype from, qsizetype length) {
+    return QStringView(text.utf16() + from, length);
+}
+
 // One tag of an XML text. Its attributes are found on first use and
 // unescaped only when asked for.
 struct Tag {
@@ -450,11 +469,11 @@ private:
         const QStringView raw = rawAttributes;
         qsizetype p = 0;
         for (;;) {
-            const qsizetype eq = raw.indexOf(u'=', p);
+            const qsizetype eq = findChar(raw, p, u'=');
             if (eq < 0) {
                 return;
             }
-            const QStringView name = raw.mid(p, eq - p).trimmed();
+            const QStringView name = slice(raw, p, eq - p).trimmed();
             qsizetype open = eq + 1;
             while (open < raw.size() && raw[open] != u'"' && raw[open] != u'\'') {
                 ++open;
@@ -462,11 +481,11 @@ private:
             if (open >= raw.size()) {
                 return;
             }
-            const qsizetype close = raw.indexOf(raw[open], open + 1);
+            const qsizetype close = findChar(raw, open + 1, raw[open].unicode());
             if (close < 0) {
                 return;
             }
-            const QStringView value = raw.mid(open + 1, close - open - 1);
+            const QStringView value = slice(raw, open + 1, close - open - 1);
             bool replaced = false;
             for (auto& [n, v] : m_attributes) {
                 if (n == name) {
@@ -495,36 +514,35 @@ public:
 
     bool moveNext() {
         const qsizetype n = m_text.size();
+        const char16_t* const text = m_text.utf16();
         for (;;) {
-            const qsizetype lt = m_text.indexOf(u'<', m_pos);
+            // The "<" that ended the last tag's following text, when nothing
+            // was skipped since.
+            const qsizetype lt = m_pos == m_nextFrom ? m_nextLt : findChar(m_text, m_pos, u'<');
             if (lt < 0) {
                 m_pos = n;
                 return false;
             }
-            const QStringView rest = m_text.mid(lt);
-            const char16_t second = lt + 1 < n ? m_text[lt + 1].unicode() : u'\0';
-            if (second != u'?' && second != u'!') {
-                // An element's tag: the common case.
-            } else if (rest.startsWith(u"<?")) {
+            const char16_t second = lt + 1 < n ? text[lt + 1] : u'\0';
+            if (second == u'?') {
                 skipPast(lt + 2, u"?>");
                 continue;
             }
-            if (rest.startsWith(u"<!--")) {
-                skipPast(lt + 4, u"-->");
-                continue;
-            }
-            if (rest.startsWith(u"<![CDATA[")) {
-                skipPast(lt + 9, u"]]>");
-                continue;
-            }
-            if (rest.startsWith(u"<!")) {
-                skipPast(lt + 2, u">");
+            if (second == u'!') {
+                const QStringView rest = m_text.mid(lt);
+                if (rest.startsWith(u"<!--")) {
+                    skipPast(lt + 4, u"-->");
+                } else if (rest.startsWith(u"<![CDATA[")) {
+                    skipPast(lt + 9, u"]]>");
+                } else {
+                    skipPast(lt + 2, u">");
+                }
                 continue;
             }
             qsizetype gt = lt + 1;
             char16_t quote = 0;
             for (; gt < n; ++gt) {
-                const char16_t c = m_text[gt].unicode();
+                const char16_t c = text[gt];
                 if (quote) {
                     if (c == quote) {
                         quote = 0;
@@ -540,30 +558,31 @@ public:
                 return false;
             }
             m_tag.reset();
-            m_tag.closing = lt + 1 < n && m_text[lt + 1] == u'/';
-            m_tag.selfClosing = m_text[gt - 1] == u'/';
+            m_tag.closing = second == u'/';
+            m_tag.selfClosing = text[gt - 1] == u'/';
+            // A closing tag's "/" is never its "<"'s ">", so the name starts
+            // at or before it.
             const qsizetype nameStart = lt + (m_tag.closing ? 2 : 1);
-            qsizetype nameEnd = std::min(nameStart, gt);
-            while (nameEnd < gt && !isSpace(m_text[nameEnd]) && m_text[nameEnd] != u'/') {
+            qsizetype nameEnd = nameStart;
+            while (nameEnd < gt && !isSpace(text[nameEnd]) && text[nameEnd] != u'/') {
                 ++nameEnd;
             }
-            QStringView name = m_text.mid(nameStart, std::max<qsizetype>(0, nameEnd - nameStart));
-            if (const qsizetype colon = name.indexOf(u':'); colon >= 0) {
-                name = name.mid(colon + 1);
+            QStringView name = slice(m_text, nameStart, nameEnd - nameStart);
+            if (const qsizetype colon = findChar(name, 0, u':'); colon >= 0) {
+                name = slice(name, colon + 1, name.size() - colon - 1);
             }
             m_tag.name = name;
             const qsizetype rawEnd = std::max(nameEnd, m_tag.selfClosing ? gt - 1 : gt);
-            m_tag.rawAttributes = m_text.mid(nameEnd, rawEnd - nameEnd);
+            m_tag.rawAttributes = slice(m_text, nameEnd, rawEnd - nameEnd);
+            m_pos = gt + 1;
             if (!m_tag.closing && !m_tag.selfClosing) {
-                qsizetype next = m_text.indexOf(u'<', gt + 1);
-                if (next < 0) {
-                    next = n;
-                }
-                m_tag.following = m_text.mid(gt + 1, next - gt - 1);
+                const qsizetype next = findChar(m_text, m_pos, u'<');
+                m_tag.following = slice(m_text, m_pos, (next < 0 ? n : next) - m_pos);
+                m_nextFrom = m_pos;
+                m_nextLt = next;
             } else {
                 m_tag.following = {};
             }
-            m_pos = gt + 1;
             return true;
         }
     }
@@ -577,6 +596,9 @@ private:
 
     QStringView m_text;
     qsizetype m_pos = 0;
+    // Where the next "<" is, found from m_nextFrom.
+    qsizetype m_nextFrom = -1;
+    qsizetype m_nextLt = -1;
     Tag m_tag;
 };
 
@@ -877,12 +899,30 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
     qint64 cells = 0;
     Cell cell;
     QString scratch;
+    // The open row's cells are gathered in one list that keeps its storage
+    // from row to row, and the row is stored at its own length when it ends:
+    // one allocation a row instead of one each time it grows.
+    TextRow pending;
+    // The row stored last. A cell whose text is the text of the same column
+    // there shares that text's storage, as cells of the shared strings share
+    // the table's: a column that repeats its value down the sheet (a
+    // category, a form, a unit) holds it once instead of once a row.
+    qsizetype lastRow = -1;
+    const auto endRow = [&] {
+        if (current >= 0) {
+            lastRow = static_cast<qsizetype>(current);
+            rows[static_cast<qsizetype>(current)] = TextRow(
+                std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+            pending.clear();
+            current = -1;
+        }
+    };
     for (TagIterator it(sheet); it.moveNext();) {
         const Tag& t = it.current();
         const QStringView name = t.name;
         if (named(name, u"row")) {
+            endRow();
             if (t.closing) {
-                current = -1;
                 continue;
             }
             if (const auto r = attrText(t, u"r", scratch)) {
@@ -901,13 +941,17 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
             while (rows.size() <= nextRow) {
                 rows.append(TextRow());
             }
-            if (t.selfClosing) {
-                current = -1;
-            } else {
+            if (!t.selfClosing) {
                 if (nextRow < 0) {
                     fail(QStringLiteral("row number below 1"));
                 }
                 current = nextRow;
+                // A row number given twice adds to the row read before.
+                TextRow& earlier = rows[static_cast<qsizetype>(current)];
+                if (!earlier.isEmpty()) {
+                    pending = std::move(earlier);
+                    earlier = TextRow();
+                }
             }
             nextColumn = 0;
             ++nextRow;
@@ -939,7 +983,7 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                 if (cell.column >= XlsxReader::kMaxColumns) {
                     tooLarge(QStringLiteral("column out of range"));
                 }
-                TextRow& row = rows[static_cast<qsizetype>(current)];
+                TextRow& row = pending;
                 if (row.size() <= cell.column) {
                     cells += cell.column + 1 - row.size();
                     if (cells > XlsxReader::kMaxCells) {
@@ -947,7 +991,13 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
                     }
                     row.resize(static_cast<qsizetype>(cell.column + 1));
                 }
-                row[static_cast<qsizetype>(cell.column)] = std::move(text);
+                const auto column = static_cast<qsizetype>(cell.column);
+                const TextRow* above = lastRow >= 0 ? &rows[lastRow] : nullptr;
+                if (above && column < above->size() && (*above)[column] == text) {
+                    row[column] = (*above)[column];
+                } else {
+                    row[column] = std::move(text);
+                }
             }
         } else if (named(name, u"v") && opening(t)) {
             cell.value = unescape(t.following);
@@ -959,6 +1009,8 @@ TextRows rowsOf(const QString& sheet, const QStringList& strings) {
             }
         }
     }
+    // A part cut off inside a row keeps what the row read.
+    endRow();
     return rows;
 }
 

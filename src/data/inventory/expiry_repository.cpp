@@ -163,8 +163,8 @@ ExpiryRepository::LiveBatches::LiveBatches(ExpiryRepository repository, QString 
     : m_repository(std::move(repository)), m_warehouseId(std::move(warehouseId)) {}
 
 void ExpiryRepository::LiveBatches::start() {
-    m_query = m_repository.m_database->watch<StoredRows>(QString::fromUtf8(kExpiringSql),
-                                                         {m_warehouseId}, &storedRows);
+    m_query =
+        m_repository.m_database->watchScan<StoredRows>(kExpiringSql, {m_warehouseId}, &storedRows);
     std::weak_ptr<LiveBatches> weak = weak_from_this();
     m_queryToken = m_query->listen(
         [weak](const StoredRows& rows) {
@@ -181,9 +181,7 @@ void ExpiryRepository::LiveBatches::start() {
 }
 
 int ExpiryRepository::LiveBatches::listen(OnValue onValue, OnError onError) {
-    const int token = ++m_lastToken;
-    m_listeners.emplace(token, Listener{std::move(onValue), std::move(onError)});
-    return token;
+    return m_listeners.add(std::move(onValue), std::move(onError));
 }
 
 void ExpiryRepository::LiveBatches::arrived(StoredRows rows) {
@@ -221,33 +219,11 @@ void ExpiryRepository::LiveBatches::deliver(Items items) {
     if (m_latest && *m_latest == items)
         return;
     m_latest = std::move(items);
-    // A listener may unlisten (itself or others) while being called.
-    std::vector<int> tokens;
-    for (const auto& [token, listener] : m_listeners)
-        tokens.push_back(token);
-    for (int token : tokens) {
-        auto it = m_listeners.find(token);
-        if (it != m_listeners.end() && it->second.onValue) {
-            auto onValue = it->second.onValue;
-            onValue(*m_latest);
-        }
-    }
+    m_listeners.deliver(*m_latest);
 }
 
 void ExpiryRepository::LiveBatches::fail(const std::exception_ptr& error) {
-    bool heard = false;
-    std::vector<int> tokens;
-    for (const auto& [token, listener] : m_listeners)
-        tokens.push_back(token);
-    for (int token : tokens) {
-        auto it = m_listeners.find(token);
-        if (it != m_listeners.end() && it->second.onError) {
-            heard = true;
-            auto onError = it->second.onError;
-            onError(error);
-        }
-    }
-    if (!heard)
+    if (!m_listeners.fail(error))
         expiryLog().warning(QStringLiteral("The live expiry list failed"), error);
 }
 

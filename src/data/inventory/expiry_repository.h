@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/connection_pool.h"
+#include "core/utils/listeners.h"
 #include "domain/inventory/expiring_batch.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,16 +106,12 @@ public:
 
     const std::optional<Items>& latest() const { return m_latest; }
     int listen(OnValue onValue, OnError onError = {});
-    void unlisten(int token) { m_listeners.erase(token); }
+    void unlisten(int token) { m_listeners.remove(token); }
     // Lists mapped so far, delivered or not (for tests and measurements).
     int runCount() const { return m_runs; }
 
 private:
     friend class ExpiryRepository;
-    struct Listener {
-        OnValue onValue;
-        OnError onError;
-    };
 
     void start();
     void arrived(StoredRows rows);
@@ -131,8 +127,7 @@ private:
     int m_queryToken = 0;
     std::uint64_t m_lastRun = 0;
     std::optional<Items> m_latest;
-    std::map<int, Listener> m_listeners;
-    int m_lastToken = 0;
+    Listeners<Items> m_listeners;
     int m_runs = 0;
 };
 

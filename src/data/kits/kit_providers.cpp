@@ -3,7 +3,7 @@
 #include "core/providers/async_helpers.h"
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 
 #include <QSet>
 

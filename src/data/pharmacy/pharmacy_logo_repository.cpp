@@ -1,6 +1,7 @@
 #include "data/pharmacy/pharmacy_logo_repository.h"
 
 #include "core/database/device_state.h"
+#include "core/utils/off_thread.h"
 #include "data/gate/guarded_write.h"
 #include "data/preferences/display_scale_repository.h"
 
@@ -9,8 +10,6 @@
 #include <QFuture>
 #include <QImage>
 #include <QImageReader>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -80,22 +79,6 @@ QByteArray shrinkNow(const QByteArray& bytes) {
     return png;
 }
 
-template <typename T, typename Fn>
-QFuture<T> logoRepositoryOnWorker(Fn fn) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
-        try {
-            promise->addResult(fn());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
 }  // namespace
 
 QSize PharmacyLogoRepository::targetSize(QSize size) {
@@ -107,8 +90,7 @@ QSize PharmacyLogoRepository::targetSize(QSize size) {
 }
 
 QCoro::Task<QByteArray> PharmacyLogoRepository::shrinkLogo(QByteArray image) {
-    QFuture<QByteArray> future =
-        logoRepositoryOnWorker<QByteArray>([image] { return shrinkNow(image); });
+    QFuture<QByteArray> future = onWorker<QByteArray>([image] { return shrinkNow(image); });
     const QByteArray png = co_await future;
     co_return png;
 }

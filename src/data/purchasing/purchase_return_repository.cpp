@@ -47,52 +47,70 @@ const QString& returnsDocType() {
 
 // The arrival of a batch is the latest posted purchase that carried it (by
 // occurred_at, then id): a batch bought again is returned against the later
-// invoice, at its price. What went back already is summed per batch and
-// parent invoice. The search pattern ?2 comes escaped (returnsSearchText).
+// invoice, at its price. It is one grouped pass over the purchase lines: the
+// greatest occurred_at || char(1) || id of a batch orders as occurred_at then
+// id (the separator sorts below every character of a timestamp), and the
+// line's other columns are taken from that row.
+//
+// The batches are filtered, searched and ordered with only what the order
+// and the search need (the products that match are found once, not once per
+// batch); the 60 kept then get their names, their arrival's invoice and cost,
+// and what already went back against that invoice (summed per batch and
+// parent invoice through the parent's index). The search pattern ?2 comes
+// escaped (returnsSearchText).
 const std::string& returnsReturnableSql() {
     static const std::string sql =
         std::string("WITH ") + VELORA_WAREHOUSE_ON_HAND_CTE +
-        ", arrival AS (SELECT ii.batch_id, ii.invoice_id, ii.unit_cost_iqd, i.doc_no,"
-        "   i.supplier_id, ROW_NUMBER() OVER (PARTITION BY ii.batch_id"
-        "   ORDER BY i.occurred_at DESC, i.id DESC) AS rn"
+        ", arrival AS (SELECT ii.batch_id, ii.id AS item_id, i.supplier_id,"
+        "   MAX(i.occurred_at || char(1) || i.id) AS latest"
         "  FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id"
-        "  WHERE i.doc_type = 'purchase' AND i.status = 'posted')"
-        ", sent_back AS (SELECT ii.batch_id, r.parent_invoice_id, SUM(ii.qty_base_units) AS qty"
-        "  FROM invoices r JOIN invoice_items ii ON ii.invoice_id = r.id"
-        "  WHERE r.doc_type = 'purchase_return' AND r.status = 'posted'"
-        "  GROUP BY ii.batch_id, r.parent_invoice_id) "
-        "SELECT b.id AS batch_id, b.batch_number, b.expiry_date, pr.id AS product_id,"
-        " pr.name AS product_name, pr.name_ar AS product_name_ar, oh.qty, a.invoice_id,"
-        " a.doc_no, a.unit_cost_iqd, a.supplier_id, s.name AS supplier_name,"
-        " COALESCE(sb.qty, 0) AS already_returned "
-        "FROM on_hand oh JOIN batches b ON b.id = oh.batch_id"
-        " JOIN products pr ON pr.id = b.product_id"
-        " JOIN arrival a ON a.batch_id = b.id AND a.rn = 1"
-        " JOIN suppliers s ON s.id = a.supplier_id"
-        " LEFT JOIN sent_back sb ON sb.batch_id = b.id AND sb.parent_invoice_id = a.invoice_id "
-        "WHERE oh.qty > 0 AND b.is_quarantined = 0"
-        " AND (?2 = '' OR pr.name LIKE '%' || ?2 || '%' ESCAPE '\\'"
-        "  OR pr.name_ar LIKE '%' || ?2 || '%' ESCAPE '\\'"
-        "  OR b.batch_number LIKE '%' || ?2 || '%' ESCAPE '\\'"
-        "  OR s.name LIKE '%' || ?2 || '%' ESCAPE '\\'"
-        "  OR pr.id IN (SELECT pb.product_id FROM product_barcodes pb"
-        "   WHERE pb.barcode LIKE '%' || ?2 || '%' ESCAPE '\\')"
-        "  OR " +
+        "  WHERE i.doc_type = 'purchase' AND i.status = 'posted' GROUP BY ii.batch_id)"
+        ", kept AS (SELECT oh.batch_id, oh.qty, a.item_id, s.name AS supplier_name,"
+        "   b.expiry_date AS sort_expiry, pr.name AS sort_name"
+        "  FROM on_hand oh JOIN batches b ON b.id = oh.batch_id"
+        "   JOIN products pr ON pr.id = b.product_id"
+        "   JOIN arrival a ON a.batch_id = b.id"
+        "   JOIN suppliers s ON s.id = a.supplier_id"
+        "  WHERE oh.qty > 0 AND b.is_quarantined = 0"
+        "   AND (?2 = '' OR b.batch_number LIKE '%' || ?2 || '%' ESCAPE '\\'"
+        "    OR s.name LIKE '%' || ?2 || '%' ESCAPE '\\'"
+        "    OR pr.id IN (SELECT pr.id FROM products pr"
+        "     WHERE pr.name LIKE '%' || ?2 || '%' ESCAPE '\\'"
+        "     OR pr.name_ar LIKE '%' || ?2 || '%' ESCAPE '\\'"
+        "     OR pr.id IN (SELECT pb.product_id FROM product_barcodes pb"
+        "      WHERE pb.barcode LIKE '%' || ?2 || '%' ESCAPE '\\')"
+        "     OR " +
         CatalogueRepository::aliasSearchSql(6).toStdString() +
-        ")"
-        " AND (?3 = 0 OR b.expiry_date <= ?4) "
-        "ORDER BY b.expiry_date, pr.name LIMIT ?5";
+        "))"
+        "   AND (?3 = 0 OR b.expiry_date <= ?4)"
+        "  ORDER BY b.expiry_date, pr.name LIMIT ?5) "
+        "SELECT b.id AS batch_id, b.batch_number, b.expiry_date, pr.id AS product_id,"
+        " pr.name AS product_name, pr.name_ar AS product_name_ar, k.qty, ii.invoice_id,"
+        " i.doc_no, ii.unit_cost_iqd, i.supplier_id, k.supplier_name,"
+        " (SELECT COALESCE(SUM(ri.qty_base_units), 0) FROM invoices r"
+        "   JOIN invoice_items ri ON ri.invoice_id = r.id"
+        "   WHERE r.parent_invoice_id = ii.invoice_id AND r.doc_type = 'purchase_return'"
+        "   AND r.status = 'posted' AND ri.batch_id = b.id) AS already_returned "
+        "FROM kept k JOIN batches b ON b.id = k.batch_id"
+        " JOIN products pr ON pr.id = b.product_id"
+        " JOIN invoice_items ii ON ii.id = k.item_id"
+        " JOIN invoices i ON i.id = ii.invoice_id "
+        "ORDER BY k.sort_expiry, k.sort_name";
     return sql;
 }
 
 // The list: the latest returns first picked by the invoices' time index,
-// then their names, line figures and the latest "void" row of each.
+// then, for those only, their names, line figures and, for a void one, its
+// latest "void" row through the edit log's document index. The instant of
+// the ?1-th newest return bounds the walk down the time index; ordering by
+// the id as well without that bound would read every return.
+#define RETURNS_LISTED \
+    " FROM invoices WHERE doc_type = 'purchase_return' AND status IN ('posted', 'void')"
 constexpr const char* kReturnsDocsSql =
-    "WITH picked AS (SELECT id FROM invoices WHERE doc_type = 'purchase_return'"
-    "  AND status IN ('posted', 'void') ORDER BY occurred_at DESC, id DESC LIMIT ?1)"
-    ", voids AS MATERIALIZED (SELECT doc_id, new_value, occurred_at, edited_by,"
-    "  ROW_NUMBER() OVER (PARTITION BY doc_id ORDER BY occurred_at DESC, id DESC) AS rn"
-    "  FROM document_edits WHERE field = 'void' AND doc_id IN (SELECT id FROM picked)) "
+    "WITH picked AS MATERIALIZED (SELECT id, occurred_at" RETURNS_LISTED
+    "  AND occurred_at >= COALESCE((SELECT occurred_at" RETURNS_LISTED
+    "   ORDER BY occurred_at DESC LIMIT 1 OFFSET ?1 - 1), '')"
+    "  ORDER BY occurred_at DESC, id DESC LIMIT ?1) "
     "SELECT d.id, d.doc_no, d.business_date, d.total_iqd, d.note, d.payment_method, d.status,"
     " d.supplier_id, d.supplier_doc_no, d.return_reason, s.name AS supplier_name,"
     " p.doc_no AS parent_doc_no,"
@@ -100,12 +118,15 @@ constexpr const char* kReturnsDocsSql =
     " (SELECT COUNT(*) FROM invoice_items ii WHERE ii.invoice_id = d.id) AS lines,"
     " (SELECT COALESCE(SUM(ii.qty_base_units), 0) FROM invoice_items ii"
     "   WHERE ii.invoice_id = d.id) AS units "
-    "FROM picked JOIN invoices d ON d.id = picked.id"
+    "FROM picked CROSS JOIN invoices d ON d.id = picked.id"
     " LEFT JOIN suppliers s ON s.id = d.supplier_id"
     " LEFT JOIN invoices p ON p.id = d.parent_invoice_id"
-    " LEFT JOIN voids v ON v.doc_id = d.id AND v.rn = 1"
+    " LEFT JOIN document_edits v ON v.id = CASE WHEN d.status = 'void' THEN (SELECT e.id"
+    "  FROM document_edits e WHERE e.doc_id = d.id AND e.field = 'void'"
+    "  ORDER BY e.occurred_at DESC, e.id DESC LIMIT 1) END"
     " LEFT JOIN profiles u ON u.id = v.edited_by "
-    "ORDER BY d.occurred_at DESC, d.id DESC";
+    "ORDER BY picked.occurred_at DESC, picked.id DESC";
+#undef RETURNS_LISTED
 
 constexpr const char* kReturnsInvoiceSql =
     "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, warehouse_id, shift_id, "

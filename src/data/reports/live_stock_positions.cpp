@@ -32,9 +32,7 @@ LiveStockPositions::~LiveStockPositions() {
 }
 
 int LiveStockPositions::listen(OnValue onValue, OnError onError) {
-    const int token = ++m_lastToken;
-    m_listeners.emplace(token, Listener{std::move(onValue), std::move(onError)});
-    return token;
+    return m_listeners.add(std::move(onValue), std::move(onError));
 }
 
 void LiveStockPositions::arrived(const Rows& rows) {
@@ -90,33 +88,11 @@ void LiveStockPositions::deliver(QList<StockPosition> positions) {
     if (m_latest && *m_latest == positions)
         return;
     m_latest = std::move(positions);
-    // A listener may unlisten (itself or others) while being called.
-    std::vector<int> tokens;
-    for (const auto& [token, listener] : m_listeners)
-        tokens.push_back(token);
-    for (int token : tokens) {
-        auto it = m_listeners.find(token);
-        if (it != m_listeners.end() && it->second.onValue) {
-            auto onValue = it->second.onValue;
-            onValue(*m_latest);
-        }
-    }
+    m_listeners.deliver(*m_latest);
 }
 
 void LiveStockPositions::fail(const std::exception_ptr& error) {
-    bool heard = false;
-    std::vector<int> tokens;
-    for (const auto& [token, listener] : m_listeners)
-        tokens.push_back(token);
-    for (int token : tokens) {
-        auto it = m_listeners.find(token);
-        if (it != m_listeners.end() && it->second.onError) {
-            heard = true;
-            auto onError = it->second.onError;
-            onError(error);
-        }
-    }
-    if (!heard)
+    if (!m_listeners.fail(error))
         Logger(QStringLiteral("db")).warning(QStringLiteral("Stock positions view failed"), error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/watched_query.h"
+#include "core/utils/listeners.h"
 #include "domain/reports/stock_position.h"
 
 #include <qcoro/qcorotask.h>
@@ -10,7 +11,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,17 +49,12 @@ public:
     // Each later list that differs from the one before, and each failure of
     // a run or of its horizon. Returns the token for unlisten.
     int listen(OnValue onValue, OnError onError = {});
-    void unlisten(int token) { m_listeners.erase(token); }
+    void unlisten(int token) { m_listeners.remove(token); }
 
     // Results mapped so far, delivered or not (for tests).
     int mappedCount() const { return m_mapped; }
 
 private:
-    struct Listener {
-        OnValue onValue;
-        OnError onError;
-    };
-
     LiveStockPositions(std::shared_ptr<db::WatchedQuery<Rows>> rows, ReadHorizon readHorizon)
         : m_rows(std::move(rows)), m_readHorizon(std::move(readHorizon)) {}
 
@@ -75,8 +70,7 @@ private:
     bool m_mapping = false;
     int m_mapped = 0;
     std::optional<QList<StockPosition>> m_latest;
-    std::map<int, Listener> m_listeners;
-    int m_lastToken = 0;
+    Listeners<QList<StockPosition>> m_listeners;
 };
 
 }  // namespace velora

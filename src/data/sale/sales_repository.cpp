@@ -67,23 +67,6 @@ constexpr const char* kSalesOverrideSql =
 
 const QString kSalesOversoldNote = QStringLiteral("oversold — attributed for reconciliation");
 
-// The permission whose holder may approve a grant of this kind.
-Permission salesApprovalRight(OverrideKind kind) {
-    switch (kind) {
-        case OverrideKind::expiredDispense:
-            return Permission::approveExpiredDispense;
-        case OverrideKind::creditLimit:
-            return Permission::approveCreditLimit;
-        case OverrideKind::negativeStock:
-            return Permission::approveNegativeStock;
-        case OverrideKind::belowCost:
-            return Permission::approveBelowCost;
-        case OverrideKind::discountOverCeiling:
-            return Permission::approveDiscount;
-    }
-    return Permission::approveDiscount;
-}
-
 // A grant's detail as the JSON text of document_overrides.detail, keys in
 // their order; none without a detail.
 std::optional<QString> salesDetailJson(const std::optional<DetailMap>& detail) {
@@ -162,7 +145,8 @@ void salesRequireApprovers(db::Connection& c, const SaleDraft& draft) {
         // nothing; such a grant approves nothing.
         if (!grant.recorded && grant.kind == OverrideKind::negativeStock)
             continue;
-        if (!staff_rights::actorHolds(c, grant.approvedBy, salesApprovalRight(grant.kind)))
+        if (!staff_rights::actorHolds(c, grant.approvedBy,
+                                      override_kind::approvalRight(grant.kind)))
             throw SaleFailure::overrideNotAuthorised(grant.approvedBy);
     }
 }

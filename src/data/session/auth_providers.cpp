@@ -2,7 +2,6 @@
 
 #include "core/providers/from_watched_query.h"
 #include "core/session/app_session_providers.h"
-#include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/session/session_sync.h"
 
@@ -13,12 +12,6 @@ namespace {
 QCoro::Task<std::optional<QDateTime>> lockoutOf(std::shared_ptr<AuthRepository> repository,
                                                 QString profileId) {
     auto read = repository->lockedUntil(profileId);
-    co_return co_await std::move(read);
-}
-
-QCoro::Task<std::optional<QDateTime>> pendingDeletionOf(
-    std::shared_ptr<AuthRepository> repository) {
-    auto read = repository->pendingPharmacyDeletion();
     co_return co_await std::move(read);
 }
 
@@ -99,12 +92,6 @@ AppSession computeSession(Ref& ref) {
 
 }  // namespace
 
-const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider{
-    QStringLiteral("authRepositoryProvider"), [](Ref& ref) {
-        return std::make_shared<AuthRepository>(
-            ref.watch(databaseProvider), ref.watch(supabaseProvider), *ref.watch(clockProvider));
-    }};
-
 const StreamProvider<QList<StaffMember>> localStaffProvider{
     QStringLiteral("localStaffProvider"),
     fromWatchedQuery([](Ref& ref) { return ref.watch(authRepositoryProvider)->watchStaff(); })};
@@ -120,13 +107,5 @@ const Provider<AppSession> appSessionProvider{QStringLiteral("appSessionProvider
 const StateHolderProvider<SessionActions> sessionActionsProvider{
     QStringLiteral("sessionActionsProvider"),
     [](Ref& ref) { return std::make_unique<SessionActions>(ref.container()); }};
-
-const FutureProvider<std::optional<QDateTime>> pendingPharmacyDeletionProvider{
-    QStringLiteral("pendingPharmacyDeletionProvider"),
-    [](Ref ref) {
-        std::shared_ptr<AuthRepository> repository = ref.read(authRepositoryProvider);
-        return pendingDeletionOf(std::move(repository));
-    },
-    Lifetime::AutoDispose};
 
 }  // namespace velora

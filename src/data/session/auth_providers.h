@@ -7,6 +7,7 @@
 #include "core/providers/stream_provider.h"
 #include "core/session/app_session.h"
 #include "data/session/auth_repository.h"
+#include "data/session/auth_repository_providers.h"
 #include "data/session/session_actions.h"
 
 #include <QDateTime>
@@ -17,8 +18,6 @@
 
 namespace velora {
 
-// The account repository over the open database and the backend client.
-extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 // The active staff for the lock screen, by full name.
 extern const StreamProvider<QList<StaffMember>> localStaffProvider;
 // The end of the running PIN lockout of a profile, read once per member.
@@ -27,7 +26,5 @@ extern const FutureProviderFamily<std::optional<QDateTime>, QString> pinLockoutP
 extern const Provider<AppSession> appSessionProvider;
 // The session actions and their progress.
 extern const StateHolderProvider<SessionActions> sessionActionsProvider;
-// When a pharmacy whose deletion was asked for will be purged (local time).
-extern const FutureProvider<std::optional<QDateTime>> pendingPharmacyDeletionProvider;
 
 }  // namespace velora

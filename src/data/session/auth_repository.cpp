@@ -133,6 +133,29 @@ struct AuthRepositoryRefusal {
     QString message;
 };
 
+// What a backend call came to, out of its catch blocks: the answer, the
+// backend's refusal (an error of type Refused: its code and message), or the
+// text of any other failure. Every text is scrubbed of `password`.
+template <class T>
+struct BackendOutcome {
+    T answer{};
+    std::optional<AuthRepositoryRefusal> refusal;
+    std::optional<QString> failed;
+};
+
+template <class Refused, class T>
+QCoro::Task<BackendOutcome<T>> outcomeOf(QCoro::Task<T> call, QString password = QString()) {
+    BackendOutcome<T> out;
+    try {
+        out.answer = co_await std::move(call);
+    } catch (const Refused& error) {
+        out.refusal = AuthRepositoryRefusal{error.code(), scrub(error.message(), password)};
+    } catch (const std::exception& error) {
+        out.failed = scrub(authRepositoryErrorText(error), password);
+    }
+    co_return out;
+}
+
 }  // namespace
 
 QString authFailureName(AuthFailure failure) {
@@ -350,17 +373,11 @@ QCoro::Task<AuthResult> AuthRepository::signUp(QString phone, QString password,
     if (!email) {
         co_return AuthResult::fail(AuthFailure::badPhone);
     }
-    backend::AuthResponse response;
-    std::optional<AuthRepositoryRefusal> refusal;
-    std::optional<QString> failed;
-    try {
-        auto call = m_backend->signUp(*email, password);
-        response = co_await std::move(call);
-    } catch (const AuthError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), scrub(error.message(), password)};
-    } catch (const std::exception& error) {
-        failed = scrub(authRepositoryErrorText(error), password);
-    }
+    auto call = outcomeOf<AuthError>(m_backend->signUp(*email, password), password);
+    const BackendOutcome<backend::AuthResponse> outcome = co_await std::move(call);
+    const backend::AuthResponse& response = outcome.answer;
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    const std::optional<QString>& failed = outcome.failed;
     if (refusal) {
         authRepositoryLog().warning(QStringLiteral("Sign-up refused: ") + refusal->code +
                                     QLatin1Char(' ') + refusal->message);
@@ -425,17 +442,11 @@ QCoro::Task<AuthResult> AuthRepository::createPharmacy(QString name, QString own
                    {"p_day_start_time", dayStartTime.toStdString()},
                    {"p_cash_rounding", cashRounding}};
     const QString claimKey = name.trimmed();
-    json created;
-    std::optional<AuthRepositoryRefusal> refusal;
-    std::optional<QString> failed;
-    try {
-        auto call = m_backend->call(QStringLiteral("fn_create_pharmacy"), params);
-        created = co_await std::move(call);
-    } catch (const RestError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), error.message()};
-    } catch (const std::exception& error) {
-        failed = authRepositoryErrorText(error);
-    }
+    auto call = outcomeOf<RestError>(m_backend->call(QStringLiteral("fn_create_pharmacy"), params));
+    const BackendOutcome<json> outcome = co_await std::move(call);
+    const json& created = outcome.answer;
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    const std::optional<QString>& failed = outcome.failed;
     if (refusal) {
         authRepositoryLog().warning(QStringLiteral("Pharmacy creation refused: ") + refusal->code +
                                     QLatin1Char(' ') + refusal->message);
@@ -516,17 +527,11 @@ QCoro::Task<AuthResult> AuthRepository::claimInvitation(std::optional<QString> c
     if (!toClaim) {
         co_return AuthResult::fail(AuthFailure::badCode);
     }
-    json claimed;
-    std::optional<AuthRepositoryRefusal> refusal;
-    std::optional<QString> failed;
-    try {
-        auto call = claim(*toClaim);
-        claimed = co_await std::move(call);
-    } catch (const RestError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), error.message()};
-    } catch (const std::exception& error) {
-        failed = authRepositoryErrorText(error);
-    }
+    auto call = outcomeOf<RestError>(claim(*toClaim));
+    const BackendOutcome<json> outcome = co_await std::move(call);
+    const json& claimed = outcome.answer;
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    const std::optional<QString>& failed = outcome.failed;
     if (refusal) {
         authRepositoryLog().warning(QStringLiteral("Invitation claim refused: ") + refusal->code +
                                     QLatin1Char(' ') + refusal->message);
@@ -571,18 +576,13 @@ QCoro::Task<CodeLookup> AuthRepository::invitationForCode(QString code) {
     if (!normalised) {
         co_return AuthResult::fail(AuthFailure::badCode);
     }
-    json answer;
-    std::optional<AuthRepositoryRefusal> refusal;
-    std::optional<QString> failed;
-    try {
-        json params = {{"p_code", normalised->toStdString()}};
-        auto call = m_backend->call(QStringLiteral("fn_invitation_for_claim_code"), params);
-        answer = co_await std::move(call);
-    } catch (const RestError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), error.message()};
-    } catch (const std::exception& error) {
-        failed = authRepositoryErrorText(error);
-    }
+    json params = {{"p_code", normalised->toStdString()}};
+    auto call = outcomeOf<RestError>(
+        m_backend->call(QStringLiteral("fn_invitation_for_claim_code"), params));
+    const BackendOutcome<json> outcome = co_await std::move(call);
+    const json& answer = outcome.answer;
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    std::optional<QString> failed = outcome.failed;
     if (refusal) {
         authRepositoryLog().info(QStringLiteral("Claim code refused: ") + refusal->code +
                                  QLatin1Char(' ') + refusal->message);
@@ -635,16 +635,11 @@ QCoro::Task<DeletionOutcome> AuthRepository::deleteAccount(QString password) {
     if (failed) {
         co_return DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::offline, failed)};
     }
-    json answer;
-    std::optional<AuthRepositoryRefusal> refusal;
-    try {
-        auto call = m_backend->call(QStringLiteral("fn_delete_my_account"));
-        answer = co_await std::move(call);
-    } catch (const RestError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), error.message()};
-    } catch (const std::exception& error) {
-        failed = authRepositoryErrorText(error);
-    }
+    auto call = outcomeOf<RestError>(m_backend->call(QStringLiteral("fn_delete_my_account")));
+    const BackendOutcome<json> outcome = co_await std::move(call);
+    const json& answer = outcome.answer;
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    failed = outcome.failed;
     if (refusal) {
         authRepositoryLog().warning(QStringLiteral("Account deletion refused: ") + refusal->code +
                                     QLatin1Char(' ') + refusal->message);
@@ -689,16 +684,11 @@ QCoro::Task<std::optional<QDateTime>> AuthRepository::pendingPharmacyDeletion() 
 }
 
 QCoro::Task<AuthResult> AuthRepository::cancelPharmacyDeletion() {
-    std::optional<AuthRepositoryRefusal> refusal;
-    std::optional<QString> failed;
-    try {
-        auto call = m_backend->call(QStringLiteral("fn_cancel_pharmacy_deletion"));
-        co_await std::move(call);
-    } catch (const RestError& error) {
-        refusal = AuthRepositoryRefusal{error.code(), error.message()};
-    } catch (const std::exception& error) {
-        failed = authRepositoryErrorText(error);
-    }
+    auto call =
+        outcomeOf<RestError>(m_backend->call(QStringLiteral("fn_cancel_pharmacy_deletion")));
+    const BackendOutcome<json> outcome = co_await std::move(call);
+    const std::optional<AuthRepositoryRefusal>& refusal = outcome.refusal;
+    const std::optional<QString>& failed = outcome.failed;
     if (refusal) {
         co_return AuthResult::fail(
             refusal->code == u"42501" ? AuthFailure::notPermitted : AuthFailure::unknown,

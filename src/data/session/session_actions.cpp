@@ -10,8 +10,8 @@
 #include "core/utils/async.h"
 #include "core/utils/error_text.h"
 #include "core/utils/logger.h"
-#include "data/session/auth_providers.h"
 #include "data/session/auth_repository.h"
+#include "data/session/auth_repository_providers.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFuture>
@@ -130,6 +130,43 @@ AuthResult SessionActions::failLocally(const QString& what, const std::exception
     return AuthResult::fail(AuthFailure::localError);
 }
 
+AuthResult SessionActions::failOn(const QString& what, const std::exception_ptr& error) {
+    if (isLocalError(error)) {
+        return failLocally(what, error);
+    }
+    sessionActionsLog().severe(what, error);
+    setState(ActionFailed{});
+    return AuthResult::fail(AuthFailure::unknown, errorTextOf(error));
+}
+
+AuthResult SessionActions::unlockOn(const AuthResult& result) {
+    if (result.ok()) {
+        unlocked().unlock();
+        setState(ActionDone{});
+    } else {
+        setState(ActionFailed{});
+    }
+    return result;
+}
+
+template <class T, class Start>
+QCoro::Task<std::optional<T>> SessionActions::attempt(ActionBusy busy, QString what, Start start) {
+    QPointer<SessionActions> self(this);
+    setState(busy);
+    const std::shared_ptr<AuthRepository> repo = repository();
+    auto started = start(*repo);
+    auto task = caught(std::move(started));
+    Caught<T> outcome = co_await std::move(task);
+    if (!self) {
+        co_return std::move(outcome.value);
+    }
+    if (outcome.error) {
+        failLocally(what, outcome.error);
+        co_return std::nullopt;
+    }
+    co_return std::move(outcome.value);
+}
+
 void SessionActions::pullInBackground() {
     SessionPull pull = m_container->read(sessionPullProvider);
     runUnawaited(discardPull(std::move(pull)));
@@ -138,18 +175,16 @@ void SessionActions::pullInBackground() {
 QCoro::Task<AuthResult> SessionActions::signIn(std::optional<QString> email, QString password,
                                                QString phone) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->signIn(phone, password, email);
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted =
+        attempt<AuthResult>(ActionBusy{0}, QStringLiteral("Sign-in failed on this device"),
+                            [phone, password, email](AuthRepository& repo) {
+                                return repo.signIn(phone, password, email);
+                            });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Sign-in failed on this device"), outcome.error);
-    }
-    const AuthResult result = *outcome.value;
+    const AuthResult result = *answer;
     if (result.ok()) {
         unlocked().unlock();
         setState(ActionDone{});
@@ -164,48 +199,28 @@ QCoro::Task<AuthResult> SessionActions::signIn(std::optional<QString> email, QSt
 QCoro::Task<AuthResult> SessionActions::signUp(std::optional<QString> code, QString password,
                                                std::optional<QString> pharmacyId, QString phone) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->signUp(phone, password, code, pharmacyId);
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted =
+        attempt<AuthResult>(ActionBusy{0}, QStringLiteral("Sign-up failed on this device"),
+                            [phone, password, code, pharmacyId](AuthRepository& repo) {
+                                return repo.signUp(phone, password, code, pharmacyId);
+                            });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Sign-up failed on this device"), outcome.error);
-    }
-    const AuthResult result = *outcome.value;
-    if (result.ok()) {
-        unlocked().unlock();
-        setState(ActionDone{});
-    } else {
-        setState(ActionFailed{});
-    }
-    co_return result;
+    co_return unlockOn(*answer);
 }
 
 QCoro::Task<AuthResult> SessionActions::unlock(QString pin, QString profileId) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->unlock(pin, profileId);
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted = attempt<AuthResult>(
+        ActionBusy{0}, QStringLiteral("Unlocking failed on this device"),
+        [pin, profileId](AuthRepository& repo) { return repo.unlock(pin, profileId); });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Unlocking failed on this device"), outcome.error);
-    }
-    const AuthResult result = *outcome.value;
-    if (result.ok()) {
-        unlocked().unlock();
-        setState(ActionDone{});
-    } else {
-        setState(ActionFailed{});
-    }
-    co_return result;
+    co_return unlockOn(*answer);
 }
 
 QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
@@ -219,12 +234,7 @@ QCoro::Task<AuthResult> SessionActions::setPin(QString pin, QString profileId) {
         co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
     }
     if (outcome.error) {
-        if (isLocalError(outcome.error)) {
-            co_return failLocally(QStringLiteral("Setting a PIN failed"), outcome.error);
-        }
-        sessionActionsLog().severe(QStringLiteral("Setting a PIN failed"), outcome.error);
-        setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, errorTextOf(outcome.error));
+        co_return failOn(QStringLiteral("Setting a PIN failed"), outcome.error);
     }
     const AuthResult result = *outcome.value;
     setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
@@ -287,52 +297,40 @@ QCoro::Task<AuthResult> SessionActions::createPharmacy(std::int64_t cashRounding
                                                        std::optional<QString> licenseNo,
                                                        QString name, QString ownerName) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{1});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started =
-        repo->createPharmacy(name, ownerName, licenseNo, city, dayStartTime, cashRounding);
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted = attempt<AuthResult>(
+        ActionBusy{1}, QStringLiteral("Creating a pharmacy failed on this device"),
+        [name, ownerName, licenseNo, city, dayStartTime, cashRounding](AuthRepository& repo) {
+            return repo.createPharmacy(name, ownerName, licenseNo, city, dayStartTime,
+                                       cashRounding);
+        });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Creating a pharmacy failed on this device"),
-                              outcome.error);
-    }
-    const AuthResult result = *outcome.value;
-    if (result.ok()) {
-        setState(ActionBusy{2});
-        auto download = downloadTheNewTenant(result.claimsStale);
-        const bool downloaded = co_await std::move(download);
-        if (!self) {
-            co_return result;
-        }
-        if (!downloaded) {
-            setState(ActionIdle{});
-            co_return result;
-        }
-    }
-    setState(result.ok() ? ActionState(ActionDone{}) : ActionState(ActionFailed{}));
-    co_return result;
+    auto finishing = finishOnboarding(*answer, 2);
+    co_return co_await std::move(finishing);
 }
 
 QCoro::Task<AuthResult> SessionActions::claimInvitation(std::optional<QString> code) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->claimInvitation(code);
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted = attempt<AuthResult>(
+        ActionBusy{0}, QStringLiteral("Claiming an invitation failed on this device"),
+        [code](AuthRepository& repo) { return repo.claimInvitation(code); });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Claiming an invitation failed on this device"),
-                              outcome.error);
-    }
-    const AuthResult result = *outcome.value;
+    auto finishing = finishOnboarding(*answer, std::nullopt);
+    co_return co_await std::move(finishing);
+}
+
+QCoro::Task<AuthResult> SessionActions::finishOnboarding(AuthResult result,
+                                                         std::optional<int> downloadStep) {
+    QPointer<SessionActions> self(this);
     if (result.ok()) {
+        if (downloadStep) {
+            setState(ActionBusy{*downloadStep});
+        }
         auto download = downloadTheNewTenant(result.claimsStale);
         const bool downloaded = co_await std::move(download);
         if (!self) {
@@ -463,12 +461,7 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
             setState(ActionFailed{});
             co_return AuthResult::fail(AuthFailure::notPermitted, refused->role());
         }
-        if (isLocalError(outcome.error)) {
-            co_return failLocally(QStringLiteral("Provisioning failed"), outcome.error);
-        }
-        sessionActionsLog().severe(QStringLiteral("Provisioning failed"), outcome.error);
-        setState(ActionFailed{});
-        co_return AuthResult::fail(AuthFailure::unknown, errorTextOf(outcome.error));
+        co_return failOn(QStringLiteral("Provisioning failed"), outcome.error);
     }
     sessionActionsLog().info(QStringLiteral("Provisioned terminal ") + normalised +
                              QStringLiteral(" (") + *outcome.value + QStringLiteral(")"));
@@ -478,21 +471,15 @@ QCoro::Task<AuthResult> SessionActions::provisionTerminal(QString code, QString 
 
 QCoro::Task<DeletionOutcome> SessionActions::deleteAccount(QString password) {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->deleteAccount(password);
-    auto task = caught(std::move(started));
-    Caught<DeletionOutcome> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(
+    auto attempted = attempt<DeletionOutcome>(
+        ActionBusy{0}, QStringLiteral("Deleting the account failed on this device"),
+        [password](AuthRepository& repo) { return repo.deleteAccount(password); });
+    const std::optional<DeletionOutcome> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(
             DeletionOutcome{std::nullopt, AuthResult::fail(AuthFailure::localError)});
     }
-    if (outcome.error) {
-        const AuthResult failed = failLocally(
-            QStringLiteral("Deleting the account failed on this device"), outcome.error);
-        co_return DeletionOutcome{std::nullopt, failed};
-    }
-    const DeletionOutcome result = *outcome.value;
+    const DeletionOutcome result = *answer;
     if (result.result.ok() && result.deletion) {
         if (result.deletion->kind == AccountDeletionKind::pharmacy) {
             m_container->invalidate(pendingPharmacyDeletionProvider);
@@ -507,19 +494,14 @@ QCoro::Task<DeletionOutcome> SessionActions::deleteAccount(QString password) {
 
 QCoro::Task<AuthResult> SessionActions::cancelPharmacyDeletion() {
     QPointer<SessionActions> self(this);
-    setState(ActionBusy{0});
-    const std::shared_ptr<AuthRepository> repo = repository();
-    auto started = repo->cancelPharmacyDeletion();
-    auto task = caught(std::move(started));
-    Caught<AuthResult> outcome = co_await std::move(task);
-    if (!self) {
-        co_return outcome.value.value_or(AuthResult::fail(AuthFailure::localError));
+    auto attempted = attempt<AuthResult>(
+        ActionBusy{0}, QStringLiteral("Cancelling the deletion failed on this device"),
+        [](AuthRepository& repo) { return repo.cancelPharmacyDeletion(); });
+    const std::optional<AuthResult> answer = co_await std::move(attempted);
+    if (!self || !answer) {
+        co_return answer.value_or(AuthResult::fail(AuthFailure::localError));
     }
-    if (outcome.error) {
-        co_return failLocally(QStringLiteral("Cancelling the deletion failed on this device"),
-                              outcome.error);
-    }
-    const AuthResult result = *outcome.value;
+    const AuthResult result = *answer;
     if (result.ok()) {
         m_container->invalidate(pendingPharmacyDeletionProvider);
         pullInBackground();

@@ -86,6 +86,22 @@ private:
     SessionUnlocked& unlocked();
     // Ends an action that met an error of its own device: logged, never shown.
     AuthResult failLocally(const QString& what, const std::exception_ptr& error);
+    // Ends an action that met any other error: failLocally for one of the
+    // device, else logged and answered as unknown with the error's text.
+    AuthResult failOn(const QString& what, const std::exception_ptr& error);
+    // Ends an action that unlocks the session when it succeeds.
+    AuthResult unlockOn(const AuthResult& result);
+    // Shows `busy`, then awaits start(repository). The repository's answer,
+    // or none when the action has ended: this device failed (logged as
+    // `what`, ActionFailed) or the holder went away meanwhile. The caller
+    // checks its own pointer to the holder after awaiting.
+    template <class T, class Start>
+    QCoro::Task<std::optional<T>> attempt(ActionBusy busy, QString what, Start start);
+    // Ends a pharmacy creation or an invitation claim: after a success the
+    // pharmacy's data is downloaded (under `downloadStep`, when given), and
+    // the action ends idle when the person stopped waiting for the
+    // connection.
+    QCoro::Task<AuthResult> finishOnboarding(AuthResult result, std::optional<int> downloadStep);
     // False when stopWaiting() ended the wait for the connection.
     QCoro::Task<bool> downloadTheNewTenant(bool claimsStale);
     void pullInBackground();

@@ -2,7 +2,7 @@
 
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 
 namespace velora {
 

@@ -1,6 +1,6 @@
 #include "domain/catalogue/catalogue_item.h"
 
-#include "domain/catalogue/catalogue_search.h"
+#include "domain/catalogue/alias_key.h"
 #include "domain/catalogue/text_classes.h"
 
 #include <QRegularExpression>

@@ -12,57 +12,11 @@ namespace velora {
 
 namespace {
 
-bool isAliasNoise(QChar c) {
-    return text_classes::isSpace(c) || c == QLatin1Char('.') || c == QLatin1Char('_') ||
-           c == QLatin1Char('/') || c == QLatin1Char('-');
-}
-
-bool isAliasSeparator(QChar c) {
-    return c == QLatin1Char(',') || c == QChar(0x060C) || c == QLatin1Char(';') ||
-           c == QLatin1Char('\r') || c == QLatin1Char('\n');
-}
-
 const QRegularExpression& spaceRun() {
     static const QRegularExpression re(QStringLiteral("[") + text_classes::space() +
                                        QStringLiteral("]+"));
     return re;
 }
-
-}  // namespace
-
-QString aliasKey(const QString& text) {
-    const QString lower = text.toLower();
-    QString key;
-    key.reserve(lower.size());
-    for (QChar c : lower) {
-        if (!isAliasNoise(c))
-            key.append(c);
-    }
-    return key;
-}
-
-QStringList splitAliases(const std::optional<QString>& text) {
-    QStringList kept;
-    if (!text)
-        return kept;
-    QSet<QString> keys;
-    qsizetype start = 0;
-    const qsizetype size = text->size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size && !isAliasSeparator(text->at(i)))
-            continue;
-        const QString piece = text_classes::trimmed(text->mid(start, i - start));
-        start = i + 1;
-        const QString key = aliasKey(piece);
-        if (key.isEmpty() || keys.contains(key))
-            continue;
-        keys.insert(key);
-        kept.append(piece);
-    }
-    return kept;
-}
-
-namespace {
 
 // The item whose part of a prepared text holds position `at`.
 std::size_t itemAt(const std::vector<qsizetype>& starts, qsizetype at) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/catalogue/alias_key.h"
 #include "domain/catalogue/catalogue_item.h"
 #include "domain/catalogue/catalogue_list.h"
 
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace velora {
-
-// The search key of a text: lower case, without white space, ".", "_", "/"
-// and "-".
-QString aliasKey(const QString& text);
-
-// The aliases of an alias text, split at ",", "،", ";" and line breaks,
-// trimmed, one per key (the first spelling stays), blanks dropped.
-QStringList splitAliases(const std::optional<QString>& text);
 
 // Items whose alias keys begin with the query's key, then items whose search
 // index contains the query; each group in input order. The query comes

@@ -34,9 +34,6 @@ enum class DosageForm {
     cosmetic,
 };
 
-class FormCatalogue;
-struct FormEntry;
-
 namespace dosage_form {
 
 // Every form in enumeration order.
@@ -53,17 +50,6 @@ DosageForm fromWire(const std::optional<QString>& code);
 // The form named by the last matching word of a Latin product name, or none.
 std::optional<DosageForm> fromProductName(const QString& name);
 
-// The process-wide catalogue every label and picker reads; starts as the
-// built-in one.
-const FormCatalogue& catalogue();
-// Installs a catalogue of `entries`, or the built-in one again when none or
-// empty, and returns what it installed. Call on the UI thread.
-const FormCatalogue& applyCatalogue(const std::optional<QList<FormEntry>>& entries);
-
 }  // namespace dosage_form
-
-// The forms a picker offers: the current catalogue's offered forms, plus
-// `current` at the end when the pharmacy has hidden it.
-QList<DosageForm> formsFor(std::optional<DosageForm> current);
 
 }  // namespace velora

@@ -48,4 +48,19 @@ private:
     QList<FormEntry> m_entries;
 };
 
+namespace dosage_form {
+
+// The process-wide catalogue every label and picker reads; starts as the
+// built-in one.
+const FormCatalogue& catalogue();
+// Installs a catalogue of `entries`, or the built-in one again when none or
+// empty, and returns what it installed. Call on the UI thread.
+const FormCatalogue& applyCatalogue(const std::optional<QList<FormEntry>>& entries);
+
+}  // namespace dosage_form
+
+// The forms a picker offers: the current catalogue's offered forms, plus
+// `current` at the end when the pharmacy has hidden it.
+QList<DosageForm> formsFor(std::optional<DosageForm> current);
+
 }  // namespace velora

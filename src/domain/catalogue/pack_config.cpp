@@ -1,6 +1,5 @@
 #include "domain/catalogue/pack_config.h"
 
-#include "domain/catalogue/pack_pricing.h"
 #include "domain/common/iqd.h"
 
 #include <cstdlib>
@@ -196,24 +195,6 @@ QString soldQuantityLabel(std::int64_t unitFactor, std::int64_t pieces, const QS
         return QString::number(pieces / unitFactor) + QLatin1Char(' ') + unitName;
     return QString::number(pieces) + QLatin1Char('/') + QString::number(unitFactor) +
            QLatin1Char(' ') + unitName;
-}
-
-std::int64_t PackPricing::priceOf(PackLevel level) const {
-    switch (level) {
-        case PackLevel::box:
-            return boxPriceIqd ? *boxPriceIqd : stripPriceIqd * pack.stripsPerBox();
-        case PackLevel::strip:
-            return stripPriceIqd;
-        case PackLevel::piece:
-            break;
-    }
-    if (pack.piecesPerStrip() > 1)
-        return piecePriceIqd ? *piecePriceIqd : suggestedPiecePriceIqd();
-    return stripPriceIqd;
-}
-
-std::int64_t PackPricing::suggestedPiecePriceIqd() const {
-    return suggestPiecePrice(pieceMarginPct, pack.piecesPerStrip(), stripPriceIqd);
 }
 
 }  // namespace velora

@@ -38,6 +38,22 @@ bool isPerProduct(OverrideKind kind) {
            kind == OverrideKind::belowCost;
 }
 
+Permission approvalRight(OverrideKind kind) {
+    switch (kind) {
+        case OverrideKind::expiredDispense:
+            return Permission::approveExpiredDispense;
+        case OverrideKind::creditLimit:
+            return Permission::approveCreditLimit;
+        case OverrideKind::negativeStock:
+            return Permission::approveNegativeStock;
+        case OverrideKind::belowCost:
+            return Permission::approveBelowCost;
+        case OverrideKind::discountOverCeiling:
+            return Permission::approveDiscount;
+    }
+    return Permission::approveDiscount;
+}
+
 bool figureCovers(OverrideKind kind, std::int64_t approved, std::int64_t current) {
     if (kind == OverrideKind::belowCost)
         return current >= approved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/sale/detail_map.h"
+#include "domain/staff/permission.h"
 
 #include <QString>
 
@@ -27,6 +28,9 @@ QString wire(OverrideKind kind);
 std::optional<OverrideKind> fromWire(const QString& wire);
 // Whether a grant of this kind names one product.
 bool isPerProduct(OverrideKind kind);
+// The right whose holder may approve a grant of this kind: asked at the
+// counter and checked again when the sale posts.
+Permission approvalRight(OverrideKind kind);
 }  // namespace override_kind
 
 // An approved exception that travels with the bill and is written to

@@ -16,6 +16,7 @@
 #include "kit/page/framed_box.h"
 #include "kit/page/page_paint_p.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 
 namespace velora {
 
@@ -23,10 +24,10 @@ namespace {
 
 constexpr qreal kTileGap = 8;
 constexpr qreal kTwoPerLine = 340;
-const QColor kWarnInk{0xB8, 0x5C, 0x12};
-const QColor kPanelFill{0xFF, 0xF0, 0xE2};
-const QColor kPanelBorder{0xFB, 0xE2, 0xC6};
-const QColor kSelectedFill{0xEA, 0xF6, 0xF4};
+const QColor& kWarnInk = T::noteWarnInk;
+const QColor& kPanelFill = Roles::warn.soft;
+const QColor& kPanelBorder = Roles::warnEdge;
+const QColor& kSelectedFill = Roles::info.soft;
 
 // The block of rows under the panel's text, with a faint line along its top.
 class RowsBlock : public QWidget {
@@ -36,7 +37,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(0, 0, width(), 1), QColor(0, 0, 0, 0x17));
+        p.fillRect(QRectF(0, 0, width(), 1), Roles::rowsRule());
     }
 };
 
@@ -46,7 +47,7 @@ QWidget* stepRow(const QString& number, const QString& caption) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(dpi(8));
-    auto* badge = new FramedBox(T::brandSoft, Qt::transparent, 6);
+    auto* badge = new FramedBox(T::brandSoft, Roles::none(), 6);
     badge->setFixedSize(dpSize(18, 18));
     auto* bl = new QVBoxLayout(badge);
     bl->setContentsMargins(0, 0, 0, 0);
@@ -213,10 +214,8 @@ QList<Approver> SecondPerson::eligible(const QList<Approver>& approvers,
 }
 
 QColor SecondPerson::avatarColor(int index) {
-    static const QColor colors[] = {QColor(0x00, 0x87, 0xB7), QColor(0x0F, 0xA3, 0xA3),
-                                    QColor(0x7A, 0x5C, 0xD0), QColor(0x0D, 0xBD, 0x2B),
-                                    QColor(0xD9, 0xA4, 0x00)};
-    return colors[index % 5];
+    const QList<QColor>& colors = Roles::personChoices;
+    return colors[index % colors.size()];
 }
 
 SecondPerson::SecondPerson(SecondPersonOptions options,
@@ -232,7 +231,7 @@ SecondPerson::SecondPerson(SecondPersonOptions options,
     m_column->addWidget(stepRow(QStringLiteral("١"), m_options.pickCaption));
     m_column->addSpacing(dpi(8));
     if (m_eligible.isEmpty()) {
-        auto* nobody = new FramedBox(Qt::transparent, T::line, 12);
+        auto* nobody = new FramedBox(Roles::none(), T::line, 12);
         nobody->setObjectName(QStringLiteral("secondPersonNobody"));
         auto* l = new QVBoxLayout(nobody);
         l->setContentsMargins(dpMargins(14, 12, 14, 12));
@@ -248,7 +247,7 @@ SecondPerson::SecondPerson(SecondPersonOptions options,
     }
     m_step2At = m_column->count();
     m_column->addSpacing(dpi(14));
-    m_column->addWidget(new ModalNote(m_options.footnote, ModalNoteTone::info, PosIcon::alert));
+    m_column->addWidget(new ModalNote(m_options.footnote, Tone::accent, PosIcon::alert));
     setChosen(std::nullopt);
 }
 

@@ -36,41 +36,10 @@ void retarget(QVariantAnimation& animation, const QVariant& end) {
 }
 }  // namespace
 
-// The painted box; the halo lies in its margin, outside the border.
-class AuthField::Box : public QWidget {
-public:
-    explicit Box(AuthField* field) : QWidget(field), m_field(field) {
-        setObjectName(QStringLiteral("authFieldBox"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const FieldStyle& style = FieldStyle::auth;
-        const qreal width = m_field->isError() || m_field->isFocused() ? style.strongBorderWidth
-                                                                       : style.borderWidth;
-        // The border's line half a pixel inside the halo's room.
-        const qreal in = dp(style.inset) + 0.5 - width / 2;
-        paintFieldBox(painter, QRectF(rect()).adjusted(in, in, -in, -in), style,
-                      {m_field->boxFill(), m_field->boxBorder(), m_field->haloOpacity(), width});
-    }
-
-private:
-    AuthField* m_field;
-};
-
 AuthField::AuthField(Options options, QWidget* parent)
-    : QWidget(parent),
-      m_options(std::move(options)),
-      m_fill(this),
-      m_border(this),
-      m_halo(this),
-      m_height(this) {
+    : QWidget(parent), m_options(std::move(options)), m_height(this) {
     setObjectName(QStringLiteral("authField"));
-    for (QVariantAnimation* a : {&m_fill, &m_border, &m_halo, &m_height}) {
-        a->setDuration(150);
-        connect(a, &QVariantAnimation::valueChanged, this, [this] { m_box->update(); });
-    }
+    m_height.setDuration(150);
     connect(&m_height, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_box->setFixedHeight(dpi(v.toReal() + 2 * kAuthFieldHalo));
     });
@@ -99,7 +68,8 @@ AuthField::AuthField(Options options, QWidget* parent)
     labelRow->addStretch(1);
     column->addLayout(labelRow);
 
-    m_box = new Box(this);
+    // The halo lies in the box's margin, outside the border.
+    m_box = new FieldBox(st::textFieldLarge, QStringLiteral("authFieldBox"), this);
     column->addWidget(m_box);
     auto* row = new QHBoxLayout(m_box);
 
@@ -154,15 +124,9 @@ AuthField::AuthField(Options options, QWidget* parent)
         }
         emit textChanged(t);
     });
-    m_edit->installEventFilter(this);
+    m_box->watch(m_edit);
     setFocusProxy(m_edit);
 
-    m_fill.setStartValue(FieldStyle::auth.fill);
-    m_fill.setEndValue(FieldStyle::auth.fill);
-    m_border.setStartValue(FieldStyle::auth.border);
-    m_border.setEndValue(FieldStyle::auth.border);
-    m_halo.setStartValue(0.0);
-    m_halo.setEndValue(0.0);
     m_height.setStartValue(boxHeight());
     m_height.setEndValue(boxHeight());
 
@@ -201,9 +165,8 @@ void AuthField::setText(const QString& text) {
 }
 
 void AuthField::setError(bool error) {
-    if (m_error != error) {
-        m_error = error;
-        restyle();
+    if (m_box->isError() != error) {
+        m_box->setError(error);
     }
 }
 
@@ -247,40 +210,30 @@ qreal AuthField::boxHeight() const {
 }
 
 QColor AuthField::boxFill() const {
-    return m_fill.currentValue().value<QColor>();
+    return m_box->fill();
 }
 
 QColor AuthField::boxBorder() const {
-    return m_border.currentValue().value<QColor>();
+    return m_box->border();
 }
 
 qreal AuthField::haloOpacity() const {
-    return m_halo.currentValue().toReal();
+    return m_box->ring();
+}
+
+bool AuthField::isError() const {
+    return m_box->isError();
+}
+
+bool AuthField::isFocused() const {
+    return m_box->isFocused();
 }
 
 void AuthField::settle() {
-    for (QVariantAnimation* a : {&m_fill, &m_border, &m_halo, &m_height}) {
-        if (a->state() == QAbstractAnimation::Running) {
-            a->setCurrentTime(a->duration());
-        }
+    if (m_height.state() == QAbstractAnimation::Running) {
+        m_height.setCurrentTime(m_height.duration());
     }
-    m_box->update();
-}
-
-bool AuthField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edit &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        m_focused = event->type() == QEvent::FocusIn;
-        restyle();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AuthField::restyle() {
-    const FieldStyle& style = FieldStyle::auth;
-    retarget(m_fill, m_focused ? style.focusFill : style.fill);
-    retarget(m_border, m_error ? style.errorBorder : m_focused ? style.focusBorder : style.border);
-    retarget(m_halo, m_focused && !m_error ? 1.0 : 0.0);
+    m_box->settle();
 }
 
 }  // namespace velora

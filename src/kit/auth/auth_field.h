@@ -12,6 +12,7 @@
 namespace velora {
 
 class AuthLineEdit;
+class FieldBox;
 class TextBlock;
 
 struct AuthFieldOptions {
@@ -35,7 +36,8 @@ struct AuthFieldOptions {
     bool optional = false;
 };
 
-// A labelled text field of the sign-in frame. The box is #F6F8FA at rest and
+// A labelled text field of the sign-in frame, standing in the kit's field
+// (FieldBox) under st::textFieldLarge. The box is #F6F8FA at rest and
 // white with the focus; its border is orange in error, else brand blue with
 // the focus (then with a translucent brand halo of 4), else the line colour.
 // Fill, border and height changes take 150 ms. Inside, from the start: the
@@ -60,7 +62,7 @@ public:
     void setText(const QString& text);
 
     void setError(bool error);
-    bool isError() const { return m_error; }
+    bool isError() const;
     void setHidden(bool hidden);
     // The trailing part, owned by the field from here on (none removes it).
     void setTrailing(QWidget* part);
@@ -74,7 +76,7 @@ public:
     QColor boxFill() const;
     QColor boxBorder() const;
     qreal haloOpacity() const;
-    bool isFocused() const { return m_focused; }
+    bool isFocused() const;
     // Jumps running animations to their end (tests and snapshots).
     void settle();
 
@@ -83,26 +85,16 @@ signals:
     // reports nothing).
     void textChanged(const QString& text);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    class Box;
-    void restyle();
     void applyScale();
 
     Options m_options;
-    Box* m_box;
+    FieldBox* m_box;
     AuthLineEdit* m_edit;
     TextBlock* m_label;
     TextBlock* m_placeholder = nullptr;
     QWidget* m_trailing = nullptr;
-    bool m_error = false;
-    bool m_focused = false;
     bool m_compact = false;
-    QVariantAnimation m_fill;
-    QVariantAnimation m_border;
-    QVariantAnimation m_halo;
     QVariantAnimation m_height;
 };
 

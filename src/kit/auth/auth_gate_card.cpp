@@ -30,7 +30,7 @@ constexpr qreal kPadBottom = 26;
 
 class Tile : public QWidget {
 public:
-    Tile(PosIcon icon, AuthGateTone tone, QWidget* parent)
+    Tile(PosIcon icon, Tone tone, QWidget* parent)
         : QWidget(parent), m_fill(GateCard::tileFill(tone)) {
         setObjectName(QStringLiteral("gateCardTile"));
         auto* layout = new QHBoxLayout(this);
@@ -55,26 +55,34 @@ private:
 
 }  // namespace
 
-QColor GateCard::tileFill(AuthGateTone tone) {
+QColor GateCard::tileFill(Tone tone) {
     switch (tone) {
-        case AuthGateTone::info:
+        case Tone::accent:
             return T::hoverTint;
-        case AuthGateTone::blocked:
+        case Tone::warn:
             return T::orangeSoft;
-        case AuthGateTone::danger:
+        case Tone::danger:
             return T::noteDangerFill;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
     return T::hoverTint;
 }
 
-QColor GateCard::tileInk(AuthGateTone tone) {
+QColor GateCard::tileInk(Tone tone) {
     switch (tone) {
-        case AuthGateTone::info:
+        case Tone::accent:
             return T::brand;
-        case AuthGateTone::blocked:
+        case Tone::warn:
             return T::orangeDeep;
-        case AuthGateTone::danger:
+        case Tone::danger:
             return T::danger;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
     return T::brand;
 }
@@ -161,8 +169,8 @@ void GateCard::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
 }
 
-AuthGateCard::AuthGateCard(QString title, QString text, PosIcon icon, AuthGateTone tone,
-                           QWidget* action, QWidget* parent)
+AuthGateCard::AuthGateCard(QString title, QString text, PosIcon icon, Tone tone, QWidget* action,
+                           QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("authGateCard"));
     setLayoutDirection(Qt::RightToLeft);

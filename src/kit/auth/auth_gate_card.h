@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
@@ -13,13 +14,12 @@ class TextBlock;
 
 // The tone of a gate card, which picks its icon tile's fill and icon colour:
 // brand teal, orange (blocked) or red.
-enum class AuthGateTone { info, blocked, danger };
 
 struct GateCardOptions {
     QString title;
     QString text;
     PosIcon icon = PosIcon::alert;
-    AuthGateTone tone = AuthGateTone::blocked;
+    Tone tone = Tone::warn;
     // Optional, at most 240 wide; the card takes it over.
     AuthButton* primary = nullptr;
     // Optional, shown under everything; the card takes it over.
@@ -44,10 +44,10 @@ public:
 
     QString title() const { return m_options.title; }
     QString text() const { return m_options.text; }
-    AuthGateTone tone() const { return m_options.tone; }
+    Tone tone() const { return m_options.tone; }
     // The tile's fill and icon colour of a tone.
-    static QColor tileFill(AuthGateTone tone);
-    static QColor tileInk(AuthGateTone tone);
+    static QColor tileFill(Tone tone);
+    static QColor tileInk(Tone tone);
 
     // Set by the page from the window's height tier.
     void setCompact(bool compact);
@@ -78,8 +78,8 @@ private:
 class AuthGateCard : public QWidget {
     Q_OBJECT
 public:
-    AuthGateCard(QString title, QString text, PosIcon icon, AuthGateTone tone,
-                 QWidget* action = nullptr, QWidget* parent = nullptr);
+    AuthGateCard(QString title, QString text, PosIcon icon, Tone tone, QWidget* action = nullptr,
+                 QWidget* parent = nullptr);
 
     QString title() const { return m_card->title(); }
     QString text() const { return m_card->text(); }

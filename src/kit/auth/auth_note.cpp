@@ -6,32 +6,36 @@
 
 namespace velora {
 
-const NoteStyle& AuthNote::styleOf(AuthNoteTone tone) {
+const NoteStyle& AuthNote::styleOf(Tone tone) {
     switch (tone) {
-        case AuthNoteTone::info:
-            return NoteStyle::authInfo;
-        case AuthNoteTone::error:
-            return NoteStyle::authError;
-        case AuthNoteTone::ok:
-            return NoteStyle::authOk;
+        case Tone::accent:
+            return st::infoNoteCompact;
+        case Tone::danger:
+            return st::errorNoteCompact;
+        case Tone::ok:
+            return st::okNoteCompact;
+        case Tone::plain:
+        case Tone::warn:
+        case Tone::muted:
+            break;
     }
-    return NoteStyle::authInfo;
+    return st::infoNoteCompact;
 }
 
-QColor AuthNote::fillOf(AuthNoteTone tone) {
+QColor AuthNote::fillOf(Tone tone) {
     return styleOf(tone).fill;
 }
 
-QColor AuthNote::inkOf(AuthNoteTone tone) {
+QColor AuthNote::inkOf(Tone tone) {
     return styleOf(tone).ink;
 }
 
-AuthNote::AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action, QWidget* parent)
+AuthNote::AuthNote(QString text, Tone tone, AuthInlineButton* action, QWidget* parent)
     : Note(
           std::move(text), styleOf(tone),
           [&] {
               Note::Parts parts;
-              parts.icon = tone == AuthNoteTone::ok ? PosIcon::check : PosIcon::alert;
+              parts.icon = tone == Tone::ok ? PosIcon::check : PosIcon::alert;
               parts.below = action;
               // The fields' halo room, so the note lines up with them.
               const int halo = int(AuthField::kHaloInset);

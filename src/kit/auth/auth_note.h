@@ -1,14 +1,13 @@
 #pragma once
 
 #include "kit/controls/note.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
 struct NoteStyle;
 
 class AuthInlineButton;
-
-enum class AuthNoteTone { info, error, ok };
 
 // A note of the sign-in frame: the kit's note under the tone's sign-in
 // style, the tone's icon at the start and the text beside it, and the inline
@@ -19,18 +18,18 @@ enum class AuthNoteTone { info, error, ok };
 class AuthNote : public Note {
     Q_OBJECT
 public:
-    AuthNote(QString text, AuthNoteTone tone, AuthInlineButton* action = nullptr,
+    AuthNote(QString text, Tone tone, AuthInlineButton* action = nullptr,
              QWidget* parent = nullptr);
 
-    AuthNoteTone tone() const { return m_tone; }
+    Tone tone() const { return m_tone; }
     AuthInlineButton* action() const { return m_action; }
 
-    static const NoteStyle& styleOf(AuthNoteTone tone);
-    static QColor fillOf(AuthNoteTone tone);
-    static QColor inkOf(AuthNoteTone tone);
+    static const NoteStyle& styleOf(Tone tone);
+    static QColor fillOf(Tone tone);
+    static QColor inkOf(Tone tone);
 
 private:
-    AuthNoteTone m_tone;
+    Tone m_tone;
     AuthInlineButton* m_action;
 };
 

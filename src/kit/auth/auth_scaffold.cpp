@@ -1,5 +1,6 @@
 #include "kit/auth/auth_scaffold.h"
 #include "kit/layout/clear_scroll_area.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ namespace velora {
 
 namespace {
 
-const QColor kSideTop{0xEA, 0xF6, 0xF4};
+const QColor& kSideTop = Roles::info.soft;
 
 QList<BoxShadow> authScaffoldCardShadow() {
     return T::lift(T::shadowBase, 34, 0x17, 12);

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "kit/controls/button_face.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/shaped_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
@@ -17,7 +17,7 @@ QColor roleColour(const QString& role) {
         return T::brand;
     }
     if (role == QLatin1String("manager")) {
-        return QColor(0x7A, 0x5C, 0xD0);
+        return Roles::managerRole;
     }
     if (role == QLatin1String("pharmacist")) {
         return T::green;
@@ -62,34 +62,20 @@ void TextLink::paintButton(QPainter& painter, const Look& look) {
     ShapedText::shape(m_text, style, options).draw(painter, QRectF(rect()), Qt::AlignCenter);
 }
 
-namespace {
-ButtonFace eyeFace(const EyeButton& button) {
-    return ButtonFace(ButtonStyle::authEye,
-                      {.icon = button.isShown() ? PosIcon::eyeOff : PosIcon::eye},
-                      button.layoutDirection());
-}
-}  // namespace
-
 EyeButton::EyeButton(std::function<void()> onTap, QWidget* parent)
-    : HoverButton(std::move(onTap), parent) {
-    setObjectName(QStringLiteral("authEyeButton"));
+    : Button(st::quietIconButton,
+             {.icon = PosIcon::eye,
+              .onTap = std::move(onTap),
+              .name = QStringLiteral("authEyeButton")},
+             parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusRadius(eyeFace(*this).focusRadius());
     setShown(false);
 }
 
 void EyeButton::setShown(bool shown) {
     m_shown = shown;
     setTip(shown ? QStringLiteral("إخفاء كلمة المرور") : QStringLiteral("إظهار كلمة المرور"));
-    update();
-}
-
-QSize EyeButton::sizeHint() const {
-    return eyeFace(*this).sizeHint();
-}
-
-void EyeButton::paintButton(QPainter& painter, const Look& look) {
-    eyeFace(*this).paint(painter, QRectF(rect()), look.enabled, look.hover);
+    setIcon(shown ? PosIcon::eyeOff : PosIcon::eye);
 }
 
 }  // namespace velora::signin

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "kit/controls/button.h"
 #include "kit/controls/hover_button.h"
 #include "kit/theme/app_text.h"
 
@@ -39,18 +40,17 @@ private:
     std::function<void()> m_action;
 };
 
-// The eye button at the end of a password field: the eye while the text is
-// hidden, the crossed-out eye while it is shown, with the matching tooltip.
-class EyeButton : public HoverButton {
+// The eye button at the end of a password field: the kit's Button under
+// st::quietIconButton, the eye while the text is hidden, the crossed-out eye
+// while it is shown, with the matching tooltip. Kept for one release beside
+// Button.
+class EyeButton : public Button {
     Q_OBJECT
 public:
     EyeButton(std::function<void()> onTap, QWidget* parent = nullptr);
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintButton(QPainter& painter, const Look& look) override;
+    QSize minimumSizeHint() const override { return HoverButton::minimumSizeHint(); }
 
 private:
     bool m_shown = false;

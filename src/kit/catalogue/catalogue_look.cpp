@@ -1,5 +1,6 @@
 #include "kit/catalogue/catalogue_look.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 
@@ -11,9 +12,9 @@
 namespace velora::catalogue_look {
 
 namespace {
-const QColor kGreyInk{0x9A, 0xAA, 0xB8};
-const QColor kAmberFill{0xFF, 0xF4, 0xE3};
-const QColor kAmberInk{0xB8, 0x5C, 0x12};
+const QColor& kGreyInk = Roles::outOfStockInk;
+const QColor& kAmberFill = Roles::reminderSoft;
+const QColor& kAmberInk = T::noteWarnInk;
 
 TextStyle pillStyle(qreal size, const QColor& ink) {
     return AppText::sans(size).withWeight(700).withColor(ink);

@@ -16,8 +16,8 @@ DispenseBadges::DispenseBadges(bool requiresPrescription, bool isControlled, QWi
     auto* flow = new FlowLayout(this, 4, 4);
     flow->setContentsMargins(0, 0, 0, 0);
     if (requiresPrescription) {
-        auto* pill = new CataloguePill(QStringLiteral("وصفة"), T::orange, QColor(0xFF, 0xF0, 0xE2),
-                                       false, 10.5, this);
+        auto* pill =
+            new CataloguePill(QStringLiteral("وصفة"), T::orange, T::orangeSoft, false, 10.5, this);
         pill->setObjectName(QStringLiteral("dispensePrescription"));
         pill->setToolTip(QStringLiteral("تُصرف بوصفة طبية"));
         flow->addWidget(pill);

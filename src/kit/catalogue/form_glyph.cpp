@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -31,11 +32,15 @@ const FormGlyphDocument& formGlyphDocumentEntry(DosageForm form) {
     auto it = table.find(form);
     if (it == table.end()) {
         FormGlyphDocument d;
-        d.text = QByteArrayLiteral(
-                     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\" "
-                     "fill=\"none\" stroke=\"#000000\" stroke-width=\"1.4\" "
-                     "stroke-linecap=\"round\" stroke-linejoin=\"round\">") +
-                 FormGlyph::bodyFor(form) + QByteArrayLiteral("</svg>");
+        // Drawn in black, then tinted to the asked colour.
+        d.text =
+            QByteArrayLiteral(
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\" "
+                "fill=\"none\" stroke=\"") +
+            cssColour(T::black).toLatin1() +
+            QByteArrayLiteral(
+                "\" stroke-width=\"1.4\" stroke-linecap=\"round\" stroke-linejoin=\"round\">") +
+            FormGlyph::bodyFor(form) + QByteArrayLiteral("</svg>");
         d.renderer = std::make_unique<QSvgRenderer>(d.text);
         it = table.emplace(form, std::move(d)).first;
     }
@@ -54,7 +59,9 @@ QByteArray FormGlyph::bodyFor(DosageForm form) {
                 R"svg(<rect x="10" y="22" width="44" height="20" rx="10" transform="rotate(-12 32 32)"/><path d="M16 30l32-7"/>)svg");
         case DosageForm::capsule:
             return QByteArrayLiteral(
-                R"svg(<rect x="10" y="22" width="44" height="20" rx="10" transform="rotate(-18 32 32)"/><path d="M30 16 18 44"/><path d="M44 22a10 10 0 0 1 0 16" fill="#000000" fill-opacity=".10"/>)svg");
+                       R"svg(<rect x="10" y="22" width="44" height="20" rx="10" transform="rotate(-18 32 32)"/><path d="M30 16 18 44"/><path d="M44 22a10 10 0 0 1 0 16" fill=")svg") +
+                   cssColour(T::black).toLatin1() +
+                   QByteArrayLiteral(R"svg(" fill-opacity=".10"/>)svg");
         case DosageForm::ampule:
             return QByteArrayLiteral(
                 R"svg(<path d="M30 6h4v6l4 4v34a4 4 0 0 1-4 4h-4a4 4 0 0 1-4-4V16l4-4z"/><path d="M26 24h12"/><path d="M30 32h4M30 38h4" opacity=".55"/>)svg");
@@ -98,7 +105,7 @@ QPixmap FormGlyph::pixmap(DosageForm form, qreal sidePx, const QColor& color, qr
         return pm;
     const int side = std::max(1, static_cast<int>(std::ceil(sidePx * dpr)));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(Roles::none());
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);

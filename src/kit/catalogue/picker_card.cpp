@@ -1,5 +1,6 @@
 #include "kit/catalogue/picker_card.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +17,7 @@
 namespace velora {
 
 namespace {
-const QColor kPickerCardWarm{0xFF, 0xFB, 0xF6};
+const QColor& kPickerCardWarm = Roles::cardInBill;
 constexpr qreal kShadowRoom = 6;
 constexpr qreal kPickerCardPanel = 78;
 constexpr qreal kName = 40;

@@ -16,7 +16,7 @@ namespace velora {
 
 namespace {
 constexpr qreal kPickerRowPanel = 34;
-const RowStyle& kPickerRow = RowStyle::pickerProduct;
+const RowStyle& kPickerRow = st::productRow;
 constexpr qreal kPlus = 18;
 
 TextStyle pickerRowNameStyle() {

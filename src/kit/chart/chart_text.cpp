@@ -1,6 +1,7 @@
 #include "kit/chart/chart_text_p.h"
 
 #include "kit/text/shaped_text.h"
+#include "kit/theme/colour_roles.h"
 
 namespace velora::chart::detail {
 
@@ -51,7 +52,7 @@ void drawCached(QWidget& widget, QPixmap& cache, bool& dirty, int& paints,
     if (dirty || cache.size() != px) {
         cache = QPixmap(px);
         cache.setDevicePixelRatio(dpr);
-        cache.fill(Qt::transparent);
+        cache.fill(Roles::none());
         QPainter canvas(&cache);
         paint(canvas, widget.width(), widget.height());
         dirty = false;

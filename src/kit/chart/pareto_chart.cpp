@@ -8,6 +8,7 @@
 #include "kit/chart/chart_math.h"
 #include "kit/chart/chart_text_p.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -18,7 +19,7 @@ using chart::detail::paintLine;
 
 namespace {
 
-const QColor kBarFill(0x5F, 0xD9, 0x7A);
+const QColor& kBarFill = Roles::paretoBar;
 
 QList<chart::ParetoValue> paretoChartValuesOf(const QList<ParetoItem>& items) {
     QList<chart::ParetoValue> out;

@@ -43,6 +43,11 @@ struct ButtonContent {
     // A glyph of the owner's own after the label, a gap and a square of the
     // style's `iconSide` at the end edge of a centred row, in the ink.
     std::function<void(QPainter&, const QRectF&, const QColor&)> drawTrailing = nullptr;
+    // Pressed, an enabled button shrinks about its centre by this share of
+    // its size, its icon with it (the phone pages' add button).
+    qreal pressShrink = 0;
+    // The side of the busy spinner in the icon's place (0: the face's own).
+    qreal spinnerSide = 0;
 };
 
 // The kit's one button face: the size, the places of icon, spinner and label,
@@ -146,7 +151,7 @@ inline int ButtonFace::barPixels() const {
 }
 
 inline qreal ButtonFace::spinnerSide() const {
-    return m_style->spinnerSide > 0 ? m_style->spinnerSide : kSpinner;
+    return m_content.spinnerSide > 0 ? m_content.spinnerSide : kSpinner;
 }
 
 inline qreal ButtonFace::leadSide() const {
@@ -263,7 +268,7 @@ inline void ButtonFace::paintStartRow(QPainter& painter, const QRectF& box, qrea
 }
 
 inline qreal ButtonFace::pressFactor(bool enabled, qreal press) const {
-    return enabled ? 1 - m_style->pressShrink * press : 1;
+    return enabled ? 1 - m_content.pressShrink * press : 1;
 }
 
 inline QRectF ButtonFace::boxArea(const QRectF& rect, bool enabled, qreal hover,
@@ -275,7 +280,7 @@ inline QRectF ButtonFace::boxArea(const QRectF& rect, bool enabled, qreal hover,
         area = QRectF((rect.width() - side) / 2, (rect.height() - side) / 2, side, side)
                    .translated(rect.topLeft());
     }
-    if (m_style->pressShrink > 0 && enabled) {
+    if (m_content.pressShrink > 0 && enabled) {
         const qreal s = pressFactor(enabled, press);
         area = QRectF(area.center() - QPointF(area.width() * s / 2, area.height() * s / 2),
                       area.size() * s);

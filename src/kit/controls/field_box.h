@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include "kit/layout/scale_hook.h"
-#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
@@ -18,7 +17,7 @@ namespace velora {
 
 // How a field's box looks at one moment: its fill and border, the focus
 // ring's strength (0 to 1) and the border's width in device pixels.
-struct FieldLook {
+struct FieldBoxLook {
     QColor fill = {};
     QColor border = {};
     qreal ring = 0;
@@ -29,28 +28,30 @@ struct FieldLook {
 // form, then the box (its outer edge at `box`, the border inside it), over
 // the one rounded-box painter. `box` is in device pixels.
 inline void paintFieldBox(QPainter& painter, const QRectF& box, const FieldStyle& style,
-                          const FieldLook& look);
+                          const FieldBoxLook& look);
 
-// The painted box of a one-line or multi-line field: fill and border by state
-// (an error over the focus over rest), the focus ring while focused and not
-// in error; every change of look takes 150 ms. It follows the focus of the
-// editors it watches. Its layout holds the field's contents; it paints
-// `style.inset` inside its rectangle (the room of an outer ring).
+// The kit's one field: the painted box of a one-line or multi-line field,
+// drawn from its FieldStyle: fill and border by state (an error over the
+// focus over rest), the focus ring while focused and not in error; every
+// change of look takes 150 ms. It follows the focus of the editors it
+// watches. Its layout holds the field's contents (the dialogs' text field and
+// area stand in it), or a field is one and adds its own contents (the search
+// field, a locked value, the sign-in field's box); it paints `style.inset`
+// inside its rectangle (the room of an outer ring).
 class FieldBox : public QWidget {
 public:
     FieldBox(const FieldStyle& style, QString name, QWidget* parent = nullptr);
 
     void watch(QWidget* editor);
     void setError(bool error);
-    bool isError() const { return m_error; }
-    // A value still missing: the warning's soft fill and its border, under an
-    // error and over the focus.
+    // A value the person still has to give (the warning's frame on its tint)
+    // and one that differs from what was there (the warning's frame on the
+    // plain fill); an error outranks both.
     void setWarning(bool warning);
     bool isWarning() const { return m_warning; }
-    // A value changed from the one it had: the warning's border on the plain
-    // fill, under a missing value.
     void setChanged(bool changed);
     bool isChanged() const { return m_changed; }
+    bool isError() const { return m_error; }
     bool isFocused() const { return m_focused; }
 
     // The look now (animations settled or not).
@@ -65,7 +66,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FieldLook target() const;
+    FieldBoxLook target() const;
     void restyle();
 
     const FieldStyle* m_style;
@@ -79,10 +80,10 @@ private:
     QVariantAnimation m_ring;
 };
 
-// The definitions, inline: only the kit's own parts include this header.
+// The painter is inline: the kit's parts that paint a box of their own call it.
 
 inline void paintFieldBox(QPainter& painter, const QRectF& box, const FieldStyle& style,
-                          const FieldLook& look) {
+                          const FieldBoxLook& look) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = dp(style.radius);
     const qreal width = look.borderWidth;
@@ -115,119 +116,6 @@ inline void paintFieldBox(QPainter& painter, const QRectF& box, const FieldStyle
                         colour, line);
     }
     paintRoundedBox(painter, box, radius, Roles::none(), look.border, width);
-}
-
-inline FieldBox::FieldBox(const FieldStyle& style, QString name, QWidget* parent)
-    : QWidget(parent), m_style(&style), m_fill(this), m_border(this), m_ring(this) {
-    setObjectName(name);
-    for (QVariantAnimation* a : {&m_fill, &m_border, &m_ring}) {
-        a->setDuration(150);
-        connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-    const FieldLook rest = target();
-    m_fill.setStartValue(rest.fill);
-    m_fill.setEndValue(rest.fill);
-    m_border.setStartValue(rest.border);
-    m_border.setEndValue(rest.border);
-    m_ring.setStartValue(0.0);
-    m_ring.setEndValue(0.0);
-    if (style.minHeight > 0) {
-        onDisplayScale(this, [this] { setMinimumHeight(dpi(m_style->minHeight)); });
-    }
-}
-
-inline void FieldBox::watch(QWidget* editor) {
-    editor->installEventFilter(this);
-}
-
-inline void FieldBox::setError(bool error) {
-    m_error = error;
-    restyle();
-}
-
-inline void FieldBox::setWarning(bool warning) {
-    if (m_warning == warning)
-        return;
-    m_warning = warning;
-    restyle();
-}
-
-inline void FieldBox::setChanged(bool changed) {
-    if (m_changed == changed)
-        return;
-    m_changed = changed;
-    restyle();
-}
-
-inline QColor FieldBox::fill() const {
-    return m_fill.currentValue().value<QColor>();
-}
-
-inline QColor FieldBox::border() const {
-    return m_border.currentValue().value<QColor>();
-}
-
-inline qreal FieldBox::ring() const {
-    return m_ring.currentValue().toReal();
-}
-
-inline void FieldBox::settle() {
-    for (QVariantAnimation* a : {&m_fill, &m_border, &m_ring}) {
-        if (a->state() == QAbstractAnimation::Running) {
-            a->setCurrentTime(a->duration());
-        }
-    }
-    update();
-}
-
-inline FieldLook FieldBox::target() const {
-    const FieldStyle& s = *m_style;
-    const bool strong = m_error || m_focused;
-    FieldLook look;
-    const bool warning = m_warning && !m_error;
-    const bool marked = (m_warning || m_changed) && !m_error;
-    look.fill = m_error && s.errorFill ? *s.errorFill
-                : warning              ? Roles::warn.soft
-                : m_focused            ? s.focusFill
-                                       : s.fill;
-    look.border = m_error     ? s.errorBorder
-                  : marked    ? Roles::warn.base
-                  : m_focused ? s.focusBorder
-                              : s.border;
-    look.ring = m_focused && !m_error ? 1 : 0;
-    look.borderWidth = strong ? s.strongBorderWidth : s.borderWidth;
-    return look;
-}
-
-inline void FieldBox::restyle() {
-    const FieldLook to = target();
-    auto run = [](QVariantAnimation& a, const QVariant& end) {
-        const QVariant from = a.currentValue();
-        a.stop();
-        a.setStartValue(from.isValid() ? from : end);
-        a.setEndValue(end);
-        a.start();
-    };
-    run(m_fill, to.fill);
-    run(m_border, to.border);
-    run(m_ring, to.ring);
-}
-
-inline bool FieldBox::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        m_focused = event->type() == QEvent::FocusIn;
-        restyle();
-    }
-    return false;
-}
-
-inline void FieldBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const qreal width = m_error || m_focused ? m_style->strongBorderWidth : m_style->borderWidth;
-    // The border's line falls half a pixel inside the box's room.
-    const qreal in = dp(m_style->inset) + 0.5 - width / 2;
-    paintFieldBox(painter, QRectF(rect()).adjusted(in, in, -in, -in), *m_style,
-                  {fill(), border(), ring(), width});
 }
 
 }  // namespace velora

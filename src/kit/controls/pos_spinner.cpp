@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -62,7 +63,7 @@ const QPixmap& PosSpinner::ring(qreal dpr) {
     m_ringKey = key;
     const int px = std::max(1, static_cast<int>(std::ceil(side * dpr)));
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(Roles::none());
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);

@@ -1,8 +1,6 @@
 #include "kit/editor/ev_buttons.h"
 
-#include "kit/controls/button_face.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -21,40 +19,20 @@ std::function<void(QPainter&, const QRectF&, const QColor&)> glyphPainter(
     };
 }
 
-ButtonFace saveFace(const EvSaveButton& button, std::optional<EvGlyph> leading,
-                    std::optional<EvGlyph> trailing) {
-    return ButtonFace(ButtonStyle::editorSave,
-                      {.label = button.label(),
-                       .drawIcon = glyphPainter(leading),
-                       .drawTrailing = glyphPainter(trailing)},
-                      button.layoutDirection());
-}
-
-const ButtonStyle& ghostStyle(bool danger) {
-    return danger ? ButtonStyle::editorGhostDanger : ButtonStyle::editorGhost;
-}
-
 }  // namespace
 
 EvSaveButton::EvSaveButton(QString label, std::function<void()> onTap,
                            std::optional<EvGlyph> leading, std::optional<EvGlyph> trailing,
                            QWidget* parent)
-    : HoverButton(std::move(onTap), parent),
-      m_label(std::move(label)),
+    : Button(st::primaryButtonLarge,
+             {.label = std::move(label),
+              .onTap = std::move(onTap),
+              .expand = true,
+              .name = QStringLiteral("evSaveButton")},
+             parent),
       m_leading(leading),
       m_trailing(trailing) {
-    setObjectName(QStringLiteral("evSaveButton"));
-    setFocusRadius(ButtonStyle::editorSave.radius);
-    setMinimumHeight(dpi(ButtonStyle::editorSave.height));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(m_label);
-}
-
-void EvSaveButton::setLabel(const QString& label) {
-    m_label = label;
-    setAccessibleName(label);
-    updateGeometry();
-    update();
+    setMinimumHeight(dpi(st::primaryButtonLarge.height));
 }
 
 void EvSaveButton::setGlyphs(std::optional<EvGlyph> leading, std::optional<EvGlyph> trailing) {
@@ -63,70 +41,53 @@ void EvSaveButton::setGlyphs(std::optional<EvGlyph> leading, std::optional<EvGly
     update();
 }
 
+ButtonContent EvSaveButton::faceContent() const {
+    ButtonContent content = Button::faceContent();
+    // A centred row: the label does not spread.
+    content.spread = false;
+    content.drawIcon = glyphPainter(m_leading);
+    content.drawTrailing = glyphPainter(m_trailing);
+    return content;
+}
+
 QSize EvSaveButton::sizeHint() const {
     // The glyphs live in the padding: the natural width follows the label
     // alone.
-    return saveFace(*this, std::nullopt, std::nullopt).sizeHint();
+    return ButtonFace(st::primaryButtonLarge, {.label = label()}, layoutDirection()).sizeHint();
 }
 
 QSize EvSaveButton::minimumSizeHint() const {
-    return QSize(dpi(80), dpi(ButtonStyle::editorSave.height));
-}
-
-void EvSaveButton::paintButton(QPainter& p, const Look& look) {
-    saveFace(*this, m_leading, m_trailing).paint(p, QRectF(rect()), look.enabled, look.hover);
+    return QSize(dpi(80), dpi(st::primaryButtonLarge.height));
 }
 
 EvGhostButton::EvGhostButton(QString label, std::function<void()> onTap, bool danger,
                              QWidget* parent)
-    : HoverButton(std::move(onTap), parent), m_label(std::move(label)), m_danger(danger) {
-    setObjectName(QStringLiteral("evGhostButton"));
-    setFocusRadius(ghostStyle(m_danger).radius);
-    setMinimumHeight(dpi(ghostStyle(m_danger).height));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(m_label);
+    : Button(danger ? st::dangerGhostButtonLarge : st::ghostButtonLarge,
+             {.label = std::move(label),
+              .onTap = std::move(onTap),
+              .name = QStringLiteral("evGhostButton")},
+             parent) {
+    setMinimumHeight(dpi(buttonStyle().height));
 }
-
-QSize EvGhostButton::sizeHint() const {
-    return ButtonFace(ghostStyle(m_danger), {.label = m_label}, layoutDirection()).sizeHint();
-}
-
-void EvGhostButton::paintButton(QPainter& p, const Look& look) {
-    ButtonFace(ghostStyle(m_danger), {.label = m_label}, layoutDirection())
-        .paint(p, QRectF(rect()), look.enabled, look.hover);
-}
-
-namespace {
-ButtonFace squareFace(const EvSquareButton& button, EvGlyph glyph) {
-    return ButtonFace(ButtonStyle::editorSquare,
-                      {.drawIcon =
-                           [glyph](QPainter& p, const QRectF& place, const QColor& color) {
-                               // The camera reads a size larger.
-                               const qreal size = dp(glyph == EvGlyph::camera ? 19 : 18);
-                               const QPointF c = place.center();
-                               EvIcon::paint(p,
-                                             QRectF(c.x() - size / 2, c.y() - size / 2, size, size),
-                                             glyph, color);
-                           }},
-                      button.layoutDirection());
-}
-}  // namespace
 
 EvSquareButton::EvSquareButton(EvGlyph glyph, std::function<void()> onTap,
                                const QString& semanticLabel, QWidget* parent)
-    : HoverButton(std::move(onTap), parent), m_glyph(glyph) {
-    setObjectName(QStringLiteral("evSquareButton"));
+    : Button(st::primaryButtonSquare,
+             {.onTap = std::move(onTap), .name = QStringLiteral("evSquareButton")}, parent),
+      m_glyph(glyph) {
     setAccessibleName(semanticLabel);
-    setFocusRadius(squareFace(*this, m_glyph).focusRadius());
-    setFixedSize(squareFace(*this, m_glyph).sizeHint());
+    setFixedSize(sizeHint());
 }
 
-QSize EvSquareButton::sizeHint() const {
-    return squareFace(*this, m_glyph).sizeHint();
-}
-
-void EvSquareButton::paintButton(QPainter& p, const Look& look) {
-    squareFace(*this, m_glyph).paint(p, QRectF(rect()), look.enabled, look.hover);
+ButtonContent EvSquareButton::faceContent() const {
+    ButtonContent content = Button::faceContent();
+    content.drawIcon = [glyph = m_glyph](QPainter& p, const QRectF& place, const QColor& color) {
+        // The camera reads a size larger.
+        const qreal size = dp(glyph == EvGlyph::camera ? 19 : 18);
+        const QPointF c = place.center();
+        EvIcon::paint(p, QRectF(c.x() - size / 2, c.y() - size / 2, size, size), glyph, color);
+    };
+    return content;
 }
 
 QWidget* evButtonPair(EvGhostButton* secondary, EvSaveButton* primary) {

@@ -4,6 +4,7 @@
 #include "kit/controls/field_box.h"
 #include "kit/editor/ev_palette.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 
@@ -63,7 +64,8 @@ EvInput::EvInput(EvInputOptions options, QWidget* parent)
     m_edit->setFrame(false);
     m_edit->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0; "
-                       "selection-background-color: #B3DCEB; }"));
+                       "selection-background-color: %1; }")
+            .arg(cssColour(Roles::editorSelection)));
     const TextStyle style = styleOf(m_options);
     m_edit->setFont(style.font());
     QPalette palette = m_edit->palette();
@@ -145,7 +147,7 @@ bool EvInput::isFocused() const {
 QColor EvInput::fill() const {
     if (m_options.readOnly)
         return ev::hairline;
-    return isFocused() ? QColor(Qt::white) : ev::surface;
+    return isFocused() ? ev::white : ev::surface;
 }
 
 QColor EvInput::border() const {
@@ -158,7 +160,7 @@ QColor EvInput::border() const {
 void EvInput::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const FieldStyle& style =
-        m_options.kind == EvInputKind::price ? FieldStyle::editorPrice : FieldStyle::editor;
+        m_options.kind == EvInputKind::price ? st::priceFieldHalo : st::textFieldHalo;
     const qreal halo = dp(style.inset);
     const QRectF box = QRectF(rect()).adjusted(halo, halo, -halo, -halo);
     paintFieldBox(p, box, style,

@@ -1,5 +1,6 @@
 #include "kit/editor/ev_parts.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include "domain/common/bidi_text.h"
 #include "kit/editor/ev_palette.h"
@@ -132,7 +133,7 @@ QWidget* evSub(const QString& text, bool tight) {
 }
 
 QWidget* evSep() {
-    auto* sep = new Box(ev::hairline, Qt::transparent, 0.5, 0);
+    auto* sep = new Box(ev::hairline, Roles::none(), 0.5, 0);
     sep->setObjectName(QStringLiteral("evSep"));
     sep->setFixedHeight(dpi(1));
     return sep;
@@ -236,7 +237,7 @@ EvNote::EvNote(const QString& text, bool warn, const QString& action,
 
 EvNote::EvNote(const QString& text, bool warn, HoverButton* link, QWidget* parent)
     : Note(
-          text, warn ? NoteStyle::editorWarn : NoteStyle::editorInfo,
+          text, warn ? st::warnNotePlain : st::infoNotePlain,
           [&] {
               Note::Parts parts;
               parts.after = link;
@@ -264,7 +265,7 @@ EvPickRow::EvPickRow(const QString& label, std::function<void()> onTap, bool req
         p.setRenderHint(QPainter::Antialiasing);
         const bool bad = !m_error->isHidden();
         p.setPen(QPen(bad ? ev::error : ev::line, dp(1)));
-        p.setBrush(look.hover > 0.5 ? QColor(Qt::white) : ev::surface);
+        p.setBrush(look.hover > 0.5 ? ev::white : ev::surface);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), dp(12), dp(12));
         const qreal g = dp(16);
         const QRectF glyph =
@@ -311,7 +312,7 @@ EvPickerList::EvPickerList(QList<EvPickerItem> items, QVariant selected,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(dpi(12));
-    auto* box = new Box(ev::surface, Qt::transparent, 12, 0);
+    auto* box = new Box(ev::surface, Roles::none(), 12, 0);
     box->setFixedHeight(dpi(44));
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(dpi(12), 0, dpi(12), 0);
@@ -469,7 +470,7 @@ EvBarcodeRow::EvBarcodeRow(const QString& code, bool primary, std::function<void
     text->setLtr(true);
     layout->addWidget(text);
     if (primary) {
-        auto* badge = new Box(ev::infoTint, Qt::transparent, 9, 0);
+        auto* badge = new Box(ev::infoTint, Roles::none(), 9, 0);
         badge->setObjectName(QStringLiteral("evPrimaryBadge"));
         auto* badgeLayout = new QHBoxLayout(badge);
         badgeLayout->setContentsMargins(dpi(8), dpi(2), dpi(8), dpi(2));
@@ -494,7 +495,7 @@ void EvBarcodeRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ev::line, dp(1)));
-    p.setBrush(Qt::white);
+    p.setBrush(ev::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), dp(11), dp(11));
 }
 
@@ -550,9 +551,9 @@ void EvToggle::paintButton(QPainter& p, const Look&) {
     const qreal knob = dp(22);
     const qreal travel = dp(3) + dp(18) * m_knob;
     const qreal knobLeft = dir.atStart(dir.afterStart(trackBox, travel), knob).left();
-    p.setBrush(QColor(0, 0, 0, 30));
+    p.setBrush(Roles::knobShadow());
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3.5), knob, knob));
-    p.setBrush(Qt::white);
+    p.setBrush(ev::white);
     p.drawEllipse(QRectF(knobLeft, trackBox.top() + dp(3), knob, knob));
     // The title and its note through the shaped text, stacked and centred:
     // a box as tall as their ink keeps the marks of "ة" and the harakat.
@@ -572,7 +573,7 @@ void EvToggle::paintButton(QPainter& p, const Look&) {
 }
 
 QWidget* evToggles(const QList<EvToggle*>& toggles) {
-    auto* box = new Box(Qt::white, ev::line, 14);
+    auto* box = new Box(ev::white, ev::line, 14);
     box->setObjectName(QStringLiteral("evToggles"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(dpi(1), dpi(1), dpi(1), dpi(1));
@@ -603,7 +604,7 @@ EvChoiceGrid::EvChoiceGrid(QList<EvChoice> choices, QVariant selected,
             p.setRenderHint(QPainter::Antialiasing);
             const bool chosen = value == m_selected;
             p.setPen(QPen(chosen ? ev::primary : ev::line, dp(1.5)));
-            p.setBrush(chosen ? ev::infoTint : QColor(Qt::transparent));
+            p.setBrush(chosen ? ev::infoTint : Roles::none());
             p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), dp(12), dp(12));
         });
         auto* column = new QVBoxLayout(tile);
@@ -668,10 +669,10 @@ QString EvMarginPill::text() const {
 
 QColor EvMarginPill::textColor() const {
     if (m_percent >= 25)
-        return QColor(0x0A, 0x9B, 0x22);
+        return T::greenDark;
     if (m_percent >= 18)
         return ev::primaryText;
-    return QColor(0xC4, 0x62, 0x0F);
+    return Roles::marginLowInk;
 }
 
 QSize EvMarginPill::sizeHint() const {
@@ -682,9 +683,9 @@ QSize EvMarginPill::sizeHint() const {
 void EvMarginPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QColor(0xFE, 0xF0, 0xE6);
+    QColor fill = Roles::marginLowSoft;
     if (m_percent >= 25)
-        fill = QColor(0xE7, 0xF8, 0xEA);
+        fill = Roles::marginGoodSoft;
     else if (m_percent >= 18)
         fill = ev::infoTint;
     p.setPen(Qt::NoPen);
@@ -700,7 +701,7 @@ QWidget* evUnitChips(const QList<EvUnitChip>& chips) {
     holder->setObjectName(QStringLiteral("evUnitChips"));
     auto* flow = new FlowLayout(holder, 6, 6);
     for (const EvUnitChip& chip : chips) {
-        auto* pill = new Box(ev::infoTint, Qt::transparent, 12, 0);
+        auto* pill = new Box(ev::infoTint, Roles::none(), 12, 0);
         pill->setObjectName(QStringLiteral("evUnitChip"));
         pill->setAccessibleName(chip.unit + QStringLiteral(" = ") + QString::number(chip.count) +
                                 QLatin1Char(' ') + chip.other);
@@ -735,7 +736,7 @@ QWidget* evDiff(const QList<EvChange>& rows) {
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* box = new Box(Qt::white, ev::line, 14);
+    auto* box = new Box(ev::white, ev::line, 14);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(dpi(14), dpi(4), dpi(14), dpi(4));
     layout->setSpacing(0);

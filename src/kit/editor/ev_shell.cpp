@@ -1,5 +1,6 @@
 #include "kit/editor/ev_shell.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include "kit/editor/ev_icon.h"
 #include "kit/editor/ev_palette.h"
@@ -39,7 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), ev::white);
         const qreal y = m_below ? height() - dp(1) : 0;
         p.fillRect(QRectF(0, y, width(), dp(1)), ev::line);
     }
@@ -221,10 +222,10 @@ void EvTabs::paintTab(QPainter& p, const QRectF& r, int i) {
         if (tab.done) {
             const qreal g = dp(12);
             EvIcon::paint(p, QRectF(circle.center().x() - g / 2, circle.center().y() - g / 2, g, g),
-                          EvGlyph::check, Qt::white, 3);
+                          EvGlyph::check, ev::white, 3);
         } else {
-            p.setFont(ev::figures(Qt::white, 11, 800).font());
-            p.setPen(current ? QColor(Qt::white) : ev::muted);
+            p.setFont(ev::figures(ev::white, 11, 800).font());
+            p.setPen(current ? ev::white : ev::muted);
             p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
         }
     }
@@ -243,7 +244,7 @@ void EvTabs::paintTab(QPainter& p, const QRectF& r, int i) {
 
 void EvTabs::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), ev::white);
     p.fillRect(QRectF(0, height() - dp(1), width(), dp(1)), ev::line);
     if (!m_dialog && m_index >= 0 && m_index < m_buttons.size()) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -276,7 +277,8 @@ EvSheet::EvSheet(const QString& title, QList<QWidget*> children, std::function<v
     m_handle = new QWidget;
     m_handle->setObjectName(QStringLiteral("evSheetHandle"));
     m_handle->setFixedSize(dpi(40), dpi(5));
-    m_handle->setStyleSheet(QStringLiteral("background: #D5DEE5; border-radius: 2px;"));
+    m_handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(cssColour(ev::handle)));
     layout->addWidget(m_handle, 0, Qt::AlignHCenter);
     auto* titleText = new TextBlock(title, ev::text(ev::ink, 17, 800));
     titleText->setObjectName(QStringLiteral("evSheetTitle"));
@@ -364,7 +366,7 @@ void EvSheet::paintEvent(QPaintEvent*) {
         path.addRoundedRect(card.adjusted(0, 0, 0, r), r, r);
     }
     p.setOpacity(std::clamp(m_rise, 0.0, 1.0));
-    p.fillPath(path, Qt::white);
+    p.fillPath(path, ev::white);
 }
 
 void EvSheet::mousePressEvent(QMouseEvent* event) {
@@ -497,13 +499,13 @@ EvShell::EvShell(std::function<void()> onClose, std::function<void(int)> onSelec
     m_toast = new QWidget(m_frame);
     m_toast->setObjectName(QStringLiteral("evToast"));
     m_toast->setAttribute(Qt::WA_StyledBackground);
-    m_toast->setStyleSheet(
-        QStringLiteral("#evToast { background: #1A2733; border-radius: 12px; }"));
+    m_toast->setStyleSheet(QStringLiteral("#evToast { background: %1; border-radius: 12px; }")
+                               .arg(cssColour(ev::toast)));
     auto* toast = new QHBoxLayout(m_toast);
     toast->setContentsMargins(dpi(14), dpi(10), dpi(14), dpi(10));
     toast->setSpacing(dpi(8));
-    toast->addWidget(new EvIcon(EvGlyph::check, 15, Qt::white));
-    m_toastText = new TextBlock(QString(), ev::text(Qt::white, 14, 700));
+    toast->addWidget(new EvIcon(EvGlyph::check, 15, ev::white));
+    m_toastText = new TextBlock(QString(), ev::text(ev::white, 14, 700));
     m_toastText->setSingleLine(true);
     toast->addWidget(m_toastText);
     m_toast->hide();
@@ -745,7 +747,7 @@ OverlayRoute* showEvPanel(QWidget* context, QWidget* page, std::function<void()>
                           std::function<void(std::any)> done) {
     OverlayHost* host = OverlayHost::of(context);
     OverlayRouteOptions options;
-    options.barrier = Qt::transparent;
+    options.barrier = Roles::none();
     options.dismissible = false;
     options.transition = OverlayTransition::page;
     options.transitionMs = kEvEntranceMs;

@@ -7,10 +7,11 @@
 #include <cmath>
 
 #include "core/utils/async.h"
-#include "kit/controls/button_face.h"
+#include "kit/controls/awaited_action.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/export/show_export_result.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
@@ -20,6 +21,8 @@ namespace velora {
 namespace {
 // The progress bar's thickness along the foot.
 constexpr qreal kPdfButtonBar = 3;
+// The spinner in the download icon's place.
+constexpr qreal kPdfSpinner = 14;
 }  // namespace
 
 ExportPdfButton::ExportPdfButton(QString label, Action action, QWidget* parent)
@@ -30,14 +33,18 @@ ExportPdfButton::ExportPdfButton(QString label, Action action, QWidget* parent)
           parent) {}
 
 ExportPdfButton::ExportPdfButton(QString label, ProgressAction action, QWidget* parent)
-    : HoverButton(parent), m_label(std::move(label)), m_action(std::move(action)) {
-    setObjectName(QStringLiteral("exportPdfButton"));
-    setOnTap([this] { run(); });
-    setTip(QStringLiteral("حفظ نسخة PDF"));
+    : Button(st::ghostButtonCompact,
+             {.label = std::move(label),
+              .icon = PosIcon::download,
+              .onTap = [this] { run(); },
+              .tooltip = QStringLiteral("حفظ نسخة PDF"),
+              .name = QStringLiteral("exportPdfButton")},
+             parent),
+      m_action(std::move(action)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setHoverCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusRadius(face().focusRadius());
-    m_spinner = new PosSpinner(T::brand, 2, ButtonStyle::exportPdf.spinnerSide, this);
+    m_spinner = new PosSpinner(T::brand, 2, kPdfSpinner, this);
     m_spinner->hide();
 }
 
@@ -49,30 +56,19 @@ void ExportPdfButton::run() {
 }
 
 QCoro::Task<> ExportPdfButton::runTask(QPointer<ExportPdfButton> self, ProgressAction action) {
-    self->setBusy(true);
-    // Taken before the wait, so that the message can still be shown.
-    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
-    ExportResult result;
-    Progress progress = [self](double done) {
-        if (self && self->m_busy) {
-            self->setProgress(done);
-        }
+    auto start = [self, action = std::move(action)] {
+        return action([self](double done) {
+            if (self && self->m_busy) {
+                self->setProgress(done);
+            }
+        });
     };
-    try {
-        auto exporting = action(std::move(progress));
-        result = co_await std::move(exporting);
-    } catch (...) {
-        if (self) {
-            self->setBusy(false);
-        }
-        throw;
-    }
-    if (!self) {
-        co_return;
-    }
-    showExportResult(messenger, result);
-    self->setBusy(false);
-    emit self->finished(result);
+    return runAwaitedAction<ExportResult>(
+        std::move(self), [](ExportPdfButton& button, bool busy) { button.setBusy(busy); },
+        std::move(start),
+        [](FloatingMessenger* messenger, const ExportResult& result) {
+            showExportResult(messenger, result);
+        });
 }
 
 void ExportPdfButton::setBusy(bool busy) {
@@ -92,18 +88,15 @@ void ExportPdfButton::setProgress(double done) {
     update();
 }
 
-ButtonFace ExportPdfButton::face() const {
-    return ButtonFace(ButtonStyle::exportPdf,
-                      {.label = m_label, .icon = PosIcon::download, .busy = m_busy},
-                      layoutDirection());
-}
-
-QSize ExportPdfButton::sizeHint() const {
-    return face().sizeHint();
+ButtonContent ExportPdfButton::faceContent() const {
+    ButtonContent content = Button::faceContent();
+    content.busy = m_busy;
+    content.spinnerSide = kPdfSpinner;
+    return content;
 }
 
 void ExportPdfButton::resizeEvent(QResizeEvent* event) {
-    HoverButton::resizeEvent(event);
+    Button::resizeEvent(event);
     placeSpinner();
 }
 
@@ -112,13 +105,13 @@ void ExportPdfButton::placeSpinner() {
 }
 
 void ExportPdfButton::paintButton(QPainter& p, const Look& look) {
-    face().paint(p, QRectF(rect()), look.enabled, look.hover);
+    face().paint(p, QRectF(rect()), look.enabled, look.hover, look.press);
     if (m_busy && m_progress > 0) {
         // The bar runs along the foot inside the rounded box, from the start
         // edge (the right one in Arabic).
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal inset = dp(ButtonStyle::exportPdf.radius) / 2;
+        const qreal inset = dp(st::ghostButtonCompact.radius) / 2;
         const qreal track = std::max<qreal>(box.width() - 2 * inset, 0);
         const qreal bar = dp(kPdfButtonBar);
         const QRectF full(box.left() + inset, box.bottom() - bar - dp(2), track, bar);

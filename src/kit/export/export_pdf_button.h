@@ -7,21 +7,21 @@
 #include <functional>
 
 #include "data/documents/export_result.h"
-#include "kit/controls/hover_button.h"
+#include "kit/controls/button.h"
 
 namespace velora {
 
-class ButtonFace;
 class PosSpinner;
 
-// The small "PDF" button of a posted document's detail panel. States: idle
+// The small "PDF" button of a posted document's detail panel, the kit's
+// Button under st::ghostButtonCompact. States: idle
 // → (press) busy, a spinner in place of the download icon, further presses
 // ignored → (result in) idle, with the export message of the window. An
 // action that reports its progress (a long report) fills a bar along the
 // button's foot while busy, from its start edge. A button gone from the
 // screen before the result shows nothing; an action that throws clears busy
 // and the failure goes on.
-class ExportPdfButton : public HoverButton {
+class ExportPdfButton : public Button {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<ExportResult>()>;
@@ -35,16 +35,18 @@ public:
     bool isBusy() const { return m_busy; }
     // The share of the running export done so far (0 while idle).
     double progress() const { return m_progress; }
-    const QString& label() const { return m_label; }
     // What a press does.
     void run();
 
-    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return HoverButton::minimumSizeHint(); }
 
 signals:
     void finished(const ExportResult& result);
 
 protected:
+    // Busy shows the spinner but leaves the button hoverable (a press is
+    // ignored by run()).
+    ButtonContent faceContent() const override;
     void paintButton(QPainter& painter, const Look& look) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -53,9 +55,7 @@ private:
     void setBusy(bool busy);
     void setProgress(double done);
     void placeSpinner();
-    ButtonFace face() const;
 
-    QString m_label;
     ProgressAction m_action;
     bool m_busy = false;
     double m_progress = 0;

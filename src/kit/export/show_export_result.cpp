@@ -3,6 +3,7 @@
 #include "core/utils/async.h"
 #include "data/documents/document_exporter.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 namespace velora {
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "kit/theme/ambient_text_color.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 
@@ -131,8 +132,11 @@ std::map<DocumentKey, IcDocument>& icDocuments() {
 }
 
 QByteArray buildDocument(PosIcon icon, qreal stroke) {
+    // Drawn in black, then tinted to the asked colour.
     QByteArray doc(
-        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000000" stroke-width=")");
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke=")");
+    doc += cssColour(T::black).toLatin1();
+    doc += R"(" stroke-width=")";
     doc += QByteArray::number(stroke, 'g', 4);
     doc += R"(" stroke-linecap="round" stroke-linejoin="round">)";
     doc += Ic::bodyFor(icon);
@@ -195,7 +199,7 @@ QPixmap Ic::pixmap(PosIcon icon, qreal sidePx, const QColor& color, qreal stroke
     }
     const int side = std::max(1, static_cast<int>(std::ceil(sidePx * dpr)));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(Roles::none());
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);

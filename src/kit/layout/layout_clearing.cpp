@@ -17,8 +17,8 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-void showNoteIn(QVBoxLayout* holder, const QString& objectName, const QString& text,
-                ModalNoteTone tone, PosIcon icon) {
+void showNoteIn(QVBoxLayout* holder, const QString& objectName, const QString& text, Tone tone,
+                PosIcon icon) {
     clearLayout(holder);
     if (text.isEmpty())
         return;

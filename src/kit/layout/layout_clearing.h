@@ -19,6 +19,6 @@ void clearLayout(QLayout* layout);
 // Replaces whatever `holder` shows by one note of `text`, named `objectName`;
 // an empty text leaves it empty.
 void showNoteIn(QVBoxLayout* holder, const QString& objectName, const QString& text,
-                ModalNoteTone tone = ModalNoteTone::warn, PosIcon icon = PosIcon::alert);
+                Tone tone = Tone::warn, PosIcon icon = PosIcon::alert);
 
 }  // namespace velora

@@ -2,12 +2,11 @@
 
 #include "kit/controls/note.h"
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
 struct NoteStyle;
-
-enum class ModalNoteTone { info, warn, danger };
 
 // A coloured note in a dialog body: the kit's note under the tone's dialog
 // style, the icon and the wrapped text in the tone's colour on its soft
@@ -15,16 +14,16 @@ enum class ModalNoteTone { info, warn, danger };
 class ModalNote : public Note {
     Q_OBJECT
 public:
-    ModalNote(QString text, ModalNoteTone tone = ModalNoteTone::info, PosIcon icon = PosIcon::alert,
+    ModalNote(QString text, Tone tone = Tone::accent, PosIcon icon = PosIcon::alert,
               QWidget* parent = nullptr);
 
-    ModalNoteTone tone() const { return m_tone; }
-    static QColor background(ModalNoteTone tone);
-    static QColor foreground(ModalNoteTone tone);
-    static const NoteStyle& styleOf(ModalNoteTone tone);
+    Tone tone() const { return m_tone; }
+    static QColor background(Tone tone);
+    static QColor foreground(Tone tone);
+    static const NoteStyle& styleOf(Tone tone);
 
 private:
-    ModalNoteTone m_tone;
+    Tone m_tone;
 };
 
 }  // namespace velora

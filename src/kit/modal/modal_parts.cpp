@@ -78,7 +78,7 @@ ModalField::ModalField(QWidget* child, ModalFieldOptions options, QWidget* paren
     setFocusProxy(child);
 }
 
-ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* parent)
+ModalNote::ModalNote(QString text, Tone tone, PosIcon icon, QWidget* parent)
     : Note(
           std::move(text), styleOf(tone),
           [&] {
@@ -90,23 +90,27 @@ ModalNote::ModalNote(QString text, ModalNoteTone tone, PosIcon icon, QWidget* pa
           parent),
       m_tone(tone) {}
 
-const NoteStyle& ModalNote::styleOf(ModalNoteTone tone) {
+const NoteStyle& ModalNote::styleOf(Tone tone) {
     switch (tone) {
-        case ModalNoteTone::info:
-            return NoteStyle::modalInfo;
-        case ModalNoteTone::warn:
-            return NoteStyle::modalWarn;
-        case ModalNoteTone::danger:
-            return NoteStyle::modalDanger;
+        case Tone::accent:
+            return st::infoNote;
+        case Tone::warn:
+            return st::warnNote;
+        case Tone::danger:
+            return st::errorNote;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
-    return NoteStyle::modalInfo;
+    return st::infoNote;
 }
 
-QColor ModalNote::background(ModalNoteTone tone) {
+QColor ModalNote::background(Tone tone) {
     return styleOf(tone).fill;
 }
 
-QColor ModalNote::foreground(ModalNoteTone tone) {
+QColor ModalNote::foreground(Tone tone) {
     return styleOf(tone).ink;
 }
 

@@ -49,7 +49,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     setObjectName(QStringLiteral("modalTextField"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new FieldBox(FieldStyle::modal, QStringLiteral("modalFieldBox"), this);
+    auto* box = new FieldBox(st::textField, QStringLiteral("modalFieldBox"), this);
     m_box = box;
     outer->addWidget(box);
     auto* row = new QHBoxLayout(box);
@@ -182,7 +182,7 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     setObjectName(QStringLiteral("modalTextArea"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new FieldBox(FieldStyle::modal, QStringLiteral("modalFieldBox"), this);
+    auto* box = new FieldBox(st::textField, QStringLiteral("modalFieldBox"), this);
     outer->addWidget(box);
     auto* stack = new QGridLayout(box);
     m_edit = new QPlainTextEdit(box);

@@ -81,7 +81,7 @@ protected:
 
 class IconTile : public QWidget {
 public:
-    IconTile(PosIcon icon, PosModalTone tone, QWidget* parent)
+    IconTile(PosIcon icon, Tone tone, QWidget* parent)
         : QWidget(parent), m_icon(icon), m_tone(tone) {
         setObjectName(QStringLiteral("posModalIconTile"));
         onDisplayScale(this, [this] { setFixedSize(dpSize(40, 40)); });
@@ -101,7 +101,7 @@ protected:
 
 private:
     PosIcon m_icon;
-    PosModalTone m_tone;
+    Tone m_tone;
 };
 
 class HandleBar : public QWidget {
@@ -144,26 +144,34 @@ qreal maxWidthOf(PosModalSize size) {
     return 640;
 }
 
-QColor PosModal::tileColor(PosModalTone tone) {
+QColor PosModal::tileColor(Tone tone) {
     switch (tone) {
-        case PosModalTone::brand:
+        case Tone::accent:
             return T::brandSoft;
-        case PosModalTone::danger:
+        case Tone::danger:
             return T::noteDangerFill;
-        case PosModalTone::orange:
+        case Tone::warn:
             return T::orangeSoft;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
     return T::brandSoft;
 }
 
-QColor PosModal::iconColor(PosModalTone tone) {
+QColor PosModal::iconColor(Tone tone) {
     switch (tone) {
-        case PosModalTone::brand:
+        case Tone::accent:
             return T::brand;
-        case PosModalTone::danger:
+        case Tone::danger:
             return T::danger;
-        case PosModalTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
     return T::brand;
 }

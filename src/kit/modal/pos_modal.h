@@ -9,6 +9,7 @@
 
 #include "kit/icon/pos_icon.h"
 #include "kit/layout/pos_layout.h"
+#include "kit/theme/tone.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -21,7 +22,6 @@ class SheetDrag;
 class TextBlock;
 
 enum class PosModalSize { sm, md, lg };
-enum class PosModalTone { brand, danger, orange };
 
 // The greatest width of a dialog card of `size`, in logical pixels.
 qreal maxWidthOf(PosModalSize size);
@@ -29,7 +29,7 @@ qreal maxWidthOf(PosModalSize size);
 struct PosModalOptions {
     // Empty: none.
     QString subtitle;
-    PosModalTone tone = PosModalTone::brand;
+    Tone tone = Tone::accent;
     PosModalSize size = PosModalSize::md;
     // The title is Latin text (a document number): left to right.
     bool ltr = false;
@@ -71,8 +71,8 @@ public:
     qreal keyboardInset() const { return m_k; }
     QVariantAnimation* insetAnimation() { return &m_insetAnimation; }
 
-    static QColor tileColor(PosModalTone tone);
-    static QColor iconColor(PosModalTone tone);
+    static QColor tileColor(Tone tone);
+    static QColor iconColor(Tone tone);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

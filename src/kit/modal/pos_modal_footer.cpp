@@ -39,8 +39,7 @@ PosModalFooter::PosModalFooter(QList<QWidget*> buttons, QWidget* trailing, QWidg
     if (!anyDefault) {
         for (QWidget* w : std::as_const(m_buttons)) {
             auto* b = qobject_cast<PosModalButton*>(w);
-            if (b && (b->kind() == PosModalButtonKind::brand ||
-                      b->kind() == PosModalButtonKind::orange)) {
+            if (b && (b->kind() == Tone::accent || b->kind() == Tone::warn)) {
                 b->setDefault(true);
                 break;
             }

@@ -50,16 +50,20 @@ OverlayRoute* openModal(QWidget* context, const ModalBuilder& builder,
 
 namespace {
 
-PosModalButtonKind kindOf(PosModalTone tone) {
+Tone kindOf(Tone tone) {
     switch (tone) {
-        case PosModalTone::brand:
-            return PosModalButtonKind::brand;
-        case PosModalTone::danger:
-            return PosModalButtonKind::danger;
-        case PosModalTone::orange:
-            return PosModalButtonKind::orange;
+        case Tone::accent:
+            return Tone::accent;
+        case Tone::danger:
+            return Tone::danger;
+        case Tone::warn:
+            return Tone::warn;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
-    return PosModalButtonKind::danger;
+    return Tone::danger;
 }
 
 ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title,
@@ -73,8 +77,7 @@ ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title
         if (!options.consequence.isEmpty()) {
             auto* gap = new QWidget();
             gap->setFixedHeight(dpi(12));
-            body << gap
-                 << new ModalNote(options.consequence, ModalNoteTone::danger, PosIcon::alert);
+            body << gap << new ModalNote(options.consequence, Tone::danger, PosIcon::alert);
         }
         auto* cancel = new PosModalButton(
             QStringLiteral("إلغاء"),
@@ -83,7 +86,7 @@ ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title
                     r->dismiss();
                 }
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         cancel->setObjectName(QStringLiteral("posConfirmCancel"));
         auto* confirm = new PosModalButton(
             confirmLabel,
@@ -95,7 +98,7 @@ ModalBuilder confirmBuilder(QString message, QString confirmLabel, QString title
             kindOf(options.tone));
         confirm->setObjectName(QStringLiteral("posConfirmOk"));
         // Enter answers with the safe choice when confirming is dangerous.
-        (options.tone == PosModalTone::danger ? cancel : confirm)->setDefault(true);
+        (options.tone == Tone::danger ? cancel : confirm)->setDefault(true);
         auto* footer = new PosModalFooter({cancel, confirm});
         return new PosModal(title, PosIcon::alert, body, footer,
                             PosModalOptions{.subtitle = options.subtitle,

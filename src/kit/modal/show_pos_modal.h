@@ -116,7 +116,7 @@ struct PosConfirmOptions {
     QString subtitle;
     // A note under the message, in the danger tone (empty: none).
     QString consequence;
-    PosModalTone tone = PosModalTone::danger;
+    Tone tone = Tone::danger;
 };
 
 // The standard yes/no confirmation: `message`, a "إلغاء" button that

@@ -15,6 +15,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
@@ -35,8 +36,8 @@ TextStyle entryStyle(bool selected) {
 }
 
 QList<BoxShadow> menuShadows() {
-    return {BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x1A), QPointF(0, 16), 40, 0},
-            BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x0A), QPointF(0, 2), 6, 0}};
+    return {BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaStrong), QPointF(0, 16), 40, 0},
+            BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 2), 6, 0}};
 }
 
 // The menu's frame: white, hairline, rounded, two shadows; the entries are
@@ -116,7 +117,7 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
     column->setSpacing(0);
 
     OverlayRouteOptions options;
-    options.barrier = Qt::transparent;
+    options.barrier = Roles::none();
     options.transition = OverlayTransition::none;
     auto shared = std::make_shared<QList<PageMenuEntry>>(entries);
     OverlayRoute* route =

@@ -1,5 +1,6 @@
 #include "kit/nav/page_search_field.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,31 +21,30 @@ namespace velora {
 
 namespace {
 
-const FieldStyle& kSearchField = FieldStyle::pageSearch;
+const FieldStyle& kSearchField = st::searchField;
 
 }  // namespace
 
 PageSearchField::PageSearchField(std::function<void(const QString&)> onChanged, qreal width,
                                  PageIconButton* trailing, QWidget* parent)
-    : QWidget(parent), m_onChanged(std::move(onChanged)), m_width(width), m_trailing(trailing) {
-    setObjectName(QStringLiteral("pageSearchField"));
+    : FieldBox(st::searchField, QStringLiteral("pageSearchField"), parent),
+      m_onChanged(std::move(onChanged)),
+      m_width(width),
+      m_trailing(trailing) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("pageSearchEdit"));
     m_edit->setFrame(false);
     // The box is painted here; the input itself is bare.
-    m_edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; padding: 0; margin: 0;"
-        " color: #1A2733; selection-background-color: #E6F4F8; selection-color: #1A2733; }"));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; margin: 0;"
+                       " color: %1; selection-background-color: %2; selection-color: %1; }")
+            .arg(cssColour(Roles::ink.base), cssColour(Roles::accent.soft)));
     m_edit->setFont(AppText::sans(14).font());
-    m_edit->installEventFilter(this);
+    watch(m_edit);
     if (m_trailing) {
         m_trailing->setParent(this);
     }
-    m_focus.setDuration(150);
-    m_focus.setStartValue(0.0);
-    m_focus.setEndValue(1.0);
-    connect(&m_focus, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Arabic-Indic digits are kept as Western digits, whichever way they
         // came in (keys, input method, paste); each digit stays one character.
@@ -145,33 +145,19 @@ bool PageSearchField::eventFilter(QObject* watched, QEvent* event) {
                     return true;
                 }
                 break;
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                m_focus.setDirection(event->type() == QEvent::FocusIn
-                                         ? QAbstractAnimation::Forward
-                                         : QAbstractAnimation::Backward);
-                if (m_focus.state() != QAbstractAnimation::Running) {
-                    m_focus.start();
-                }
-                break;
             default:
                 break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return FieldBox::eventFilter(watched, event);
 }
 
-void PageSearchField::paintEvent(QPaintEvent*) {
+void PageSearchField::paintEvent(QPaintEvent* event) {
+    FieldBox::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal t = m_focus.state() == QAbstractAnimation::Running ? m_focus.currentValue().toReal()
-                    : m_edit->hasFocus()                           ? 1.0
-                                                                   : 0.0;
     const QRectF box = QRectF(rect()).adjusted(dp(kSearchField.ring), dp(kSearchField.ring),
                                                -dp(kSearchField.ring), -dp(kSearchField.ring));
-    paintFieldBox(painter, box, kSearchField,
-                  {T::mix(kSearchField.fill, kSearchField.focusFill, t),
-                   T::mix(kSearchField.border, kSearchField.focusBorder, t), t});
     const qreal side = dp(kSearchField.iconSide);
     const qreal x = PaintDirection(this).from(box, dp(kSearchField.padH)).take(side, 0).left();
     Ic::paint(painter, QRectF(x, box.center().y() - side / 2, side, side), PosIcon::search,

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 
+#include "kit/controls/field_box.h"
 #include "kit/page/page_icon_button.h"
 
 class QLineEdit;
@@ -14,16 +14,15 @@ namespace velora {
 
 class LayoutWatch;
 
-// The search box of list pages: a 40 high box with the search icon, a
-// frameless text input and an optional trailing button; a brand border and a
-// soft ring while it has the focus. It reports every change of its text at
-// once (`onChanged`); typed Arabic-Indic digits become Western digits. The
-// input reads in the direction of its text's first strong character (Arabic
-// right to left; Latin letters and digits left to right), and in the page's
-// direction while empty. A double click selects the whole text; Escape
-// empties a field that holds text (and is passed on by an empty one). `width` on
+// The search box of list pages: the kit's field under st::searchField, a 40
+// high box with the search icon, a frameless text input and an optional
+// trailing button; a brand border and a soft ring while it has the focus. It reports every change
+// of its text at once (`onChanged`); typed Arabic-Indic digits become Western digits. The input
+// reads in the direction of its text's first strong character (Arabic right to left; Latin letters
+// and digits left to right), and in the page's direction while empty. A double click selects the
+// whole text; Escape empties a field that holds text (and is passed on by an empty one). `width` on
 // wide layouts, the whole width on a phone.
-class PageSearchField : public QWidget {
+class PageSearchField : public FieldBox {
     Q_OBJECT
 public:
     explicit PageSearchField(std::function<void(const QString&)> onChanged = nullptr,
@@ -53,7 +52,6 @@ private:
     qreal m_width;
     QLineEdit* m_edit;
     QPointer<PageIconButton> m_trailing;
-    QVariantAnimation m_focus;
     // The text before the change being handled.
     QString m_lastText;
     LayoutWatch* m_watch;

@@ -10,7 +10,6 @@
 #include "data/printing/doc_rasteriser.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
-#include "kit/overlay/overlay_host.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
@@ -27,12 +26,6 @@ constexpr qreal kFloatingMessageGap = 10;
 constexpr qreal kClose = 24;
 constexpr qreal kFloatingMessageBottom = 24;
 constexpr qreal kFloatingMessageRadius = 12;
-
-Clock* g_clock = nullptr;
-
-Clock& clock() {
-    return g_clock ? *g_clock : Clock::system();
-}
 
 TextStyle textStyle() {
     return AppText::sans(14).withColor(T::white).withWeight(600);
@@ -73,7 +66,7 @@ ShapedText shapedOf(const FloatingMessageOptions& options, qreal width) {
 
 }  // namespace
 
-FloatingMessage::FloatingMessage(FloatingMessageOptions options, OverlayHost* host)
+FloatingMessage::FloatingMessage(FloatingMessageOptions options, QWidget* host)
     : QWidget(host), m_options(std::move(options)) {
     setObjectName(QStringLiteral("floatingMessage"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -224,51 +217,6 @@ void FloatingMessage::act() {
     dismiss();
     if (action) {
         action();
-    }
-}
-
-FloatingMessenger::FloatingMessenger(OverlayHost* host) : QObject(host), m_host(host) {
-    setObjectName(QStringLiteral("floatingMessenger"));
-}
-
-FloatingMessenger* FloatingMessenger::of(QWidget* widget) {
-    OverlayHost* host = OverlayHost::of(widget);
-    return host ? host->snackBars() : nullptr;
-}
-
-void FloatingMessenger::setClock(Clock* c) {
-    g_clock = c;
-}
-
-FloatingMessage* FloatingMessenger::show(FloatingMessageOptions options) {
-    clear();
-    auto* message = new FloatingMessage(std::move(options), m_host);
-    m_current = message;
-    connect(message, &FloatingMessage::dismissed, m_host, &OverlayHost::refreshVisibility);
-    message->place();
-    message->QWidget::show();
-    message->raise();
-    m_host->refreshVisibility();
-    message->startTimer(clock());
-    return message;
-}
-
-void FloatingMessenger::clear() {
-    if (m_current) {
-        m_current->dismiss();
-    }
-    m_current = nullptr;
-}
-
-void FloatingMessenger::raiseCurrent() {
-    if (FloatingMessage* bar = current()) {
-        bar->raise();
-    }
-}
-
-void FloatingMessenger::placeCurrent() {
-    if (FloatingMessage* bar = current()) {
-        bar->place();
     }
 }
 

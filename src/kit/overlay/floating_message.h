@@ -12,7 +12,6 @@ namespace velora {
 class Clock;
 class ClockTimer;
 class HoverButton;
-class OverlayHost;
 
 // What a snack bar says, how wide it is and how long it stays.
 struct FloatingMessageOptions {
@@ -39,7 +38,8 @@ struct FloatingMessageOptions {
 class FloatingMessage : public QWidget {
     Q_OBJECT
 public:
-    FloatingMessage(FloatingMessageOptions options, OverlayHost* host);
+    // Lies in `host`, the window's overlay host.
+    FloatingMessage(FloatingMessageOptions options, QWidget* host);
     ~FloatingMessage() override;
 
     const FloatingMessageOptions& options() const { return m_options; }
@@ -75,38 +75,6 @@ private:
     HoverButton* m_close = nullptr;
     std::unique_ptr<ClockTimer> m_timer;
     bool m_dismissed = false;
-};
-
-// The snack bars of one window, kept by its overlay host: one at a time,
-// above the bottom edge. A new one takes the place of the one showing; callers
-// that report an outcome clear the earlier ones first.
-class FloatingMessenger : public QObject {
-    Q_OBJECT
-public:
-    // The snack bars of `widget`'s window (its overlay host's, made on first
-    // use); null for no widget.
-    static FloatingMessenger* of(QWidget* widget);
-    // The clock of the messages' times (tests put a TestClock here); null
-    // goes back to the system clock.
-    static void setClock(Clock* clock);
-
-    FloatingMessage* show(FloatingMessageOptions options);
-    // Clears the snack bars: removes every one now.
-    void clear();
-    // The message showing, or null.
-    FloatingMessage* current() const {
-        return m_current && !m_current->isDismissed() ? m_current.data() : nullptr;
-    }
-
-private:
-    friend class OverlayHost;
-    explicit FloatingMessenger(OverlayHost* host);
-    // Keeps the snack bar showing above the routes and at its place.
-    void raiseCurrent();
-    void placeCurrent();
-
-    OverlayHost* m_host;
-    QPointer<FloatingMessage> m_current;
 };
 
 }  // namespace velora

@@ -4,11 +4,21 @@
 #include <QChildEvent>
 #include <QEvent>
 
+#include "core/utils/clock.h"
 #include "kit/layout/input_method_inset.h"
-#include "kit/overlay/floating_message.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
+
+namespace {
+
+Clock* g_clock = nullptr;
+
+Clock& clock() {
+    return g_clock ? *g_clock : Clock::system();
+}
+
+}  // namespace
 
 OverlayHost::OverlayHost(QWidget* window)
     : QWidget(window),
@@ -51,7 +61,8 @@ OverlayRoute* OverlayHost::push(QWidget* page, OverlayRouteOptions options,
                                 OverlayRoute::Done done) {
     m_focusBefore.append(QApplication::focusWidget());
     setGeometry(parentWidget()->rect());
-    auto* route = new OverlayRoute(page, std::move(options), std::move(done), this);
+    auto* route = new OverlayRoute(page, std::move(options), std::move(done),
+                                   static_cast<OverlayStack*>(this));
     m_routes.append(route);
     refreshVisibility();
     route->show();
@@ -77,7 +88,7 @@ OverlayRoute* OverlayHost::top() const {
     return all.isEmpty() ? nullptr : all.last();
 }
 
-void OverlayHost::removeRoute(OverlayRoute* route) {
+void OverlayHost::leave(OverlayRoute* route) {
     const qsizetype at = m_routes.indexOf(route);
     if (at < 0 || m_dying) {
         return;
@@ -186,6 +197,53 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- the snack bars
+
+FloatingMessenger::FloatingMessenger(OverlayHost* host) : QObject(host), m_host(host) {
+    setObjectName(QStringLiteral("floatingMessenger"));
+}
+
+FloatingMessenger* FloatingMessenger::of(QWidget* widget) {
+    OverlayHost* host = OverlayHost::of(widget);
+    return host ? host->snackBars() : nullptr;
+}
+
+void FloatingMessenger::setClock(Clock* c) {
+    g_clock = c;
+}
+
+FloatingMessage* FloatingMessenger::show(FloatingMessageOptions options) {
+    clear();
+    auto* message = new FloatingMessage(std::move(options), m_host);
+    m_current = message;
+    connect(message, &FloatingMessage::dismissed, m_host, &OverlayHost::refreshVisibility);
+    message->place();
+    message->QWidget::show();
+    message->raise();
+    m_host->refreshVisibility();
+    message->startTimer(clock());
+    return message;
+}
+
+void FloatingMessenger::clear() {
+    if (m_current) {
+        m_current->dismiss();
+    }
+    m_current = nullptr;
+}
+
+void FloatingMessenger::raiseCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->raise();
+    }
+}
+
+void FloatingMessenger::placeCurrent() {
+    if (FloatingMessage* bar = current()) {
+        bar->place();
+    }
 }
 
 }  // namespace velora

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include "kit/layout/pos_layout.h"
+#include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
 
 namespace velora {
 
+class Clock;
 class FloatingMessenger;
 class InputMethodInset;
 
@@ -23,7 +25,7 @@ class InputMethodInset;
 // Nothing here runs a nested event loop: a route hands back its result by a
 // callback, and the screen below goes on receiving scans, timers and live
 // query updates.
-class OverlayHost : public QWidget {
+class OverlayHost : public QWidget, private OverlayStack {
     Q_OBJECT
 public:
     // The host of the window that `widget` is in, created on first use; null
@@ -68,9 +70,11 @@ protected:
 private:
     explicit OverlayHost(QWidget* window);
     ~OverlayHost() override;
-    friend class OverlayRoute;
     friend class FloatingMessenger;
-    void removeRoute(OverlayRoute* route);
+    // What its routes ask of it.
+    QWidget* layer() override { return this; }
+    bool isTop(const OverlayRoute* route) const override { return top() == route; }
+    void leave(OverlayRoute* route) override;
     void refreshVisibility();
 
     QList<QPointer<OverlayRoute>> m_routes;
@@ -78,6 +82,38 @@ private:
     InputMethodInset* m_inset;
     FloatingMessenger* m_snackBars;
     bool m_dying = false;
+};
+
+// The snack bars of one window, kept by its overlay host: one at a time,
+// above the bottom edge. A new one takes the place of the one showing; callers
+// that report an outcome clear the earlier ones first.
+class FloatingMessenger : public QObject {
+    Q_OBJECT
+public:
+    // The snack bars of `widget`'s window (its overlay host's, made on first
+    // use); null for no widget.
+    static FloatingMessenger* of(QWidget* widget);
+    // The clock of the messages' times (tests put a TestClock here); null
+    // goes back to the system clock.
+    static void setClock(Clock* clock);
+
+    FloatingMessage* show(FloatingMessageOptions options);
+    // Clears the snack bars: removes every one now.
+    void clear();
+    // The message showing, or null.
+    FloatingMessage* current() const {
+        return m_current && !m_current->isDismissed() ? m_current.data() : nullptr;
+    }
+
+private:
+    friend class OverlayHost;
+    explicit FloatingMessenger(OverlayHost* host);
+    // Keeps the snack bar showing above the routes and at its place.
+    void raiseCurrent();
+    void placeCurrent();
+
+    OverlayHost* m_host;
+    QPointer<FloatingMessage> m_current;
 };
 
 }  // namespace velora

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "kit/controls/hover_button.h"
-#include "kit/overlay/overlay_host.h"
 
 namespace velora {
 
@@ -65,17 +64,19 @@ bool isFocusable(const QWidget* w, const QWidget* root) {
 
 }  // namespace
 
-OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done, OverlayHost* host)
-    : QWidget(host),
+OverlayRoute::OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done,
+                           OverlayStack* stack)
+    : QWidget(stack->layer()),
       m_options(std::move(options)),
       m_done(std::move(done)),
-      m_host(host),
+      m_host(stack->layer()),
+      m_stack(stack),
       // A child, so that a screen's settle sees the route still moving.
       m_transition(this) {
     setObjectName(QStringLiteral("overlayRoute"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(m_options.barrierLabel);
-    setGeometry(host->rect());
+    setGeometry(m_host->rect());
     m_transition.setStartValue(0.0);
     m_transition.setEndValue(1.0);
     m_transition.setDuration(std::max(1, m_options.transitionMs));
@@ -107,7 +108,7 @@ void OverlayRoute::setPage(QWidget* page) {
     page->setGeometry(rect());
     applyProgress();
     page->show();
-    if (m_host && m_host->top() == this) {
+    if (m_host && m_stack->isTop(this)) {
         focusFirst();
     }
 }
@@ -118,11 +119,11 @@ OverlayRoute::~OverlayRoute() {
         deliver(std::any());
     }
     if (m_host && !m_closing) {
-        m_host->removeRoute(this);
+        m_stack->leave(this);
     }
 }
 
-OverlayHost* OverlayRoute::host() const {
+QWidget* OverlayRoute::host() const {
     return m_host;
 }
 
@@ -200,7 +201,7 @@ void OverlayRoute::finish(std::any result) {
     m_closing = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_host) {
-        m_host->removeRoute(this);
+        m_stack->leave(this);
     }
     emit closing();
     deliver(std::move(result));

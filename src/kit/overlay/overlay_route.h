@@ -14,8 +14,7 @@
 namespace velora {
 
 class HoverButton;
-
-class OverlayHost;
+class OverlayRoute;
 
 // How a route enters and leaves.
 enum class OverlayTransition {
@@ -40,6 +39,22 @@ struct OverlayRouteOptions {
     int transitionMs = 200;
 };
 
+// The stack a route stands in (the window's overlay host), as the route sees
+// it: the layer it covers, whether it is on top, and the stack's own
+// bookkeeping when it leaves.
+class OverlayStack {
+public:
+    // The widget the routes lie in, over the whole window.
+    virtual QWidget* layer() = 0;
+    virtual bool isTop(const OverlayRoute* route) const = 0;
+    // Takes the route off the stack: its closing has started, or it is going
+    // before it closed.
+    virtual void leave(OverlayRoute* route) = 0;
+
+protected:
+    ~OverlayStack() = default;
+};
+
 // One entry of an OverlayHost's stack: a barrier over the whole window and
 // the page a caller built, laid over the screen below (which stays visible
 // and keeps running). The page fills the route; whatever part of it lets a
@@ -59,14 +74,15 @@ class OverlayRoute : public QWidget {
 public:
     using Done = std::function<void(std::any)>;
 
-    OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done, OverlayHost* host);
+    OverlayRoute(QWidget* page, OverlayRouteOptions options, Done done, OverlayStack* stack);
     ~OverlayRoute() override;
 
     QWidget* page() const { return m_page; }
     // Gives a route opened without a page its page (once), and moves the
     // focus into it when the route is on top.
     void setPage(QWidget* page);
-    OverlayHost* host() const;
+    // The overlay host it lies in.
+    QWidget* host() const;
     const OverlayRouteOptions& options() const { return m_options; }
 
     void dismiss();
@@ -138,7 +154,9 @@ private:
     QPointer<QWidget> m_page;
     OverlayRouteOptions m_options;
     Done m_done;
-    QPointer<OverlayHost> m_host;
+    QPointer<QWidget> m_host;
+    // Asked only while m_host is there: the host is the stack.
+    OverlayStack* m_stack;
     QList<Guard> m_guards;
     QVariantAnimation m_transition;
     bool m_closing = false;

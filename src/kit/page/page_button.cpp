@@ -1,43 +1,21 @@
 #include "kit/page/page_button.h"
 
-#include "kit/controls/button_face.h"
-#include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
-
 namespace velora {
 
-namespace {
-
-const ButtonStyle& pageButtonStyle(PageButtonKind kind, bool pill, bool round) {
+const ButtonStyle& PageButton::styleOf(Tone kind, bool pill, bool round) {
     switch (kind) {
-        case PageButtonKind::brand:
-            return round  ? ButtonStyle::pageBrandRound
-                   : pill ? ButtonStyle::pageBrandPill
-                          : ButtonStyle::pageBrand;
-        case PageButtonKind::orange:
-            return round  ? ButtonStyle::pageWarnRound
-                   : pill ? ButtonStyle::pageWarnPill
-                          : ButtonStyle::pageWarn;
-        case PageButtonKind::ghost:
-            return round  ? ButtonStyle::pageGhostRound
-                   : pill ? ButtonStyle::pageGhostPill
-                          : ButtonStyle::pageGhost;
+        case Tone::warn:
+            return round ? st::warnButtonRound : pill ? st::warnButtonPill : st::warnButtonFit;
+        case Tone::plain:
+            return round ? st::ghostButtonRound : pill ? st::ghostButtonPill : st::ghostButtonFit;
+        case Tone::accent:
+        case Tone::ok:
+        case Tone::danger:
+        case Tone::muted:
+            break;
     }
-    return ButtonStyle::pageBrand;
+    return round ? st::primaryButtonRound : pill ? st::primaryButtonPill : st::primaryButtonFit;
 }
-
-ButtonFace pageFace(const PageButton& button) {
-    const PageButtonOptions& spec = button.spec();
-    if (button.isCircular()) {
-        return ButtonFace(pageButtonStyle(spec.kind, true, true),
-                          {.icon = spec.icon.value_or(PosIcon::menu)}, button.layoutDirection());
-    }
-    return ButtonFace(pageButtonStyle(spec.kind, spec.pill, false),
-                      {.label = spec.label, .icon = spec.icon, .spread = spec.expand},
-                      button.layoutDirection());
-}
-
-}  // namespace
 
 PageButton::PageButton(PageButtonOptions spec, QWidget* parent)
     : PageButton(std::move(spec), false, parent) {}
@@ -47,50 +25,22 @@ PageButton* PageButton::onPhone(PageButtonOptions spec, QWidget* parent) {
 }
 
 PageButton::PageButton(PageButtonOptions spec, bool circular, QWidget* parent)
-    : HoverButton(parent), m_spec(std::move(spec)), m_circular(circular) {
-    setObjectName(QStringLiteral("pageButton"));
+    : Button(styleOf(spec.kind, spec.pill, circular),
+             circular ? ButtonOptions{.icon = spec.icon.value_or(PosIcon::menu),
+                                      .onTap = spec.onTap,
+                                      .tooltip = spec.label,
+                                      .name = QStringLiteral("pageButton")}
+                      : ButtonOptions{.label = spec.label,
+                                      .icon = spec.icon,
+                                      .onTap = spec.onTap,
+                                      .expand = spec.expand,
+                                      .name = QStringLiteral("pageButton")},
+             parent),
+      m_spec(std::move(spec)),
+      m_circular(circular) {
     setAccessibleName(m_spec.label);
-    setFocusRadius(pageFace(*this).focusRadius());
     setSizePolicy(m_spec.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
-    if (m_circular) {
-        setTip(m_spec.label);
-    }
-    setOnTap(m_spec.onTap);
-}
-
-QColor PageButton::fill() const {
-    return pageFace(*this).fill(isEnabledButton(), look().hover);
-}
-
-QColor PageButton::content() const {
-    return pageFace(*this).ink(isEnabledButton(), look().hover);
-}
-
-QColor PageButton::border() const {
-    return pageFace(*this).border(isEnabledButton(), look().hover);
-}
-
-qreal PageButton::lift() const {
-    const Look l = look();
-    return pageFace(*this).lift(isEnabledButton(), l.hover, l.press);
-}
-
-qreal PageButton::labelScale() const {
-    return pageFace(*this).labelScale(width());
-}
-
-QSize PageButton::sizeHint() const {
-    return pageFace(*this).sizeHint();
-}
-
-QSize PageButton::minimumSizeHint() const {
-    return pageFace(*this).minimumSizeHint();
-}
-
-void PageButton::paintButton(QPainter& painter, const Look&) {
-    const Look now = look();
-    pageFace(*this).paint(painter, QRectF(rect()), isEnabledButton(), now.hover, now.press);
 }
 
 }  // namespace velora

@@ -5,12 +5,11 @@
 #include <functional>
 #include <optional>
 
-#include "kit/controls/hover_button.h"
+#include "kit/controls/button.h"
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
-
-enum class PageButtonKind { brand, orange, ghost };
 
 // How a button shows in a page header on a phone: `stretch` buttons share a
 // row of their own under the title, `icon` buttons turn into circles beside it.
@@ -23,7 +22,7 @@ struct PageButtonOptions {
     std::optional<PosIcon> icon;
     // Absent: the button is disabled.
     std::function<void()> onTap;
-    PageButtonKind kind = PageButtonKind::brand;
+    Tone kind = Tone::accent;
     // Fully rounded and at least 44 high.
     bool pill = false;
     PagePhoneButton phone = PagePhoneButton::stretch;
@@ -31,36 +30,29 @@ struct PageButtonOptions {
     bool expand = false;
 };
 
-// The action button of pages. The standard form is a rounded box with the
-// icon and a label that shrinks to fit its width; hovering an enabled button
-// lifts it 1 px and pressing puts it back. The circular form (phone headers)
-// is a 44 circle with the icon alone and the label as its tooltip.
-class PageButton : public HoverButton {
+// The action button of pages: the kit's Button under the page styles of its
+// kind (st::primaryButtonFit, ghostButtonFit, warnButtonFit and their Pill
+// forms). The standard form is a rounded box with the icon and a label that
+// shrinks to fit its width; hovering an enabled button lifts it 1 px and
+// pressing puts it back. The circular form (phone headers, the …Round
+// styles) is a 44 circle with the icon alone and the label as its tooltip.
+// Kept for one release beside Button; new code makes a Button with the
+// style.
+class PageButton : public Button {
     Q_OBJECT
 public:
     explicit PageButton(PageButtonOptions spec, QWidget* parent = nullptr);
     // The circular phone form of `spec` (PosIcon::menu when it has no icon).
     static PageButton* onPhone(PageButtonOptions spec, QWidget* parent = nullptr);
+    // The page style of `kind`: `pill` fully rounded, `round` the phone's
+    // circle.
+    static const ButtonStyle& styleOf(Tone kind, bool pill, bool round);
 
     const PageButtonOptions& spec() const { return m_spec; }
     bool isCircular() const { return m_circular; }
-    bool isEnabledButton() const { return static_cast<bool>(m_spec.onTap); }
 
-    // The look now (tweens as they stand).
-    QColor fill() const;
-    QColor content() const;
-    // Transparent when the kind has no border.
-    QColor border() const;
-    // How far the box is raised, in logical pixels (0..1).
-    qreal lift() const;
-    // The factor the label is drawn at in the current width (<= 1).
-    qreal labelScale() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintButton(QPainter& painter, const Look& look) override;
+    // The colour of the icon and label now.
+    QColor content() const { return ink(); }
 
 private:
     PageButton(PageButtonOptions spec, bool circular, QWidget* parent);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -25,7 +26,7 @@ constexpr qreal kFooterGap = 6;
 // Shaped texts kept before the store is emptied and refilled.
 constexpr int kShapedKept = 4096;
 
-const QColor kTableDelegateHover{0xFB, 0xFD, 0xFE};
+const QColor& kTableDelegateHover = Roles::rowHover;
 
 TextStyle tableDelegateCaptionStyle() {
     return AppText::sans(12).withWeight(600).withColor(T::muted);
@@ -193,7 +194,7 @@ void PageTableDelegate::paintPart(QPainter& painter, QWidget& part, const QRectF
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     QPixmap stamp(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)));
     stamp.setDevicePixelRatio(ratio);
-    stamp.fill(Qt::transparent);
+    stamp.fill(Roles::none());
     part.render(&stamp, QPoint(), QRegion(), QWidget::DrawChildren);
     const qreal x = direction == Qt::RightToLeft ? cell.right() - size.width() : cell.left();
     const qreal y = cell.center().y() - size.height() / 2.0;

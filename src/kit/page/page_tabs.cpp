@@ -27,8 +27,8 @@ qreal padH(bool pill) {
 }
 
 QList<BoxShadow> raisedShadow() {
-    return {BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x0A), QPointF(0, 1), 2, 0},
-            BoxShadow{QColor(0x0F, 0x28, 0x3C, 0x08), QPointF(0, 1), 1, 0}};
+    return {BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaLight), QPointF(0, 1), 2, 0},
+            BoxShadow{T::withAlpha(T::shadowBase, T::shadowAlphaFaint), QPointF(0, 1), 1, 0}};
 }
 
 // The grey track behind the tabs.
@@ -55,7 +55,7 @@ private:
 
 }  // namespace
 
-PageTab::PageTab(QVariant value, QString label, PageTabsTone tone, bool pill, QWidget* parent)
+PageTab::PageTab(QVariant value, QString label, Tone tone, bool pill, QWidget* parent)
     : HoverButton(parent),
       m_value(std::move(value)),
       m_label(std::move(label)),
@@ -99,22 +99,22 @@ void PageTab::settleAll() {
 }
 
 QColor PageTab::fill() const {
-    const QColor on = m_tone == PageTabsTone::raised ? T::white : T::brand;
+    const QColor on = m_tone == Tone::plain ? T::white : T::brand;
     return T::mix(T::clearOf(on), on, selection());
 }
 
 QColor PageTab::labelColor() const {
     const QColor idle = T::mix(T::muted, T::ink2, look().hover);
-    const QColor on = m_tone == PageTabsTone::raised ? T::brand : T::white;
+    const QColor on = m_tone == Tone::plain ? T::brand : T::white;
     return T::mix(idle, on, selection());
 }
 
 TextStyle PageTab::labelStyle() const {
-    return AppText::sans(12.5).withWeight(m_tone == PageTabsTone::solid ? 800 : 600);
+    return AppText::sans(12.5).withWeight(m_tone == Tone::accent ? 800 : 600);
 }
 
 bool PageTab::hasShadow() const {
-    return m_tone == PageTabsTone::raised && selection() > 0;
+    return m_tone == Tone::plain && selection() > 0;
 }
 
 QSize PageTab::sizeHint() const {
@@ -148,7 +148,7 @@ void PageTab::paintButton(QPainter& painter, const Look&) {
 }
 
 PageTabs::PageTabs(QVariant value, PageTabsItems items,
-                   std::function<void(const QVariant&)> onChanged, PageTabsTone tone, bool pill,
+                   std::function<void(const QVariant&)> onChanged, Tone tone, bool pill,
                    QWidget* parent)
     : QWidget(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)), m_pill(pill) {
     setObjectName(QStringLiteral("pageTabs"));

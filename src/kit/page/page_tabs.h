@@ -12,6 +12,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/layout/pos_layout.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
@@ -19,7 +20,6 @@ class LayoutWatch;
 
 // Look of the selected tab: `raised` is a white lifted tab with a brand
 // label, `solid` a brand-filled tab with a white label.
-enum class PageTabsTone { raised, solid };
 
 using PageTabsItems = QList<QPair<QVariant, QString>>;
 
@@ -27,7 +27,7 @@ using PageTabsItems = QList<QPair<QVariant, QString>>;
 class PageTab : public HoverButton {
     Q_OBJECT
 public:
-    PageTab(QVariant value, QString label, PageTabsTone tone, bool pill, QWidget* parent);
+    PageTab(QVariant value, QString label, Tone tone, bool pill, QWidget* parent);
 
     const QVariant& value() const { return m_value; }
     QString label() const { return m_label; }
@@ -53,7 +53,7 @@ private:
 
     QVariant m_value;
     QString m_label;
-    PageTabsTone m_tone;
+    Tone m_tone;
     bool m_pill;
     bool m_selected = false;
     QVariantAnimation m_selectTween;
@@ -68,7 +68,7 @@ class PageTabs : public QWidget {
     Q_OBJECT
 public:
     PageTabs(QVariant value, PageTabsItems items, std::function<void(const QVariant&)> onChanged,
-             PageTabsTone tone, bool pill = false, QWidget* parent = nullptr);
+             Tone tone, bool pill = false, QWidget* parent = nullptr);
 
     void setValue(const QVariant& value);
     QVariant value() const { return m_value; }

@@ -1,5 +1,6 @@
 #include "kit/page/stat_card.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 
@@ -13,10 +14,10 @@ namespace velora {
 
 namespace {
 
-const QColor kWarnFill{0xFF, 0xF0, 0xE2};
-const QColor kWarnBorder{0xFB, 0xD9, 0xBC};
-const QColor kCellMuted{0x8A, 0x96, 0xA8};
-const QColor kCellGreen{0x1F, 0x9D, 0x57};
+const QColor& kWarnFill = Roles::warn.soft;
+const QColor& kWarnBorder = Roles::warnCardEdge;
+const QColor& kCellMuted = Roles::stripCaption;
+const QColor& kCellGreen = Roles::stripOk;
 
 TextStyle cairo(const QColor& color, int weight, qreal size) {
     TextStyle s = AppText::sans(size).withColor(color).withWeight(weight);
@@ -45,37 +46,42 @@ void StatCard::setCell(bool cell) {
     update();
 }
 
+bool StatCard::warm() const {
+    return m_options.tone == Tone::warn && m_options.framed;
+}
+
 QColor StatCard::valueColor() const {
     if (m_options.color) {
         return *m_options.color;
     }
     switch (m_options.tone) {
-        case StatTone::plain:
+        case Tone::plain:
             return T::ink;
-        case StatTone::teal:
+        case Tone::accent:
             return T::brand;
-        case StatTone::green:
+        case Tone::ok:
             return m_cell ? kCellGreen : T::green;
-        case StatTone::orange:
-            return T::orange;
-        case StatTone::warn:
-            return T::orangeDeep;
+        case Tone::warn:
+            return warm() ? T::orangeDeep : T::orange;
+        case Tone::danger:
+        case Tone::muted:
+            return roleOf(m_options.tone).base;
     }
     return T::ink;
 }
 
 QColor StatCard::fill() const {
     if (m_cell) {
-        return Qt::transparent;
+        return Roles::none();
     }
-    return m_options.tone == StatTone::warn ? kWarnFill : T::white;
+    return warm() ? kWarnFill : T::white;
 }
 
 QColor StatCard::border() const {
     if (m_cell) {
-        return Qt::transparent;
+        return Roles::none();
     }
-    return m_options.tone == StatTone::warn ? kWarnBorder : T::line;
+    return warm() ? kWarnBorder : T::line;
 }
 
 QMarginsF StatCard::padding() const {

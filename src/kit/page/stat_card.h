@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
 class LayoutWatch;
-
-enum class StatTone { plain, teal, green, orange, warn };
 
 struct StatCardOptions {
     QString label;
@@ -23,12 +22,17 @@ struct StatCardOptions {
     std::optional<PosIcon> icon;
     // After the value; empty: none.
     QString unit;
-    StatTone tone = StatTone::plain;
+    // plain ink, accent brand, ok green, warn orange.
+    Tone tone = Tone::plain;
+    // A warn card stands in the warm frame with the deep orange figure (a
+    // count that needs attention); false: the white card with the orange
+    // figure.
+    bool framed = true;
 };
 
 // One headline figure: the caption over the value (shrunk as a whole when it
 // does not fit, never wrapped) and its unit. As a card it has the tone's frame
-// (warm for `warn`); inside a strip it is a compact centred cell.
+// (warm for a framed `warn`); inside a strip it is a compact centred cell.
 class StatCard : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A framed warn card.
+    bool warm() const;
     QMarginsF padding() const;
     qreal valueSize() const;
 

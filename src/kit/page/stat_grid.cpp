@@ -6,18 +6,19 @@
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_paint_p.h"
 #include "kit/page/stat_card.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {
 
 namespace {
 
-const QColor kStripLine{0xE6, 0xEA, 0xF0};
-const QColor kRowLine{0xEE, 0xF1, 0xF5};
+const QColor& kStripLine = Roles::stripLine;
+const QColor& kRowLine = Roles::stripRowLine;
 constexpr qreal kStripRadius = 24;
 
 QList<BoxShadow> stripShadow() {
-    return {BoxShadow{QColor(0x14, 0x28, 0x46, 0x0F), QPointF(0, 4), 14, 0}};
+    return {BoxShadow{Roles::stripShadow, QPointF(0, 4), 14, 0}};
 }
 
 }  // namespace

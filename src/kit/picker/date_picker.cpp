@@ -1,5 +1,6 @@
 #include "kit/picker/date_picker.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -120,7 +121,7 @@ QDate todayOf(const DatePickerOptions& options) {
     return options.clock ? options.clock->now().date() : Clock::system().now().date();
 }
 
-const QColor kBarrier(0x10, 0x18, 0x28, 0x2A);
+const QColor& kBarrier = Roles::pickerBarrier;
 
 // The route's page: transparent, the panel placed next to the anchor, its
 // shadows painted behind it. Presses outside the panel reach the barrier.
@@ -490,10 +491,8 @@ QWidget* buildDayPicker(QWidget* parent, std::shared_ptr<DayState> s, DatePicker
                             {BoxShadow{T::withAlpha(T::brand, 0x4D), QPointF(0, 5), 13, 0}});
                     }
                     paintCellLook(
-                        p, r, 12,
-                        sel ? T::brand : (look.hovered ? T::hoverTint : QColor(Qt::transparent)),
-                        sel || look.hovered ? T::brand
-                                            : (isToday ? T::line : QColor(Qt::transparent)));
+                        p, r, 12, sel ? T::brand : (look.hovered ? T::hoverTint : Roles::none()),
+                        sel || look.hovered ? T::brand : (isToday ? T::line : Roles::none()));
                     const TextStyle num = AppText::mono(14).withWeight(700).withColor(
                         sel ? T::white : (look.hovered ? T::brandDeep : T::ink));
                     const QSizeF size = chart::detail::lineSize(QString::number(d), num);
@@ -555,10 +554,9 @@ QWidget* buildMonthPicker(QWidget* parent, std::shared_ptr<MonthState> s, DatePi
         years << paintedButton(
             nullptr, QStringLiteral("yearCell_%1").arg(y), [goYear, y] { goYear(y); },
             [y, sel](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-                paintCellLook(
-                    p, r, 12,
-                    sel ? T::brand : (look.hovered ? T::hoverTint : QColor(Qt::transparent)),
-                    sel || look.hovered ? T::brand : T::line);
+                paintCellLook(p, r, 12,
+                              sel ? T::brand : (look.hovered ? T::hoverTint : Roles::none()),
+                              sel || look.hovered ? T::brand : T::line);
                 chart::detail::paintLine(
                     p, date_picker::pad2(((y % 100) + 100) % 100),
                     AppText::mono(14).withWeight(700).withColor(sel ? T::white : T::ink),

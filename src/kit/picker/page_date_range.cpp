@@ -1,5 +1,6 @@
 #include "kit/picker/page_date_range.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -612,7 +613,7 @@ QWidget* RangePanel::buildCalendar() {
                     p.setOpacity(0.35);
                 }
                 const bool lit = look.hovered && enabled;
-                paintRoundedBox(p, r, dp(9), lit ? T::brandSoft : T::page, QColor(Qt::transparent));
+                paintRoundedBox(p, r, dp(9), lit ? T::brandSoft : T::page, Roles::none());
                 const qreal side = dp(16);
                 Ic::paint(p,
                           QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
@@ -980,7 +981,7 @@ void PageDateRange::open() {
     OverlayRouteOptions options;
     options.transition = OverlayTransition::none;
     if (wide) {
-        options.barrier = QColor(Qt::transparent);
+        options.barrier = Roles::none();
     }
     auto* route = host->push(nullptr, options, [](std::any) {});
     m_route = route;

@@ -1,5 +1,6 @@
 #include "kit/settings/locked_field.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -21,11 +22,11 @@ namespace velora {
 
 namespace {
 
-const QColor kBadgeFill{0xFB, 0xEE, 0xDF};
-const QColor kLockedFieldWarm{0xB8, 0x5C, 0x12};
-const QColor kWhyFill{0xFF, 0xFB, 0xF5};
-const QColor kWhyBorder{0xFB, 0xE2, 0xC6};
-const QColor kWhyInk{0x8A, 0x5A, 0x22};
+const QColor& kBadgeFill = Roles::lockedBadge;
+const QColor& kLockedFieldWarm = T::noteWarnInk;
+const QColor& kWhyFill = Roles::lockedWhyFill;
+const QColor& kWhyBorder = Roles::warnEdge;
+const QColor& kWhyInk = Roles::lockedWhyInk;
 
 // The lock badge before the name.
 class LockBadge : public QWidget {
@@ -42,27 +43,29 @@ protected:
     }
 };
 
-// The grey box with the current value and a lock, 40 high.
-class LockedValueBox : public QWidget {
+// The grey box with the current value and a lock, 40 high: the kit's field
+// under st::lockedField, never focused.
+class LockedValueBox : public FieldBox {
 public:
-    LockedValueBox(QString value, QWidget* parent) : QWidget(parent), m_value(std::move(value)) {
-        setObjectName(QStringLiteral("lockedFieldValue"));
+    LockedValueBox(QString value, QWidget* parent)
+        : FieldBox(st::lockedField, QStringLiteral("lockedFieldValue"), parent),
+          m_value(std::move(value)) {
         setAccessibleName(m_value);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const FieldStyle& box = FieldStyle::locked;
+        const FieldStyle& box = st::lockedField;
         const qreal w = dp(box.padH) + ShapedText::naturalWidth(m_value, style()) +
                         2 * ShapedText::kClear + dp(box.gap) + dp(box.iconSide) + dp(box.padH);
         return {static_cast<int>(std::ceil(w)), dpi(box.height)};
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        FieldBox::paintEvent(event);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const FieldStyle& box = FieldStyle::locked;
-        paintFieldBox(p, QRectF(rect()), box, {box.fill, box.border});
+        const FieldStyle& box = st::lockedField;
         const PaintDirection dir(this);
         const QRectF inner = QRectF(rect()).adjusted(dp(box.padH), 0, -dp(box.padH), 0);
         const qreal icon = dp(box.iconSide);
@@ -147,41 +150,15 @@ private:
 
 }  // namespace
 
-namespace {
-ButtonFace actionFace(const LockedFieldAction& button, PosIcon icon, const QString& label) {
-    return ButtonFace(ButtonStyle::lockedAction, {.label = label, .icon = icon},
-                      button.layoutDirection());
-}
-}  // namespace
-
 LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<void()> onAction,
                                      QWidget* parent)
-    : HoverButton(parent), m_label(std::move(label)), m_icon(icon) {
-    setObjectName(QStringLiteral("lockedFieldAction"));
-    setAccessibleName(m_label);
-    setFocusRadius(ButtonStyle::lockedAction.radius);
+    : Button(st::warnGhostButtonCompact,
+             {.label = std::move(label),
+              .icon = icon,
+              .onTap = std::move(onAction),
+              .name = QStringLiteral("lockedFieldAction")},
+             parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setOnTap(std::move(onAction));
-}
-
-QColor LockedFieldAction::fill() const {
-    return actionFace(*this, m_icon, m_label).fill(isActive(), look().hover);
-}
-
-QColor LockedFieldAction::border() const {
-    return actionFace(*this, m_icon, m_label).border(isActive(), look().hover);
-}
-
-QColor LockedFieldAction::content() const {
-    return actionFace(*this, m_icon, m_label).ink(isActive(), look().hover);
-}
-
-QSize LockedFieldAction::sizeHint() const {
-    return actionFace(*this, m_icon, m_label).sizeHint();
-}
-
-void LockedFieldAction::paintButton(QPainter& painter, const Look& look) {
-    actionFace(*this, m_icon, m_label).paint(painter, QRectF(rect()), look.enabled, look.hover);
 }
 
 LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/controls/button.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/pos_icon.h"
 #include "kit/layout/pos_layout.h"
@@ -31,27 +32,19 @@ struct LockedFieldOptions {
     std::function<void()> onAction{};
 };
 
-// The button of a locked field's explanation: white with a warm border,
-// filled warm while hovered when it has an action.
-class LockedFieldAction : public HoverButton {
+// The button of a locked field's explanation: the kit's Button under
+// st::warnGhostButtonCompact, white with a warm border, filled warm while
+// hovered when it has an action.
+class LockedFieldAction : public Button {
     Q_OBJECT
 public:
     LockedFieldAction(QString label, PosIcon icon, std::function<void()> onAction,
                       QWidget* parent = nullptr);
 
-    QColor fill() const;
-    QColor border() const;
-    QColor content() const;
+    // The colour of the icon and label now.
+    QColor content() const { return ink(); }
 
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintButton(QPainter& painter, const Look& look) override;
-
-private:
-    QString m_label;
-    PosIcon m_icon;
 };
 
 // Stands in the place of a setting or an action that cannot change now: the

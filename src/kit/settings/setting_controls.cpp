@@ -72,24 +72,23 @@ void SettingSwitch::paintButton(QPainter& painter, const Look&) {
     paintRoundedBox(painter, knob, knob.width() / 2, T::white);
 }
 
-const NoteStyle& SettingNote::styleOf(SettingNoteTone tone) {
-    return tone == SettingNoteTone::info ? NoteStyle::settingInfo : NoteStyle::settingWarn;
+const NoteStyle& SettingNote::styleOf(Tone tone) {
+    return tone == Tone::accent ? st::infoNoteFramed : st::warnNoteFramed;
 }
 
-QColor SettingNote::background(SettingNoteTone tone) {
+QColor SettingNote::background(Tone tone) {
     return styleOf(tone).fill;
 }
 
-QColor SettingNote::border(SettingNoteTone tone) {
+QColor SettingNote::border(Tone tone) {
     return styleOf(tone).border;
 }
 
-QColor SettingNote::ink(SettingNoteTone tone) {
+QColor SettingNote::ink(Tone tone) {
     return styleOf(tone).ink;
 }
 
-SettingNote::SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin,
-                         QWidget* parent)
+SettingNote::SettingNote(QString text, PosIcon icon, Tone tone, QMargins margin, QWidget* parent)
     : Note(
           std::move(text), styleOf(tone),
           [&] {

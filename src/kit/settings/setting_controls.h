@@ -12,6 +12,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/icon/pos_icon.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/tone.h"
 
 namespace velora {
 
@@ -53,19 +54,17 @@ private:
     QVariantAnimation m_slide;
 };
 
-enum class SettingNoteTone { info, warn };
-
 // A notice box of a settings section: the kit's note under the tone's
 // settings style, `margin` around it.
 class SettingNote : public Note {
     Q_OBJECT
 public:
-    SettingNote(QString text, PosIcon icon, SettingNoteTone tone, QMargins margin = {},
+    SettingNote(QString text, PosIcon icon, Tone tone, QMargins margin = {},
                 QWidget* parent = nullptr);
-    static const NoteStyle& styleOf(SettingNoteTone tone);
-    static QColor background(SettingNoteTone tone);
-    static QColor border(SettingNoteTone tone);
-    static QColor ink(SettingNoteTone tone);
+    static const NoteStyle& styleOf(Tone tone);
+    static QColor background(Tone tone);
+    static QColor border(Tone tone);
+    static QColor ink(Tone tone);
 };
 
 }  // namespace velora

@@ -6,12 +6,13 @@
 
 #include "kit/page/layout_watch_p.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
 
 namespace {
-const QColor kHighlight{0xFF, 0xFB, 0xF7};
+const QColor& kHighlight = Roles::settingHighlight;
 }  // namespace
 
 SettingRow::SettingRow(QString label, QString hint, QWidget* control, bool highlight,

@@ -73,15 +73,10 @@ struct ButtonStyle {
     bool edgeInside = false;
     // Under the pointer an enabled button rises 1 px; pressing puts it back.
     bool lifts = false;
-    // Pressed, an enabled button shrinks about its centre by this share of
-    // its size, its icon with it.
-    qreal pressShrink = 0;
     // The colours turn at half the pointer's tween instead of blending.
     bool hoverSnaps = false;
     // The hairline's width in logical pixels (0: one device pixel).
     qreal edgeWidth = 0;
-    // The side of the busy spinner in the icon's place (0: the face's own).
-    qreal spinnerSide = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
     qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
@@ -115,46 +110,6 @@ struct ButtonStyle {
             return hover;
         return hover > 0.5 ? 1.0 : 0.0;
     }
-
-    // The dialogs' footer buttons.
-    static const ButtonStyle modalBrand;
-    static const ButtonStyle modalGhost;
-    static const ButtonStyle modalDanger;
-    static const ButtonStyle modalWarn;
-    // The pages' buttons (their height follows the label).
-    static const ButtonStyle pageBrand;
-    static const ButtonStyle pageGhost;
-    static const ButtonStyle pageWarn;
-    // The same, fully rounded and 44 high.
-    static const ButtonStyle pageBrandPill;
-    static const ButtonStyle pageGhostPill;
-    static const ButtonStyle pageWarnPill;
-    // The same on a phone: a 44 circle with the icon alone.
-    static const ButtonStyle pageBrandRound;
-    static const ButtonStyle pageGhostRound;
-    static const ButtonStyle pageWarnRound;
-    // The button of a locked setting's explanation: white with a warm
-    // hairline, filled warm under the pointer.
-    static const ButtonStyle lockedAction;
-    // The floating add button of phone pages: a 58 circle on a soft shadow.
-    static const ButtonStyle pageFab;
-    // The product editor's square with a white glyph.
-    static const ButtonStyle editorSquare;
-    // The product editor's primary button (52 high, the label's room 12 in
-    // from each side) and its outlined secondary, plain or in danger's red.
-    static const ButtonStyle editorSave;
-    static const ButtonStyle editorGhost;
-    static const ButtonStyle editorGhostDanger;
-    // The small outlined "PDF" button of a document's detail panel: tinted
-    // with the brand under the pointer.
-    static const ButtonStyle exportPdf;
-    // The small pill inside a sign-in note.
-    static const ButtonStyle authInline;
-    // The eye at the end of a password field: the icon alone.
-    static const ButtonStyle authEye;
-    // The pages' square icon buttons: a tint fading in under the icon.
-    static const ButtonStyle pageIcon;
-    static const ButtonStyle pageIconDanger;
 };
 
 // A tinted note: the icon (none when `iconSide` is 0) and the wrapped text in
@@ -181,18 +136,6 @@ struct NoteStyle {
             style = style.withLineHeight(*lineHeight);
         return style;
     }
-
-    static const NoteStyle modalInfo;
-    static const NoteStyle modalWarn;
-    static const NoteStyle modalDanger;
-    static const NoteStyle authInfo;
-    static const NoteStyle authError;
-    static const NoteStyle authOk;
-    static const NoteStyle settingInfo;
-    static const NoteStyle settingWarn;
-    // The product editor's notes: no icon, the body ink on a tint.
-    static const NoteStyle editorWarn;
-    static const NoteStyle editorInfo;
 };
 
 // A box that holds a value: `height` high, content `padH` in, an icon of
@@ -237,18 +180,6 @@ struct FieldStyle {
     qreal inset = 0;
     // The least height of a FieldBox (0: none).
     qreal minHeight = 0;
-
-    // The pages' search field.
-    static const FieldStyle pageSearch;
-    // A value that may not be changed here (settings).
-    static const FieldStyle locked;
-    // The dialogs' text field and text area.
-    static const FieldStyle modal;
-    // The sign-in frame's fields.
-    static const FieldStyle auth;
-    // The product editor's inputs, and its sale price.
-    static const FieldStyle editor;
-    static const FieldStyle editorPrice;
 };
 
 // A tappable row of a list: at least `height` high, `radius` round, content
@@ -264,9 +195,92 @@ struct RowStyle {
     // A row whose item is already taken.
     QColor takenFill{};
     QColor takenBorder{};
-
-    // A product in the sale's picker list.
-    static const RowStyle pickerProduct;
 };
+
+// The styles by role: primary (the brand), ghost (outlined), danger, warn and
+// ok, info and error, each in the geometry its place needs. A variant is
+// named for its geometry: `Fit` (the label shrinks to fit and the button
+// rises under the pointer), `Pill` and `Round` (fully rounded, 44 high; the
+// phone's circle), `Compact` (smaller), `Large` (52 high), `Square`, `Fab`,
+// `Framed` (a hairline around a note) and `Plain` (a note without an icon).
+// Defined in kit_styles.cpp: read them at run time, never from another
+// static's initialiser.
+namespace st {
+
+// Buttons of a dialog's footer: 42 high, the label cut to the room.
+extern const ButtonStyle primaryButton;
+extern const ButtonStyle ghostButton;
+extern const ButtonStyle dangerButton;
+extern const ButtonStyle warnButton;
+// Buttons whose height follows the label, which shrinks to fit; they rise
+// 1 px under the pointer (the pages' actions).
+extern const ButtonStyle primaryButtonFit;
+extern const ButtonStyle ghostButtonFit;
+extern const ButtonStyle warnButtonFit;
+// The same, fully rounded and 44 high.
+extern const ButtonStyle primaryButtonPill;
+extern const ButtonStyle ghostButtonPill;
+extern const ButtonStyle warnButtonPill;
+// The same on a phone: a 44 circle with the icon alone.
+extern const ButtonStyle primaryButtonRound;
+extern const ButtonStyle ghostButtonRound;
+extern const ButtonStyle warnButtonRound;
+// A 58 circle on a soft shadow (the phone pages' add button).
+extern const ButtonStyle primaryButtonFab;
+// A 46 square holding a white glyph.
+extern const ButtonStyle primaryButtonSquare;
+// 52 high, the label's room 12 in from each side (the product editor):
+// the primary darkens a shade under the pointer; the outlined ones keep
+// their look without an action, plain or in the editor's red.
+extern const ButtonStyle primaryButtonLarge;
+extern const ButtonStyle ghostButtonLarge;
+extern const ButtonStyle dangerGhostButtonLarge;
+// 32 high: a small pill in the brand (inside a note) and a small outlined
+// button tinted with the brand under the pointer (a document's "PDF").
+extern const ButtonStyle primaryButtonCompact;
+extern const ButtonStyle ghostButtonCompact;
+// A small white button with a warm hairline, filled warm under the pointer
+// (a locked setting's explanation).
+extern const ButtonStyle warnGhostButtonCompact;
+// Icons alone: a 32 square whose tint fades in under the icon (brand or
+// warn), and a bare 30 icon that turns to the brand (a password's eye).
+extern const ButtonStyle iconButton;
+extern const ButtonStyle warnIconButton;
+extern const ButtonStyle quietIconButton;
+
+// Notes of a dialog body.
+extern const NoteStyle infoNote;
+extern const NoteStyle warnNote;
+extern const NoteStyle errorNote;
+// Smaller, with a heavier text (the sign-in frame).
+extern const NoteStyle infoNoteCompact;
+extern const NoteStyle errorNoteCompact;
+extern const NoteStyle okNoteCompact;
+// Larger, with a hairline in the tone (settings sections).
+extern const NoteStyle infoNoteFramed;
+extern const NoteStyle warnNoteFramed;
+// No icon, the body ink on a tint (the product editor).
+extern const NoteStyle warnNotePlain;
+extern const NoteStyle infoNotePlain;
+
+// The dialogs' text field and text area: a line of the brand inside the
+// border while focused.
+extern const FieldStyle textField;
+// 46 high with a band of the brand around it while focused (the sign-in
+// frame).
+extern const FieldStyle textFieldLarge;
+// A halo that grows around the box while focused (the product editor), and
+// the sale price's heavier, rounder box.
+extern const FieldStyle textFieldHalo;
+extern const FieldStyle priceFieldHalo;
+// The pages' search field.
+extern const FieldStyle searchField;
+// A value that may not be changed here (settings).
+extern const FieldStyle lockedField;
+
+// A product in the sale's picker list.
+extern const RowStyle productRow;
+
+}  // namespace st
 
 }  // namespace velora

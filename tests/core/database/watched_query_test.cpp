@@ -45,8 +45,8 @@ protected:
 };
 
 TEST_F(WatchTest, RunsAtOnceAndAgainOnlyForTablesItReads) {
-    auto query = pool->watch<std::int64_t>(
-        QStringLiteral("SELECT count(*) FROM items WHERE qty >= ?"), {std::int64_t{1}}, firstInt);
+    auto query = pool->watchScan<std::int64_t>("SELECT count(*) FROM items WHERE qty >= ?",
+                                               {std::int64_t{1}}, firstInt);
     std::vector<std::int64_t> seen;
     QThread* listenerThread = nullptr;
     query->listen([&](const std::int64_t& v) {
@@ -88,11 +88,9 @@ TEST_F(WatchTest, RunsAtOnceAndAgainOnlyForTablesItReads) {
 }
 
 TEST_F(WatchTest, LearnsTablesThroughViewsAndJoins) {
-    auto view =
-        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM stocked"), {}, firstInt);
-    auto join = pool->watch<std::int64_t>(
-        QStringLiteral("SELECT count(*) FROM items JOIN other ON other.x = items.id"), {},
-        firstInt);
+    auto view = pool->watchScan<std::int64_t>("SELECT count(*) FROM stocked", {}, firstInt);
+    auto join = pool->watchScan<std::int64_t>(
+        "SELECT count(*) FROM items JOIN other ON other.x = items.id", {}, firstInt);
     settle(view, join);
     EXPECT_EQ(view->tables(), QSet<QString>{"items"});
     EXPECT_EQ(join->tables(), (QSet<QString>{"items", "other"}));
@@ -105,8 +103,7 @@ TEST_F(WatchTest, LearnsTablesThroughViewsAndJoins) {
 }
 
 TEST_F(WatchTest, BurstOfCommitsCostsOneRerun) {
-    auto query =
-        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto query = pool->watchScan<std::int64_t>("SELECT count(*) FROM items", {}, firstInt);
     settle(query);
     ASSERT_EQ(query->runCount(), 1);
 
@@ -132,8 +129,8 @@ TEST_F(WatchTest, ResultsWithoutEqualityAlwaysDeliver) {
     struct Opaque {
         std::int64_t n;
     };
-    auto query = pool->watch<Opaque>(QStringLiteral("SELECT count(*) FROM items"), {},
-                                     [](Statement& s) { return Opaque{firstInt(s)}; });
+    auto query = pool->watchScan<Opaque>("SELECT count(*) FROM items", {},
+                                         [](Statement& s) { return Opaque{firstInt(s)}; });
     int calls = 0;
     query->listen([&](const Opaque&) { ++calls; });
     settle(query);
@@ -150,13 +147,13 @@ TEST_F(WatchTest, ResultsWithoutEqualityAlwaysDeliver) {
         QString name;
         bool operator==(const Row&) const = default;
     };
-    auto rows = pool->watch<std::vector<Row>>(QStringLiteral("SELECT name FROM items ORDER BY id"),
-                                              {}, [](Statement& s) {
-                                                  std::vector<Row> out;
-                                                  while (s.step())
-                                                      out.push_back({s.columnText(0)});
-                                                  return out;
-                                              });
+    auto rows = pool->watchScan<std::vector<Row>>("SELECT name FROM items ORDER BY id", {},
+                                                  [](Statement& s) {
+                                                      std::vector<Row> out;
+                                                      while (s.step())
+                                                          out.push_back({s.columnText(0)});
+                                                      return out;
+                                                  });
     int rowCalls = 0;
     rows->listen([&](const std::vector<Row>&) { ++rowCalls; });
     settle(rows, query);
@@ -167,8 +164,7 @@ TEST_F(WatchTest, ResultsWithoutEqualityAlwaysDeliver) {
 }
 
 TEST_F(WatchTest, StopsWithItsLastOwnerAndReportsFailures) {
-    auto query =
-        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto query = pool->watchScan<std::int64_t>("SELECT count(*) FROM items", {}, firstInt);
     auto seen = std::make_shared<int>(0);
     query->listen([seen](const std::int64_t&) { ++*seen; });
     query.reset();  // while its first run is in flight
@@ -177,8 +173,7 @@ TEST_F(WatchTest, StopsWithItsLastOwnerAndReportsFailures) {
         wait(pool->read([](Connection&) {}));
     EXPECT_EQ(*seen, 0);
 
-    auto broken =
-        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM missing"), {}, firstInt);
+    auto broken = pool->watchScan<std::int64_t>("SELECT count(*) FROM missing", {}, firstInt);
     int errors = 0;
     broken->listen([](const std::int64_t&) {},
                    [&](std::exception_ptr e) {
@@ -190,8 +185,7 @@ TEST_F(WatchTest, StopsWithItsLastOwnerAndReportsFailures) {
     EXPECT_FALSE(broken->latest().has_value());
 
     // A listener that leaves during delivery is not called again.
-    auto counted =
-        pool->watch<std::int64_t>(QStringLiteral("SELECT count(*) FROM items"), {}, firstInt);
+    auto counted = pool->watchScan<std::int64_t>("SELECT count(*) FROM items", {}, firstInt);
     int once = 0;
     int token = 0;
     token = counted->listen([&](const std::int64_t&) {

@@ -35,8 +35,8 @@ int whoBuilds = 0;
 const StreamProvider<Text> storedProfileProvider{
     "storedProfileProvider", fromWatchedQuery([](Ref& ref) {
         auto query = ref.watch(poolProvider)
-                         ->watch<Text>("SELECT value FROM device_state WHERE id = 'profile_id'", {},
-                                       firstText);
+                         ->watchScan<Text>("SELECT value FROM device_state WHERE id = 'profile_id'",
+                                           {}, firstText);
         lastQuery = query;
         return query;
     }),
@@ -44,12 +44,12 @@ const StreamProvider<Text> storedProfileProvider{
 const StreamProviderFamily<Text, QString> deviceStateFamily{
     "deviceStateFamily", fromWatchedQuery([](Ref& ref, const QString& key) {
         return ref.watch(poolProvider)
-            ->watch<Text>("SELECT value FROM device_state WHERE id = ?", {key}, firstText);
+            ->watchScan<Text>("SELECT value FROM device_state WHERE id = ?", {key}, firstText);
     })};
 const StreamProvider<Text> brokenQueryProvider{
     "brokenQueryProvider", fromWatchedQuery([](Ref& ref) {
         return ref.watch(poolProvider)
-            ->watch<Text>("SELECT value FROM no_such_table", {}, firstText);
+            ->watchScan<Text>("SELECT value FROM no_such_table", {}, firstText);
     })};
 // A reader treats a value that has not arrived yet as none.
 const Provider<QString> whoProvider{"whoProvider",

@@ -4,12 +4,12 @@
 // rows. Then the child's database is synced to the end once more: every row
 // carries the backend's sync_seq and name, nothing waits or is held, and the
 // backend took every transaction once.
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/security/secretbox_key_protector.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
+#include "support/standin_fixture.h"
 #include "sync_fixture.h"
 
 #include <QElapsedTimer>
@@ -109,34 +109,18 @@ TEST(SyncKillChild, WorksUntilKilled) {
     }
 }
 
-class SyncKillRunTest : public SyncDbTest {
+class SyncKillRunTest : public velora::testing::StandinFixture<SyncDbTest> {
 protected:
     void SetUp() override {
-        SyncDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.anonKey = "anon";
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(machineId());
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
+        StandinFixture::SetUp();
         ASSERT_TRUE(QFile::copy(velora::testing::migratedTemplate(), path(QStringLiteral("k.db"))));
 
-        const QString email = QStringLiteral("9647701234567@login.velora.invalid");
-        const QString password = QStringLiteral("owner-secret-1");
         m_client = client(QStringLiteral("a"));
-        await(m_client->signUp(email, password));
-        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
-                       {"p_license_no", nullptr},     {"p_city", "Baghdad"},
-                       {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
-        await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
-        await(m_client->refreshSession());
+        createOwnerPharmacy(*m_client);
         // The child's session, sealed in its own folder.
         auto child = client(QStringLiteral("k"));
-        await(child->signInWithPassword(email, password));
-        m_pharmacy = QString::fromStdString(
-            m_standin->store().rows("pharmacies").at(0)["id"].get<std::string>());
+        await(child->signInWithPassword(kOwnerEmail, kOwnerPassword));
+        m_pharmacy = standinFirstId("pharmacies");
         m_uploader = std::make_unique<OutboxUploader>(
             sharedPool(), std::make_shared<SupabasePushTransport>(m_client.get()), m_clock,
             OutboxUploader::Options{QStringLiteral("t-a"), {}, 12, 24LL * 60 * 60 * 1000});
@@ -146,17 +130,11 @@ protected:
     void TearDown() override {
         m_puller.reset();
         m_uploader.reset();
-        m_client.reset();
-        m_standin->stop();
-        SyncDbTest::TearDown();
+        StandinFixture::TearDown();
     }
 
-    QString machineId() const { return m_dir.filePath(QStringLiteral("machine-id")); }
-
     std::unique_ptr<backend::BackendClient> client(const QString& folder) {
-        auto made = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
-            m_dir.filePath(folder), killRunSeal(machineId()), m_clock);
+        auto made = standinClient(m_clock, folder);
         made->setTimeoutMs(10000);
         return made;
     }
@@ -169,7 +147,7 @@ protected:
         env.insert(QStringLiteral("VELORA_KILL_RUN_DB"), path(QStringLiteral("k.db")));
         env.insert(QStringLiteral("VELORA_KILL_RUN_URL"), QString::fromStdString(m_standin->url()));
         env.insert(QStringLiteral("VELORA_KILL_RUN_SESSION"), m_dir.filePath(QStringLiteral("k")));
-        env.insert(QStringLiteral("VELORA_KILL_RUN_MACHINE_ID"), machineId());
+        env.insert(QStringLiteral("VELORA_KILL_RUN_MACHINE_ID"), machineIdPath());
         env.insert(QStringLiteral("VELORA_KILL_RUN_PHARMACY"), m_pharmacy);
         env.insert(QStringLiteral("VELORA_KILL_RUN_SEED"), QString::number(seed));
         child.setProcessEnvironment(env);
@@ -212,8 +190,6 @@ protected:
         }
     }
 
-    std::unique_ptr<standin::BackendStandin> m_standin;
-    std::unique_ptr<backend::BackendClient> m_client;
     std::unique_ptr<OutboxUploader> m_uploader;
     std::unique_ptr<Puller> m_puller;
     QString m_pharmacy;

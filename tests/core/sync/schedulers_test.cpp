@@ -176,6 +176,34 @@ TEST_F(UploadSchedulerTest, FlushCases) {
     EXPECT_EQ(s->lastReport()->status, DrainStatus::idle);
 }
 
+// The scheduler goes (the window closes) while a flush counts the outbox:
+// the flush ends on its own clock and leaves the scheduler alone.
+TEST_F(UploadSchedulerTest, AFlushOutlivesItsScheduler) {
+    LogCapture logs;
+    std::function<void()> counted;
+    auto count = [&counted]() -> QCoro::Task<std::int64_t> {
+        struct Wait {
+            std::function<void()>* resume;
+            bool await_ready() const { return false; }
+            void await_suspend(std::coroutine_handle<> h) {
+                *resume = [h] { h.resume(); };
+            }
+            void await_resume() {}
+        };
+        co_await Wait{&counted};
+        co_return 2;
+    };
+    auto s = std::make_unique<UploadScheduler>(drain.fn(), count, clock, 7);
+    auto flushing = s->flush(6000);
+    s.reset();
+    ASSERT_TRUE(counted);
+    counted();
+    await(std::move(flushing));
+    EXPECT_EQ(drain.calls, 0);
+    EXPECT_TRUE(
+        logs.contains(QStringLiteral("Flush out of time: 2 queued, left for the next launch")));
+}
+
 // ---- pull scheduler ---------------------------------------------------------
 
 // Resumes on a later turn of the event loop, so that a pull is seen running.

@@ -1,15 +1,12 @@
 // The derived sync state and its badge, alone and through the providers of
 // the open database against the stand-in on loopback.
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/providers/provider_container.h"
-#include "core/security/secretbox_key_protector.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/sync/sync_providers.h"
+#include "support/standin_fixture.h"
 #include "sync_fixture.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -99,31 +96,12 @@ TEST(SyncStateTest, LastServerContactIsTheLaterOfPullAndPush) {
 }
 
 // The providers of one open database over a signed-in owner on the stand-in.
-class SyncProvidersTest : public SyncDbTest {
+class SyncProvidersTest : public velora::testing::StandinFixture<SyncDbTest> {
 protected:
     void SetUp() override {
-        SyncDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.anonKey = "anon";
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
-        auto seal = std::make_shared<security::SecretboxKeyProtector>(
-            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
-                                                     4242u});
-        m_client = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
-            m_dir.filePath(QStringLiteral("session")), seal, m_clock);
-        await(m_client->signUp(QStringLiteral("9647701234567@login.velora.invalid"),
-                               QStringLiteral("owner-secret-1")));
-        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
-                       {"p_license_no", nullptr},     {"p_city", "Baghdad"},
-                       {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
-        await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
-        await(m_client->refreshSession());
+        StandinFixture::SetUp();
+        m_client = standinClient(m_clock);
+        createOwnerPharmacy(*m_client);
         setState(QStringLiteral("terminal_id"), QStringLiteral("t-1"));
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(sharedPool()),
@@ -133,9 +111,7 @@ protected:
     }
     void TearDown() override {
         m_container.reset();
-        m_client.reset();
-        m_standin->stop();
-        SyncDbTest::TearDown();
+        StandinFixture::TearDown();
     }
     SyncState syncState() { return m_container->read(syncStateProvider); }
     PullReport pullNow() {
@@ -143,8 +119,6 @@ protected:
         return await(scheduler->pullNow());
     }
 
-    std::unique_ptr<standin::BackendStandin> m_standin;
-    std::unique_ptr<backend::BackendClient> m_client;
     std::unique_ptr<ProviderContainer> m_container;
 };
 

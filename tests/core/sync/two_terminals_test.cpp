@@ -2,15 +2,14 @@
 // answers, drops, delays past the time-out, refusals and rewinds injected from
 // fixed seeds. After the faults stop and both settle, nothing is lost or
 // doubled.
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
-#include "core/security/secretbox_key_protector.h"
 #include "core/sync/checksum_verifier.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
 #include "core/sync/quarantine_reporter.h"
 #include "core/sync/resync_service.h"
+#include "support/standin_fixture.h"
 #include "sync_fixture.h"
 
 #include <QFile>
@@ -31,35 +30,20 @@ struct Terminal {
     std::unique_ptr<Puller> puller;
 };
 
-class TwoTerminalsTest : public SyncDbTest {
+class TwoTerminalsTest : public velora::testing::StandinFixture<SyncDbTest> {
 protected:
     void SetUp() override {
-        SyncDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.anonKey = "anon";
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
+        StandinFixture::SetUp();
         ASSERT_TRUE(QFile::copy(velora::testing::migratedTemplate(), path(QStringLiteral("b.db"))));
 
-        const QString email = QStringLiteral("9647701234567@login.velora.invalid");
-        const QString password = QStringLiteral("owner-secret-1");
         auto first = makeClient(QStringLiteral("a"));
-        await(first->signUp(email, password));
-        json params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
-                       {"p_license_no", nullptr},     {"p_city", "Baghdad"},
-                       {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
-        await(first->call(QStringLiteral("fn_create_pharmacy"), params));
-        await(first->refreshSession());
+        createOwnerPharmacy(*first);
         auto second = makeClient(QStringLiteral("b"));
-        await(second->signInWithPassword(email, password));
+        await(second->signInWithPassword(kOwnerEmail, kOwnerPassword));
         m_terminals[0] = terminal(sharedPool(), std::move(first), QStringLiteral("t-1"));
         m_terminals[1] = terminal(velora::testing::openPool(path(QStringLiteral("b.db"))),
                                   std::move(second), QStringLiteral("t-2"));
-        m_pharmacyId = AccessClaimsPharmacy();
+        m_pharmacyId = standinFirstId("pharmacies");
     }
     void TearDown() override {
         m_terminals[1].puller.reset();
@@ -67,22 +51,11 @@ protected:
         if (m_terminals[1].pool) {
             await(m_terminals[1].pool->close());
         }
-        m_standin->stop();
-        SyncDbTest::TearDown();
-    }
-
-    QString AccessClaimsPharmacy() {
-        const json rows = m_standin->store().rows("pharmacies");
-        return QString::fromStdString(rows.at(0)["id"].get<std::string>());
+        StandinFixture::TearDown();
     }
 
     std::unique_ptr<backend::BackendClient> makeClient(const QString& folder) {
-        auto seal = std::make_shared<security::SecretboxKeyProtector>(
-            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
-                                                     4242u});
-        auto client = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
-            m_dir.filePath(folder), seal, m_clock);
+        auto client = standinClient(m_clock, folder);
         // Signing up and in hashes a password on the stand-in: a generous
         // time-out until the terminals are set up.
         client->setTimeoutMs(10000);
@@ -194,7 +167,6 @@ protected:
     void drain(Terminal& t) { await(t.uploader->drain()); }
     void pull(Terminal& t) { await(t.puller->run()); }
 
-    std::unique_ptr<standin::BackendStandin> m_standin;
     Terminal m_terminals[2];
     QString m_pharmacyId;
 };

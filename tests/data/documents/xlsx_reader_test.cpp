@@ -89,6 +89,26 @@ TEST(XlsxReader, PlacesRowsAndCellsBySheetPosition) {
     EXPECT_EQ(rows[5], row({QString("6")}));
     EXPECT_TRUE(rows[6].isEmpty());
     EXPECT_TRUE(rows[7].isEmpty());
+
+    // A row number met again, after a lower one, adds to that row.
+    const TextRows again = XlsxReader::firstSheet(
+        book(R"(<row r="2"><c r="B2" t="str"><v>b</v></c></row>)"
+             R"(<row r="1"><c t="str"><v>a</v></c></row>)"
+             R"(<row r="2"><c r="A2" t="str"><v>c</v></c><c r="C2" t="str"><v>d</v></c></row>)"));
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0], row({QString("a")}));
+    EXPECT_EQ(again[1], row({QString("c"), QString("b"), QString("d")}));
+
+    // Texts repeated down a column, or across from another column, read as
+    // written.
+    const TextRows repeated =
+        XlsxReader::firstSheet(book(R"(<row><c t="str"><v>x</v></c><c t="str"><v>y</v></c></row>)"
+                                    R"(<row><c t="str"><v>x</v></c><c t="str"><v>x</v></c></row>)"
+                                    R"(<row><c r="B3" t="str"><v>x</v></c></row>)"));
+    ASSERT_EQ(repeated.size(), 3);
+    EXPECT_EQ(repeated[0], row({QString("x"), QString("y")}));
+    EXPECT_EQ(repeated[1], row({QString("x"), QString("x")}));
+    EXPECT_EQ(repeated[2], row({std::nullopt, QString("x")}));
 }
 
 TEST(XlsxReader, ReadsEachCellAsTheSheetShowsIt) {

@@ -3,10 +3,8 @@
 // reopens the sealed day, both in turn, cancelled with their stock and cash
 // back, or discarded and reported.
 
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/database/synced_transaction.h"
-#include "core/security/secretbox_key_protector.h"
 #include "core/sync/checksum_verifier.h"
 #include "core/sync/late_post.h"
 #include "core/sync/outbox_uploader.h"
@@ -22,50 +20,25 @@
 #include "data/shifts/shift_repository.h"
 #include "sales_fixture.h"
 #include "support/migrated_db.h"
+#include "support/standin_fixture.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
-#include <nlohmann/json.hpp>
 
 namespace velora {
 namespace {
 
 using velora::testing::await;
-using heldTripJson = nlohmann::ordered_json;
 
-class HeldSaleRoundTripTest : public velora::testing::MigratedDbTest {
+class HeldSaleRoundTripTest : public velora::testing::StandinFixture<> {
 protected:
     void SetUp() override {
-        MigratedDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.anonKey = "anon";
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
-        m_client = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
-            m_dir.filePath(QStringLiteral("session")),
-            std::make_shared<security::SecretboxKeyProtector>(
-                security::SecretboxKeyProtector::Options{
-                    m_dir.filePath(QStringLiteral("machine-id")), 4242u}),
-            m_clock);
+        StandinFixture::SetUp();
+        m_client = standinClient(m_clock);
         m_client->setTimeoutMs(10000);
-        await(m_client->signUp(QStringLiteral("9647701234567@login.velora.invalid"),
-                               QStringLiteral("owner-secret-1")));
-        heldTripJson params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
-                               {"p_license_no", nullptr},     {"p_city", "Baghdad"},
-                               {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
-        await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
-        await(m_client->refreshSession());
-        m_pharmacy = QString::fromStdString(
-            m_standin->store().rows("pharmacies").at(0)["id"].get<std::string>());
-        m_owner = QString::fromStdString(
-            m_standin->store().rows("profiles").at(0)["id"].get<std::string>());
-        m_warehouse = QString::fromStdString(
-            m_standin->store().rows("warehouses").at(0)["id"].get<std::string>());
+        createOwnerPharmacy(*m_client);
+        m_pharmacy = standinFirstId("pharmacies");
+        m_owner = standinFirstId("profiles");
+        m_warehouse = standinFirstId("warehouses");
         m_repo = std::make_unique<sync::QuarantineRepository>(m_pool, m_clock);
         m_sink = std::make_shared<sync::SupabaseLatePostSink>(m_client.get());
         ASSERT_EQ(pull(), sync::PullStatus::synced);
@@ -86,11 +59,6 @@ protected:
                 {pharmacy, warehouse});
         }));
         ASSERT_EQ(drain().status, sync::DrainStatus::drained);
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_standin->stop();
-        MigratedDbTest::TearDown();
     }
 
     sync::PullStatus pull() {
@@ -170,8 +138,6 @@ protected:
     }
 
     TestClock m_clock{sales_test::saleTime()};
-    std::unique_ptr<standin::BackendStandin> m_standin;
-    std::unique_ptr<backend::BackendClient> m_client;
     std::unique_ptr<sync::QuarantineRepository> m_repo;
     std::shared_ptr<sync::SupabaseLatePostSink> m_sink;
     QString m_pharmacy;

@@ -2,10 +2,8 @@
 // and comes back with the pull unchanged: into the terminal that posted it,
 // and into a second terminal's empty database, column for column.
 
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/database/synced_transaction.h"
-#include "core/security/secretbox_key_protector.h"
 #include "core/sync/outbox_uploader.h"
 #include "core/sync/puller.h"
 #include "core/sync/push_transport.h"
@@ -15,10 +13,10 @@
 #include "data/shifts/shift_repository.h"
 #include "sales_fixture.h"
 #include "support/migrated_db.h"
+#include "support/standin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
-#include <nlohmann/json.hpp>
 
 #include <map>
 
@@ -26,7 +24,6 @@ namespace velora {
 namespace {
 
 using velora::testing::await;
-using roundTripJson = nlohmann::ordered_json;
 
 // Every row of the sale, table by table, as "column=value" texts without the
 // backend's sync columns.
@@ -69,45 +66,16 @@ std::map<QString, std::vector<QStringList>> roundTripRowsOf(db::ConnectionPool& 
     }));
 }
 
-class SaleRoundTripTest : public velora::testing::MigratedDbTest {
+class SaleRoundTripTest : public velora::testing::StandinFixture<> {
 protected:
     void SetUp() override {
-        MigratedDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.anonKey = "anon";
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
-
-        m_client = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QStringLiteral("anon"),
-            m_dir.filePath(QStringLiteral("session")),
-            std::make_shared<security::SecretboxKeyProtector>(
-                security::SecretboxKeyProtector::Options{
-                    m_dir.filePath(QStringLiteral("machine-id")), 4242u}),
-            m_clock);
+        StandinFixture::SetUp();
+        m_client = standinClient(m_clock);
         m_client->setTimeoutMs(10000);
-        await(m_client->signUp(QStringLiteral("9647701234567@login.velora.invalid"),
-                               QStringLiteral("owner-secret-1")));
-        roundTripJson params = {{"p_name", "صيدلية النور"},    {"p_owner_name", "Owner"},
-                                {"p_license_no", nullptr},     {"p_city", "Baghdad"},
-                                {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
-        await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
-        await(m_client->refreshSession());
-        m_pharmacy = QString::fromStdString(
-            m_standin->store().rows("pharmacies").at(0)["id"].get<std::string>());
-        m_owner = QString::fromStdString(
-            m_standin->store().rows("profiles").at(0)["id"].get<std::string>());
-        m_warehouse = QString::fromStdString(
-            m_standin->store().rows("warehouses").at(0)["id"].get<std::string>());
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_standin->stop();
-        MigratedDbTest::TearDown();
+        createOwnerPharmacy(*m_client);
+        m_pharmacy = standinFirstId("pharmacies");
+        m_owner = standinFirstId("profiles");
+        m_warehouse = standinFirstId("warehouses");
     }
 
     std::unique_ptr<sync::Puller> puller(std::shared_ptr<db::ConnectionPool> on) {
@@ -116,8 +84,6 @@ protected:
     }
 
     TestClock m_clock{sales_test::saleTime()};
-    std::unique_ptr<standin::BackendStandin> m_standin;
-    std::unique_ptr<backend::BackendClient> m_client;
     QString m_pharmacy;
     QString m_owner;
     QString m_warehouse;

@@ -4,14 +4,13 @@
 // backend client over it and a test clock: the ground of the account and
 // session tests.
 
-#include "backend_standin.h"
 #include "core/backend/backend_client.h"
 #include "core/database/synced_transaction.h"
-#include "core/security/secretbox_key_protector.h"
 #include "core/utils/logger.h"
 #include "data/session/auth_repository.h"
 #include "domain/staff/phone_number.h"
 #include "support/migrated_db.h"
+#include "support/standin_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -28,31 +27,18 @@ namespace velora::testing {
 
 using json = nlohmann::ordered_json;
 
-class AccountFixture : public MigratedDbTest {
+class AccountFixture : public StandinFixture<> {
 protected:
     static constexpr const char* kAnonKey = "anon-key-for-tests";
     static inline const QString kPhone = QStringLiteral("07701234567");
     static inline const QString kPassword = QStringLiteral("owner-secret-1");
 
-    explicit AccountFixture(standin::StandinStore::Options store = {}) : m_storeOptions(store) {}
+    explicit AccountFixture(standin::StandinStore::Options store = {})
+        : StandinFixture(standinOptions(kAnonKey, store)) {}
 
     void SetUp() override {
-        MigratedDbTest::SetUp();
-        standin::BackendStandin::Options options;
-        options.store = m_storeOptions;
-        options.anonKey = kAnonKey;
-        m_standin = std::make_unique<standin::BackendStandin>(options);
-        m_standin->start();
-        QFile id(m_dir.filePath(QStringLiteral("machine-id")));
-        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-        id.write("0123456789abcdef0123456789abcdef\n");
-        id.close();
-        auto protector = std::make_shared<security::SecretboxKeyProtector>(
-            security::SecretboxKeyProtector::Options{m_dir.filePath(QStringLiteral("machine-id")),
-                                                     4242u});
-        m_client = std::make_unique<backend::BackendClient>(
-            QString::fromStdString(m_standin->url()), QString::fromLatin1(kAnonKey),
-            m_dir.filePath(QStringLiteral("session")), protector, m_clock);
+        StandinFixture::SetUp();
+        m_client = standinClient(m_clock);
         logging::setRootLevel(LogLevel::Fine);
         logging::setListener([this](const LogRecord& record) {
             std::lock_guard lock(m_logMutex);
@@ -66,9 +52,7 @@ protected:
     void TearDown() override {
         logging::setListener({});
         m_repository.reset();
-        m_client.reset();
-        m_standin->stop();
-        MigratedDbTest::TearDown();
+        StandinFixture::TearDown();
     }
 
     AuthRepository& repository() {
@@ -155,10 +139,7 @@ protected:
         velora::testing::drainEvents(10);
     }
 
-    standin::StandinStore::Options m_storeOptions;
     TestClock m_clock;
-    std::unique_ptr<standin::BackendStandin> m_standin;
-    std::unique_ptr<backend::BackendClient> m_client;
     std::shared_ptr<AuthRepository> m_repository;
     std::mutex m_logMutex;
     std::vector<LogRecord> m_log;

@@ -1,9 +1,11 @@
 // The repository and drawer providers in a container over a migrated database.
 
-#include "data/session/repository_providers.h"
 #include "core/database/synced_transaction.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
+#include "data/catalogue/catalogue_providers.h"
+#include "data/sale/inventory_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "support/migrated_db.h"
 
 #include <QCoreApplication>

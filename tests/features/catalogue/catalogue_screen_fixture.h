@@ -18,7 +18,6 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "data/catalogue/catalogue_providers.h"
-#include "data/session/repository_providers.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/overlay/overlay_route.h"

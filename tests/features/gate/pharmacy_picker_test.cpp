@@ -9,29 +9,27 @@
 namespace velora::testing {
 namespace {
 
-using pharmacies::AgeTone;
-
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
 
 TEST(SyncAge, WholeDaysBackFromNow) {
     struct Case {
         std::optional<qint64> hoursAgo;
         const char* text;
-        AgeTone tone;
+        Tone tone;
     };
     const Case cases[] = {
-        {std::nullopt, "لم تتم أي مزامنة من هذا الجهاز", AgeTone::quiet},
-        {0, "آخر اتصال اليوم", AgeTone::quiet},
-        {23, "آخر اتصال اليوم", AgeTone::quiet},
-        {-20, "آخر اتصال اليوم", AgeTone::quiet},
-        {-72, "آخر اتصال اليوم", AgeTone::quiet},
-        {36, "آخر اتصال أمس", AgeTone::quiet},
-        {47, "آخر اتصال أمس", AgeTone::quiet},
-        {48, "آخر اتصال قبل يومين", AgeTone::quiet},
-        {10 * 24, "آخر اتصال قبل 10 أيام", AgeTone::quiet},
-        {11 * 24, "آخر اتصال قبل 11 يوماً", AgeTone::warning},
-        {13 * 24 + 23, "آخر اتصال قبل 13 يوماً", AgeTone::warning},
-        {14 * 24, "آخر اتصال قبل 14 يوماً", AgeTone::danger},
+        {std::nullopt, "لم تتم أي مزامنة من هذا الجهاز", Tone::muted},
+        {0, "آخر اتصال اليوم", Tone::muted},
+        {23, "آخر اتصال اليوم", Tone::muted},
+        {-20, "آخر اتصال اليوم", Tone::muted},
+        {-72, "آخر اتصال اليوم", Tone::muted},
+        {36, "آخر اتصال أمس", Tone::muted},
+        {47, "آخر اتصال أمس", Tone::muted},
+        {48, "آخر اتصال قبل يومين", Tone::muted},
+        {10 * 24, "آخر اتصال قبل 10 أيام", Tone::muted},
+        {11 * 24, "آخر اتصال قبل 11 يوماً", Tone::warn},
+        {13 * 24 + 23, "آخر اتصال قبل 13 يوماً", Tone::warn},
+        {14 * 24, "آخر اتصال قبل 14 يوماً", Tone::danger},
     };
     for (const Case& c : cases) {
         const std::optional<QDateTime> last =

@@ -11,9 +11,11 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_tabs.h"
+#include "parties_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -32,34 +34,14 @@ protected:
 
     void SetUp() override {
         ScreenFixture::SetUp();
-        std::vector<std::string> rows = {
-            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
-            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
-            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'manager', 1, 'x', 'x')",
-            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
-            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
-            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
-            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
-            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp1', 'ph', 'manager', 'receive_stock', 1, 'x')",
-            "INSERT INTO reps (id, pharmacy_id, name, company, is_active, created_at, "
-            "updated_at) VALUES ('r1', 'ph', 'سامر الجبوري', 'دلتا فارما', 1, 'x', 'x')",
-            "INSERT INTO rep_bonus_commitments (id, pharmacy_id, rep_id, kind, promised_qty, "
-            "promised_amount_iqd, promised_on, cash_settlement, created_at, created_by, "
-            "updated_at) VALUES ('k1', 'ph', 'r1', 'cash', 0, 1000000, '2026-03-01', "
-            "'cash', 'x', 'u1', 'x')",
-            shift({.id = "s1",
-                   .pharmacy_id = "ph",
-                   .terminal_id = "t1",
-                   .shift_no = "SHF-1",
-                   .status = "open",
-                   .opened_by = "u1",
-                   .opened_at = "2026-03-10T06:00:00.000Z",
-                   .business_date = "2026-03-10",
-                   .more = {{"created_at", "x"}, {"updated_at", "x"}}})};
+        std::vector<std::string> rows = partiesGround(
+            "manager", {"receive_stock"},
+            {"INSERT INTO reps (id, pharmacy_id, name, company, is_active, created_at, "
+             "updated_at) VALUES ('r1', 'ph', 'سامر الجبوري', 'دلتا فارما', 1, 'x', 'x')",
+             "INSERT INTO rep_bonus_commitments (id, pharmacy_id, rep_id, kind, promised_qty, "
+             "promised_amount_iqd, promised_on, cash_settlement, created_at, created_by, "
+             "updated_at) VALUES ('k1', 'ph', 'r1', 'cash', 0, 1000000, '2026-03-01', "
+             "'cash', 'x', 'u1', 'x')"});
         sql(rows);
         keep(postingGateProvider);
         keep(currentProfileProvider);

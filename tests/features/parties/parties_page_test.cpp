@@ -17,6 +17,7 @@
 #include "kit/page/page_tabs.h"
 #include "kit/page/stat_card.h"
 #include "kit/text/text_block.h"
+#include "parties_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -35,72 +36,50 @@ protected:
 
     void SetUp() override {
         ScreenFixture::SetUp();
-        std::vector<std::string> rows = {
-            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
-            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
-            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'cashier', 1, 'x', 'x')",
-            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
-            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
-            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
-            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
-            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp1', 'ph', 'cashier', 'sell', 1, 'x')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp2', 'ph', 'cashier', 'manage_parties', 1, 'x')",
-            shift({.id = "s1",
-                   .pharmacy_id = "ph",
-                   .terminal_id = "t1",
-                   .shift_no = "SHF-1",
-                   .status = "open",
-                   .opened_by = "u1",
-                   .opened_at = "2026-03-10T06:00:00.000Z",
-                   .business_date = "2026-03-10",
-                   .more = {{"created_at", "x"}, {"updated_at", "x"}}}),
-            insertRow("customers", {{"id", "c1"},
+        std::vector<std::string> rows = partiesGround(
+            "cashier", {"sell", "manage_parties"},
+            {insertRow("customers", {{"id", "c1"},
+                                     {"pharmacy_id", "ph"},
+                                     {"name", "أحمد الجبوري"},
+                                     {"phone", "07701234567"},
+                                     {"kind", "chronic"}}),
+             insertRow("customers", {{"id", "c2"},
+                                     {"pharmacy_id", "ph"},
+                                     {"name", "بلال العاني"},
+                                     {"phone", "07809876543"},
+                                     {"kind", "wholesale"}}),
+             insertRow("customers", {{"id", "c3"}, {"pharmacy_id", "ph"}, {"name", "سعاد"}}),
+             ledger("pl1", "c1", 30000, "2026-01-20T08:00:00.000Z"),
+             ledger("pl2", "c2", 8000, "2026-03-09T08:00:00.000Z"),
+             insertRow("invoices", {{"id", "i1"},
                                     {"pharmacy_id", "ph"},
-                                    {"name", "أحمد الجبوري"},
-                                    {"phone", "07701234567"},
-                                    {"kind", "chronic"}}),
-            insertRow("customers", {{"id", "c2"},
-                                    {"pharmacy_id", "ph"},
-                                    {"name", "بلال العاني"},
-                                    {"phone", "07809876543"},
-                                    {"kind", "wholesale"}}),
-            insertRow("customers", {{"id", "c3"}, {"pharmacy_id", "ph"}, {"name", "سعاد"}}),
-            ledger("pl1", "c1", 30000, "2026-01-20T08:00:00.000Z"),
-            ledger("pl2", "c2", 8000, "2026-03-09T08:00:00.000Z"),
-            insertRow("invoices", {{"id", "i1"},
-                                   {"pharmacy_id", "ph"},
-                                   {"doc_type", "sale"},
-                                   {"doc_no", "INV-T1-000001"},
-                                   {"status", "posted"},
-                                   {"customer_id", "c1"},
-                                   {"total_iqd", "30000"},
-                                   {"payment_method", "credit"},
-                                   {"occurred_at", "2026-01-20T08:00:00.000Z"}}),
-            insertRow("suppliers", {{"id", "s1"},
-                                    {"pharmacy_id", "ph"},
-                                    {"name", "مذخر النور"},
-                                    {"phone", "07711112222"},
-                                    {"city", "بغداد"},
-                                    {"rating", "A"},
-                                    {"payment_terms_days", "30"}}),
-            insertRow("suppliers", {{"id", "s2"}, {"pharmacy_id", "ph"}, {"name", "مذخر الشفاء"}}),
-            "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
-            "doc_type, occurred_at, business_date, created_at, memo) VALUES ('pl3', 'ph', "
-            "'supplier', 's1', 250000, NULL, '2026-03-01T08:00:00.000Z', '2026-03-01', 'x', "
-            "'رصيد افتتاحي')",
-            insertRow("reps", {{"id", "r1"},
-                               {"pharmacy_id", "ph"},
-                               {"name", "كريم حسن"},
-                               {"company", "شركة الدواء"},
-                               {"phone", "07901231234"}}),
-            insertRow("reps",
-                      {{"id", "r2"}, {"pharmacy_id", "ph"}, {"name", "ليث"}, {"is_active", "0"}}),
-        };
+                                    {"doc_type", "sale"},
+                                    {"doc_no", "INV-T1-000001"},
+                                    {"status", "posted"},
+                                    {"customer_id", "c1"},
+                                    {"total_iqd", "30000"},
+                                    {"payment_method", "credit"},
+                                    {"occurred_at", "2026-01-20T08:00:00.000Z"}}),
+             insertRow("suppliers", {{"id", "s1"},
+                                     {"pharmacy_id", "ph"},
+                                     {"name", "مذخر النور"},
+                                     {"phone", "07711112222"},
+                                     {"city", "بغداد"},
+                                     {"rating", "A"},
+                                     {"payment_terms_days", "30"}}),
+             insertRow("suppliers", {{"id", "s2"}, {"pharmacy_id", "ph"}, {"name", "مذخر الشفاء"}}),
+             "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
+             "doc_type, occurred_at, business_date, created_at, memo) VALUES ('pl3', 'ph', "
+             "'supplier', 's1', 250000, NULL, '2026-03-01T08:00:00.000Z', '2026-03-01', 'x', "
+             "'رصيد افتتاحي')",
+             insertRow("reps", {{"id", "r1"},
+                                {"pharmacy_id", "ph"},
+                                {"name", "كريم حسن"},
+                                {"company", "شركة الدواء"},
+                                {"phone", "07901231234"}}),
+             insertRow(
+                 "reps",
+                 {{"id", "r2"}, {"pharmacy_id", "ph"}, {"name", "ليث"}, {"is_active", "0"}})});
         sql(rows);
         keep(postingGateProvider);
         keep(canProvider(Permission::sell));

@@ -117,8 +117,8 @@ TEST(PartiesPageViewTest, CardsAndBadgesCountTheWholeListWhateverTheFilter) {
     EXPECT_EQ(all.stats[0].value, QStringLiteral("70,000"));
     // Only positive debts count: 15,000 + 5,000, the credit of 2,000 adds nothing.
     EXPECT_EQ(all.stats[1].value, QStringLiteral("20,000"));
-    EXPECT_EQ(all.stats[1].tone, PartiesCardTone::warn);
-    EXPECT_EQ(all.stats[1].ink, PartiesInk::red);
+    EXPECT_EQ(all.stats[1].tone, Tone::warn);
+    EXPECT_EQ(all.stats[1].ink, Tone::danger);
     EXPECT_EQ(all.stats[2].lead, QStringLiteral("2"));
     EXPECT_EQ(all.stats[2].value, QStringLiteral("4"));
     EXPECT_EQ(all.counts, (std::array<std::int64_t, 3>{4, 3, 2}));
@@ -136,7 +136,7 @@ TEST(PartiesPageViewTest, CardsAndBadgesCountTheWholeListWhateverTheFilter) {
 
     PartiesPageSources none;
     const PartiesPageView empty = parties_page::of(none, {});
-    EXPECT_EQ(empty.stats[1].tone, PartiesCardTone::plain);
+    EXPECT_EQ(empty.stats[1].tone, Tone::plain);
     ASSERT_TRUE(empty.empty.has_value());
     EXPECT_EQ(empty.empty->title, QStringLiteral("لا يوجد عملاء"));
     EXPECT_EQ(parties_page::of(none, {.tab = PartiesTab::supplier}).empty->title,
@@ -175,7 +175,7 @@ TEST(PartiesPageViewTest, DebtCellAndLateMark) {
         ASSERT_EQ(v.customers.size(), 1);
         EXPECT_EQ(v.customers[0].debt, c.debtText);
         EXPECT_EQ(v.customers[0].late, c.late);
-        EXPECT_EQ(v.customers[0].debtInk, c.debt >= 1 ? PartiesInk::orange : PartiesInk::grey);
+        EXPECT_EQ(v.customers[0].debtInk, c.debt >= 1 ? Tone::warn : Tone::muted);
     }
 }
 
@@ -224,7 +224,7 @@ TEST(PartiesPageViewTest, CustomerDrawerFiguresAndInvoices) {
     EXPECT_EQ(loading.figures[0].value, QStringLiteral("70,000"));
     // Money in credit: its magnitude, in grey.
     EXPECT_EQ(loading.figures[1].value, QStringLiteral("2,500"));
-    EXPECT_EQ(loading.figures[1].ink, PartiesInk::grey);
+    EXPECT_EQ(loading.figures[1].ink, Tone::muted);
     EXPECT_EQ(loading.figures[2].value, QStringLiteral("7"));
     EXPECT_EQ(loading.figures[3].value, QStringLiteral("2026-03-09"));
 
@@ -236,19 +236,17 @@ TEST(PartiesPageViewTest, CustomerDrawerFiguresAndInvoices) {
         QString method;
         QString kind;
         QString amount;
-        PartiesInk ink;
+        Tone ink;
     };
     const std::vector<Case> cases = {
-        {"sale", "cash", QStringLiteral("فاتورة بيع · نقد"), QStringLiteral("5,000"),
-         PartiesInk::brand},
+        {"sale", "cash", QStringLiteral("فاتورة بيع · نقد"), QStringLiteral("5,000"), Tone::accent},
         {"sale_return", "credit", QStringLiteral("إرجاع · آجل"), kMinus + QStringLiteral("5,000"),
-         PartiesInk::orange},
+         Tone::warn},
         {"purchase", "mixed", QStringLiteral("فاتورة شراء · مختلط"), QStringLiteral("5,000"),
-         PartiesInk::brand},
+         Tone::accent},
         {"purchase_return", "card", QStringLiteral("إرجاع للمذخر · نقد"),
-         kMinus + QStringLiteral("5,000"), PartiesInk::orange},
-        {"opening", "cash", QStringLiteral("مستند · نقد"), QStringLiteral("5,000"),
-         PartiesInk::brand},
+         kMinus + QStringLiteral("5,000"), Tone::warn},
+        {"opening", "cash", QStringLiteral("مستند · نقد"), QStringLiteral("5,000"), Tone::accent},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.docType.toStdString());
@@ -274,19 +272,19 @@ TEST(PartiesPageViewTest, SupplierDrawerFigures) {
         SupplierRating rating;
         std::int64_t terms;
         QString balanceText;
-        PartiesInk ink;
+        Tone ink;
         QString cityText;
         std::optional<QString> pill;
         QString termsText;
     };
     const std::vector<Case> cases = {
         {"owed, rated, on terms", 120000, QStringLiteral("بغداد"), SupplierRating::a, 30,
-         QStringLiteral("120,000"), PartiesInk::orange, QStringLiteral("بغداد"),
-         QStringLiteral("تقييم A"), QStringLiteral("آجل 30 يوم")},
+         QStringLiteral("120,000"), Tone::warn, QStringLiteral("بغداد"), QStringLiteral("تقييم A"),
+         QStringLiteral("آجل 30 يوم")},
         {"owes us, unrated, empty city", -4000, QString(), SupplierRating::unrated, 0,
-         QStringLiteral("4,000"), PartiesInk::green, kDash, std::nullopt, QStringLiteral("نقد")},
-        {"nothing either way", 0, std::nullopt, SupplierRating::c, 0, QStringLiteral("0"),
-         PartiesInk::green, kDash, QStringLiteral("تقييم C"), QStringLiteral("نقد")},
+         QStringLiteral("4,000"), Tone::ok, kDash, std::nullopt, QStringLiteral("نقد")},
+        {"nothing either way", 0, std::nullopt, SupplierRating::c, 0, QStringLiteral("0"), Tone::ok,
+         kDash, QStringLiteral("تقييم C"), QStringLiteral("نقد")},
     };
     Iqd::groupThousands = true;
     for (const Case& c : cases) {
@@ -332,7 +330,7 @@ TEST(PartiesPageViewTest, RepresentativeRowsSumWhatEachOwes) {
     // Owing nothing and late with nothing: dashes in both columns.
     EXPECT_FALSE(v.reps[1].owedPieces || v.reps[1].owedCash || v.reps[1].late);
     EXPECT_EQ(v.reps[1].company, kDash);
-    EXPECT_EQ(v.stats[3].tone, PartiesCardTone::orange);
+    EXPECT_EQ(v.stats[3].tone, Tone::warn);
 }
 
 TEST(PartiesAddMenuTest, ItemsRevealInTurnAndAQuickCloseLeavesNoneBehind) {

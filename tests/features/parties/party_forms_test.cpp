@@ -11,6 +11,7 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "parties_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 
@@ -35,30 +36,7 @@ protected:
 
     void SetUp() override {
         ScreenFixture::SetUp();
-        std::vector<std::string> rows = {
-            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
-            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
-            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'pharmacist', 1, 'x', 'x')",
-            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
-            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
-            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
-            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
-            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp1', 'ph', 'pharmacist', 'sell', 1, 'x')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp2', 'ph', 'pharmacist', 'manage_parties', 1, 'x')",
-            shift({.id = "s1",
-                   .pharmacy_id = "ph",
-                   .terminal_id = "t1",
-                   .shift_no = "SHF-1",
-                   .status = "open",
-                   .opened_by = "u1",
-                   .opened_at = "2026-03-10T06:00:00.000Z",
-                   .business_date = "2026-03-10",
-                   .more = {{"created_at", "x"}, {"updated_at", "x"}}})};
+        std::vector<std::string> rows = partiesGround("pharmacist", {"sell", "manage_parties"});
         sql(rows);
         keep(postingGateProvider);
         keep(pharmacyProvider);

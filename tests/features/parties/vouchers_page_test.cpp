@@ -18,10 +18,12 @@
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
+#include "parties_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
@@ -46,38 +48,14 @@ protected:
                                        std::function<QCoro::Task<PrintResult>()> print) {
             return new PrintButton(c, label, std::move(print), true);
         });
-        std::vector<std::string> rows = {
-            "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
-            "VALUES ('ph', 'P', '00:00', '2026-01-01', '2026-01-01')",
-            "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, "
-            "updated_at) VALUES ('u1', 'ph', 'سارة الكاتب', 'manager', 1, 'x', 'x')",
-            "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
-            "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
-            "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, "
-            "updated_at) VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
-            "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
-            "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp1', 'ph', 'manager', 'sell', 1, 'x')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp2', 'ph', 'manager', 'manage_parties', 1, 'x')",
-            "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-            "updated_at) VALUES ('rp3', 'ph', 'manager', 'void_voucher', 1, 'x')",
-            "INSERT INTO customers (id, pharmacy_id, name, kind, is_active, created_at, "
-            "updated_at) VALUES ('c1', 'ph', 'أحمد الجبوري', 'chronic', 1, 'x', 'x')",
-            "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
-            "doc_type, occurred_at, business_date, created_at, memo) VALUES ('pl1', 'ph', "
-            "'customer', 'c1', 30000, 'sale', '2026-03-09T08:00:00.000Z', '2026-03-09', 'x', "
-            "NULL)",
-            shift({.id = "s1",
-                   .pharmacy_id = "ph",
-                   .terminal_id = "t1",
-                   .shift_no = "SHF-1",
-                   .status = "open",
-                   .opened_by = "u1",
-                   .opened_at = "2026-03-10T06:00:00.000Z",
-                   .business_date = "2026-03-10",
-                   .more = {{"created_at", "x"}, {"updated_at", "x"}}})};
+        std::vector<std::string> rows = partiesGround(
+            "manager", {"sell", "manage_parties", "void_voucher"},
+            {"INSERT INTO customers (id, pharmacy_id, name, kind, is_active, created_at, "
+             "updated_at) VALUES ('c1', 'ph', 'أحمد الجبوري', 'chronic', 1, 'x', 'x')",
+             "INSERT INTO party_ledger (id, pharmacy_id, party_kind, party_id, amount_iqd, "
+             "doc_type, occurred_at, business_date, created_at, memo) VALUES ('pl1', 'ph', "
+             "'customer', 'c1', 30000, 'sale', '2026-03-09T08:00:00.000Z', '2026-03-09', 'x', "
+             "NULL)"});
         sql(rows);
         keep(postingGateProvider);
         keep(grantedPermissionsProvider);

@@ -20,6 +20,7 @@
 #include "features/printing/application/exporting.h"
 #include "kit/export/export_pdf_button.h"
 #include "kit/export/show_export_result.h"
+#include "kit/overlay/overlay_host.h"
 #include "printing_fixture.h"
 
 namespace velora {

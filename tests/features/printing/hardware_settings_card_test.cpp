@@ -18,6 +18,7 @@
 #include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/shell/key_events.h"
 #include "kit/controls/hover_button.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/settings/setting_controls.h"
 #include "kit/text/text_block.h"
 #include "printing_fixture.h"

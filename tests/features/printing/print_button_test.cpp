@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "features/printing/presentation/print_button.h"
+#include "kit/overlay/overlay_host.h"
 #include "printing_fixture.h"
 
 namespace velora {

@@ -18,6 +18,7 @@
 #include "features/printing/application/printing.h"
 #include "features/printing/application/scanner_test_seam.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "support/screen_fixture.h"
 
 namespace velora::testing {

@@ -18,7 +18,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "features/products/presentation/show_product_form.h"
 #include "kit/editor/ev_buttons.h"
 #include "kit/editor/ev_input.h"

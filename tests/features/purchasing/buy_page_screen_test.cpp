@@ -7,9 +7,9 @@
 
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/inventory/shortage_providers.h"
 #include "data/purchasing/purchasing_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/common/iqd.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/purchasing/application/buy_page_view.h"
@@ -27,6 +27,7 @@
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/platform/system_sound.h"
 #include "kit/text/text_block.h"
 #include "purchasing_ground.h"

@@ -32,10 +32,10 @@ TEST_P(BuyVarianceMessageTest, OnlyAVarianceAbove100EitherWayAddsTheSecondMessag
     posted.costVarianceIqd = GetParam().variance;
     const QList<BuyMessage> messages = buy_functions::postedMessages(posted);
     ASSERT_EQ(messages.size(), GetParam().second ? 2 : 1);
-    EXPECT_EQ(messages[0].tone, BuyMessage::Tone::success);
+    EXPECT_EQ(messages[0].tone, Tone::ok);
     EXPECT_EQ(messages[0].durationMs, 3000);
     if (GetParam().second) {
-        EXPECT_EQ(messages[1].tone, BuyMessage::Tone::warning);
+        EXPECT_EQ(messages[1].tone, Tone::warn);
         EXPECT_EQ(messages[1].width, 460);
         EXPECT_EQ(messages[1].durationMs, 6000);
         EXPECT_TRUE(messages[1].text.startsWith(
@@ -81,7 +81,7 @@ TEST(BuyRefusalTest, AClashAsksOnceAndEveryOtherRefusalSaysItsMessage) {
     EXPECT_FALSE(again.askDocClash);
     ASSERT_TRUE(again.message);
     EXPECT_EQ(again.message->text, std::get<PurchaseFailed>(clash).failure.message());
-    EXPECT_EQ(again.message->tone, BuyMessage::Tone::warning);
+    EXPECT_EQ(again.message->tone, Tone::warn);
 
     const auto blocked = buy_functions::refusalOf(PurchaseBlocked{}, false);
     ASSERT_TRUE(blocked.message);
@@ -284,7 +284,7 @@ TEST(PurchaseSummaryViewTest, FreeGoodsAPromiseAndAPriceChange) {
               (QStringList{QStringLiteral("عدد المواد"), QStringLiteral("منها مجاناً"),
                            QStringLiteral("قبل الخصم")}));
     EXPECT_EQ(open.rows[1].value, QStringLiteral("2"));  // the promise is not received
-    EXPECT_EQ(open.rows[1].tone, PurchaseSummaryRow::Tone::green);
+    EXPECT_EQ(open.rows[1].tone, Tone::ok);
 }
 
 TEST(PurchaseSummaryViewTest, DiscountsMarginAndCredit) {
@@ -308,9 +308,8 @@ TEST(PurchaseSummaryViewTest, DiscountsMarginAndCredit) {
     const struct {
         std::int64_t cost;
         std::int64_t price;
-        PurchaseSummaryRow::Tone tone;
-    } margins[] = {{750, 1000, PurchaseSummaryRow::Tone::green},
-                   {751, 1000, PurchaseSummaryRow::Tone::primary}};
+        Tone tone;
+    } margins[] = {{750, 1000, Tone::ok}, {751, 1000, Tone::accent}};
     for (const auto& m : margins) {
         PurchaseDraftLine l = summaryLine("m", 10, m.cost);
         l.currentPriceIqd = m.price;

@@ -205,7 +205,7 @@ TEST(PhoneEntrySheetTest, HintsTellTheProfitThePriceChangeAndTheExpiry) {
     v = sheetOf(t);
     EXPECT_EQ(v.priceLine->text,
               QStringLiteral("سعر الشراء أعلى من سعر البيع — لا ربح في هذه المادة"));
-    EXPECT_EQ(v.priceLine->tone, pv::Tone::red);
+    EXPECT_EQ(v.priceLine->tone, Tone::danger);
     EXPECT_EQ(v.priceChange, QStringLiteral("سيتغيّر سعر البيع للشريط من 6,000 إلى 4,000"));
     EXPECT_EQ(v.priceLook, pv::FieldLook::changed);
     EXPECT_EQ(v.expiryHint->text, QStringLiteral("هذه المادة منتهية الصلاحية"));

@@ -162,7 +162,7 @@ TEST(PurchaseTableRowView, FiguresAndNotesOfARow) {
     v = purchase_table_row::of(line, 0, false, 0, kBoxesToday);
     EXPECT_EQ(v.priceHint, Iqd::format(8000));
     EXPECT_EQ(v.profitText, QStringLiteral("+") + Iqd::format(6000));
-    EXPECT_EQ(v.profitTone, PurchaseTableRowView::Tone::green);
+    EXPECT_EQ(v.profitTone, Tone::ok);
     EXPECT_EQ(v.marginText, QStringLiteral("هامش 37.5%"));
 
     // In strips: no equivalence note; a raised price and a loss.
@@ -175,16 +175,14 @@ TEST(PurchaseTableRowView, FiguresAndNotesOfARow) {
     EXPECT_TRUE(v.priceUp);
     EXPECT_EQ(v.priceNote, QStringLiteral("▲ كان ") + Iqd::format(4000));
     EXPECT_FALSE(v.profitText.startsWith(QLatin1Char('+')));
-    EXPECT_EQ(v.profitTone, PurchaseTableRowView::Tone::red);
-    EXPECT_EQ(v.marginTone, PurchaseTableRowView::Tone::red);
+    EXPECT_EQ(v.profitTone, Tone::danger);
+    EXPECT_EQ(v.marginTone, Tone::danger);
 
     // A margin of 25 % or more is green, below it the primary colour.
     line.suggestedPriceIqd = 8000;  // 8000 over a cost of 5000
-    EXPECT_EQ(purchase_table_row::of(line, 0, false, 0, kBoxesToday).marginTone,
-              PurchaseTableRowView::Tone::green);
+    EXPECT_EQ(purchase_table_row::of(line, 0, false, 0, kBoxesToday).marginTone, Tone::ok);
     line.suggestedPriceIqd = 6000;
-    EXPECT_EQ(purchase_table_row::of(line, 0, false, 0, kBoxesToday).marginTone,
-              PurchaseTableRowView::Tone::primary);
+    EXPECT_EQ(purchase_table_row::of(line, 0, false, 0, kBoxesToday).marginTone, Tone::accent);
 
     // Opening stock: the loose box, and the note on stock already saved.
     line = boxesLine();

@@ -6,8 +6,8 @@
 
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
+#include "data/sale/receipt_providers.h"
 #include "data/sale/returns_fixture.h"
-#include "data/session/repository_providers.h"
 #include "features/receipts/application/receipt_providers.h"
 #include "features/receipts/application/return_action.h"
 #include "support/screen_fixture.h"

@@ -53,14 +53,14 @@ TEST(ReceiptsPageView, RestsAndThePaidBarByPayment) {
         ReceiptRow row;
         QString amountLine;
         QString rest;
-        ReceiptTone restTone;
+        Tone restTone;
         double bar;
     } cases[] = {
-        {pageRow("a"), "", "0", ReceiptTone::green, 1.0},
-        {pageRow("b", "sale", 10000, 12000), "", "0", ReceiptTone::green, 1.0},
-        {pageRow("c", "sale", 10000, 0), "متبقٍ 10,000", "10,000", ReceiptTone::orange, 0.0},
+        {pageRow("a"), "", "0", Tone::ok, 1.0},
+        {pageRow("b", "sale", 10000, 12000), "", "0", Tone::ok, 1.0},
+        {pageRow("c", "sale", 10000, 0), "متبقٍ 10,000", "10,000", Tone::warn, 0.0},
         // The account part of a return comes off what is still owed.
-        {owedAfterReturn, "متبقٍ 3,500", "3,500", ReceiptTone::orange, 0.65},
+        {owedAfterReturn, "متبقٍ 3,500", "3,500", Tone::warn, 0.65},
     };
     for (const auto& c : cases) {
         const ReceiptsPageView v = receipts_page_view::of(pageSources({c.row}));
@@ -185,9 +185,9 @@ TEST(ReceiptsPageView, TheStatCardsWarnOfUnpaidSales) {
     const ReceiptsPageView v = receipts_page_view::of(s);
     ASSERT_EQ(v.stats.size(), 4u);
     EXPECT_EQ(v.stats[1].value, "25,000");
-    EXPECT_EQ(v.stats[2].tone, ReceiptStat::Tone::warn);
+    EXPECT_EQ(v.stats[2].tone, Tone::warn);
     s.totals.unpaid = 0;
-    EXPECT_EQ(receipts_page_view::of(s).stats[2].tone, ReceiptStat::Tone::plain);
+    EXPECT_EQ(receipts_page_view::of(s).stats[2].tone, Tone::plain);
     EXPECT_EQ(v.daysMin, "2025-12-11") << "89 days back while the days are pending";
 }
 

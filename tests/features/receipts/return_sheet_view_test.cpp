@@ -143,15 +143,15 @@ TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
 
     const struct {
         ReturnState action;
-        ReturnNoteTone tone;
+        Tone tone;
         QString text;
     } notes[] = {
-        {ReturnFailed{SaleFailure::emptyCart()}, ReturnNoteTone::danger, "لا توجد أصناف في السلة"},
-        {ReturnErrored{}, ReturnNoteTone::danger,
+        {ReturnFailed{SaleFailure::emptyCart()}, Tone::danger, "لا توجد أصناف في السلة"},
+        {ReturnErrored{}, Tone::danger,
          "تعذّر ترحيل المردود — خطأ غير متوقّع. لم يُسجَّل شيء ولم يتغيّر المخزون، أعد المحاولة."},
-        {ReturnBlocked{DayClosed{"2026-03-10"}}, ReturnNoteTone::warn,
+        {ReturnBlocked{DayClosed{"2026-03-10"}}, Tone::warn,
          "تم إغلاق يوم العمل (\u20682026-03-10\u2069) — لا يمكن ترحيل مردود فيه."},
-        {ReturnBlocked{NoOpenShift{}}, ReturnNoteTone::warn,
+        {ReturnBlocked{NoOpenShift{}}, Tone::warn,
          "لا توجد جلسة نقدية مفتوحة — افتح الصندوق أولاً."},
     };
     for (const auto& n : notes) {

@@ -7,7 +7,7 @@
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
 #include "core/session/session_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/catalogue_list.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/scanner/application/scan_router.h"

@@ -7,8 +7,8 @@
 
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/preferences/display_preference_providers.h"
-#include "data/session/repository_providers.h"
 #include "features/sell/presentation/cart_panel.h"
 #include "features/sell/presentation/product_grid.h"
 #include "features/sell/presentation/sell_filter_bar.h"
@@ -18,6 +18,7 @@
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_chip.h"
 #include "kit/theme/display_scale.h"
 #include "support/print_to.h"

@@ -3,6 +3,7 @@
 // discount rows, the below-cost banner and when the create button is enabled.
 
 #include "features/sell/application/cart_panel_view.h"
+#include "cart_lines.h"
 #include "domain/common/bidi_text.h"
 #include "support/print_to.h"
 
@@ -10,18 +11,6 @@
 
 namespace velora {
 namespace {
-
-CartLine cartPanelLine(const char* id, std::int64_t qty, std::int64_t price,
-                       std::int64_t discount = 0) {
-    CartLine line;
-    line.productId = QString::fromLatin1(id);
-    line.productName = QStringLiteral("مادة ") + line.productId;
-    line.qty = qty;
-    line.unitPriceIqd = price;
-    line.stripPriceIqd = price;
-    line.discountIqd = discount;
-    return line;
-}
 
 CartPanelSources cartPanelSources(QList<CartLine> lines, PaymentKind kind = PaymentKind::cash,
                                   std::int64_t cashStep = 250) {
@@ -45,7 +34,7 @@ TEST(CartPanelTender, ChangeAndShortfall) {
         {3250, TenderChange{QStringLiteral("الباقي"), QStringLiteral("0"), false}},
     };
     for (const Case& c : cases) {
-        CartPanelSources s = cartPanelSources({cartPanelLine("a", 1, 3250)});
+        CartPanelSources s = cartPanelSources({sell_test::cartLine("a", 1, 3250)});
         s.totals.tenderedIqd = c.tendered;
         const CartPanelView v = cart_panel_view::of(s);
         ASSERT_TRUE(v.tender) << c.tendered;
@@ -101,7 +90,7 @@ TEST(CartPanelTender, ShownOnlyOnACashBillWithLinesAndTheSettingOn) {
     for (const Case& c : cases) {
         QList<CartLine> lines;
         if (c.lines)
-            lines.append(cartPanelLine("a", 1, 3000));
+            lines.append(sell_test::cartLine("a", 1, 3000));
         CartPanelSources s = cartPanelSources(lines, c.kind);
         s.showTenderPad = c.setting;
         const CartPanelView v = cart_panel_view::of(s);
@@ -185,8 +174,8 @@ TEST(CartPanelFooter, RoundingAndDiscountRows) {
          minus + QStringLiteral("1,000"), QStringLiteral("9,000")},
     };
     for (const Case& c : cases) {
-        const CartPanelView v =
-            cart_panel_view::of(cartPanelSources({cartPanelLine("a", 1, c.price, c.discount)}));
+        const CartPanelView v = cart_panel_view::of(
+            cartPanelSources({sell_test::cartLine("a", 1, c.price, c.discount)}));
         EXPECT_EQ(v.roundingText, c.rounding) << c.price;
         EXPECT_EQ(v.roundingAccent, c.accent) << c.price;
         EXPECT_EQ(v.discountLabel, c.discountLabel) << c.price;
@@ -197,7 +186,7 @@ TEST(CartPanelFooter, RoundingAndDiscountRows) {
 
 TEST(CartPanelLines, InvoiceDiscountShowsOnEachLine) {
     CartPanelSources s =
-        cartPanelSources({cartPanelLine("a", 2, 2500), cartPanelLine("b", 1, 5000)});
+        cartPanelSources({sell_test::cartLine("a", 2, 2500), sell_test::cartLine("b", 1, 5000)});
     s.cart.invoiceDiscountIqd = 1000;
     s.totals = cartTotalsOf(s.cart, 250, 0);
     const CartPanelView v = cart_panel_view::of(s);
@@ -242,7 +231,7 @@ TEST(CartPanelCreate, Enabling) {
         {PaymentKind::cash, false, true, false},
     };
     for (const Case& c : cases) {
-        CartPanelSources s = cartPanelSources({cartPanelLine("a", 1, 3000)}, c.kind);
+        CartPanelSources s = cartPanelSources({sell_test::cartLine("a", 1, 3000)}, c.kind);
         if (c.customer) {
             s.cart.customerId = QStringLiteral("c1");
             s.cart.customerName = QStringLiteral("سارة");
@@ -265,7 +254,7 @@ TEST(CartPanelBanner, CountAndRightWording) {
         {3, true, QStringLiteral("3 أسطر بأقل من الكلفة — سيُبلَّغ المالك بهذا البيع")},
     };
     for (const Case& c : cases) {
-        CartPanelSources s = cartPanelSources({cartPanelLine("a", 1, 3000)});
+        CartPanelSources s = cartPanelSources({sell_test::cartLine("a", 1, 3000)});
         s.belowCostCount = c.count;
         s.canApproveBelowCost = c.canApprove;
         const CartPanelView v = cart_panel_view::of(s);

@@ -4,6 +4,7 @@
 // posting suites in the database, the gate and the rights at the counter
 // driven by the test, and an upload scheduler that only counts its drains.
 
+#include "cart_lines.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
 #include "core/session/permission_providers.h"
@@ -11,8 +12,8 @@
 #include "core/sync/sync_providers.h"
 #include "core/sync/upload_scheduler.h"
 #include "core/utils/ready_task.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/sale/sales_fixture.h"
-#include "data/session/repository_providers.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
@@ -66,16 +67,7 @@ inline PermissionSet managerRights() {
             Permission::approveDiscount};
 }
 
-inline CartLine pieceLine(const QString& product, std::int64_t qty, std::int64_t price) {
-    CartLine line;
-    line.productId = product;
-    line.productName = QStringLiteral("مادة ") + product;
-    line.unitPriceIqd = price;
-    line.qty = qty;
-    line.stripPriceIqd = price;
-    line.piecePriceIqd = price;
-    return line;
-}
+using sell_test::pieceLine;
 
 inline CatalogueItem pieceItem(const QString& product, std::int64_t price) {
     CatalogueItem item;

@@ -69,13 +69,13 @@ TEST(CustomerPickerView, TheDebtPillByBalance) {
     struct Case {
         std::int64_t debt;
         QString text;
-        DebtTone tone;
+        Tone tone;
     };
     const Case cases[] = {
-        {1, QStringLiteral("1"), DebtTone::owes},
-        {125000, QStringLiteral("125,000"), DebtTone::owes},
-        {0, QStringLiteral("مسدد"), DebtTone::settled},
-        {-2500, QStringLiteral("له 2,500"), DebtTone::credit},
+        {1, QStringLiteral("1"), Tone::danger},
+        {125000, QStringLiteral("125,000"), Tone::danger},
+        {0, QStringLiteral("مسدد"), Tone::ok},
+        {-2500, QStringLiteral("له 2,500"), Tone::accent},
     };
     for (const Case& c : cases)
         EXPECT_EQ(customer_picker_view::debtPill(c.debt), (DebtPill{c.text, c.tone})) << c.debt;

@@ -3,24 +3,13 @@
 // and what applying hands the cart.
 
 #include "features/sell/application/discount_modal_view.h"
+#include "cart_lines.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>
 
 namespace velora {
 namespace {
-
-CartLine discountLine(const char* id, std::int64_t qty, std::int64_t price,
-                      std::int64_t discount = 0) {
-    CartLine line;
-    line.productId = QString::fromLatin1(id);
-    line.productName = QStringLiteral("مادة ") + line.productId;
-    line.qty = qty;
-    line.unitPriceIqd = price;
-    line.stripPriceIqd = price;
-    line.discountIqd = discount;
-    return line;
-}
 
 CartState discountCart(QList<CartLine> lines, std::int64_t invoiceDiscount = 0) {
     CartState cart = freshCart(QStringLiteral("bill"));
@@ -60,8 +49,9 @@ TEST(DiscountModalChips, PercentagesByCeiling) {
 }
 
 TEST(DiscountModalChips, EachLineIsRoundedOnItsOwnAndTheCeilingCaps) {
-    const CartState cart = discountCart(
-        {discountLine("a", 1, 3000), discountLine("b", 1, 3000), discountLine("c", 1, 4000)});
+    const CartState cart =
+        discountCart({sell_test::cartLine("a", 1, 3000), sell_test::cartLine("b", 1, 3000),
+                      sell_test::cartLine("c", 1, 4000)});
     EXPECT_EQ(discount_modal_view::chipAmount(cart, 5, 10), 750);
     EXPECT_EQ(discount_modal_view::chipAmount(cart, 10, 10), 1000);
     // Ten percent is worth 1,000, but a ceiling of 7 % allows 700, floored to 500.
@@ -95,7 +85,7 @@ TEST(DiscountModalRounding, TypedInvoiceAmountsCommitToTheStep) {
 }
 
 TEST(DiscountModalView, TheWarningSaysWhetherTheSaleWillPost) {
-    const CartState cart = discountCart({discountLine("a", 3, 3000)});
+    const CartState cart = discountCart({sell_test::cartLine("a", 3, 3000)});
     const DiscountModalView within =
         discount_modal_view::of(discountSources(cart, 5), invoiceTyped(400));
     EXPECT_EQ(within.cutText, QStringLiteral("\u2212250"));
@@ -126,7 +116,8 @@ TEST(DiscountModalView, TheWarningSaysWhetherTheSaleWillPost) {
 
 TEST(DiscountModalView, LineRowsShowTypedAmountsAndTheCutRoundsThem) {
     DiscountSources s = discountSources(
-        discountCart({discountLine("a", 2, 5000), discountLine("small", 1, 200)}), 100);
+        discountCart({sell_test::cartLine("a", 2, 5000), sell_test::cartLine("small", 1, 200)}),
+        100);
     s.unitCosts.insert(QStringLiteral("a"), 4500);
     DiscountInput in;
     in.mode = DiscountMode::line;
@@ -148,14 +139,15 @@ TEST(DiscountModalView, LineRowsShowTypedAmountsAndTheCutRoundsThem) {
 }
 
 TEST(DiscountModalView, TheModesAreExclusive) {
-    const CartState cart =
-        discountCart({discountLine("a", 2, 5000, 500), discountLine("b", 1, 3000)}, 0);
+    const CartState cart = discountCart(
+        {sell_test::cartLine("a", 2, 5000, 500), sell_test::cartLine("b", 1, 3000)}, 0);
     const DiscountInput start = DiscountInput::of(cart);
     EXPECT_EQ(start.mode, DiscountMode::line);
     EXPECT_EQ(start.lineDiscounts, (QHash<QString, std::int64_t>{{QStringLiteral("a"), 500}}));
-    EXPECT_EQ(DiscountInput::of(discountCart({discountLine("a", 2, 5000)}, 750)).mode,
+    EXPECT_EQ(DiscountInput::of(discountCart({sell_test::cartLine("a", 2, 5000)}, 750)).mode,
               DiscountMode::invoice);
-    EXPECT_EQ(DiscountInput::of(discountCart({discountLine("a", 2, 5000)}, 750)).invoiceDiscountIqd,
+    EXPECT_EQ(DiscountInput::of(discountCart({sell_test::cartLine("a", 2, 5000)}, 750))
+                  .invoiceDiscountIqd,
               750);
 
     // Applying the invoice mode leaves no line discount, and the other way round.
@@ -181,13 +173,13 @@ TEST(DiscountModalView, TheModesAreExclusive) {
 // discount of its own, even one it had been given meanwhile. This is meant:
 // the seller confirmed the discounts of the lines they saw.
 TEST(DiscountModalView, ALineAddedWhileOpenKeepsNoDiscountOfItsOwn) {
-    const CartState opened = discountCart({discountLine("a", 2, 5000)});
+    const CartState opened = discountCart({sell_test::cartLine("a", 2, 5000)});
     DiscountInput in;
     in.mode = DiscountMode::line;
     in.lineDiscounts = {{QStringLiteral("a"), 1000}};
     const DiscountResult r = discount_modal_view::resultOf(discountSources(opened, 100), in);
     CartState now = opened;
-    now.lines << discountLine("scanned", 1, 2000, 250);
+    now.lines << sell_test::cartLine("scanned", 1, 2000, 250);
     const CartState applied = cart_ops::setDiscounts(now, r.lineDiscounts, r.invoiceDiscountIqd);
     EXPECT_EQ(applied.lines[0].discountIqd, 1000);
     EXPECT_EQ(applied.lines[1].discountIqd, 0);

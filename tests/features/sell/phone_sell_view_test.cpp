@@ -3,28 +3,16 @@
 // actions on the bill: Enter, a swipe and its undo.
 
 #include "features/sell/application/phone_sell_view.h"
+#include "cart_lines.h"
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>
 
 namespace velora {
 namespace {
-
-CartLine phoneLine(const char* id, std::int64_t qty, std::int64_t price,
-                   std::int64_t discount = 0) {
-    CartLine line;
-    line.productId = QString::fromLatin1(id);
-    line.productName = QStringLiteral("مادة ") + line.productId;
-    line.qty = qty;
-    line.unitPriceIqd = price;
-    line.stripPriceIqd = price;
-    line.piecePriceIqd = price;
-    line.discountIqd = discount;
-    return line;
-}
 
 CatalogueItem phoneItem(int i, const QString& name) {
     CatalogueItem item;
@@ -98,7 +86,7 @@ TEST(PhoneSellSheet, ResultRowShowsStockExpiryAndPrice) {
 }
 
 TEST(PhoneSellLines, PriceBlockAndCaption) {
-    CartLine boxed = phoneLine("b", 2, 1250);
+    CartLine boxed = sell_test::pieceLine("b", 2, 1250);
     boxed.stripsPerBox = 3;
     boxed.piecesPerStrip = 10;
     struct Case {
@@ -110,8 +98,8 @@ TEST(PhoneSellLines, PriceBlockAndCaption) {
         bool unitSwitch;
     };
     const Case cases[] = {
-        {"discounted", phoneLine("a", 3, 1000, 500), "2,500", "خصم 17%", true, false},
-        {"one level", phoneLine("a", 1, 1250), "1,250", "1,250 للوحدة", false, false},
+        {"discounted", sell_test::pieceLine("a", 3, 1000, 500), "2,500", "خصم 17%", true, false},
+        {"one level", sell_test::pieceLine("a", 1, 1250), "1,250", "1,250 للوحدة", false, false},
         {"strips", boxed, "2,500", "1,250 للشريط", false, true},
     };
     for (const Case& c : cases) {
@@ -121,15 +109,17 @@ TEST(PhoneSellLines, PriceBlockAndCaption) {
         EXPECT_EQ(card.captionDanger, c.danger) << c.name;
         EXPECT_EQ(card.showUnitSwitch, c.unitSwitch) << c.name;
     }
-    EXPECT_FALSE(phone_sell_view::cardOf(phoneLine("a", 1, 100), false).priceTappable);
+    EXPECT_FALSE(phone_sell_view::cardOf(sell_test::pieceLine("a", 1, 100), false).priceTappable);
     // Half a percent rounds away from zero; a zero gross gives 0.
-    EXPECT_EQ(phone_sell_view::discountPercent(phoneLine("a", 1, 1000, 5)), 1);
-    EXPECT_EQ(phone_sell_view::discountPercent(phoneLine("a", 1, 0)), 0);
+    EXPECT_EQ(phone_sell_view::discountPercent(sell_test::pieceLine("a", 1, 1000, 5)), 1);
+    EXPECT_EQ(phone_sell_view::discountPercent(sell_test::pieceLine("a", 1, 0)), 0);
 }
 
 TEST(PhoneSellLines, InvoiceDiscountShowsOnEachLineAndTheTotalAfterIt) {
     const PhoneSellView v = phone_sell_view::of(
-        phoneSources({phoneLine("a", 1, 5000), phoneLine("b", 1, 5000)}, 1000), QString());
+        phoneSources({sell_test::pieceLine("a", 1, 5000), sell_test::pieceLine("b", 1, 5000)},
+                     1000),
+        QString());
     ASSERT_EQ(v.lines.size(), 2);
     for (const PhoneLineCard& card : v.lines) {
         EXPECT_EQ(card.netText, QStringLiteral("4,500"));
@@ -147,7 +137,7 @@ TEST(PhoneSellFooter, CustomerTotalAndCheckout) {
     EXPECT_TRUE(v.walkIn);
     EXPECT_EQ(v.customerText, QStringLiteral("اختيار عميل"));
 
-    PhoneSellSources s = phoneSources({phoneLine("a", 1, 1000)});
+    PhoneSellSources s = phoneSources({sell_test::pieceLine("a", 1, 1000)});
     s.cart.customerId = QStringLiteral("c1");
     s.cart.customerName = QStringLiteral("سعاد");
     v = phone_sell_view::of(s, QString());
@@ -177,13 +167,13 @@ TEST(PhoneSellSwipe, RemovesPastTheThresholdOrOnAFling) {
 
 TEST(PhoneSellSwipe, UndoActsOnlyOnTheSameBillWithoutTheProduct) {
     CartState cart = freshCart(QStringLiteral("bill"));
-    cart.lines = {phoneLine("b", 1, 100)};
-    const RemovedLine removed{QStringLiteral("bill"), phoneLine("a", 2, 500), 0};
+    cart.lines = {sell_test::pieceLine("b", 1, 100)};
+    const RemovedLine removed{QStringLiteral("bill"), sell_test::pieceLine("a", 2, 500), 0};
     EXPECT_TRUE(phone_sell_view::canRestore(removed, cart));
     CartState other = cart;
     other.id = QStringLiteral("other");
     EXPECT_FALSE(phone_sell_view::canRestore(removed, other));
-    cart.lines.append(phoneLine("a", 1, 500));
+    cart.lines.append(sell_test::pieceLine("a", 1, 500));
     EXPECT_FALSE(phone_sell_view::canRestore(removed, cart));
 }
 

@@ -4,7 +4,7 @@
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/sale/sale_providers.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"

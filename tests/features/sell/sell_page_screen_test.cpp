@@ -6,7 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/state_holder_provider.h"
 #include "core/scanner/scan_capture_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/scanner/application/scan_router.h"

@@ -5,9 +5,10 @@
 // choices and the tab numbers after a middle tab is closed.
 
 #include "features/sell/application/simple_sell_view.h"
+#include "cart_lines.h"
 #include "checkout_fixture.h"
 #include "core/providers/state_holder_provider.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "support/print_to.h"
@@ -17,22 +18,9 @@
 namespace velora {
 namespace {
 
-CartLine simpleLine(const char* id, std::int64_t qty, std::int64_t price,
-                    std::int64_t discount = 0) {
-    CartLine line;
-    line.productId = QString::fromLatin1(id);
-    line.productName = QStringLiteral("مادة ") + line.productId;
-    line.qty = qty;
-    line.unitPriceIqd = price;
-    line.stripPriceIqd = price;
-    line.piecePriceIqd = price;
-    line.discountIqd = discount;
-    return line;
-}
-
 // A line of a box of 3 strips of 10 tablets, at `level`.
 CartLine simplePackLine(const char* id, PackLevel level, std::int64_t qty) {
-    CartLine line = simpleLine(id, qty, level == PackLevel::box ? 3000 : 1000);
+    CartLine line = sell_test::pieceLine(id, qty, level == PackLevel::box ? 3000 : 1000);
     line.level = level;
     line.stripsPerBox = 3;
     line.piecesPerStrip = 10;
@@ -72,17 +60,20 @@ TEST(SimpleSellFigures, TotalNetUnitPercentAndProfit) {
     };
     const Case cases[] = {
         {"3 × 1,000 less 500",
-         simpleLine("a", 3, 1000, 500),
+         sell_test::pieceLine("a", 3, 1000, 500),
          std::nullopt,
          {2500, 833, 17, true, std::nullopt}},
-        {"no discount with a cost", simpleLine("a", 2, 1250), 900, {2500, 1250, 0, false, 700}},
-        {"a loss", simpleLine("a", 1, 1000, 250), 900, {750, 750, 25, true, -150}},
+        {"no discount with a cost",
+         sell_test::pieceLine("a", 2, 1250),
+         900,
+         {2500, 1250, 0, false, 700}},
+        {"a loss", sell_test::pieceLine("a", 1, 1000, 250), 900, {750, 750, 25, true, -150}},
         {"half a percent rounds up",
-         simpleLine("a", 1, 200, 1),
+         sell_test::pieceLine("a", 1, 200, 1),
          std::nullopt,
          {199, 199, 1, true, std::nullopt}},
         {"no count keeps the price",
-         simpleLine("a", 0, 1000),
+         sell_test::pieceLine("a", 0, 1000),
          std::nullopt,
          {0, 1000, 0, false, std::nullopt}},
     };
@@ -103,9 +94,9 @@ TEST(SimpleSellLines, ChipsAndTotalsOfALine) {
         bool unitSwitch;
     };
     const Case cases[] = {
-        {"a discounted line", simpleLine("a", 3, 1000, 500), QStringLiteral("العدد"),
+        {"a discounted line", sell_test::pieceLine("a", 3, 1000, 500), QStringLiteral("العدد"),
          QStringLiteral("خصم 17%"), QStringLiteral("833"), QStringLiteral("2,500"), true, false},
-        {"one level", simpleLine("a", 2, 1250), QStringLiteral("العدد"),
+        {"one level", sell_test::pieceLine("a", 2, 1250), QStringLiteral("العدد"),
          QStringLiteral("سعر البيع"), QStringLiteral("1,250"), QStringLiteral("2,500"), false,
          false},
         {"by the box", simplePackLine("a", PackLevel::box, 1), QStringLiteral("العدد · علبة"),
@@ -133,7 +124,8 @@ TEST(SimpleSellLines, ChipsAndTotalsOfALine) {
 }
 
 TEST(SimpleSellLines, BadgesCostAndThePriceChipByRight) {
-    SimpleSellSources s = simpleSources({simpleLine("a", 2, 1250), simpleLine("gone", 1, 500)});
+    SimpleSellSources s =
+        simpleSources({sell_test::pieceLine("a", 2, 1250), sell_test::pieceLine("gone", 1, 500)});
     CatalogueItem item = simpleItem("a", "Amoxil", 3);
     item.requiresPrescription = true;
     item.nearestExpiry = QDate(2026, 4, 20);  // within the 90 alert days
@@ -258,7 +250,7 @@ TEST(SimpleSellFooter, PartyFieldAndCreateButton) {
          QStringLiteral("سعاد"), false},
     };
     for (const Case& c : cases) {
-        SimpleSellSources s = simpleSources({simpleLine("a", 1, 1000)}, c.kind);
+        SimpleSellSources s = simpleSources({sell_test::pieceLine("a", 1, 1000)}, c.kind);
         s.cart.customerId = c.customerId;
         s.cart.customerName = c.name;
         const SimpleSellView v = simple_sell_view::of(s, {});
@@ -268,7 +260,7 @@ TEST(SimpleSellFooter, PartyFieldAndCreateButton) {
         // The checkout refuses a credit sale without a customer, not the button.
         EXPECT_TRUE(v.createEnabled) << c.what;
     }
-    SimpleSellSources s = simpleSources({simpleLine("a", 1, 1000)});
+    SimpleSellSources s = simpleSources({sell_test::pieceLine("a", 1, 1000)});
     s.posting = true;
     EXPECT_FALSE(simple_sell_view::of(s, {}).createEnabled);
     EXPECT_FALSE(simple_sell_view::of(simpleSources({}), {}).createEnabled);

@@ -7,6 +7,7 @@
 #include "features/sell/presentation/submit_sale_action.h"
 #include "kit/controls/kit_motion.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "support/print_to.h"
 #include "support/screen_fixture.h"
 

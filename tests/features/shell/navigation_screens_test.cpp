@@ -23,6 +23,7 @@
 #include "kit/icon/ic.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/tokens.h"
 #include "shell_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_providers.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/shell/application/notification_providers.h"
 #include "features/shell/presentation/app_shell.h"

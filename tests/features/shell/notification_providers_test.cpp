@@ -5,7 +5,7 @@
 #include "data/inventory/shortage_providers.h"
 #include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_providers.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "features/shifts/application/day_auto_close.h"
 #include "support/print_to.h"

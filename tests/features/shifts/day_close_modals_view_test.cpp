@@ -86,30 +86,27 @@ TEST(ClosedDaysViewTest, EachDayReadsItsStatusFirstMatchWins) {
         const char* name;
         ClosedDaySummary day;
         QString status;
-        ClosedDayTone tone;
+        Tone tone;
     };
     const QString d = QStringLiteral("2026-03-09");
     const Case cases[] = {
         {"forced wins over a counted shortage",
          {d, 9000, -500, true, true},
          QStringLiteral("قسري"),
-         ClosedDayTone::orange},
+         Tone::warn},
         {"a counted shortage",
          {d, 9000, -1500, false, true},
          QStringLiteral("عجز 1,500"),
-         ClosedDayTone::red},
+         Tone::danger},
         {"a counted excess",
          {d, 9000, 250, false, true},
          QStringLiteral("زيادة 250"),
-         ClosedDayTone::red},
-        {"counted and even",
-         {d, 9000, 0, false, true},
-         QStringLiteral("مطابق"),
-         ClosedDayTone::green},
+         Tone::danger},
+        {"counted and even", {d, 9000, 0, false, true}, QStringLiteral("مطابق"), Tone::ok},
         {"not counted, whatever is stored",
          {d, 9000, -700, false, false},
          QStringLiteral("دون عدّ"),
-         ClosedDayTone::grey},
+         Tone::muted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // The day-close date, the open drawers and the traded-since flag, live.
 
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "shift_fixture.h"
 #include "support/rows.h"
 

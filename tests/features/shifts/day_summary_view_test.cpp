@@ -91,8 +91,7 @@ TEST(DaySummaryCards, EachCardOfAWorkedDay) {
     ASSERT_EQ(cards.size(), 8);
     // The opening card: net sales equal to last Thursday's.
     EXPECT_EQ(cards[0].big, 10000);
-    EXPECT_EQ(cards[0].chip,
-              (DaySummaryChip{"مثل الخميس الماضي", DaySummaryTone::paleGreen, false}));
+    EXPECT_EQ(cards[0].chip, (DaySummaryChip{"مثل الخميس الماضي", Tone::ok, false}));
     EXPECT_EQ(cards[0].lead,
               QStringLiteral("خُتم اليوم الساعة 10:10 م. انتقل بالأسهم لترى تفاصيل يومك."));
     EXPECT_EQ(v::cardsOf(s, false)[0].lead,
@@ -110,21 +109,20 @@ TEST(DaySummaryCards, EachCardOfAWorkedDay) {
     EXPECT_EQ(cards[2].rows.first().value, QStringLiteral("\u22121"));
     // Profit: 4,000 on 10,000 net, 20 % below last week, best of the week.
     EXPECT_EQ(cards[3].unit, QStringLiteral("دينار · هامش 40%"));
-    EXPECT_EQ(cards[3].chip,
-              (DaySummaryChip{"20% أقل من الخميس الماضي", DaySummaryTone::red, false}));
+    EXPECT_EQ(cards[3].chip, (DaySummaryChip{"20% أقل من الخميس الماضي", Tone::danger, false}));
     EXPECT_EQ(cards[3].lead, QStringLiteral("أعلى ربح خلال آخر 7 أيام."));
     EXPECT_EQ(cards[3].bars->labels.last(), QStringLiteral("اليوم"));
     EXPECT_EQ(cards[4].lead, QStringLiteral("لم تُبَع أي مادة اليوم."));
     // The drawer: a shortfall of 2,000 and no float left.
     EXPECT_EQ(v::bigText(*cards[5].big, cards[5].bigPrefix), QStringLiteral("\u22122,000"));
-    EXPECT_EQ(cards[5].bigTone, DaySummaryTone::red);
+    EXPECT_EQ(cards[5].bigTone, Tone::danger);
     EXPECT_EQ(cards[5].unit, QStringLiteral("عجز في الصندوق"));
     EXPECT_EQ(cards[5].lead, QStringLiteral("عدّه سارة عند الإغلاق."));
     // Before tomorrow: one item, a shortage of none left.
     EXPECT_EQ(cards[6].headline, QStringLiteral("أمر واحد يحتاج انتباهك"));
     ASSERT_EQ(cards[6].todos.size(), 1);
     EXPECT_EQ(cards[6].todos[0].sheet[0].value, QStringLiteral("نفدت"));
-    EXPECT_EQ(cards[6].todos[0].sheet[0].valueTone, DaySummaryTone::red);
+    EXPECT_EQ(cards[6].todos[0].sheet[0].valueTone, Tone::danger);
     EXPECT_EQ(v::closingSentence(s),
               QStringLiteral("صافي \u206610,000\u2069 دينار، وربح \u20664,000\u2069 دينار."));
 }
@@ -138,7 +136,7 @@ TEST(DaySummaryCards, EmptyDayAndNegativeProfit) {
     EXPECT_EQ(cards[1].bars->values.size(), 16);
     EXPECT_EQ(cards[1].bars->highlighted, std::nullopt);
     EXPECT_EQ(cards[3].unit, QStringLiteral("دينار · هامش 0%"));
-    EXPECT_EQ(cards[3].bigTone, DaySummaryTone::red);
+    EXPECT_EQ(cards[3].bigTone, Tone::danger);
     EXPECT_FALSE(cards[0].chip);
     EXPECT_FALSE(cards[3].chip);
     EXPECT_EQ(cards[2].unit, QStringLiteral("دينار في 0 وصولات"));

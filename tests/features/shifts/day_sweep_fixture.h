@@ -4,7 +4,7 @@
 // answers what the test says (and may bring other terminals' rows, as a pull
 // does), and rows of past days.
 
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "eod_fixture.h"
 #include "support/print_to.h"
 #include "support/rows.h"

@@ -5,7 +5,7 @@
 // whoever `unlock` names).
 
 #include "core/session/app_session_providers.h"
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "features/shifts/application/eod.h"
 #include "shift_fixture.h"
 #include "support/print_to.h"

@@ -368,8 +368,8 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     const EodPageView v = eod_page_view::of(s, EodPageInput{});
     EXPECT_EQ(v.financials[7].amount, kEodViewMinus + QStringLiteral("5,000"));
     EXPECT_TRUE(v.financials[7].strong);
-    EXPECT_TRUE(v.tiles[1].red);
-    EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].red);
+    EXPECT_TRUE(v.tiles[1].danger);
+    EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].danger);
 
     // The day's sales leave stock in pieces: two boxes of twenty and three
     // bottles are 43 pieces, and are said so.
@@ -378,7 +378,7 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     const EodPageView pieces = eod_page_view::of(sold, EodPageInput{});
     EXPECT_EQ(pieces.tiles[2].caption, QStringLiteral("وحدات مباعة"));
     EXPECT_EQ(pieces.tiles[2].figure, QStringLiteral("43"));
-    EXPECT_EQ(pieces.movementTrailing, QStringLiteral("4 فاتورة · 43 قطعة"));
+    EXPECT_EQ(pieces.movementTrailing, QStringLiteral("4 فاتورة · 43 وحدة"));
 }
 
 TEST_F(EodPageViewTest, TheExpectedCashRowsPutEveryKindOnItsLineAndAddUp) {

@@ -47,7 +47,7 @@ TEST_F(GateScreenTest, BlockedCasesShowTheirCard) {
         // The kit's gate card in its blocked tone, not a card of the screen's own.
         auto* card = part<GateCard>("gateCard");
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->tone(), AuthGateTone::blocked);
+        EXPECT_EQ(card->tone(), Tone::warn);
         EXPECT_EQ(card->title(), QString::fromUtf8(c.title));
         ASSERT_NE(part<TextBlock>("gateCardText"), nullptr);
         snapshot(m_window.get(), QString::fromLatin1(c.png));

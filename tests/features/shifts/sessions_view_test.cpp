@@ -84,14 +84,14 @@ TEST(SessionsView, EachCountShowsWhatItFoundAndTheStatisticsAddThoseUp) {
     sources.sessions = {settle, handOver, sessionsViewSession("c")};
     const SessionsView v = sessions_view::of(sources, {});
     ASSERT_EQ(v.rows.size(), 3);
-    EXPECT_EQ(v.rows[0].pill, (SessionPill{QStringLiteral("زيادة 2,000"), SessionTone::teal}));
-    EXPECT_EQ(v.rows[1].pill, (SessionPill{QStringLiteral("نقص 5,000"), SessionTone::red}));
-    EXPECT_EQ(v.rows[2].pill, (SessionPill{QStringLiteral("بلا عدّ"), SessionTone::grey}));
+    EXPECT_EQ(v.rows[0].pill, (SessionPill{QStringLiteral("زيادة 2,000"), Tone::accent}));
+    EXPECT_EQ(v.rows[1].pill, (SessionPill{QStringLiteral("نقص 5,000"), Tone::danger}));
+    EXPECT_EQ(v.rows[2].pill, (SessionPill{QStringLiteral("بلا عدّ"), Tone::muted}));
     ASSERT_EQ(v.stats.size(), 4);
     EXPECT_EQ(v.stats[2].value, QStringLiteral("2"));
-    EXPECT_EQ(v.stats[2].tone, SessionTone::warn);
+    EXPECT_EQ(v.stats[2].tone, Tone::warn);
     EXPECT_EQ(v.stats[3].value, kMinusSign + QStringLiteral("3,000"));
-    EXPECT_EQ(v.stats[3].tone, SessionTone::warn);
+    EXPECT_EQ(v.stats[3].tone, Tone::warn);
     EXPECT_EQ(v.stats[3].unit, QStringLiteral("د.ع"));
 }
 
@@ -106,29 +106,29 @@ TEST(SessionsView, PillsAndVerdictsByState) {
     const std::vector<Case> cases = {
         {"open",
          sessionsViewOpen("o"),
-         {QStringLiteral("مفتوحة"), SessionTone::teal, true},
-         {SessionGlyph::clock, QStringLiteral("الجلسة ما زالت مفتوحة"), SessionTone::grey}},
+         {QStringLiteral("مفتوحة"), Tone::accent, true},
+         {SessionGlyph::clock, QStringLiteral("الجلسة ما زالت مفتوحة"), Tone::muted}},
         {"closed without a count",
          sessionsViewSession("n"),
-         {QStringLiteral("بلا عدّ"), SessionTone::grey},
-         {SessionGlyph::clock, QStringLiteral("لم تُعدّ النقدية بعد"), SessionTone::grey}},
+         {QStringLiteral("بلا عدّ"), Tone::muted},
+         {SessionGlyph::clock, QStringLiteral("لم تُعدّ النقدية بعد"), Tone::muted}},
         {"matched",
          sessionsViewCounted("m", 0),
-         {QStringLiteral("مطابق"), SessionTone::green},
-         {SessionGlyph::check, QStringLiteral("مطابق"), SessionTone::green}},
+         {QStringLiteral("مطابق"), Tone::ok},
+         {SessionGlyph::check, QStringLiteral("مطابق"), Tone::ok}},
         // No over-short entry: the count matched, whatever was stored beside it.
         {"counted, no stored expected cash",
          countedWithoutExpected,
-         {QStringLiteral("مطابق"), SessionTone::green},
-         {SessionGlyph::check, QStringLiteral("مطابق"), SessionTone::green}},
+         {QStringLiteral("مطابق"), Tone::ok},
+         {SessionGlyph::check, QStringLiteral("مطابق"), Tone::ok}},
         {"short",
          sessionsViewCounted("s", -1250),
-         {QStringLiteral("نقص 1,250"), SessionTone::red},
-         {SessionGlyph::alert, QStringLiteral("نقص 1,250"), SessionTone::red}},
+         {QStringLiteral("نقص 1,250"), Tone::danger},
+         {SessionGlyph::alert, QStringLiteral("نقص 1,250"), Tone::danger}},
         {"over",
          sessionsViewCounted("v", 300),
-         {QStringLiteral("زيادة 300"), SessionTone::teal},
-         {SessionGlyph::alert, QStringLiteral("زيادة 300"), SessionTone::teal}},
+         {QStringLiteral("زيادة 300"), Tone::accent},
+         {SessionGlyph::alert, QStringLiteral("زيادة 300"), Tone::accent}},
     };
     for (const Case& c : cases) {
         SessionsSources sources;
@@ -202,9 +202,9 @@ TEST(SessionsView, WithoutSessionsTheStatisticsReadZeroWithoutASign) {
     for (const SessionStat& s : v.stats)
         values << s.value;
     EXPECT_EQ(values, (QStringList{"0", "0", "0", "0"}));
-    EXPECT_EQ(v.stats[0].tone, SessionTone::teal);
-    EXPECT_EQ(v.stats[2].tone, SessionTone::plain);
-    EXPECT_EQ(v.stats[3].tone, SessionTone::plain);
+    EXPECT_EQ(v.stats[0].tone, Tone::accent);
+    EXPECT_EQ(v.stats[2].tone, Tone::plain);
+    EXPECT_EQ(v.stats[3].tone, Tone::plain);
     EXPECT_FALSE(v.banner);
     EXPECT_FALSE(v.detail);
     EXPECT_EQ(sessions_view::signedAmount(2000), QStringLiteral("+2,000"));
@@ -265,7 +265,7 @@ TEST(SessionsView, TheCardOfASession) {
     const SessionsView v = sessions_view::of(sources, {});
     ASSERT_TRUE(v.detail);
     const SessionDetailView& d = *v.detail;
-    EXPECT_EQ(d.status, (SessionPill{QStringLiteral("مغلقة"), SessionTone::grey}));
+    EXPECT_EQ(d.status, (SessionPill{QStringLiteral("مغلقة"), Tone::muted}));
     EXPECT_EQ(d.fields,
               (QList<SessionFigure>{{QStringLiteral("الموظف"), QStringLiteral("—")},
                                     {QStringLiteral("التاريخ"), QStringLiteral("2026-03-10")},

@@ -12,7 +12,7 @@
 #include "core/session/session_providers.h"
 #include "core/sync/checksum_verifier.h"
 #include "core/utils/clock.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "features/shifts/application/shift_action.h"
 #include "support/screen_fixture.h"
 

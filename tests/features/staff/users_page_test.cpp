@@ -172,7 +172,7 @@ TEST_F(UsersPageTest, RoleChangesSwitchesAndTheirRefusals) {
     EXPECT_EQ(stat("usersCount"), QStringLiteral("3"));
     EXPECT_EQ(stat("usersActive"), QStringLiteral("2"));
     EXPECT_EQ(stat("usersWithoutPin"), QStringLiteral("2"));
-    EXPECT_EQ(find<StatCard>("usersWithoutPin")->options().tone, StatTone::warn);
+    EXPECT_EQ(find<StatCard>("usersWithoutPin")->options().tone, Tone::warn);
 
     // Select the cashier and make them a pharmacist through the selector.
     click(QStringLiteral("بلال"), 1);

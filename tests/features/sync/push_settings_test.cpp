@@ -42,20 +42,19 @@ TEST(PushSettingsViewTest, NotesAndStatusPerState) {
         bool info;
         bool warn;
         QString text;
-        PushTone tone;
+        Tone tone;
     };
     const Case cases[] = {
-        {PushStatus::unknown, false, false, QStringLiteral("…"), PushTone::neutral},
+        {PushStatus::unknown, false, false, QStringLiteral("…"), Tone::muted},
         {PushStatus::unsupported, false, false, QStringLiteral("غير متاح على هذا الجهاز"),
-         PushTone::neutral},
+         Tone::muted},
         {PushStatus::notOwner, true, false, QStringLiteral("لحساب المالك أو المدير فقط"),
-         PushTone::neutral},
+         Tone::muted},
         {PushStatus::noPermission, false, true,
-         QStringLiteral("الإشعارات متوقفة في إعدادات الهاتف"), PushTone::warning},
-        {PushStatus::active, false, false, QStringLiteral("مفعّل — يصل إلى هذا الهاتف"),
-         PushTone::good},
+         QStringLiteral("الإشعارات متوقفة في إعدادات الهاتف"), Tone::warn},
+        {PushStatus::active, false, false, QStringLiteral("مفعّل — يصل إلى هذا الهاتف"), Tone::ok},
         {PushStatus::awaitingNetwork, false, false, QStringLiteral("بانتظار الاتصال بالإنترنت"),
-         PushTone::warning},
+         Tone::warn},
     };
     for (const Case& c : cases) {
         const PushSettingsView v = push_settings_view::of(std::nullopt, c.status);

@@ -47,11 +47,11 @@ const SyncViewCase kSyncViewCases[] = {
      },
      [](const SyncSettingsView& v) {
          EXPECT_EQ(v.connection.value, QStringLiteral("متزامن"));
-         EXPECT_EQ(v.connection.tone, SyncTone::green);
+         EXPECT_EQ(v.connection.tone, Tone::ok);
          EXPECT_EQ(v.firstSync.value, QStringLiteral("مكتملة"));
          EXPECT_EQ(v.lastSync.value, QStringLiteral("2026-03-05 14:07:09"));
          EXPECT_EQ(v.verdict.value, QStringLiteral("مطابقة"));
-         EXPECT_EQ(v.verdict.tone, SyncTone::green);
+         EXPECT_EQ(v.verdict.tone, Tone::ok);
          ASSERT_TRUE(v.lastCheck);
          EXPECT_EQ(v.lastCheck->hint, QStringLiteral("قُوبل 39 جدولاً مع الخادم"));
          EXPECT_FALSE(v.rebuildShown);
@@ -66,10 +66,10 @@ const SyncViewCase kSyncViewCases[] = {
      [](const SyncSettingsView& v) {
          EXPECT_EQ(v.connection.value, QStringLiteral("بدون اتصال — العمل مستمر"));
          EXPECT_EQ(v.firstSync.value, QStringLiteral("لم تكتمل بعد"));
-         EXPECT_EQ(v.firstSync.tone, SyncTone::orange);
+         EXPECT_EQ(v.firstSync.tone, Tone::warn);
          EXPECT_EQ(v.lastSync.value, QStringLiteral("—"));
          EXPECT_EQ(v.verdict.value, QStringLiteral("لم يتم التحقق بعد"));
-         EXPECT_EQ(v.verdict.tone, SyncTone::grey);
+         EXPECT_EQ(v.verdict.tone, Tone::muted);
          EXPECT_FALSE(v.lastCheck);
          EXPECT_EQ(v.terminalCode.value, QStringLiteral("غير مُهيّأ"));
          EXPECT_TRUE(v.autoClose);  // unknown reads as on
@@ -81,7 +81,7 @@ const SyncViewCase kSyncViewCases[] = {
      },
      [](const SyncSettingsView& v) {
          EXPECT_EQ(v.pending.value, QStringLiteral("3"));
-         EXPECT_EQ(v.pending.tone, SyncTone::orange);
+         EXPECT_EQ(v.pending.tone, Tone::warn);
          EXPECT_EQ(v.pending.hint, QStringLiteral("تُرفع تلقائياً عند أول اتصال بالخادم"));
          EXPECT_FALSE(v.pending.warning);
          EXPECT_FALSE(v.uploadErrorNote);
@@ -116,7 +116,7 @@ const SyncViewCase kSyncViewCases[] = {
      [](const SyncSettingsView& v) {
          EXPECT_EQ(v.verdict.value, QStringLiteral("مؤجّل"));
          EXPECT_EQ(v.verdict.hint, QStringLiteral("pending uploads"));
-         EXPECT_EQ(v.verdict.tone, SyncTone::green);
+         EXPECT_EQ(v.verdict.tone, Tone::ok);
          ASSERT_TRUE(v.lastCheck);
          EXPECT_EQ(v.lastCheck->value, QStringLiteral("2026-03-05 14:07:09"));
          EXPECT_FALSE(v.rebuildShown);
@@ -131,7 +131,7 @@ const SyncViewCase kSyncViewCases[] = {
      [](const SyncSettingsView& v) {
          EXPECT_EQ(v.verdict.value, QStringLiteral("غير مطابقة"));
          EXPECT_TRUE(v.verdict.warning);
-         EXPECT_EQ(v.verdict.tone, SyncTone::orange);
+         EXPECT_EQ(v.verdict.tone, Tone::warn);
          ASSERT_EQ(v.deltas.size(), 3);
          EXPECT_EQ(v.deltas[0].label, QStringLiteral("products"));
          EXPECT_EQ(v.deltas[0].value, QStringLiteral("ناقص 3"));

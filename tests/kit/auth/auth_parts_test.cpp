@@ -267,8 +267,8 @@ TEST(AuthParts, PreviewRowDashAndTheCanonicalPhone) {
     EXPECT_EQ(row.shownValue(), QStringLiteral("أمل"));
     AuthCanonicalPhone phone(QStringLiteral("9647701234567"));
     EXPECT_EQ(phone.shownPhone(), QStringLiteral("+9647701234567"));
-    EXPECT_EQ(AuthNote::fillOf(AuthNoteTone::error), QColor(0xFD, 0xEC, 0xEC));
-    EXPECT_EQ(AuthNote::inkOf(AuthNoteTone::ok), QColor(0x0A, 0x9B, 0x22));
+    EXPECT_EQ(AuthNote::fillOf(Tone::danger), QColor(0xFD, 0xEC, 0xEC));
+    EXPECT_EQ(AuthNote::inkOf(Tone::ok), QColor(0x0A, 0x9B, 0x22));
 }
 
 // The row of a field's picture that holds the most ink, once the field has
@@ -327,7 +327,7 @@ TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
     options.brandTitle = QStringLiteral("نظام الصيدلية");
     AuthScaffold scaffold(options);
     AuthGateCard gate(QStringLiteral("إعداد ناقص على الخادم"), QStringLiteral("السبب في الإعداد."),
-                      PosIcon::alert, AuthGateTone::blocked);
+                      PosIcon::alert, Tone::warn);
     for (QWidget* page : std::vector<QWidget*>{&scaffold, &gate}) {
         SCOPED_TRACE(page->objectName().toStdString());
         QPalette red = page->palette();
@@ -352,14 +352,14 @@ TEST(AuthPage, TheGlowShowsThroughTheScrollingContent) {
 TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
     kit_motion::InstantScope motion;
     struct Row {
-        AuthGateTone tone;
+        Tone tone;
         QColor fill;
         QColor ink;
     };
-    for (const Row& row : std::vector<Row>{
-             {AuthGateTone::info, QColor(0xEA, 0xF6, 0xF4), QColor(0x00, 0x87, 0xB7)},
-             {AuthGateTone::blocked, QColor(0xFF, 0xF0, 0xE2), QColor(0xD9, 0x69, 0x1B)},
-             {AuthGateTone::danger, QColor(0xFD, 0xEC, 0xEC), QColor(0xC0, 0x39, 0x2B)}}) {
+    for (const Row& row :
+         std::vector<Row>{{Tone::accent, QColor(0xEA, 0xF6, 0xF4), QColor(0x00, 0x87, 0xB7)},
+                          {Tone::warn, QColor(0xFF, 0xF0, 0xE2), QColor(0xD9, 0x69, 0x1B)},
+                          {Tone::danger, QColor(0xFD, 0xEC, 0xEC), QColor(0xC0, 0x39, 0x2B)}}) {
         EXPECT_EQ(GateCard::tileFill(row.tone), row.fill);
         EXPECT_EQ(GateCard::tileInk(row.tone), row.ink);
     }
@@ -370,7 +370,7 @@ TEST(GateCard, TheToneTheCompactTileAndTheWidths) {
         QStringLiteral("هذا الجهاز غير مهيّأ بعد"),
         QStringLiteral("قبل البيع من هذا الجهاز يجب ربطه بالصيدلية ومنحه رمزاً خاصاً به، وهذا "
                        "يتم بحساب صاحب الصيدلية أو المدير."),
-        PosIcon::alert, AuthGateTone::blocked, link);
+        PosIcon::alert, Tone::warn, link);
     struct Size {
         QSize size;
         int tile;

@@ -364,10 +364,10 @@ TEST_F(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
     ConfirmDialog plain;
     openConfirm(window.get(), plain);
     auto* ok = plain.route->findChild<PosModalButton*>(QStringLiteral("posConfirmOk"));
-    EXPECT_EQ(ok->kind(), PosModalButtonKind::danger);
+    EXPECT_EQ(ok->kind(), Tone::danger);
     EXPECT_EQ(ok->background(), QColor(0xC0, 0x39, 0x2B));
     auto* modal = plain.route->findChild<PosModal*>();
-    EXPECT_EQ(modal->options().tone, PosModalTone::danger);
+    EXPECT_EQ(modal->options().tone, Tone::danger);
     EXPECT_EQ(PosModal::tileColor(modal->options().tone), QColor(0xFD, 0xEC, 0xEC));
     EXPECT_LE(modal->card()->width(), 440);
     EXPECT_EQ(plain.route->findChild<ModalNote*>(), nullptr);
@@ -376,11 +376,11 @@ TEST_F(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
     ConfirmDialog noted;
     PosConfirmOptions options;
     options.consequence = QStringLiteral("لا يمكن التراجع");
-    options.tone = PosModalTone::brand;
+    options.tone = Tone::accent;
     openConfirm(window.get(), noted, options);
     EXPECT_NE(noted.route->findChild<ModalNote*>(), nullptr);
     EXPECT_EQ(noted.route->findChild<PosModalButton*>(QStringLiteral("posConfirmOk"))->kind(),
-              PosModalButtonKind::brand);
+              Tone::accent);
 }
 
 // ---- buttons ----
@@ -388,7 +388,7 @@ TEST_F(Confirm, DefaultToneIsDangerWithoutANoteUnlessAConsequenceIsGiven) {
 TEST_F(ModalButton, BusyOrActionlessIgnoresTapsAndIsGrey) {
     int taps = 0;
     PosModalButton busy(QStringLiteral("حفظ"), [&] { ++taps; },
-                        {.kind = PosModalButtonKind::brand, .icon = PosIcon::check, .busy = true});
+                        {.kind = Tone::accent, .icon = PosIcon::check, .busy = true});
     busy.resize(busy.sizeHint());
     busy.show();
     QTest::mouseClick(&busy, Qt::LeftButton);

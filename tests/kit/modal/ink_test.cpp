@@ -138,11 +138,11 @@ QWidget* inkPage(OverlayRoute& route, const QString& text, const QString& title)
     auto* leading = new QWidget();
     leading->setFixedSize(8, 8);
     QPointer<OverlayRoute> r(&route);
-    auto* footer = new PosModalFooter(
-        {new PosModalButton(
-             text, [r] { r->closeWith(1); }, PosModalButtonKind::brand, PosIcon::check),
-         new PosModalButton(
-             QStringLiteral("إلغاء"), [r] { r->dismiss(); }, PosModalButtonKind::ghost)});
+    auto* footer =
+        new PosModalFooter({new PosModalButton(
+                                text, [r] { r->closeWith(1); }, Tone::accent, PosIcon::check),
+                            new PosModalButton(
+                                QStringLiteral("إلغاء"), [r] { r->dismiss(); }, Tone::plain)});
     PosModalOptions options;
     options.subtitle = text;
     options.size = PosModalSize::sm;
@@ -161,7 +161,7 @@ QWidget* inkPage(OverlayRoute& route, const QString& text, const QString& title)
          new ModalKeyValue(
              text, QStringLiteral("7,250 د.ع"),
              ModalKeyValueOptions{.last = true, .mono = true, .color = std::nullopt, .ltr = true}),
-         new ModalNote(text + QLatin1Char(' ') + text, ModalNoteTone::danger, PosIcon::alert),
+         new ModalNote(text + QLatin1Char(' ') + text, Tone::danger, PosIcon::alert),
          new ModalList(
              {new ModalListRow(text, text, QStringLiteral("1,250,000"), leading, T::greenDark,
                                true),

@@ -56,7 +56,7 @@ struct Confirmation {
     PosModalButton* cancel() const { return route->findChild<PosModalButton*>("posConfirmCancel"); }
 };
 
-void openConfirmation(QWidget* window, Confirmation& c, PosModalTone tone) {
+void openConfirmation(QWidget* window, Confirmation& c, Tone tone) {
     PosConfirmOptions options;
     options.tone = tone;
     c.route = showPosConfirm(window, QStringLiteral("سيُغلق اليوم."), QStringLiteral("إغلاق اليوم"),
@@ -68,27 +68,27 @@ void openConfirmation(QWidget* window, Confirmation& c, PosModalTone tone) {
 TEST(Keyboard, AConfirmationIsAnsweredWithEnterSpaceAndEsc) {
     auto window = modal_test::window(1280, 800);
     struct Case {
-        PosModalTone tone;
+        Tone tone;
         std::vector<int> keys;
         std::optional<bool> answer;
     };
     const Case cases[] = {
         // Enter presses the default: confirming where it is safe.
-        {PosModalTone::brand, {Qt::Key_Return}, true},
-        {PosModalTone::orange, {Qt::Key_Enter}, true},
+        {Tone::accent, {Qt::Key_Return}, true},
+        {Tone::warn, {Qt::Key_Enter}, true},
         // A danger confirmation defaults to the safe button.
-        {PosModalTone::danger, {Qt::Key_Return}, std::nullopt},
+        {Tone::danger, {Qt::Key_Return}, std::nullopt},
         // Reaching the confirm button by Tab and pressing Space confirms.
-        {PosModalTone::danger, {Qt::Key_Tab, Qt::Key_Space}, true},
-        {PosModalTone::brand, {Qt::Key_Escape}, std::nullopt},
-        {PosModalTone::danger, {Qt::Key_Escape}, std::nullopt},
+        {Tone::danger, {Qt::Key_Tab, Qt::Key_Space}, true},
+        {Tone::accent, {Qt::Key_Escape}, std::nullopt},
+        {Tone::danger, {Qt::Key_Escape}, std::nullopt},
     };
     for (const Case& c : cases) {
         Confirmation dialog;
         openConfirmation(window.get(), dialog, c.tone);
         ASSERT_TRUE(dialog.route);
         // Without a field the focus waits on the default button, ringed.
-        auto* expected = c.tone == PosModalTone::danger ? dialog.cancel() : dialog.ok();
+        auto* expected = c.tone == Tone::danger ? dialog.cancel() : dialog.ok();
         EXPECT_EQ(focused(), expected);
         EXPECT_TRUE(expected->showsFocusRing());
         for (int k : c.keys) {
@@ -149,7 +149,7 @@ void openEverything(QWidget* window, Everything& e) {
                         r->dismiss();
                     }
                 },
-                PosModalButtonKind::ghost);
+                Tone::plain);
             auto* grid =
                 new ModalGrid({{false, new ModalField(e.name, QStringLiteral("الاسم"))},
                                {false, new ModalField(e.phone, QStringLiteral("الهاتف"))}});

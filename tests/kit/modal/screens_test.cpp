@@ -56,10 +56,9 @@ QWidget* formPage(OverlayRoute& route) {
     QPointer<OverlayRoute> r(&route);
     auto* footer = new PosModalFooter(
         {new PosModalButton(
-             QStringLiteral("حفظ المنتج"), [r] { r->closeWith(1); }, PosModalButtonKind::brand,
-             PosIcon::check),
+             QStringLiteral("حفظ المنتج"), [r] { r->closeWith(1); }, Tone::accent, PosIcon::check),
          new PosModalButton(
-             QStringLiteral("إلغاء"), [r] { r->dismiss(); }, PosModalButtonKind::ghost),
+             QStringLiteral("إلغاء"), [r] { r->dismiss(); }, Tone::plain),
          new PosModalButton(
              QStringLiteral("جارٍ الحفظ"), [] {}, PosModalButtonOptions{.busy = true})});
     PosModalOptions options;
@@ -72,8 +71,8 @@ QWidget* formPage(OverlayRoute& route) {
          new ModalKeyValue(
              QStringLiteral("الربح"), QStringLiteral("2,750"),
              ModalKeyValueOptions{.last = false, .mono = true, .color = T::greenDark, .ltr = true}),
-         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."),
-                       ModalNoteTone::info, PosIcon::alert)},
+         new ModalNote(QStringLiteral("السعر الجديد يسري على الفواتير القادمة."), Tone::accent,
+                       PosIcon::alert)},
         footer, options);
 }
 
@@ -122,13 +121,12 @@ TEST_P(Screens, Sheet) {
                                        QStringLiteral("1,250,000"), leading, T::greenDark, true),
                       new ModalListRow(QStringLiteral("مرتجعات"), QStringLiteral("٣ فواتير"),
                                        QStringLiteral("-45,000"), nullptr, T::danger)}),
-                 new ModalNote(QStringLiteral("الفرق في الدرج يُسجل عند الإغلاق."),
-                               ModalNoteTone::warn, PosIcon::warn)},
+                 new ModalNote(QStringLiteral("الفرق في الدرج يُسجل عند الإغلاق."), Tone::warn,
+                               PosIcon::warn)},
                 new PosModalFooter({new PosModalButton(
-                    QStringLiteral("إغلاق الوردية"), [r] { r->closeWith(1); },
-                    PosModalButtonKind::orange)}),
+                    QStringLiteral("إغلاق الوردية"), [r] { r->closeWith(1); }, Tone::warn)}),
                 PosModalOptions{.subtitle = QStringLiteral("اليوم ٠٨:٠٠ – ١٦:٠٠"),
-                                .tone = PosModalTone::orange,
+                                .tone = Tone::warn,
                                 .size = PosModalSize::md});
         },
         [](std::optional<int>) {});

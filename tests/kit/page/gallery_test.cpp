@@ -13,6 +13,7 @@
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_avatar.h"
 #include "kit/page/page_body.h"
@@ -102,7 +103,7 @@ struct Gallery {
 
     void buttons() {
         PageCard* c = card(QStringLiteral("الأزرار"), PosIcon::plus);
-        auto spec = [](const QString& label, PageButtonKind kind, bool enabled) {
+        auto spec = [](const QString& label, Tone kind, bool enabled) {
             PageButtonOptions s;
             s.label = label;
             s.icon = PosIcon::plus;
@@ -112,14 +113,12 @@ struct Gallery {
             }
             return s;
         };
-        auto* hoveredGhost =
-            new PageButton(spec(QStringLiteral("تصدير"), PageButtonKind::ghost, true));
+        auto* hoveredGhost = new PageButton(spec(QStringLiteral("تصدير"), Tone::plain, true));
         hovered.append(hoveredGhost);
         c->addChild(
-            flow({new PageButton(spec(QStringLiteral("مادة جديدة"), PageButtonKind::brand, true)),
-                  new PageButton(spec(QStringLiteral("استلام"), PageButtonKind::orange, true)),
-                  hoveredGhost,
-                  new PageButton(spec(QStringLiteral("حذف"), PageButtonKind::brand, false)),
+            flow({new PageButton(spec(QStringLiteral("مادة جديدة"), Tone::accent, true)),
+                  new PageButton(spec(QStringLiteral("استلام"), Tone::warn, true)), hoveredGhost,
+                  new PageButton(spec(QStringLiteral("حذف"), Tone::accent, false)),
                   new PageIconButton(
                       PosIcon::edit, [] {}, QStringLiteral("تعديل")),
                   new PageIconButton(
@@ -133,15 +132,15 @@ struct Gallery {
                                     {2, QStringLiteral("الشهر")},
                                     {3, QStringLiteral("السنة")}};
         auto* raised = new PageTabs(
-            1, periods, [](const QVariant&) {}, PageTabsTone::raised);
+            1, periods, [](const QVariant&) {}, Tone::plain);
         auto* solid = new PageTabs(
-            0, periods, [](const QVariant&) {}, PageTabsTone::solid);
+            0, periods, [](const QVariant&) {}, Tone::accent);
         auto* pill = new PageTabs(
             2,
             {{0, QStringLiteral("يومي")},
              {1, QStringLiteral("أسبوعي")},
              {2, QStringLiteral("شهري")}},
-            [](const QVariant&) {}, PageTabsTone::solid, true);
+            [](const QVariant&) {}, Tone::accent, true);
         hovered.append(raised->tab(2));
         c->addChild(flow({raised, solid, pill}));
 
@@ -190,7 +189,7 @@ struct Gallery {
     }
 
     void figures() {
-        auto stat = [](const QString& label, const QString& value, StatTone tone, PosIcon icon) {
+        auto stat = [](const QString& label, const QString& value, Tone tone, PosIcon icon) {
             StatCardOptions o;
             o.label = label;
             o.value = value;
@@ -199,15 +198,14 @@ struct Gallery {
             o.unit = QStringLiteral("د.ع");
             return new StatCard(o);
         };
-        column->addWidget(
-            new StatGrid({stat(QStringLiteral("مبيعات اليوم"), QStringLiteral("1,250,000"),
-                               StatTone::teal, PosIcon::cash),
-                          stat(QStringLiteral("الربح"), QStringLiteral("312,500"), StatTone::green,
-                               PosIcon::arrowUp),
-                          stat(QStringLiteral("المرتجعات"), QStringLiteral("18,000"),
-                               StatTone::orange, PosIcon::receipt),
-                          stat(QStringLiteral("ديون مستحقة"), QStringLiteral("2,400,000"),
-                               StatTone::warn, PosIcon::warn)}));
+        column->addWidget(new StatGrid(
+            {stat(QStringLiteral("مبيعات اليوم"), QStringLiteral("1,250,000"), Tone::accent,
+                  PosIcon::cash),
+             stat(QStringLiteral("الربح"), QStringLiteral("312,500"), Tone::ok, PosIcon::arrowUp),
+             stat(QStringLiteral("المرتجعات"), QStringLiteral("18,000"), Tone::warn,
+                  PosIcon::receipt),
+             stat(QStringLiteral("ديون مستحقة"), QStringLiteral("2,400,000"), Tone::warn,
+                  PosIcon::warn)}));
     }
 
     void settings() {
@@ -226,11 +224,9 @@ struct Gallery {
         c->addChild(new SettingRow(QStringLiteral("المزامنة"), QString(),
                                    new SettingSwitch(true, nullptr)));
         c->addChild(new SettingNote(QStringLiteral("تُحفظ التغييرات فور تبديلها على هذا الجهاز."),
-                                    PosIcon::alert, SettingNoteTone::info,
-                                    dpMargins(16, 4, 16, 8)));
+                                    PosIcon::alert, Tone::accent, dpMargins(16, 4, 16, 8)));
         c->addChild(new SettingNote(QStringLiteral("الطابعة غير متصلة — لن تُطبع الفواتير."),
-                                    PosIcon::warn, SettingNoteTone::warn,
-                                    dpMargins(16, 0, 16, 14)));
+                                    PosIcon::warn, Tone::warn, dpMargins(16, 0, 16, 14)));
     }
 
     void filters() {
@@ -250,7 +246,7 @@ struct Gallery {
     void sticky();
 
     void hero() {
-        auto action = [](const QString& label, PosIcon icon, PageButtonKind kind) {
+        auto action = [](const QString& label, PosIcon icon, Tone kind) {
             PageButtonOptions s;
             s.label = label;
             s.icon = icon;
@@ -258,10 +254,10 @@ struct Gallery {
             s.onTap = [] {};
             return s;
         };
-        column->addWidget(new PageHero(
-            QStringLiteral("المخزون"), PosIcon::box,
-            {action(QStringLiteral("مادة جديدة"), PosIcon::plus, PageButtonKind::brand),
-             action(QStringLiteral("تصدير"), PosIcon::receipt, PageButtonKind::ghost)}));
+        column->addWidget(
+            new PageHero(QStringLiteral("المخزون"), PosIcon::box,
+                         {action(QStringLiteral("مادة جديدة"), PosIcon::plus, Tone::accent),
+                          action(QStringLiteral("تصدير"), PosIcon::receipt, Tone::plain)}));
     }
 
     void table() {
@@ -349,7 +345,7 @@ void Gallery::sticky() {
     auto* asideCol = new QVBoxLayout(aside);
     asideCol->setContentsMargins(0, 0, 0, 0);
     asideCol->addWidget(new SettingNote(QStringLiteral("ملخص الشراء: 8 أسطر، 432,000 د.ع"),
-                                        PosIcon::receipt, SettingNoteTone::info));
+                                        PosIcon::receipt, Tone::accent));
     col->addWidget(new StickyAside(main, aside, 260));
     area->setWidget(content);
     content->setAutoFillBackground(false);

@@ -42,7 +42,7 @@ TEST(PageTabsTest, TappingAnyTabReportsItsValueAlsoTheSelectedOne) {
     QList<QVariant> calls;
     auto* tabs = new PageTabs(
         QStringLiteral("week"), periods(), [&calls](const QVariant& v) { calls.append(v); },
-        PageTabsTone::raised);
+        Tone::plain);
     Scoped s(tabs);
     tabs->tab(QStringLiteral("week"))->activate();
     tabs->tab(QStringLiteral("month"))->activate();
@@ -56,7 +56,7 @@ TEST(PageTabsTest, TappingAnyTabReportsItsValueAlsoTheSelectedOne) {
 }
 
 struct ToneCase {
-    PageTabsTone tone;
+    Tone tone;
     int weight;
     QColor selectedFill;
     QColor selectedLabel;
@@ -87,16 +87,15 @@ TEST_P(PageTabsToneTest, SelectedAndOtherTabsLook) {
     EXPECT_EQ(off->labelColor(), T::ink2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tones, PageTabsToneTest,
-    ::testing::Values(ToneCase{PageTabsTone::raised, 600, T::white, T::brand, true},
-                      ToneCase{PageTabsTone::solid, 800, T::brand, T::white, false}));
+INSTANTIATE_TEST_SUITE_P(Tones, PageTabsToneTest,
+                         ::testing::Values(ToneCase{Tone::plain, 600, T::white, T::brand, true},
+                                           ToneCase{Tone::accent, 800, T::brand, T::white, false}));
 
 TEST(PageTabsTest, WideStripScrollsSidewaysOnPhoneOnlyAndNeverAsPill) {
     auto* tabs = new PageTabs(
-        0, manyPeriods(), [](const QVariant&) {}, PageTabsTone::raised);
+        0, manyPeriods(), [](const QVariant&) {}, Tone::plain);
     auto* pill = new PageTabs(
-        0, manyPeriods(), [](const QVariant&) {}, PageTabsTone::raised, true);
+        0, manyPeriods(), [](const QVariant&) {}, Tone::plain, true);
     auto* column = new QWidget;
     auto* box = new QVBoxLayout(column);
     box->addWidget(tabs);
@@ -121,7 +120,7 @@ TEST(PageTabsTest, WideStripScrollsSidewaysOnPhoneOnlyAndNeverAsPill) {
 
 TEST(PageTabsTest, TabsStandInReadingOrderTwoApart) {
     auto* tabs = new PageTabs(
-        QStringLiteral("day"), periods(), [](const QVariant&) {}, PageTabsTone::solid);
+        QStringLiteral("day"), periods(), [](const QVariant&) {}, Tone::accent);
     Scoped s(tabs);
     const QList<PageTab*> list = tabs->tabs();
     ASSERT_EQ(list.size(), 3);

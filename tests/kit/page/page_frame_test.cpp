@@ -24,7 +24,7 @@ namespace {
 
 using page_test::Scoped;
 
-PageButtonOptions spec(PageButtonKind kind, bool enabled, QString label = QStringLiteral("حفظ")) {
+PageButtonOptions spec(Tone kind, bool enabled, QString label = QStringLiteral("حفظ")) {
     PageButtonOptions s;
     s.label = std::move(label);
     s.icon = PosIcon::plus;
@@ -36,8 +36,7 @@ PageButtonOptions spec(PageButtonKind kind, bool enabled, QString label = QStrin
 }
 
 TEST(PageButtonTest, DisabledKindsShareTheGreyLookAndNeverLift) {
-    for (PageButtonKind kind :
-         {PageButtonKind::brand, PageButtonKind::orange, PageButtonKind::ghost}) {
+    for (Tone kind : {Tone::accent, Tone::warn, Tone::plain}) {
         PageButton b(spec(kind, false));
         b.resize(b.sizeHint());
         b.show();
@@ -46,12 +45,12 @@ TEST(PageButtonTest, DisabledKindsShareTheGreyLookAndNeverLift) {
         EXPECT_EQ(b.fill(), T::line);
         EXPECT_EQ(b.content(), T::muted);
         EXPECT_EQ(b.lift(), 0);
-        EXPECT_EQ(b.border(), kind == PageButtonKind::ghost ? T::line : QColor(Qt::transparent));
+        EXPECT_EQ(b.border(), kind == Tone::plain ? T::line : QColor(Qt::transparent));
     }
 }
 
 TEST(PageButtonTest, HoverLiftsAndPressPutsBack) {
-    PageButton b(spec(PageButtonKind::brand, true));
+    PageButton b(spec(Tone::accent, true));
     b.resize(b.sizeHint());
     b.show();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -65,21 +64,20 @@ TEST(PageButtonTest, HoverLiftsAndPressPutsBack) {
 }
 
 TEST(PageButtonTest, PillIsNeverLowerThan44AndLongLabelsShrink) {
-    PageButtonOptions s = spec(PageButtonKind::ghost, true);
+    PageButtonOptions s = spec(Tone::plain, true);
     s.pill = true;
     PageButton pill(s);
     EXPECT_GE(pill.sizeHint().height(), 44);
 
-    PageButton longer(spec(PageButtonKind::brand, true,
-                           QStringLiteral("تصدير كل الحركات المسجلة في هذه الفترة إلى ملف")));
+    PageButton longer(
+        spec(Tone::accent, true, QStringLiteral("تصدير كل الحركات المسجلة في هذه الفترة إلى ملف")));
     longer.resize(140, longer.sizeHint().height());
     EXPECT_LT(longer.labelScale(), 1.0);
-    EXPECT_EQ(longer.sizeHint().height(),
-              PageButton(spec(PageButtonKind::brand, true)).sizeHint().height());
+    EXPECT_EQ(longer.sizeHint().height(), PageButton(spec(Tone::accent, true)).sizeHint().height());
 }
 
 TEST(PageButtonTest, CircularFormFallsBackToMenuIconAndCarriesTheLabelAsTip) {
-    PageButtonOptions s = spec(PageButtonKind::brand, true);
+    PageButtonOptions s = spec(Tone::accent, true);
     s.icon.reset();
     auto* b = PageButton::onPhone(s);
     EXPECT_TRUE(b->isCircular());
@@ -127,8 +125,7 @@ TEST(PageCardTest, NoTitleMeansNoBarAndCountZeroIsShown) {
 TEST(PageCardTest, TrailingWrapsOntoItsOwnLineWhenItDoesNotFit) {
     PageCardOptions o;
     o.title = QStringLiteral("حركات المخزون في الفرع الرئيسي");
-    auto* trailing =
-        new PageButton(spec(PageButtonKind::ghost, true, QStringLiteral("تصدير التقرير")));
+    auto* trailing = new PageButton(spec(Tone::plain, true, QStringLiteral("تصدير التقرير")));
     o.trailing = trailing;
     PageCard card(o);
     PageCardTitleBar* bar = card.titleBar();
@@ -265,10 +262,10 @@ TEST(PageFabTest, WithoutActionGreyAndNeverShrinks) {
 // On a phone the stretch actions share a second line; icon actions become
 // circles on the title line.
 TEST(PageHeroTest, PhoneSplitsActionsByTheirPhoneForm) {
-    PageButtonOptions add = spec(PageButtonKind::brand, true, QStringLiteral("إضافة"));
-    PageButtonOptions print = spec(PageButtonKind::ghost, true, QStringLiteral("طباعة"));
+    PageButtonOptions add = spec(Tone::accent, true, QStringLiteral("إضافة"));
+    PageButtonOptions print = spec(Tone::plain, true, QStringLiteral("طباعة"));
     print.phone = PagePhoneButton::icon;
-    PageButtonOptions exportOptions = spec(PageButtonKind::ghost, true, QStringLiteral("تصدير"));
+    PageButtonOptions exportOptions = spec(Tone::plain, true, QStringLiteral("تصدير"));
     auto* hero =
         new PageHero(QStringLiteral("الموردون"), PosIcon::truck, {add, print, exportOptions});
     Scoped s(hero, 390, 700);

@@ -14,7 +14,7 @@ namespace {
 
 using page_test::Scoped;
 
-StatCardOptions card(const QString& label, const QString& value, StatTone tone = StatTone::plain) {
+StatCardOptions card(const QString& label, const QString& value, Tone tone = Tone::plain) {
     StatCardOptions o;
     o.label = label;
     o.value = value;
@@ -61,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{800, 1, false, 1, 1}, GridCase{500, 4, true, 2, 2}));
 
 TEST(StatCardTest, TonesAndShrinking) {
-    StatCard warn(card(QStringLiteral("نواقص"), QStringLiteral("3"), StatTone::warn));
+    StatCard warn(card(QStringLiteral("نواقص"), QStringLiteral("3"), Tone::warn));
     EXPECT_EQ(warn.fill(), QColor(0xFF, 0xF0, 0xE2));
     EXPECT_EQ(warn.valueColor(), T::orangeDeep);
     warn.setCell(true);
     EXPECT_EQ(warn.fill().alpha(), 0);
     EXPECT_EQ(warn.valueColor(), T::orangeDeep);
 
-    StatCard green(card(QStringLiteral("الربح"), QStringLiteral("1"), StatTone::green));
+    StatCard green(card(QStringLiteral("الربح"), QStringLiteral("1"), Tone::ok));
     EXPECT_EQ(green.valueColor(), T::green);
     green.setCell(true);
     EXPECT_EQ(green.valueColor(), QColor(0x1F, 0x9D, 0x57));

@@ -94,6 +94,11 @@ std::vector<std::string> buildCaptureStatements(const std::vector<TableDef>& tab
     return out;
 }
 
+const std::vector<std::string>& captureStatements() {
+    static const std::vector<std::string> list = buildCaptureStatements(syncedTables());
+    return list;
+}
+
 std::vector<std::string> triggerNamesIn(const std::vector<std::string>& statements) {
     std::vector<std::string> names;
     std::set<std::string> seen;

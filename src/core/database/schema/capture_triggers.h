@@ -17,6 +17,10 @@ namespace velora::db {
 // outbox under that id. Guards refuse every write while the mode is 'local'.
 std::vector<std::string> buildCaptureStatements(const std::vector<TableDef>& tables);
 
+// The capture statements of the synchronised tables (239: sync_context,
+// outbox, triggers), built once.
+const std::vector<std::string>& captureStatements();
+
 // The json_object(...) expression of the payload of `table`'s new row.
 std::string payloadExpression(const TableDef& table);
 

@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 39;
+constexpr int kLatest = 40;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -490,6 +490,15 @@ std::vector<Migration> buildMigrations() {
                                ? std::get<std::int64_t>(*pairs)
                                : 0) +
                          " pair(s) found");
+                 }});
+    m.push_back({40, [](Connection& db) {
+                     // The covering index replaces its one-column prefix, which
+                     // served no query the wider one does not.
+                     db.exec("DROP INDEX IF EXISTS lidx_invoice_items_invoice_id");
+                     runIndexes(db);
+                     migrationsLog().info(
+                         "Local schema v40: document edits indexed by document, field and time, "
+                         "invoice items by invoice with their quantities");
                  }});
     return m;
 }

@@ -1,7 +1,5 @@
 #include "core/database/schema/schema_catalog.h"
 
-#include "core/database/schema/capture_triggers.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
@@ -540,8 +538,10 @@ const std::vector<IndexDef>& indexes() {
          "FIFO allocation walks a product's batches in expiry order"},
         {"lidx_products_name", "products", "name",
          "product search by prefix when there is no barcode to scan"},
-        {"lidx_invoice_items_invoice_id", "invoice_items", "invoice_id",
-         "opening a receipt, and returns reading their parent document's lines"},
+        {"lidx_invoice_items_invoice_id_qty_base_units", "invoice_items",
+         "invoice_id, qty_base_units",
+         "opening a receipt, returns reading their parent document's lines, and the supplier "
+         "returns list counting each document's lines and pieces from the index alone"},
         {"lidx_invoices_business_date", "invoices", "business_date",
          "the Z report and the receipts list scan one day"},
         {"lidx_invoices_occurred_at", "invoices", "occurred_at",
@@ -574,6 +574,9 @@ const std::vector<IndexDef>& indexes() {
          "the activity log reads a date range, newest first"},
         {"lidx_login_events_occurred_at", "login_events", "occurred_at",
          "the activity log of sign-ins, the table that grows fastest"},
+        {"lidx_document_edits_doc_id_field_occurred_at", "document_edits",
+         "doc_id, field, occurred_at",
+         "a document's correction history, and the latest void stamp of every listed return"},
     };
     return list;
 }
@@ -668,11 +671,6 @@ const std::vector<std::string>& localStatements() {
         ");",
         "INSERT OR IGNORE INTO sync_cursor (id) VALUES (1)",
     };
-    return list;
-}
-
-const std::vector<std::string>& captureStatements() {
-    static const std::vector<std::string> list = buildCaptureStatements(syncedTables());
     return list;
 }
 

@@ -42,10 +42,9 @@ const std::vector<TableDef>& syncedTables();
 const TableDef* findSyncedTable(const std::string& name);
 
 // The fixed statement lists the migrations draw on.
-const std::vector<std::string>& tableDefinitions();   // 39 CREATE TABLE IF NOT EXISTS
-const std::vector<std::string>& indexStatements();    // 15 CREATE INDEX IF NOT EXISTS
-const std::vector<std::string>& localStatements();    // 6: local-only tables and the cursor row
-const std::vector<std::string>& captureStatements();  // 239: sync_context, outbox, triggers
+const std::vector<std::string>& tableDefinitions();  // 39 CREATE TABLE IF NOT EXISTS
+const std::vector<std::string>& indexStatements();   // 15 CREATE INDEX IF NOT EXISTS
+const std::vector<std::string>& localStatements();   // 6: local-only tables and the cursor row
 
 // The definition of one synchronised table: the first statement of the table
 // definitions that contains "CREATE TABLE IF NOT EXISTS " + table + " (".

@@ -106,15 +106,15 @@ private:
         m_error->setContentsMargins(0, 0, 0, 0);
         children << errorBox;
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("deleteAccountCancel"));
         PosModalButtonOptions deleteOptions;
-        deleteOptions.kind = PosModalButtonKind::danger;
+        deleteOptions.kind = Tone::danger;
         deleteOptions.icon = PosIcon::trash;
         m_delete = new PosModalButton({}, {}, deleteOptions);
         m_delete->setObjectName(QStringLiteral("deleteAccountConfirm"));
         PosModalOptions options;
-        options.tone = PosModalTone::danger;
+        options.tone = Tone::danger;
         options.size = PosModalSize::md;
         m_modal = new PosModal(
             m_owner ? QStringLiteral("حذف الصيدلية وحسابك") : QStringLiteral("حذف حسابك"),
@@ -131,7 +131,7 @@ private:
             m_owner ? ownerDeletionWarning(accountSectionPharmacyNameOf(m_container))
                     : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
         clearLayout(m_warning);
-        auto* note = new ModalNote(text, ModalNoteTone::danger, PosIcon::alert);
+        auto* note = new ModalNote(text, Tone::danger, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountWarning"));
         m_warning->addWidget(note);
     }
@@ -155,7 +155,7 @@ private:
         clearLayout(m_error);
         if (text.isEmpty())
             return;
-        auto* note = new ModalNote(text, ModalNoteTone::warn, PosIcon::alert);
+        auto* note = new ModalNote(text, Tone::warn, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountError"));
         m_error->addWidget(note);
     }
@@ -200,7 +200,7 @@ private:
                 QStringLiteral("» وجميع بياناتها نهائياً في ") + deletionDate(purgeAfter) +
                 QStringLiteral(".\n\nإلى ذلك التاريخ يمكنك إلغاء الحذف: سجّل الدخول واضغط «إلغاء "
                                "الحذف». بعده لا يمكن استرجاع أي شيء."),
-            ModalNoteTone::danger, PosIcon::alert);
+            Tone::danger, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountPendingNote"));
         auto* understood = new PosModalButton(
             QStringLiteral("فهمت"),
@@ -208,11 +208,11 @@ private:
                 if (m_route)
                     m_route->dismiss();
             },
-            PosModalButtonKind::brand);
+            Tone::accent);
         understood->setObjectName(QStringLiteral("deleteAccountUnderstood"));
         understood->setDefault(true);
         PosModalOptions options;
-        options.tone = PosModalTone::danger;
+        options.tone = Tone::danger;
         options.size = PosModalSize::sm;
         m_modal = new PosModal(QStringLiteral("سيتم حذف الصيدلية"), PosIcon::trash, {note},
                                new PosModalFooter({understood}), options);
@@ -289,11 +289,11 @@ void AccountSection::rebuild() {
         pendingCard->addChild(new SettingNote(
             QStringLiteral("ستُحذف الصيدلية وجميع بياناتها نهائياً في ") + deletionDate(**pending) +
                 QStringLiteral(". إلى ذلك التاريخ يمكنك إلغاء الحذف."),
-            PosIcon::alert, SettingNoteTone::warn, dpMargins(16, 12, 16, 12)));
+            PosIcon::alert, Tone::warn, dpMargins(16, 12, 16, 12)));
         PageButtonOptions keep;
         keep.label = QStringLiteral("إلغاء الحذف");
         keep.icon = PosIcon::refresh;
-        keep.kind = PageButtonKind::brand;
+        keep.kind = Tone::accent;
         if (!m_cancelling) {
             keep.onTap = [this] {
                 m_cancelling = true;
@@ -332,7 +332,7 @@ void AccountSection::rebuild() {
                                "30 يوماً.")
               : QStringLiteral("يُحذف حساب الدخول ورقم الهاتف ورمز PIN. تبقى الفواتير التي "
                                "سجّلتها في سجلات الصيدلية."),
-        PosIcon::alert, SettingNoteTone::warn, dpMargins(16, 12, 16, 12));
+        PosIcon::alert, Tone::warn, dpMargins(16, 12, 16, 12));
     warning->setObjectName(QStringLiteral("accountDeletionWarning"));
     deletion->addChild(warning);
     auto* holder = new QWidget;
@@ -342,7 +342,7 @@ void AccountSection::rebuild() {
         PageButtonOptions spec;
         spec.label = owner ? QStringLiteral("حذف الصيدلية وحسابي") : QStringLiteral("حذف حسابي");
         spec.icon = PosIcon::trash;
-        spec.kind = PageButtonKind::orange;
+        spec.kind = Tone::warn;
         spec.onTap = [this, owner] { showDeleteAccountDialog(this, m_container, owner); };
         auto* button = new PageButton(spec);
         button->setObjectName(QStringLiteral("accountDelete"));
@@ -352,7 +352,7 @@ void AccountSection::rebuild() {
         auto* other = new SettingNote(
             QStringLiteral("هذا الجهاز مسجّل بحساب شخص آخر. لحذف حسابك سجّل الدخول به على هاتفك، "
                            "أو استخدم صفحة حذف الحساب على موقع التطبيق."),
-            PosIcon::alert, SettingNoteTone::info);
+            PosIcon::alert, Tone::accent);
         other->setObjectName(QStringLiteral("accountOtherDevice"));
         holderLayout->addWidget(other);
     }
@@ -372,7 +372,7 @@ AccountPage::AccountPage(ProviderContainer& container, std::function<void()> onB
         PageButtonOptions back;
         back.label = QStringLiteral("المستخدمون");
         back.icon = PosIcon::users;
-        back.kind = PageButtonKind::ghost;
+        back.kind = Tone::plain;
         back.phone = PagePhoneButton::icon;
         back.onTap = std::move(onBack);
         actions << back;

@@ -36,9 +36,9 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -53,7 +53,7 @@ void categoriesPageAddPadded(PageCard* card, QWidget* child) {
     card->addChild(box);
 }
 
-StatCard* categoriesPageStatCard(QString label, QString value, PosIcon icon, StatTone tone) {
+StatCard* categoriesPageStatCard(QString label, QString value, PosIcon icon, Tone tone) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -317,14 +317,14 @@ void CategoriesPage::rebuild() {
     const std::int64_t unfiled = m_container.read(unfiledProductCountProvider).valueOr(0);
     auto* stats = new StatGrid(
         {categoriesPageStatCard(QStringLiteral("عدد التصنيفات"), Iqd::format(categories.size()),
-                                PosIcon::tag, StatTone::teal),
+                                PosIcon::tag, Tone::accent),
          categoriesPageStatCard(QStringLiteral("مواد مصنّفة"), QString::number(filed), PosIcon::box,
-                                StatTone::plain),
+                                Tone::plain),
          categoriesPageStatCard(QStringLiteral("أشكال دوائية"),
                                 Iqd::format(dosage_form::catalogue().offered().size()),
-                                PosIcon::grid, StatTone::plain),
+                                PosIcon::grid, Tone::plain),
          categoriesPageStatCard(QStringLiteral("غير مصنّفة"), QString::number(unfiled),
-                                PosIcon::alert, unfiled >= 1 ? StatTone::warn : StatTone::plain)},
+                                PosIcon::alert, unfiled >= 1 ? Tone::warn : Tone::plain)},
         m_content);
     stats->setObjectName(QStringLiteral("categoriesTotals"));
     column->addWidget(stats);
@@ -443,7 +443,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
                                                  showCategoryForm(self, self->m_container, chosen);
                                          })
                                                             : std::function<void()>(),
-                                         .kind = PageButtonKind::ghost,
+                                         .kind = Tone::plain,
                                          .expand = true});
     edit->setObjectName(QStringLiteral("categoryEdit"));
     categoriesPageAddPadded(card, edit);

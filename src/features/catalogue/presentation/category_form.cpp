@@ -25,8 +25,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -97,11 +97,10 @@ public:
         nameField.required = true;
         auto* nameBox = new ModalField(m_name, nameField);
 
-        m_emptyNote =
-            new ModalNote(QStringLiteral("اكتب اسماً للتصنيف قبل الحفظ."), ModalNoteTone::warn);
+        m_emptyNote = new ModalNote(QStringLiteral("اكتب اسماً للتصنيف قبل الحفظ."), Tone::warn);
         m_emptyNote->setObjectName(QStringLiteral("categoryNameEmpty"));
-        m_takenNote = new ModalNote(QStringLiteral("يوجد تصنيف بهذا الاسم. اختر اسماً مختلفاً."),
-                                    ModalNoteTone::warn);
+        m_takenNote =
+            new ModalNote(QStringLiteral("يوجد تصنيف بهذا الاسم. اختر اسماً مختلفاً."), Tone::warn);
         m_takenNote->setObjectName(QStringLiteral("categoryNameTaken"));
         m_failNote =
             new TextBlock(QString(), AppText::sans(13).withWeight(700).withColor(T::danger));
@@ -135,18 +134,18 @@ public:
 
         QList<QWidget*> body{nameBox, m_emptyNote, m_takenNote, m_failNote, colourBox, noteBox};
         if (!m_canEdit) {
-            auto* ro = new ModalNote(catalogue_writes::refusedMessage(), ModalNoteTone::warn);
+            auto* ro = new ModalNote(catalogue_writes::refusedMessage(), Tone::warn);
             ro->setObjectName(QStringLiteral("categoryReadOnly"));
             body.prepend(ro);
         }
 
         m_cancel = new PosModalButton(
-            QStringLiteral("إلغاء"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+            QStringLiteral("إلغاء"), [this] { m_route->dismiss(); }, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("categoryCancel"));
         m_save = new PosModalButton(
             m_initial ? QStringLiteral("حفظ التعديل") : QStringLiteral("إضافة التصنيف"),
             m_canEdit ? std::function<void()>([this] { save(); }) : std::function<void()>(),
-            PosModalButtonKind::brand, PosIcon::check);
+            Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("categorySave"));
         auto* footer = new PosModalFooter({m_save, m_cancel});
 

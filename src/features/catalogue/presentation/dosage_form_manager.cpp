@@ -30,7 +30,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -145,8 +144,7 @@ public:
         countRow->setSpacing(dpi(8));
         countRow->addWidget(new Ic(PosIcon::alert, 16, T::brandDeep, countBox), 0, Qt::AlignTop);
         countRow->addWidget(m_countNote, 1);
-        m_warning =
-            new ModalNote(QStringLiteral("أبقِ شكلاً واحداً على الأقل معروضاً."), ModalNoteTone::warn);
+        m_warning = new ModalNote(QStringLiteral("أبقِ شكلاً واحداً على الأقل معروضاً."), Tone::warn);
         m_warning->setObjectName(QStringLiteral("formNoneShown"));
         m_failure =
             new TextBlock(QString(), AppText::sans(13).withWeight(700).withColor(T::danger));
@@ -165,7 +163,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(dpi(10));
         if (!m_canEdit) {
-            auto* ro = new ModalNote(catalogue_writes::refusedMessage(), ModalNoteTone::warn);
+            auto* ro = new ModalNote(catalogue_writes::refusedMessage(), Tone::warn);
             ro->setObjectName(QStringLiteral("formReadOnly"));
             column->addWidget(ro);
         }
@@ -176,10 +174,9 @@ public:
         QList<QWidget*> body{content};
         m_restore = new PosModalButton(
             m_narrow ? QStringLiteral("استعادة") : QStringLiteral("استعادة الافتراضي"), {},
-            PosModalButtonKind::ghost);
+            Tone::plain);
         m_restore->setObjectName(QStringLiteral("formRestore"));
-        m_save = new PosModalButton(QStringLiteral("حفظ"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_save = new PosModalButton(QStringLiteral("حفظ"), {}, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("formSave"));
         auto* footer = new PosModalFooter({m_save, m_restore});
         PosModalOptions options;

@@ -30,7 +30,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -75,8 +74,8 @@ public:
             QStringLiteral("اسم مختصر على الاسم العلمي يجد كل مادة تحمله، من أي شركة — GS على "
                            "Glucose Saline يجد المحاليل كلها. للبحث فقط: لا يجعل مادتين مادة "
                            "واحدة، والبيع يبقى للمادة التي تختارها."),
-            ModalNoteTone::info);
-        m_readOnly = new ModalNote(catalogue_writes::refusedMessage(), ModalNoteTone::warn);
+            Tone::accent);
+        m_readOnly = new ModalNote(catalogue_writes::refusedMessage(), Tone::warn);
         m_readOnly->setObjectName(QStringLiteral("aliasReadOnly"));
         ModalTextFieldOptions searchOptions;
         searchOptions.hint = QStringLiteral("ابحث عن اسم علمي أو اسم مختصر…");
@@ -89,7 +88,7 @@ public:
         m_list->setContentsMargins(0, 0, 0, 0);
         m_list->setSpacing(dpi(8));
         auto* close = new PosModalButton(
-            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, Tone::plain);
         close->setObjectName(QStringLiteral("aliasClose"));
         auto* footer = new PosModalFooter({close});
         PosModalOptions options;
@@ -197,8 +196,7 @@ private:
             input->show();
             line->addWidget(input, 1);
             auto* addButton = new PosModalButton(
-                QStringLiteral("إضافة"), [this, entry] { add(entry); }, PosModalButtonKind::ghost,
-                PosIcon::plus);
+                QStringLiteral("إضافة"), [this, entry] { add(entry); }, Tone::plain, PosIcon::plus);
             addButton->setObjectName(QStringLiteral("aliasAdd"));
             line->addWidget(addButton);
             column->addLayout(line);

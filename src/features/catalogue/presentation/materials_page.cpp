@@ -12,8 +12,8 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/catalogue/materials_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -47,7 +47,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -67,9 +66,8 @@ void followDirection(QLineEdit* edit, const QString& text) {
                        (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
-StatCard* materialsPageStatCard(QString label, QString value, PosIcon icon,
-                                StatTone tone = StatTone::plain, QString unit = {},
-                                std::optional<QColor> color = std::nullopt) {
+StatCard* materialsPageStatCard(QString label, QString value, PosIcon icon, Tone tone = Tone::plain,
+                                QString unit = {}, std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -413,12 +411,11 @@ void MaterialsPage::refreshStats() {
     auto* count = materialsPageStatCard(QStringLiteral("عدد المواد"), Iqd::format(m_totals.count),
                                         PosIcon::box);
     auto* units = materialsPageStatCard(QStringLiteral("إجمالي الوحدات"),
-                                        Iqd::format(m_totals.units), PosIcon::grid, StatTone::teal);
+                                        Iqd::format(m_totals.units), PosIcon::grid, Tone::accent);
     auto* value = materialsPageStatCard(QStringLiteral("قيمة المخزون"), Iqd::format(m_totals.value),
-                                        PosIcon::wallet, StatTone::plain, QStringLiteral("د.ع"));
-    auto* low =
-        materialsPageStatCard(QStringLiteral("مخزون منخفض"), Iqd::format(m_totals.low),
-                              PosIcon::warn, m_totals.low >= 1 ? StatTone::warn : StatTone::plain);
+                                        PosIcon::wallet, Tone::plain, QStringLiteral("د.ع"));
+    auto* low = materialsPageStatCard(QStringLiteral("مخزون منخفض"), Iqd::format(m_totals.low),
+                                      PosIcon::warn, m_totals.low >= 1 ? Tone::warn : Tone::plain);
     count->setObjectName(QStringLiteral("materialsCount"));
     units->setObjectName(QStringLiteral("materialsUnits"));
     value->setObjectName(QStringLiteral("materialsValue"));

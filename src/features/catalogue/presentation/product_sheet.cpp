@@ -20,7 +20,6 @@
 #include "core/utils/async.h"
 #include "data/catalogue/catalogue_providers.h"
 #include "data/inventory/movement_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/materials_view.h"
@@ -45,7 +44,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -62,9 +60,8 @@ void productSheetAddPadded(PageCard* card, QWidget* child) {
     card->addChild(box);
 }
 
-StatCard* productSheetStatCard(QString label, QString value, PosIcon icon,
-                               StatTone tone = StatTone::plain, QString unit = {},
-                               std::optional<QColor> color = std::nullopt) {
+StatCard* productSheetStatCard(QString label, QString value, PosIcon icon, Tone tone = Tone::plain,
+                               QString unit = {}, std::optional<QColor> color = std::nullopt) {
     StatCardOptions options;
     options.label = std::move(label);
     options.value = std::move(value);
@@ -75,7 +72,7 @@ StatCard* productSheetStatCard(QString label, QString value, PosIcon icon,
     return new StatCard(std::move(options));
 }
 
-PosConfirmOptions confirmOptions(QString subtitle, PosModalTone tone) {
+PosConfirmOptions confirmOptions(QString subtitle, Tone tone) {
     PosConfirmOptions options;
     options.subtitle = std::move(subtitle);
     options.tone = tone;
@@ -438,15 +435,14 @@ private:
         const bool wide = PosLayout::resolve(this).width() > 640;
         const auto ink = wide ? std::optional(T::ink) : std::nullopt;
         QList<StatCard*> cards{
-            productSheetStatCard(QStringLiteral("الكمية"), qty, PosIcon::box, StatTone::plain, {},
-                                 ink),
-            productSheetStatCard(QStringLiteral("سعر الوحدة"), price, PosIcon::wallet,
-                                 StatTone::plain, QStringLiteral("د.ع"), ink),
+            productSheetStatCard(QStringLiteral("الكمية"), qty, PosIcon::box, Tone::plain, {}, ink),
+            productSheetStatCard(QStringLiteral("سعر الوحدة"), price, PosIcon::wallet, Tone::plain,
+                                 QStringLiteral("د.ع"), ink),
             productSheetStatCard(QStringLiteral("قيمة المخزون"), value, PosIcon::wallet,
-                                 wide ? StatTone::plain : StatTone::teal, QStringLiteral("د.ع"),
+                                 wide ? Tone::plain : Tone::accent, QStringLiteral("د.ع"),
                                  wide ? std::optional(T::brand) : std::nullopt),
-            productSheetStatCard(QStringLiteral("عدد الحركات"), moves, PosIcon::flow,
-                                 StatTone::plain, {}, ink)};
+            productSheetStatCard(QStringLiteral("عدد الحركات"), moves, PosIcon::flow, Tone::plain,
+                                 {}, ink)};
         cards[3]->setObjectName(QStringLiteral("productSheetMovements"));
         if (!wide) {
             auto* grid = new StatGrid(cards, parent);
@@ -604,7 +600,7 @@ private:
             QStringLiteral("لم تُستلم هذه المادة ولم تُبع ولم يُسجَّل عليها شيء، فتُحذف من المواد "
                            "نهائياً مع باركوداتها، على هذا الجهاز وعلى بقية أجهزة الصيدلية."),
             QStringLiteral("حذف المادة"), QStringLiteral("حذف المادة؟"),
-            confirmOptions(name, PosModalTone::danger), [self, id, name](std::optional<bool> yes) {
+            confirmOptions(name, Tone::danger), [self, id, name](std::optional<bool> yes) {
                 if (!self || !yes || !*yes)
                     return;
                 runUnawaited(deleteProduct(self, id, name));
@@ -619,7 +615,7 @@ private:
             // Every catalogue write carries the open shift it was made in.
             showPosConfirm(self, QStringLiteral("افتح وردية أولاً ثم احذف المادة."),
                            QStringLiteral("حسناً"), QStringLiteral("تعذّر حذف المادة"),
-                           confirmOptions(name, PosModalTone::orange), [](std::optional<bool>) {});
+                           confirmOptions(name, Tone::warn), [](std::optional<bool>) {});
             co_return;
         }
         try {
@@ -629,8 +625,8 @@ private:
             if (!self)
                 co_return;
             showPosConfirm(self, failure.message(), QStringLiteral("حسناً"),
-                           QStringLiteral("تعذّر حذف المادة"),
-                           confirmOptions(name, PosModalTone::orange), [](std::optional<bool>) {});
+                           QStringLiteral("تعذّر حذف المادة"), confirmOptions(name, Tone::warn),
+                           [](std::optional<bool>) {});
         }
     }
 

@@ -10,7 +10,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,7 +154,7 @@ QWidget* makeVoidButton(const QString& label, std::function<void()> action, QWid
     PageButtonOptions options;
     options.label = label;
     options.icon = PosIcon::close;
-    options.kind = PageButtonKind::orange;
+    options.kind = Tone::warn;
     options.onTap = std::move(action);
     options.expand = true;
     auto* button = new PageButton(options);

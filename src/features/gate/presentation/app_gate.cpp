@@ -1,5 +1,6 @@
 #include "features/gate/presentation/app_gate.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
@@ -27,7 +28,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -74,7 +74,7 @@ QWidget* hookMissing(ProviderContainer& container) {
             isolatedPath({QStringLiteral("Supabase"), QStringLiteral("Authentication"),
                           QStringLiteral("Hooks")}) +
             QStringLiteral("، ثم أعد تسجيل الدخول."),
-        PosIcon::alert, AuthGateTone::blocked, otherAccountLink(container, "hookMissingSignOut"));
+        PosIcon::alert, Tone::warn, otherAccountLink(container, "hookMissingSignOut"));
     card->setObjectName(QStringLiteral("gateHookMissing"));
     return card;
 }

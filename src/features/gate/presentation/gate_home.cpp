@@ -6,7 +6,7 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPalette>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "features/kits/presentation/kit_editor.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -14,7 +15,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/iqd.h"
 #include "features/kits/application/kit_notifiers.h"
@@ -37,7 +38,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -650,13 +650,13 @@ private:
             else if (!valid())
                 missing = QStringLiteral("أضف مادة واحدة على الأقل من القائمة.");
             if (!missing.isEmpty()) {
-                auto* note = new ModalNote(missing, ModalNoteTone::warn, PosIcon::alert);
+                auto* note = new ModalNote(missing, Tone::warn, PosIcon::alert);
                 note->setObjectName(QStringLiteral("kitEditorMissing"));
                 m_dynamicLayout->addWidget(note);
             }
         }
         if (m_error) {
-            auto* note = new ModalNote(*m_error, ModalNoteTone::danger, PosIcon::alert);
+            auto* note = new ModalNote(*m_error, Tone::danger, PosIcon::alert);
             note->setObjectName(QStringLiteral("kitEditorError"));
             m_dynamicLayout->addWidget(note);
         }
@@ -790,17 +790,17 @@ OverlayRoute* showKitEditor(QWidget* context, ProviderContainer& container, std:
             PosModalButton* remove = nullptr;
             if (kit) {
                 remove = new PosModalButton(
-                    QStringLiteral("حذف المجموعة"), [body] { body->askDelete(); },
-                    PosModalButtonKind::danger, PosIcon::trash);
+                    QStringLiteral("حذف المجموعة"), [body] { body->askDelete(); }, Tone::danger,
+                    PosIcon::trash);
                 remove->setObjectName(QStringLiteral("kitEditorDelete"));
                 buttons.append(remove);
             }
             auto* cancel = new PosModalButton(
-                QStringLiteral("إلغاء"), [body] { body->cancel(); }, PosModalButtonKind::ghost);
+                QStringLiteral("إلغاء"), [body] { body->cancel(); }, Tone::plain);
             cancel->setObjectName(QStringLiteral("kitEditorCancel"));
             auto* save = new PosModalButton(
                 kit ? QStringLiteral("حفظ التعديلات") : QStringLiteral("إنشاء المجموعة"),
-                [body] { body->save(); }, PosModalButtonKind::brand, PosIcon::check);
+                [body] { body->save(); }, Tone::accent, PosIcon::check);
             save->setObjectName(QStringLiteral("kitEditorSave"));
             buttons.append(cancel);
             buttons.append(save);

@@ -1,5 +1,6 @@
 #include "features/kits/presentation/kit_parts.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,7 +8,6 @@
 #include "kit/catalogue/form_glyph.h"
 #include "kit/icon/ic.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

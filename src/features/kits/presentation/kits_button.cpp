@@ -35,7 +35,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -14,9 +14,9 @@
 #include "kit/page/page_hero.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_align.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>

@@ -22,8 +22,8 @@
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -47,8 +47,7 @@ QWidget* noteSlot(QWidget* parent, const char* name) {
 }
 
 // Replaces the note in `slot` with one of `text` (none hides the slot).
-void fillSlot(QWidget* slot, QString& shown, const std::optional<QString>& text,
-              AuthNoteTone tone) {
+void fillSlot(QWidget* slot, QString& shown, const std::optional<QString>& text, Tone tone) {
     const QString next = text.value_or(QString());
     if (next == shown && slot->isVisibleTo(slot->parentWidget()) == text.has_value()) {
         return;
@@ -69,7 +68,7 @@ AuthNote* onboardingWaitingNote(QWidget* parent, const char* name, std::function
     auto* stop = new AuthInlineButton(QStringLiteral("إيقاف الانتظار والرجوع"), std::move(back),
                                       PosIcon::chevR);
     stop->setObjectName(QString::fromLatin1(name) + QStringLiteral("Stop"));
-    auto* note = new AuthNote(onboarding::waitingText(), AuthNoteTone::info, stop, parent);
+    auto* note = new AuthNote(onboarding::waitingText(), Tone::accent, stop, parent);
     note->setObjectName(QString::fromLatin1(name));
     note->hide();
     return note;
@@ -271,7 +270,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     column->addWidget(new AuthNote(
         QStringLiteral("إذا أرسل لك المالك دعوة على رقم هاتفك، اضغط «استلام الدعوة». أما إذا كنت "
                        "المالك وتبدأ صيدلية جديدة، فاختر «إنشاء صيدلية جديدة»."),
-        AuthNoteTone::error, nullptr, chooseBody));
+        Tone::danger, nullptr, chooseBody));
     m_claimSlot = noteSlot(chooseBody, "onboardingClaimMessage");
     column->addWidget(m_claimSlot);
     AuthField::Options code;
@@ -420,8 +419,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     m_pairBlocks->addWidget(m_roundingBlock, 1);
     form->addLayout(m_pairBlocks);
 
-    m_timeNote = new AuthNote(QStringLiteral("اكتب الوقت بصيغة 24 ساعة، مثل 08:00."),
-                              AuthNoteTone::error, nullptr, body);
+    m_timeNote = new AuthNote(QStringLiteral("اكتب الوقت بصيغة 24 ساعة، مثل 08:00."), Tone::danger,
+                              nullptr, body);
     m_timeNote->setObjectName(QStringLiteral("onboardingTimeNote"));
     m_timeNote->hide();
     form->addWidget(m_timeNote);
@@ -576,7 +575,7 @@ void OnboardingScreen::render() {
     m_waitingChoose->setVisible(waiting && m_mode == Mode::choose);
     m_waitingCreate->setVisible(waiting && m_mode == Mode::create);
     // The choose view.
-    fillSlot(m_claimSlot, m_shownClaim, m_claimMessage, AuthNoteTone::info);
+    fillSlot(m_claimSlot, m_shownClaim, m_claimMessage, Tone::accent);
     m_claimButton->setBusy(isBusy);
     m_claimButton->setAllowed(!m_codeShown ||
                               AuthRepository::normaliseClaimCode(m_code->text()).has_value());
@@ -590,7 +589,7 @@ void OnboardingScreen::render() {
     if (m_createResult && !m_createResult->ok()) {
         failure = onboarding::createFailureText(*m_createResult);
     }
-    fillSlot(m_failureSlot, m_shownFailure, failure, AuthNoteTone::error);
+    fillSlot(m_failureSlot, m_shownFailure, failure, Tone::danger);
     const bool showProgress = isBusy && m_mode == Mode::create;
     m_progress->setVisible(showProgress);
     if (showProgress) {

@@ -60,10 +60,10 @@ CustomerRowView partiesCustomerRow(const CustomerSummary& c, const QDate& today)
     row.spent = Iqd::format(c.spentIqd);
     if (c.debtIqd < 1) {
         row.debt = partiesDash();
-        row.debtInk = PartiesInk::grey;
+        row.debtInk = Tone::muted;
     } else {
         row.debt = Iqd::format(c.debtIqd);
-        row.debtInk = PartiesInk::orange;
+        row.debtInk = Tone::warn;
         if (today.isValid() && parties_page::isLate(c, today)) {
             row.late = QStringLiteral("متأخر ") + QString::number(*c.daysOwing(today)) +
                        QStringLiteral(" يوم");
@@ -82,10 +82,10 @@ SupplierRowView partiesSupplierRow(const SupplierSummary& s) {
     row.orders = Iqd::format(s.orderCount);
     if (s.balanceIqd < 1) {
         row.balance = partiesDash();
-        row.balanceInk = PartiesInk::grey;
+        row.balanceInk = Tone::muted;
     } else {
         row.balance = Iqd::format(s.balanceIqd);
-        row.balanceInk = PartiesInk::orange;
+        row.balanceInk = Tone::warn;
     }
     row.rating =
         s.rating == SupplierRating::unrated ? partiesDash() : supplier_rating::wire(s.rating);
@@ -133,12 +133,12 @@ QList<PartiesStat> partiesCustomerStats(const QList<CustomerSummary>& all) {
     const std::int64_t owed = partiesPositiveSum(debts);
     return {
         {QStringLiteral("إجمالي المبيعات"), Iqd::format(spent), std::nullopt, QStringLiteral("د.ع"),
-         PosIcon::wallet, PartiesCardTone::green, std::nullopt},
+         PosIcon::wallet, Tone::ok, std::nullopt},
         {QStringLiteral("ديون مستحقة"), Iqd::format(owed), std::nullopt, QStringLiteral("د.ع"),
-         PosIcon::alert, owed >= 1 ? PartiesCardTone::warn : PartiesCardTone::plain,
-         owed >= 1 ? std::optional(PartiesInk::red) : std::nullopt},
+         PosIcon::alert, owed >= 1 ? Tone::warn : Tone::plain,
+         owed >= 1 ? std::optional(Tone::danger) : std::nullopt},
         {QStringLiteral("المدينون / الكل"), Iqd::format(all.size()), Iqd::format(debtors),
-         QString(), PosIcon::user, PartiesCardTone::plain, std::nullopt},
+         QString(), PosIcon::user, Tone::plain, std::nullopt},
     };
 }
 
@@ -155,11 +155,11 @@ QList<PartiesStat> partiesSupplierStats(const QList<SupplierSummary>& all) {
     const std::int64_t owed = partiesPositiveSum(balances);
     return {
         {QStringLiteral("قوائم الشراء"), Iqd::format(orders), std::nullopt, QString(), PosIcon::buy,
-         PartiesCardTone::plain, std::nullopt},
+         Tone::plain, std::nullopt},
         {QStringLiteral("ديون للمذاخر"), Iqd::format(owed), std::nullopt, QStringLiteral("د.ع"),
-         PosIcon::wallet, owed >= 1 ? PartiesCardTone::warn : PartiesCardTone::plain, std::nullopt},
+         PosIcon::wallet, owed >= 1 ? Tone::warn : Tone::plain, std::nullopt},
         {QStringLiteral("برصيد مفتوح / الكل"), Iqd::format(all.size()), Iqd::format(open),
-         QString(), PosIcon::alert, PartiesCardTone::plain, std::nullopt},
+         QString(), PosIcon::alert, Tone::plain, std::nullopt},
     };
 }
 
@@ -168,15 +168,14 @@ QList<PartiesStat> partiesRepStats(const PartiesPageSources& s) {
         std::count_if(s.reps.begin(), s.reps.end(), [](const Rep& r) { return r.active; });
     return {
         {QStringLiteral("عدد المندوبين"), Iqd::format(active), std::nullopt, QString(),
-         PosIcon::users, PartiesCardTone::teal, std::nullopt},
+         PosIcon::users, Tone::accent, std::nullopt},
         {QStringLiteral("مندوبون مدينون"), Iqd::format(s.counts.reps), std::nullopt, QString(),
-         PosIcon::gift, PartiesCardTone::plain, std::nullopt},
+         PosIcon::gift, Tone::plain, std::nullopt},
         {QStringLiteral("قطع بالذمة"), Iqd::format(s.counts.owedPieces), std::nullopt, QString(),
-         PosIcon::box, PartiesCardTone::plain, std::nullopt},
+         PosIcon::box, Tone::plain, std::nullopt},
         {QStringLiteral("مبالغ بالذمة"), Iqd::format(s.counts.owedIqd), std::nullopt,
          QStringLiteral("د.ع"), PosIcon::wallet,
-         s.openCommitments.isEmpty() ? PartiesCardTone::plain : PartiesCardTone::orange,
-         std::nullopt},
+         s.openCommitments.isEmpty() ? Tone::plain : Tone::warn, std::nullopt, false},
     };
 }
 
@@ -248,7 +247,7 @@ PartiesInvoiceRow invoiceRow(const PartyInvoice& invoice) {
     const std::int64_t amount =
         invoice.docType.endsWith(QStringLiteral("_return")) ? -invoice.totalIqd : invoice.totalIqd;
     row.amount = partiesSigned(amount);
-    row.ink = amount < 0 ? PartiesInk::orange : PartiesInk::brand;
+    row.ink = amount < 0 ? Tone::warn : Tone::accent;
     row.date = partiesIsoDate(invoice.occurredAt.toLocalTime().date());
     return row;
 }
@@ -262,13 +261,13 @@ CustomerDrawerView customerDrawer(const CustomerSummary& c,
         d.phone = c.phone;
     d.kindLabel = customer_kind::label(c.kind);
     d.figures = {
-        {QStringLiteral("إجمالي المشتريات"), Iqd::format(c.spentIqd), PartiesInk::green},
+        {QStringLiteral("إجمالي المشتريات"), Iqd::format(c.spentIqd), Tone::ok},
         {QStringLiteral("الدين الحالي"), partiesMagnitude(c.debtIqd),
-         c.debtIqd < 1 ? PartiesInk::grey : PartiesInk::orange},
-        {QStringLiteral("عدد الزيارات"), Iqd::format(c.visits), PartiesInk::dark},
+         c.debtIqd < 1 ? Tone::muted : Tone::warn},
+        {QStringLiteral("عدد الزيارات"), Iqd::format(c.visits), Tone::plain},
         {QStringLiteral("آخر زيارة"),
          c.lastVisitAt ? partiesIsoDate(c.lastVisitAt->toLocalTime().date()) : partiesDash(),
-         PartiesInk::dark},
+         Tone::plain},
     };
     // A list still on its way is not an empty one.
     d.invoicesLoading = !invoices.has_value();
@@ -294,14 +293,14 @@ SupplierDrawerView supplierDrawer(const SupplierSummary& s) {
         d.city = s.city;
     d.figures = {
         {QStringLiteral("الرصيد المستحق"), partiesMagnitude(s.balanceIqd),
-         s.balanceIqd < 1 ? PartiesInk::green : PartiesInk::orange},
-        {QStringLiteral("عدد قوائم الشراء"), Iqd::format(s.orderCount), PartiesInk::dark},
-        {QStringLiteral("المدينة"), d.city ? *d.city : partiesDash(), PartiesInk::dark},
+         s.balanceIqd < 1 ? Tone::ok : Tone::warn},
+        {QStringLiteral("عدد قوائم الشراء"), Iqd::format(s.orderCount), Tone::plain},
+        {QStringLiteral("المدينة"), d.city ? *d.city : partiesDash(), Tone::plain},
         {QStringLiteral("طريقة التعامل"),
          s.paymentTermsDays == 0 ? QStringLiteral("نقد")
                                  : QStringLiteral("آجل ") + QString::number(s.paymentTermsDays) +
                                        QStringLiteral(" يوم"),
-         PartiesInk::dark},
+         Tone::plain},
     };
     return d;
 }

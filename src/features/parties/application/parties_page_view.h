@@ -7,6 +7,7 @@
 #include "domain/parties/rep.h"
 #include "domain/reps/bonus_commitment.h"
 #include "kit/icon/pos_icon.h"
+#include "kit/theme/tone.h"
 
 #include <QDate>
 #include <QList>
@@ -25,13 +26,6 @@ class ClockTimer;
 enum class PartiesTab { customer, supplier, rep };
 enum class PartiesSort { value, balance, name };
 
-// The colour a text of the parties page is drawn in; the screen maps it onto
-// the theme's roles.
-enum class PartiesInk { dark, grey, green, orange, red, brand, teal };
-
-// The tones of the stat cards (the kit's StatTone, named here).
-enum class PartiesCardTone { plain, green, orange, teal, warn };
-
 struct PartiesStat {
     QString label;
     QString value;
@@ -39,15 +33,19 @@ struct PartiesStat {
     std::optional<QString> lead;
     QString unit;
     PosIcon icon = PosIcon::users;
-    PartiesCardTone tone = PartiesCardTone::plain;
-    std::optional<PartiesInk> ink;
+    Tone tone = Tone::plain;
+    // The figure's colour instead of the tone's.
+    std::optional<Tone> ink;
+    // A warn card in the warm frame (a figure that needs attention); false:
+    // the white card with the warn figure.
+    bool framed = true;
     friend bool operator==(const PartiesStat&, const PartiesStat&) = default;
 };
 
 struct PartiesFigure {
     QString label;
     QString value;
-    PartiesInk ink = PartiesInk::dark;
+    Tone ink = Tone::plain;
     friend bool operator==(const PartiesFigure&, const PartiesFigure&) = default;
 };
 
@@ -55,7 +53,7 @@ struct PartiesInvoiceRow {
     QString docNo;
     QString kind;    // "فاتورة بيع · آجل"
     QString amount;  // "−5,000" for a return
-    PartiesInk ink = PartiesInk::brand;
+    Tone ink = Tone::accent;
     QString date;  // YYYY-MM-DD
     friend bool operator==(const PartiesInvoiceRow&, const PartiesInvoiceRow&) = default;
 };
@@ -90,7 +88,7 @@ struct CustomerRowView {
     QString visits;
     QString spent;
     QString debt;  // "—" when nothing is owed
-    PartiesInk debtInk = PartiesInk::grey;
+    Tone debtInk = Tone::muted;
     std::optional<QString> late;  // "متأخر 31 يوم"
     QString lastVisit;            // MM-DD or "—"
     friend bool operator==(const CustomerRowView&, const CustomerRowView&) = default;
@@ -101,7 +99,7 @@ struct SupplierRowView {
     QString city;  // "—" when none
     QString orders;
     QString balance;  // "—" when nothing is owed
-    PartiesInk balanceInk = PartiesInk::grey;
+    Tone balanceInk = Tone::muted;
     QString rating;  // "A", "B", "C" or "—"
     friend bool operator==(const SupplierRowView&, const SupplierRowView&) = default;
 };

@@ -151,8 +151,6 @@ struct VouchersPageViewHolder::Subscriptions {
     std::optional<VoucherSearchKey> searchKey;
     ProviderSubscription search;
     std::vector<ProviderSubscription> fixed;
-    bool refreshing = false;
-    bool again = false;
 };
 
 VouchersPageViewHolder::VouchersPageViewHolder(ProviderContainer& container, QObject* parent)
@@ -236,18 +234,7 @@ void VouchersPageViewHolder::follow() {
 }
 
 void VouchersPageViewHolder::refresh() {
-    Subscriptions& s = *m_subs;
-    if (s.refreshing) {
-        s.again = true;
-        return;
-    }
-    s.refreshing = true;
-    do {
-        s.again = false;
-        follow();
-    } while (s.again);
-    s.refreshing = false;
-    setState(vouchers_page::of(m_sources, m_in));
+    refreshFollowing([this] { follow(); }, [this] { return vouchers_page::of(m_sources, m_in); });
 }
 
 void VouchersPageViewHolder::setSearch(const QString& text) {

@@ -21,6 +21,7 @@
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"
 #include "kit/page/page_chip.h"
@@ -37,7 +38,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -164,11 +164,11 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
         {PageButtonOptions{.label = QStringLiteral("مندوب جديد"),
                            .icon = PosIcon::plus,
                            .onTap = [this] { showRepFormModal(this, m_container, std::nullopt); },
-                           .kind = PageButtonKind::ghost},
+                           .kind = Tone::plain},
          PageButtonOptions{.label = QStringLiteral("استلام بونص"),
                            .icon = PosIcon::box,
                            .onTap = [this] { showReceiveBonusModal(this, m_container); },
-                           .kind = PageButtonKind::brand}});
+                           .kind = Tone::accent}});
     hero->setObjectName(QStringLiteral("bonusHero"));
     m_body->addWidget(hero);
 
@@ -202,7 +202,7 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
             m_input.collapsed.clear();
             refresh();
         },
-        PageTabsTone::raised);
+        Tone::plain);
     tabs->setObjectName(QStringLiteral("bonusGrouping"));
     for (PageTab* tab : tabs->tabs())
         tab->setObjectName(QStringLiteral("bonusGrouping%1").arg(tab->value().toInt()));
@@ -379,7 +379,7 @@ QWidget* BonusPage::row(const BonusWorklistRow& r) {
                        showCashBonusModal(this, m_container, commitmentOf(id));
                    }};
     }
-    primary.kind = PageButtonKind::ghost;
+    primary.kind = Tone::plain;
     auto* actions = new QWidget;
     auto* actionLine = new QHBoxLayout(actions);
     actionLine->setContentsMargins(0, 0, 0, 0);
@@ -449,13 +449,13 @@ void BonusPage::refresh() {
     const PosIcon icons[] = {PosIcon::users, PosIcon::box, PosIcon::wallet, PosIcon::alert};
     for (int i = 0; i < v.stats.size(); ++i) {
         const BonusStat& s = v.stats[i];
-        cards.append(new StatCard(
-            {.label = s.label,
-             .value = s.value,
-             .color = std::nullopt,
-             .icon = icons[i],
-             .unit = s.unit,
-             .tone = s.warn ? StatTone::warn : (i == 1 ? StatTone::teal : StatTone::plain)}));
+        cards.append(
+            new StatCard({.label = s.label,
+                          .value = s.value,
+                          .color = std::nullopt,
+                          .icon = icons[i],
+                          .unit = s.unit,
+                          .tone = s.warn ? Tone::warn : (i == 1 ? Tone::accent : Tone::plain)}));
     }
     statsHolder->layout()->addWidget(new StatGrid(cards));
 
@@ -523,7 +523,7 @@ void BonusPage::writeOff(const BonusCommitment& commitment) {
         QStringLiteral("شطب الالتزام"),
         {.subtitle = {},
          .consequence = QStringLiteral("الشطب قرار يُسجَّل باسمك ولا يُحذف — التصحيح قيد معاكس."),
-         .tone = PosModalTone::danger},
+         .tone = Tone::danger},
         [self, id, ctx](std::optional<bool> confirmed) {
             if (!self || !confirmed.value_or(false))
                 return;

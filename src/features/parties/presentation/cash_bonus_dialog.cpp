@@ -90,10 +90,9 @@ public:
         QWidget* errorBox;
         m_error = cashBonusDialogHolder(errorBox);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("cashBonusCancel"));
-        m_save = new PosModalButton(QStringLiteral("تسجيل"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_save = new PosModalButton(QStringLiteral("تسجيل"), {}, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("cashBonusSave"));
         PosModalOptions modalOptions;
         modalOptions.subtitle = v.subtitle.value_or(QString());
@@ -122,18 +121,18 @@ private:
         if (v.note != m_shownNote) {
             m_shownNote = v.note;
             showNoteIn(m_note, QStringLiteral("cashBonusNote"), cash_bonus_view::noteText(v.note),
-                       v.note == CashBonusNote::drawer ? ModalNoteTone::info : ModalNoteTone::warn,
+                       v.note == CashBonusNote::drawer ? Tone::accent : Tone::warn,
                        v.note == CashBonusNote::drawer ? PosIcon::wallet : PosIcon::alert);
         }
         const QString remain = v.remainNote.value_or(QString());
         if (remain != m_shownRemain) {
             m_shownRemain = remain;
-            showNoteIn(m_remain, QStringLiteral("cashBonusRemain"), remain, ModalNoteTone::info);
+            showNoteIn(m_remain, QStringLiteral("cashBonusRemain"), remain, Tone::accent);
         }
         const QString error = v.error.value_or(QString());
         if (error != m_shownError) {
             m_shownError = error;
-            showNoteIn(m_error, QStringLiteral("cashBonusError"), error, ModalNoteTone::warn);
+            showNoteIn(m_error, QStringLiteral("cashBonusError"), error, Tone::warn);
         }
         m_save->setBusy(v.busy);
         m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })

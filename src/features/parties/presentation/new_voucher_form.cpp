@@ -27,8 +27,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -96,7 +96,7 @@ public:
         scroll->setWidget(results);
         picker->addWidget(scroll);
         m_picked = new PosModalButton(
-            {}, [this] { startPicking(); }, PosModalButtonKind::ghost);
+            {}, [this] { startPicking(); }, Tone::plain);
         m_picked->setObjectName(QStringLiteral("newVoucherPicked"));
         picker->addWidget(m_picked);
         m_pickerScroll = scroll;
@@ -163,10 +163,10 @@ public:
         m_error = new QVBoxLayout(errorBox);
         m_error->setContentsMargins(0, 0, 0, 0);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("newVoucherCancel"));
-        m_save = new PosModalButton(QStringLiteral("تسجيل التسديد"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_save =
+            new PosModalButton(QStringLiteral("تسجيل التسديد"), {}, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("newVoucherSave"));
         PosModalOptions options;
         options.size = PosModalSize::sm;
@@ -238,8 +238,7 @@ private:
             label += QStringLiteral(" · ") + newVoucherBalanceText(p.balanceIqd);
             auto* row = new PosModalButton(
                 label, [this, p] { pick(p); },
-                m_party && m_party->id == p.id ? PosModalButtonKind::brand
-                                               : PosModalButtonKind::ghost);
+                m_party && m_party->id == p.id ? Tone::accent : Tone::plain);
             row->setObjectName(QStringLiteral("newVoucherParty%1").arg(index++));
             m_results->addWidget(row);
         }
@@ -323,7 +322,7 @@ private:
             for (const QuickAmount& q : v.quick) {
                 const std::int64_t value = q.valueIqd;
                 auto* pill = new PosModalButton(
-                    q.label, [this, value] { setAmount(value); }, PosModalButtonKind::ghost);
+                    q.label, [this, value] { setAmount(value); }, Tone::plain);
                 pill->setObjectName(QStringLiteral("newVoucherQuick%1").arg(index++));
                 m_quick->addWidget(pill);
             }
@@ -336,16 +335,16 @@ private:
         if (note != m_shownNote) {
             m_shownNote = note;
             showNoteIn(m_notes, QStringLiteral("newVoucherNoteBox"), note,
-                       v.warning.isEmpty() ? ModalNoteTone::info : ModalNoteTone::warn);
+                       v.warning.isEmpty() ? Tone::accent : Tone::warn);
         }
         const QString gate = !v.gateReason.isEmpty() ? v.gateReason : v.rightNote;
         if (gate != m_shownGate) {
             m_shownGate = gate;
-            showNoteIn(m_gate, QStringLiteral("newVoucherGate"), gate, ModalNoteTone::danger);
+            showNoteIn(m_gate, QStringLiteral("newVoucherGate"), gate, Tone::danger);
         }
         if (v.error != m_shownError) {
             m_shownError = v.error;
-            showNoteIn(m_error, QStringLiteral("newVoucherError"), v.error, ModalNoteTone::danger);
+            showNoteIn(m_error, QStringLiteral("newVoucherError"), v.error, Tone::danger);
         }
         m_save->setBusy(v.busy);
         m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })

@@ -41,7 +41,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QLineEdit>
 
@@ -57,40 +56,23 @@ QColor partiesTeal() {
     return Roles::categoryChoices[5];
 }
 
-QColor partiesColour(PartiesInk ink) {
+// The colour a text of the parties page is drawn in.
+QColor partiesColour(Tone ink) {
     switch (ink) {
-        case PartiesInk::dark:
+        case Tone::plain:
             return T::ink;
-        case PartiesInk::grey:
+        case Tone::muted:
             return T::muted;
-        case PartiesInk::green:
+        case Tone::ok:
             return T::greenDark;
-        case PartiesInk::orange:
+        case Tone::warn:
             return T::orange;
-        case PartiesInk::red:
+        case Tone::danger:
             return T::danger;
-        case PartiesInk::brand:
+        case Tone::accent:
             return T::brand;
-        case PartiesInk::teal:
-            return partiesTeal();
     }
     return T::ink;
-}
-
-StatTone partiesTone(PartiesCardTone tone) {
-    switch (tone) {
-        case PartiesCardTone::plain:
-            return StatTone::plain;
-        case PartiesCardTone::green:
-            return StatTone::green;
-        case PartiesCardTone::orange:
-            return StatTone::orange;
-        case PartiesCardTone::teal:
-            return StatTone::teal;
-        case PartiesCardTone::warn:
-            return StatTone::warn;
-    }
-    return StatTone::plain;
 }
 
 // The kind's pill colours: wholesale blue, chronic teal, walk-in grey.
@@ -291,13 +273,12 @@ private:
 
 PageButton* partiesAction(const QString& name, const QString& label, PosIcon icon,
                           std::function<void()> onTap, bool primary, QWidget* parent) {
-    auto* button = new PageButton(
-        PageButtonOptions{.label = label,
-                          .icon = icon,
-                          .onTap = std::move(onTap),
-                          .kind = primary ? PageButtonKind::brand : PageButtonKind::ghost,
-                          .phone = PagePhoneButton::stretch},
-        parent);
+    auto* button = new PageButton(PageButtonOptions{.label = label,
+                                                    .icon = icon,
+                                                    .onTap = std::move(onTap),
+                                                    .kind = primary ? Tone::accent : Tone::plain,
+                                                    .phone = PagePhoneButton::stretch},
+                                  parent);
     button->setObjectName(name);
     return button;
 }
@@ -374,7 +355,7 @@ PartiesPage::PartiesPage(ProviderContainer& container, QWidget* parent)
         auto* item = new PageButton(PageButtonOptions{.label = items[i].first,
                                                       .icon = parties_page::tabIcon(kind),
                                                       .onTap = [this, kind] { add(kind); },
-                                                      .kind = PageButtonKind::ghost,
+                                                      .kind = Tone::plain,
                                                       .pill = true,
                                                       .phone = PagePhoneButton::stretch},
                                     this);
@@ -451,7 +432,7 @@ void PartiesPage::buildTabs(const PartiesPageView& view) {
         [this](const QVariant& value) {
             m_holder->switchTab(static_cast<PartiesTab>(value.toInt()));
         },
-        PageTabsTone::solid, false);
+        Tone::accent, false);
     tabs->setObjectName(QStringLiteral("partiesTabs"));
     const std::array<QString, 3> names{QStringLiteral("partiesTabCustomers"),
                                        QStringLiteral("partiesTabSuppliers"),
@@ -480,7 +461,8 @@ void PartiesPage::buildStats(const PartiesPageView& view) {
         options.value = stat.lead ? *stat.lead + QStringLiteral("/") + stat.value : stat.value;
         options.icon = stat.icon;
         options.unit = stat.unit;
-        options.tone = partiesTone(stat.tone);
+        options.tone = stat.tone;
+        options.framed = stat.framed;
         if (stat.ink)
             options.color = partiesColour(*stat.ink);
         auto* card = new StatCard(options);

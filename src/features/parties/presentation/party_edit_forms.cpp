@@ -137,14 +137,14 @@ public:
         m_notes = new QVBoxLayout(notes);
         m_notes->setContentsMargins(0, 0, 0, 0);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("customerCancel"));
         m_save = new PosModalButton(
-            v.saveLabel, [this] { save(); }, PosModalButtonKind::brand, PosIcon::check);
+            v.saveLabel, [this] { save(); }, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("customerSave"));
         PosModalOptions options;
         options.subtitle = v.subtitle;
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::md;
         auto* modal = new PosModal(v.title, PosIcon::users, {grid, partyEditGap(12), notes},
                                    new PosModalFooter({m_save, m_cancel}), options, this);
@@ -188,7 +188,7 @@ private:
             showNoteIn(m_notes,
                        v.error.isEmpty() ? QStringLiteral("customerWarning")
                                          : QStringLiteral("customerError"),
-                       note, v.error.isEmpty() ? ModalNoteTone::warn : ModalNoteTone::danger);
+                       note, v.error.isEmpty() ? Tone::warn : Tone::danger);
         }
     }
     void save() {
@@ -338,10 +338,10 @@ public:
         m_notes = new QVBoxLayout(notes);
         m_notes->setContentsMargins(0, 0, 0, 0);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("supplierCancel"));
         m_save = new PosModalButton(
-            v.saveLabel, [this] { save(); }, PosModalButtonKind::brand, PosIcon::check);
+            v.saveLabel, [this] { save(); }, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("supplierSave"));
         PosModalOptions options;
         options.subtitle = v.subtitle;
@@ -419,7 +419,7 @@ private:
             showNoteIn(m_notes,
                        v.error.isEmpty() ? QStringLiteral("supplierWarning")
                                          : QStringLiteral("supplierError"),
-                       note, v.error.isEmpty() ? ModalNoteTone::warn : ModalNoteTone::danger);
+                       note, v.error.isEmpty() ? Tone::warn : Tone::danger);
         }
     }
     void save() {
@@ -544,10 +544,9 @@ public:
         m_error = new QVBoxLayout(errorBox);
         m_error->setContentsMargins(0, 0, 0, 0);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("repCancel"));
-        m_save = new PosModalButton(QStringLiteral("حفظ"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_save = new PosModalButton(QStringLiteral("حفظ"), {}, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("repSave"));
         PosModalOptions options;
         options.subtitle = QStringLiteral("المندوب يمثّل شركة مصنّعة — وهو من يَعِد بالبونص");
@@ -604,7 +603,7 @@ private:
                                             : std::function<void()>());
         if (v.error != m_shownError) {
             m_shownError = v.error;
-            showNoteIn(m_error, QStringLiteral("repError"), v.error, ModalNoteTone::danger);
+            showNoteIn(m_error, QStringLiteral("repError"), v.error, Tone::danger);
         }
     }
     void save() {

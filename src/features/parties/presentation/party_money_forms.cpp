@@ -30,8 +30,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -107,7 +107,7 @@ public:
         for (const QuickAmount& q : v.quick) {
             const std::int64_t value = q.valueIqd;
             auto* pill = new PosModalButton(
-                q.label, [this, value] { setAmount(value); }, PosModalButtonKind::ghost);
+                q.label, [this, value] { setAmount(value); }, Tone::plain);
             pill->setObjectName(QStringLiteral("voucherQuick%1").arg(index++));
             flow->addWidget(pill);
         }
@@ -137,10 +137,10 @@ public:
         QWidget* errorBox;
         m_error = partyMoneyHolder(errorBox);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("voucherCancel"));
-        m_save = new PosModalButton(QStringLiteral("تسجيل التسديد"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_save =
+            new PosModalButton(QStringLiteral("تسجيل التسديد"), {}, Tone::accent, PosIcon::check);
         m_save->setObjectName(QStringLiteral("voucherSave"));
         PosModalOptions options;
         options.subtitle = v.subtitle;
@@ -204,16 +204,16 @@ private:
             showNoteIn(m_notes,
                        v.warning.isEmpty() ? QStringLiteral("voucherInfo")
                                            : QStringLiteral("voucherWarning"),
-                       note, v.warning.isEmpty() ? ModalNoteTone::info : ModalNoteTone::warn);
+                       note, v.warning.isEmpty() ? Tone::accent : Tone::warn);
         }
         const QString gate = !v.gateReason.isEmpty() ? v.gateReason : v.rightNote;
         if (gate != m_shownGate) {
             m_shownGate = gate;
-            showNoteIn(m_gate, QStringLiteral("voucherGate"), gate, ModalNoteTone::danger);
+            showNoteIn(m_gate, QStringLiteral("voucherGate"), gate, Tone::danger);
         }
         if (v.error != m_shownError) {
             m_shownError = v.error;
-            showNoteIn(m_error, QStringLiteral("voucherError"), v.error, ModalNoteTone::danger);
+            showNoteIn(m_error, QStringLiteral("voucherError"), v.error, Tone::danger);
         }
         m_save->setBusy(v.busy);
         m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })
@@ -308,10 +308,9 @@ public:
         row->addWidget(m_word);
 
         auto* close = new PosModalButton(
-            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, Tone::plain);
         close->setObjectName(QStringLiteral("statementClose"));
-        m_pay = new PosModalButton(QStringLiteral("تسديد"), {}, PosModalButtonKind::brand,
-                                   PosIcon::wallet);
+        m_pay = new PosModalButton(QStringLiteral("تسديد"), {}, Tone::accent, PosIcon::wallet);
         m_pay->setObjectName(QStringLiteral("statementPay"));
         PosModalOptions options;
         options.subtitle = m_party.name;

@@ -36,9 +36,9 @@
 #include "kit/picker/date_picker.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -154,10 +154,10 @@ public:
         m_cards->setContentsMargins(0, 0, 0, 0);
         m_cards->setSpacing(dpi(10));
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("receiveBonusCancel"));
-        m_confirm = new PosModalButton(QStringLiteral("تأكيد الاستلام"), {},
-                                       PosModalButtonKind::brand, PosIcon::check);
+        m_confirm =
+            new PosModalButton(QStringLiteral("تأكيد الاستلام"), {}, Tone::accent, PosIcon::check);
         m_confirm->setObjectName(QStringLiteral("receiveBonusConfirm"));
         PosModalOptions modalOptions;
         modalOptions.subtitle =
@@ -255,7 +255,7 @@ private:
         const QString error = v.error.value_or(QString());
         if (error != m_shownError) {
             m_shownError = error;
-            showNoteIn(m_error, QStringLiteral("receiveBonusError"), error, ModalNoteTone::warn);
+            showNoteIn(m_error, QStringLiteral("receiveBonusError"), error, Tone::warn);
         }
 
         QStringList ids;
@@ -269,7 +269,7 @@ private:
             if (v.emptyShown) {
                 auto* empty =
                     new ModalNote(QStringLiteral("لا توجد ذمة عينية مفتوحة على هذا المندوب."),
-                                  ModalNoteTone::info, PosIcon::check);
+                                  Tone::accent, PosIcon::check);
                 empty->setObjectName(QStringLiteral("receiveBonusEmpty"));
                 m_cards->addWidget(empty);
             }
@@ -428,7 +428,7 @@ private:
             clearLayout(parts.note);
             if (refusal) {
                 showNoteIn(parts.note, QStringLiteral("receiveBonusRefusal:") + c.commitmentId,
-                           note, ModalNoteTone::warn, PosIcon::alert);
+                           note, Tone::warn, PosIcon::alert);
             } else if (!note.isEmpty()) {
                 auto* line = receiveBonusText(note, 11.5, T::muted, 500);
                 line->setObjectName(QStringLiteral("receiveBonusRemain:") + c.commitmentId);

@@ -21,8 +21,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,16 +104,15 @@ public:
             body.append(fixed);
         }
 
-        m_back = new PosModalButton(QStringLiteral("رجوع"), {}, PosModalButtonKind::ghost);
+        m_back = new PosModalButton(QStringLiteral("رجوع"), {}, Tone::plain);
         m_back->setObjectName(QStringLiteral("voucherEditBack"));
-        m_action = new PosModalButton(
-            v.actionLabel, {}, m_void ? PosModalButtonKind::danger : PosModalButtonKind::brand,
-            m_void ? PosIcon::close : PosIcon::check);
+        m_action = new PosModalButton(v.actionLabel, {}, m_void ? Tone::danger : Tone::accent,
+                                      m_void ? PosIcon::close : PosIcon::check);
         m_action->setObjectName(QStringLiteral("voucherEditAction"));
         PosModalOptions options;
         options.subtitle = v.subtitle;
         options.size = PosModalSize::sm;
-        options.tone = m_void ? PosModalTone::danger : PosModalTone::brand;
+        options.tone = m_void ? Tone::danger : Tone::accent;
         auto* modal = new PosModal(v.title, m_void ? PosIcon::alert : PosIcon::edit, body,
                                    new PosModalFooter({m_action, m_back}), options, this);
         modal->setObjectName(QStringLiteral("voucherEditModal"));
@@ -131,7 +130,7 @@ private:
     void show(const VoucherEditView& v) {
         if (v.error != m_shownError) {
             m_shownError = v.error;
-            showNoteIn(m_error, QStringLiteral("voucherEditError"), v.error, ModalNoteTone::danger);
+            showNoteIn(m_error, QStringLiteral("voucherEditError"), v.error, Tone::danger);
         }
         m_action->setBusy(v.busy);
         m_action->setAction(v.actionEnabled ? std::function<void()>([this] { run(); })

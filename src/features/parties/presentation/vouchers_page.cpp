@@ -18,22 +18,23 @@
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/page/page_empty.h"
 #include "kit/page/page_fab.h"
 #include "kit/page/page_hero.h"
+#include "kit/page/page_list_slip.h"
 #include "kit/page/page_table.h"
 #include "kit/page/page_table_delegate.h"
 #include "kit/page/page_table_model.h"
 #include "kit/page/stat_card.h"
 #include "kit/page/stat_grid.h"
-#include "kit/page/sticky_aside.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -175,7 +176,7 @@ public:
         PageButtonOptions open;
         open.label = QStringLiteral("كشف الحساب");
         open.icon = PosIcon::receipt;
-        open.kind = PageButtonKind::ghost;
+        open.kind = Tone::plain;
         open.expand = true;
         open.onTap = [statement, v] { statement(v); };
         auto* openButton = new PageButton(open);
@@ -189,7 +190,7 @@ public:
                 PageButtonOptions edit;
                 edit.label = QStringLiteral("تعديل");
                 edit.icon = PosIcon::edit;
-                edit.kind = PageButtonKind::ghost;
+                edit.kind = Tone::plain;
                 edit.expand = true;
                 edit.onTap = [correct, v] { correct(v, false); };
                 auto* button = new PageButton(edit);
@@ -303,23 +304,10 @@ public:
         m_body->addSection(new FilterBar({m_search, m_all, m_receipts, m_payments}));
 
         buildTable();
-        m_listColumn = new QWidget;
-        auto* listColumn = new QVBoxLayout(m_listColumn);
-        listColumn->setContentsMargins(0, 0, 0, 0);
-        listColumn->setSpacing(dpi(12));
-        m_empty = new QVBoxLayout;
-        m_empty->setContentsMargins(0, 0, 0, 0);
-        listColumn->addLayout(m_empty);
-        listColumn->addWidget(m_table);
-        listColumn->addStretch(1);
-        m_slipColumn = new QWidget;
-        m_slipHolder = new QVBoxLayout(m_slipColumn);
-        m_slipHolder->setContentsMargins(0, 0, 0, 0);
-
-        auto* content = new QWidget;
-        m_content = new QVBoxLayout(content);
-        m_content->setContentsMargins(0, 0, 0, 0);
-        m_body->addSection(content);
+        m_area = new PageListSlip(m_table);
+        m_empty = m_area->emptyHolder();
+        m_slipHolder = m_area->slipHolder();
+        m_body->addSection(m_area);
 
         connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
         arrange();
@@ -423,24 +411,7 @@ private:
             return;
         m_formKnown = true;
         m_wide = wide;
-        while (QLayoutItem* item = m_content->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                if (w != m_listColumn && w != m_slipColumn) {
-                    m_listColumn->setParent(nullptr);
-                    m_slipColumn->setParent(nullptr);
-                    w->deleteLater();
-                }
-            }
-            delete item;
-        }
-        if (wide) {
-            m_content->addWidget(new StickyAside(m_listColumn, m_slipColumn, 320, 16));
-        } else {
-            m_content->addWidget(m_listColumn);
-            m_content->addWidget(m_slipColumn);
-        }
-        m_listColumn->show();
-        m_slipColumn->show();
+        m_area->arrange(wide);
     }
 
     void show(const VouchersPageView& view) {
@@ -451,7 +422,7 @@ private:
             PageButtonOptions add;
             add.label = QStringLiteral("وصل جديد");
             add.icon = PosIcon::plus;
-            add.kind = PageButtonKind::brand;
+            add.kind = Tone::accent;
             if (view.newEnabled)
                 add.onTap = [this] { newVoucher(); };
             // The export of the vouchers' log stays hidden until the reports
@@ -469,11 +440,11 @@ private:
             const struct {
                 const char* label;
                 PosIcon icon;
-                StatTone tone;
-            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, StatTone::green},
-                         {"إجمالي المدفوع", PosIcon::arrowUp, StatTone::warn},
-                         {"ديون العملاء", PosIcon::users, StatTone::plain},
-                         {"المستحق للمذاخر", PosIcon::building, StatTone::teal}};
+                Tone tone;
+            } looks[] = {{"إجمالي المقبوض", PosIcon::arrowDown, Tone::ok},
+                         {"إجمالي المدفوع", PosIcon::arrowUp, Tone::warn},
+                         {"ديون العملاء", PosIcon::users, Tone::plain},
+                         {"المستحق للمذاخر", PosIcon::building, Tone::accent}};
             QList<StatCard*> cards;
             for (int i = 0; i < 4; ++i) {
                 StatCardOptions o;
@@ -605,11 +576,9 @@ private:
     PageChip* m_payments = nullptr;
     PageTableModel* m_model = nullptr;
     PageTable* m_table = nullptr;
-    QWidget* m_listColumn = nullptr;
-    QWidget* m_slipColumn = nullptr;
+    PageListSlip* m_area = nullptr;
     QVBoxLayout* m_slipHolder = nullptr;
     QVBoxLayout* m_empty = nullptr;
-    QVBoxLayout* m_content = nullptr;
     bool m_wide = false;
     bool m_formKnown = false;
     bool m_heroBuilt = false;

@@ -16,18 +16,16 @@ std::optional<qint64> daysStale(const std::optional<QDateTime>& lastSync, const 
 SyncAge syncAge(const std::optional<QDateTime>& lastSync, const QDateTime& now) {
     const std::optional<qint64> days = daysStale(lastSync, now);
     if (!days) {
-        return {QStringLiteral("لم تتم أي مزامنة من هذا الجهاز"), AgeTone::quiet};
+        return {QStringLiteral("لم تتم أي مزامنة من هذا الجهاز"), Tone::muted};
     }
     if (*days == 0) {
-        return {QStringLiteral("آخر اتصال اليوم"), AgeTone::quiet};
+        return {QStringLiteral("آخر اتصال اليوم"), Tone::muted};
     }
     if (*days == 1) {
-        return {QStringLiteral("آخر اتصال أمس"), AgeTone::quiet};
+        return {QStringLiteral("آخر اتصال أمس"), Tone::muted};
     }
     const QString text = QStringLiteral("آخر اتصال قبل ") + daysAr(*days);
-    const AgeTone tone = *days >= 14   ? AgeTone::danger
-                         : *days >= 11 ? AgeTone::warning
-                                       : AgeTone::quiet;
+    const Tone tone = *days >= 14 ? Tone::danger : *days >= 11 ? Tone::warn : Tone::muted;
     return {text, tone};
 }
 

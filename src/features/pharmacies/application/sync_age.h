@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/theme/tone.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -13,11 +15,9 @@ namespace velora::pharmacies {
 // back) counts as today.
 std::optional<qint64> daysStale(const std::optional<QDateTime>& lastSync, const QDateTime& now);
 
-enum class AgeTone { quiet, warning, danger };
-
 struct SyncAge {
     QString text;
-    AgeTone tone = AgeTone::quiet;
+    Tone tone = Tone::muted;
     bool operator==(const SyncAge&) const = default;
 };
 

@@ -8,9 +8,9 @@
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,14 +25,18 @@ namespace {
 constexpr qreal kCardWidth = 460;
 constexpr qreal kShadowRoom = 20;
 
-QColor toneColour(pharmacies::AgeTone tone) {
+QColor toneColour(Tone tone) {
     switch (tone) {
-        case pharmacies::AgeTone::quiet:
+        case Tone::muted:
             return T::muted;
-        case pharmacies::AgeTone::warning:
+        case Tone::warn:
             return T::noteWarnInk;
-        case pharmacies::AgeTone::danger:
+        case Tone::danger:
             return T::danger;
+        case Tone::plain:
+        case Tone::accent:
+        case Tone::ok:
+            break;
     }
     return T::muted;
 }

@@ -1,6 +1,7 @@
 #include "features/printing/presentation/hardware_settings_card.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/settings/setting_controls.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +31,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

@@ -1,5 +1,6 @@
 #include "features/printing/presentation/print_button.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include "domain/common/bidi_text.h"
 
@@ -10,12 +11,13 @@
 #include "core/utils/async.h"
 #include "data/printing/printer_service.h"
 #include "features/printing/application/printer_providers.h"
+#include "kit/controls/awaited_action.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -72,46 +74,32 @@ void PrintButton::run() {
 }
 
 QCoro::Task<> PrintButton::runTask(QPointer<PrintButton> self, Action action) {
-    self->setBusy(true);
-    // Taken before the wait, so that the message can still be shown when
-    // the result comes.
-    QPointer<FloatingMessenger> messenger = FloatingMessenger::of(self);
-    PrintResult result;
-    try {
-        auto printing = action();
-        result = co_await std::move(printing);
-    } catch (...) {
-        if (self) {
-            self->setBusy(false);
-        }
-        throw;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (messenger) {
-        FloatingMessageOptions options;
-        options.width = 360;
-        if (result.ok) {
-            options.text = successText(result);
-            // A path takes longer to read than a line count, and is shown
-            // whole.
-            options.durationMs =
-                result.file ? FloatingMessageOptions::kLongMs : FloatingMessageOptions::kShortMs;
-            if (result.file) {
-                options.width = 480;
-                options.maxLines = 4;
+    return runAwaitedAction<PrintResult>(
+        std::move(self), [](PrintButton& button, bool busy) { button.setBusy(busy); },
+        std::move(action),
+        [](FloatingMessenger* messenger, const PrintResult& result) {
+            if (!messenger)
+                return;
+            FloatingMessageOptions options;
+            options.width = 360;
+            if (result.ok) {
+                options.text = successText(result);
+                // A path takes longer to read than a line count, and is shown
+                // whole.
+                options.durationMs = result.file ? FloatingMessageOptions::kLongMs
+                                                 : FloatingMessageOptions::kShortMs;
+                if (result.file) {
+                    options.width = 480;
+                    options.maxLines = 4;
+                }
+            } else {
+                options.text = result.error.value_or(QString::fromUtf8(kFailedFallback));
+                options.warning = true;
+                options.durationMs = FloatingMessageOptions::kLongMs;
             }
-        } else {
-            options.text = result.error.value_or(QString::fromUtf8(kFailedFallback));
-            options.warning = true;
-            options.durationMs = FloatingMessageOptions::kLongMs;
-        }
-        messenger->clear();
-        messenger->show(options);
-    }
-    self->setBusy(false);
-    emit self->finished(result);
+            messenger->clear();
+            messenger->show(options);
+        });
 }
 
 void PrintButton::setBusy(bool busy) {

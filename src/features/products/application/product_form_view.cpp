@@ -5,7 +5,6 @@
 #include "core/utils/async.h"
 #include "data/catalogue/catalogue_providers.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/catalogue/gs1.h"

@@ -623,7 +623,7 @@ private:
         if (!owner)
             return;
         PosConfirmOptions options;
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         QPointer<ProductFormPage> self(this);
         const CatalogueItem item = *owner;
         showPosConfirm(this, QStringLiteral("سيُغلق هذا النموذج، وما لم يُحفظ فيه لن يبقى."),
@@ -641,7 +641,7 @@ private:
         const QStringList codes = product_form_view::effectiveBarcodes(m_view->input());
         QPointer<ProductFormPage> self(this);
         PosConfirmOptions options;
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         if (codes.isEmpty()) {
             showPosConfirm(this, QStringLiteral("سيُغلق هذا النموذج، وما لم يُحفظ فيه لن يبقى."),
                            QStringLiteral("فتح"),

@@ -20,8 +20,8 @@
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -267,7 +267,7 @@ void ProvisionScreen::setRegisteredCodes(QStringList codes) {
     if (!m_registered.isEmpty()) {
         auto* note =
             new AuthNote(QStringLiteral("أجهزة مسجّلة مسبقاً: ") + joinIsolated(m_registered),
-                         AuthNoteTone::error, nullptr, m_registeredSlot);
+                         Tone::danger, nullptr, m_registeredSlot);
         note->setObjectName(QStringLiteral("provisionRegistered"));
         m_registeredSlot->layout()->addWidget(note);
     }
@@ -291,7 +291,7 @@ QWidget* ProvisionScreen::buildNotYours() {
             QStringLiteral(" ومنحه رمزاً خاصاً به، وهذا يتم بحساب صاحب الصيدلية أو المدير.\n\nسلّم "
                            "الجهاز لأحدهما ليسجّل الدخول ويهيّئه مرة واحدة — بعدها يعمل حسابك عليه "
                            "بشكل طبيعي."),
-        PosIcon::alert, AuthGateTone::blocked, link);
+        PosIcon::alert, Tone::warn, link);
     card->setObjectName(QStringLiteral("provisionNotYours"));
     return card;
 }
@@ -364,7 +364,7 @@ void ProvisionScreen::render() {
         }
         if (m_message) {
             m_messageSlot->layout()->addWidget(
-                new AuthNote(*m_message, AuthNoteTone::info, nullptr, m_messageSlot));
+                new AuthNote(*m_message, Tone::accent, nullptr, m_messageSlot));
         }
         m_messageSlot->setVisible(m_message.has_value());
     }

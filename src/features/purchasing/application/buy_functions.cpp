@@ -119,7 +119,7 @@ QList<BuyMessage> postedMessages(const PostedPurchase& posted) {
     const std::int64_t variance = posted.costVarianceIqd;
     if (variance > 100 || variance < -100) {
         BuyMessage note;
-        note.tone = BuyMessage::Tone::warning;
+        note.tone = Tone::warn;
         note.width = 460;
         note.durationMs = 6000;
         note.text =
@@ -136,7 +136,7 @@ SubmitRefusal refusalOf(const PurchaseState& state, bool continuing) {
     auto warning = [](QString text) {
         BuyMessage m;
         m.text = std::move(text);
-        m.tone = BuyMessage::Tone::warning;
+        m.tone = Tone::warn;
         m.width = 420;
         m.durationMs = 4000;
         return m;

@@ -6,6 +6,7 @@
 #include "domain/purchasing/purchase_field_text.h"
 #include "features/purchasing/application/purchase_action.h"
 #include "kit/catalogue/picker_item.h"
+#include "kit/theme/tone.h"
 
 #include <QDate>
 #include <QHash>
@@ -44,9 +45,8 @@ QList<PickerItem> pickerItems(const CatalogueList& catalogue, const QList<Shorta
 
 // A snack bar the posting leaves behind.
 struct BuyMessage {
-    enum class Tone { success, warning };
     QString text;
-    Tone tone = Tone::success;
+    Tone tone = Tone::ok;
     int width = 420;
     int durationMs = 3000;
     friend bool operator==(const BuyMessage&, const BuyMessage&) = default;

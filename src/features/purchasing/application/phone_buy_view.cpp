@@ -4,11 +4,11 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/inventory/shortage_providers.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"
 #include "data/preferences/device_state_repository.h"
 #include "data/purchasing/purchasing_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/catalogue/form_catalogue.h"
@@ -71,24 +71,24 @@ QDate phoneMonthOf(const QDate& day) {
 QList<Tag> lineTags(const PurchaseDraftLine& line, const QDate& docMonth) {
     QList<Tag> tags;
     if (line.expiryEntered)
-        tags.append(Tag{buy_functions::expiryShort(line.expiryDate), Tone::neutral, true});
+        tags.append(Tag{buy_functions::expiryShort(line.expiryDate), Tone::muted, true});
     else
-        tags.append(Tag{QStringLiteral("بدون تاريخ انتهاء"), Tone::amber});
+        tags.append(Tag{QStringLiteral("بدون تاريخ انتهاء"), Tone::warn});
     const QString lot = line.batchNumber.trimmed();
     if (!lot.isEmpty())
-        tags.append(Tag{lot, Tone::neutral, true});
+        tags.append(Tag{lot, Tone::muted, true});
     if (line.expiryEntered) {
         const int months = buy_functions::monthsUntil(line.expiryDate, docMonth);
         if (months < 0)
-            tags.append(Tag{QStringLiteral("منتهية"), Tone::red});
+            tags.append(Tag{QStringLiteral("منتهية"), Tone::danger});
         else if (months < 6)
-            tags.append(Tag{QStringLiteral("انتهاء قريب"), Tone::amber});
+            tags.append(Tag{QStringLiteral("انتهاء قريب"), Tone::warn});
     }
     if (const auto profit = line.expectedProfitIqd(); profit && *profit < 1)
-        tags.append(Tag{QStringLiteral("بلا ربح"), Tone::red});
+        tags.append(Tag{QStringLiteral("بلا ربح"), Tone::danger});
     if (line.bonusQty > 0)
         tags.append(Tag{QStringLiteral("+") + Iqd::format(line.bonusQty) + QStringLiteral(" مجاناً"),
-                        Tone::green});
+                        Tone::ok});
     return tags;
 }
 
@@ -334,10 +334,10 @@ EntrySheetView entrySheet(const EntrySheetSources& s, const EntryTexts& texts) {
                          QString::number(phoneRound(double(price - cost) / double(price) * 100)) +
                          QStringLiteral("%");
         if (!parts.isEmpty())
-            v.priceLine = Hint{parts.join(QStringLiteral(" · ")), Tone::neutral};
+            v.priceLine = Hint{parts.join(QStringLiteral(" · ")), Tone::muted};
     } else {
-        v.priceLine =
-            Hint{QStringLiteral("سعر الشراء أعلى من سعر البيع — لا ربح في هذه المادة"), Tone::red};
+        v.priceLine = Hint{QStringLiteral("سعر الشراء أعلى من سعر البيع — لا ربح في هذه المادة"),
+                           Tone::danger};
     }
     if (price >= 1 && levelPrice > 0 && price != levelPrice)
         v.priceChange = QStringLiteral("سيتغيّر سعر البيع لل") + unit + QStringLiteral(" من ") +
@@ -348,17 +348,17 @@ EntrySheetView entrySheet(const EntrySheetSources& s, const EntryTexts& texts) {
                    : reading.verdict == ExpiryVerdict::empty ? FieldLook::needed
                                                              : FieldLook::plain;
     if (reading.verdict == ExpiryVerdict::bad) {
-        v.expiryHint = Hint{QStringLiteral("اكتب الشهر ثم السنة: 06/27 أو 06/2027"), Tone::red};
+        v.expiryHint = Hint{QStringLiteral("اكتب الشهر ثم السنة: 06/27 أو 06/2027"), Tone::danger};
     } else if (reading.verdict == ExpiryVerdict::ok && reading.month) {
         const int months = buy_functions::monthsUntil(*reading.month, s.docDate);
         if (months < 0)
-            v.expiryHint = Hint{QStringLiteral("هذه المادة منتهية الصلاحية"), Tone::red};
+            v.expiryHint = Hint{QStringLiteral("هذه المادة منتهية الصلاحية"), Tone::danger};
         else if (months <= 5)
             v.expiryHint =
                 Hint{QStringLiteral("تنتهي بعد ") + QString::number(months) +
                          (months > 2 ? QStringLiteral(" أشهر") : QStringLiteral(" شهر")) +
                          QStringLiteral(" فقط"),
-                     Tone::amber};
+                     Tone::warn};
     }
     v.extrasLabel = line.bonusQty < 1 ? QStringLiteral("البونص والمجاني والذمة…")
                                       : QStringLiteral("البونص +") + Iqd::format(line.bonusQty) +
@@ -388,25 +388,25 @@ FinishSheetView finishSheet(const PurchaseFormState& form, bool posting, const Q
         v.settle = true;
     }
     auto row = [&v](const char* key, const QString& label, const QString& value,
-                    Tone tone = Tone::neutral, bool large = false) {
+                    Tone tone = Tone::muted, bool large = false) {
         v.rows.append(FinishRow{QString::fromLatin1(key), label, value, tone, large});
     };
     row("lines", QStringLiteral("عدد المواد"), Iqd::format(form.lines.size()));
     row("units", QStringLiteral("عدد الوحدات"), Iqd::format(form.receivedUnits()));
     if (form.bonusUnits() > 0)
-        row("bonus", QStringLiteral("منها مجاناً"), Iqd::format(form.bonusUnits()), Tone::green);
+        row("bonus", QStringLiteral("منها مجاناً"), Iqd::format(form.bonusUnits()), Tone::ok);
     row("subtotal", QStringLiteral("قبل الخصم"), Iqd::format(form.subtotalIqd()));
     if (form.lineDiscountIqd() > 0)
         row("lineDiscount", QStringLiteral("خصم على البنود"),
-            QStringLiteral("−") + Iqd::format(form.lineDiscountIqd()), Tone::green);
+            QStringLiteral("−") + Iqd::format(form.lineDiscountIqd()), Tone::ok);
     if (form.supplierDiscountIqd() > 0)
         row("supplierDiscount",
             QStringLiteral("خصم المذخر ") + QString::number(form.supplierDiscountPercent) +
                 QStringLiteral("%"),
-            QStringLiteral("−") + Iqd::format(form.supplierDiscountIqd()), Tone::green);
+            QStringLiteral("−") + Iqd::format(form.supplierDiscountIqd()), Tone::ok);
     if (form.expectedRevenueIqd() > 0) {
         row("profit", QStringLiteral("الربح المتوقع"), Iqd::format(form.expectedProfitIqd()),
-            Tone::green);
+            Tone::ok);
         row("margin", QStringLiteral("متوسط الهامش"),
             QString::number(form.expectedMarginPercent().value_or(0), 'f', 1) +
                 QStringLiteral("%"));
@@ -415,9 +415,8 @@ FinishSheetView finishSheet(const PurchaseFormState& form, bool posting, const Q
         row("newPrices", QStringLiteral("سيتم تحديث سعر بيع"),
             QString::number(n) + (n == 1 ? QStringLiteral(" مادة") : QStringLiteral(" مواد")));
     if (form.balanceIqd() > 0)
-        row("balance", QStringLiteral("يبقى للمذخر"), Iqd::format(form.balanceIqd()), Tone::amber);
-    row("total", QStringLiteral("إجمالي القائمة"), Iqd::format(form.totalIqd()), Tone::neutral,
-        true);
+        row("balance", QStringLiteral("يبقى للمذخر"), Iqd::format(form.balanceIqd()), Tone::warn);
+    row("total", QStringLiteral("إجمالي القائمة"), Iqd::format(form.totalIqd()), Tone::muted, true);
 
     const QStringList problems = form.problems(today);
     if (!problems.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "domain/purchasing/purchase_records.h"
 #include "domain/purchasing/unit_cost.h"
 #include "kit/catalogue/picker_item.h"
+#include "kit/theme/tone.h"
 
 #include <QDate>
 #include <QHash>
@@ -50,11 +51,9 @@ namespace phone_buy_view {
 // The device_state row that remembers a folded total bar.
 inline constexpr const char* kBarFoldKey = "buy_bar_min";
 
-enum class Tone { neutral, amber, red, green };
-
 struct Tag {
     QString text;
-    Tone tone = Tone::neutral;
+    Tone tone = Tone::muted;
     bool ltr = false;  // a lot number: kept left to right
     friend bool operator==(const Tag&, const Tag&) = default;
 };
@@ -158,7 +157,7 @@ struct EntryTexts {
 
 struct Hint {
     QString text;
-    Tone tone = Tone::neutral;
+    Tone tone = Tone::muted;
     friend bool operator==(const Hint&, const Hint&) = default;
 };
 
@@ -223,7 +222,7 @@ struct FinishRow {
     QString key;  // names the row for tests
     QString label;
     QString value;
-    Tone tone = Tone::neutral;
+    Tone tone = Tone::muted;
     bool large = false;
     friend bool operator==(const FinishRow&, const FinishRow&) = default;
 };

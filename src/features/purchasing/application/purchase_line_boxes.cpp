@@ -180,7 +180,7 @@ std::optional<QString> duplicateNote(const PurchaseDraftLine& line, bool opening
 
 PurchaseTableRowView of(const PurchaseDraftLine& line, std::int64_t share, bool opening,
                         std::int64_t savedPieces, const QDate& today) {
-    using Tone = PurchaseTableRowView::Tone;
+    using Tone = Tone;
     const PurchaseLineEditorView card = purchase_line_editor::of(line, share, today);
     const PurchaseDraftLine p = purchase_line_editor::postingLine(line, share);
     PurchaseTableRowView v;
@@ -219,11 +219,11 @@ PurchaseTableRowView of(const PurchaseDraftLine& line, std::int64_t share, bool 
         return v;
     }
     v.profitText = (*profit > 0 ? QStringLiteral("+") : QString()) + Iqd::format(*profit);
-    v.profitTone = *profit > 0 ? Tone::green : Tone::red;
+    v.profitTone = *profit > 0 ? Tone::ok : Tone::danger;
     if (const auto margin = p.expectedMarginPercent()) {
         v.marginText =
             QStringLiteral("هامش ") + QString::number(*margin, 'f', 1) + QLatin1Char('%');
-        v.marginTone = *profit <= 0 ? Tone::red : (*margin >= 25 ? Tone::green : Tone::primary);
+        v.marginTone = *profit <= 0 ? Tone::danger : (*margin >= 25 ? Tone::ok : Tone::accent);
     }
     return v;
 }

@@ -2,6 +2,7 @@
 
 #include "domain/common/text_edit_value.h"
 #include "domain/purchasing/purchase_draft.h"
+#include "kit/theme/tone.h"
 
 #include <QHash>
 #include <QList>
@@ -53,8 +54,6 @@ bool inStep(LineBox box, const PurchaseDraftLine& line, const QString& text);
 // from the line, its share of the supplier discount, the form's opening flag,
 // the opening stock saved so far and today's date.
 struct PurchaseTableRowView {
-    enum class Tone { plain, green, primary, red, muted };
-
     QString stockText;                     // "مخزون حالي 3 شريط + 4 حبة"
     std::optional<QString> duplicateNote;  // opening stock already saved
     QString chipText;

@@ -21,7 +21,7 @@ QString clearQuestion() {
 }
 
 PurchaseSummaryView of(const PurchaseSummarySources& sources, bool foldOpen) {
-    using Tone = PurchaseSummaryRow::Tone;
+    using Tone = Tone;
     const PurchaseFormState& f = sources.form;
     PurchaseSummaryView v;
     v.foldOpen = foldOpen;
@@ -35,23 +35,23 @@ PurchaseSummaryView of(const PurchaseSummarySources& sources, bool foldOpen) {
         const QString minus = QStringLiteral("\u2212");
         v.rows.append({QStringLiteral("عدد المواد"), Iqd::format(f.lines.size()), Tone::plain});
         if (f.bonusUnits() > 0)
-            v.rows.append({QStringLiteral("منها مجاناً"), Iqd::format(f.bonusUnits()), Tone::green});
+            v.rows.append({QStringLiteral("منها مجاناً"), Iqd::format(f.bonusUnits()), Tone::ok});
         v.rows.append({QStringLiteral("قبل الخصم"), Iqd::format(f.subtotalIqd()), Tone::plain});
         if (f.lineDiscountIqd() > 0)
             v.rows.append({QStringLiteral("خصم على البنود"),
-                           minus + Iqd::format(f.lineDiscountIqd()), Tone::green});
+                           minus + Iqd::format(f.lineDiscountIqd()), Tone::ok});
         if (f.supplierDiscountIqd() > 0)
             v.rows.append({QStringLiteral("خصم المذخر ") +
                                QString::number(f.supplierDiscountPercent) + QStringLiteral("%"),
-                           minus + Iqd::format(f.supplierDiscountIqd()), Tone::green});
+                           minus + Iqd::format(f.supplierDiscountIqd()), Tone::ok});
         if (f.expectedRevenueIqd() > 0) {
             v.rows.append(
-                {QStringLiteral("الربح المتوقع"), Iqd::format(f.expectedProfitIqd()), Tone::green});
+                {QStringLiteral("الربح المتوقع"), Iqd::format(f.expectedProfitIqd()), Tone::ok});
             const auto margin = f.expectedMarginPercent();
             v.rows.append({QStringLiteral("متوسط الهامش"),
                            margin ? QString::number(*margin, 'f', 1) + QStringLiteral("%")
                                   : QStringLiteral("—"),
-                           margin && *margin >= 25.0 ? Tone::green : Tone::primary});
+                           margin && *margin >= 25.0 ? Tone::ok : Tone::accent});
         }
     }
     if (f.balanceIqd() > 0)

@@ -3,6 +3,7 @@
 #include "core/providers/state_holder.h"
 #include "domain/purchasing/purchase_form_state.h"
 #include "domain/purchasing/purchase_records.h"
+#include "kit/theme/tone.h"
 
 #include <QDate>
 #include <QList>
@@ -16,7 +17,6 @@ class ProviderContainer;
 
 // One figure of the summary's fold.
 struct PurchaseSummaryRow {
-    enum class Tone { plain, green, primary };
     QString label;
     QString value;
     Tone tone = Tone::plain;

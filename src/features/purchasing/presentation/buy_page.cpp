@@ -17,6 +17,7 @@
 #include "kit/layout/layout_clearing.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_card.h"
@@ -251,18 +252,17 @@ void BuyDesktopPage::rebuildHero(const BuyPageView& view) {
     QList<PageButtonOptions> actions;
     if (view.showPastLists)
         actions.append(PageButtonOptions{QStringLiteral("قوائم سابقة"), PosIcon::list,
-                                         [this] { clonePastList(); }, PageButtonKind::ghost});
+                                         [this] { clonePastList(); }, Tone::plain});
     if (view.showNewSupplier)
         actions.append(PageButtonOptions{QStringLiteral("مذخر جديد"), PosIcon::plus,
                                          [this] {
                                              if (m_links.newSupplier)
                                                  m_links.newSupplier(this, m_container);
                                          },
-                                         PageButtonKind::ghost});
+                                         Tone::plain});
     if (view.showOpening)
         actions.append(PageButtonOptions{QStringLiteral("رصيد افتتاحي"), PosIcon::box,
-                                         [this] { m_view->enterOpening(); },
-                                         PageButtonKind::ghost});
+                                         [this] { m_view->enterOpening(); }, Tone::plain});
     auto* hero = new PageHero(view.title, view.opening ? PosIcon::box : PosIcon::buy, actions);
     hero->setObjectName(QStringLiteral("buyHero"));
     if (m_hero) {

@@ -7,6 +7,7 @@
 #include "features/purchasing/application/purchase_form_provider.h"
 #include "features/purchasing/presentation/supplier_doc_clash_dialog.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 #include <QPointer>
 
@@ -25,7 +26,7 @@ void buySubmitShow(QPointer<QWidget> screen, QList<buy_functions::BuyMessage> me
     const buy_functions::BuyMessage m = messages.takeFirst();
     FloatingMessageOptions options;
     options.text = m.text;
-    options.warning = m.tone == buy_functions::BuyMessage::Tone::warning;
+    options.warning = m.tone == Tone::warn;
     options.width = m.width;
     options.durationMs = m.durationMs;
     options.maxLines = 3;

@@ -14,8 +14,8 @@
 #include "kit/picker/date_picker.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -107,7 +107,7 @@ public:
         m_settleBodyLayout->addWidget(new ModalNote(
             QStringLiteral("تسديد ذمة قديمة — ليست خصماً على هذه القائمة، ولا تُحسب تخفيضاً في "
                            "كلفة اليوم."),
-            ModalNoteTone::info));
+            Tone::accent));
         m_settleRemain = extrasText({}, 12.5, T::ink, 700);
         m_settleRemain->setObjectName(QStringLiteral("lineExtrasSettleRemain"));
         m_settleBodyLayout->addWidget(m_settleRemain);
@@ -126,19 +126,18 @@ public:
         // The promise group.
         m_promiseHeader = new PosModalButton(
             {}, [this] { m_view->togglePromiseGroup(); },
-            PosModalButtonOptions{PosModalButtonKind::ghost, PosIcon::gift});
+            PosModalButtonOptions{Tone::plain, PosIcon::gift});
         m_promiseHeader->setObjectName(QStringLiteral("lineExtrasPromiseGroup"));
         QVBoxLayout* promise = nullptr;
         m_promiseBody = extrasColumn(promise, 8);
         promise->addWidget(new ModalNote(
             QStringLiteral("وعد لم يصل — لا يدخل المخزون ولا يظهر على الرف. يُسجَّل ذمة على "
                            "المندوب حتى يسلّمه."),
-            ModalNoteTone::warn, PosIcon::warn));
+            Tone::warn, PosIcon::warn));
         m_promised = extrasNumberField("lineExtrasPromised", false);
         m_promised->setText(input.promisedText);
         promise->addWidget(new ModalField(m_promised, QStringLiteral("الكمية الموعودة")));
-        m_date = new PosModalButton(
-            {}, {}, PosModalButtonOptions{PosModalButtonKind::ghost, PosIcon::calendar});
+        m_date = new PosModalButton({}, {}, PosModalButtonOptions{Tone::plain, PosIcon::calendar});
         m_date->setObjectName(QStringLiteral("lineExtrasPromisedDate"));
         m_date->setAction([this] { pickDate(); });
         promise->addWidget(new ModalField(
@@ -148,7 +147,7 @@ public:
         // The cash group.
         m_cashHeader = new PosModalButton(
             {}, [this] { m_view->toggleCashGroup(); },
-            PosModalButtonOptions{PosModalButtonKind::ghost, PosIcon::cash});
+            PosModalButtonOptions{Tone::plain, PosIcon::cash});
         m_cashHeader->setObjectName(QStringLiteral("lineExtrasCashGroup"));
         QVBoxLayout* cash = nullptr;
         m_cashBody = extrasColumn(cash, 8);
@@ -171,7 +170,7 @@ public:
         cash->addWidget(new ModalField(owed, QStringLiteral("الحالة")));
         m_owedNote = new ModalNote(
             QStringLiteral("مبلغ موعود — لا يدخل الصندوق اليوم ولا يُخصم من هذه الفاتورة."),
-            ModalNoteTone::warn, PosIcon::warn);
+            Tone::warn, PosIcon::warn);
         cash->addWidget(m_owedNote);
 
         m_discount = extrasNumberField("lineExtrasDiscount", true);
@@ -208,9 +207,8 @@ public:
         m_net = new ModalKeyValue(QStringLiteral("صافي المادة"), {}, netOptions);
         m_net->setObjectName(QStringLiteral("lineExtrasNet"));
 
-        m_done =
-            new PosModalButton(QStringLiteral("تم"), {},
-                               PosModalButtonOptions{PosModalButtonKind::brand, PosIcon::check});
+        m_done = new PosModalButton(QStringLiteral("تم"), {},
+                                    PosModalButtonOptions{Tone::accent, PosIcon::check});
         m_done->setObjectName(QStringLiteral("lineExtrasDone"));
         m_done->setDefault(true);
         auto* cancel = new PosModalButton(
@@ -219,7 +217,7 @@ public:
                 if (m_route)
                     m_route->dismiss();
             },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         cancel->setObjectName(QStringLiteral("lineExtrasCancel"));
         auto* footer = new PosModalFooter({m_done, cancel});
 

@@ -16,7 +16,6 @@
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -134,7 +133,7 @@ QCoro::Task<std::optional<PastPurchase>> showPastLists(QWidget* context,
     return showPosModal<PastPurchase>(context, [c](OverlayRoute& route) -> QWidget* {
         auto* close = new PosModalButton(
             QStringLiteral("إغلاق"), [&route] { route.dismiss(); },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         close->setObjectName(QStringLiteral("pastListsClose"));
         PosModalOptions options;
         options.subtitle = QStringLiteral("افتح قائمة لمراجعتها أو استنساخها كقائمة جديدة");

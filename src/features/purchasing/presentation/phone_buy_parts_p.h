@@ -12,7 +12,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,29 +21,33 @@
 
 namespace velora::phone_parts {
 
-inline QColor toneInk(phone_buy_view::Tone tone) {
+inline QColor toneInk(Tone tone) {
     switch (tone) {
-        case phone_buy_view::Tone::amber:
+        case Tone::warn:
             return Roles::expiringInk;
-        case phone_buy_view::Tone::red:
+        case Tone::danger:
             return Roles::danger.base;
-        case phone_buy_view::Tone::green:
+        case Tone::ok:
             return T::greenDeep;
-        case phone_buy_view::Tone::neutral:
+        case Tone::muted:
+        case Tone::plain:
+        case Tone::accent:
             break;
     }
     return Roles::ink.soft;
 }
 
-inline QColor toneFill(phone_buy_view::Tone tone) {
+inline QColor toneFill(Tone tone) {
     switch (tone) {
-        case phone_buy_view::Tone::amber:
+        case Tone::warn:
             return Roles::expiringSoft;
-        case phone_buy_view::Tone::red:
+        case Tone::danger:
             return Roles::danger.soft;
-        case phone_buy_view::Tone::green:
+        case Tone::ok:
             return T::greenSoft;
-        case phone_buy_view::Tone::neutral:
+        case Tone::muted:
+        case Tone::plain:
+        case Tone::accent:
             break;
     }
     return Roles::surface.soft;
@@ -128,7 +131,7 @@ inline void showHint(TextBlock* block, const std::optional<phone_buy_view::Hint>
         return;
     block->setText(h->text);
     block->setStyle(AppText::sans(12)
-                        .withWeight(h->tone == phone_buy_view::Tone::neutral ? 400 : 700)
+                        .withWeight(h->tone == Tone::muted ? 400 : 700)
                         .withColor(toneInk(h->tone)));
 }
 

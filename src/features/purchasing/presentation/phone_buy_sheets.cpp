@@ -208,7 +208,7 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
         QList<QWidget*> buttons;
         PosModalButton* remove = nullptr;
         if (index) {
-            remove = new PosModalButton(QStringLiteral("حذف"), {}, PosModalButtonKind::danger);
+            remove = new PosModalButton(QStringLiteral("حذف"), {}, Tone::danger);
             remove->setObjectName(QStringLiteral("phoneEntryRemove"));
         }
         auto* saveButton = new PosModalButton(holder->state().saveLabel, {});
@@ -257,10 +257,9 @@ OverlayRoute* showPhoneEntrySheet(QWidget* context, ProviderContainer& container
             costLabel->setText(v.costLabel);
             priceLabel->setText(v.priceLabel);
             phone_parts::showHint(priceLine, v.priceLine);
-            phone_parts::showHint(priceChange,
-                                  v.priceChange ? std::optional<phone_buy_view::Hint>(
-                                                      {*v.priceChange, phone_buy_view::Tone::amber})
-                                                : std::nullopt);
+            phone_parts::showHint(priceChange, v.priceChange ? std::optional<phone_buy_view::Hint>(
+                                                                   {*v.priceChange, Tone::warn})
+                                                             : std::nullopt);
             price->setError(v.priceLook == FieldLook::bad);
             price->setWarning(v.priceLook == FieldLook::needed);
             price->setChanged(v.priceLook == FieldLook::changed);
@@ -464,7 +463,7 @@ OverlayRoute* showPhoneUnknownSheet(
             [holder] { holder->setLinking(true); });
         choiceCol->addWidget(linkTile);
         Note* rightNote = new Note(
-            phone_buy_view::createRightNote(), NoteStyle::modalInfo,
+            phone_buy_view::createRightNote(), st::infoNote,
             Note::Parts{
                 PosIcon::alert, nullptr, nullptr, {}, QStringLiteral("phoneUnknownRight"), {}});
         choiceCol->addWidget(rightNote);
@@ -622,12 +621,11 @@ OverlayRoute* showPhoneFinishSheet(QWidget* context, ProviderContainer& containe
                     f.label, AppText::sans(f.large ? 14 : 13)
                                  .withWeight(f.large ? 800 : 400)
                                  .withColor(f.large ? Roles::ink.base : Roles::ink.soft));
-                auto* value =
-                    new TextBlock(f.value, AppText::mono(f.large ? 18 : 13.5)
-                                               .withWeight(f.large ? 800 : 700)
-                                               .withColor(f.tone == phone_buy_view::Tone::neutral
-                                                              ? Roles::ink.base
-                                                              : phone_parts::toneInk(f.tone)));
+                auto* value = new TextBlock(
+                    f.value, AppText::mono(f.large ? 18 : 13.5)
+                                 .withWeight(f.large ? 800 : 700)
+                                 .withColor(f.tone == Tone::muted ? Roles::ink.base
+                                                                  : phone_parts::toneInk(f.tone)));
                 value->setObjectName(QStringLiteral("phoneFinish_") + f.key);
                 line->addWidget(label, 1);
                 line->addWidget(value);
@@ -646,7 +644,7 @@ OverlayRoute* showPhoneFinishSheet(QWidget* context, ProviderContainer& containe
                         },
                         QStringLiteral("phoneFinishComplete"));
                 }
-                warnCol->addWidget(new Note(*v.warning, NoteStyle::modalWarn,
+                warnCol->addWidget(new Note(*v.warning, st::warnNote,
                                             Note::Parts{PosIcon::alert,
                                                         after,
                                                         nullptr,

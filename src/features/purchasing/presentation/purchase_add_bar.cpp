@@ -67,9 +67,8 @@ PurchaseAddBar::PurchaseAddBar(ProviderContainer& container, QWidget* parent)
     connect(m_field->edit(), &QLineEdit::returnPressed, this, [this] { m_view->submit(); });
     m_layout->addWidget(m_field, 1);
 
-    m_newProduct =
-        new PageButton(PageButtonOptions{QStringLiteral("مادة غير مسجّلة"), PosIcon::plus,
-                                         [this] { addUnlisted(); }, PageButtonKind::ghost});
+    m_newProduct = new PageButton(PageButtonOptions{QStringLiteral("مادة غير مسجّلة"), PosIcon::plus,
+                                                    [this] { addUnlisted(); }, Tone::plain});
     m_newProduct->setObjectName(QStringLiteral("purchaseAddBarNewProduct"));
     m_layout->addWidget(m_newProduct);
 

@@ -12,7 +12,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -260,10 +259,8 @@ void PurchaseLineEditor::show(const PurchaseLineEditorView& card, const Purchase
     m_value->setText(card.valueText);
     m_units->setText(card.unitsText);
     if (card.marginText && card.profitText) {
-        auto tone = [](PurchaseTableRowView::Tone t) {
-            return t == PurchaseTableRowView::Tone::green     ? T::green
-                   : t == PurchaseTableRowView::Tone::primary ? Roles::accent.base
-                                                              : T::danger;
+        auto tone = [](Tone t) {
+            return t == Tone::ok ? T::green : t == Tone::accent ? Roles::accent.base : T::danger;
         };
         m_margin->setText(*card.marginText);
         m_margin->setStyle(AppText::sans(11).withWeight(700).withColor(tone(row.marginTone)));

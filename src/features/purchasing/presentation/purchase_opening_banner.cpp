@@ -58,15 +58,14 @@ PurchaseOpeningBanner::PurchaseOpeningBanner(ProviderContainer& container, QWidg
     panel->addWidget(m_lastSave);
     column->addWidget(m_panel);
 
-    auto* back = new PageButton(
-        PageButtonOptions{QStringLiteral("العودة إلى قائمة شراء"), PosIcon::truck,
-                          [this] { m_view->backToPurchase(); }, PageButtonKind::ghost, false,
-                          PagePhoneButton::stretch, true});
+    auto* back = new PageButton(PageButtonOptions{
+        QStringLiteral("العودة إلى قائمة شراء"), PosIcon::truck,
+        [this] { m_view->backToPurchase(); }, Tone::plain, false, PagePhoneButton::stretch, true});
     back->setObjectName(QStringLiteral("openingBannerBack"));
     column->addWidget(back);
-    m_finish = new PageButton(PageButtonOptions{
-        QStringLiteral("إنهاء الرصيد الافتتاحي"), PosIcon::check, [this] { finish(); },
-        PageButtonKind::ghost, false, PagePhoneButton::stretch, true});
+    m_finish = new PageButton(PageButtonOptions{QStringLiteral("إنهاء الرصيد الافتتاحي"),
+                                                PosIcon::check, [this] { finish(); }, Tone::plain,
+                                                false, PagePhoneButton::stretch, true});
     m_finish->setObjectName(QStringLiteral("openingBannerFinish"));
     column->addWidget(m_finish);
 
@@ -85,7 +84,7 @@ void PurchaseOpeningBanner::show(const OpeningBannerView& view) {
 void PurchaseOpeningBanner::finish() {
     const OpeningFinishPrompt prompt = m_view->finishPrompt();
     PosConfirmOptions options;
-    options.tone = PosModalTone::brand;
+    options.tone = Tone::accent;
     options.consequence = prompt.consequence.value_or(QString());
     QPointer<PurchaseOpeningBanner> self(this);
     const bool warnOnly = prompt.warnOnly;

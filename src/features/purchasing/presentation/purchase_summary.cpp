@@ -20,7 +20,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -33,13 +32,16 @@ namespace velora {
 
 namespace {
 
-QColor purchaseSummaryToneColour(PurchaseSummaryRow::Tone tone) {
+QColor purchaseSummaryToneColour(Tone tone) {
     switch (tone) {
-        case PurchaseSummaryRow::Tone::green:
+        case Tone::ok:
             return T::greenDark;
-        case PurchaseSummaryRow::Tone::primary:
+        case Tone::accent:
             return Roles::accent.base;
-        case PurchaseSummaryRow::Tone::plain:
+        case Tone::plain:
+        case Tone::warn:
+        case Tone::danger:
+        case Tone::muted:
             break;
     }
     return Roles::ink.base;
@@ -236,7 +238,7 @@ PurchaseSummary::PurchaseSummary(ProviderContainer& container, QWidget* parent)
 
     m_rightsNote =
         new ModalNote(m_view->state().rightsNote.value_or(purchase_summary_view::clearQuestion()),
-                      ModalNoteTone::warn, PosIcon::lock);
+                      Tone::warn, PosIcon::lock);
     m_rightsNote->setObjectName(QStringLiteral("summaryRightsNote"));
     column->addWidget(m_rightsNote);
 
@@ -244,8 +246,8 @@ PurchaseSummary::PurchaseSummary(ProviderContainer& container, QWidget* parent)
     column->addWidget(m_post);
 
     m_clear = new PageButton(PageButtonOptions{QStringLiteral("إفراغ القائمة"), PosIcon::trash,
-                                               [this] { askToClear(); }, PageButtonKind::ghost,
-                                               false, PagePhoneButton::stretch, true});
+                                               [this] { askToClear(); }, Tone::plain, false,
+                                               PagePhoneButton::stretch, true});
     m_clear->setObjectName(QStringLiteral("summaryClear"));
     column->addWidget(m_clear);
 
@@ -267,7 +269,7 @@ void PurchaseSummary::show(const PurchaseSummaryView& view) {
     clearLayout(m_flags);
     for (const PurchaseSummaryFlag& flag : view.flags) {
         const bool price = flag.kind == PurchaseSummaryFlag::Kind::newPrice;
-        auto* note = new ModalNote(flag.text, price ? ModalNoteTone::info : ModalNoteTone::warn,
+        auto* note = new ModalNote(flag.text, price ? Tone::accent : Tone::warn,
                                    price ? PosIcon::edit : PosIcon::alert);
         note->setObjectName(QStringLiteral("summaryFlag"));
         m_flags->addWidget(note);
@@ -288,7 +290,7 @@ void PurchaseSummary::show(const PurchaseSummaryView& view) {
 void PurchaseSummary::askToClear() {
     QPointer<PurchaseSummary> self(this);
     PosConfirmOptions options;
-    options.tone = PosModalTone::danger;
+    options.tone = Tone::danger;
     showPosConfirm(this, purchase_summary_view::clearQuestion(), QStringLiteral("إفراغ"),
                    QStringLiteral("إفراغ القائمة"), options, [self](std::optional<bool> answer) {
                        if (self && answer == true)
@@ -304,7 +306,7 @@ PurchaseRightsNote::PurchaseRightsNote(ProviderContainer& container, QWidget* pa
     column->addWidget(new ModalNote(
         QStringLiteral("حسابك لا يستلم قوائم الشراء: يمكنك تجهيز القائمة، ويُدخلها للمخزن من "
                        "يملك صلاحية «استلام قوائم الشراء»."),
-        ModalNoteTone::warn, PosIcon::lock));
+        Tone::warn, PosIcon::lock));
     auto follow = [this] { setVisible(m_view->state().rightsNote.has_value()); };
     connect(m_view, &StateHolderBase::changed, this, follow);
     follow();

@@ -12,7 +12,6 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,17 +23,18 @@ namespace {
 
 constexpr int kPurchaseRowPadding = 8;
 
-QColor purchaseRowTone(PurchaseTableRowView::Tone tone) {
+QColor purchaseRowTone(Tone tone) {
     switch (tone) {
-        case PurchaseTableRowView::Tone::green:
+        case Tone::ok:
             return T::green;
-        case PurchaseTableRowView::Tone::primary:
+        case Tone::accent:
             return Roles::accent.base;
-        case PurchaseTableRowView::Tone::red:
+        case Tone::danger:
             return T::danger;
-        case PurchaseTableRowView::Tone::muted:
+        case Tone::muted:
             return Roles::ink.soft;
-        case PurchaseTableRowView::Tone::plain:
+        case Tone::plain:
+        case Tone::warn:
             break;
     }
     return Roles::ink.base;

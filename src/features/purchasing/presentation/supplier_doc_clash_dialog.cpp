@@ -75,11 +75,11 @@ QCoro::Task<std::optional<bool>> supplierDocClashOpen(QWidget* context,
     return showPosModal<bool>(context, [c, key, supplierName](OverlayRoute& route) -> QWidget* {
         auto* further = new PosModalButton(
             QStringLiteral("متابعة كجزء إضافي"), [&route] { route.closeWith(true); },
-            PosModalButtonOptions{PosModalButtonKind::brand, PosIcon::check});
+            PosModalButtonOptions{Tone::accent, PosIcon::check});
         further->setObjectName(QStringLiteral("docClashContinue"));
         auto* stop = new PosModalButton(
             QStringLiteral("إيقاف"), [&route] { route.closeWith(false); },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         stop->setObjectName(QStringLiteral("docClashStop"));
         // Stopping is the safe answer to Enter.
         stop->setDefault(true);
@@ -91,7 +91,7 @@ QCoro::Task<std::optional<bool>> supplierDocClashOpen(QWidget* context,
         message->setMaxLines(4);
         message->setObjectName(QStringLiteral("docClashMessage"));
         PosModalOptions options;
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         options.size = PosModalSize::sm;
         auto* modal = new PosModal(QStringLiteral("القائمة مُدخلة مسبقاً"), PosIcon::warn,
                                    {message, new SupplierDocClashParts(*c, key)},

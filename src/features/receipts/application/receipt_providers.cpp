@@ -3,7 +3,7 @@
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/session/repository_providers.h"
+#include "data/sale/receipt_providers.h"
 
 #include <memory>
 

@@ -66,13 +66,13 @@ ReceiptSlipView slipOf(const ReceiptRow& row, const ReceiptsPageSources& sources
         slip.facts.push_back({QStringLiteral("المستخدم"), row.userName});
     slip.facts.push_back({QStringLiteral("الجلسة"),
                           row.shiftOpen ? QStringLiteral("مفتوحة") : QStringLiteral("مغلقة"), false,
-                          row.shiftOpen ? ReceiptTone::green : ReceiptTone::grey});
+                          row.shiftOpen ? Tone::ok : Tone::muted});
     if (!row.isReturn()) {
         // What is still owed leaves out what returns took off the account.
         const std::int64_t unpaid = std::max<std::int64_t>(0, row.unpaidIqd());
         slip.facts.push_back({QStringLiteral("المدفوع"), Iqd::format(row.paidIqd), true});
         slip.facts.push_back({QStringLiteral("المتبقي"), Iqd::format(unpaid), true,
-                              unpaid <= 0 ? ReceiptTone::green : ReceiptTone::orange});
+                              unpaid <= 0 ? Tone::ok : Tone::warn});
         slip.paidShare =
             row.totalIqd <= 0
                 ? 1.0
@@ -136,12 +136,11 @@ ReceiptsPageView of(const ReceiptsPageSources& sources) {
     ReceiptsPageView view;
     const ReceiptTotals& t = sources.totals;
     view.stats = {
-        {QStringLiteral("عدد الفواتير"), Iqd::format(t.n), {}, ReceiptStat::Tone::plain},
-        {QStringLiteral("إجمالي البيع"), Iqd::format(t.sales), QStringLiteral("د.ع"),
-         ReceiptStat::Tone::green},
+        {QStringLiteral("عدد الفواتير"), Iqd::format(t.n), {}, Tone::plain},
+        {QStringLiteral("إجمالي البيع"), Iqd::format(t.sales), QStringLiteral("د.ع"), Tone::ok},
         {QStringLiteral("مبالغ غير مسددة"), Iqd::format(t.unpaid), QStringLiteral("د.ع"),
-         t.unpaid > 0 ? ReceiptStat::Tone::warn : ReceiptStat::Tone::plain},
-        {QStringLiteral("فواتير اليوم"), Iqd::format(t.today), {}, ReceiptStat::Tone::teal},
+         t.unpaid > 0 ? Tone::warn : Tone::plain},
+        {QStringLiteral("فواتير اليوم"), Iqd::format(t.today), {}, Tone::accent},
     };
     view.filters = sources.filters;
     view.today = sources.today;
@@ -209,8 +208,6 @@ struct ReceiptsPageViewHolder::Subscriptions {
     std::optional<QString> daysKey;
     ProviderSubscription days;
     std::vector<ProviderSubscription> fixed;
-    bool refreshing = false;
-    bool again = false;
 };
 
 ReceiptsPageViewHolder::ReceiptsPageViewHolder(ProviderContainer& container, QObject* parent)
@@ -337,18 +334,7 @@ void ReceiptsPageViewHolder::follow() {
 }
 
 void ReceiptsPageViewHolder::refresh() {
-    Subscriptions& s = *m_subs;
-    if (s.refreshing) {
-        s.again = true;
-        return;
-    }
-    s.refreshing = true;
-    do {
-        s.again = false;
-        follow();
-    } while (s.again);
-    s.refreshing = false;
-    setState(receipts_page_view::of(m_sources));
+    refreshFollowing([this] { follow(); }, [this] { return receipts_page_view::of(m_sources); });
 }
 
 void ReceiptsPageViewHolder::setPhone(bool phone) {

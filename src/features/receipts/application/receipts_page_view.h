@@ -4,6 +4,7 @@
 #include "domain/sale/receipt_filters.h"
 #include "domain/sale/receipt_row.h"
 #include "domain/sale/return_draft.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QSet>
@@ -22,14 +23,11 @@ class ProviderSubscription;
 // How a document's kind is shown: the pill of the table and the slip's head.
 enum class ReceiptKindLook { sale, purchase, saleReturn, purchaseReturn };
 
-// What a figure is written in.
-enum class ReceiptTone { plain, green, orange, grey };
-
 struct ReceiptStat {
     QString label;
     QString value;
     QString unit;
-    enum class Tone { plain, green, warn, teal } tone = Tone::plain;
+    Tone tone = Tone::plain;
 
     friend bool operator==(const ReceiptStat&, const ReceiptStat&) = default;
 };
@@ -57,7 +55,7 @@ struct ReceiptFact {
     QString label;
     QString value;
     bool mono = false;
-    ReceiptTone tone = ReceiptTone::plain;
+    Tone tone = Tone::plain;
 
     friend bool operator==(const ReceiptFact&, const ReceiptFact&) = default;
 };

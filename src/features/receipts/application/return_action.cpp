@@ -5,7 +5,7 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/session/repository_providers.h"
+#include "data/sale/receipt_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/staff/permission.h"

@@ -179,7 +179,7 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
         sources.split->toAccountIqd > 0) {
         const RefundSplit& split = *sources.split;
         view.splitNote = ReturnSheetNote{
-            ReturnNoteTone::warn,
+            Tone::warn,
             split.cashIqd != 0
                 ? QStringLiteral("يُعاد ") + Iqd::withSymbol(split.cashIqd) +
                       QStringLiteral(" نقداً، ويُخصم ") + Iqd::withSymbol(split.toAccountIqd) +
@@ -189,14 +189,14 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
     }
 
     if (const auto* failed = std::get_if<ReturnFailed>(&sources.action)) {
-        view.stateNote = ReturnSheetNote{ReturnNoteTone::danger, failed->failure.message()};
+        view.stateNote = ReturnSheetNote{Tone::danger, failed->failure.message()};
     } else if (std::holds_alternative<ReturnErrored>(sources.action)) {
         view.stateNote = ReturnSheetNote{
-            ReturnNoteTone::danger,
+            Tone::danger,
             QStringLiteral("تعذّر ترحيل المردود — خطأ غير متوقّع. لم يُسجَّل شيء ولم يتغيّر "
                            "المخزون، أعد المحاولة.")};
     } else if (const auto* blocked = std::get_if<ReturnBlocked>(&sources.action)) {
-        view.stateNote = ReturnSheetNote{ReturnNoteTone::warn, return_gate::reason(blocked->gate)};
+        view.stateNote = ReturnSheetNote{Tone::warn, return_gate::reason(blocked->gate)};
     }
 
     view.busy = posting;

@@ -6,6 +6,7 @@
 #include "domain/sale/receipt_row.h"
 #include "domain/sale/return_draft.h"
 #include "features/receipts/application/return_action.h"
+#include "kit/theme/tone.h"
 
 #include <QHash>
 #include <QList>
@@ -42,10 +43,8 @@ struct ReturnSheetLine {
     friend bool operator==(const ReturnSheetLine&, const ReturnSheetLine&) = default;
 };
 
-enum class ReturnNoteTone { info, warn, danger };
-
 struct ReturnSheetNote {
-    ReturnNoteTone tone = ReturnNoteTone::info;
+    Tone tone = Tone::accent;
     QString text;
 
     friend bool operator==(const ReturnSheetNote&, const ReturnSheetNote&) = default;

@@ -19,18 +19,18 @@
 #include "kit/page/page_empty.h"
 #include "kit/page/page_fab.h"
 #include "kit/page/page_hero.h"
+#include "kit/page/page_list_slip.h"
 #include "kit/page/page_mobile_view.h"
 #include "kit/page/page_table.h"
 #include "kit/page/page_table_delegate.h"
 #include "kit/page/page_table_model.h"
 #include "kit/page/stat_card.h"
 #include "kit/page/stat_grid.h"
-#include "kit/page/sticky_aside.h"
 #include "kit/picker/page_date_range.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -68,32 +68,20 @@ QColor receiptsKindTint(ReceiptKindLook kind) {
     }
 }
 
-QColor receiptsToneColour(ReceiptTone tone) {
+QColor receiptsToneColour(Tone tone) {
     switch (tone) {
-        case ReceiptTone::green:
+        case Tone::ok:
             return T::greenDark;
-        case ReceiptTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
-        case ReceiptTone::grey:
+        case Tone::muted:
             return T::muted;
-        case ReceiptTone::plain:
+        case Tone::plain:
+        case Tone::accent:
+        case Tone::danger:
             break;
     }
     return T::ink;
-}
-
-StatTone receiptsStatTone(ReceiptStat::Tone tone) {
-    switch (tone) {
-        case ReceiptStat::Tone::green:
-            return StatTone::green;
-        case ReceiptStat::Tone::warn:
-            return StatTone::warn;
-        case ReceiptStat::Tone::teal:
-            return StatTone::teal;
-        case ReceiptStat::Tone::plain:
-            break;
-    }
-    return StatTone::plain;
 }
 
 TextBlock* receiptsText(const QString& value, qreal size, const QColor& color, int weight = 500) {
@@ -228,7 +216,7 @@ public:
             PageButtonOptions ret;
             ret.label = QStringLiteral("إرجاع مادة");
             ret.icon = PosIcon::arrowDown;
-            ret.kind = PageButtonKind::orange;
+            ret.kind = Tone::warn;
             ret.onTap = [self, c, row] {
                 if (self)
                     showReturnSheet(self, *c, row);
@@ -374,23 +362,10 @@ public:
         m_body->addSection(new FilterBar({m_search, m_kind, m_method, m_range}));
 
         buildTable();
-        m_tableColumn = new QWidget;
-        auto* tableColumn = new QVBoxLayout(m_tableColumn);
-        tableColumn->setContentsMargins(0, 0, 0, 0);
-        tableColumn->setSpacing(dpi(12));
-        m_empty = new QVBoxLayout;
-        m_empty->setContentsMargins(0, 0, 0, 0);
-        tableColumn->addLayout(m_empty);
-        tableColumn->addWidget(m_table);
-        tableColumn->addStretch(1);
-        m_slipColumn = new QWidget;
-        m_slipHolder = new QVBoxLayout(m_slipColumn);
-        m_slipHolder->setContentsMargins(0, 0, 0, 0);
-
-        auto* content = new QWidget;
-        m_content = new QVBoxLayout(content);
-        m_content->setContentsMargins(0, 0, 0, 0);
-        m_body->addSection(content);
+        m_area = new PageListSlip(m_table);
+        m_empty = m_area->emptyHolder();
+        m_slipHolder = m_area->slipHolder();
+        m_body->addSection(m_area);
 
         connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
         arrange();
@@ -487,7 +462,7 @@ private:
     void scrollToSlip() {
         QScrollArea* area = m_body->scrollArea();
         QScrollBar* bar = area->verticalScrollBar();
-        const int top = m_slipColumn->mapTo(area->widget(), QPoint(0, 0)).y();
+        const int top = m_area->slipColumn()->mapTo(area->widget(), QPoint(0, 0)).y();
         auto* slide = new QPropertyAnimation(bar, "value", bar);
         slide->setDuration(220);
         slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -505,25 +480,7 @@ private:
             return;
         m_form = form;
         m_view->setPhone(form == Form::phone);
-        while (QLayoutItem* item = m_content->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                if (w != m_tableColumn && w != m_slipColumn) {
-                    // A StickyAside of an earlier form: hand its columns back.
-                    m_tableColumn->setParent(nullptr);
-                    m_slipColumn->setParent(nullptr);
-                    w->deleteLater();
-                }
-            }
-            delete item;
-        }
-        if (form == Form::desktop) {
-            m_content->addWidget(new StickyAside(m_tableColumn, m_slipColumn, 320, 16));
-        } else {
-            m_content->addWidget(m_tableColumn);
-            m_content->addWidget(m_slipColumn);
-        }
-        m_tableColumn->show();
-        m_slipColumn->setVisible(form != Form::phone);
+        m_area->arrange(form == Form::desktop, form != Form::phone);
         show(m_view->state());
     }
 
@@ -541,7 +498,7 @@ private:
                 o.value = s.value;
                 o.unit = s.unit;
                 o.icon = icons[i % 4];
-                o.tone = receiptsStatTone(s.tone);
+                o.tone = s.tone;
                 cards.push_back(new StatCard(o));
             }
             auto* grid = new StatGrid(cards);
@@ -643,11 +600,9 @@ private:
     PageDateRange* m_range = nullptr;
     PageTableModel* m_model = nullptr;
     PageTable* m_table = nullptr;
-    QWidget* m_tableColumn = nullptr;
-    QWidget* m_slipColumn = nullptr;
+    PageListSlip* m_area = nullptr;
     QVBoxLayout* m_slipHolder = nullptr;
     QVBoxLayout* m_empty = nullptr;
-    QVBoxLayout* m_content = nullptr;
     ReceiptSlip* m_slip = nullptr;
     PageMobileView* m_detail = nullptr;
     Form m_form = Form::none;

@@ -17,8 +17,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -49,16 +49,20 @@ ModalKeyValueOptions returnSheetMono(bool last = false,
     return o;
 }
 
-ModalNoteTone returnSheetTone(ReturnNoteTone tone) {
+Tone returnSheetTone(Tone tone) {
     switch (tone) {
-        case ReturnNoteTone::info:
-            return ModalNoteTone::info;
-        case ReturnNoteTone::warn:
-            return ModalNoteTone::warn;
-        case ReturnNoteTone::danger:
-            return ModalNoteTone::danger;
+        case Tone::accent:
+            return Tone::accent;
+        case Tone::warn:
+            return Tone::warn;
+        case Tone::danger:
+            return Tone::danger;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::muted:
+            break;
     }
-    return ModalNoteTone::info;
+    return Tone::accent;
 }
 
 void returnSheetClear(QLayout* layout) {
@@ -111,11 +115,11 @@ public:
         m_levelBox = new QHBoxLayout;
         m_levelBox->setContentsMargins(0, 0, 0, 0);
         controls->addLayout(m_levelBox);
-        m_minus = new PosModalButton(QStringLiteral("−"), {}, PosModalButtonKind::ghost);
+        m_minus = new PosModalButton(QStringLiteral("−"), {}, Tone::plain);
         m_minus->setObjectName(QStringLiteral("returnLineMinus"));
         m_count = new TextBlock(line.count, AppText::mono(14).withColor(T::ink));
         m_count->setObjectName(QStringLiteral("returnLineCount"));
-        m_plus = new PosModalButton(QStringLiteral("+"), {}, PosModalButtonKind::ghost);
+        m_plus = new PosModalButton(QStringLiteral("+"), {}, Tone::plain);
         m_plus->setObjectName(QStringLiteral("returnLinePlus"));
         for (PosModalButton* b : {m_minus, m_plus})
             b->setFixedWidth(dpi(46));
@@ -232,7 +236,7 @@ private:
             }
             case ReturnSheetView::Stage::failed:
                 body.push_back(new ModalNote(QStringLiteral("تعذّر تحميل سطور الفاتورة."),
-                                             ModalNoteTone::warn, PosIcon::alert));
+                                             Tone::warn, PosIcon::alert));
                 break;
             case ReturnSheetView::Stage::nothingLeft: {
                 auto* panel = new QWidget;
@@ -295,20 +299,19 @@ private:
                 QStringLiteral("يُقيَّد الإرجاع على درج اليوم الحالي حتى لو كانت الفاتورة الأصلية "
                                "من جلسة مُقفلة، وتعود كل كمية إلى دفعتها الأصلية بالرقم "
                                "والصلاحية المبيَّنين أعلاه."),
-                ModalNoteTone::info, PosIcon::alert));
+                Tone::accent, PosIcon::alert));
         }
         auto* notes = new QWidget;
         m_notes = new QVBoxLayout(notes);
         m_notes->setContentsMargins(0, 0, 0, 0);
         body.push_back(notes);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("returnCancel"));
         QList<QWidget*> buttons;
         m_confirm = nullptr;
         if (view.confirmShown) {
-            m_confirm = new PosModalButton(view.confirmLabel, {}, PosModalButtonKind::orange,
-                                           PosIcon::check);
+            m_confirm = new PosModalButton(view.confirmLabel, {}, Tone::warn, PosIcon::check);
             m_confirm->setObjectName(QStringLiteral("returnConfirm"));
             m_confirm->setDefault(true);
             buttons.push_back(m_confirm);
@@ -316,7 +319,7 @@ private:
         buttons.push_back(m_cancel);
         PosModalOptions options;
         options.subtitle = view.subtitle;
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         options.size = PosModalSize::md;
         m_form = new PosModal(view.title, PosIcon::arrowDown, body, new PosModalFooter(buttons),
                               options);
@@ -378,8 +381,7 @@ private:
             m_shownSplit = view.splitNote;
             returnSheetClear(m_split);
             if (view.splitNote) {
-                auto* note =
-                    new ModalNote(view.splitNote->text, ModalNoteTone::warn, PosIcon::alert);
+                auto* note = new ModalNote(view.splitNote->text, Tone::warn, PosIcon::alert);
                 note->setObjectName(QStringLiteral("returnSplitNote"));
                 m_split->addWidget(note);
             }
@@ -442,7 +444,7 @@ private:
         }
         body.push_back(new ModalNote(
             QStringLiteral("أُعيد المخزون إلى دفعته الأصلية، وسُجّل المبلغ في الجلسة المفتوحة حالياً."),
-            ModalNoteTone::info, PosIcon::alert));
+            Tone::accent, PosIcon::alert));
         QPointer<ReturnSheetViewHolder> holder(m_holder);
         QPointer<OverlayRoute> route(m_route);
         auto* done = new PosModalButton(
@@ -453,12 +455,12 @@ private:
                 if (route)
                     route->dismiss();
             },
-            PosModalButtonKind::brand, PosIcon::check);
+            Tone::accent, PosIcon::check);
         done->setObjectName(QStringLiteral("returnDone"));
         done->setDefault(true);
         PosModalOptions options;
         options.subtitle = view.posted ? view.posted->docNo : QString();
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::sm;
         m_posted = new PosModal(QStringLiteral("تم الإرجاع"), PosIcon::check, body,
                                 new PosModalFooter({done}), options);

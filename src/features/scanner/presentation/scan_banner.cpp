@@ -174,7 +174,7 @@ void ScanBanner::showPrompt(const QString& code) {
     }
     PageButtonOptions cancel;
     cancel.label = QStringLiteral("إلغاء");
-    cancel.kind = PageButtonKind::ghost;
+    cancel.kind = Tone::plain;
     cancel.onTap = [this] { m_container.read(scanRouterProvider).cancelPendingLink(); };
     auto* cancelButton = new PageButton(cancel, card);
     cancelButton->setObjectName(QStringLiteral("scanLinkCancel"));
@@ -211,7 +211,7 @@ QCoro::Task<std::optional<ScanOutcome>> confirmAndLinkPending(QWidget* screen,
     PosConfirmOptions options;
     options.subtitle = item.name;
     options.consequence = QStringLiteral("كل علبة تحمل هذا الرمز ستُقرأ كهذه المادة.");
-    options.tone = PosModalTone::orange;
+    options.tone = Tone::warn;
     auto asking = showPosConfirm(
         screen,
         QStringLiteral("سيُضاف الرمز ") + isolate(*waiting) + QStringLiteral(" إلى «") +

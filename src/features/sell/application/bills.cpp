@@ -4,8 +4,9 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/sale/parked_bills_repository.h"
-#include "data/session/repository_providers.h"
+#include "data/sale/sale_providers.h"
 #include "domain/common/new_id.h"
 #include "features/sell/application/cart_providers.h"
 

@@ -5,8 +5,8 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
+#include "data/sale/inventory_providers.h"
 #include "data/sale/inventory_repository.h"
-#include "data/session/repository_providers.h"
 #include "domain/sale/fifo_allocator.h"
 #include "features/sell/application/cart_providers.h"
 

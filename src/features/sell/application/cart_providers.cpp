@@ -3,8 +3,8 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"
-#include "data/session/repository_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/new_id.h"
 

@@ -8,8 +8,9 @@
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/logger.h"
+#include "data/sale/inventory_providers.h"
+#include "data/sale/sale_providers.h"
 #include "data/sale/sales_repository.h"
-#include "data/session/repository_providers.h"
 #include "domain/sale/fifo_allocator.h"
 #include "domain/staff/permission.h"
 #include "features/sell/application/bills.h"
@@ -28,23 +29,6 @@ namespace {
 const Logger& checkoutLog() {
     static const Logger logger(QStringLiteral("checkout"));
     return logger;
-}
-
-// The permission whose holder approves a request of this kind.
-Permission checkoutApprovalRight(OverrideKind kind) {
-    switch (kind) {
-        case OverrideKind::expiredDispense:
-            return Permission::approveExpiredDispense;
-        case OverrideKind::creditLimit:
-            return Permission::approveCreditLimit;
-        case OverrideKind::negativeStock:
-            return Permission::approveNegativeStock;
-        case OverrideKind::belowCost:
-            return Permission::approveBelowCost;
-        case OverrideKind::discountOverCeiling:
-            return Permission::approveDiscount;
-    }
-    return Permission::approveDiscount;
 }
 
 bool checkoutHoldsGrant(const CartState& cart, OverrideKind kind, const QString& productId) {
@@ -248,7 +232,7 @@ QCoro::Task<> Checkout::grantOverrides(PostingContext context, Cart::Freeze* fre
         }
         if (request->severity == OverrideSeverity::blocked)
             throw SaleFailure::expiredOverrideDisabled();
-        const Permission right = checkoutApprovalRight(request->kind);
+        const Permission right = override_kind::approvalRight(request->kind);
         const bool holds = container->read(canProvider(right));
         // Overselling goes through without the right, and leaves no record.
         if (!holds && request->kind != OverrideKind::negativeStock)

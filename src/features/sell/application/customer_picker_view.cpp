@@ -13,10 +13,10 @@ namespace customer_picker_view {
 
 DebtPill debtPill(std::int64_t debtIqd) {
     if (debtIqd >= 1)
-        return {Iqd::format(debtIqd), DebtTone::owes};
+        return {Iqd::format(debtIqd), Tone::danger};
     if (debtIqd == 0)
-        return {QStringLiteral("مسدد"), DebtTone::settled};
-    return {QStringLiteral("له ") + Iqd::format(-debtIqd), DebtTone::credit};
+        return {QStringLiteral("مسدد"), Tone::ok};
+    return {QStringLiteral("له ") + Iqd::format(-debtIqd), Tone::accent};
 }
 
 QList<CustomerSummary> matching(const QList<CustomerSummary>& customers, const QString& search) {

@@ -2,6 +2,7 @@
 
 #include "core/providers/state_holder.h"
 #include "domain/parties/party_summaries.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QString>
@@ -22,11 +23,9 @@ struct CustomerChoice {
     friend bool operator==(const CustomerChoice&, const CustomerChoice&) = default;
 };
 
-enum class DebtTone { owes, settled, credit };
-
 struct DebtPill {
     QString text;
-    DebtTone tone = DebtTone::settled;
+    Tone tone = Tone::ok;
 
     friend bool operator==(const DebtPill&, const DebtPill&) = default;
 };

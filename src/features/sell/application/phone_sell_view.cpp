@@ -5,7 +5,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/bidi_text.h"

@@ -3,7 +3,7 @@
 #include "core/providers/async_first_load.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/catalogue/catalogue_providers.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"

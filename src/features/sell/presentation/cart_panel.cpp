@@ -21,9 +21,9 @@
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -255,8 +255,8 @@ void CartPanel::show(const CartPanelView& view) {
     auto* top = new QHBoxLayout;
     top->addWidget(cartPanelCustomerRow(view.customerText, [this] { pickCustomer(); }), 1);
     if (view.showClear) {
-        auto* clear = new PageButton(
-            {QString(), PosIcon::trash, [this] { askClear(); }, PageButtonKind::ghost});
+        auto* clear =
+            new PageButton({QString(), PosIcon::trash, [this] { askClear(); }, Tone::plain});
         clear->setObjectName(QStringLiteral("cartPanelClear"));
         clear->setToolTip(QStringLiteral("مسح السلة"));
         clear->setFixedWidth(48);
@@ -338,9 +338,8 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
                 h->addWidget(new UnitSwitch(options));
             }
         }
-        auto* minus =
-            new PageButton({QString(), PosIcon::minus, [this, id] { m_view->decrement(id); },
-                            PageButtonKind::ghost});
+        auto* minus = new PageButton(
+            {QString(), PosIcon::minus, [this, id] { m_view->decrement(id); }, Tone::plain});
         minus->setObjectName(QStringLiteral("cartPanelMinus_") + id);
         minus->setFixedSize(dpi(34), dpi(34));
         auto* qty = new TextBlock(QString::number(line.qty),
@@ -348,8 +347,8 @@ void CartPanel::rebuildLines(const CartPanelView& view) {
         qty->setObjectName(QStringLiteral("cartPanelQty_") + id);
         qty->setAlign(TextBlock::Align::center);
         qty->setMinimumWidth(26);
-        auto* plus = new PageButton({QString(), PosIcon::plus,
-                                     [this, id] { m_view->increment(id); }, PageButtonKind::ghost});
+        auto* plus = new PageButton(
+            {QString(), PosIcon::plus, [this, id] { m_view->increment(id); }, Tone::plain});
         plus->setObjectName(QStringLiteral("cartPanelPlus_") + id);
         plus->setFixedSize(dpi(34), dpi(34));
         h->addWidget(minus);
@@ -473,13 +472,13 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
                 ? cartPanelChipRow(view.paidNow->chips, QStringLiteral("cartPanelPaidChip_"), pay)
                 : cartPanelChips(view.paidNow->chips, QStringLiteral("cartPanelPaidChip_"), pay,
                                  4));
-        auto* debt = new PageButton(
-            {view.paidNow->debtLabel + QStringLiteral("  ") + view.paidNow->debtText +
-                 QStringLiteral(" د.ع"),
-             std::nullopt,
-             view.paidNow->asksCustomer ? std::function<void()>([this] { pickCustomer(); })
-                                        : std::function<void()>(),
-             view.paidNow->asksCustomer ? PageButtonKind::orange : PageButtonKind::ghost});
+        auto* debt = new PageButton({view.paidNow->debtLabel + QStringLiteral("  ") +
+                                         view.paidNow->debtText + QStringLiteral(" د.ع"),
+                                     std::nullopt,
+                                     view.paidNow->asksCustomer
+                                         ? std::function<void()>([this] { pickCustomer(); })
+                                         : std::function<void()>(),
+                                     view.paidNow->asksCustomer ? Tone::warn : Tone::plain});
         debt->setObjectName(QStringLiteral("cartPanelDebt"));
         m_paidParts->addWidget(debt);
     }
@@ -511,7 +510,7 @@ void CartPanel::rebuildFoot(const CartPanelView& view) {
     auto* createButton = new PageButton(
         {QStringLiteral("إتمام البيع"), PosIcon::check,
          view.createEnabled ? std::function<void()>([this] { create(); }) : std::function<void()>(),
-         PageButtonKind::brand, false, PagePhoneButton::stretch, true});
+         Tone::accent, false, PagePhoneButton::stretch, true});
     createButton->setObjectName(QStringLiteral("cartPanelCreate"));
     m_tail->addWidget(createButton);
 }

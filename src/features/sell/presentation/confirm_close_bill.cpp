@@ -19,7 +19,7 @@ ModalBuilder closeBuilder(const CartState& cart) {
         QPointer<OverlayRoute> r(&route);
         auto* note = new ModalNote(
             QStringLiteral("سيُمسح محتوى الفاتورة نهائياً — لم تُسجَّل أي حركة مخزون أو نقد لها بعد."),
-            ModalNoteTone::danger, PosIcon::alert);
+            Tone::danger, PosIcon::alert);
         auto* keep = new PosModalButton(
             QStringLiteral("تراجع"),
             [r] {
@@ -27,7 +27,7 @@ ModalBuilder closeBuilder(const CartState& cart) {
                     r->closeWith(false);
                 }
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         keep->setObjectName(QStringLiteral("closeBillCancel"));
         auto* close = new PosModalButton(
             QStringLiteral("إغلاق الفاتورة"),
@@ -36,15 +36,13 @@ ModalBuilder closeBuilder(const CartState& cart) {
                     r->closeWith(true);
                 }
             },
-            PosModalButtonKind::danger);
+            Tone::danger);
         close->setObjectName(QStringLiteral("closeBillConfirm"));
         auto* footer = new PosModalFooter({keep, close});
-        auto* modal =
-            new PosModal(QStringLiteral("إغلاق الفاتورة؟"), PosIcon::alert, {note}, footer,
-                         PosModalOptions{.subtitle = message,
-                                         .tone = PosModalTone::danger,
-                                         .size = PosModalSize::sm,
-                                         .ltr = false});
+        auto* modal = new PosModal(
+            QStringLiteral("إغلاق الفاتورة؟"), PosIcon::alert, {note}, footer,
+            PosModalOptions{
+                .subtitle = message, .tone = Tone::danger, .size = PosModalSize::sm, .ltr = false});
         modal->setObjectName(QStringLiteral("confirmCloseBill"));
         return modal;
     };

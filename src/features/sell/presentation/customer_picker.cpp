@@ -34,12 +34,16 @@ namespace {
 
 PagePillOptions customerPickerPill(const DebtPill& pill) {
     switch (pill.tone) {
-        case DebtTone::owes:
+        case Tone::danger:
             return {pill.text, Roles::danger.base, Roles::warn.soft};
-        case DebtTone::settled:
+        case Tone::ok:
             return {pill.text, T::greenDeep, T::greenSoft};
-        case DebtTone::credit:
+        case Tone::accent:
             return {pill.text, Roles::accent.base, Roles::info.soft};
+        case Tone::plain:
+        case Tone::warn:
+        case Tone::muted:
+            break;
     }
     return {pill.text, Roles::ink.base};
 }
@@ -130,7 +134,7 @@ public:
                 if (m_route)
                     m_route->dismiss();
             },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         cancel->setObjectName(QStringLiteral("customerPickerCancel"));
 
         PosModalOptions modalOptions;

@@ -277,7 +277,7 @@ public:
 
         auto* apply = new PosModalButton(
             QStringLiteral("تثبيت الخصم"), [this] { this->apply(); },
-            PosModalButtonOptions{PosModalButtonKind::brand, PosIcon::check});
+            PosModalButtonOptions{Tone::accent, PosIcon::check});
         apply->setObjectName(QStringLiteral("discountApply"));
         apply->setDefault(true);
         auto* clear = new PosModalButton(
@@ -286,7 +286,7 @@ public:
                 if (m_route)
                     m_route->closeWith(DiscountResult{});
             },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         clear->setObjectName(QStringLiteral("discountClear"));
 
         auto* body = new QWidget;
@@ -375,7 +375,7 @@ private:
                 m_warning = nullptr;
             }
             if (view.warning) {
-                m_warning = new ModalNote(*view.warning, ModalNoteTone::warn, PosIcon::lock);
+                m_warning = new ModalNote(*view.warning, Tone::warn, PosIcon::lock);
                 m_warning->setObjectName(QStringLiteral("discountWarning"));
                 m_warningColumn->addWidget(m_warning);
             }

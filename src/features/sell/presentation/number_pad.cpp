@@ -139,7 +139,7 @@ public:
 
         auto* confirm = new PosModalButton(
             QStringLiteral("تأكيد"), [this] { commit(); },
-            PosModalButtonOptions{PosModalButtonKind::brand, PosIcon::check});
+            PosModalButtonOptions{Tone::accent, PosIcon::check});
         confirm->setObjectName(QStringLiteral("numberPadConfirm"));
         confirm->setDefault(true);
         auto* cancel = new PosModalButton(
@@ -148,7 +148,7 @@ public:
                 if (m_route)
                     m_route->dismiss();
             },
-            PosModalButtonOptions{PosModalButtonKind::ghost});
+            PosModalButtonOptions{Tone::plain});
         cancel->setObjectName(QStringLiteral("numberPadCancel"));
 
         PosModalOptions options;

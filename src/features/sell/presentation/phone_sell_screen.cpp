@@ -19,13 +19,14 @@
 #include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -88,7 +89,7 @@ QWidget* phoneSellSearchBox(const QString& name, FormattedLineEdit** edit, Hover
     (*edit)->setMinimumHeight(dpi(42));
     (*edit)->addAction(Ic::pixmap(PosIcon::search, 18, T::muted), QLineEdit::LeadingPosition);
     h->addWidget(*edit, 1);
-    auto* x = new PageButton({QString(), PosIcon::close, [] {}, PageButtonKind::ghost});
+    auto* x = new PageButton({QString(), PosIcon::close, [] {}, Tone::plain});
     x->setObjectName(name + QStringLiteral("Clear"));
     x->setToolTip(QStringLiteral("مسح"));
     x->setFixedSize(dpi(42), dpi(42));
@@ -319,7 +320,7 @@ PhoneSellScreen::PhoneSellScreen(ProviderContainer& container, PhoneSellScreenPa
                                      if (m_parts.onHome)
                                          m_parts.onHome();
                                  },
-                                 PageButtonKind::ghost});
+                                 Tone::plain});
     back->setObjectName(QStringLiteral("phoneSellHome"));
     back->setToolTip(QStringLiteral("الرئيسية"));
     back->setFixedSize(dpi(42), dpi(42));
@@ -395,7 +396,7 @@ PhoneSellScreen::PhoneSellScreen(ProviderContainer& container, PhoneSellScreenPa
                                           m_view->clearQuery();
                                           dropFocus();
                                       },
-                                      PageButtonKind::ghost});
+                                      Tone::plain});
     sheetBack->setObjectName(QStringLiteral("phoneSellSheetBack"));
     sheetBack->setToolTip(QStringLiteral("رجوع"));
     sheetBack->setFixedSize(dpi(42), dpi(42));
@@ -608,20 +609,18 @@ void PhoneSellScreen::rebuildLines(const PhoneSellView& view) {
         // The stepper, read in order: plus, the count, minus.
         auto* stepper = new QHBoxLayout;
         stepper->setSpacing(dpi(2));
-        auto* plus = new PageButton({QString(), PosIcon::plus,
-                                     [this, id] { m_view->increment(id); }, PageButtonKind::ghost});
+        auto* plus = new PageButton(
+            {QString(), PosIcon::plus, [this, id] { m_view->increment(id); }, Tone::plain});
         plus->setObjectName(QStringLiteral("phoneSellPlus_") + id);
         plus->setFixedSize(dpi(36), dpi(36));
-        auto* qty =
-            new PageButton({line.qtyText, std::nullopt,
-                            [this, id] { showNumberPad(this, m_container, PadMode::qty, id); },
-                            PageButtonKind::ghost});
+        auto* qty = new PageButton(
+            {line.qtyText, std::nullopt,
+             [this, id] { showNumberPad(this, m_container, PadMode::qty, id); }, Tone::plain});
         qty->setObjectName(QStringLiteral("phoneSellQty_") + id);
         qty->setFixedHeight(dpi(36));
         qty->setMinimumWidth(dpi(40));
-        auto* minus =
-            new PageButton({QString(), PosIcon::minus, [this, id] { m_view->decrement(id); },
-                            PageButtonKind::ghost});
+        auto* minus = new PageButton(
+            {QString(), PosIcon::minus, [this, id] { m_view->decrement(id); }, Tone::plain});
         minus->setObjectName(QStringLiteral("phoneSellMinus_") + id);
         minus->setFixedSize(dpi(36), dpi(36));
         stepper->addWidget(plus);
@@ -694,13 +693,12 @@ void PhoneSellScreen::rebuildFoot(const PhoneSellView& view) {
     totalColumn->addWidget(total);
     totals->addLayout(totalColumn, 1);
 
-    auto* checkoutButton =
-        new PageButton({view.posting ? QString() : QStringLiteral("إتمام البيع"),
-                        view.posting ? std::nullopt : std::optional<PosIcon>(PosIcon::check),
-                        view.checkoutEnabled ? std::function<void()>([this] { checkout(); })
-                                             : std::function<void()>(),
-                        view.empty ? PageButtonKind::ghost : PageButtonKind::brand, false,
-                        PagePhoneButton::stretch, true});
+    auto* checkoutButton = new PageButton(
+        {view.posting ? QString() : QStringLiteral("إتمام البيع"),
+         view.posting ? std::nullopt : std::optional<PosIcon>(PosIcon::check),
+         view.checkoutEnabled ? std::function<void()>([this] { checkout(); })
+                              : std::function<void()>(),
+         view.empty ? Tone::plain : Tone::accent, false, PagePhoneButton::stretch, true});
     checkoutButton->setObjectName(QStringLiteral("phoneSellCheckout"));
     checkoutButton->setMinimumWidth(dpi(150));
     checkoutButton->setMinimumHeight(dpi(48));

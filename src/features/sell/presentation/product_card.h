@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/catalogue/catalogue_item.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "features/sell/presentation/product_grid.h"
 
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -10,7 +10,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -48,7 +48,7 @@ ModalBuilder openBillsBuilder(const OpenBillsView& view) {
         body.append(new ModalNote(QStringLiteral("الإغلاق لا يُرحّل الفواتير. «تجاهل» يمسح "
                                                  "محتواها نهائياً — لم تُسجَّل أي حركة مخزون أو "
                                                  "نقد لها بعد."),
-                                  ModalNoteTone::warn, PosIcon::alert));
+                                  Tone::warn, PosIcon::alert));
         for (const OpenBillRow& row : view.rows)
             body.append(openBillRowWidget(row));
         auto* summary = new QWidget;
@@ -66,7 +66,7 @@ ModalBuilder openBillsBuilder(const OpenBillsView& view) {
                 if (r)
                     r->closeWith(false);
             },
-            PosModalButtonKind::brand, PosIcon::receipt);
+            Tone::accent, PosIcon::receipt);
         back->setObjectName(QStringLiteral("openBillsBack"));
         auto* discard = new PosModalButton(
             QStringLiteral("تجاهل وإغلاق"),
@@ -74,12 +74,12 @@ ModalBuilder openBillsBuilder(const OpenBillsView& view) {
                 if (r)
                     r->closeWith(true);
             },
-            PosModalButtonKind::danger);
+            Tone::danger);
         discard->setObjectName(QStringLiteral("openBillsDiscard"));
         auto* modal = new PosModal(
             view.title, PosIcon::receipt, body, new PosModalFooter({back, discard}),
             PosModalOptions{.subtitle = QStringLiteral("لم تُرحَّل بعد — قرّر قبل الإغلاق"),
-                            .tone = PosModalTone::brand,
+                            .tone = Tone::accent,
                             .size = PosModalSize::sm,
                             .ltr = false});
         modal->setObjectName(QStringLiteral("openBillsDialog"));

@@ -14,8 +14,8 @@
 #include "kit/page/layout_watch_p.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QPainter>
 #include <QStackedWidget>

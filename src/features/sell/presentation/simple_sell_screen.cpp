@@ -28,9 +28,9 @@
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -503,7 +503,7 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
         m_headerTail->addWidget(chip);
     }
     auto* home = new PageButton(
-        {QStringLiteral("الرئيسية"), PosIcon::chevL, [this] { goHome(); }, PageButtonKind::ghost});
+        {QStringLiteral("الرئيسية"), PosIcon::chevL, [this] { goHome(); }, Tone::plain});
     home->setObjectName(QStringLiteral("simpleSellHome"));
     m_headerTail->addWidget(home);
 }

@@ -2,6 +2,7 @@
 
 #include "features/sell/application/submit_sale.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 #include <QPointer>
 #include <QWidget>

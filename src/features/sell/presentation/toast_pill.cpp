@@ -8,7 +8,6 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -6,8 +6,8 @@
 #include "kit/page/page_fab.h"
 #include "kit/page/page_hero.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QVBoxLayout>
 

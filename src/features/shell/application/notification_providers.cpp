@@ -9,7 +9,7 @@
 #include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_providers.h"
 #include "data/preferences/notification_seen_store.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/iqd.h"
 #include "features/shifts/application/day_auto_close.h"
 

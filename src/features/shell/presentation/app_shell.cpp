@@ -30,8 +30,8 @@
 #include "kit/layout/single_child_host.h"
 #include "kit/modal/sheet_drag.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        sp::box(p, QRectF(width() / 2.0 - dp(22), dp(8), dp(44), dp(4)), dp(2), T::line);
+        paintRoundedBox(p, QRectF(width() / 2.0 - dp(22), dp(8), dp(44), dp(4)), dp(2), T::line);
     }
 };
 
@@ -347,12 +347,12 @@ void AppShell::buildFrame() {
                 paintShadows(p, body, dp(16),
                              {BoxShadow{T::withAlpha(T::shadowBase, 0x0F), QPointF(0, 4), 14, 0},
                               BoxShadow{T::withAlpha(T::shadowBase, 0x0A), QPointF(0, 1), 2, 0}});
-                sp::box(p, body, dp(16), T::white, T::line);
+                paintRoundedBox(p, body, dp(16), T::white, T::line, dp(1));
             }
             const QColor ink = full ? T::white : T::ink2;
             const QRectF badge(body.right() - dp(14) - dp(28), body.center().y() - dp(14), dp(28),
                                dp(28));
-            sp::box(p, badge, dp(9), full ? Roles::onAccentBadge() : T::soft);
+            paintRoundedBox(p, badge, dp(9), full ? Roles::onAccentBadge() : T::soft);
             sp::text(p, Iqd::format(cart.units()), AppText::mono(13).withWeight(800).withColor(ink),
                      badge, Qt::AlignCenter, 1, Qt::LeftToRight);
             qreal left = body.left() + dp(14);

@@ -2,6 +2,7 @@
 
 #include "core/utils/async.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 
 #include <QPointer>
 #include <QWidget>

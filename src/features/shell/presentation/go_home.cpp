@@ -23,7 +23,7 @@ ModalBuilder leaveBuilder(const CartState& cart) {
         auto* note = new ModalNote(
             QStringLiteral("الرجوع إلى الرئيسية يترك السلة كما هي ولا يحذفها — الفاتورة تنتظرك "
                            "على شاشة البيع."),
-            ModalNoteTone::info, PosIcon::check);
+            Tone::accent, PosIcon::check);
         auto* stay = new PosModalButton(
             QStringLiteral("البقاء هنا"),
             [r] {
@@ -31,7 +31,7 @@ ModalBuilder leaveBuilder(const CartState& cart) {
                     r->closeWith(false);
                 }
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         stay->setObjectName(QStringLiteral("leaveToHomeStay"));
         auto* leave = new PosModalButton(
             QStringLiteral("رجوع إلى الرئيسية"),
@@ -40,13 +40,13 @@ ModalBuilder leaveBuilder(const CartState& cart) {
                     r->closeWith(true);
                 }
             },
-            PosModalButtonKind::brand);
+            Tone::accent);
         leave->setObjectName(QStringLiteral("leaveToHomeLeave"));
         auto* footer = new PosModalFooter({stay, leave});
         auto* modal =
             new PosModal(QStringLiteral("الفاتورة غير مكتملة"), PosIcon::cart, {note}, footer,
                          PosModalOptions{.subtitle = subtitle,
-                                         .tone = PosModalTone::brand,
+                                         .tone = Tone::accent,
                                          .size = PosModalSize::sm,
                                          .ltr = false});
         modal->setObjectName(QStringLiteral("leaveToHome"));

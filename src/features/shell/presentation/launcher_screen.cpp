@@ -19,8 +19,8 @@
 #include "kit/icon/ic.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -48,7 +48,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        sp::box(p, QRectF(rect()), dp(m_compact ? 12 : 14), T::white, T::line);
+        paintRoundedBox(p, QRectF(rect()), dp(m_compact ? 12 : 14), T::white, T::line, dp(1));
         if (!m_image.isNull()) {
             const QRectF inner = QRectF(rect()).adjusted(dp(4), dp(4), -dp(4), -dp(4));
             const QSizeF fit = QSizeF(m_image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
@@ -212,7 +212,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF square(dp(4), dp(4), dp(m_side), dp(m_side));
-        sp::box(p, square, dp(m_radius), m_fill);
+        paintRoundedBox(p, square, dp(m_radius), m_fill);
         const qreal s = dp(m_iconSize);
         Ic::paint(p, QRectF(square.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), m_icon, m_ink);
     }
@@ -420,7 +420,7 @@ void LauncherScreen::rebuild() {
         segment->setFocusRadius(9);
         segment->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look&) {
             if (current) {
-                sp::box(p, r, dp(9), T::white);
+                paintRoundedBox(p, r, dp(9), T::white);
             }
             sp::text(p, text, style.withColor(current ? T::brandDeep : Roles::onAccentText()), r,
                      Qt::AlignCenter);
@@ -435,7 +435,7 @@ void LauncherScreen::rebuild() {
     }
     auto* modeFrame = new Surface;
     modeFrame->paint = [](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-        sp::box(p, r, dp(12), Roles::onAccentFaint());
+        paintRoundedBox(p, r, dp(12), Roles::onAccentFaint());
     };
     auto* modeFrameRow = new QHBoxLayout(modeFrame);
     modeFrameRow->setContentsMargins(0, 0, 0, 0);
@@ -482,8 +482,8 @@ void LauncherScreen::rebuild() {
                     {BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0F)), QPointF(0, 4), 14, 0},
                      BoxShadow{T::withAlpha(T::shadowBase, alpha(0x0A)), QPointF(0, 1), 2, 0}});
             }
-            sp::box(p, body, dp(compact ? 15 : 18), T::white,
-                    T::mix(T::line, T::brand, look.hover));
+            paintRoundedBox(p, body, dp(compact ? 15 : 18), T::white,
+                            T::mix(T::line, T::brand, look.hover), dp(1));
         };
         auto* tileColumn = new QVBoxLayout(tile);
         const int tp = dpi(compact ? 15 : 20);
@@ -528,7 +528,8 @@ void LauncherScreen::rebuild() {
         p.setPen(pen);
         p.drawPath(path);
         const QRectF box(r.right() - dp(16) - dp(20), r.center().y() - dp(10), dp(20), dp(20));
-        sp::box(p, box, dp(6), skip ? T::brand : T::white, skip ? T::brand : T::line, 1.5);
+        paintRoundedBox(p, box, dp(6), skip ? T::brand : T::white, skip ? T::brand : T::line,
+                        dp(1.5));
         if (skip) {
             const qreal s = dp(13);
             Ic::paint(p, QRectF(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), PosIcon::check,

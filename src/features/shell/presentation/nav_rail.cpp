@@ -6,7 +6,8 @@
 #include "features/shell/presentation/rail_editor.h"
 #include "features/shell/presentation/rail_parts.h"
 #include "features/shell/presentation/shell_paint_p.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -40,7 +41,7 @@ protected:
         QPainter p(this);
         for (RailItem* item : *items) {
             if (item->flags().active) {
-                shell_paint::box(p, markOf(item->geometry(), width()), dp(2), T::orange);
+                paintRoundedBox(p, markOf(item->geometry(), width()), dp(2), T::orange);
             }
         }
     }

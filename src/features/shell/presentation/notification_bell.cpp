@@ -11,8 +11,8 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -71,7 +71,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        sp::box(p, QRectF(rect()), dp(6), T::soft);
+        paintRoundedBox(p, QRectF(rect()), dp(6), T::soft);
         shaped().draw(p, QRectF(rect()), Qt::AlignCenter);
     }
 
@@ -102,7 +102,7 @@ QWidget* groupHeadOf(PosIcon icon, const QString& label, const QString& count) {
 
 void iconSquare(QPainter& p, const QRectF& square, qreal radius, const QColor& fill, PosIcon icon,
                 qreal iconSize, const QColor& ink) {
-    sp::box(p, square, radius, fill);
+    paintRoundedBox(p, square, radius, fill);
     const qreal s = dp(iconSize);
     Ic::paint(p, QRectF(square.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), icon, ink);
 }
@@ -174,7 +174,7 @@ public:
             markAll->setHint(QSizeF(sp::width(QStringLiteral("تعليم الكل"), style) / dp(1) + 18,
                                     sp::lineHeight(style) / dp(1) + 10));
             markAll->setPainter([style](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                sp::box(p, r, dp(8), sp::hoverFill(T::hoverTint, l.hover));
+                paintRoundedBox(p, r, dp(8), sp::hoverFill(T::hoverTint, l.hover));
                 sp::text(p, QStringLiteral("تعليم الكل"), style, r, Qt::AlignCenter);
             });
             QPointer<NotificationSeen> holder = &container.read(notificationSeenProvider);
@@ -210,8 +210,8 @@ public:
             auto* row = notificationBellPanelRow(
                 QStringLiteral("daySummaryRow"),
                 [titleLine, netLine](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                    sp::box(p, r, dp(12), Roles::accent.soft,
-                            T::mix(Roles::accentMint, T::brand, l.hover));
+                    paintRoundedBox(p, r, dp(12), Roles::accent.soft,
+                                    T::mix(Roles::accentMint, T::brand, l.hover), dp(1));
                     const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16), dp(32),
                                     dp(32));
                     iconSquare(p, sq, dp(10), T::brand, PosIcon::receipt, 16, T::white);
@@ -268,8 +268,8 @@ public:
                         QStringLiteral("notificationRow"),
                         [n, style, isUnread](QPainter& p, const QRectF& r,
                                              const HoverButton::Look& l) {
-                            sp::box(p, r, dp(12), T::mix(T::white, T::hoverTint, l.hover),
-                                    T::mix(T::line, T::brand, l.hover));
+                            paintRoundedBox(p, r, dp(12), T::mix(T::white, T::hoverTint, l.hover),
+                                            T::mix(T::line, T::brand, l.hover), dp(1));
                             if (isUnread) {
                                 p.fillRect(QRectF(r.right() - dp(3), r.top() + dp(1), dp(3),
                                                   r.height() - dp(2)),
@@ -308,7 +308,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r(rect());
-        sp::box(p, r, dp(18), T::white, T::line);
+        paintRoundedBox(p, r, dp(18), T::white, T::line, dp(1));
     }
 };
 
@@ -339,7 +339,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF badge(rect());
-        sp::box(p, badge, dp(9), T::orange, T::white, 2);
+        paintRoundedBox(p, badge, dp(9), T::orange, T::white, dp(2));
         sp::text(p, text(), style(), badge, Qt::AlignCenter, 1, Qt::LeftToRight);
     }
 
@@ -562,7 +562,7 @@ void NotificationBell::paintButton(QPainter& p, const Look& look) {
         border = T::mix(T::line, T::brand, look.hover);
         icon = T::mix(T::ink2, T::brand, look.hover);
     }
-    sp::box(p, r, radius, fill, border);
+    paintRoundedBox(p, r, radius, fill, border.value_or(Roles::none()), dp(1));
     const qreal side = dp(rail ? 18 : 20);
     Ic::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
               PosIcon::bell, icon);

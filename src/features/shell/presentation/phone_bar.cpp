@@ -14,8 +14,8 @@
 #include "kit/icon/ic.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -92,7 +92,7 @@ public:
         doneButton->setFocusRadius(12);
         doneButton->setPainter(
             [doneStyle](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                sp::box(p, r, dp(12), T::mix(T::brand, T::brandDeep, l.hover));
+                paintRoundedBox(p, r, dp(12), T::mix(T::brand, T::brandDeep, l.hover));
                 sp::text(p, QStringLiteral("تم"), doneStyle, r, Qt::AlignCenter);
             });
         auto onDone = m_done;
@@ -135,7 +135,8 @@ public:
                     if (!enabled) {
                         p.setOpacity(0.45);
                     }
-                    sp::box(p, r, dp(11), T::white, T::mix(T::line, T::brand, l.hover));
+                    paintRoundedBox(p, r, dp(11), T::white, T::mix(T::line, T::brand, l.hover),
+                                    dp(1));
                     const qreal icon = dp(15);
                     const qreal right = r.right() - dp(12);
                     Ic::paint(p, QRectF(right - icon, r.center().y() - icon / 2, icon, icon),
@@ -347,7 +348,7 @@ void PhoneBar::rebuildItems() {
             badge->setHint(QSizeF(20, 20));
             badge->setFocusRadius(10);
             badge->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-                sp::box(p, r, r.width() / 2, T::danger, T::white, 2);
+                paintRoundedBox(p, r, r.width() / 2, T::danger, T::white, dp(2));
                 const qreal s = dp(12);
                 Ic::paint(p, QRectF(r.center() - QPointF(s / 2, s / 2), QSizeF(s, s)),
                           PosIcon::minus, T::white);

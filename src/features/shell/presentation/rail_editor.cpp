@@ -17,7 +17,8 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -47,7 +48,7 @@ SizedButton* catalogChip(Destination d, bool selected, bool fixed, std::function
         const QColor bg = selected ? T::brand : T::white;
         const QColor border = selected ? T::brand : T::mix(T::line, T::brand, look.hover);
         const QColor ink = selected ? T::white : T::mix(T::ink2, T::brand, look.hover);
-        sp::box(p, r, dp(11), bg, border);
+        paintRoundedBox(p, r, dp(11), bg, border, dp(1));
         qreal x = r.right() - dp(12);
         const qreal icon = dp(15);
         Ic::paint(p, QRectF(x - icon, r.center().y() - icon / 2, icon, icon), destinationIcon(d),
@@ -80,7 +81,7 @@ SizedButton* orderButton(PosIcon icon, std::function<void()> onTap, const QStrin
     button->setFocusRadius(7);
     const bool enabled = static_cast<bool>(onTap);
     button->setPainter([icon, enabled](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-        sp::box(p, r, dp(7), sp::hoverFill(T::hoverTint, l.hover));
+        paintRoundedBox(p, r, dp(7), sp::hoverFill(T::hoverTint, l.hover));
         const QColor ink = !enabled ? T::line : T::mix(T::muted, T::brand, l.hover);
         const qreal s = dp(13);
         Ic::paint(p, QRectF(r.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), icon, ink);
@@ -108,7 +109,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        sp::box(p, QRectF(rect()), dp(10), T::white, T::line);
+        paintRoundedBox(p, QRectF(rect()), dp(10), T::white, T::line, dp(1));
     }
 };
 
@@ -296,7 +297,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                     r->dismiss();
                 }
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         cancel->setObjectName(QStringLiteral("railEditorCancel"));
         auto* save = new PosModalButton(
             QStringLiteral("حفظ"),
@@ -308,7 +309,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                     r->closeWith(true);
                 }
             },
-            PosModalButtonKind::brand);
+            Tone::accent);
         save->setObjectName(QStringLiteral("railEditorSave"));
         auto* reset = new SizedButton;
         reset->setObjectName(QStringLiteral("railEditorReset"));
@@ -318,7 +319,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
                               sp::lineHeight(style) / dp(1) + 16));
         reset->setFocusRadius(9);
         reset->setPainter([style](QPainter& p, const QRectF& rect, const HoverButton::Look& l) {
-            sp::box(p, rect, dp(9), sp::hoverFill(T::page, l.hover));
+            paintRoundedBox(p, rect, dp(9), sp::hoverFill(T::page, l.hover));
             sp::text(p, QStringLiteral("استعادة الافتراضي"),
                      style.withColor(T::mix(T::muted, T::ink, l.hover)), rect, Qt::AlignCenter);
         });
@@ -332,7 +333,7 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
             QStringLiteral("تخصيص الشريط الجانبي"), PosIcon::edit, {body}, footer,
             PosModalOptions{.subtitle = QStringLiteral(
                                 "اختر القوائم التي تريدها مثبّتة، ورتّبها كما تشاء (حتى 11 قائمة)"),
-                            .tone = PosModalTone::brand,
+                            .tone = Tone::accent,
                             .size = PosModalSize::lg,
                             .ltr = false});
         modal->setObjectName(QStringLiteral("railEditor"));

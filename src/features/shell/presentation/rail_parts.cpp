@@ -5,8 +5,8 @@
 #include "kit/controls/alert_badge.h"
 #include "kit/icon/ic.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -153,9 +153,8 @@ void RailItem::paintButton(QPainter& p, const Look& look) {
     } else if (m_flags.active) {
         paintShadows(p, r, dp(m.radius), T::lift(T::brand, 18, 71, 8));
     }
-    sp::box(p, r, dp(m.radius), bg,
-            m_flags.outlined ? std::optional<QColor>(T::brand) : std::nullopt,
-            m_flags.outlined ? 1.5 : 1);
+    paintRoundedBox(p, r, dp(m.radius), bg, m_flags.outlined ? T::brand : Roles::none(),
+                    dp(m_flags.outlined ? 1.5 : 1));
     const qreal icon = dp(m_layout.railIconSize());
     const QRectF iconBox(r.center().x() - icon / 2, r.top() + dp(m.vpad), icon, icon);
     Ic::paint(p, iconBox, destinationIcon(m_destination), fg);
@@ -193,7 +192,7 @@ void RailFootButton::paintButton(QPainter& p, const Look& look) {
         bg = T::brand;
         icon = T::white;
     }
-    sp::box(p, r, dp(11), bg);
+    paintRoundedBox(p, r, dp(11), bg);
     const qreal side = dp(18);
     Ic::paint(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), m_icon,
               icon);
@@ -227,8 +226,8 @@ void RailEditButton::paintButton(QPainter& p, const Look& look) {
         p.restore();
     }
     if (look.hover > 0) {
-        sp::box(p, r, dp(11), sp::hoverFill(T::hoverTint, look.hover),
-                sp::hoverFill(T::brand, look.hover));
+        paintRoundedBox(p, r, dp(11), sp::hoverFill(T::hoverTint, look.hover),
+                        sp::hoverFill(T::brand, look.hover), dp(1));
     }
     if (m_compact) {
         const qreal side = dp(16);
@@ -333,7 +332,7 @@ void RailUser::paintButton(QPainter& p, const Look& look) {
             *m_pharmacy, AppText::sans(10.5).withWeight(600).withColor(T::brandDeep), two);
         const QRectF chipBox(r.center().x() - chip.width() / 2 - dp(7), y, chip.width() + dp(14),
                              chip.height() + dp(6));
-        sp::box(p, chipBox, chipBox.height() / 2, T::hoverTint);
+        paintRoundedBox(p, chipBox, chipBox.height() / 2, T::hoverTint);
         chip.draw(p, chipBox.adjusted(dp(7), dp(3), -dp(7), -dp(3)), Qt::AlignHCenter);
     }
     p.fillRect(QRectF(0, r.height() - dp(1), r.width(), dp(1)), T::line);

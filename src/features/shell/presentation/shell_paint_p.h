@@ -1,6 +1,7 @@
 #pragma once
 
-// Painting helpers shared by the shell's parts (rail, bars, tiles, bell).
+// Painting helpers shared by the shell's parts (rail, bars, tiles, bell);
+// their rounded boxes are the kit's one (kit/theme/rounded_box.h).
 
 #include "kit/controls/hover_button.h"
 #include "kit/text/shaped_text.h"
@@ -18,22 +19,6 @@
 #include <optional>
 
 namespace velora::shell_paint {
-
-// A rounded box: filled, with an optional border drawn inside its edge.
-inline void box(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill,
-                std::optional<QColor> border = std::nullopt, qreal borderWidth = 1) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const qreal inset = border ? dp(borderWidth) / 2 : 0;
-    path.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
-    p.fillPath(path, fill);
-    if (border) {
-        p.setPen(QPen(*border, dp(borderWidth)));
-        p.drawPath(path);
-    }
-    p.restore();
-}
 
 // Text in `rect`, at most `maxLines` lines cut with an ellipsis.
 inline void text(QPainter& p, const QString& value, const TextStyle& style, const QRectF& rect,

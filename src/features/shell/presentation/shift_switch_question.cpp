@@ -10,7 +10,7 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
-#include "kit/theme/tokens.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,7 +39,7 @@ ModalBuilder shiftSwitchBuilder(QString name, QString roleLabel) {
                 if (r)
                     r->closeWith(ShiftSwitchAnswer::handOver);
             },
-            PosModalButtonKind::brand, PosIcon::check);
+            Tone::accent, PosIcon::check);
         handOver->setObjectName(QStringLiteral("shiftSwitchHandOver"));
         auto* lock = new PosModalButton(
             QStringLiteral("لا، قفل فقط"),
@@ -47,13 +47,13 @@ ModalBuilder shiftSwitchBuilder(QString name, QString roleLabel) {
                 if (r)
                     r->closeWith(ShiftSwitchAnswer::lock);
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         lock->setObjectName(QStringLiteral("shiftSwitchLock"));
         auto* modal =
             new PosModal(QStringLiteral("تبديل الشفت"), PosIcon::clock, {question, why},
                          new PosModalFooter({lock, handOver}),
                          PosModalOptions{.subtitle = name + QStringLiteral(" · ") + roleLabel,
-                                         .tone = PosModalTone::brand,
+                                         .tone = Tone::accent,
                                          .size = PosModalSize::sm,
                                          .ltr = false});
         modal->setObjectName(QStringLiteral("shiftSwitchModal"));

@@ -4,8 +4,8 @@
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/icon/ic.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/rounded_box.h"
 #include "kit/theme/shadow_painter.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -39,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r(rect());
-        sp::box(p, r, r.height() / 2, T::hoverTint);
+        paintRoundedBox(p, r, r.height() / 2, T::hoverTint);
         sp::text(p, m_label, style(), r.adjusted(dp(9), 0, -dp(9), 0), Qt::AlignCenter);
     }
 
@@ -97,7 +97,7 @@ SizedButton* sessionPill(const QString& clock, bool compact, std::function<void(
                  TextAlign::start, Qt::AlignVCenter);
         const QRectF sq(texts.left() - dp(gap) - dp(square), body.center().y() - dp(square) / 2,
                         dp(square), dp(square));
-        sp::box(p, sq, dp(10), Roles::onAccentFaint());
+        paintRoundedBox(p, sq, dp(10), Roles::onAccentFaint());
         const qreal ic = dp(18);
         Ic::paint(p, QRectF(sq.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)), PosIcon::cash,
                   T::white);
@@ -128,7 +128,7 @@ public:
             m_close->setHint(QSizeF(side, side));
             m_close->setFocusRadius(8);
             m_close->setPainter([](QPainter& p, const QRectF& r, const Look& look) {
-                sp::box(p, r, dp(8), sp::hoverFill(Roles::hoverVeil(), look.hover));
+                paintRoundedBox(p, r, dp(8), sp::hoverFill(Roles::hoverVeil(), look.hover));
                 const qreal ic = dp(14);
                 Ic::paint(p, QRectF(r.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)),
                           PosIcon::close, T::mix(T::muted, T::ink2, look.hover));
@@ -174,14 +174,14 @@ protected:
         const QColor chipFill = active ? T::brand : T::soft;
         const QColor chipInk = active ? T::white : T::muted;
         const QRectF r(rect());
-        sp::box(p, r, dp(13), fill, border);
+        paintRoundedBox(p, r, dp(13), fill, border, dp(1));
         const qreal pad = dp(m_narrow ? 10 : 12);
         const qreal wordW = sp::width(label(), wordStyle());
         const QRectF wordBox(r.right() - pad - wordW, 0, wordW, r.height());
         sp::text(p, label(), wordStyle().withColor(word), wordBox, Qt::AlignCenter);
         const qreal cw = chipWidth();
         const QRectF chip(wordBox.left() - dp(7) - cw, r.center().y() - dp(10), cw, dp(20));
-        sp::box(p, chip, dp(7), chipFill);
+        paintRoundedBox(p, chip, dp(7), chipFill);
         sp::text(p, Iqd::format(m_bill.items), chipStyle().withColor(chipInk), chip,
                  Qt::AlignCenter, 1, Qt::LeftToRight);
     }
@@ -203,7 +203,7 @@ SizedButton* newBillButton(bool narrow, bool enabled, std::function<void()> onNe
     button->setPainter([enabled](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         const QColor fill = !enabled ? T::page : T::mix(T::hoverTint, T::brand, look.hover);
         const QColor icon = !enabled ? T::muted : T::mix(T::brandDeep, T::white, look.hover);
-        sp::box(p, r, dp(13), fill);
+        paintRoundedBox(p, r, dp(13), fill);
         const qreal ic = dp(17);
         Ic::paint(p, QRectF(r.center() - QPointF(ic / 2, ic / 2), QSizeF(ic, ic)), PosIcon::plus,
                   icon);
@@ -231,8 +231,8 @@ SizedButton* simpleSellButton(bool compact, std::function<void()> onTap) {
     button->setFocusRadius(13);
     button->setTip(QStringLiteral("شاشة بيع مبسّطة — السلة أولاً"));
     button->setPainter([=](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-        sp::box(p, r, dp(13), T::mix(T::white, T::hoverTint, look.hover),
-                T::mix(T::line, T::brand, look.hover));
+        paintRoundedBox(p, r, dp(13), T::mix(T::white, T::hoverTint, look.hover),
+                        T::mix(T::line, T::brand, look.hover), dp(1));
         const QColor ink = T::mix(T::muted, T::brand, look.hover);
         const qreal ic = dp(15);
         const QRectF icon(r.right() - dp(pad) - ic, r.center().y() - ic / 2, ic, ic);

@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "domain/session/shift_failure.h"
 
 namespace velora {

@@ -1,7 +1,7 @@
 #include "features/shifts/application/closed_days_view.h"
 
 #include "core/providers/provider_container.h"
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "domain/common/iqd.h"
 #include "features/shifts/application/viewed_report_date.h"
 
@@ -15,23 +15,23 @@ ClosedDayRow rowOf(const ClosedDaySummary& day) {
     row.net = QStringLiteral("صافي ") + Iqd::format(day.netIqd);
     if (day.forced) {
         row.status = QStringLiteral("قسري");
-        row.tone = ClosedDayTone::orange;
+        row.tone = Tone::warn;
     } else if (day.drawerCounted && day.varianceIqd < 0) {
         // The absolute value of the lowest amount does not fit: show it as the
         // plain text of the stored figure without its sign.
         const std::int64_t v = day.varianceIqd;
         row.status =
             QStringLiteral("عجز ") + (v == INT64_MIN ? QString::number(v).mid(1) : Iqd::format(-v));
-        row.tone = ClosedDayTone::red;
+        row.tone = Tone::danger;
     } else if (day.drawerCounted && day.varianceIqd > 0) {
         row.status = QStringLiteral("زيادة ") + Iqd::format(day.varianceIqd);
-        row.tone = ClosedDayTone::red;
+        row.tone = Tone::danger;
     } else if (day.drawerCounted) {
         row.status = QStringLiteral("مطابق");
-        row.tone = ClosedDayTone::green;
+        row.tone = Tone::ok;
     } else {
         row.status = QStringLiteral("دون عدّ");
-        row.tone = ClosedDayTone::grey;
+        row.tone = Tone::muted;
     }
     return row;
 }

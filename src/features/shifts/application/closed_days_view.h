@@ -2,6 +2,7 @@
 
 #include "core/providers/state_holder.h"
 #include "data/shifts/day_status.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QString>
@@ -10,15 +11,12 @@ namespace velora {
 
 class ProviderContainer;
 
-// The tone a closed day's status label is painted in.
-enum class ClosedDayTone { orange, red, green, grey };
-
 struct ClosedDayRow {
     QString date;
     // "صافي " and the net.
     QString net;
     QString status;
-    ClosedDayTone tone = ClosedDayTone::grey;
+    Tone tone = Tone::muted;
 
     friend bool operator==(const ClosedDayRow&, const ClosedDayRow&) = default;
 };

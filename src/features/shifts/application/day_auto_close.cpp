@@ -5,8 +5,8 @@
 #include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/logger.h"
-#include "data/session/day_close_providers.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_close_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/session/day_closure_failure.h"
 
 #include <QPointer>

@@ -35,7 +35,7 @@ QString daySummaryIsolatedLtr(const QString& text) {
 }
 
 DaySummaryRow daySummaryRowOf(QString title, QString subtitle, QString value,
-                              DaySummaryTone tone = DaySummaryTone::plain) {
+                              Tone tone = Tone::plain) {
     DaySummaryRow r;
     r.title = std::move(title);
     r.subtitle = std::move(subtitle);
@@ -50,22 +50,22 @@ DaySummaryCard daySummaryHero(const DaySummary& s, bool wide) {
     c.solo = true;
     c.kick = QStringLiteral("صافي المبيعات");
     c.glyph = DaySummaryGlyph::wallet;
-    c.kickTone = DaySummaryTone::white;
+    c.kickTone = Tone::plain;
     c.big = s.netSalesIqd();
-    c.bigTone = DaySummaryTone::white;
+    c.bigTone = Tone::plain;
     c.unit = QStringLiteral("دينار");
     if (s.lastWeek) {
         const QString w = weekday(QDate::fromString(s.lastWeek->date, Qt::ISODate));
         const std::int64_t net = s.netSalesIqd();
         if (net > s.lastWeek->netIqd)
             c.chip = DaySummaryChip{QStringLiteral("أفضل من ") + w + QStringLiteral(" الماضي"),
-                                    DaySummaryTone::paleGreen, true};
+                                    Tone::ok, true};
         else if (net < s.lastWeek->netIqd)
             c.chip = DaySummaryChip{QStringLiteral("أقل من ") + w + QStringLiteral(" الماضي"),
-                                    DaySummaryTone::paleRed, false};
+                                    Tone::danger, false};
         else
             c.chip = DaySummaryChip{QStringLiteral("مثل ") + w + QStringLiteral(" الماضي"),
-                                    DaySummaryTone::paleGreen, false};
+                                    Tone::ok, false};
     }
     c.lead = QStringLiteral("خُتم اليوم الساعة ") + clock(s.report.closedAt) + QStringLiteral(". ") +
              (wide ? QStringLiteral("انتقل بالأسهم لترى تفاصيل يومك.")
@@ -93,7 +93,7 @@ DaySummaryCard daySummarySales(const DaySummary& s) {
     }
     c.kick = QStringLiteral("المبيعات");
     c.glyph = DaySummaryGlyph::cart;
-    c.kickTone = DaySummaryTone::brand;
+    c.kickTone = Tone::accent;
     c.big = s.report.grossSalesIqd;
     c.unit = QStringLiteral("دينار من ") + Iqd::grouped(s.report.invoiceCount) +
              QStringLiteral(" فاتورة");
@@ -120,18 +120,18 @@ DaySummaryCard daySummaryReturns(const DaySummary& s) {
                                    static_cast<double>(s.report.grossSalesIqd) * 100.0;
     c.kick = QStringLiteral("الاسترجاعات");
     c.glyph = DaySummaryGlyph::arrowDown;
-    c.kickTone = DaySummaryTone::red;
+    c.kickTone = Tone::danger;
     c.big = s.report.returnsIqd;
     c.unit = QStringLiteral("دينار في ") + Iqd::grouped(s.report.returnCount) +
              QStringLiteral(" ") +
              (s.report.returnCount == 1 ? QStringLiteral("وصل") : QStringLiteral("وصولات"));
     c.chip = DaySummaryChip{QString::number(share, 'f', 1) + QStringLiteral("% من المبيعات"),
-                            DaySummaryTone::grey, false};
+                            Tone::muted, false};
     if (s.topReturned.isEmpty())
         c.lead = QStringLiteral("لم يُرجَع شيء اليوم.");
     for (const DaySummaryLine& l : s.topReturned)
-        c.rows.append(daySummaryRowOf(l.name, l.caption, kMinusSign + Iqd::grouped(l.amount),
-                                      DaySummaryTone::red));
+        c.rows.append(
+            daySummaryRowOf(l.name, l.caption, kMinusSign + Iqd::grouped(l.amount), Tone::danger));
     return c;
 }
 
@@ -145,9 +145,9 @@ DaySummaryCard daySummaryProfit(const DaySummary& s) {
                                                       static_cast<double>(net) * 100.0);
     c.kick = QStringLiteral("الربح الإجمالي");
     c.glyph = DaySummaryGlyph::wallet;
-    c.kickTone = DaySummaryTone::green;
+    c.kickTone = Tone::ok;
     c.big = profit;
-    c.bigTone = profit < 0 ? DaySummaryTone::red : DaySummaryTone::green;
+    c.bigTone = profit < 0 ? Tone::danger : Tone::ok;
     c.unit = QStringLiteral("دينار · هامش ") + QString::number(margin) + QStringLiteral("%");
     if (s.lastWeek && s.lastWeek->profitIqd > 0) {
         const std::int64_t change =
@@ -158,12 +158,12 @@ DaySummaryCard daySummaryProfit(const DaySummary& s) {
             DaySummaryChip{QString::number(change < 0 ? -change : change) + QStringLiteral("% ") +
                                (change < 0 ? QStringLiteral("أقل من") : QStringLiteral("أكثر من")) +
                                QStringLiteral(" ") + w + QStringLiteral(" الماضي"),
-                           change < 0 ? DaySummaryTone::red : DaySummaryTone::green, change > 0};
+                           change < 0 ? Tone::danger : Tone::ok, change > 0};
     }
     if (s.bestOfWeek() && profit > 0)
         c.lead = QStringLiteral("أعلى ربح خلال آخر 7 أيام.");
     DaySummaryBars bars;
-    bars.green = true;
+    bars.ok = true;
     bars.rightToLeft = true;
     for (int i = 0; i < s.week.size(); ++i) {
         bars.values.append(std::max<std::int64_t>(0, s.week[i].profitIqd));
@@ -181,7 +181,7 @@ DaySummaryCard daySummaryTop(const DaySummary& s) {
     DaySummaryCard c;
     c.kick = QStringLiteral("الأكثر مبيعاً اليوم");
     c.glyph = DaySummaryGlyph::star;
-    c.kickTone = DaySummaryTone::orange;
+    c.kickTone = Tone::warn;
     if (s.topSold.isEmpty()) {
         c.lead = QStringLiteral("لم تُبَع أي مادة اليوم.");
         return c;
@@ -190,7 +190,7 @@ DaySummaryCard daySummaryTop(const DaySummary& s) {
     c.unit = Iqd::grouped(s.topSold.first().amount) + QStringLiteral(" وحدة بيعت اليوم");
     int rank = 0;
     for (const DaySummaryLine& l : s.topSold)
-        c.rows.append({l.name, QString(), Iqd::grouped(l.amount), DaySummaryTone::plain, ++rank});
+        c.rows.append({l.name, QString(), Iqd::grouped(l.amount), Tone::plain, ++rank});
     return c;
 }
 
@@ -198,12 +198,12 @@ DaySummaryCard daySummaryDrawer(const DaySummary& s) {
     DaySummaryCard c;
     c.kick = QStringLiteral("الصندوق");
     c.glyph = DaySummaryGlyph::box;
-    c.kickTone = DaySummaryTone::brand;
+    c.kickTone = Tone::accent;
     if (s.drawerCounted) {
         const std::int64_t diff = s.drawerDiffIqd();
         c.big = diff;
         c.bigPrefix = diff > 0 ? QStringLiteral("+") : diff < 0 ? kMinusSign : QString();
-        c.bigTone = diff < 0 ? DaySummaryTone::red : DaySummaryTone::green;
+        c.bigTone = diff < 0 ? Tone::danger : Tone::ok;
         c.unit = diff == 0  ? QStringLiteral("الصندوق مطابق")
                  : diff > 0 ? QStringLiteral("زيادة في الصندوق")
                             : QStringLiteral("عجز في الصندوق");
@@ -217,7 +217,7 @@ DaySummaryCard daySummaryDrawer(const DaySummary& s) {
                   daySummaryRowOf(QStringLiteral("الفكة المتروكة للغد"), {},
                                   Iqd::grouped(s.closingFloatIqd)),
                   daySummaryRowOf(QStringLiteral("المسحوب من الدرج"), {},
-                                  Iqd::grouped(s.withdrawnIqd()), DaySummaryTone::brand)};
+                                  Iqd::grouped(s.withdrawnIqd()), Tone::accent)};
     } else {
         c.big = s.closingFloatIqd;
         c.unit = QStringLiteral("دينار مرحَّلة في الدرج");
@@ -225,7 +225,7 @@ DaySummaryCard daySummaryDrawer(const DaySummary& s) {
         c.rows = {daySummaryRowOf(QStringLiteral("المتوقع في الدرج"), {},
                                   Iqd::grouped(s.report.expectedCashIqd)),
                   daySummaryRowOf(QStringLiteral("المرحَّل إلى الغد"), {},
-                                  Iqd::grouped(s.closingFloatIqd), DaySummaryTone::brand)};
+                                  Iqd::grouped(s.closingFloatIqd), Tone::accent)};
     }
     return c;
 }
@@ -235,7 +235,7 @@ DaySummaryCard daySummaryTodo(const DaySummary& s) {
     c.dark = true;
     c.kick = QStringLiteral("قبل أن تفتح غداً");
     c.glyph = DaySummaryGlyph::calendar;
-    c.kickTone = DaySummaryTone::white;
+    c.kickTone = Tone::plain;
     if (!s.shortages.isEmpty()) {
         DaySummaryTodo t{static_cast<int>(s.shortages.size()),
                          QStringLiteral("مواد في نواقص المخزن"),
@@ -245,7 +245,7 @@ DaySummaryCard daySummaryTodo(const DaySummary& s) {
         for (const DaySummaryLine& l : s.shortages)
             t.sheet.append(daySummaryRowOf(
                 l.name, l.caption, l.amount == 0 ? QStringLiteral("نفدت") : Iqd::grouped(l.amount),
-                l.amount == 0 ? DaySummaryTone::red : DaySummaryTone::orange));
+                l.amount == 0 ? Tone::danger : Tone::warn));
         c.todos.append(t);
     }
     if (!s.expiringSoon.isEmpty()) {
@@ -255,9 +255,9 @@ DaySummaryCard daySummaryTodo(const DaySummary& s) {
                          QStringLiteral("تنتهي صلاحيتها خلال 30 يوماً"),
                          {}};
         for (const DaySummaryLine& l : s.expiringSoon)
-            t.sheet.append(
-                daySummaryRowOf(l.name, l.caption, QStringLiteral("بعد ") + daysAr(l.amount),
-                                l.amount > 10 ? DaySummaryTone::orange : DaySummaryTone::red));
+            t.sheet.append(daySummaryRowOf(l.name, l.caption,
+                                           QStringLiteral("بعد ") + daysAr(l.amount),
+                                           l.amount > 10 ? Tone::warn : Tone::danger));
         c.todos.append(t);
     }
     c.headline = c.todos.isEmpty()     ? QStringLiteral("لا شيء يحتاج انتباهك")

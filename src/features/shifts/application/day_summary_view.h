@@ -5,6 +5,7 @@
 #include "core/providers/state_holder.h"
 #include "data/printing/print_result.h"
 #include "data/shifts/day_summary.h"
+#include "kit/theme/tone.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
@@ -20,14 +21,11 @@ namespace velora {
 // How the summary is framed, from the window's width.
 enum class DaySummaryLayout { wide, framed, narrow };
 
-// The colours a text or a figure takes; the screen picks them.
-enum class DaySummaryTone { plain, white, brand, green, red, orange, grey, paleRed, paleGreen };
-
 enum class DaySummaryGlyph { wallet, cart, arrowDown, star, box, calendar, print };
 
 struct DaySummaryChip {
     QString text;
-    DaySummaryTone tone = DaySummaryTone::grey;
+    Tone tone = Tone::muted;
     bool up = false;
     friend bool operator==(const DaySummaryChip&, const DaySummaryChip&) = default;
 };
@@ -36,7 +34,7 @@ struct DaySummaryRow {
     QString title;
     QString subtitle;
     QString value;
-    DaySummaryTone valueTone = DaySummaryTone::plain;
+    Tone valueTone = Tone::plain;
     std::optional<int> rank;  // the best sellers' badge, from 1
     friend bool operator==(const DaySummaryRow&, const DaySummaryRow&) = default;
 };
@@ -44,7 +42,7 @@ struct DaySummaryRow {
 struct DaySummaryBars {
     QList<std::int64_t> values;  // negatives drawn as 0
     std::optional<int> highlighted;
-    bool green = false;
+    bool ok = false;     // the bars in the ok tone (profit) instead of the brand's
     QStringList labels;  // under the chart, in the chart's order
     bool rightToLeft = false;
     friend bool operator==(const DaySummaryBars&, const DaySummaryBars&) = default;
@@ -66,11 +64,11 @@ struct DaySummaryCard {
     bool solo = false;
     QString kick;
     DaySummaryGlyph glyph = DaySummaryGlyph::wallet;
-    DaySummaryTone kickTone = DaySummaryTone::brand;
+    Tone kickTone = Tone::accent;
     QString headline;                 // a name or a sentence in large type instead of a figure
     std::optional<std::int64_t> big;  // the large figure
     QString bigPrefix;                // "+" or "−"; empty: "−" for a negative figure
-    DaySummaryTone bigTone = DaySummaryTone::plain;
+    Tone bigTone = Tone::plain;
     QString unit;
     std::optional<DaySummaryChip> chip;
     QString lead;

@@ -6,7 +6,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/logger.h"
-#include "data/session/day_close_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "domain/staff/staff_roles.h"
 
 #include <QPointer>

@@ -6,9 +6,9 @@
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
-#include "data/session/day_close_providers.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_close_providers.h"
 #include "data/shifts/day_summary_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/checked_amount.h"
 #include "domain/common/digits.h"
@@ -114,16 +114,16 @@ EodPageFacts eodPageViewFacts(const EodPageSources& s, const EodPageInput& in) {
 QList<EodFigure> eodPageViewFinancials(const ZReport& r) {
     const ZReport::Figures f = r.figures();
     return {
-        {QStringLiteral("إجمالي المبيعات"), signedAmount(r.grossSalesIqd), EodTone::dark, false},
-        {QStringLiteral("المرتجعات"), signedAmount(checked::neg(r.returnsIqd)), EodTone::red,
+        {QStringLiteral("إجمالي المبيعات"), signedAmount(r.grossSalesIqd), Tone::plain, false},
+        {QStringLiteral("المرتجعات"), signedAmount(checked::neg(r.returnsIqd)), Tone::danger,
          false},
-        {QStringLiteral("صافي المبيعات"), signedAmount(f.netSales), EodTone::brand, true},
-        {QStringLiteral("منها نقداً"), signedAmount(r.cashSalesIqd), EodTone::green, false},
-        {QStringLiteral("منها آجلاً"), signedAmount(r.creditSalesIqd), EodTone::orange, false},
-        {QStringLiteral("المحصّل نقداً"), signedAmount(f.cashIn), EodTone::dark, false},
-        {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)),
-         EodTone::grey, false},
-        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin), EodTone::green, true},
+        {QStringLiteral("صافي المبيعات"), signedAmount(f.netSales), Tone::accent, true},
+        {QStringLiteral("منها نقداً"), signedAmount(r.cashSalesIqd), Tone::ok, false},
+        {QStringLiteral("منها آجلاً"), signedAmount(r.creditSalesIqd), Tone::warn, false},
+        {QStringLiteral("المحصّل نقداً"), signedAmount(f.cashIn), Tone::plain, false},
+        {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)), Tone::muted,
+         false},
+        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin), Tone::ok, true},
     };
 }
 
@@ -172,30 +172,29 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
     };
     QList<EodFigure> rows;
     rows.append({QStringLiteral("الدرج فتح على (فكة أمس)"), eodPageViewPlain(r.openingFloatIqd),
-                 EodTone::dark, false});
-    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn),
-                 EodTone::green, false});
+                 Tone::plain, false});
+    rows.append({QStringLiteral("نقد داخل (مبيعات وتسديدات)"), eodPageViewPlain(f.cashIn), Tone::ok,
+                 false});
     if (f.cashOut != std::optional<std::int64_t>(0))
-        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), outLine(f.cashOut), EodTone::red,
+        rows.append({QStringLiteral("نقد خارج (مرتجعات ومصاريف)"), outLine(f.cashOut), Tone::danger,
                      false});
     if (r.repBonusCashIqd != 0)
-        rows.append({QStringLiteral("بونص مندوب نقداً"), signedLine(r.repBonusCashIqd),
-                     EodTone::green, false});
-    if (f.cashMovedIn != std::optional<std::int64_t>(0))
         rows.append(
-            {QStringLiteral("إيداع في الدرج"), signedLine(f.cashMovedIn), EodTone::green, false});
+            {QStringLiteral("بونص مندوب نقداً"), signedLine(r.repBonusCashIqd), Tone::ok, false});
+    if (f.cashMovedIn != std::optional<std::int64_t>(0))
+        rows.append({QStringLiteral("إيداع في الدرج"), signedLine(f.cashMovedIn), Tone::ok, false});
     if (r.cashMovedOutIqd != 0)
         rows.append(
-            {QStringLiteral("سحب من الدرج"), outLine(r.cashMovedOutIqd), EodTone::red, false});
+            {QStringLiteral("سحب من الدرج"), outLine(r.cashMovedOutIqd), Tone::danger, false});
     if (r.expectedCashIqd != balance) {
         const auto d = checked::sub(balance, r.expectedCashIqd);
         rows.append(
             {QStringLiteral("فروق سُجّلت عند التسليم"),
              d ? (*d < 0 ? QString(kEodPageViewMinus) : QStringLiteral("+")) + eodPageViewAbs(*d)
                : QStringLiteral("—"),
-             EodTone::red, false});
+             Tone::danger, false});
     }
-    rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), EodTone::brand, true});
+    rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), Tone::accent, true});
     return rows;
 }
 
@@ -351,19 +350,18 @@ EodPageView of(const EodPageSources& s, const EodPageInput& in) {
     v.nextEnabled = f.countOk;
 
     // Step 3.
-    v.summary.append({QStringLiteral("صافي المبيعات"), signedAmount(r.figures().netSales),
-                      EodTone::dark, false});
+    v.summary.append(
+        {QStringLiteral("صافي المبيعات"), signedAmount(r.figures().netSales), Tone::plain, false});
     if (f.hasShift && !f.traded) {
         v.summary.append({QStringLiteral("النقد المعدود"), Iqd::format(f.counted.value_or(0)),
-                          EodTone::dark, false});
+                          Tone::plain, false});
         v.summary.append({QStringLiteral("الفرق"), eodPageViewSigned(f.variance),
-                          f.variance == 0 ? EodTone::green : EodTone::red, false});
-        v.summary.append({QStringLiteral("فكة الغد تبقى في الدرج"), Iqd::format(f.carry),
-                          EodTone::brand, false});
+                          f.variance == 0 ? Tone::ok : Tone::danger, false});
+        v.summary.append(
+            {QStringLiteral("فكة الغد تبقى في الدرج"), Iqd::format(f.carry), Tone::accent, false});
         const std::int64_t drop =
             f.counted && !f.carryBad ? checked::sub(*f.counted, f.carry).value_or(0) : 0;
-        v.summary.append(
-            {QStringLiteral("يُسحب إلى الخزنة"), Iqd::format(drop), EodTone::dark, true});
+        v.summary.append({QStringLiteral("يُسحب إلى الخزنة"), Iqd::format(drop), Tone::plain, true});
         if (f.counted && in.balanceAtCount && *in.balanceAtCount != f.balance) {
             v.movedWarning = QStringLiteral(
                                  "تغيّر رصيد الدرج منذ أن عددت (بيع من جهاز آخر أو حركة وصلت "

@@ -6,6 +6,7 @@
 #include "data/shifts/day_status.h"
 #include "domain/session/day_closure_failure.h"
 #include "features/shifts/application/eod.h"
+#include "kit/theme/tone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,14 +20,11 @@ namespace velora {
 
 class ProviderContainer;
 
-// The colour a figure carries where it means something.
-enum class EodTone { dark, red, green, orange, brand, grey };
-
 // One labelled amount of a card.
 struct EodFigure {
     QString label;
     QString amount;
-    EodTone tone = EodTone::dark;
+    Tone tone = Tone::plain;
     bool strong = false;
     friend bool operator==(const EodFigure&, const EodFigure&) = default;
 };
@@ -35,7 +33,7 @@ struct EodFigure {
 struct EodTile {
     QString caption;
     QString figure;
-    bool red = false;
+    bool danger = false;  // drawn in red (there were returns)
     friend bool operator==(const EodTile&, const EodTile&) = default;
 };
 

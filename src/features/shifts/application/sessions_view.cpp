@@ -43,16 +43,15 @@ QString sessionsViewName(const CashSession& s, const QString& unknown) {
 
 SessionPill sessionsViewPill(const CashSession& s) {
     if (s.isOpen())
-        return {QStringLiteral("مفتوحة"), SessionTone::teal, true};
+        return {QStringLiteral("مفتوحة"), Tone::accent, true};
     const auto difference = s.difference();
     if (!difference)
-        return {QStringLiteral("بلا عدّ"), SessionTone::grey, false};
+        return {QStringLiteral("بلا عدّ"), Tone::muted, false};
     if (*difference == 0)
-        return {QStringLiteral("مطابق"), SessionTone::green, false};
+        return {QStringLiteral("مطابق"), Tone::ok, false};
     if (*difference < 0)
-        return {QStringLiteral("نقص ") + sessionsViewMagnitude(*difference), SessionTone::red,
-                false};
-    return {QStringLiteral("زيادة ") + sessionsViewAmount(*difference), SessionTone::teal, false};
+        return {QStringLiteral("نقص ") + sessionsViewMagnitude(*difference), Tone::danger, false};
+    return {QStringLiteral("زيادة ") + sessionsViewAmount(*difference), Tone::accent, false};
 }
 
 SessionVerdict sessionsViewVerdict(const CashSession& s) {
@@ -61,15 +60,15 @@ SessionVerdict sessionsViewVerdict(const CashSession& s) {
         return {SessionGlyph::clock,
                 s.isOpen() ? QStringLiteral("الجلسة ما زالت مفتوحة")
                            : QStringLiteral("لم تُعدّ النقدية بعد"),
-                SessionTone::grey};
+                Tone::muted};
     }
     if (*difference == 0)
-        return {SessionGlyph::check, QStringLiteral("مطابق"), SessionTone::green};
+        return {SessionGlyph::check, QStringLiteral("مطابق"), Tone::ok};
     if (*difference < 0)
         return {SessionGlyph::alert, QStringLiteral("نقص ") + sessionsViewMagnitude(*difference),
-                SessionTone::red};
+                Tone::danger};
     return {SessionGlyph::alert, QStringLiteral("زيادة ") + sessionsViewAmount(*difference),
-            SessionTone::teal};
+            Tone::accent};
 }
 
 bool sessionsViewOffBy(const CashSession& s) {
@@ -94,8 +93,8 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
     d.id = s.id;
     d.shiftNo = s.shiftNo;
     d.openerName = sessionsViewName(s, QString());
-    d.status = s.isOpen() ? SessionPill{QStringLiteral("مفتوحة"), SessionTone::teal, true}
-                          : SessionPill{QStringLiteral("مغلقة"), SessionTone::grey, false};
+    d.status = s.isOpen() ? SessionPill{QStringLiteral("مفتوحة"), Tone::accent, true}
+                          : SessionPill{QStringLiteral("مغلقة"), Tone::muted, false};
     d.fields = {{QStringLiteral("الموظف"), sessionsViewName(s, QStringLiteral("—"))},
                 {QStringLiteral("التاريخ"), s.businessDate},
                 {QStringLiteral("الفتح"), clock(s.openedAt)},
@@ -110,26 +109,23 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
     };
     const std::int64_t fromCustomers = checked::sub(s.receipts, s.movedInIqd).value_or(s.receipts);
     const std::int64_t paidOut = checked::sub(s.payments, s.movedOutIqd).value_or(s.payments);
-    d.cash = {
-        {QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
-        {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
-        {QStringLiteral("قبض من عملاء"), QStringLiteral("+") + sessionsViewAmount(fromCustomers),
-         SessionTone::green},
-        {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), SessionTone::red}};
+    d.cash = {{QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
+              {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
+              {QStringLiteral("قبض من عملاء"),
+               QStringLiteral("+") + sessionsViewAmount(fromCustomers), Tone::ok},
+              {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), Tone::danger}};
     if (s.movedInIqd != 0)
-        d.cash.append(
-            {QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), SessionTone::green});
+        d.cash.append({QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), Tone::ok});
     if (s.movedOutIqd != 0)
         d.cash.append({QStringLiteral("سحب من الدرج"), kMinus + sessionsViewAmount(s.movedOutIqd),
-                       SessionTone::red});
+                       Tone::danger});
     if (s.repBonusIqd != 0)
-        d.cash.append(
-            {QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), SessionTone::green});
+        d.cash.append({QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), Tone::ok});
     if (s.overShortIqd != 0)
         d.cash.append(
-            {QStringLiteral("فرق العدّ عند التسليم"), signedLine(s.overShortIqd), SessionTone::red});
-    d.cash.append({QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected),
-                   SessionTone::accent, true});
+            {QStringLiteral("فرق العدّ عند التسليم"), signedLine(s.overShortIqd), Tone::danger});
+    d.cash.append(
+        {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected), Tone::accent, true});
     if (s.countedCashIqd)
         d.cash.append({QStringLiteral("النقد المعدود"), sessionsViewAmount(*s.countedCashIqd)});
     d.verdict = sessionsViewVerdict(s);
@@ -221,13 +217,13 @@ SessionsView of(const SessionsSources& sources, const SessionsInput& input) {
         }
     }
     v.stats = {{QStringLiteral("جلسات مسجلة"), sessionsViewAmount(all.size()), QString(),
-                SessionTone::teal, SessionGlyph::cash},
+                Tone::accent, SessionGlyph::cash},
                {QStringLiteral("متوسط مبيعات الجلسة"), sessionsViewAmount(averageSales(all)),
-                QStringLiteral("د.ع"), SessionTone::plain, SessionGlyph::receipt},
+                QStringLiteral("د.ع"), Tone::plain, SessionGlyph::receipt},
                {QStringLiteral("جلسات غير مطابقة"), sessionsViewAmount(unmatched), QString(),
-                unmatched >= 1 ? SessionTone::warn : SessionTone::plain, SessionGlyph::alert},
+                unmatched >= 1 ? Tone::warn : Tone::plain, SessionGlyph::alert},
                {QStringLiteral("صافي الفروقات"), signedAmount(netIqd), QStringLiteral("د.ع"),
-                netIqd < 0 ? SessionTone::warn : SessionTone::plain, SessionGlyph::percent}};
+                netIqd < 0 ? Tone::warn : Tone::plain, SessionGlyph::percent}};
 
     QList<const CashSession*> filtered;
     for (const CashSession& s : all) {

@@ -4,6 +4,7 @@
 #include "core/providers/provider_subscription.h"
 #include "core/providers/state_holder.h"
 #include "data/shifts/sessions_repository.h"
+#include "kit/theme/tone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,15 +18,12 @@ namespace velora {
 // Which sessions the table lists.
 enum class SessionsFilter { all, open, offBy };
 
-// How a status, a figure or a verdict is coloured; the page picks the colours.
-enum class SessionTone { plain, teal, grey, green, red, accent, warn };
-
 // The glyph beside an empty table, a verdict or a statistic.
 enum class SessionGlyph { cash, check, clock, alert, receipt, percent };
 
 struct SessionPill {
     QString text;
-    SessionTone tone = SessionTone::grey;
+    Tone tone = Tone::muted;
     bool dot = false;
     friend bool operator==(const SessionPill&, const SessionPill&) = default;
 };
@@ -40,7 +38,7 @@ struct SessionStat {
     QString label;
     QString value;
     QString unit;
-    SessionTone tone = SessionTone::plain;
+    Tone tone = Tone::plain;
     SessionGlyph glyph = SessionGlyph::cash;
     friend bool operator==(const SessionStat&, const SessionStat&) = default;
 };
@@ -71,7 +69,7 @@ struct SessionRowView {
 struct SessionCashLine {
     QString label;
     QString value;
-    SessionTone tone = SessionTone::plain;
+    Tone tone = Tone::plain;
     bool total = false;  // the emphasised line with a rule above it
     friend bool operator==(const SessionCashLine&, const SessionCashLine&) = default;
 };
@@ -79,7 +77,7 @@ struct SessionCashLine {
 struct SessionVerdict {
     SessionGlyph glyph = SessionGlyph::clock;
     QString text;
-    SessionTone tone = SessionTone::grey;
+    Tone tone = Tone::muted;
     friend bool operator==(const SessionVerdict&, const SessionVerdict&) = default;
 };
 

@@ -7,7 +7,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "features/shifts/application/day_auto_close.h"
 
 #include <QPointer>

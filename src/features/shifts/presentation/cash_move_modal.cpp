@@ -4,7 +4,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -21,8 +21,8 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -150,24 +150,24 @@ public:
         auto* note = new ModalNote(
             QStringLiteral("تُسجَّل الحركة في دفتر النقد باسمك ووقتها، ولا تُحذف — تصحيحها يكون "
                            "بحركة معاكسة."),
-            ModalNoteTone::info, PosIcon::alert);
+            Tone::accent, PosIcon::alert);
         auto* errorBox = new QWidget;
         m_error = new QVBoxLayout(errorBox);
         m_error->setContentsMargins(0, 0, 0, 0);
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("cashMoveCancel"));
         // One booking button per direction (each with its arrow); the other is hidden.
-        m_bookIn = new PosModalButton(QStringLiteral("إدخال النقد"), {}, PosModalButtonKind::brand,
-                                      PosIcon::arrowDown);
-        m_bookOut = new PosModalButton(QStringLiteral("إخراج النقد"), {}, PosModalButtonKind::brand,
-                                       PosIcon::arrowUp);
+        m_bookIn =
+            new PosModalButton(QStringLiteral("إدخال النقد"), {}, Tone::accent, PosIcon::arrowDown);
+        m_bookOut =
+            new PosModalButton(QStringLiteral("إخراج النقد"), {}, Tone::accent, PosIcon::arrowUp);
         m_book = m_bookIn;
         auto* footer = new PosModalFooter({m_bookIn, m_bookOut, m_cancel});
 
         PosModalOptions options;
         options.subtitle = QStringLiteral("إدخال أو إخراج نقد من الدرج — بلا بيع");
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::sm;
         m_modal =
             new PosModal(QStringLiteral("حركة نقد"), PosIcon::cash,

@@ -16,8 +16,8 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -188,7 +188,7 @@ ModalBuilder confirmEndDayBuilder(QString day, QString today) {
                 if (r)
                     r->closeWith(false);
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         back->setObjectName(QStringLiteral("endDayConfirmBack"));
         back->setDefault(true);
         auto* go = new PosModalButton(
@@ -197,11 +197,11 @@ ModalBuilder confirmEndDayBuilder(QString day, QString today) {
                 if (r)
                     r->closeWith(true);
             },
-            PosModalButtonKind::orange, PosIcon::lock);
+            Tone::warn, PosIcon::lock);
         go->setObjectName(QStringLiteral("endDayConfirmGo"));
-        auto* modal = new PosModal(QStringLiteral("إنهاء يوم ") + closeShiftLtr(day), PosIcon::warn,
-                                   {text}, new PosModalFooter({go, back}),
-                                   {{}, PosModalTone::orange, PosModalSize::sm});
+        auto* modal =
+            new PosModal(QStringLiteral("إنهاء يوم ") + closeShiftLtr(day), PosIcon::warn, {text},
+                         new PosModalFooter({go, back}), {{}, Tone::warn, PosModalSize::sm});
         modal->setObjectName(QStringLiteral("endDayConfirm"));
         return modal;
     };
@@ -242,7 +242,7 @@ private:
                     spinner->setObjectName(QStringLiteral("closeShiftLoading"));
                     m_loading =
                         new PosModal(QStringLiteral("إنهاء الجلسة"), PosIcon::cash, {spinner},
-                                     nullptr, {{}, PosModalTone::brand, PosModalSize::sm});
+                                     nullptr, {{}, Tone::accent, PosModalSize::sm});
                     place(m_loading);
                 }
                 return;
@@ -292,17 +292,16 @@ private:
         m_notes->setContentsMargins(0, 0, 0, 0);
         m_notes->setSpacing(dpi(8));
 
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("closeShiftCancel"));
-        m_handOver = new PosModalButton(QStringLiteral("تسليم الجلسة"), {},
-                                        PosModalButtonKind::brand, PosIcon::check);
+        m_handOver =
+            new PosModalButton(QStringLiteral("تسليم الجلسة"), {}, Tone::accent, PosIcon::check);
         m_handOver->setObjectName(QStringLiteral("closeShiftHandOver"));
         m_handOver->setDefault(true);
-        m_form =
-            new PosModal(QStringLiteral("إنهاء الجلسة ") + view.shiftNo, PosIcon::cash,
-                         {m_sales, m_movement, balanceBox, m_toggle, m_countBox, m_endDay, notes},
-                         new PosModalFooter({m_handOver, m_cancel}),
-                         {{}, PosModalTone::brand, PosModalSize::sm});
+        m_form = new PosModal(
+            QStringLiteral("إنهاء الجلسة ") + view.shiftNo, PosIcon::cash,
+            {m_sales, m_movement, balanceBox, m_toggle, m_countBox, m_endDay, notes},
+            new PosModalFooter({m_handOver, m_cancel}), {{}, Tone::accent, PosModalSize::sm});
         m_form->setObjectName(QStringLiteral("closeShiftForm"));
         connect(m_count->edit(), &QLineEdit::textChanged, this,
                 [this](const QString& text) { m_view->setCountText(text); });
@@ -370,14 +369,14 @@ private:
             delete item;
         }
         if (view.pendingNote)
-            m_notes->addWidget(new ModalNote(*view.pendingNote, ModalNoteTone::info));
+            m_notes->addWidget(new ModalNote(*view.pendingNote, Tone::accent));
         if (view.error) {
-            auto* note = new ModalNote(*view.error, ModalNoteTone::warn);
+            auto* note = new ModalNote(*view.error, Tone::warn);
             note->setObjectName(QStringLiteral("closeShiftError"));
             m_notes->addWidget(note);
         }
         if (view.rightsNote) {
-            auto* note = new ModalNote(*view.rightsNote, ModalNoteTone::warn);
+            auto* note = new ModalNote(*view.rightsNote, Tone::warn);
             note->setObjectName(QStringLiteral("closeShiftRights"));
             m_notes->addWidget(note);
         }
@@ -437,8 +436,7 @@ private:
             QStringLiteral("لا يمكن تعديل هذه الجلسة أو إضافة أي حركة إليها. أي مردود على "
                            "فواتيرها يُسجَّل في الجلسة التالية."),
             12, T::muted);
-        auto* done =
-            new PosModalButton(QStringLiteral("تم"), {}, PosModalButtonKind::brand, PosIcon::check);
+        auto* done = new PosModalButton(QStringLiteral("تم"), {}, Tone::accent, PosIcon::check);
         done->setObjectName(QStringLiteral("receiptDone"));
         done->setDefault(true);
         QPointer<CloseShiftViewHolder> holder = m_view;
@@ -451,7 +449,7 @@ private:
         });
         m_receipt =
             new PosModal(QStringLiteral("أُغلقت ") + closed.summary.shiftNo, PosIcon::check, body,
-                         new PosModalFooter({done}), {{}, PosModalTone::brand, PosModalSize::sm});
+                         new PosModalFooter({done}), {{}, Tone::accent, PosModalSize::sm});
         m_receipt->setObjectName(QStringLiteral("closeShiftReceipt"));
         m_form = nullptr;
         place(m_receipt);

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/eod.h"
@@ -14,6 +14,7 @@
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"
 #include "kit/page/page_chip.h"
@@ -22,7 +23,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,7 +40,7 @@ namespace velora {
 namespace eod_parts {
 
 QWidget* note(const QString& text, bool warn, const QString& objectName) {
-    auto* n = new ModalNote(text, warn ? ModalNoteTone::warn : ModalNoteTone::info,
+    auto* n = new ModalNote(text, warn ? Tone::warn : Tone::accent,
                             warn ? PosIcon::alert : PosIcon::check);
     if (!objectName.isEmpty()) {
         n->setObjectName(objectName);
@@ -54,7 +54,7 @@ PageButton* navButton(const QString& label, std::optional<PosIcon> icon,
     o.label = label;
     o.icon = icon;
     o.onTap = std::move(onTap);
-    o.kind = primary ? PageButtonKind::brand : PageButtonKind::ghost;
+    o.kind = primary ? Tone::accent : Tone::plain;
     auto* button = new PageButton(o);
     button->setObjectName(objectName);
     return button;
@@ -358,7 +358,7 @@ void PastDaysCard::show(const PastDaysCardView& v) {
             PageButtonOptions force;
             force.label = v.forceLabel;
             force.icon = PosIcon::warn;
-            force.kind = PageButtonKind::orange;
+            force.kind = Tone::warn;
             if (v.forceReady) {
                 force.onTap = [holder] {
                     if (holder) {

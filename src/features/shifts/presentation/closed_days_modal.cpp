@@ -9,8 +9,8 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,15 +20,17 @@ namespace velora {
 
 namespace {
 
-QColor closedDayInk(ClosedDayTone tone) {
+QColor closedDayInk(Tone tone) {
     switch (tone) {
-        case ClosedDayTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
-        case ClosedDayTone::red:
+        case Tone::danger:
             return T::danger;
-        case ClosedDayTone::green:
+        case Tone::ok:
             return T::greenDark;
-        case ClosedDayTone::grey:
+        case Tone::muted:
+        case Tone::plain:
+        case Tone::accent:
             break;
     }
     return T::muted;
@@ -77,7 +79,7 @@ public:
         m_rows->setSpacing(dpi(8));
         PosModalOptions options;
         options.subtitle = QStringLiteral("الأيام المختومة، الأحدث أولاً");
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::sm;
         auto* modal = new PosModal(QStringLiteral("تقارير Z السابقة"), PosIcon::calendar, {m_body},
                                    nullptr, options, this);

@@ -11,7 +11,6 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/tokens.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -38,25 +37,20 @@ namespace {
 
 using Layout = DaySummaryLayout;
 
-QColor daySummaryColour(DaySummaryTone tone, bool dark) {
+// A tone in the summary's colours: on a dark card the pale shades.
+QColor daySummaryColour(Tone tone, bool dark) {
     switch (tone) {
-        case DaySummaryTone::white:
-            return T::white;
-        case DaySummaryTone::brand:
+        case Tone::accent:
             return T::brand;
-        case DaySummaryTone::green:
-            return T::greenDeep;
-        case DaySummaryTone::red:
-            return T::danger;
-        case DaySummaryTone::orange:
+        case Tone::ok:
+            return dark ? T::greenSoft : T::greenDeep;
+        case Tone::danger:
+            return dark ? T::dangerSoft : T::danger;
+        case Tone::warn:
             return T::orange;
-        case DaySummaryTone::grey:
+        case Tone::muted:
             return dark ? T::white : T::ink2;
-        case DaySummaryTone::paleRed:
-            return T::dangerSoft;
-        case DaySummaryTone::paleGreen:
-            return T::greenSoft;
-        case DaySummaryTone::plain:
+        case Tone::plain:
             break;
     }
     return dark ? T::white : T::ink;
@@ -228,7 +222,7 @@ protected:
             const QRectF r(slot * (w + m_gap), height() - h[i], w, h[i]);
             const bool hi = m_bars.highlighted == i;
             const QColor c =
-                m_bars.green ? (hi ? T::green : T::greenSoft) : (hi ? T::brand : T::brandSoft);
+                m_bars.ok ? (hi ? T::green : T::greenSoft) : (hi ? T::brand : T::brandSoft);
             // Radius 6 at the top, 3 at the bottom.
             const qreal top = std::min<qreal>({6, w / 2, r.height() / 2});
             const qreal bottom = std::min<qreal>({3, w / 2, r.height() / 2});
@@ -335,15 +329,15 @@ PosIcon daySummaryIcon(DaySummaryGlyph glyph) {
 }
 
 // The badge colour behind a kick's icon.
-QColor daySummaryBadgeColour(DaySummaryTone tone) {
+QColor daySummaryBadgeColour(Tone tone) {
     switch (tone) {
-        case DaySummaryTone::brand:
+        case Tone::accent:
             return T::brandSoft;
-        case DaySummaryTone::red:
+        case Tone::danger:
             return T::dangerSoft;
-        case DaySummaryTone::green:
+        case Tone::ok:
             return T::greenSoft;
-        case DaySummaryTone::orange:
+        case Tone::warn:
             return T::orangeSoft;
         default:
             break;
@@ -717,8 +711,7 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
         auto* chip = daySummaryLabel(
             text,
             AppText::sans(14).withWeight(700).withColor(
-                card.chip->tone == DaySummaryTone::grey ? T::ink2
-                                                        : daySummaryColour(card.chip->tone, dark)),
+                card.chip->tone == Tone::muted ? T::ink2 : daySummaryColour(card.chip->tone, dark)),
             w, false);
         chip->setObjectName(QStringLiteral("daySummaryChip%1").arg(index));
         line(chip, Qt::AlignLeading);

@@ -24,7 +24,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -37,19 +36,19 @@ namespace velora {
 
 namespace {
 
-QColor eodPageInk(EodTone tone) {
+QColor eodPageInk(Tone tone) {
     switch (tone) {
-        case EodTone::red:
+        case Tone::danger:
             return Roles::danger.base;
-        case EodTone::green:
+        case Tone::ok:
             return T::greenDark;
-        case EodTone::orange:
+        case Tone::warn:
             return Roles::warn.strong;
-        case EodTone::brand:
+        case Tone::accent:
             return Roles::accent.base;
-        case EodTone::grey:
+        case Tone::muted:
             return T::muted;
-        case EodTone::dark:
+        case Tone::plain:
             break;
     }
     return T::ink;
@@ -121,7 +120,7 @@ public:
                                           AppText::sans(12).withWeight(600).withColor(T::muted)));
             auto* figure = eodPageText(tiles[i].figure,
                                        AppText::mono(20).withWeight(800).withColor(
-                                           tiles[i].red ? Roles::danger.base : T::ink),
+                                           tiles[i].danger ? Roles::danger.base : T::ink),
                                        QStringLiteral("eodTileFigure%1").arg(i));
             figure->setLtr(true);
             figure->setAlign(TextBlock::Align::start);
@@ -436,7 +435,7 @@ void EodPage::renderBody(const EodPageView& v) {
     PageButtonOptions past;
     past.label = QStringLiteral("تقارير سابقة");
     past.icon = PosIcon::calendar;
-    past.kind = PageButtonKind::ghost;
+    past.kind = Tone::plain;
     past.onTap = [this] { showClosedDaysModal(this, m_container); };
     actions.append(past);
     auto* hero = new PageHero(QStringLiteral("إغلاق اليوم"), PosIcon::lock, actions);
@@ -679,9 +678,7 @@ QWidget* EodPage::step3(const EodPageView& v) {
             }
         }
         if (v.closeShown) {
-            const PosModalButtonKind kind = v.closeFace == EodCloseFace::forced
-                                                ? PosModalButtonKind::orange
-                                                : PosModalButtonKind::danger;
+            const Tone kind = v.closeFace == EodCloseFace::forced ? Tone::warn : Tone::danger;
             const std::optional<PosIcon> icon =
                 v.closeFace == EodCloseFace::busy
                     ? std::nullopt

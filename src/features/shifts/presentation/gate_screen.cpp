@@ -4,7 +4,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/repository_providers.h"
+#include "data/shifts/shift_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -15,8 +15,8 @@
 #include "kit/icon/ic.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -80,8 +80,7 @@ public:
         auto* page = new QWidget;
         auto* outer = new QHBoxLayout(page);
         outer->setContentsMargins(dpi(20), dpi(32), dpi(20), dpi(32));
-        m_card = new GateCard(
-            {.title = title, .text = text, .icon = icon, .tone = AuthGateTone::blocked});
+        m_card = new GateCard({.title = title, .text = text, .icon = icon, .tone = Tone::warn});
         outer->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignVCenter);
         setWidget(page);
     }
@@ -141,8 +140,7 @@ public:
         m_rights = new QVBoxLayout;
         layout->addLayout(m_rights);
 
-        m_open = new PosModalButton(QStringLiteral("فتح الجلسة"), {}, PosModalButtonKind::brand,
-                                    PosIcon::check);
+        m_open = new PosModalButton(QStringLiteral("فتح الجلسة"), {}, Tone::accent, PosIcon::check);
         m_open->setObjectName(QStringLiteral("openShiftButton"));
         m_open->setDefault(true);
         layout->addWidget(m_open);

@@ -14,8 +14,8 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/settings/locked_field.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -71,7 +71,7 @@ public:
         form->addWidget(new ModalNote(
             QStringLiteral("إعادة الفتح تُبطِل تقرير Z المطبوع. العملية تُسجّل باسمك ووقتها في سجل "
                            "التدقيق ولا يمكن محوها."),
-            ModalNoteTone::warn, PosIcon::alert));
+            Tone::warn, PosIcon::alert));
         form->addWidget(reopenModalGap(14));
         form->addWidget(reopenAllowances());
         form->addWidget(reopenModalGap(14));
@@ -100,20 +100,20 @@ public:
         m_lockedLayout = new QVBoxLayout(m_locked);
         m_lockedLayout->setContentsMargins(0, 0, 0, 0);
 
-        m_confirm = new PosModalButton(QStringLiteral("إعادة الفتح"), {},
-                                       PosModalButtonKind::danger, PosIcon::lock);
+        m_confirm =
+            new PosModalButton(QStringLiteral("إعادة الفتح"), {}, Tone::danger, PosIcon::lock);
         m_confirm->setObjectName(QStringLiteral("reopenDayConfirm"));
         m_cancel = new PosModalButton(
-            QStringLiteral("إلغاء"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+            QStringLiteral("إلغاء"), [this] { m_route->dismiss(); }, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("reopenDayCancel"));
         m_close = new PosModalButton(
-            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, PosModalButtonKind::ghost);
+            QStringLiteral("إغلاق"), [this] { m_route->dismiss(); }, Tone::plain);
         m_close->setObjectName(QStringLiteral("reopenDayClose"));
         auto* footer = new PosModalFooter({m_confirm, m_cancel, m_close});
 
         PosModalOptions options;
         options.subtitle = reopenLtr(date) + QStringLiteral(" · ") + reopenLtr(label);
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         options.size = PosModalSize::sm;
         auto* modal = new PosModal(QStringLiteral("إعادة فتح يوم مُقفل"), PosIcon::lock,
                                    {m_form, m_locked}, footer, options, this);

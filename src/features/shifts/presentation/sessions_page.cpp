@@ -46,37 +46,35 @@ const QString kMoveCashLabel = QStringLiteral("حركة نقد");
 
 enum SessionsColumn { colShift, colName, colPeriod, colInvoices, colSales, colCounted, colPill };
 
-QColor sessionsInk(SessionTone tone) {
+QColor sessionsInk(Tone tone) {
     switch (tone) {
-        case SessionTone::teal:
-        case SessionTone::accent:
+        case Tone::accent:
             return Roles::accent.base;
-        case SessionTone::grey:
+        case Tone::muted:
             return Roles::ink.soft;
-        case SessionTone::green:
+        case Tone::ok:
             return T::greenDeep;
-        case SessionTone::red:
+        case Tone::danger:
             return Roles::danger.base;
-        case SessionTone::warn:
+        case Tone::warn:
             return Roles::warn.strong;
-        case SessionTone::plain:
+        case Tone::plain:
             break;
     }
     return Roles::ink.base;
 }
 
-QColor sessionsFill(SessionTone tone) {
+QColor sessionsFill(Tone tone) {
     switch (tone) {
-        case SessionTone::teal:
-        case SessionTone::accent:
+        case Tone::accent:
             return Roles::accent.soft;
-        case SessionTone::green:
+        case Tone::ok:
             return T::greenSoft;
-        case SessionTone::red:
-        case SessionTone::warn:
+        case Tone::danger:
+        case Tone::warn:
             return Roles::warn.soft;
-        case SessionTone::grey:
-        case SessionTone::plain:
+        case Tone::muted:
+        case Tone::plain:
             break;
     }
     return Roles::surface.soft;
@@ -98,17 +96,6 @@ PosIcon sessionsIcon(SessionGlyph glyph) {
             return PosIcon::percent;
     }
     return PosIcon::cash;
-}
-
-StatTone sessionsStatTone(SessionTone tone) {
-    switch (tone) {
-        case SessionTone::teal:
-            return StatTone::teal;
-        case SessionTone::warn:
-            return StatTone::warn;
-        default:
-            return StatTone::plain;
-    }
 }
 
 TextBlock* sessionsText(const QString& text, const TextStyle& style, const char* name = nullptr) {
@@ -218,7 +205,7 @@ QWidget* sessionsDetailCard(const SessionDetailView& d, std::function<void()> to
     PageButtonOptions receipts;
     receipts.label = QStringLiteral("فواتير الجلسة");
     receipts.icon = PosIcon::receipt;
-    receipts.kind = PageButtonKind::ghost;
+    receipts.kind = Tone::plain;
     receipts.expand = true;
     receipts.onTap = std::move(toReceipts);
     auto* button = new PageButton(receipts);
@@ -287,7 +274,7 @@ SessionsPage::SessionsPage(ProviderContainer& container, QWidget* parent)
         [this](const QVariant& value) {
             m_holder->setFilter(static_cast<SessionsFilter>(value.toInt()));
         },
-        PageTabsTone::solid);
+        Tone::accent);
     m_tabs->setObjectName(QStringLiteral("sessionsFilter"));
     auto* filters = new FilterBar({m_tabs});
     m_body->addSection(filters);
@@ -482,7 +469,7 @@ void SessionsPage::showHero(bool moveCash) {
         PageButtonOptions move;
         move.label = kMoveCashLabel;
         move.icon = PosIcon::cash;
-        move.kind = PageButtonKind::ghost;
+        move.kind = Tone::plain;
         move.phone = PagePhoneButton::icon;
         move.onTap = [this] { showCashMoveModal(this, m_container); };
         actions.append(move);
@@ -490,7 +477,7 @@ void SessionsPage::showHero(bool moveCash) {
     PageButtonOptions exportLog;
     exportLog.label = kExportLabel;
     exportLog.icon = PosIcon::download;
-    exportLog.kind = PageButtonKind::ghost;
+    exportLog.kind = Tone::plain;
     exportLog.phone = PagePhoneButton::icon;
     // The sessions report arrives with the reports; until then the button
     // stays and says so.
@@ -579,7 +566,7 @@ void SessionsPage::showStats(const QList<SessionStat>& stats) {
         options.value = isolate(s.value, {.leftToRight = true});
         options.unit = s.unit;
         options.icon = sessionsIcon(s.glyph);
-        options.tone = sessionsStatTone(s.tone);
+        options.tone = s.tone;
         auto* card = new StatCard(options);
         if (i < 4)
             card->setObjectName(QString::fromLatin1(names[i]));

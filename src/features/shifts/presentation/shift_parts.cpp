@@ -3,8 +3,8 @@
 #include "domain/common/iqd.h"
 #include "kit/icon/ic.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QLayoutItem>

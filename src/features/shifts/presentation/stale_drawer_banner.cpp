@@ -10,7 +10,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/tokens.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,7 +35,7 @@ StaleDrawerBanner::StaleDrawerBanner(ProviderContainer& container, QWidget* pare
     row->addLayout(texts, 1);
     PageButtonOptions end;
     end.label = QStringLiteral("إنهاء الجلسة");
-    end.kind = PageButtonKind::orange;
+    end.kind = Tone::warn;
     end.pill = true;
     end.onTap = [this] { showCloseShiftDialog(this, m_container); };
     auto* button = new PageButton(end);

@@ -21,8 +21,7 @@ namespace velora {
 namespace {
 
 PosModalButton* windowCloseGuardAnswer(OverlayRoute& route, const QString& label,
-                                       CloseChoice choice, PosModalButtonKind kind,
-                                       const char* name) {
+                                       CloseChoice choice, Tone kind, const char* name) {
     QPointer<OverlayRoute> r(&route);
     auto* button = new PosModalButton(
         label,
@@ -39,22 +38,21 @@ PosModalButton* windowCloseGuardAnswer(OverlayRoute& route, const QString& label
 ModalBuilder windowCloseGuardQuestion(const Shift& shift) {
     return [shift](OverlayRoute& route) -> QWidget* {
         auto* stay = new ModalNote(QStringLiteral("لا بأس إن كنت عائداً — ستجد الدرج كما تركته."),
-                                   ModalNoteTone::info, PosIcon::alert);
+                                   Tone::accent, PosIcon::alert);
         auto* leave = new ModalNote(
             QStringLiteral(
                 "وإن انتهى دوامك فأنهِ الجلسة الآن: درجٌ مفتوح من يوم مضى يمنع إغلاق ذلك اليوم."),
-            ModalNoteTone::warn, PosIcon::alert);
+            Tone::warn, PosIcon::alert);
         auto* footer = new PosModalFooter(
             {windowCloseGuardAnswer(route, QStringLiteral("إلغاء"), CloseChoice::cancel,
-                                    PosModalButtonKind::ghost, "closeGuardCancel"),
+                                    Tone::plain, "closeGuardCancel"),
              windowCloseGuardAnswer(route, QStringLiteral("أغلق على أي حال"),
-                                    CloseChoice::closeAnyway, PosModalButtonKind::ghost,
-                                    "closeGuardCloseAnyway"),
+                                    CloseChoice::closeAnyway, Tone::plain, "closeGuardCloseAnyway"),
              windowCloseGuardAnswer(route, QStringLiteral("إنهاء الجلسة"), CloseChoice::endShift,
-                                    PosModalButtonKind::brand, "closeGuardEndShift")});
+                                    Tone::accent, "closeGuardEndShift")});
         PosModalOptions options;
         options.subtitle = QStringLiteral("يوم العمل ") + shift.businessDate;
-        options.tone = PosModalTone::orange;
+        options.tone = Tone::warn;
         options.size = PosModalSize::md;
         auto* modal = new PosModal(
             QStringLiteral("الجلسة ") + shift.shiftNo + QStringLiteral(" ما زالت مفتوحة"),

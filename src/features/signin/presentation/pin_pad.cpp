@@ -1,5 +1,6 @@
 #include "features/signin/presentation/pin_pad.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -18,7 +19,6 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 

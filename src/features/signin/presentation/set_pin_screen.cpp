@@ -11,8 +11,8 @@
 #include "kit/auth/auth_scaffold.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -42,7 +42,7 @@ SetPinScreen::SetPinScreen(ProviderContainer& container, QString profileId, QStr
     m_note = new AuthNote(
         QStringLiteral("هذا الرمز يُخزَّن مشفّراً على أجهزة صيدليتك فقط، ويُستخدم عند تسليم الجلسة "
                        "أو عند انقطاع الإنترنت. لا تشاركه ولا تستخدم رمز بطاقتك."),
-        AuthNoteTone::info, nullptr, body);
+        Tone::accent, nullptr, body);
     m_note->setObjectName(QStringLiteral("setPinNote"));
     column->addWidget(m_note);
     m_noteGap = new QWidget(body);

@@ -1,5 +1,6 @@
 #include "features/signin/presentation/sign_in_screen.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/theme/colour_roles.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,6 @@
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -203,7 +203,7 @@ SignInScreen::SignInScreen(ProviderContainer& container, bool noPin, QWidget* pa
     auto* note = new AuthNote(
         QStringLiteral("لا يوجد رمز PIN محفوظ على هذا الجهاز، لذلك يلزم الدخول بكلمة المرور "
                        "هذه المرة. بعد الدخول عيّن رمز PIN حتى لا تحتاج الإنترنت مرة أخرى."),
-        AuthNoteTone::error, nullptr, body);
+        Tone::danger, nullptr, body);
     note->setObjectName(QStringLiteral("signInNoPinNote"));
     note->setVisible(m_noPin);
     m_noPinNote = note;
@@ -384,7 +384,7 @@ void SignInScreen::renderChoices() {
     box->setSpacing(dpi(8));
     auto* note = new AuthNote(
         QStringLiteral("رقمك يعمل في أكثر من صيدلية. اختر الصيدلية التي تريد الدخول إليها:"),
-        AuthNoteTone::info, nullptr, m_choices);
+        Tone::accent, nullptr, m_choices);
     note->setObjectName(QStringLiteral("signInChoicesNote"));
     box->addWidget(note);
     for (const SignInChoice& choice : choices) {
@@ -429,7 +429,7 @@ void SignInScreen::renderFailure() {
         action = new AuthInlineButton(QStringLiteral("الدخول برمز PIN"), tap, PosIcon::lock);
         action->setObjectName(QStringLiteral("signInOfflinePin"));
     }
-    auto* note = new AuthNote(text, AuthNoteTone::info, action, m_failure);
+    auto* note = new AuthNote(text, Tone::accent, action, m_failure);
     note->setObjectName(QStringLiteral("signInFailure"));
     m_failure->layout()->addWidget(note);
     m_failure->show();

@@ -20,8 +20,8 @@
 #include "kit/controls/dashed_rule.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 namespace velora {
 
@@ -213,7 +213,7 @@ void SignUpScreen::setNote(QWidget* slot, const QString& text, int tone) {
         slot->hide();
         return;
     }
-    auto* note = new AuthNote(text, static_cast<AuthNoteTone>(tone), nullptr, slot);
+    auto* note = new AuthNote(text, static_cast<Tone>(tone), nullptr, slot);
     slot->layout()->addWidget(note);
     slot->show();
 }
@@ -252,15 +252,15 @@ void SignUpScreen::render() {
                s.preview->fullName + QStringLiteral(" — ") + signin::roleLabel(s.preview->role) +
                QStringLiteral(".");
     }
-    setNote(m_joinNote, join, static_cast<int>(AuthNoteTone::ok));
+    setNote(m_joinNote, join, static_cast<int>(Tone::ok));
     setNote(m_codeNote, s.codeFailure ? signin::codeFailureText(*s.codeFailure) : QString(),
-            static_cast<int>(AuthNoteTone::error));
+            static_cast<int>(Tone::danger));
     setNote(m_mismatchNote, s.mismatch ? QStringLiteral("كلمتا المرور غير متطابقتين.") : QString(),
-            static_cast<int>(AuthNoteTone::error));
+            static_cast<int>(Tone::danger));
     setNote(m_failureNote,
             s.lastResult && s.lastResult->failure ? signin::signUpFailureText(*s.lastResult)
                                                   : QString(),
-            static_cast<int>(AuthNoteTone::error));
+            static_cast<int>(Tone::danger));
 
     m_button->setAllowed(s.complete());
     m_button->setBusy(busy);

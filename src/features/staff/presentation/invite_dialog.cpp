@@ -19,8 +19,8 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -139,23 +139,23 @@ private:
         auto* pinNote = new ModalNote(
             QStringLiteral("لا تُحدَّد رموز الدخول من هنا — يختار الموظف رمزه بنفسه عند قبول "
                            "الدعوة. الدعوة تنتهي بعد ٧ أيام."),
-            ModalNoteTone::info, PosIcon::lock);
+            Tone::accent, PosIcon::lock);
         auto* errorBox = new QWidget;
         m_error = new QVBoxLayout(errorBox);
         m_error->setContentsMargins(0, 0, 0, 0);
 
         PosModalButtonOptions sendOptions;
-        sendOptions.kind = PosModalButtonKind::brand;
+        sendOptions.kind = Tone::accent;
         sendOptions.icon = PosIcon::check;
         m_send = new PosModalButton(QStringLiteral("إرسال الدعوة"), {}, sendOptions);
         m_send->setObjectName(QStringLiteral("inviteSend"));
-        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, PosModalButtonKind::ghost);
+        m_cancel = new PosModalButton(QStringLiteral("إلغاء"), {}, Tone::plain);
         m_cancel->setObjectName(QStringLiteral("inviteCancel"));
         auto* footer = new PosModalFooter({m_send, m_cancel});
 
         PosModalOptions options;
         options.subtitle = QStringLiteral("يُنشئ الموظف حسابه بنفسه على جهازه");
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::md;
         m_modal = new PosModal(QStringLiteral("دعوة موظف"), PosIcon::users,
                                {offlineBox, name, phone, role, pinNote, errorBox}, footer, options);
@@ -171,14 +171,14 @@ private:
     }
 
     void onChanged() {
-        showNoteIn(m_error, {}, {}, ModalNoteTone::danger);
+        showNoteIn(m_error, {}, {}, Tone::danger);
         refresh();
     }
 
     void rebuildBadges() {
         if (!m_badges)
             return;
-        showNoteIn(m_badges, {}, {}, ModalNoteTone::info);
+        showNoteIn(m_badges, {}, {}, Tone::accent);
         const auto value = m_container.read(rolePermissionsProvider);
         const auto* groups = value.valueOrNull();
         if (!groups || !groups->contains(m_chosenRole))
@@ -206,7 +206,7 @@ private:
         if (m_handover)
             return;
         showNoteIn(m_offline, online() ? QString() : QStringLiteral("inviteOffline"),
-                   online() ? QString() : kNoteOffline, ModalNoteTone::warn);
+                   online() ? QString() : kNoteOffline, Tone::warn);
         const QString name = m_name->text();
         m_name->setError(!name.isEmpty() && !nameOk(name));
         const auto digits = PhoneNumber::normalise(m_phone->text());
@@ -250,7 +250,7 @@ private:
             self->showHandover(result);
         } else {
             showNoteIn(self->m_error, QStringLiteral("inviteError"), result.message(),
-                       ModalNoteTone::danger);
+                       Tone::danger);
             self->refresh();
         }
     }
@@ -270,7 +270,7 @@ private:
             auto* note = new ModalNote(
                 QStringLiteral("تعذّر قراءة رمز الدعوة من الخادم. افتح قائمة الدعوات المعلّقة "
                                "لعرضه، أو ألغِ الدعوة وأعد إرسالها."),
-                ModalNoteTone::warn, PosIcon::alert);
+                Tone::warn, PosIcon::alert);
             note->setObjectName(QStringLiteral("inviteNoCode"));
             children << note;
         } else {
@@ -292,7 +292,7 @@ private:
             label->setStyleSheet(QStringLiteral("color: %1;").arg(T::ink.name()));
             column->addWidget(label);
             PosModalButtonOptions copyOptions;
-            copyOptions.kind = PosModalButtonKind::ghost;
+            copyOptions.kind = Tone::plain;
             copyOptions.icon = PosIcon::copy;
             m_copy = new PosModalButton(QStringLiteral("نسخ الرمز"), {}, copyOptions);
             m_copy->setObjectName(QStringLiteral("inviteCopy"));
@@ -307,7 +307,7 @@ private:
                 how += QStringLiteral("\n\nالرمز صالح حتى ") + dayMonth(*result.expiresAt) +
                        QStringLiteral(" — بعدها تنتهي الدعوة ويلزم إرسال واحدة جديدة.");
             }
-            auto* note = new ModalNote(how, ModalNoteTone::info, PosIcon::alert);
+            auto* note = new ModalNote(how, Tone::accent, PosIcon::alert);
             note->setObjectName(QStringLiteral("inviteHowTo"));
             children << note;
             auto* small = text(QStringLiteral("الرمز ليس كلمة مرور — لا يمنح الدخول وحده، ولا يفيد "
@@ -316,7 +316,7 @@ private:
             children << small;
         }
         PosModalButtonOptions doneOptions;
-        doneOptions.kind = PosModalButtonKind::brand;
+        doneOptions.kind = Tone::accent;
         doneOptions.icon = PosIcon::check;
         auto* done = new PosModalButton(
             QStringLiteral("تم"),
@@ -329,7 +329,7 @@ private:
         done->setDefault(true);
         PosModalOptions options;
         options.subtitle = QStringLiteral("أعطِ الموظف الرمز أدناه");
-        options.tone = PosModalTone::brand;
+        options.tone = Tone::accent;
         options.size = PosModalSize::md;
         m_modal = new PosModal(QStringLiteral("أُرسلت الدعوة"), PosIcon::check, children,
                                new PosModalFooter({done}), options);
@@ -347,7 +347,7 @@ private:
             auto* parent = m_copy->parentWidget();
             auto* layout = qobject_cast<QVBoxLayout*>(parent->layout());
             PosModalButtonOptions copiedOptions;
-            copiedOptions.kind = PosModalButtonKind::ghost;
+            copiedOptions.kind = Tone::plain;
             copiedOptions.icon = PosIcon::check;
             auto* copied = new PosModalButton(
                 QStringLiteral("نُسخ"), [code] { QGuiApplication::clipboard()->setText(code); },

@@ -28,8 +28,8 @@
 #include "kit/page/page_tabs.h"
 #include "kit/text/fit_text.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -177,7 +177,7 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
 
     auto* info = new ModalNote(QStringLiteral("تعديل الصلاحيات يحتاج اتصالاً — كل تغيير يُحفظ فوراً "
                                               "على الخادم، ولا يُحفظ شيء بلا اتصال."),
-                               ModalNoteTone::info, PosIcon::alert);
+                               Tone::accent, PosIcon::alert);
     body->addSection(info);
     auto* notes = new QWidget;
     m_notes = new QVBoxLayout(notes);
@@ -280,7 +280,7 @@ QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
         PageButtonOptions save;
         save.label = QStringLiteral("حفظ");
         save.icon = PosIcon::check;
-        save.kind = PageButtonKind::ghost;
+        save.kind = Tone::plain;
         save.onTap = [this, roleTab, role, personId] {
             m_edits->setCeiling(m_ceiling ? m_ceiling->text() : QString(),
                                 roleTab ? std::optional<QString>(role) : std::nullopt,
@@ -461,18 +461,18 @@ void PermissionsPage::rebuildParts() {
         [this](const QVariant& value) {
             choose(value.toInt() == 1 ? Tab::role : Tab::person, std::nullopt, std::nullopt);
         },
-        PageTabsTone::solid);
+        Tone::accent);
     tabs->setObjectName(QStringLiteral("permissionsTabs"));
     m_tabsHolder->addWidget(tabs);
 
     clearLayout(m_notes);
     const auto& edits = m_edits->state();
     if (edits.error) {
-        auto* note = new ModalNote(*edits.error, ModalNoteTone::warn, PosIcon::alert);
+        auto* note = new ModalNote(*edits.error, Tone::warn, PosIcon::alert);
         note->setObjectName(QStringLiteral("permissionsError"));
         m_notes->addWidget(note);
     } else if (edits.notice) {
-        auto* note = new ModalNote(*edits.notice, ModalNoteTone::info, PosIcon::check);
+        auto* note = new ModalNote(*edits.notice, Tone::accent, PosIcon::check);
         note->setObjectName(QStringLiteral("permissionsNotice"));
         m_notes->addWidget(note);
     }
@@ -635,7 +635,7 @@ void PermissionsPage::rebuildParts() {
         PageButtonOptions reset;
         reset.label = QStringLiteral("أرجِع الكل إلى الدور");
         reset.icon = PosIcon::refresh;
-        reset.kind = PageButtonKind::ghost;
+        reset.kind = Tone::plain;
         const QString id = m.id;
         const QString notice = QStringLiteral("رجعت صلاحيات ") + m.fullName +
                                QStringLiteral(" إلى دور «") + m.roleAr() + QStringLiteral("» — ") +
@@ -663,7 +663,7 @@ void PermissionsPage::rebuildParts() {
         if (const auto other = firstNonOwner(staff)) {
             PageButtonOptions next;
             next.label = QStringLiteral("اختر موظفاً آخر");
-            next.kind = PageButtonKind::ghost;
+            next.kind = Tone::plain;
             const QString id = *other;
             next.onTap = [this, id] {
                 m_selectedId = id;

@@ -43,7 +43,7 @@ PageHero* pageHead(ProviderContainer& container, const QString& title, PosIcon i
     PageButtonOptions other;
     other.label = link.label;
     other.icon = link.icon;
-    other.kind = PageButtonKind::ghost;
+    other.kind = Tone::plain;
     other.phone = PagePhoneButton::icon;
     if (link.live) {
         ProviderContainer* c = &container;

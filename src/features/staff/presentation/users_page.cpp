@@ -1,5 +1,6 @@
 #include "features/staff/presentation/users_page.h"
 #include "domain/common/counted.h"
+#include "kit/theme/colour_roles.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
@@ -43,7 +44,6 @@
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -341,13 +341,13 @@ void UsersPage::rebuildHero(bool canManage) {
     PageButtonOptions inviteButton;
     inviteButton.label = QStringLiteral("دعوة موظف");
     inviteButton.icon = PosIcon::plus;
-    inviteButton.kind = PageButtonKind::brand;
+    inviteButton.kind = Tone::accent;
     if (canManage)
         inviteButton.onTap = [this] { invite(); };
     PageButtonOptions accountButton;
     accountButton.label = QStringLiteral("حسابي");
     accountButton.icon = PosIcon::user;
-    accountButton.kind = PageButtonKind::ghost;
+    accountButton.kind = Tone::plain;
     accountButton.phone = PagePhoneButton::icon;
     accountButton.onTap = [this] { openAccount(); };
     auto* hero =
@@ -385,7 +385,7 @@ void UsersPage::rebuildParts() {
         if (!permission_rules::departures(m, matrix, overrides, roleCeilings, personal).isEmpty())
             ++departing;
     }
-    auto stat = [](const QString& label, std::int64_t value, PosIcon icon, StatTone tone,
+    auto stat = [](const QString& label, std::int64_t value, PosIcon icon, Tone tone,
                    const char* name) {
         StatCardOptions options;
         options.label = label;
@@ -397,14 +397,13 @@ void UsersPage::rebuildParts() {
         return card;
     };
     m_stats->addWidget(new StatGrid(
-        {stat(QStringLiteral("عدد الحسابات"), staff.size(), PosIcon::users, StatTone::teal,
+        {stat(QStringLiteral("عدد الحسابات"), staff.size(), PosIcon::users, Tone::accent,
               "usersCount"),
-         stat(QStringLiteral("حسابات نشطة"), active, PosIcon::check, StatTone::plain,
-              "usersActive"),
-         stat(QStringLiteral("مُفردون عن دورهم"), departing, PosIcon::lock, StatTone::plain,
+         stat(QStringLiteral("حسابات نشطة"), active, PosIcon::check, Tone::plain, "usersActive"),
+         stat(QStringLiteral("مُفردون عن دورهم"), departing, PosIcon::lock, Tone::plain,
               "usersDeparting"),
          stat(QStringLiteral("بدون رمز PIN"), withoutPin, PosIcon::lock,
-              withoutPin >= 1 ? StatTone::warn : StatTone::plain, "usersWithoutPin")}));
+              withoutPin >= 1 ? Tone::warn : Tone::plain, "usersWithoutPin")}));
 
     // The error strip.
     clearLayout(m_error);
@@ -644,7 +643,7 @@ void UsersPage::rebuildParts() {
         PageButtonOptions edit;
         edit.label = QStringLiteral("تعديل صلاحياته واحدةً واحدة");
         edit.icon = PosIcon::lock;
-        edit.kind = PageButtonKind::ghost;
+        edit.kind = Tone::plain;
         edit.expand = true;
         edit.onTap = [this] {
             m_container.read(activeDestinationProvider).select(Destination::permissions);

@@ -73,8 +73,8 @@ void heldApplyRun(HeldButtonView& button, const std::vector<HeldRun>& runs) {
     }
 }
 
-HeldButtonView heldButton(HeldAction action, QString label, HeldGlyph glyph, HeldButtonLook look,
-                          QString key, QStringList ids, bool enabled) {
+HeldButtonView heldButton(HeldAction action, QString label, HeldGlyph glyph, Tone look, QString key,
+                          QStringList ids, bool enabled) {
     HeldButtonView b;
     b.action = action;
     b.label = std::move(label);
@@ -134,8 +134,8 @@ HeldCardView heldCard(const QuarantinedTransaction& txn, const HeldCardContext& 
 
     const QString key = QStringLiteral("card:") + txn.id + QLatin1Char(':');
     const bool review = sources.canReview;
-    auto add = [&](HeldAction action, QString text, HeldGlyph glyph, HeldButtonLook look,
-                   QStringList ids, bool needsReview) {
+    auto add = [&](HeldAction action, QString text, HeldGlyph glyph, Tone look, QStringList ids,
+                   bool needsReview) {
         HeldButtonView b = heldButton(action, std::move(text), glyph, look,
                                       key + QString::number(static_cast<int>(action)),
                                       std::move(ids), !needsReview || review);
@@ -144,8 +144,8 @@ HeldCardView heldCard(const QuarantinedTransaction& txn, const HeldCardContext& 
         card.buttons.append(b);
     };
     if (!open) {
-        add(HeldAction::details, QStringLiteral("تفاصيل العملية"), HeldGlyph::receipt,
-            HeldButtonLook::ghost, {txn.id}, false);
+        add(HeldAction::details, QStringLiteral("تفاصيل العملية"), HeldGlyph::receipt, Tone::plain,
+            {txn.id}, false);
         return card;
     }
     const bool retryShown = d.cause != QuarantineCause::closedShift &&
@@ -153,46 +153,45 @@ HeldCardView heldCard(const QuarantinedTransaction& txn, const HeldCardContext& 
                             !(d.cause == QuarantineCause::sealedDay && txn.daySealed == true);
     if (retryShown) {
         add(HeldAction::retry, QStringLiteral("إعادة المحاولة"), HeldGlyph::refresh,
-            d.tier() == QuarantineTier::support ? HeldButtonLook::ghost : HeldButtonLook::brand,
-            {txn.id}, true);
+            d.tier() == QuarantineTier::support ? Tone::plain : Tone::accent, {txn.id}, true);
     }
     if (d.cause == QuarantineCause::sealedDay && d.day && txn.daySealed == true) {
         add(HeldAction::reopenDay, QStringLiteral("إعادة فتح يوم ") + *d.day, HeldGlyph::lock,
-            HeldButtonLook::orange, context.groupIds, true);
+            Tone::warn, context.groupIds, true);
         card.buttons.last().day = d.day;
     } else if (d.cause == QuarantineCause::permission ||
                d.cause == QuarantineCause::discountCeiling) {
-        add(HeldAction::permissions, QStringLiteral("الصلاحيات"), HeldGlyph::lock,
-            HeldButtonLook::ghost, {}, false);
+        add(HeldAction::permissions, QStringLiteral("الصلاحيات"), HeldGlyph::lock, Tone::plain, {},
+            false);
     } else if (d.cause == QuarantineCause::settingOff) {
-        add(HeldAction::settings, QStringLiteral("الإعدادات"), HeldGlyph::settings,
-            HeldButtonLook::ghost, {}, false);
+        add(HeldAction::settings, QStringLiteral("الإعدادات"), HeldGlyph::settings, Tone::plain, {},
+            false);
     } else if (d.cause == QuarantineCause::drawersOpen) {
-        add(HeldAction::sessions, QStringLiteral("الجلسات النقدية"), HeldGlyph::cash,
-            HeldButtonLook::ghost, {}, false);
+        add(HeldAction::sessions, QStringLiteral("الجلسات النقدية"), HeldGlyph::cash, Tone::plain,
+            {}, false);
     } else if (d.cause == QuarantineCause::closedShift && d.shiftId) {
-        add(HeldAction::latePost, QStringLiteral("ترحيل إلى جلستها"), HeldGlyph::flow,
-            HeldButtonLook::orange, {txn.id}, true);
+        add(HeldAction::latePost, QStringLiteral("ترحيل إلى جلستها"), HeldGlyph::flow, Tone::warn,
+            {txn.id}, true);
     } else if (d.cause == QuarantineCause::missingRecord && !context.blockers.empty()) {
         QStringList ids;
         for (const QuarantinedTransaction* b : context.blockers)
             ids.append(b->id);
         ids.append(txn.id);
         add(HeldAction::sendFirst, QStringLiteral("إرسال ما تعتمد عليه أولاً"), HeldGlyph::refresh,
-            HeldButtonLook::brand, ids, true);
+            Tone::accent, ids, true);
     }
     if (d.tier() == QuarantineTier::support || txn.attempts >= 3) {
-        add(HeldAction::support, QStringLiteral("أرسل إلى الدعم"), HeldGlyph::phone,
-            HeldButtonLook::ghost, {txn.id}, false);
+        add(HeldAction::support, QStringLiteral("أرسل إلى الدعم"), HeldGlyph::phone, Tone::plain,
+            {txn.id}, false);
     }
-    add(HeldAction::details, QStringLiteral("تفاصيل العملية"), HeldGlyph::receipt,
-        HeldButtonLook::ghost, {txn.id}, false);
+    add(HeldAction::details, QStringLiteral("تفاصيل العملية"), HeldGlyph::receipt, Tone::plain,
+        {txn.id}, false);
     if (sources.mayCancel) {
-        add(HeldAction::cancel, QStringLiteral("إلغاء العملية"), HeldGlyph::trash,
-            HeldButtonLook::ghost, {txn.id}, true);
+        add(HeldAction::cancel, QStringLiteral("إلغاء العملية"), HeldGlyph::trash, Tone::plain,
+            {txn.id}, true);
     }
-    add(HeldAction::discard, QStringLiteral("ترك الرفع"), HeldGlyph::close, HeldButtonLook::ghost,
-        {txn.id}, true);
+    add(HeldAction::discard, QStringLiteral("ترك الرفع"), HeldGlyph::close, Tone::plain, {txn.id},
+        true);
     return card;
 }
 
@@ -210,7 +209,7 @@ std::optional<HeldButtonView> heldGroupAction(const sync::QuarantineDiagnosis& d
         m.begin(), m.end(), [](const QuarantinedTransaction* t) { return t->daySealed == true; });
     if (d.cause == QuarantineCause::sealedDay && d.day && anySealed) {
         b = heldButton(HeldAction::reopenDay, QStringLiteral("إعادة فتح يوم ") + *d.day,
-                       HeldGlyph::lock, HeldButtonLook::orange, key, all, sources.canReview);
+                       HeldGlyph::lock, Tone::warn, key, all, sources.canReview);
         b->day = d.day;
     } else if (d.cause == QuarantineCause::closedShift) {
         QStringList named;
@@ -222,14 +221,14 @@ std::optional<HeldButtonView> heldGroupAction(const sync::QuarantineDiagnosis& d
             b = heldButton(HeldAction::latePostAll,
                            QStringLiteral("ترحيل الكل إلى جلساتها (") +
                                QString::number(named.size()) + QLatin1Char(')'),
-                           HeldGlyph::flow, HeldButtonLook::orange, key, named, sources.canReview);
+                           HeldGlyph::flow, Tone::warn, key, named, sources.canReview);
         }
     } else if (m.size() > 1 && d.cause != QuarantineCause::duplicate &&
                d.tier() != QuarantineTier::support) {
         b = heldButton(
             HeldAction::retryAll,
             QStringLiteral("إعادة محاولة الكل (") + QString::number(m.size()) + QLatin1Char(')'),
-            HeldGlyph::refresh, HeldButtonLook::ghost, key, all, sources.canReview);
+            HeldGlyph::refresh, Tone::plain, key, all, sources.canReview);
     }
     if (b)
         heldApplyRun(*b, input.running);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/quarantined_transaction.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QString>
@@ -31,13 +32,12 @@ enum class HeldAction {
 };
 
 enum class HeldGlyph { refresh, lock, settings, cash, flow, phone, receipt, trash, close };
-enum class HeldButtonLook { brand, ghost, orange };
 
 struct HeldButtonView {
     HeldAction action = HeldAction::retry;
     QString label;
     HeldGlyph glyph = HeldGlyph::refresh;
-    HeldButtonLook look = HeldButtonLook::ghost;
+    Tone look = Tone::plain;
     bool enabled = true;
     // While its own flow runs: the label shows how far it has come.
     bool running = false;

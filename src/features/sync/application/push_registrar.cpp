@@ -29,16 +29,16 @@ QString pushStatusText(PushStatus status) {
     return QStringLiteral("…");
 }
 
-PushTone pushStatusTone(PushStatus status) {
+Tone pushStatusTone(PushStatus status) {
     switch (status) {
         case PushStatus::noPermission:
         case PushStatus::awaitingService:
         case PushStatus::awaitingNetwork:
-            return PushTone::warning;
+            return Tone::warn;
         case PushStatus::active:
-            return PushTone::good;
+            return Tone::ok;
         default:
-            return PushTone::neutral;
+            return Tone::muted;
     }
 }
 

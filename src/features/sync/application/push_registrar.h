@@ -5,6 +5,7 @@
 #include "core/providers/state_holder.h"
 #include "core/providers/state_holder_provider.h"
 #include "data/preferences/push_prefs_repository.h"
+#include "kit/theme/tone.h"
 
 #include <QString>
 
@@ -27,10 +28,8 @@ enum class PushStatus {
     unknown,
 };
 
-enum class PushTone { neutral, warning, good };
-
 QString pushStatusText(PushStatus status);
-PushTone pushStatusTone(PushStatus status);
+Tone pushStatusTone(PushStatus status);
 
 // The platform's push facility. This build has none: the unsupported bridge
 // refuses every permission and does nothing else.
@@ -78,7 +77,7 @@ struct PushSettingsView {
     bool showFigures = true;
     bool showFiguresEnabled = false;
     QString statusText;
-    PushTone statusTone = PushTone::neutral;
+    Tone statusTone = Tone::muted;
     friend bool operator==(const PushSettingsView&, const PushSettingsView&) = default;
 };
 

@@ -6,7 +6,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/session/day_sweep_providers.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/sale_failure.h"
@@ -38,17 +38,17 @@ SyncRowView syncSettingsConnection(sync::SyncBadge badge) {
     SyncRowView row{QStringLiteral("حالة الاتصال"), {}, sync::syncBadgeText(badge)};
     switch (badge) {
         case sync::SyncBadge::synced:
-            row.tone = SyncTone::green;
+            row.tone = Tone::ok;
             break;
         case sync::SyncBadge::offline:
-            row.tone = SyncTone::grey;
+            row.tone = Tone::muted;
             break;
         case sync::SyncBadge::syncing:
-            row.tone = SyncTone::blue;
+            row.tone = Tone::accent;
             break;
         case sync::SyncBadge::pending:
         case sync::SyncBadge::blocked:
-            row.tone = SyncTone::orange;
+            row.tone = Tone::warn;
             break;
     }
     return row;
@@ -113,12 +113,12 @@ SyncSettingsView of(const SyncSettingsSources& sources, const SyncSettingsInput&
     v.firstSync = {QStringLiteral("المزامنة الأولى"),
                    QStringLiteral("اكتمال أول تحميل كامل لبيانات الصيدلية على هذا الجهاز"),
                    state.firstPullDone ? QStringLiteral("مكتملة") : QStringLiteral("لم تكتمل بعد"),
-                   state.firstPullDone ? SyncTone::green : SyncTone::orange};
+                   state.firstPullDone ? Tone::ok : Tone::warn};
     v.lastSync = {
         QStringLiteral("آخر مزامنة"),
         {},
         state.lastServerContactAt ? stamp(*state.lastServerContactAt) : QStringLiteral("—"),
-        SyncTone::grey,
+        Tone::muted,
         false,
         true};
     v.syncNowEnabled = !state.pulling;
@@ -130,11 +130,11 @@ SyncSettingsView of(const SyncSettingsSources& sources, const SyncSettingsInput&
     v.verdict.label = QStringLiteral("مطابقة البيانات مع الخادم");
     if (!report) {
         v.verdict.value = QStringLiteral("لم يتم التحقق بعد");
-        v.verdict.tone = SyncTone::grey;
+        v.verdict.tone = Tone::muted;
     } else {
         v.verdict.value = syncSettingsVerdictText(report->verdict);
         const bool diverged = report->verdict == sync::DivergenceVerdict::diverged;
-        v.verdict.tone = diverged ? SyncTone::orange : SyncTone::green;
+        v.verdict.tone = diverged ? Tone::warn : Tone::ok;
         v.verdict.warning = diverged;
         if ((report->verdict == sync::DivergenceVerdict::deferred ||
              report->verdict == sync::DivergenceVerdict::unreachable) &&
@@ -148,7 +148,7 @@ SyncSettingsView of(const SyncSettingsSources& sources, const SyncSettingsInput&
         v.lastCheck = check;
         if (diverged) {
             for (const sync::TableDelta& d : report->deltas) {
-                SyncRowView row{d.table, {}, {}, SyncTone::orange};
+                SyncRowView row{d.table, {}, {}, Tone::warn};
                 row.value = d.localN == d.serverN
                                 ? QStringLiteral("إصدار مختلف")
                                 : QStringLiteral("ناقص ") + syncSettingsCount(d.serverN - d.localN);
@@ -191,7 +191,7 @@ SyncSettingsView of(const SyncSettingsSources& sources, const SyncSettingsInput&
     v.pending = {QStringLiteral("عمليات بانتظار الرفع"),
                  {},
                  syncSettingsCount(state.pendingUploads),
-                 state.pendingUploads >= 1 ? SyncTone::orange : SyncTone::grey,
+                 state.pendingUploads >= 1 ? Tone::warn : Tone::muted,
                  false,
                  true};
     if (state.pendingUploads >= 1) {
@@ -205,21 +205,21 @@ SyncSettingsView of(const SyncSettingsSources& sources, const SyncSettingsInput&
     v.held = {QStringLiteral("عمليات موقوفة"),
               QStringLiteral("رفضها الخادم نهائياً وتحتاج قراراً — إعادة إرسال أو إلغاء"),
               syncSettingsCount(state.held),
-              state.held >= 1 ? SyncTone::orange : SyncTone::grey,
+              state.held >= 1 ? Tone::warn : Tone::muted,
               state.held >= 1,
               true};
     v.reviewShown = state.held >= 1;
 
-    v.terminalCode = {QStringLiteral("رمز الجهاز"), {}, {}, SyncTone::grey};
+    v.terminalCode = {QStringLiteral("رمز الجهاز"), {}, {}, Tone::muted};
     if (sources.terminalCode) {
         v.terminalCode.value = *sources.terminalCode;
         v.terminalCode.ltr = true;
-        v.terminalCode.tone = SyncTone::grey;
+        v.terminalCode.tone = Tone::muted;
     } else {
         v.terminalCode.value = QStringLiteral("غير مُهيّأ");
     }
     v.localDatabase = {
-        QStringLiteral("قاعدة البيانات المحلية"), {}, QStringLiteral("جاهزة"), SyncTone::green};
+        QStringLiteral("قاعدة البيانات المحلية"), {}, QStringLiteral("جاهزة"), Tone::ok};
     v.autoClose = sources.autoClose.value_or(true);
 
     if (sources.uploadError)

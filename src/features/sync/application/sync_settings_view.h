@@ -6,6 +6,7 @@
 #include "core/sync/checksum_verifier.h"
 #include "core/sync/resync_service.h"
 #include "core/sync/sync_state.h"
+#include "kit/theme/tone.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,15 +20,12 @@
 
 namespace velora {
 
-// How a value of the section is coloured; the section picks the colours.
-enum class SyncTone { grey, green, blue, orange };
-
 // One row of a card: label, hint and trailing value.
 struct SyncRowView {
     QString label;
     QString hint;
     QString value;
-    SyncTone tone = SyncTone::grey;
+    Tone tone = Tone::muted;
     // Tinted as a warning.
     bool warning = false;
     // Times, codes and counts keep their own direction.

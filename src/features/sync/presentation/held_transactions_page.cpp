@@ -17,6 +17,7 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_card.h"
@@ -63,16 +64,19 @@ PosIcon heldPageIcon(HeldGlyph glyph) {
     return PosIcon::refresh;
 }
 
-PageButtonKind heldPageKind(HeldButtonLook look) {
+Tone heldPageKind(Tone look) {
     switch (look) {
-        case HeldButtonLook::brand:
-            return PageButtonKind::brand;
-        case HeldButtonLook::orange:
-            return PageButtonKind::orange;
-        case HeldButtonLook::ghost:
+        case Tone::accent:
+            return Tone::accent;
+        case Tone::warn:
+            return Tone::warn;
+        case Tone::plain:
+        case Tone::ok:
+        case Tone::danger:
+        case Tone::muted:
             break;
     }
-    return PageButtonKind::ghost;
+    return Tone::plain;
 }
 
 QString heldPageActionName(HeldAction action) {
@@ -115,7 +119,7 @@ QCoro::Task<> heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<Held
     options.subtitle = heldPageSubtitle(*txn);
     options.consequence = QStringLiteral(
         "إن كانت فاتورة بيع فعلية فسيبقى أثرها المالي غير مسجّل على الخادم — تأكد قبل المتابعة.");
-    options.tone = PosModalTone::danger;
+    options.tone = Tone::danger;
     auto asking = showPosConfirm(
         page,
         QStringLiteral("لن تُرفع هذه العملية إلى الخادم أبداً. لا يُحذف شيء — يبقى السجل على "
@@ -139,7 +143,7 @@ QCoro::Task<> heldPageCancel(QPointer<HeldTransactionsPage> page, QPointer<HeldR
     options.consequence = QStringLiteral(
         "إن كانت قد حدثت فعلاً — بيع سُلّم أو بضاعة استُلمت — فأعد إدخالها الآن بشكل "
         "صحيح.");
-    options.tone = PosModalTone::danger;
+    options.tone = Tone::danger;
     auto asking = showPosConfirm(
         page,
         QStringLiteral("تُحذف هذه العملية من هذا الجهاز كأنها لم تُسجَّل: يرجع مخزونها ونقدها "
@@ -161,7 +165,7 @@ QCoro::Task<> heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<Hel
     const std::optional<sync::QuarantinedTransaction> txn =
         one ? heldPageFind(review, ids.front()) : std::nullopt;
     PosConfirmOptions options;
-    options.tone = PosModalTone::orange;
+    options.tone = Tone::warn;
     options.consequence = QStringLiteral(
         "إن كان يومها مختوماً فيرفضها الخادم حتى يُعاد فتح اليوم، وتظهر هنا بسببها الجديد.");
     if (txn)
@@ -240,10 +244,10 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
     ops->setLtr(true);
     parts.append(ops);
     if (txn.message && !txn.message->isEmpty())
-        parts.append(new ModalNote(*txn.message, ModalNoteTone::warn, PosIcon::alert));
+        parts.append(new ModalNote(*txn.message, Tone::warn, PosIcon::alert));
     QList<QWidget*> buttons;
     auto* close = new PosModalButton(
-        QStringLiteral("إغلاق"), [&route] { route.dismiss(); }, PosModalButtonKind::ghost);
+        QStringLiteral("إغلاق"), [&route] { route.dismiss(); }, Tone::plain);
     close->setObjectName(QStringLiteral("heldDetailsClose"));
     buttons.append(close);
     if (canReview) {
@@ -255,7 +259,7 @@ QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction
                     runUnawaited(review->retry(QStringLiteral("details:") + id, {id}));
                 route.dismiss();
             },
-            PosModalButtonKind::brand, PosIcon::refresh);
+            Tone::accent, PosIcon::refresh);
         retry->setObjectName(QStringLiteral("heldDetailsRetry"));
         buttons.append(retry);
     }
@@ -484,7 +488,7 @@ QWidget* HeldTransactionsPage::card(const HeldCardView& c) {
     }
     PageButtonOptions toggle;
     toggle.label = c.detailsToggle;
-    toggle.kind = PageButtonKind::ghost;
+    toggle.kind = Tone::plain;
     const QString id = c.id;
     toggle.onTap = [this, id] { m_review->toggleDetails(id); };
     auto* toggleButton = new PageButton(toggle);
@@ -548,7 +552,7 @@ void HeldTransactionsPage::show(const HeldPageView& view) {
         options.label = s.label;
         options.value = s.value;
         options.unit = s.unit;
-        options.tone = s.warn ? StatTone::warn : StatTone::plain;
+        options.tone = s.warn ? Tone::warn : Tone::plain;
         options.icon = i == 0 ? PosIcon::warn : i == 1 ? PosIcon::phone : PosIcon::wallet;
         auto* stat = new StatCard(options);
         if (i < 3)
@@ -559,12 +563,12 @@ void HeldTransactionsPage::show(const HeldPageView& view) {
     grid->setObjectName(QStringLiteral("heldStats"));
     column->addWidget(grid);
     if (view.healedNote) {
-        auto* note = new SettingNote(*view.healedNote, PosIcon::check, SettingNoteTone::info);
+        auto* note = new SettingNote(*view.healedNote, PosIcon::check, Tone::accent);
         note->setObjectName(QStringLiteral("heldHealedNote"));
         column->addWidget(note);
     }
     if (view.readOnlyNote) {
-        auto* note = new SettingNote(*view.readOnlyNote, PosIcon::lock, SettingNoteTone::warn);
+        auto* note = new SettingNote(*view.readOnlyNote, PosIcon::lock, Tone::warn);
         note->setObjectName(QStringLiteral("heldReadOnlyNote"));
         column->addWidget(note);
     }

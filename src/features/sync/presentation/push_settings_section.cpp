@@ -5,8 +5,8 @@
 #include "kit/page/page_card.h"
 #include "kit/settings/setting_controls.h"
 #include "kit/settings/setting_row.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -16,14 +16,18 @@ namespace velora {
 
 namespace {
 
-QColor pushSectionColour(PushTone tone) {
+QColor pushSectionColour(Tone tone) {
     switch (tone) {
-        case PushTone::neutral:
+        case Tone::muted:
             return T::muted;
-        case PushTone::warning:
+        case Tone::warn:
             return T::orangeDeep;
-        case PushTone::good:
+        case Tone::ok:
             return T::greenDeep;
+        case Tone::plain:
+        case Tone::accent:
+        case Tone::danger:
+            break;
     }
     return T::muted;
 }
@@ -49,12 +53,12 @@ void PushSettingsSection::show(const PushSettingsView& v) {
     clearLayout(m_column);
     QPointer<PushSettingsViewHolder> holder(m_view);
     if (v.infoNote) {
-        auto* note = new SettingNote(*v.infoNote, PosIcon::alert, SettingNoteTone::info);
+        auto* note = new SettingNote(*v.infoNote, PosIcon::alert, Tone::accent);
         note->setObjectName(QStringLiteral("pushNotOwnerNote"));
         m_column->addWidget(note);
     }
     if (v.warnNote) {
-        auto* note = new SettingNote(*v.warnNote, PosIcon::alert, SettingNoteTone::warn);
+        auto* note = new SettingNote(*v.warnNote, PosIcon::alert, Tone::warn);
         note->setObjectName(QStringLiteral("pushNoPermissionNote"));
         m_column->addWidget(note);
     }

@@ -10,8 +10,8 @@
 #include "kit/settings/setting_row.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/tokens.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,16 +23,19 @@ namespace velora {
 
 namespace {
 
-QColor syncSectionColour(SyncTone tone) {
+QColor syncSectionColour(Tone tone) {
     switch (tone) {
-        case SyncTone::grey:
+        case Tone::muted:
             return T::muted;
-        case SyncTone::green:
+        case Tone::ok:
             return T::greenDeep;
-        case SyncTone::blue:
+        case Tone::accent:
             return T::brand;
-        case SyncTone::orange:
+        case Tone::warn:
             return T::orangeDeep;
+        case Tone::plain:
+        case Tone::danger:
+            break;
     }
     return T::muted;
 }
@@ -56,7 +59,7 @@ QWidget* syncSectionPadded(const QList<QWidget*>& parts, int top = 12, int botto
     return box;
 }
 
-PageButton* syncSectionButton(const QString& label, PosIcon icon, PageButtonKind kind,
+PageButton* syncSectionButton(const QString& label, PosIcon icon, Tone kind,
                               std::function<void()> onTap, const char* name) {
     PageButtonOptions spec;
     spec.label = label;
@@ -75,7 +78,7 @@ TextBlock* syncSectionSmall(const QString& text, const QColor& colour, const cha
 }
 
 QWidget* syncSectionNote(const QString& text, const char* name) {
-    auto* note = new SettingNote(text, PosIcon::alert, SettingNoteTone::warn);
+    auto* note = new SettingNote(text, PosIcon::alert, Tone::warn);
     note->setObjectName(QString::fromLatin1(name));
     return note;
 }
@@ -147,14 +150,14 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
                       syncSectionRow(v.lastSync, QStringLiteral("syncLastContact"))}))
         status->addChild(part);
     status->addChild(new SettingDivider);
-    status->addChild(syncSectionPadded(
-        {syncSectionButton(v.syncNowLabel, PosIcon::refresh, PageButtonKind::brand,
-                           v.syncNowEnabled ? std::function<void()>([holder] {
-                               if (holder)
-                                   holder->syncNow();
-                           })
-                                            : std::function<void()>(),
-                           "syncNowButton")}));
+    status->addChild(
+        syncSectionPadded({syncSectionButton(v.syncNowLabel, PosIcon::refresh, Tone::accent,
+                                             v.syncNowEnabled ? std::function<void()>([holder] {
+                                                 if (holder)
+                                                     holder->syncNow();
+                                             })
+                                                              : std::function<void()>(),
+                                             "syncNowButton")}));
     m_column->addWidget(status);
 
     // The comparison with the backend.
@@ -170,8 +173,7 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
     for (QWidget* part : settingRows(rows))
         divergence->addChild(part);
     divergence->addChild(new SettingDivider);
-    QList<QWidget*> verifyParts{syncSectionButton(v.verifyLabel, PosIcon::refresh,
-                                                  PageButtonKind::ghost,
+    QList<QWidget*> verifyParts{syncSectionButton(v.verifyLabel, PosIcon::refresh, Tone::plain,
                                                   v.verifyEnabled ? std::function<void()>([holder] {
                                                       if (holder)
                                                           runUnawaited(holder->verify());
@@ -183,8 +185,7 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
     divergence->addChild(syncSectionPadded(verifyParts));
     if (v.rebuildShown) {
         divergence->addChild(new SettingDivider);
-        QList<QWidget*> parts{syncSectionButton(v.rebuildLabel, PosIcon::download,
-                                                PageButtonKind::orange,
+        QList<QWidget*> parts{syncSectionButton(v.rebuildLabel, PosIcon::download, Tone::warn,
                                                 v.rebuildEnabled ? std::function<void()>([holder] {
                                                     if (holder)
                                                         holder->askRebuild();
@@ -194,8 +195,7 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
         if (v.rebuildMessage)
             parts.append(syncSectionSmall(*v.rebuildMessage, T::muted, "syncRebuildMessage"));
         if (v.confirm) {
-            auto* prompt =
-                new SettingNote(v.confirm->prompt, PosIcon::alert, SettingNoteTone::warn);
+            auto* prompt = new SettingNote(v.confirm->prompt, PosIcon::alert, Tone::warn);
             prompt->setObjectName(QStringLiteral("syncRebuildPrompt"));
             parts.append(prompt);
             ModalTextFieldOptions fieldOptions;
@@ -226,16 +226,16 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
             auto* buttonRow = new QHBoxLayout(buttons);
             buttonRow->setContentsMargins(0, 0, 0, 0);
             buttonRow->setSpacing(dpi(8));
+            buttonRow->addWidget(
+                syncSectionButton(QStringLiteral("أعد البناء"), PosIcon::download, Tone::warn,
+                                  v.confirm->confirmEnabled ? std::function<void()>([holder] {
+                                      if (holder)
+                                          runUnawaited(holder->confirmRebuild());
+                                  })
+                                                            : std::function<void()>(),
+                                  "syncRebuildConfirm"));
             buttonRow->addWidget(syncSectionButton(
-                QStringLiteral("أعد البناء"), PosIcon::download, PageButtonKind::orange,
-                v.confirm->confirmEnabled ? std::function<void()>([holder] {
-                    if (holder)
-                        runUnawaited(holder->confirmRebuild());
-                })
-                                          : std::function<void()>(),
-                "syncRebuildConfirm"));
-            buttonRow->addWidget(syncSectionButton(
-                QStringLiteral("إلغاء"), PosIcon::close, PageButtonKind::ghost,
+                QStringLiteral("إلغاء"), PosIcon::close, Tone::plain,
                 [holder] {
                     if (holder)
                         holder->cancelRebuild();
@@ -260,7 +260,7 @@ void SyncSettingsSection::show(const SyncSettingsView& v) {
         auto* review = new PageCard;
         review->setObjectName(QStringLiteral("syncReviewCard"));
         auto* button = syncSectionButton(
-            QStringLiteral("مراجعة الحجر"), PosIcon::warn, PageButtonKind::orange,
+            QStringLiteral("مراجعة الحجر"), PosIcon::warn, Tone::warn,
             [holder] {
                 if (holder)
                     holder->review();

@@ -71,8 +71,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 39);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
+    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -84,7 +84,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        22);
+        23);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -119,7 +119,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
 
     // Every later version finds its work done on a new file.
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 22 indexes"));
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 23 indexes"));
     EXPECT_TRUE(lines.contains(
         "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
@@ -139,7 +139,10 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
                        "and by the expense they reverse"));
     EXPECT_TRUE(lines.contains(
         "Local schema v39: the newest snapshot kept per warehouse and batch, 0 pair(s) found"));
-    EXPECT_EQ(lines.size(), 38);  // every version but 22 logs once
+    EXPECT_TRUE(
+        lines.contains("Local schema v40: document edits indexed by document, field and time, "
+                       "invoice items by invoice with their quantities"));
+    EXPECT_EQ(lines.size(), 39);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -154,7 +157,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 39);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -168,15 +171,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (40)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (41)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 40 to 39");
+        EXPECT_STREQ(e.what(), "No down migration found from 41 to 40");
     }
-    EXPECT_EQ(schemaVersion(), 40);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
+    EXPECT_EQ(schemaVersion(), 41);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 41);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -206,7 +209,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 40);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
 }
@@ -260,7 +263,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        22);
+        23);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -301,7 +304,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        22);
+        23);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
@@ -582,6 +585,46 @@ TEST_F(MigrationsTest, Version39KeepsTheNewestSnapshotOfEveryPair) {
     EXPECT_EQ(count("SELECT count(*) FROM stock_newest_snapshots"), 2) << "(w2, b1) and (w1, b2)";
 }
 
+// The supplier returns list reads each document's latest void stamp through
+// the edit log's document index, and its lines and pieces from the items'
+// invoice index alone; the one-column index the wider one replaces is gone.
+TEST_F(MigrationsTest, Version40IndexesTheEditLogAndEachDocumentsQuantities) {
+    migrate(pool(), migrationsUpTo(39));
+    // A file of version 39 had the one-column items index and no edit log index.
+    await(pool().writeRaw([](Connection& c) {
+        c.exec("DROP INDEX lidx_document_edits_doc_id_field_occurred_at");
+        c.exec("DROP INDEX lidx_invoice_items_invoice_id_qty_base_units");
+        c.exec("CREATE INDEX lidx_invoice_items_invoice_id ON invoice_items (invoice_id)");
+    }));
+    LogCapture log;
+    migrate(pool(), migrationsUpTo(40));
+
+    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(log.lines(),
+              QStringList{"Local schema v40: document edits indexed by document, field and time, "
+                          "invoice items by invoice with their quantities"});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                    "'lidx_invoice_items_invoice_id'"),
+              0);
+    const QString plan = await(pool().read([](Connection& c) {
+        QStringList details;
+        for (const char* sql :
+             {"EXPLAIN QUERY PLAN SELECT id FROM document_edits WHERE doc_id = 'r1' AND field = "
+              "'void' ORDER BY occurred_at DESC LIMIT 1",
+              "EXPLAIN QUERY PLAN SELECT COUNT(*), SUM(qty_base_units) FROM invoice_items "
+              "WHERE invoice_id = 'r1'"}) {
+            Statement s = c.prepare(sql);
+            while (s.step())
+                details << s.columnText("detail");
+        }
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(), HasSubstr("lidx_document_edits_doc_id_field_occurred_at"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_invoice_items_invoice_id_qty_base_units"));
+    EXPECT_THAT(plan.toStdString(), Not(HasSubstr("SCAN")));
+}
+
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
     struct Case {
         std::vector<const char*> pharmacies;
@@ -644,12 +687,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 39);
+    EXPECT_EQ(schemaVersion(), 40);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 22u);
+    EXPECT_EQ(indexStatements().size(), 23u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());

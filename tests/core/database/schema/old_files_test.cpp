@@ -256,7 +256,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        22);
+        23);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
 
     // The triggers work on the migrated file: a captured change reaches the

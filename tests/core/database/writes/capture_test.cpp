@@ -1,4 +1,5 @@
 #include "core/database/database_error.h"
+#include "core/database/schema/capture_triggers.h"
 #include "core/database/schema/schema_catalog.h"
 #include "core/database/synced_transaction.h"
 #include "support/migrated_db.h"

@@ -1,0 +1,173 @@
+#include "kit/controls/button.h"
+
+#include <QEvent>
+
+#include "kit/controls/pos_spinner.h"
+#include "kit/layout/display_scaler.h"
+
+namespace velora {
+
+Button::Button(const ButtonStyle& style, ButtonOptions options, QWidget* parent)
+    : HoverButton(parent),
+      m_style(&style),
+      m_label(std::move(options.label)),
+      m_icon(options.icon),
+      m_action(std::move(options.onTap)),
+      m_busy(options.busy),
+      m_expand(options.expand) {
+    setObjectName(options.name);
+    setAccessibleName(m_label);
+    setSizePolicy(m_expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusRadius(face().focusRadius());
+    if (!options.tooltip.isEmpty()) {
+        setTip(options.tooltip);
+    }
+    if (m_busy) {
+        ensureSpinner();
+    }
+    refresh();
+}
+
+void Button::setButtonStyle(const ButtonStyle& style) {
+    m_style = &style;
+    setFocusRadius(face().focusRadius());
+    updateGeometry();
+    update();
+    emit lookChanged();
+}
+
+void Button::setLabel(const QString& label) {
+    m_label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+void Button::setIcon(std::optional<PosIcon> icon, std::optional<QColor> rest) {
+    m_icon = icon;
+    m_restInk = rest;
+    update();
+}
+
+void Button::setAction(std::function<void()> onTap) {
+    m_action = std::move(onTap);
+    refresh();
+}
+
+void Button::setBusy(bool busy) {
+    if (busy == m_busy) {
+        return;
+    }
+    m_busy = busy;
+    if (busy) {
+        ensureSpinner();
+    }
+    refresh();
+}
+
+PosSpinner* Button::ensureSpinner() {
+    if (!m_spinner) {
+        // Grey, as the busy button itself.
+        m_spinner = new PosSpinner(face().ink(false, 0), 2, ButtonFace::kSpinner, this);
+        m_spinner->setObjectName(objectName() + QStringLiteral("Spinner"));
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner->setVisible(m_busy);
+        placeSpinner();
+    }
+    return m_spinner;
+}
+
+void Button::refresh() {
+    // The surface reacts only while enabled: a busy or actionless button is
+    // inert, shows no hover and runs nothing.
+    if (isEnabledButton()) {
+        setOnTap([this] {
+            if (isEnabledButton()) {
+                auto action = m_action;
+                action();
+            }
+        });
+    } else {
+        setOnTap(nullptr);
+    }
+    if (m_spinner) {
+        m_spinner->setVisible(m_busy);
+    }
+    placeSpinner();
+    updateGeometry();
+    update();
+    emit lookChanged();
+}
+
+ButtonContent Button::faceContent() const {
+    return {
+        .label = m_label, .icon = m_icon, .busy = m_busy, .restInk = m_restInk, .spread = m_expand};
+}
+
+ButtonFace Button::face() const {
+    return ButtonFace(*m_style, faceContent(), layoutDirection());
+}
+
+QColor Button::fill() const {
+    return face().fill(isEnabledButton(), look().hover);
+}
+
+QColor Button::ink() const {
+    return face().ink(isEnabledButton(), look().hover);
+}
+
+QColor Button::border() const {
+    return face().border(isEnabledButton(), look().hover);
+}
+
+QList<BoxShadow> Button::shadows() const {
+    return face().shadows(isEnabledButton());
+}
+
+qreal Button::lift() const {
+    const Look now = look();
+    return face().lift(isEnabledButton(), now.hover, now.press);
+}
+
+qreal Button::labelScale() const {
+    return face().labelScale(width());
+}
+
+bool Button::isLabelElided() const {
+    return face().isLabelElided(width());
+}
+
+QSize Button::sizeHint() const {
+    return face().sizeHint();
+}
+
+QSize Button::minimumSizeHint() const {
+    return face().minimumSizeHint();
+}
+
+void Button::placeSpinner() {
+    if (m_spinner) {
+        m_spinner->setGeometry(face().spinnerRect(size()));
+    }
+}
+
+void Button::resizeEvent(QResizeEvent* event) {
+    HoverButton::resizeEvent(event);
+    placeSpinner();
+}
+
+bool Button::event(QEvent* event) {
+    if (event->type() == DisplayScaler::ScaleChange) {
+        updateGeometry();
+        placeSpinner();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        placeSpinner();
+    }
+    return HoverButton::event(event);
+}
+
+void Button::paintButton(QPainter& painter, const Look& look) {
+    face().paint(painter, QRectF(rect()), isEnabledButton(), look.hover, look.press);
+}
+
+}  // namespace velora
