@@ -24,6 +24,12 @@ bool CommitLineEdit::show(const QString& value) {
     return true;
 }
 
+void CommitLineEdit::reset(const QString& value) {
+    m_lastSent.reset();
+    if (value != text())
+        setText(value);
+}
+
 void CommitLineEdit::setInvalid(bool invalid) {
     if (invalid == m_invalid)
         return;

@@ -32,6 +32,10 @@ public:
     // Shows a stored value unless the field is being edited or a commit is
     // pending; false when the text was left alone.
     bool show(const QString& text);
+    // Puts `text` back after a commit that was not taken (or that the owner
+    // changed), even while the field holds the focus; typing the same text
+    // again then sends it again.
+    void reset(const QString& text);
     // Marks the field's text as not taken (a number that cannot be recorded).
     void setInvalid(bool invalid);
     bool isInvalid() const { return m_invalid; }

@@ -257,7 +257,7 @@ TEST_F(StocktakePageTest, AWholeCountByKeyboardFromStartToPost) {
     settleUntil([&] { return view().stage == StocktakeView::Stage::noCount; });
     ASSERT_EQ(view().stage, StocktakeView::Stage::noCount);
     EXPECT_EQ(stripText(), QStringLiteral("رُحّل الجرد — سُجّلت 2 تسوية مخزون"));
-    EXPECT_EQ(view().message->tone, StocktakeTone::ok);
+    EXPECT_EQ(view().message->tone, Tone::ok);
     EXPECT_EQ(dbCount("SELECT count(*) FROM stock_movements WHERE warehouse_id = 'w1' AND "
                       "movement_type IN ('adjustment_in', 'adjustment_out')"),
               2);

@@ -109,17 +109,17 @@ TEST(StocktakeViewTest, RowsShowTheDifferenceAndItsValue) {
         const char* name;
         StocktakeLine line;
         QString difference;
-        StocktakeTone differenceTone;
+        Tone differenceTone;
         QString value;
     } cases[] = {
-        {"uncounted", line(QStringLiteral("a"), 25), QStringLiteral("—"), StocktakeTone::muted,
+        {"uncounted", line(QStringLiteral("a"), 25), QStringLiteral("—"), Tone::muted,
          QStringLiteral("—")},
-        {"a match", line(QStringLiteral("a"), 25, 25), QStringLiteral("مطابق"), StocktakeTone::ok,
+        {"a match", line(QStringLiteral("a"), 25, 25), QStringLiteral("مطابق"), Tone::ok,
          QStringLiteral("—")},
-        {"one strip more", line(QStringLiteral("a"), 25, 35), tenAStrip().formatDelta(10),
-         StocktakeTone::ok, QStringLiteral("+1,000")},
+        {"one strip more", line(QStringLiteral("a"), 25, 35), tenAStrip().formatDelta(10), Tone::ok,
+         QStringLiteral("+1,000")},
         {"two pieces short, no pack", line(QStringLiteral("b"), 7, 5, false),
-         kMinus + QStringLiteral("2"), StocktakeTone::danger, kMinus + QStringLiteral("200")},
+         kMinus + QStringLiteral("2"), Tone::danger, kMinus + QStringLiteral("200")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,9 +149,9 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
     EXPECT_EQ(v.figures[0].value, QStringLiteral("كل المخزن"));
     EXPECT_EQ(v.figures[1].value, QStringLiteral("3 / 5"));
     EXPECT_EQ(v.figures[2].value, QStringLiteral("2"));
-    EXPECT_EQ(v.figures[2].tone, StocktakeTone::warn);
+    EXPECT_EQ(v.figures[2].tone, Tone::warn);
     EXPECT_EQ(v.figures[3].value, QStringLiteral("+800"));
-    EXPECT_EQ(v.figures[3].tone, StocktakeTone::warn);
+    EXPECT_EQ(v.figures[3].tone, Tone::warn);
 
     QList<std::pair<QString, std::int64_t>> chips;
     for (const StocktakeChip& c : v.chips)
@@ -190,7 +190,7 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
     EXPECT_EQ(none.empty->title, QStringLiteral("لا دفعات في هذا النطاق"));
     EXPECT_FALSE(none.footer.postEnabled) << "nothing counted among the loaded lines";
     EXPECT_EQ(none.figures[3].value, QStringLiteral("0"));
-    EXPECT_EQ(none.figures[3].tone, StocktakeTone::plain);
+    EXPECT_EQ(none.figures[3].tone, Tone::plain);
 }
 
 TEST(StocktakeViewTest, RightsAndTheGateDecideWhatActs) {
@@ -248,10 +248,9 @@ TEST(StocktakeViewTest, TheRegisterWaitsForTheOpenCountAndListsEarlierCounts) {
     EXPECT_EQ(v.past[0].date, QStringLiteral("2/11/2025"));
     EXPECT_EQ(v.past[0].scope, QStringLiteral("كل المخزن"));
     EXPECT_EQ(v.past[0].lines, QStringLiteral("12 سطراً · 2 بفروقات"));
-    EXPECT_EQ(v.past[0].value,
-              (StocktakeVariance{kMinus + QStringLiteral("1,500"), StocktakeTone::danger}));
+    EXPECT_EQ(v.past[0].value, (StocktakeVariance{kMinus + QStringLiteral("1,500"), Tone::danger}));
     EXPECT_EQ(v.past[0].starter, QStringLiteral("سارة"));
-    EXPECT_EQ(v.past[1].value, (StocktakeVariance{QStringLiteral("مطابق"), StocktakeTone::ok}));
+    EXPECT_EQ(v.past[1].value, (StocktakeVariance{QStringLiteral("مطابق"), Tone::ok}));
     EXPECT_EQ(v.past[1].starter, QStringLiteral("—"));
 
     const struct {
@@ -300,7 +299,7 @@ TEST(StocktakeViewTest, ThePostMessagesAndThePostDialog) {
     EXPECT_EQ(p.counted, QStringLiteral("2 من 5"));
     EXPECT_EQ(p.netPieces, QStringLiteral("+8"));
     EXPECT_EQ(p.netValue, QStringLiteral("+800 د.ع"));
-    EXPECT_EQ(p.valueTone, StocktakeTone::ok);
+    EXPECT_EQ(p.valueTone, Tone::ok);
     ASSERT_TRUE(p.uncountedNote);
     EXPECT_TRUE(p.uncountedNote->startsWith(QStringLiteral("3 مادة لم تُعدّ")));
 
@@ -308,7 +307,7 @@ TEST(StocktakeViewTest, ThePostMessagesAndThePostDialog) {
                                              sv::tallyOf({line(QStringLiteral("b"), 7, 5, false)}));
     EXPECT_FALSE(all.uncountedNote);
     EXPECT_EQ(all.netValue, kMinus + QStringLiteral("200 د.ع"));
-    EXPECT_EQ(all.valueTone, StocktakeTone::danger);
+    EXPECT_EQ(all.valueTone, Tone::danger);
 }
 
 TEST(StocktakeViewTest, TheStartDialogNeedsAPickedCategoryForOne) {

@@ -94,12 +94,12 @@ StocktakeRowView stocktakeRow(const StocktakeLine& line, bool hasContext) {
     if (r.counted)
         r.difference = variance(stocktakeDelta(line), line.pack, std::nullopt, true);
     else
-        r.difference = {kStocktakeDash, StocktakeTone::muted};
+        r.difference = {kStocktakeDash, Tone::muted};
     const std::int64_t value = stocktakeValue(line);
     if (r.counted && value != 0)
         r.value = variance(std::nullopt, std::nullopt, value, false);
     else
-        r.value = {kStocktakeDash, StocktakeTone::muted};
+        r.value = {kStocktakeDash, Tone::muted};
     r.countable = hasContext;
     r.clearable = hasContext && r.counted;
     return r;
@@ -139,15 +139,13 @@ StocktakeVariance variance(std::optional<std::int64_t> pieces,
                            bool coloured) {
     const std::int64_t value = pieces ? *pieces : iqd.value_or(0);
     if (value == 0)
-        return {QStringLiteral("مطابق"), StocktakeTone::ok};
+        return {QStringLiteral("مطابق"), Tone::ok};
     StocktakeVariance v;
     if (pieces && pack)
         v.text = pack->formatDelta(value);
     else
         v.text = signedFigure(value);
-    v.tone = !coloured   ? StocktakeTone::plain
-             : value < 0 ? StocktakeTone::danger
-                         : StocktakeTone::ok;
+    v.tone = !coloured ? Tone::plain : value < 0 ? Tone::danger : Tone::ok;
     return v;
 }
 
@@ -243,9 +241,7 @@ StocktakePostView postOf(const QString& docNo, const StocktakeTally& tally) {
     p.varying = Iqd::format(tally.varying);
     p.netPieces = signedFigure(tally.netPieces);
     p.netValue = signedFigure(tally.netIqd) + QStringLiteral(" د.ع");
-    p.valueTone = tally.netIqd < 0   ? StocktakeTone::danger
-                  : tally.netIqd > 0 ? StocktakeTone::ok
-                                     : StocktakeTone::plain;
+    p.valueTone = tally.netIqd < 0 ? Tone::danger : tally.netIqd > 0 ? Tone::ok : Tone::plain;
     const std::int64_t uncounted = tally.lines - tally.counted;
     if (uncounted >= 1) {
         p.uncountedNote =
@@ -319,13 +315,13 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input) {
     const StocktakeTally t = tallyOf(lines);
     v.tally = t;
 
-    const auto warnIf = [](bool warn) { return warn ? StocktakeTone::warn : StocktakeTone::plain; };
+    const auto warnIf = [](bool warn) { return warn ? Tone::warn : Tone::plain; };
     v.figures = {
         {QStringLiteral("نطاق الجرد"), scopeLabel(input.scope, s.categories), QString(),
-         StocktakeTone::plain},
+         Tone::plain},
         {QStringLiteral("معدود"),
          Iqd::format(t.counted) + QStringLiteral(" / ") + Iqd::format(t.lines), QString(),
-         StocktakeTone::plain},
+         Tone::plain},
         {QStringLiteral("أسطر بفروقات"), Iqd::format(t.varying), QString(), warnIf(t.varying != 0)},
         {QStringLiteral("أثر الفروقات"), signedFigure(t.netIqd), QStringLiteral("د.ع"),
          warnIf(t.netIqd != 0)}};
@@ -499,7 +495,7 @@ void StocktakeViewHolder::hideMessage() {
 
 void StocktakeViewHolder::fail(const QString& message) {
     m_input.busy = false;
-    m_input.message = StocktakeMessage{message, StocktakeTone::warn};
+    m_input.message = StocktakeMessage{message, Tone::warn};
     refresh();
 }
 
@@ -598,8 +594,8 @@ void StocktakeViewHolder::clearCount(const QString& batchId) {
 
 void StocktakeViewHolder::keep() {
     emit blurRequested();
-    m_input.message = StocktakeMessage{QStringLiteral("حُفظت الجلسة — يمكنك متابعة العدّ لاحقاً"),
-                                       StocktakeTone::ok};
+    m_input.message =
+        StocktakeMessage{QStringLiteral("حُفظت الجلسة — يمكنك متابعة العدّ لاحقاً"), Tone::ok};
     refresh();
 }
 
@@ -672,8 +668,7 @@ void StocktakeViewHolder::answerPost(bool confirmed) {
             co_return;
         self->m_input.busy = false;
         self->m_input.scope.reset();
-        self->m_input.message =
-            StocktakeMessage{stocktake_view::postedMessage(written), StocktakeTone::ok};
+        self->m_input.message = StocktakeMessage{stocktake_view::postedMessage(written), Tone::ok};
         self->refresh();
     };
     runUnawaited(run(QPointer<StocktakeViewHolder>(this),
@@ -704,8 +699,7 @@ void StocktakeViewHolder::scanned(const InventoryScanEvent& event) {
     const auto open = m_container.read(openStocktakeProvider);
     const auto* value = open.valueOrNull();
     if (!value || !value->has_value()) {
-        m_input.message =
-            StocktakeMessage{QStringLiteral("ابدأ جرداً قبل مسح العلب"), StocktakeTone::warn};
+        m_input.message = StocktakeMessage{QStringLiteral("ابدأ جرداً قبل مسح العلب"), Tone::warn};
         refresh();
         return;
     }
@@ -733,7 +727,7 @@ void StocktakeViewHolder::land() {
     if (!target) {
         m_input.message = StocktakeMessage{
             QStringLiteral("لا دفعة في هذا الجرد تطابق «") + query + QStringLiteral("»"),
-            StocktakeTone::warn};
+            Tone::warn};
     } else {
         m_input.focus = StocktakeFocusRequest{*target, ++m_serial};
     }

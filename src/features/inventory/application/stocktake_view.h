@@ -6,6 +6,7 @@
 #include "domain/catalogue/dosage_form.h"
 #include "domain/inventory/stocktake_line.h"
 #include "domain/inventory/stocktake_session.h"
+#include "kit/theme/tone.h"
 
 #include <QList>
 #include <QString>
@@ -20,9 +21,6 @@ struct PostingContext;
 
 // Which loaded lines the count list shows.
 enum class StocktakeFilter { all, pending, done, varying };
-
-// What a figure or a text means; the page picks the colours.
-enum class StocktakeTone { plain, accent, ok, warn, danger, muted };
 
 // The footer's state: shown, playing its closing motion, or folded into the
 // progress bubble.
@@ -44,7 +42,7 @@ struct StocktakeFigure {
     QString label;
     QString value;
     QString unit;
-    StocktakeTone tone = StocktakeTone::plain;
+    Tone tone = Tone::plain;
     friend bool operator==(const StocktakeFigure&, const StocktakeFigure&) = default;
 };
 
@@ -59,7 +57,7 @@ struct StocktakeChip {
 // A signed difference as the rows and the earlier counts show it.
 struct StocktakeVariance {
     QString text;  // "مطابق", "+1 شريط", "−1,000", or "—"
-    StocktakeTone tone = StocktakeTone::plain;
+    Tone tone = Tone::plain;
     friend bool operator==(const StocktakeVariance&, const StocktakeVariance&) = default;
 };
 
@@ -118,7 +116,7 @@ struct StocktakePastRowView {
 
 struct StocktakeMessage {
     QString text;
-    StocktakeTone tone = StocktakeTone::warn;  // ok or warn
+    Tone tone = Tone::warn;  // ok or warn
     friend bool operator==(const StocktakeMessage&, const StocktakeMessage&) = default;
 };
 
@@ -143,7 +141,7 @@ struct StocktakePostView {
     QString varying;
     QString netPieces;
     QString netValue;
-    StocktakeTone valueTone = StocktakeTone::plain;
+    Tone valueTone = Tone::plain;
     std::optional<QString> uncountedNote;
     friend bool operator==(const StocktakePostView&, const StocktakePostView&) = default;
 };

@@ -73,7 +73,7 @@ public:
             QStringLiteral("لا يتوقف البيع أثناء الجرد. يُثبَّت المتوقع لحظة إدخال عدّ المادة، فلا "
                            "يحوّل بيعٌ لاحق عدّاً صحيحاً إلى فرق. والنطاق يحدّد ما يظهر في قائمة "
                            "العدّ أثناء هذه الجلسة."),
-            ModalNoteTone::info, PosIcon::alert);
+            Tone::accent, PosIcon::alert);
 
         m_cancel = new PosModalButton(
             QStringLiteral("إلغاء"),
@@ -81,10 +81,10 @@ public:
                 if (m_route)
                     m_route->dismiss();
             },
-            PosModalButtonKind::ghost);
+            Tone::plain);
         m_cancel->setObjectName(QStringLiteral("stocktakeStartCancel"));
-        m_start = new PosModalButton(QStringLiteral("ابدأ الجرد"), {}, PosModalButtonKind::brand,
-                                     PosIcon::check);
+        m_start =
+            new PosModalButton(QStringLiteral("ابدأ الجرد"), {}, Tone::accent, PosIcon::check);
         m_start->setObjectName(QStringLiteral("stocktakeStartConfirm"));
         auto* footer = new PosModalFooter({m_start, m_cancel});
 
@@ -163,14 +163,14 @@ QWidget* stocktakePostPage(OverlayRoute& route, const StocktakePostView& post) {
     body.append(figures);
     if (post.uncountedNote) {
         body.append(stocktakeDialogGap(12));
-        auto* warn = new ModalNote(*post.uncountedNote, ModalNoteTone::warn, PosIcon::alert);
+        auto* warn = new ModalNote(*post.uncountedNote, Tone::warn, PosIcon::alert);
         warn->setObjectName(QStringLiteral("stocktakePostUncounted"));
         body.append(warn);
     }
     body.append(stocktakeDialogGap(10));
     auto* info =
         new ModalNote(QStringLiteral("لا يمكن التراجع — تصحيح تسوية خاطئة يكون بجرد جديد."),
-                      ModalNoteTone::info, PosIcon::alert);
+                      Tone::accent, PosIcon::alert);
     info->setObjectName(QStringLiteral("stocktakePostIrreversible"));
     body.append(info);
 
@@ -180,7 +180,7 @@ QWidget* stocktakePostPage(OverlayRoute& route, const StocktakePostView& post) {
             if (alive)
                 alive->closeWith(false);
         },
-        PosModalButtonKind::ghost);
+        Tone::plain);
     back->setObjectName(QStringLiteral("stocktakePostBack"));
     auto* confirm = new PosModalButton(
         QStringLiteral("رحّل التسويات"),
@@ -188,7 +188,7 @@ QWidget* stocktakePostPage(OverlayRoute& route, const StocktakePostView& post) {
             if (alive)
                 alive->closeWith(true);
         },
-        PosModalButtonKind::orange, PosIcon::check);
+        Tone::warn, PosIcon::check);
     confirm->setObjectName(QStringLiteral("stocktakePostConfirm"));
     // Enter goes back: the post cannot be undone.
     back->setDefault(true);
@@ -196,7 +196,7 @@ QWidget* stocktakePostPage(OverlayRoute& route, const StocktakePostView& post) {
 
     PosModalOptions options;
     options.subtitle = post.subtitle;
-    options.tone = PosModalTone::orange;
+    options.tone = Tone::warn;
     options.size = PosModalSize::sm;
     auto* page = new QWidget;
     auto* modal = new PosModal(post.title, PosIcon::check, body, footer, options, page);

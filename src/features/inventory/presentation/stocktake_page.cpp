@@ -175,7 +175,7 @@ void StocktakePage::show(const StocktakeView& view) {
         if (view.stage == StocktakeView::Stage::counting) {
             auto* notice = new ModalNote(
                 QStringLiteral("الجلسة تُنتهى بالترحيل — جرد بلا فروق يُرحّل ولا يحرّك شيئاً"),
-                ModalNoteTone::info, PosIcon::alert);
+                Tone::accent, PosIcon::alert);
             notice->setObjectName(QStringLiteral("stocktakeNotice"));
             auto* wrap = new QWidget;
             auto* column = new QVBoxLayout(wrap);
@@ -398,7 +398,7 @@ void StocktakePage::showCounting(const StocktakeView& view,
             options.value = i == 0 ? f.value : isolate(f.value, {.leftToRight = true});
             options.unit = f.unit;
             options.icon = stocktakeFigureIcon(i);
-            options.tone = f.tone == StocktakeTone::warn ? StatTone::warn : StatTone::plain;
+            options.tone = f.tone;
             auto* card = new StatCard(options);
             card->setObjectName(QStringLiteral("stocktakeFigure%1").arg(i));
             cards.append(card);

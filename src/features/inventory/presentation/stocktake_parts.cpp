@@ -97,22 +97,22 @@ QString stocktakeBidi(const QString& text) {
     return out;
 }
 
-QColor stocktakeInk(StocktakeTone tone) {
+QColor stocktakeInk(Tone tone) {
+    // Text in a tone: the warning orange reads in its deeper shade, the
+    // muted grey in the ink's soft one; the others in their role's base.
     switch (tone) {
-        case StocktakeTone::accent:
-            return Roles::accent.base;
-        case StocktakeTone::ok:
-            return Roles::ok.base;
-        case StocktakeTone::warn:
+        case Tone::plain:
+            return Roles::ink.strong;
+        case Tone::warn:
             return Roles::warn.strong;
-        case StocktakeTone::danger:
-            return Roles::danger.base;
-        case StocktakeTone::muted:
+        case Tone::muted:
             return Roles::ink.soft;
-        case StocktakeTone::plain:
+        case Tone::accent:
+        case Tone::ok:
+        case Tone::danger:
             break;
     }
-    return Roles::ink.strong;
+    return roleOf(tone).base;
 }
 
 // ---------------------------------------------------------------- count box
@@ -341,7 +341,7 @@ void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow,
     m_difference->setStyle(m_difference->style().withColor(stocktakeInk(row.difference.tone)));
     m_value->setText(isolate(row.value.text, {.leftToRight = true}));
     m_value->setStyle(m_value->style().withColor(
-        row.value.tone == StocktakeTone::muted ? Roles::ink.soft : Roles::ink.strong));
+        row.value.tone == Tone::muted ? Roles::ink.soft : Roles::ink.strong));
     m_box->setCounted(row.counted);
     m_box->setUnit(row.unitLabel);
     m_clear->setVisible(row.clearable);
@@ -451,7 +451,7 @@ void StocktakeFooter::build(bool narrow) {
     PageButtonOptions keep;
     keep.label = QStringLiteral("حفظ ومتابعة لاحقاً");
     keep.icon = PosIcon::download;
-    keep.kind = PageButtonKind::ghost;
+    keep.kind = Tone::plain;
     keep.expand = narrow;
     keep.onTap = m_onKeep;
     m_keep = new PageButton(keep);
@@ -680,7 +680,7 @@ void StocktakeBubble::paintButton(QPainter& p, const Look& look) {
 // ---------------------------------------------------------------- strip and past rows
 
 QWidget* stocktakeStrip(const StocktakeMessage& message, std::function<void()> onHide) {
-    const bool ok = message.tone == StocktakeTone::ok;
+    const bool ok = message.tone == Tone::ok;
     const ColourRole& role = ok ? Roles::accent : Roles::warn;
     auto* band = new FramedBox(role.soft, Roles::none(), 12);
     band->setObjectName(QStringLiteral("stocktakeStrip"));

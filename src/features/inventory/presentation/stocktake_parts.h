@@ -23,7 +23,7 @@ class ProductName;
 class TextBlock;
 
 // The colour of a figure by what it means.
-QColor stocktakeInk(StocktakeTone tone);
+QColor stocktakeInk(Tone tone);
 
 // A text with each signed number ("+8", "−1,250") kept whole and left to
 // right inside a right-to-left line.
