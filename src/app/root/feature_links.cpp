@@ -8,6 +8,7 @@
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/inventory/presentation/stocktake_page.h"
+#include "features/inventory/presentation/transfers_page.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/navigation/presentation/screen_registry.h"
@@ -121,6 +122,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
     setPageFactory(Destination::stocktake,
                    [](ProviderContainer& c) -> QWidget* { return new StocktakePage(c); });
+    setPageFactory(Destination::transfers,
+                   [](ProviderContainer& c) -> QWidget* { return new TransfersPage(c); });
     setPageFactory(Destination::quarantine,
                    [](ProviderContainer& c) -> QWidget* { return new HeldTransactionsPage(c); });
     setReopenDayDialog([](QWidget* context, ProviderContainer& c, QString date, QString label) {
