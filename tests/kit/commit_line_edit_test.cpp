@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,11 +27,21 @@ struct CommitLineEditTest : ::testing::Test {
         window.activateWindow();
         focus(edit);
     }
+    // The window goes first: its field's last commit must find nothing.
+    ~CommitLineEditTest() override { edit->setOnCommit({}); }
     void focus(QWidget* widget) {
         widget->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
     }
-    void type(const QString& text) { QTest::keyClicks(edit, text); }
+    // One key event per character, any script (keyClicks takes ASCII only).
+    void type(const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &release);
+        }
+    }
     void enter() { QTest::keyClick(edit, Qt::Key_Return); }
 
     QWidget window;

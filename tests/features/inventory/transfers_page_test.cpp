@@ -220,7 +220,7 @@ TEST_F(TransfersPageTest, ThreeBatchesGatheredAndSentByKeyboard) {
     CommitLineEdit* field = rowOf(QStringLiteral("b1"))->field();
     tabTo(field);
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("٧"));
+    typeInto(field, QStringLiteral("٧"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(quantityOf(QStringLiteral("b1")), 7);
     EXPECT_TRUE(field->hasFocus());
@@ -244,12 +244,12 @@ TEST_F(TransfersPageTest, ThreeBatchesGatheredAndSentByKeyboard) {
     ASSERT_TRUE(view().footer);
     EXPECT_EQ(view().footer->unitsLine, QStringLiteral("14 وحدة · 3,500"));
 
-    QTest::keyClick(m_window, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Return, Qt::ControlModifier);
     settleUntil([&] { return shown("transferSendDialog") != nullptr; });
     auto* note = shown<ModalTextArea>("transferSendNote");
     ASSERT_TRUE(note);
     tabTo(note->edit());
-    QTest::keyClicks(note->edit(), QStringLiteral("  مع أحمد "));
+    typeInto(note->edit(), QStringLiteral("  مع أحمد "));
     pressInDialog("transferSendConfirm");
     settleUntil([&] { return view().lines.isEmpty() && view().notice; });
 
@@ -328,8 +328,9 @@ TEST_F(TransfersPageTest, TheSendDialogReturnsTheTrimmedNoteOrNothing) {
         if (c.press) {
             pressInDialog(c.press);
         } else {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window,
-                            Qt::Key_Escape);
+            QTest::keyClick(
+                QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                Qt::Key_Escape);
         }
         settleUntil([&] { return got.has_value(); });
         ASSERT_TRUE(got) << c.typed;

@@ -511,8 +511,6 @@ void TransfersPage::showRoute(const TransfersView& view) {
     row->addWidget(from, 1);
     row->addWidget(swap, 0, Qt::AlignVCenter);
     row->addWidget(to, 1);
-    setTabOrder(from, swap);
-    setTabOrder(swap, to);
     m_route->addWidget(route);
 }
 
@@ -570,7 +568,6 @@ void TransfersPage::showResults(const TransfersView& view) {
         column->addWidget(none);
         card->addChild(wrap);
     }
-    QWidget* previous = m_search->edit();
     for (int i = 0; i < view.results.size(); ++i) {
         const TransferResultView& r = view.results[i];
         if (i > 0)
@@ -602,8 +599,6 @@ void TransfersPage::showResults(const TransfersView& view) {
             row->setGraphicsEffect(dim);
         }
         card->addChild(row);
-        setTabOrder(previous, row);
-        previous = row;
     }
     m_results->addWidget(transferGap(card, 12));
 }
