@@ -1,6 +1,7 @@
 #include "app/root/feature_links.h"
 
 #include "core/utils/async.h"
+#include "data/documents/z_report.h"
 
 #include "features/account/presentation/account_section.h"
 #include "features/catalogue/presentation/categories_page.h"

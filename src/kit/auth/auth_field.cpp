@@ -88,8 +88,7 @@ AuthField::AuthField(Options options, QWidget* parent)
     if (m_options.ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }
-    m_edit->setAlignment((m_options.ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
-                         Qt::AlignVCenter);
+    align();
     Qt::InputMethodHints hints = m_options.keyboard;
     if (m_options.hidden) {
         m_edit->setEchoMode(QLineEdit::Password);
@@ -154,6 +153,19 @@ void AuthField::applyScale() {
                        " lineedit-password-character: 8226; }")
             .arg(T::ink.name(), T::brandSoft.name(), QString::number(line)));
     m_box->setFixedHeight(dpi(m_height.currentValue().toReal() + 2 * kAuthFieldHalo));
+}
+
+void AuthField::align() {
+    const bool ltr = m_options.ltr || layoutDirection() == Qt::LeftToRight;
+    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter);
+}
+
+bool AuthField::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange && m_edit) {
+        align();
+    }
+    return QWidget::event(event);
 }
 
 QString AuthField::text() const {

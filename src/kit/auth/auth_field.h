@@ -85,12 +85,18 @@ signals:
     // reports nothing).
     void textChanged(const QString& text);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void applyScale();
+    // The input at the start of its direction: its own left to right, else
+    // the field's.
+    void align();
 
     Options m_options;
     FieldBox* m_box;
-    AuthLineEdit* m_edit;
+    AuthLineEdit* m_edit = nullptr;
     TextBlock* m_label;
     TextBlock* m_placeholder = nullptr;
     QWidget* m_trailing = nullptr;

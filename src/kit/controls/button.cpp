@@ -49,7 +49,7 @@ void Button::setIcon(std::optional<PosIcon> icon, std::optional<QColor> rest) {
     update();
 }
 
-void Button::setAction(std::function<void()> onTap) {
+void Button::setOnTap(std::function<void()> onTap) {
     m_action = std::move(onTap);
     refresh();
 }
@@ -80,16 +80,7 @@ PosSpinner* Button::ensureSpinner() {
 void Button::refresh() {
     // The surface reacts only while enabled: a busy or actionless button is
     // inert, shows no hover and runs nothing.
-    if (isEnabledButton()) {
-        setOnTap([this] {
-            if (isEnabledButton()) {
-                auto action = m_action;
-                action();
-            }
-        });
-    } else {
-        setOnTap(nullptr);
-    }
+    HoverButton::setOnTap(m_busy ? std::function<void()>() : m_action);
     if (m_spinner) {
         m_spinner->setVisible(m_busy);
     }

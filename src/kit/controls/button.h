@@ -54,7 +54,10 @@ public:
     std::optional<PosIcon> icon() const { return m_icon; }
     // Another icon, drawn at rest in `rest` (the style's ink when none).
     void setIcon(std::optional<PosIcon> icon, std::optional<QColor> rest = std::nullopt);
-    void setAction(std::function<void()> onTap);
+    // The action a tap runs while the button is not busy (setAction is the
+    // same).
+    void setOnTap(std::function<void()> onTap) override;
+    void setAction(std::function<void()> onTap) { setOnTap(std::move(onTap)); }
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy);
     // An action and not busy.

@@ -46,7 +46,8 @@ public:
     explicit HoverButton(QWidget* parent = nullptr);
     HoverButton(std::function<void()> onTap, QWidget* parent = nullptr);
 
-    void setOnTap(std::function<void()> onTap);
+    // A part that keeps an action of its own (a busy button) takes it here.
+    virtual void setOnTap(std::function<void()> onTap);
     bool isActive() const { return static_cast<bool>(m_onTap); }
 
     void setPainter(Painter painter);

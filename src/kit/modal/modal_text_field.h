@@ -65,9 +65,16 @@ public:
     QColor boxBackground() const;
     QColor boxBorder() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The input at the start of its direction: its own left to right, else
+    // the field's.
+    void align();
+
     Options m_options;
-    QLineEdit* m_edit;
+    QLineEdit* m_edit = nullptr;
     TextBlock* m_hint = nullptr;
     QWidget* m_box;
 };

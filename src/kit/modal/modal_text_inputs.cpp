@@ -92,11 +92,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
     if (ltr) {
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }
-    // Aligned to the start of its direction, also while empty (where the
-    // line edit would otherwise place the caret by the empty text's own
-    // direction).
-    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
-                         Qt::AlignVCenter);
+    align();
     m_edit->setInputMethodHints(m_options.keyboardType);
     if (m_options.obscure) {
         m_edit->setEchoMode(QLineEdit::Password);
@@ -142,6 +138,22 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
         const int line = static_cast<int>(ShapedText::centredLineBox(style));
         m_edit->setStyleSheet(editSheet(m_edit->objectName(), std::max(dpi(38), line)));
     });
+}
+
+void ModalTextField::align() {
+    // Aligned to the start of its direction, also while empty (where the
+    // line edit would otherwise place the caret by the empty text's own
+    // direction).
+    const bool ltr = m_options.mono || m_options.ltr || layoutDirection() == Qt::LeftToRight;
+    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter);
+}
+
+bool ModalTextField::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange && m_edit) {
+        align();
+    }
+    return QWidget::event(event);
 }
 
 void ModalTextField::setError(bool error) {

@@ -111,6 +111,14 @@ QCoro::Task<std::optional<T>> showPosModal(QWidget* context, ModalBuilder builde
     return modal_detail::awaitResult<T>(std::move(state));
 }
 
+// Waits for a dialog's answer: its value, or `dismissed` when it was closed
+// without one.
+template <class T>
+QCoro::Task<T> answerOr(QCoro::Task<std::optional<T>> asking, T dismissed) {
+    std::optional<T> answer = co_await std::move(asking);
+    co_return answer ? std::move(*answer) : std::move(dismissed);
+}
+
 struct PosConfirmOptions {
     // Empty: none.
     QString subtitle;

@@ -130,6 +130,16 @@ void PageSearchField::place() {
     m_edit->setGeometry(inner.toAlignedRect().adjusted(0, 1, 0, -1));
 }
 
+bool PageSearchField::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange && m_edit) {
+        // The page's direction came after the field was made (or changed):
+        // an empty input and the parts follow it.
+        refreshDirection();
+        place();
+    }
+    return FieldBox::event(event);
+}
+
 bool PageSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit) {
         switch (event->type()) {

@@ -40,6 +40,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +51,7 @@ private:
 
     std::function<void(const QString&)> m_onChanged;
     qreal m_width;
-    QLineEdit* m_edit;
+    QLineEdit* m_edit = nullptr;
     QPointer<PageIconButton> m_trailing;
     // The text before the change being handled.
     QString m_lastText;

@@ -1,6 +1,7 @@
 // The day-close state holder: its refusals, the seal and the reopen.
 
 #include "eod_fixture.h"
+#include "features/shifts/application/closed_day_view.h"
 #include "support/rows.h"
 
 namespace velora {
@@ -212,6 +213,41 @@ TEST_F(EodTest, AReopenNeedsTheSessionThenTheRightBeforeAnyWrite) {
     // A second reopen of the same date is the repository's refusal.
     EXPECT_FALSE(reopen(QStringLiteral("2026-03-09"), reason));
     EXPECT_EQ(eodFailure(), QStringLiteral("not_closed"));
+}
+
+TEST_F(EodTest, TheClosedViewReopensItsDayAndSaysHowItWent) {
+    seedOwners();
+    sealed("2026-03-09");
+    settleUntil([&] {
+        const auto p = m_container->read(currentProfileProvider);
+        return p.hasValue() && p.value() && p.value()->id == QStringLiteral("u1") &&
+               can(Permission::openShift) && !can(Permission::reopenDay);
+    });
+    ZReport report;
+    report.businessDate = QStringLiteral("2026-03-09");
+    ClosedDayViewHolder holder(*m_container, report, true);
+    QList<QPair<QString, bool>> told;
+    QObject::connect(&holder, &ClosedDayViewHolder::reopened,
+                     [&](const QString& text, bool warning) {
+                         told.append({text, warning});
+                     });
+
+    holder.reopen(QStringLiteral("فاتورة بيع متأخرة"));
+    settleUntil([&] { return told.size() == 1; });
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first,
+              QStringLiteral("حسابك لا يملك صلاحية «فتح يوم مُقفل» — يفعّلها صاحب الصيدلية "
+                             "من الصلاحيات."));
+    EXPECT_TRUE(told[0].second) << "a refusal is a warning";
+
+    unlock("own", [&] { return can(Permission::reopenDay); });
+    holder.reopen(QStringLiteral("فاتورة بيع متأخرة"));
+    settleUntil([&] { return told.size() == 2; });
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[1].first,
+              closed_day_view::reopenMessage(QStringLiteral("2026-03-09"), true, std::nullopt));
+    EXPECT_FALSE(told[1].second);
+    EXPECT_EQ(count("SELECT count(*) FROM day_closures WHERE reopened_at IS NULL"), 0);
 }
 
 }  // namespace

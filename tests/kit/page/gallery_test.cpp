@@ -189,11 +189,13 @@ struct Gallery {
     }
 
     void figures() {
-        auto stat = [](const QString& label, const QString& value, Tone tone, PosIcon icon) {
+        auto stat = [](const QString& label, const QString& value, Tone tone, PosIcon icon,
+                       bool framed = true) {
             StatCardOptions o;
             o.label = label;
             o.value = value;
             o.tone = tone;
+            o.framed = framed;
             o.icon = icon;
             o.unit = QStringLiteral("د.ع");
             return new StatCard(o);
@@ -203,7 +205,7 @@ struct Gallery {
                   PosIcon::cash),
              stat(QStringLiteral("الربح"), QStringLiteral("312,500"), Tone::ok, PosIcon::arrowUp),
              stat(QStringLiteral("المرتجعات"), QStringLiteral("18,000"), Tone::warn,
-                  PosIcon::receipt),
+                  PosIcon::receipt, false),
              stat(QStringLiteral("ديون مستحقة"), QStringLiteral("2,400,000"), Tone::warn,
                   PosIcon::warn)}));
     }

@@ -1,11 +1,8 @@
 #include "features/account/presentation/account_section.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/pharmacy/pharmacy_profile_providers.h"
-#include "data/session/auth_providers.h"
 #include "features/account/application/account_texts.h"
+#include "features/account/application/account_view.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/modal/modal_field.h"
 #include "kit/modal/modal_note.h"
@@ -33,38 +30,21 @@ namespace velora {
 
 namespace {
 
-std::optional<Profile> profileOf(ProviderContainer& container) {
-    const auto value = container.read(currentProfileProvider);
-    const auto* held = value.valueOrNull();
-    return held ? *held : std::nullopt;
-}
-
-QString accountSectionPharmacyNameOf(ProviderContainer& container) {
-    const auto value = container.read(pharmacyProfileProvider);
-    const auto* held = value.valueOrNull();
-    return held && held->has_value() ? (*held)->name : QString();
-}
-
 // The deletion dialog: the form, and for an owner's pharmacy deletion the
 // pending view after it.
 class DeleteAccountPage : public QWidget {
 public:
     DeleteAccountPage(ProviderContainer& container, OverlayRoute& route, bool owner)
-        : m_container(container), m_route(&route), m_owner(owner) {
+        : m_view(new DeleteAccountViewHolder(container, this)), m_route(&route), m_owner(owner) {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         buildForm();
-        SessionActions& actions = container.read(sessionActionsProvider);
-        connect(&actions, &StateHolderBase::changed, this, [this] { refresh(); });
-        container.listen(pharmacyProfileProvider, this, [this](const auto&) { refreshWarning(); });
-        container.listen(currentProfileProvider, this, [this](const auto&) { refreshWarning(); });
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
         refresh();
     }
 
 private:
-    bool busy() const {
-        return std::holds_alternative<ActionBusy>(m_container.read(sessionActionsProvider).state());
-    }
+    bool busy() const { return m_view->state().busy; }
     bool ready() const {
         return !m_password->text().isEmpty() &&
                (!m_owner || m_word->text().trimmed() == QStringLiteral("حذف"));
@@ -124,12 +104,36 @@ private:
         refreshWarning();
     }
 
+    void show(const DeleteAccountView& v) {
+        if (m_pending)
+            return;
+        if (v.pending) {
+            showPending(*v.pending);
+            return;
+        }
+        if (v.deleted) {
+            if (m_route)
+                m_route->dismiss();
+            return;
+        }
+        const QString error = v.error.value_or(QString());
+        if (error != m_shownError) {
+            m_shownError = error;
+            setError(error);
+        }
+        refreshWarning();
+        refresh();
+    }
+
     void refreshWarning() {
         if (m_pending)
             return;
+        const DeleteAccountView& v = m_view->state();
         const QString text =
-            m_owner ? ownerDeletionWarning(accountSectionPharmacyNameOf(m_container))
-                    : staffDeletionWarning(profileOf(m_container).value_or(Profile{}).fullName);
+            m_owner ? ownerDeletionWarning(v.pharmacyName) : staffDeletionWarning(v.fullName);
+        if (text == m_shownWarning)
+            return;
+        m_shownWarning = text;
         clearLayout(m_warning);
         auto* note = new ModalNote(text, Tone::danger, PosIcon::alert);
         note->setObjectName(QStringLiteral("deleteAccountWarning"));
@@ -160,33 +164,7 @@ private:
         m_error->addWidget(note);
     }
 
-    void remove() {
-        setError({});
-        runUnawaited(run(QPointer<DeleteAccountPage>(this), &m_container, m_password->text()));
-    }
-
-    static QCoro::Task<> run(QPointer<DeleteAccountPage> self, ProviderContainer* container,
-                             QString password) {
-        auto task = container->read(sessionActionsProvider).deleteAccount(password);
-        const DeletionOutcome outcome = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (outcome.result.ok()) {
-            if (outcome.deletion && outcome.deletion->kind == AccountDeletionKind::pharmacy) {
-                self->showPending(outcome.deletion->purgeAfter);
-            } else if (self->m_route) {
-                self->m_route->dismiss();
-            }
-            co_return;
-        }
-        const auto failure = outcome.result.failure;
-        self->setError(
-            failure == AuthFailure::wrongCredentials ? QStringLiteral("كلمة المرور غير صحيحة.")
-            : failure == AuthFailure::offline
-                ? QStringLiteral("حذف الحساب يحتاج اتصالاً بالإنترنت. اتصل ثم أعد المحاولة.")
-                : QStringLiteral("تعذّر حذف الحساب. أعد المحاولة، وإن تكرّر راجع الدعم."));
-        self->refresh();
-    }
+    void remove() { m_view->remove(m_password->text()); }
 
     void showPending(const std::optional<QDateTime>& purgeAfter) {
         m_pending = true;
@@ -196,8 +174,8 @@ private:
         m_modal->deleteLater();
         auto* note = new ModalNote(
             QStringLiteral("توقفت جميع نقاط البيع عن البيع. ستُحذف الصيدلية «") +
-                accountSectionPharmacyNameOf(m_container) +
-                QStringLiteral("» وجميع بياناتها نهائياً في ") + deletionDate(purgeAfter) +
+                m_view->state().pharmacyName + QStringLiteral("» وجميع بياناتها نهائياً في ") +
+                deletionDate(purgeAfter) +
                 QStringLiteral(".\n\nإلى ذلك التاريخ يمكنك إلغاء الحذف: سجّل الدخول واضغط «إلغاء "
                                "الحذف». بعده لا يمكن استرجاع أي شيء."),
             Tone::danger, PosIcon::alert);
@@ -221,9 +199,11 @@ private:
         understood->setFocus();
     }
 
-    ProviderContainer& m_container;
+    DeleteAccountViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
     bool m_owner;
+    QString m_shownWarning;
+    QString m_shownError;
     bool m_pending = false;
     QVBoxLayout* m_layout;
     PosModal* m_modal = nullptr;
@@ -244,22 +224,21 @@ QWidget* accountSectionRow(const QString& label, const QString& value, const cha
 }  // namespace
 
 AccountSection::AccountSection(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_view(new AccountViewHolder(container, this)) {
     setObjectName(QStringLiteral("accountSection"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(dpi(16));
-    container.listen(currentProfileProvider, this, [this](const auto&) { rebuild(); });
-    container.listen(pendingPharmacyDeletionProvider, this, [this](const auto&) { rebuild(); });
+    connect(m_view, &StateHolderBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
 void AccountSection::rebuild() {
     clearLayout(m_column);
-    const auto profile = profileOf(m_container);
-    const bool owner = profile && profile->role == u"owner";
-    const auto signedIn = m_container.read(authRepositoryProvider)->signedInAccountId();
-    const bool ownDevice = profile && signedIn && *signedIn == profile->id;
+    const AccountView v = m_view->state();
+    const auto& profile = v.profile;
+    const bool owner = v.owner;
+    const bool ownDevice = v.ownDevice;
 
     PageCardOptions mine;
     mine.title = QStringLiteral("حسابي");
@@ -278,40 +257,23 @@ void AccountSection::rebuild() {
     m_column->addWidget(card);
 
     // An owner's pharmacy that waits for its purge can still be kept.
-    const auto pendingValue = m_container.read(pendingPharmacyDeletionProvider);
-    const auto* pending = pendingValue.valueOrNull();
-    if (owner && pending && pending->has_value()) {
+    if (v.pendingDeletion) {
         PageCardOptions waiting;
         waiting.title = QStringLiteral("الصيدلية بانتظار الحذف");
         waiting.icon = PosIcon::clock;
         auto* pendingCard = new PageCard(waiting);
         pendingCard->setObjectName(QStringLiteral("accountPendingDeletion"));
-        pendingCard->addChild(new SettingNote(
-            QStringLiteral("ستُحذف الصيدلية وجميع بياناتها نهائياً في ") + deletionDate(**pending) +
-                QStringLiteral(". إلى ذلك التاريخ يمكنك إلغاء الحذف."),
-            PosIcon::alert, Tone::warn, dpMargins(16, 12, 16, 12)));
+        pendingCard->addChild(
+            new SettingNote(QStringLiteral("ستُحذف الصيدلية وجميع بياناتها نهائياً في ") +
+                                deletionDate(*v.pendingDeletion) +
+                                QStringLiteral(". إلى ذلك التاريخ يمكنك إلغاء الحذف."),
+                            PosIcon::alert, Tone::warn, dpMargins(16, 12, 16, 12)));
         PageButtonOptions keep;
         keep.label = QStringLiteral("إلغاء الحذف");
         keep.icon = PosIcon::refresh;
         keep.kind = Tone::accent;
-        if (!m_cancelling) {
-            keep.onTap = [this] {
-                m_cancelling = true;
-                rebuild();
-                QPointer<AccountSection> self(this);
-                ProviderContainer* container = &m_container;
-                runUnawaited([](QPointer<AccountSection> self,
-                                ProviderContainer* container) -> QCoro::Task<> {
-                    auto task = container->read(sessionActionsProvider).cancelPharmacyDeletion();
-                    co_await std::move(task);
-                    if (!self)
-                        co_return;
-                    self->m_cancelling = false;
-                    container->invalidate(pendingPharmacyDeletionProvider);
-                    self->rebuild();
-                }(self, container));
-            };
-        }
+        if (!v.cancelling)
+            keep.onTap = [this] { m_view->cancelDeletion(); };
         auto* button = new PageButton(keep);
         button->setObjectName(QStringLiteral("accountCancelDeletion"));
         auto* holder = new QWidget;

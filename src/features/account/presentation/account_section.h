@@ -6,6 +6,7 @@ class QVBoxLayout;
 
 namespace velora {
 
+class AccountViewHolder;
 class ProviderContainer;
 
 // The "account" section of the settings page: the unlocked person's name and
@@ -21,8 +22,8 @@ private:
     void rebuild();
 
     ProviderContainer& m_container;
+    AccountViewHolder* m_view;
     QVBoxLayout* m_column;
-    bool m_cancelling = false;
 };
 
 // The section as a page of its own, until the settings page hosts it.

@@ -8,10 +8,10 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "features/catalogue/application/catalogue_admin_holders.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/presentation/category_form.h"
 #include "features/catalogue/presentation/dosage_form_manager.h"
@@ -252,7 +252,9 @@ HoverButton* editButton(std::function<void()> onTap, const QString& name) {
 }  // namespace
 
 CategoriesPage::CategoriesPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent),
+      m_container(container),
+      m_sources(new CatalogueAdminHolder(container, this)) {
     setObjectName(QStringLiteral("categoriesPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -269,12 +271,7 @@ CategoriesPage::CategoriesPage(ProviderContainer& container, QWidget* parent)
             rebuild();
     });
     m_layout = m_watch->layout();
-    auto redraw = [this](const auto&) { rebuild(); };
-    container.listen(categoriesProvider, this, redraw);
-    container.listen(unfiledProductCountProvider, this, redraw);
-    container.listen(catalogueFormCountsProvider, this, redraw);
-    container.listen(genericAliasesProvider, this, redraw);
-    container.listen(canProvider(Permission::manageProducts), this, redraw);
+    connect(m_sources, &StateHolderBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -294,7 +291,7 @@ void CategoriesPage::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(dpi(16));
 
-    const bool canManage = m_container.read(canProvider(Permission::manageProducts));
+    const bool canManage = m_sources->state().mayManage;
     QPointer<CategoriesPage> self(this);
     auto* hero = new PageHero(QStringLiteral("التصنيفات"), PosIcon::tag,
                               {PageButtonOptions{.label = QStringLiteral("تصنيف جديد"),
@@ -310,11 +307,11 @@ void CategoriesPage::rebuild() {
         hero->buttons().first()->setObjectName(QStringLiteral("categoriesNew"));
     column->addWidget(hero);
 
-    const auto categories = m_container.read(categoriesProvider).valueOr({});
+    const auto categories = m_sources->state().categories;
     std::int64_t filed = 0;
     for (const auto& c : categories)
         filed += c.itemCount;
-    const std::int64_t unfiled = m_container.read(unfiledProductCountProvider).valueOr(0);
+    const std::int64_t unfiled = m_sources->state().unfiled;
     auto* stats = new StatGrid(
         {categoriesPageStatCard(QStringLiteral("عدد التصنيفات"), Iqd::format(categories.size()),
                                 PosIcon::tag, Tone::accent),
@@ -371,7 +368,7 @@ QWidget* CategoriesPage::gridSection(QWidget* parent) {
     auto* bar = new FilterBar({m_search}, false, section);
     m_search->show();
     column->addWidget(bar);
-    const auto all = m_container.read(categoriesProvider).valueOr({});
+    const auto all = m_sources->state().categories;
     const auto shown = shownCategories(all, m_search->edit()->text());
     if (shown.isEmpty()) {
         auto* empty = new PageEmpty(PosIcon::tag, QStringLiteral("لا توجد تصنيفات"),
@@ -400,7 +397,7 @@ QWidget* CategoriesPage::gridSection(QWidget* parent) {
 }
 
 QWidget* CategoriesPage::detailCard(QWidget* parent) {
-    const auto all = m_container.read(categoriesProvider).valueOr({});
+    const auto all = m_sources->state().categories;
     const auto detail = detailCategory(all, m_chosen);
     if (!detail)
         return nullptr;
@@ -432,7 +429,7 @@ QWidget* CategoriesPage::detailCard(QWidget* parent) {
                                               T::brandDeep, T::brandSoft, false, 12, pills));
         categoriesPageAddPadded(card, pills);
     }
-    const bool canManage = m_container.read(canProvider(Permission::manageProducts));
+    const bool canManage = m_sources->state().mayManage;
     QPointer<CategoriesPage> self(this);
     const CategorySummary chosen = *detail;
     auto* edit =
@@ -463,7 +460,7 @@ QWidget* CategoriesPage::formCard(QWidget* parent) {
         QStringLiteral("dosageFormsEdit"));
     auto* card = new PageCard(options, parent);
     card->setObjectName(QStringLiteral("formDistribution"));
-    auto counts = m_container.read(catalogueFormCountsProvider).valueOr({});
+    auto counts = m_sources->state().formCounts;
     if (counts.isEmpty()) {
         categoriesPageAddPadded(
             card, new PageEmpty(PosIcon::grid, QStringLiteral("لا توجد مواد"),
@@ -518,7 +515,7 @@ QWidget* CategoriesPage::aliasCard(QWidget* parent) {
     auto* card = new PageCard(options, parent);
     card->setObjectName(QStringLiteral("aliasesCard"));
     QList<GenericAliases> taken;
-    for (const auto& g : m_container.read(genericAliasesProvider).valueOr({})) {
+    for (const auto& g : m_sources->state().aliases) {
         if (!g.aliases.isEmpty())
             taken.append(g);
     }

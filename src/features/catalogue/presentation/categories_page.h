@@ -14,6 +14,7 @@ namespace velora {
 class LayoutWatch;
 class PageBody;
 class PageSearchField;
+class CatalogueAdminHolder;
 class ProviderContainer;
 
 // The pharmacy's categories as a grid of tiles under four figures, the
@@ -39,6 +40,7 @@ private:
     QWidget* aliasCard(QWidget* parent);
 
     ProviderContainer& m_container;
+    CatalogueAdminHolder* m_sources;
     std::optional<QString> m_chosen;
     PosLayout m_layout;
     LayoutWatch* m_watch;

@@ -8,8 +8,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
+#include "features/catalogue/application/catalogue_admin_holders.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "kit/controls/hover_button.h"
@@ -71,7 +70,9 @@ class CategoryFormPage : public QWidget {
 public:
     CategoryFormPage(ProviderContainer& container, std::optional<CategorySummary> initial,
                      OverlayRoute& route)
-        : m_container(container), m_initial(std::move(initial)), m_route(&route) {
+        : m_view(new CategoryFormViewHolder(container, this)),
+          m_initial(std::move(initial)),
+          m_route(&route) {
         setObjectName(QStringLiteral("categoryForm"));
         m_canEdit = container.read(canProvider(Permission::manageProducts));
         m_colour = initialColour();
@@ -81,7 +82,7 @@ public:
         nameOptions.icon = PosIcon::tag;
         nameOptions.autofocus = true;
         nameOptions.onSubmitted = [this](const QString&) {
-            if (!m_busy)
+            if (!m_view->state().busy)
                 save();
         };
         m_name = new ModalTextField(nameOptions);
@@ -89,7 +90,7 @@ public:
         m_name->setText(m_initial ? m_initial->name : QString());
         m_name->edit()->setReadOnly(!m_canEdit);
         connect(m_name->edit(), &QLineEdit::textChanged, this, [this] {
-            m_taken = false;
+            m_view->nameEdited();
             refresh();
         });
         ModalFieldOptions nameField;
@@ -158,6 +159,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
+        connect(m_view, &StateHolderBase::changed, this, [this] { saved(m_view->state()); });
         refresh();
     }
 
@@ -169,99 +171,53 @@ private:
 
     bool valid() const { return !m_name->text().trimmed().isEmpty(); }
 
+    void saved(const CategoryFormState& state) {
+        if (state.savedId) {
+            m_route->closeWith(*state.savedId);
+            return;
+        }
+        if (!state.failure.isEmpty())
+            m_failNote->setText(state.failure);
+        refresh();
+    }
+
     void refresh() {
+        const CategoryFormState& state = m_view->state();
         const bool emptyShown = m_errorsShown && !valid();
         m_name->setError(emptyShown);
         m_emptyNote->setVisible(emptyShown);
-        m_takenNote->setVisible(m_taken);
-        m_failNote->setVisible(!m_failure.isEmpty());
+        m_takenNote->setVisible(state.taken);
+        m_failNote->setVisible(!state.failure.isEmpty());
         for (auto* swatch : m_swatches)
             swatch->setChosen(swatch->colour().rgba() == m_colour.rgba());
-        m_save->setBusy(m_busy);
-        m_cancel->setAction(m_busy ? std::function<void()>()
-                                   : std::function<void()>([this] { m_route->dismiss(); }));
+        m_save->setBusy(state.busy);
+        m_cancel->setAction(state.busy ? std::function<void()>()
+                                       : std::function<void()>([this] { m_route->dismiss(); }));
     }
 
     void save() {
-        if (m_busy)
+        if (m_view->state().busy)
             return;
         if (!valid()) {
             m_errorsShown = true;
             refresh();
             return;
         }
-        m_busy = true;
-        m_taken = false;
-        m_failure.clear();
-        refresh();
-        runUnawaited(run(QPointer<CategoryFormPage>(this)));
-    }
-
-    static QCoro::Task<> run(QPointer<CategoryFormPage> self) {
-        ProviderContainer& container = self->m_container;
         catalogue_writes::CategoryDraft draft;
-        draft.id = self->m_initial ? std::optional(self->m_initial->id) : std::nullopt;
-        draft.name = self->m_name->text().trimmed();
-        draft.colorHex = category_look::hexOf(self->m_colour);
-        const QString note = self->m_note->text().trimmed();
+        draft.id = m_initial ? std::optional(m_initial->id) : std::nullopt;
+        draft.name = m_name->text().trimmed();
+        draft.colorHex = category_look::hexOf(m_colour);
+        const QString note = m_note->text().trimmed();
         draft.note = note.isEmpty() ? std::nullopt : std::optional(note);
-        try {
-            auto check = catalogue_writes::categoryNameTaken(container, draft.id, draft.name);
-            const auto taken = co_await std::move(check);
-            if (!self)
-                co_return;
-            if (!taken) {
-                // No pharmacy loaded: nothing is written.
-                self->m_busy = false;
-                self->refresh();
-                co_return;
-            }
-            if (*taken) {
-                self->m_busy = false;
-                self->m_taken = true;
-                self->refresh();
-                co_return;
-            }
-            auto write = catalogue_writes::saveCategory(container, draft);
-            const auto id = co_await std::move(write);
-            if (!self)
-                co_return;
-            if (id) {
-                self->m_route->closeWith(*id);
-                co_return;
-            }
-            self->m_busy = false;
-            self->refresh();
-        } catch (const CatalogueWriteRefused& refused) {
-            if (self)
-                self->fail(refused.message());
-        } catch (const CategoryFailure& failure) {
-            if (self)
-                self->fail(failure.message());
-        } catch (const std::exception& e) {
-            Logger(QStringLiteral("catalogue"))
-                .severe(QStringLiteral("Saving a category failed"), QString::fromUtf8(e.what()));
-            if (self)
-                self->fail(QStringLiteral("تعذّر حفظ التصنيف. حاول مرة أخرى."));
-        }
+        m_view->save(std::move(draft));
     }
 
-    void fail(const QString& message) {
-        m_busy = false;
-        m_failure = message;
-        m_failNote->setText(message);
-        refresh();
-    }
-
-    ProviderContainer& m_container;
+    CategoryFormViewHolder* m_view;
     std::optional<CategorySummary> m_initial;
     OverlayRoute* m_route;
     bool m_canEdit = false;
     QColor m_colour;
-    bool m_busy = false;
     bool m_errorsShown = false;
-    bool m_taken = false;
-    QString m_failure;
     ModalTextField* m_name;
     ModalTextArea* m_note;
     ModalNote* m_emptyNote;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "data/catalogue/category_repository.h"
+#include "features/catalogue/application/catalogue_admin_view.h"
 
 namespace velora {
 

@@ -10,9 +10,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/catalogue/catalogue_providers.h"
+#include "features/catalogue/application/catalogue_admin_holders.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "kit/catalogue/form_glyph.h"
@@ -125,7 +123,7 @@ private:
 class DosageFormManagerPage : public QWidget {
 public:
     DosageFormManagerPage(ProviderContainer& container, OverlayRoute& route)
-        : m_container(container), m_route(&route) {
+        : m_view(new DosageFormsViewHolder(container, this)), m_route(&route) {
         setObjectName(QStringLiteral("dosageFormManager"));
         m_canEdit = container.read(canProvider(Permission::manageProducts));
         m_entries = dosage_form::catalogue().entries();
@@ -186,23 +184,23 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
-        container.listen(catalogueFormCountsProvider, this, [this](const auto&) { refresh(); });
+        connect(m_view, &StateHolderBase::changed, this, [this] {
+            if (m_view->state().saved)
+                m_route->closeWith(true);
+            else
+                refresh();
+        });
         refresh();
     }
 
 private:
     QWidget* context() { return m_route; }
 
-    std::int64_t countOf(DosageForm form) const {
-        const auto counts = m_container.read(catalogueFormCountsProvider).valueOr(FormCounts{});
-        for (const auto& [f, n] : counts) {
-            if (f == form)
-                return n;
-        }
-        return 0;
-    }
+    std::int64_t countOf(DosageForm form) const { return m_view->countOf(form); }
 
     void refresh() {
+        const bool busy = m_view->state().busy;
+        m_failure->setText(m_view->state().failure);
         while (m_rows->count() > 0)
             delete m_rows->takeAt(0);
         for (int i = 0; i < m_entries.size(); ++i) {
@@ -210,7 +208,7 @@ private:
             FormRow* row = m_byForm.at(entry.form);
             m_rows->addWidget(row);
             row->show(entry.active, countOf(entry.form), m_narrow);
-            const bool editable = m_canEdit && !m_busy;
+            const bool editable = m_canEdit && !busy;
             row->up()->setOnTap(editable && i > 0
                                     ? std::function<void()>([this, i] { move(i, i - 1); })
                                     : std::function<void()>());
@@ -229,11 +227,11 @@ private:
         m_countNote->setText(form_list::countNote(m_entries));
         m_warning->setVisible(m_noneShown);
         m_failure->setVisible(!m_failure->text().isEmpty());
-        m_save->setBusy(m_busy);
+        m_save->setBusy(busy);
         m_save->setAction(m_canEdit ? std::function<void()>([this] { save(); })
                                     : std::function<void()>());
-        m_restore->setAction(m_canEdit && !m_busy ? std::function<void()>([this] { restore(); })
-                                                  : std::function<void()>());
+        m_restore->setAction(m_canEdit && !busy ? std::function<void()>([this] { restore(); })
+                                                : std::function<void()>());
     }
 
     void toggle(int at) {
@@ -254,7 +252,7 @@ private:
     }
 
     void save() {
-        if (m_busy)
+        if (m_view->state().busy)
             return;
         QList<FormEntry> list;
         for (const FormEntry& entry : m_entries) {
@@ -268,44 +266,13 @@ private:
             refresh();
             return;
         }
-        m_busy = true;
-        m_failure->setText(QString());
-        refresh();
-        runUnawaited(run(QPointer<DosageFormManagerPage>(this), list));
+        m_view->save(list);
     }
 
-    static QCoro::Task<> run(QPointer<DosageFormManagerPage> self, QList<FormEntry> list) {
-        ProviderContainer& container = self->m_container;
-        QString failure;
-        try {
-            auto task = catalogue_writes::saveDosageForms(container, list);
-            const bool saved = co_await std::move(task);
-            if (!self)
-                co_return;
-            if (saved) {
-                self->m_route->closeWith(true);
-                co_return;
-            }
-        } catch (const CatalogueWriteRefused& refused) {
-            failure = refused.message();
-        } catch (const std::exception& e) {
-            Logger(QStringLiteral("catalogue"))
-                .severe(QStringLiteral("Saving the dosage-form list failed"),
-                        QString::fromUtf8(e.what()));
-            failure = QStringLiteral("تعذّر حفظ القائمة. حاول مرة أخرى.");
-        }
-        if (!self)
-            co_return;
-        self->m_busy = false;
-        self->m_failure->setText(failure);
-        self->refresh();
-    }
-
-    ProviderContainer& m_container;
+    DosageFormsViewHolder* m_view;
     OverlayRoute* m_route;
     bool m_canEdit = false;
     bool m_narrow = false;
-    bool m_busy = false;
     bool m_noneShown = false;
     QList<FormEntry> m_entries;
     std::map<DosageForm, FormRow*> m_byForm;

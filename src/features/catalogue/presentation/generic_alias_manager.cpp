@@ -9,10 +9,8 @@
 #include <map>
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/utils/async.h"
-#include "data/catalogue/catalogue_providers.h"
 #include "domain/common/iqd.h"
+#include "features/catalogue/application/catalogue_admin_holders.h"
 #include "features/catalogue/application/catalogue_admin_view.h"
 #include "features/catalogue/application/catalogue_writes.h"
 #include "kit/controls/hover_button.h"
@@ -68,7 +66,9 @@ public:
 class AliasManagerPage : public QWidget {
 public:
     AliasManagerPage(ProviderContainer& container, OverlayRoute& route)
-        : m_container(container), m_route(&route) {
+        : m_sources(new CatalogueAdminHolder(container, this)),
+          m_writes(new AliasWrites(container, this)),
+          m_route(&route) {
         setObjectName(QStringLiteral("genericAliasManager"));
         auto* intro = new ModalNote(
             QStringLiteral("اسم مختصر على الاسم العلمي يجد كل مادة تحمله، من أي شركة — GS على "
@@ -98,9 +98,24 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(genericAliasesProvider, this, redraw);
-        container.listen(canProvider(Permission::manageProducts), this, redraw);
+        // Only the aliases and the right redraw the rows.
+        connect(m_sources, &StateHolderBase::changed, this, [this] {
+            const CatalogueAdminSources& s = m_sources->state();
+            if (s.aliases != m_shownAliases || s.mayManage != m_shownMayManage)
+                refresh();
+        });
+        connect(m_writes, &AliasWrites::added, this, [this](const QString& key) {
+            auto it = m_boxes.find(key);
+            if (it != m_boxes.end())
+                it->second->setText(QString());
+            m_error.reset();
+            refresh();
+        });
+        connect(m_writes, &AliasWrites::refused, this,
+                [this](const QString& key, const QString& message) {
+                    m_error = std::pair(key, message);
+                    refresh();
+                });
         refresh();
     }
 
@@ -120,7 +135,9 @@ private:
     }
 
     void refresh() {
-        const bool canEdit = m_container.read(canProvider(Permission::manageProducts));
+        m_shownAliases = m_sources->state().aliases;
+        m_shownMayManage = m_sources->state().mayManage;
+        const bool canEdit = m_shownMayManage;
         m_readOnly->setVisible(!canEdit);
         // The inputs outlive their rows: park them before the rows go.
         for (auto& [key, field] : m_boxes) {
@@ -131,7 +148,7 @@ private:
             delete item->widget();
             delete item;
         }
-        const auto all = m_container.read(genericAliasesProvider).valueOr({});
+        const auto all = m_shownAliases;
         const TextStyle muted = AppText::sans(13).withColor(T::muted);
         if (all.isEmpty()) {
             m_list->addWidget(
@@ -212,42 +229,18 @@ private:
 
     void add(const GenericAliases& entry) {
         const QString key = GenericAliases::keyOf(entry.generic);
-        runUnawaited(
-            addRun(QPointer<AliasManagerPage>(this), entry.generic, key, box(key, entry)->text()));
-    }
-
-    static QCoro::Task<> addRun(QPointer<AliasManagerPage> self, QString generic, QString key,
-                                QString text) {
-        ProviderContainer& container = self->m_container;
-        try {
-            auto task = catalogue_writes::addAlias(container, text, generic);
-            const auto added = co_await std::move(task);
-            if (!self || !added)
-                co_return;
-            auto it = self->m_boxes.find(key);
-            if (it != self->m_boxes.end())
-                it->second->setText(QString());
-            self->m_error.reset();
-            self->refresh();
-        } catch (const GenericAliasFailure& failure) {
-            if (!self)
-                co_return;
-            self->m_error = std::pair(key, failure.message());
-            self->refresh();
-        } catch (const CatalogueWriteRefused& refused) {
-            if (!self)
-                co_return;
-            self->m_error = std::pair(key, refused.message());
-            self->refresh();
-        }
+        m_writes->add(key, entry.generic, box(key, entry)->text());
     }
 
     void remove(const GenericAliases& entry, const QString& alias) {
-        runUnawaited(catalogue_writes::removeAlias(m_container, alias, entry.generic));
+        m_writes->remove(alias, entry.generic);
     }
 
-    ProviderContainer& m_container;
+    CatalogueAdminHolder* m_sources;
+    AliasWrites* m_writes;
     OverlayRoute* m_route;
+    QList<GenericAliases> m_shownAliases;
+    bool m_shownMayManage = false;
     ModalNote* m_readOnly;
     ModalTextField* m_search;
     QVBoxLayout* m_list;

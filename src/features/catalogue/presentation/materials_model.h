@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "data/catalogue/materials_repository.h"
 #include "domain/catalogue/catalogue_list.h"
+#include "features/catalogue/application/materials_sources.h"
 #include "features/catalogue/application/materials_view.h"
 
 namespace velora {

@@ -12,8 +12,6 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/catalogue/catalogue_providers.h"
-#include "data/catalogue/materials_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -271,7 +269,7 @@ QWidget* savedBanner(const QString& name, QWidget* parent) {
 }  // namespace
 
 MaterialsPage::MaterialsPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_sources(new MaterialsSources(container, this)) {
     setObjectName(QStringLiteral("materialsPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -308,22 +306,19 @@ MaterialsPage::MaterialsPage(ProviderContainer& container, QWidget* parent)
     m_watch = new LayoutWatch(this, [this](const PosLayout& layout) { follow(layout); });
     m_phone = m_watch->layout().isPhone();
 
-    m_canManage = container.read(canProvider(Permission::manageProducts));
-    container.listen(catalogueProvider, this, [this](const auto&) { refreshCatalogue(); });
-    container.listen(recentMovementProvider, this, [this](const AsyncValue<RecentMovement>& v) {
-        m_model->setRecent(v.valueOr({}));
-    });
-    container.listen(canProvider(Permission::manageProducts), this, [this](bool can) {
+    m_canManage = m_sources->mayManage();
+    connect(m_sources, &MaterialsSources::catalogueChanged, this, [this] { refreshCatalogue(); });
+    connect(m_sources, &MaterialsSources::recentChanged, this,
+            [this] { m_model->setRecent(m_sources->recent()); });
+    connect(m_sources, &MaterialsSources::mayManageChanged, this, [this](bool can) {
         if (can != m_canManage) {
             m_canManage = can;
             rebuildChrome();
         }
     });
-    container.listen(inventoryScanProvider, this, [this](InventoryScan& scans) {
-        if (const auto& event = scans.state())
-            onScan(*event);
-    });
-    m_model->setRecent(container.read(recentMovementProvider).valueOr({}));
+    connect(m_sources, &MaterialsSources::scanned, this,
+            [this](const InventoryScanEvent& event) { onScan(event); });
+    m_model->setRecent(m_sources->recent());
     refreshCatalogue();
     rebuildChrome();
 }
@@ -355,8 +350,7 @@ void MaterialsPage::follow(const PosLayout& layout) {
 }
 
 void MaterialsPage::refreshCatalogue() {
-    const auto value = m_container.read(catalogueProvider);
-    m_items = value.valueOr(CatalogueList{});
+    m_items = m_sources->catalogue();
     m_totals = totalsOf(m_items);
     const auto forms = offeredForms(m_items, dosage_form::catalogue());
     if (m_chromeBuilt) {
@@ -372,8 +366,7 @@ void MaterialsPage::refreshCatalogue() {
 }
 
 void MaterialsPage::refreshRows() {
-    const auto value = m_container.read(catalogueProvider);
-    if (AsyncFirstLoad::isFirstLoad(value)) {
+    if (m_sources->firstLoading()) {
         m_model->setContent(CatalogueList{}, {});
         m_stack->setCurrentWidget(m_loading);
         return;

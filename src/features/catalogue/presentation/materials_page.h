@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "data/inventory/inventory_scan_providers.h"
 #include "domain/catalogue/catalogue_list.h"
+#include "features/catalogue/application/materials_sources.h"
 #include "features/catalogue/application/materials_view.h"
 #include "kit/layout/pos_layout.h"
 
@@ -85,6 +85,7 @@ private:
     QWidget* buildPhoneToolbar();
 
     ProviderContainer& m_container;
+    MaterialsSources* m_sources;
     MaterialsQuery m_query;
     std::optional<QString> m_scanQuery;
     std::optional<QString> m_saved;

@@ -15,15 +15,11 @@
 #include <QVariantAnimation>
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/catalogue/catalogue_providers.h"
-#include "data/inventory/movement_providers.h"
 #include "domain/catalogue/form_catalogue.h"
 #include "domain/common/iqd.h"
 #include "features/catalogue/application/materials_view.h"
 #include "features/catalogue/application/product_sheet_figures.h"
+#include "features/catalogue/application/product_sheet_view.h"
 #include "kit/catalogue/catalogue_look.h"
 #include "kit/catalogue/catalogue_pill.h"
 #include "kit/catalogue/form_glyph.h"
@@ -244,7 +240,7 @@ class SheetSurface : public QWidget {
 public:
     SheetSurface(ProviderContainer& container, QString productId, OverlayRoute& route)
         : m_container(container),
-          m_productId(std::move(productId)),
+          m_view(new ProductSheetViewHolder(container, std::move(productId), this)),
           m_route(&route),
           m_slide(this) {
         setObjectName(QStringLiteral("productSheet"));
@@ -267,11 +263,11 @@ public:
         m_slide.setEndValue(1.0);
         QObject::connect(&m_slide, &QVariantAnimation::valueChanged, this, [this] { place(); });
 
-        auto rebuild = [this](const auto&) { refresh(); };
-        container.listen(catalogueProvider, this, rebuild);
-        container.listen(productLedgerProvider(m_productId), this, rebuild);
-        container.listen(canProvider(Permission::manageProducts), this, rebuild);
-        container.listen(productDeleteBlockerProvider(m_productId), this, rebuild);
+        connect(m_view, &StateHolderBase::changed, this, [this] { refresh(); });
+        connect(m_view, &ProductSheetViewHolder::refused, this, [this](const QString& message) {
+            showPosConfirm(this, message, QStringLiteral("حسناً"), QStringLiteral("تعذّر حذف المادة"),
+                           confirmOptions(m_deleting, Tone::warn), [](std::optional<bool>) {});
+        });
         refresh();
         m_slide.start();
     }
@@ -305,17 +301,9 @@ private:
         update();
     }
 
-    std::optional<CatalogueItem> item() const {
-        const auto list = m_container.read(catalogueProvider).valueOr(CatalogueList{});
-        for (const CatalogueItem& it : list) {
-            if (it.id == m_productId)
-                return it;
-        }
-        return std::nullopt;
-    }
-
     void refresh() {
-        const auto found = item();
+        const ProductSheetSources sources = m_view->state();
+        const auto& found = sources.item;
         if (!found) {
             // Closes itself after this frame when the product left the list.
             QPointer<OverlayRoute> route(m_route);
@@ -325,12 +313,9 @@ private:
             });
             return;
         }
-        const ProductLedger ledger =
-            m_container.read(productLedgerProvider(m_productId)).valueOr(ProductLedger{});
-        const bool canManage = m_container.read(canProvider(Permission::manageProducts));
-        const auto blocker = m_container.read(productDeleteBlockerProvider(m_productId));
-        const bool deletable =
-            blocker.hasValue() && !blocker.isLoading() && !blocker.valueOrNull()->has_value();
+        const ProductLedger& ledger = sources.ledger;
+        const bool canManage = sources.mayManage;
+        const bool deletable = sources.deletable;
         while (auto* it = m_panelLayout->takeAt(0)) {
             delete it->widget();
             delete it;
@@ -594,45 +579,23 @@ private:
     void confirmDelete(const CatalogueItem& item) {
         QPointer<SheetSurface> self(this);
         const QString name = item.name;
-        const QString id = item.id;
         showPosConfirm(
             this,
             QStringLiteral("لم تُستلم هذه المادة ولم تُبع ولم يُسجَّل عليها شيء، فتُحذف من المواد "
                            "نهائياً مع باركوداتها، على هذا الجهاز وعلى بقية أجهزة الصيدلية."),
             QStringLiteral("حذف المادة"), QStringLiteral("حذف المادة؟"),
-            confirmOptions(name, Tone::danger), [self, id, name](std::optional<bool> yes) {
+            confirmOptions(name, Tone::danger), [self, name](std::optional<bool> yes) {
                 if (!self || !yes || !*yes)
                     return;
-                runUnawaited(deleteProduct(self, id, name));
+                self->m_deleting = name;
+                self->m_view->remove();
             });
     }
 
-    static QCoro::Task<> deleteProduct(QPointer<SheetSurface> self, QString id, QString name) {
-        auto repository = self->m_container.read(productEditorRepositoryProvider);
-        const PostingGate gate = self->m_container.read(postingGateProvider);
-        const auto* posting = std::get_if<PostingContext>(&gate);
-        if (!posting) {
-            // Every catalogue write carries the open shift it was made in.
-            showPosConfirm(self, QStringLiteral("افتح وردية أولاً ثم احذف المادة."),
-                           QStringLiteral("حسناً"), QStringLiteral("تعذّر حذف المادة"),
-                           confirmOptions(name, Tone::warn), [](std::optional<bool>) {});
-            co_return;
-        }
-        try {
-            auto task = repository->deleteProduct(*posting, id);
-            co_await std::move(task);
-        } catch (const ProductEditorFailure& failure) {
-            if (!self)
-                co_return;
-            showPosConfirm(self, failure.message(), QStringLiteral("حسناً"),
-                           QStringLiteral("تعذّر حذف المادة"), confirmOptions(name, Tone::warn),
-                           [](std::optional<bool>) {});
-        }
-    }
-
     ProviderContainer& m_container;
-    QString m_productId;
+    ProductSheetViewHolder* m_view;
     OverlayRoute* m_route;
+    QString m_deleting;  // the name of the product being deleted
     QWidget* m_panel;
     QVBoxLayout* m_panelLayout;
     QVariantAnimation m_slide;

@@ -5,16 +5,14 @@
 #include "core/providers/provider_container.h"
 #include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
-#include "core/utils/async.h"
 #include "core/utils/logger.h"
-#include "data/session/auth_providers.h"
-#include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/common/isolated_path.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/provisioning/presentation/provision_screen.h"
+#include "features/signin/application/session_commands.h"
 #include "features/signin/presentation/pin_unlock_screen.h"
 #include "features/signin/presentation/set_pin_screen.h"
 #include "features/signin/presentation/sign_in_screen.h"
@@ -45,9 +43,8 @@ const QString kOtherAccount = QStringLiteral("تسجيل الدخول بحساب
 
 QWidget* otherAccountLink(ProviderContainer& container, const char* name) {
     ProviderContainer* c = &container;
-    auto* link =
-        new signin::TextLink(kOtherAccount, AppText::sans(12.5).withWeight(700), T::muted, T::brand,
-                             [c] { runUnawaited(c->read(sessionActionsProvider).signOut()); });
+    auto* link = new signin::TextLink(kOtherAccount, AppText::sans(12.5).withWeight(700), T::muted,
+                                      T::brand, [c] { session_commands::signOut(*c); });
     link->setObjectName(QString::fromLatin1(name));
     return link;
 }
@@ -418,13 +415,9 @@ AppGate::AppGate(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<AppGate> self(this);
-    container.listen(appSessionProvider, this,
-                     [self](const AppSession& session) {
-                         if (self) {
-                             self->show(session);
-                         }
-                     },
-                     {.fireImmediately = true});
+    auto* session = new AppSessionHolder(container, this);
+    connect(session, &StateHolderBase::changed, this, [this, session] { show(session->state()); });
+    show(session->state());
     // The pharmacy's name reaches a lock screen already shown.
     container.listen(pharmacyProvider, this,
                      [self](const AsyncValue<std::optional<Pharmacy>>& value) {

@@ -13,12 +13,9 @@
 #include <QVBoxLayout>
 
 #include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/catalogue/catalogue_providers.h"
 #include "domain/catalogue/catalogue_search.h"
 #include "domain/common/iqd.h"
-#include "features/kits/application/kit_notifiers.h"
+#include "features/kits/application/kit_editor_view.h"
 #include "features/kits/presentation/kit_parts.h"
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/picker_card.h"
@@ -40,18 +37,6 @@
 #include "kit/theme/display_scale.h"
 
 namespace velora {
-
-QString toString(KitEditOutcome outcome) {
-    switch (outcome) {
-        case KitEditOutcome::created:
-            return QStringLiteral("KitEditOutcome.created");
-        case KitEditOutcome::saved:
-            return QStringLiteral("KitEditOutcome.saved");
-        case KitEditOutcome::deleted:
-            break;
-    }
-    return QStringLiteral("KitEditOutcome.deleted");
-}
 
 namespace {
 
@@ -231,11 +216,12 @@ private:
 class KitEditorBody : public QWidget {
 public:
     KitEditorBody(ProviderContainer& container, std::optional<Kit> kit, OverlayRoute& route)
-        : m_container(container), m_kit(std::move(kit)), m_route(&route) {
+        : m_view(new KitEditorViewHolder(container, std::move(kit), this)), m_route(&route) {
         setObjectName(QStringLiteral("kitEditor"));
-        if (m_kit) {
-            m_active = m_kit->isActive;
-            for (const KitLine& line : m_kit->lines)
+        const std::optional<Kit>& stored = m_view->kit();
+        if (stored) {
+            m_active = stored->isActive;
+            for (const KitLine& line : stored->lines)
                 m_lines.append({line.productId, line.qty, line.productName});
         }
         m_split = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -249,18 +235,18 @@ public:
         ModalTextFieldOptions nameOptions;
         nameOptions.hint = QStringLiteral("مجموعة سفترياكسون");
         nameOptions.icon = PosIcon::kit;
-        nameOptions.autofocus = !m_kit.has_value();
+        nameOptions.autofocus = !stored.has_value();
         m_name = new ModalTextField(nameOptions, details);
         m_name->setObjectName(QStringLiteral("kitEditorName"));
-        if (m_kit)
-            m_name->setText(m_kit->name);
+        if (stored)
+            m_name->setText(stored->name);
         QObject::connect(m_name->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
         column->addWidget(
             new ModalField(m_name, ModalFieldOptions{QStringLiteral("اسم المجموعة"), true, {}}));
         m_note = new ModalTextArea(QStringLiteral("اختياري — مثلاً: للطوارئ"), 2, details);
         m_note->setObjectName(QStringLiteral("kitEditorNote"));
-        if (m_kit && m_kit->note)
-            m_note->setText(*m_kit->note);
+        if (stored && stored->note)
+            m_note->setText(*stored->note);
         column->addWidget(new ModalField(m_note, QStringLiteral("ملاحظات")));
         m_linesTitle = new TextBlock({}, AppText::sans(13).withWeight(800), details);
         m_linesTitle->setObjectName(QStringLiteral("kitEditorLinesTitle"));
@@ -311,8 +297,12 @@ public:
         pickerColumn->addWidget(m_results, 1);
         m_split->addWidget(m_picker, 1);
 
-        container.listen(catalogueProvider, this, [this](const auto&) { refresh(); });
-        container.listen(pharmacyProvider, this, [](const auto&) {});
+        connect(m_view, &KitEditorViewHolder::catalogueChanged, this, [this] { refresh(); });
+        connect(m_view, &KitEditorViewHolder::found, this, [this](const QString& productId) {
+            m_search->edit()->clear();
+            add(productId);
+        });
+        connect(m_view, &StateHolderBase::changed, this, [this] { written(m_view->state()); });
         refresh();
     }
 
@@ -330,23 +320,17 @@ public:
             refresh();
             return;
         }
-        const auto pharmacy = m_container.read(pharmacyProvider).valueOr(std::nullopt);
-        if (!pharmacy)
-            return;
-        setBusy(true);
         QList<KitLineInput> lines;
         for (const EditLine& line : m_lines)
             lines.append({line.productId, line.qty});
-        const QString name = m_name->text().trimmed();
         const QString note = m_note->text().trimmed();
-        runUnawaited(saveNow(QPointer<KitEditorBody>(this), m_container,
-                             m_kit ? std::optional<QString>(m_kit->id) : std::nullopt, name,
-                             note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_active,
-                             lines, pharmacy->id, !m_kit.has_value()));
+        m_view->save(m_name->text().trimmed(),
+                     note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_active, lines);
     }
 
     void askDelete() {
-        if (m_busy || !m_kit)
+        const std::optional<Kit>& stored = m_view->kit();
+        if (m_busy || !stored)
             return;
         QPointer<KitEditorBody> self(this);
         PosConfirmOptions options;
@@ -355,13 +339,11 @@ public:
                        QStringLiteral("تختفي المجموعة من شاشة البيع ومن هذه القائمة. إن أردت "
                                       "إخفاءها مؤقتاً فاجعلها «موقوفة» بدلاً من الحذف."),
                        QStringLiteral("حذف المجموعة"),
-                       QStringLiteral("حذف ") + m_kit->name + QStringLiteral("؟"), options,
+                       QStringLiteral("حذف ") + stored->name + QStringLiteral("؟"), options,
                        [self](std::optional<bool> yes) {
                            if (!self || !yes.value_or(false) || self->m_busy)
                                return;
-                           self->setBusy(true);
-                           runUnawaited(deleteNow(self, self->m_container, self->m_kit->id,
-                                                  self->m_kit->name));
+                           self->m_view->remove();
                        });
     }
 
@@ -385,7 +367,7 @@ protected:
 private:
     QHash<QString, CatalogueItem> catalogue() const {
         QHash<QString, CatalogueItem> map;
-        for (const CatalogueItem& item : m_container.read(catalogueProvider).valueOr({}))
+        for (const CatalogueItem& item : m_view->catalogue())
             map.insert(item.id, item);
         return map;
     }
@@ -417,79 +399,23 @@ private:
         const QString text = m_search->text().trimmed();
         if (text.isEmpty() || m_busy)
             return;
-        runUnawaited(searchNow(QPointer<KitEditorBody>(this), m_container, text));
+        m_view->resolve(text);
     }
 
-    static QCoro::Task<> searchNow(QPointer<KitEditorBody> self, ProviderContainer& container,
-                                   QString text) {
-        const auto repository = container.read(catalogueRepositoryProvider);
-        auto task = repository->resolveBarcode(text);
-        const QList<BarcodeMatch> matches = co_await std::move(task);
-        if (!self)
-            co_return;
-        const auto items = self->catalogue();
-        QStringList ids;
-        for (const BarcodeMatch& match : matches) {
-            if (items.contains(match.productId) && !ids.contains(match.productId))
-                ids.append(match.productId);
+    // A refused write leaves every edit in place and says why; a write that
+    // went closes the dialog.
+    void written(const KitEditorState& state) {
+        if (state.done) {
+            if (m_route)
+                m_route->closeWith(*state.done);
+            return;
         }
-        if (ids.size() == 1) {
-            self->m_search->edit()->clear();
-            self->add(ids.first());
-            co_return;
+        if (state.busy != m_busy)
+            setBusy(state.busy);
+        if (state.error != m_error) {
+            m_error = state.error;
+            refresh();
         }
-        const auto found =
-            searchCatalogue(container.read(catalogueProvider).valueOr({}), text.toLower());
-        if (found.size() == 1) {
-            self->m_search->edit()->clear();
-            self->add(found.first().id);
-        }
-    }
-
-    static QCoro::Task<> saveNow(QPointer<KitEditorBody> self, ProviderContainer& container,
-                                 std::optional<QString> id, QString name,
-                                 std::optional<QString> note, bool active,
-                                 QList<KitLineInput> lines, QString pharmacyId, bool created) {
-        try {
-            auto task = saveKit(&container, id, name, note, active, lines, pharmacyId);
-            co_await std::move(task);
-        } catch (const KitFailure& failure) {
-            if (self)
-                self->failed(failure.message());
-            co_return;
-        } catch (const std::exception&) {
-            if (self)
-                self->failed(QStringLiteral("تعذّر حفظ المجموعة — لم يتغيّر شيء"));
-            co_return;
-        }
-        if (self && self->m_route)
-            self->m_route->closeWith(
-                KitEditResult{created ? KitEditOutcome::created : KitEditOutcome::saved, name});
-    }
-
-    static QCoro::Task<> deleteNow(QPointer<KitEditorBody> self, ProviderContainer& container,
-                                   QString id, QString storedName) {
-        try {
-            auto task = deleteKit(&container, id);
-            co_await std::move(task);
-        } catch (const KitFailure& failure) {
-            if (self)
-                self->failed(failure.message());
-            co_return;
-        } catch (const std::exception&) {
-            if (self)
-                self->failed(QStringLiteral("تعذّر حذف المجموعة — لم يتغيّر شيء"));
-            co_return;
-        }
-        if (self && self->m_route)
-            self->m_route->closeWith(KitEditResult{KitEditOutcome::deleted, storedName});
-    }
-
-    // A refused write leaves every edit in place and says why.
-    void failed(const QString& message) {
-        m_error = message;
-        setBusy(false);
-        refresh();
     }
 
     void setBusy(bool busy) {
@@ -714,7 +640,7 @@ private:
     }
 
     void refreshPicker(const QHash<QString, CatalogueItem>& items) {
-        const auto all = m_container.read(catalogueProvider).valueOr({});
+        const auto all = m_view->catalogue();
         const QString query = m_search->text().trimmed().toLower();
         const auto found = query.isEmpty() ? all : searchCatalogue(all, query);
         QHash<QString, std::int64_t> chosen;
@@ -751,8 +677,7 @@ private:
         m_grid->setCards(cards);
     }
 
-    ProviderContainer& m_container;
-    std::optional<Kit> m_kit;
+    KitEditorViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
     QList<EditLine> m_lines;
     bool m_active = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalogue/kit.h"
+#include "features/kits/application/kit_editor_view.h"
 
 #include <QString>
 
@@ -13,14 +14,6 @@ namespace velora {
 
 class OverlayRoute;
 class ProviderContainer;
-
-enum class KitEditOutcome { created, saved, deleted };
-QString toString(KitEditOutcome outcome);  // "KitEditOutcome.created"
-
-struct KitEditResult {
-    KitEditOutcome outcome = KitEditOutcome::saved;
-    QString name;  // the trimmed name saved, or the stored name deleted
-};
 
 // The one dialog in which a kit is created, changed or deleted: its details
 // and lines beside a picker over the live catalogue, each tap adding one

@@ -14,9 +14,9 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/kits/kit_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "features/kits/application/kit_editor_view.h"
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kit_parts.h"
 #include "features/navigation/application/navigation_providers.h"
@@ -103,7 +103,7 @@ HoverButton* kitsButtonPanelRow(const ResolvedKit& kit, bool first, bool compact
 class KitsPanel : public QWidget {
 public:
     KitsPanel(ProviderContainer& container, bool compact, OverlayRoute& route)
-        : m_container(container), m_compact(compact), m_route(&route) {
+        : m_kits(new KitListingHolder(container, this)), m_compact(compact), m_route(&route) {
         setObjectName(QStringLiteral("kitsPanel"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, dpi(compact ? 8 : 4), 0, dpi(6));
@@ -173,10 +173,7 @@ public:
         });
         column->addWidget(m_footer);
 
-        container.listen(resolvedKitsProvider, this, [this](const auto&) { rebuild(); });
-        container.listen(activeKitsProvider, this, [this](const auto&) { rebuild(); });
-        container.listen(canProvider(Permission::manageKits), this,
-                         [this](const auto&) { rebuild(); });
+        connect(m_kits, &StateHolderBase::changed, this, [this] { rebuild(); });
         rebuild();
         if (m_searchBox->isVisibleTo(this))
             QMetaObject::invokeMethod(
@@ -225,9 +222,10 @@ private:
     }
 
     void rebuild() {
-        const auto all = m_container.read(resolvedKitsProvider);
-        const auto active = m_container.read(activeKitsProvider);
-        const bool canManage = m_container.read(canProvider(Permission::manageKits));
+        const KitListing listing = m_kits->state();
+        const auto& all = listing.all;
+        const auto& active = listing.active;
+        const bool canManage = listing.mayManage;
         m_count->setText(active.isEmpty() ? QString() : kitCountAr(active.size()));
         m_searchBox->setVisible(active.size() > 5);
         m_footer->setVisible(canManage && !all.isEmpty());
@@ -317,7 +315,7 @@ private:
             });
     }
 
-    ProviderContainer& m_container;
+    KitListingHolder* m_kits;
     bool m_compact;
     QPointer<OverlayRoute> m_route;
     QWidget* m_grab;

@@ -8,9 +8,9 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
-#include "data/kits/kit_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "features/kits/application/kit_editor_view.h"
 #include "features/kits/application/kit_notifiers.h"
 #include "features/kits/presentation/kit_editor.h"
 #include "features/kits/presentation/kit_parts.h"
@@ -191,7 +191,7 @@ HoverButton* kitRow(const ResolvedKit& kit, bool first, bool phone, std::functio
 }  // namespace
 
 KitsPage::KitsPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_kits(new KitListingHolder(container, this)) {
     setObjectName(QStringLiteral("kitsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +208,7 @@ KitsPage::KitsPage(ProviderContainer& container, QWidget* parent)
             rebuild();
     });
     m_layout = m_watch->layout();
-    container.listen(resolvedKitsProvider, this, [this](const auto&) { rebuild(); });
+    connect(m_kits, &StateHolderBase::changed, this, [this] { rebuild(); });
     rebuild();
     // After the first frame: a new kit the sell screens asked for.
     QPointer<KitsPage> self(this);
@@ -277,7 +277,7 @@ void KitsPage::rebuild() {
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(dpi(16));
-    const auto kits = m_container.read(resolvedKitsProvider);
+    const auto kits = m_kits->state().all;
     QPointer<KitsPage> self(this);
     auto openNew = [self] {
         if (self)

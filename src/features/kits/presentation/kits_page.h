@@ -11,6 +11,7 @@
 namespace velora {
 
 class ClockTimer;
+class KitListingHolder;
 class LayoutWatch;
 class PageBody;
 class ProviderContainer;
@@ -41,6 +42,7 @@ private:
     void placeNotice();
 
     ProviderContainer& m_container;
+    KitListingHolder* m_kits;
     PosLayout m_layout;
     LayoutWatch* m_watch;
     PageBody* m_body;

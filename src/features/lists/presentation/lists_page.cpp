@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "data/preferences/rail_preference_providers.h"
+#include "features/navigation/application/attention.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/navigation/presentation/destination_icon.h"
 #include "kit/controls/alert_badge.h"
@@ -299,14 +299,14 @@ private:
 }  // namespace
 
 ListsPage::ListsPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_attention(new AttentionHolder(container, this)) {
     setObjectName(QStringLiteral("listsPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto again = [this](const auto&) { scheduleRebuild(); };
     container.listen(currentProfileProvider, this, again);
     container.listen(grantedPermissionsProvider, this, again);
-    container.listen(attentionDestinationsProvider, this, again);
+    connect(m_attention, &StateHolderBase::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -356,7 +356,7 @@ void ListsPage::rebuild() {
     body->addSection(new PageHero(QStringLiteral("القوائم"), PosIcon::menu));
     const auto profile = m_container.read(currentProfileProvider).valueOr(std::nullopt);
     const bool owner = profile && profile->role == QLatin1String("owner");
-    const auto attention = m_container.read(attentionDestinationsProvider);
+    const auto attention = m_attention->state();
     ProviderContainer* container = &m_container;
     const auto groups =
         lists_hub::groupsFor([container](Permission p) { return container->read(canProvider(p)); });

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace velora {
 
+class AttentionHolder;
 class ProviderContainer;
 
 namespace lists_hub {
@@ -67,6 +68,7 @@ private:
     void rebuild();
 
     ProviderContainer& m_container;
+    AttentionHolder* m_attention;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_sections = nullptr;
     bool m_pending = false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/documents/z_report.h"
-#include "data/printing/print_result.h"
 #include "domain/navigation/destination.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +14,8 @@ class QWidget;
 namespace velora {
 
 class ProviderContainer;
+struct PrintResult;
+struct ZReport;
 
 // The one place where an area finds the screens of another. The areas never
 // include each other's screens: the program fills this registry once at

@@ -1,12 +1,9 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
 
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "data/session/auth_providers.h"
-#include "data/session/auth_repository.h"
-#include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "features/onboarding/application/onboarding_texts.h"
+#include "features/onboarding/application/onboarding_view.h"
 #include "kit/auth/auth_button.h"
 #include "kit/auth/auth_field.h"
 #include "kit/auth/auth_inline_button.h"
@@ -248,11 +245,10 @@ private:
 };
 
 OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_view(new OnboardingViewHolder(container, this)) {
     setObjectName(QStringLiteral("onboardingScreen"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    SessionActions& actions = container.read(sessionActionsProvider);
 
     // The choose view.
     AuthScaffold::Options choose;
@@ -282,7 +278,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     code.letterSpacing = 1.5;
     code.rules = {AuthLineEdit::upperCase(), AuthLineEdit::maxLength(8)};
     code.onEnter = [this] {
-        if (!busy() && AuthRepository::normaliseClaimCode(m_code->text())) {
+        if (!busy() && OnboardingViewHolder::codeReady(m_code->text())) {
             claim();
         }
     };
@@ -294,8 +290,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
         QStringLiteral("استلام الدعوة"), [this] { claim(); }, chooseBody);
     m_claimButton->setObjectName(QStringLiteral("onboardingClaim"));
     column->addWidget(m_claimButton);
-    m_waitingChoose = onboardingWaitingNote(chooseBody, "onboardingWaiting",
-                                            [&actions] { actions.stopWaiting(); });
+    m_waitingChoose =
+        onboardingWaitingNote(chooseBody, "onboardingWaiting", [this] { m_view->stopWaiting(); });
     column->addWidget(m_waitingChoose);
     const QString tileText = QStringLiteral("إنشاء صيدلية جديدة");
     m_createTile = new HoverButton(chooseBody);
@@ -307,9 +303,9 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     onDisplayScale(m_createTile, [tile = m_createTile] { tile->setFixedHeight(dpi(52)); });
     column->addWidget(m_createTile);
     m_chooseFrame->setBody(chooseBody);
-    m_signOut = new signin::TextLink(QStringLiteral("الدخول بحساب آخر"),
-                                     AppText::sans(13).withWeight(600), T::muted, T::brandDeep,
-                                     [&actions] { runUnawaited(actions.signOut()); });
+    m_signOut =
+        new signin::TextLink(QStringLiteral("الدخول بحساب آخر"), AppText::sans(13).withWeight(600),
+                             T::muted, T::brandDeep, [this] { m_view->signOut(); });
     m_signOut->setObjectName(QStringLiteral("onboardingSignOut"));
     m_chooseFrame->setFooter(m_signOut);
     m_stack->addWidget(m_chooseFrame);
@@ -429,8 +425,8 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     m_progress = new Progress(body);
     m_progress->hide();
     form->addWidget(m_progress);
-    m_waitingCreate = onboardingWaitingNote(body, "onboardingCreateWaiting", [this, &actions] {
-        actions.stopWaiting();
+    m_waitingCreate = onboardingWaitingNote(body, "onboardingCreateWaiting", [this] {
+        m_view->stopWaiting();
         setMode(Mode::choose);
     });
     form->addWidget(m_waitingCreate);
@@ -445,7 +441,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     m_back = new signin::TextLink(QStringLiteral("رجوع"), AppText::sans(13).withWeight(600),
                                   T::muted, T::brandDeep, [this] {
                                       if (!busy()) {
-                                          m_createResult.reset();
+                                          m_view->forgetCreateFailure();
                                           setMode(Mode::choose);
                                       }
                                   });
@@ -460,7 +456,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
         }
     });
     connect(m_code, &AuthField::textChanged, this, [this] { render(); });
-    connect(&actions, &StateHolderBase::changed, this, [this] { render(); });
+    connect(m_view, &StateHolderBase::changed, this, [this] { render(); });
     m_built = true;
     render();
 }
@@ -468,19 +464,15 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
 OnboardingScreen::~OnboardingScreen() = default;
 
 bool OnboardingScreen::busy() const {
-    return std::holds_alternative<ActionBusy>(m_container.read(sessionActionsProvider).state());
+    return m_view->state().busy;
 }
 
-bool OnboardingScreen::waitingForConnection() const {
-    const ActionState& state = m_container.read(sessionActionsProvider).state();
-    const auto* b = std::get_if<ActionBusy>(&state);
-    return b && b->waitingForConnection;
+bool OnboardingScreen::codeFieldShown() const {
+    return m_view->state().codeShown;
 }
 
-int OnboardingScreen::busyStep() const {
-    const ActionState& state = m_container.read(sessionActionsProvider).state();
-    const auto* b = std::get_if<ActionBusy>(&state);
-    return b ? b->step : 0;
+const std::optional<QString>& OnboardingScreen::claimMessage() const {
+    return m_view->state().claimMessage;
 }
 
 void OnboardingScreen::setMode(Mode mode) {
@@ -513,87 +505,41 @@ void OnboardingScreen::arrange() {
 }
 
 void OnboardingScreen::claim() {
-    if (busy()) {
-        return;
-    }
-    const std::optional<QString> code =
-        m_codeShown ? std::optional<QString>(m_code->text()) : std::nullopt;
-    if (m_codeShown && !AuthRepository::normaliseClaimCode(code)) {
-        return;
-    }
-    m_claimMessage.reset();
-    m_createResult.reset();
-    render();
-    QPointer<OnboardingScreen> self(this);
-    auto run = [](QPointer<OnboardingScreen> self, SessionActions* actions,
-                  std::optional<QString> code) -> QCoro::Task<> {
-        auto claiming = actions->claimInvitation(code);
-        const AuthResult result = co_await std::move(claiming);
-        if (!self || result.ok()) {
-            co_return;
-        }
-        const bool sent = code.has_value();
-        self->m_claimMessage = onboarding::claimMessage(result, sent);
-        if (onboarding::claimRevealsCode(result, sent) && !self->m_codeShown) {
-            self->m_codeShown = true;
-            self->m_code->show();
-        }
-        self->render();
-    };
-    runUnawaited(run(self, &m_container.read(sessionActionsProvider), code));
+    m_view->claim(m_code->text());
 }
 
 void OnboardingScreen::create() {
-    if (busy() || !onboarding::canCreate(m_name->text(), m_owner->text(), m_dayStart->text())) {
-        return;
-    }
-    m_createResult.reset();
-    render();
-    QPointer<OnboardingScreen> self(this);
-    auto run = [](QPointer<OnboardingScreen> self, SessionActions* actions, std::int64_t rounding,
-                  QString city, QString dayStart, QString licence, QString name,
-                  QString owner) -> QCoro::Task<> {
-        auto creating = actions->createPharmacy(rounding, city, dayStart, licence, name, owner);
-        const AuthResult result = co_await std::move(creating);
-        if (!self) {
-            co_return;
-        }
-        self->m_createResult = result;
-        self->render();
-    };
-    runUnawaited(run(self, &m_container.read(sessionActionsProvider), m_rounding, m_city->text(),
-                     m_dayStart->text().trimmed(), m_licence->text(), m_name->text(),
-                     m_owner->text()));
+    m_view->create(m_rounding, m_city->text(), m_dayStart->text(), m_licence->text(),
+                   m_name->text(), m_owner->text());
 }
 
 void OnboardingScreen::render() {
     if (!m_built) {
         return;
     }
-    const bool isBusy = busy();
-    const bool waiting = waitingForConnection();
+    const OnboardingView& v = m_view->state();
+    const bool isBusy = v.busy;
+    const bool waiting = v.waitingForConnection;
+    if (v.codeShown && m_code->isHidden()) {
+        m_code->show();
+    }
     m_waitingChoose->setVisible(waiting && m_mode == Mode::choose);
     m_waitingCreate->setVisible(waiting && m_mode == Mode::create);
     // The choose view.
-    fillSlot(m_claimSlot, m_shownClaim, m_claimMessage, Tone::accent);
+    fillSlot(m_claimSlot, m_shownClaim, v.claimMessage, Tone::accent);
     m_claimButton->setBusy(isBusy);
-    m_claimButton->setAllowed(!m_codeShown ||
-                              AuthRepository::normaliseClaimCode(m_code->text()).has_value());
+    m_claimButton->setAllowed(!v.codeShown || OnboardingViewHolder::codeReady(m_code->text()));
     m_createTile->setOnTap(isBusy ? std::function<void()>() : [this] { setMode(Mode::create); });
     m_signOut->setInert(isBusy);
     // The create view.
     const bool invalid = onboarding::dayStartInvalid(m_dayStart->text());
     m_dayStart->setError(invalid);
     m_timeNote->setVisible(invalid);
-    std::optional<QString> failure;
-    if (m_createResult && !m_createResult->ok()) {
-        failure = onboarding::createFailureText(*m_createResult);
-    }
-    fillSlot(m_failureSlot, m_shownFailure, failure, Tone::danger);
+    fillSlot(m_failureSlot, m_shownFailure, v.createFailure, Tone::danger);
     const bool showProgress = isBusy && m_mode == Mode::create;
     m_progress->setVisible(showProgress);
     if (showProgress) {
-        m_progress->setStep(busyStep());
+        m_progress->setStep(v.busyStep);
     }
     m_createButton->setBusy(isBusy);
     m_createButton->setAllowed(

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/session/auth_result.h"
-
 #include <QList>
 #include <QWidget>
 
@@ -18,6 +16,7 @@ class AuthField;
 class AuthPreviewRow;
 class AuthScaffold;
 class HoverButton;
+class OnboardingViewHolder;
 class ProviderContainer;
 class TextBlock;
 namespace signin {
@@ -25,8 +24,8 @@ class TextLink;
 }
 
 // What the gate shows to an account that belongs to no pharmacy yet: claim
-// the owner's invitation, or create a new pharmacy and become its owner. It
-// acts only through the session actions and never leaves by itself: once the
+// the owner's invitation, or create a new pharmacy and become its owner. Its
+// view holder runs the session actions; it never leaves by itself: once the
 // session moves on, the gate replaces it.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
@@ -38,16 +37,14 @@ public:
 
     Mode mode() const { return m_mode; }
     std::int64_t cashRounding() const { return m_rounding; }
-    bool codeFieldShown() const { return m_codeShown; }
-    const std::optional<QString>& claimMessage() const { return m_claimMessage; }
+    bool codeFieldShown() const;
+    const std::optional<QString>& claimMessage() const;
 
 private:
     class Progress;
     class ReceiptHeader;
 
     bool busy() const;
-    bool waitingForConnection() const;
-    int busyStep() const;
     void setMode(Mode mode);
     void setRounding(std::int64_t step);
     void claim();
@@ -55,13 +52,10 @@ private:
     void render();
     void arrange();
 
-    ProviderContainer& m_container;
+    OnboardingViewHolder* m_view;
     bool m_built = false;
     Mode m_mode = Mode::choose;
     std::int64_t m_rounding = 250;
-    bool m_codeShown = false;
-    std::optional<QString> m_claimMessage;
-    std::optional<AuthResult> m_createResult;
 
     QStackedLayout* m_stack;
     // The choose view.

@@ -1,13 +1,23 @@
 #include "features/parties/application/bonus_views.h"
 
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "core/utils/logger.h"
+#include "data/parties/rep_bonus_providers.h"
 #include "data/parties/rep_bonus_repository.h"
+#include "data/parties/rep_providers.h"
+#include "data/pharmacy/pharmacy_profile_providers.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
+#include "domain/common/new_id.h"
 #include "domain/purchasing/purchase_field_text.h"
 #include "domain/reps/bonus_receipt_plan.h"
 #include "domain/sale/sale_failure.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -15,6 +25,11 @@
 namespace velora {
 
 namespace {
+
+const Logger& bonusViewsLog() {
+    static const Logger logger(QStringLiteral("rep-bonus"));
+    return logger;
+}
 
 QString bonusViewsDinars(std::int64_t iqd) {
     return Iqd::format(iqd) + QStringLiteral(" د.ع");
@@ -379,5 +394,340 @@ BonusWorklistView of(const QList<BonusCommitment>& open, const BonusWorklistCoun
 }
 
 }  // namespace bonus_worklist_view
+
+// ---- Holders ---------------------------------------------------------------
+
+CashBonusViewHolder::CashBonusViewHolder(ProviderContainer& container, BonusCommitment commitment,
+                                         QObject* parent)
+    : StateHolder<CashBonusView>(CashBonusView{}, parent),
+      m_container(container),
+      m_commitment(std::move(commitment)),
+      m_entryId(newId()),
+      m_in(cash_bonus_view::start(m_commitment)) {
+    container.listen(repsProvider, this, [this](const auto&) { publish(); });
+    publish();
+}
+
+void CashBonusViewHolder::publish() {
+    CashBonusView v =
+        cash_bonus_view::of(m_commitment, m_container.read(repsProvider).valueOr({}), m_in);
+    v.saved = m_saved;
+    setState(std::move(v));
+}
+
+void CashBonusViewHolder::setAmount(const QString& amount) {
+    m_in.amount = amount;
+    publish();
+}
+
+void CashBonusViewHolder::setSettlement(CashSettlement settlement) {
+    m_in.settlement = settlement;
+    publish();
+}
+
+void CashBonusViewHolder::save() {
+    const CashBonusView v = state();
+    if (!v.saveEnabled)
+        return;
+    const PostingGate gate = m_container.read(postingGateProvider);
+    const auto* context = std::get_if<PostingContext>(&gate);
+    if (!context) {
+        m_in.error = bonus_views::gateClosedText();
+        publish();
+        return;
+    }
+    m_in.busy = true;
+    m_in.error.reset();
+    publish();
+    auto repository = m_container.read(repBonusRepositoryProvider);
+    auto run = [](QPointer<CashBonusViewHolder> self,
+                  std::shared_ptr<RepBonusRepository> /*alive while the task runs*/,
+                  QString entryId, QCoro::Task<> task) -> QCoro::Task<> {
+        std::optional<QString> error;
+        try {
+            co_await std::move(task);
+        } catch (const SaleFailure&) {
+            error = bonus_views::failureText(std::current_exception());
+        } catch (...) {
+            bonusViewsLog().severe(
+                QStringLiteral("Cash bonus ") + entryId + QStringLiteral(" could not be saved"),
+                std::current_exception());
+            error = bonus_views::failureText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->m_in.busy = false;
+            self->m_in.error = error;
+        } else {
+            self->m_saved = true;
+        }
+        self->publish();
+    };
+    runUnawaited(run(this, repository, m_entryId,
+                     repository->recordCashSettlement(v.amountIqd, m_commitment.id, *context,
+                                                      m_in.settlement, m_entryId)));
+}
+
+ReceiveBonusViewHolder::ReceiveBonusViewHolder(ProviderContainer& container,
+                                               std::optional<QString> repId,
+                                               std::optional<QString> commitmentId, QObject* parent)
+    : StateHolder<ReceiveBonusView>(ReceiveBonusView{}, parent),
+      m_container(container),
+      m_receiptId(newId()) {
+    m_in.openedRepId = std::move(repId);
+    m_in.openedCommitmentId = std::move(commitmentId);
+    auto redraw = [this](const auto&) { refresh(); };
+    container.listen(activeRepsProvider, this, redraw);
+    container.listen(bonusTodayProvider, this, redraw);
+    container.listen(pharmacyProfileProvider, this, redraw);
+    refresh();
+}
+
+QList<Rep> ReceiveBonusViewHolder::activeReps() const {
+    return m_container.read(activeRepsProvider).valueOr({});
+}
+
+QList<BonusCommitment> ReceiveBonusViewHolder::commitments() const {
+    if (!m_watchedRep)
+        return {};
+    return m_container.read(repBonusCommitmentsProvider(*m_watchedRep)).valueOr({});
+}
+
+ReceiveBonusView ReceiveBonusViewHolder::view() const {
+    const auto profile = m_container.read(pharmacyProfileProvider).valueOr(std::nullopt);
+    const std::int64_t minimum = profile ? profile->expiryWarningDays : 90;
+    const QDate today = m_container.read(bonusTodayProvider).value_or(QDate::currentDate());
+    ReceiveBonusView v = receive_bonus_view::of(m_in, activeReps(), commitments(), minimum, today);
+    v.postedDocNo = m_postedDocNo;
+    return v;
+}
+
+// Follows the commitments of the representative now current.
+void ReceiveBonusViewHolder::watchRepresentative() {
+    const auto repId = receive_bonus_view::currentRepId(m_in, activeReps());
+    if (repId == m_watchedRep)
+        return;
+    m_watchedRep = repId;
+    delete m_repWatch;
+    m_repWatch = nullptr;
+    if (repId) {
+        m_repWatch = new QObject(this);
+        m_container.listen(repBonusCommitmentsProvider(*repId), m_repWatch,
+                           [this](const auto&) { refresh(); });
+    }
+}
+
+void ReceiveBonusViewHolder::refresh() {
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    watchRepresentative();
+    receive_bonus_view::fillLines(m_in, receive_bonus_view::listed(commitments()));
+    setState(view());
+    m_refreshing = false;
+}
+
+void ReceiveBonusViewHolder::setQuantity(const QString& commitmentId, std::int64_t quantity) {
+    m_in.lines[commitmentId].quantity = quantity;
+    refresh();
+}
+
+void ReceiveBonusViewHolder::setBatch(const QString& commitmentId, const QString& batch) {
+    m_in.lines[commitmentId].batch = batch;
+    refresh();
+}
+
+void ReceiveBonusViewHolder::setExpiryText(const QString& commitmentId, const QString& text) {
+    m_in.lines[commitmentId].expiryText = text;
+    refresh();
+}
+
+void ReceiveBonusViewHolder::toggle(const QString& commitmentId) {
+    if (m_in.busy)
+        return;
+    m_in.lines[commitmentId].ticked = !m_in.lines[commitmentId].ticked;
+    refresh();
+}
+
+void ReceiveBonusViewHolder::choose(const QString& repId) {
+    if (m_in.busy || repId.isEmpty())
+        return;
+    m_in.repId = repId;
+    m_in.lines.clear();
+    refresh();
+}
+
+void ReceiveBonusViewHolder::confirm() {
+    const ReceiveBonusView v = view();
+    if (!v.confirmEnabled || !v.repId)
+        return;
+    const PostingGate gate = m_container.read(postingGateProvider);
+    const auto* context = std::get_if<PostingContext>(&gate);
+    if (!context) {
+        m_in.error = bonus_views::gateClosedText();
+        refresh();
+        return;
+    }
+    Rep rep;
+    for (const Rep& r : activeReps())
+        if (r.id == *v.repId)
+            rep = r;
+    QList<std::pair<BonusCommitment, ReceiveBonusCard>> ticked;
+    const QList<BonusCommitment> listed = receive_bonus_view::listed(commitments());
+    for (const ReceiveBonusCard& card : v.cards) {
+        if (!card.ticked)
+            continue;
+        for (const BonusCommitment& c : listed)
+            if (c.id == card.commitmentId)
+                ticked.append({c, card});
+    }
+    m_in.busy = true;
+    m_in.error.reset();
+    refresh();
+    auto post = [](QPointer<ReceiveBonusViewHolder> self,
+                   std::shared_ptr<RepBonusRepository> repository, PostingContext context,
+                   QString receiptId, QList<std::pair<BonusCommitment, ReceiveBonusCard>> ticked,
+                   Rep rep) -> QCoro::Task<> {
+        std::optional<QString> error;
+        std::optional<QString> docNo;
+        try {
+            QList<BonusReceiptLine> lines;
+            for (const auto& [commitment, card] : ticked) {
+                BonusReceiptLine line;
+                line.commitmentId = commitment.id;
+                line.productId = commitment.productId.value_or(QString());
+                line.productName = commitment.productName.value_or(QString());
+                line.pieces = card.quantity;
+                line.batchNumber = card.batch.trimmed();
+                line.expiry = card.expiry.value_or(QDate());
+                line.unitCostIqd =
+                    co_await repository->costBasisFor(line.productId, commitment.sourceInvoiceId);
+                line.owedPieces = commitment.remaining();
+                lines.append(line);
+            }
+            docNo = (co_await repository->postReceipt(context, receiptId, lines, rep)).docNo;
+        } catch (const SaleFailure&) {
+            error = bonus_views::failureText(std::current_exception());
+        } catch (...) {
+            bonusViewsLog().severe(QStringLiteral("Bonus receipt ") + receiptId +
+                                       QStringLiteral(" could not be posted"),
+                                   std::current_exception());
+            error = bonus_views::failureText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->m_in.busy = false;
+            self->m_in.error = error;
+        } else {
+            self->m_postedDocNo = docNo.value_or(QString());
+        }
+        self->refresh();
+    };
+    runUnawaited(post(this, m_container.read(repBonusRepositoryProvider), *context, m_receiptId,
+                      ticked, rep));
+}
+
+BonusWorklistViewHolder::BonusWorklistViewHolder(ProviderContainer& container, QObject* parent)
+    : StateHolder<BonusWorklistView>(BonusWorklistView{}, parent), m_container(container) {
+    auto redraw = [this](const auto&) { refresh(); };
+    container.listen(openBonusCommitmentsProvider, this, redraw);
+    container.listen(bonusWorklistCountsProvider, this, redraw);
+    container.listen(bonusTodayProvider, this, redraw);
+    container.listen(repsProvider, this, redraw);
+    container.listen(canProvider(Permission::writeOffRepBonus), this, redraw);
+    refresh();
+}
+
+void BonusWorklistViewHolder::refresh() {
+    const QList<BonusCommitment> open = m_container.read(openBonusCommitmentsProvider).valueOr({});
+    setState(bonus_worklist_view::of(
+        open, m_container.read(bonusWorklistCountsProvider), m_container.read(bonusTodayProvider),
+        m_container.read(repsProvider).valueOr({}),
+        m_container.read(canProvider(Permission::writeOffRepBonus)), m_input));
+}
+
+void BonusWorklistViewHolder::setSearch(const QString& text) {
+    m_input.search = text;
+    refresh();
+}
+
+void BonusWorklistViewHolder::setGrouping(BonusGrouping grouping) {
+    if (grouping == m_input.grouping)
+        return;
+    m_input.grouping = grouping;
+    m_input.collapsed.clear();
+    refresh();
+}
+
+void BonusWorklistViewHolder::setFilter(BonusFilter filter) {
+    m_input.filter = filter;
+    refresh();
+}
+
+void BonusWorklistViewHolder::toggleGroup(const QString& key) {
+    if (m_input.collapsed.contains(key))
+        m_input.collapsed.remove(key);
+    else
+        m_input.collapsed.insert(key);
+    refresh();
+}
+
+BonusCommitment BonusWorklistViewHolder::commitmentOf(const QString& id) const {
+    for (const BonusCommitment& c : m_container.read(openBonusCommitmentsProvider).valueOr({}))
+        if (c.id == id)
+            return c;
+    return {};
+}
+
+std::optional<PostingContext> BonusWorklistViewHolder::postingContext() const {
+    const PostingGate gate = m_container.read(postingGateProvider);
+    if (const auto* context = std::get_if<PostingContext>(&gate))
+        return *context;
+    return std::nullopt;
+}
+
+void BonusWorklistViewHolder::failed(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SaleFailure&) {
+    } catch (...) {
+        bonusViewsLog().severe(QStringLiteral("A bonus commitment could not be changed"), failure);
+    }
+    emit refused(bonus_views::failureText(failure));
+}
+
+namespace {
+
+QCoro::Task<> bonusWorklistRun(
+    QPointer<BonusWorklistViewHolder> holder,
+    std::shared_ptr<RepBonusRepository> /*alive while it runs*/, QCoro::Task<> task,
+    std::function<void(BonusWorklistViewHolder&, std::exception_ptr)> failed) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (holder)
+            failed(*holder, std::current_exception());
+    }
+}
+
+}  // namespace
+
+void BonusWorklistViewHolder::reschedule(const QString& commitmentId, const QDate& day) {
+    const auto profile = m_container.read(currentProfileProvider).valueOr(std::nullopt);
+    auto repository = m_container.read(repBonusRepositoryProvider);
+    runUnawaited(bonusWorklistRun(
+        this, repository,
+        repository->reschedule(commitmentId, day, profile ? profile->id : QString()),
+        [](BonusWorklistViewHolder& self, std::exception_ptr e) { self.failed(e); }));
+}
+
+void BonusWorklistViewHolder::writeOff(const QString& commitmentId, const PostingContext& context) {
+    auto repository = m_container.read(repBonusRepositoryProvider);
+    runUnawaited(bonusWorklistRun(
+        this, repository, repository->close(commitmentId, context),
+        [](BonusWorklistViewHolder& self, std::exception_ptr e) { self.failed(e); }));
+}
 
 }  // namespace velora

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/providers/state_holder.h"
 #include "domain/parties/rep.h"
 #include "domain/reps/bonus_commitment.h"
 #include "domain/reps/cash_settlement.h"
+#include "domain/session/posting_gate.h"
 
 #include <QDate>
 #include <QHash>
@@ -15,6 +17,8 @@
 #include <optional>
 
 namespace velora {
+
+class ProviderContainer;
 
 namespace bonus_views {
 
@@ -52,6 +56,7 @@ struct CashBonusView {
     std::optional<QString> error;
     bool busy = false;
     bool cancelEnabled = true;
+    bool saved = false;  // the dialog closes
 
     friend bool operator==(const CashBonusView&, const CashBonusView&) = default;
 };
@@ -64,6 +69,30 @@ CashBonusView of(const BonusCommitment& commitment, const QList<Rep>& reps,
                  const CashBonusInput& input);
 QString noteText(CashBonusNote note);
 }  // namespace cash_bonus_view
+
+// The cash bonus dialog's state: the amount and settlement chosen, and the
+// save. One entry id for every try of the dialog, so a retry after a lost
+// answer cannot book the money twice.
+class CashBonusViewHolder : public StateHolder<CashBonusView> {
+    Q_OBJECT
+public:
+    CashBonusViewHolder(ProviderContainer& container, BonusCommitment commitment,
+                        QObject* parent = nullptr);
+
+    const CashBonusInput& input() const { return m_in; }
+    void setAmount(const QString& amount);
+    void setSettlement(CashSettlement settlement);
+    void save();
+
+private:
+    void publish();
+
+    ProviderContainer& m_container;
+    BonusCommitment m_commitment;
+    QString m_entryId;
+    CashBonusInput m_in;
+    bool m_saved = false;
+};
 
 // ---- Receiving bonus goods -----------------------------------------------
 
@@ -111,6 +140,7 @@ struct ReceiveBonusView {
     bool busy = false;
     bool cancelEnabled = true;
     std::optional<QString> error;
+    std::optional<QString> postedDocNo;  // posted: the dialog closes with it
 
     friend bool operator==(const ReceiveBonusView&, const ReceiveBonusView&) = default;
 };
@@ -137,6 +167,40 @@ ReceiveBonusView of(const ReceiveBonusInput& input, const QList<Rep>& activeReps
                     const QList<BonusCommitment>& commitments, std::int64_t minimumShelfDays,
                     const QDate& today);
 }  // namespace receive_bonus_view
+
+// The bonus receipt dialog's state: the representative, the lines ticked and
+// typed, and the posting. One receipt id for every try of the dialog: a retry
+// after a lost answer is answered with the receipt already posted.
+class ReceiveBonusViewHolder : public StateHolder<ReceiveBonusView> {
+    Q_OBJECT
+public:
+    ReceiveBonusViewHolder(ProviderContainer& container, std::optional<QString> repId,
+                           std::optional<QString> commitmentId, QObject* parent = nullptr);
+
+    const ReceiveBonusInput& input() const { return m_in; }
+    void setQuantity(const QString& commitmentId, std::int64_t quantity);
+    void setBatch(const QString& commitmentId, const QString& batch);
+    void setExpiryText(const QString& commitmentId, const QString& text);
+    void toggle(const QString& commitmentId);
+    // Another representative: nothing typed for the last one stays.
+    void choose(const QString& repId);
+    void confirm();
+
+private:
+    QList<Rep> activeReps() const;
+    QList<BonusCommitment> commitments() const;
+    ReceiveBonusView view() const;
+    void watchRepresentative();
+    void refresh();
+
+    ProviderContainer& m_container;
+    QString m_receiptId;
+    ReceiveBonusInput m_in;
+    std::optional<QString> m_watchedRep;
+    QObject* m_repWatch = nullptr;
+    bool m_refreshing = false;
+    std::optional<QString> m_postedDocNo;
+};
 
 // ---- Bonus worklist --------------------------------------------------------
 
@@ -214,5 +278,38 @@ BonusDueBadge badge(const BonusCommitment& commitment, const std::optional<QDate
 // The confirmation of a write-off: what it closes, by its remainder.
 QString writeOffMessage(const BonusCommitment& commitment);
 }  // namespace bonus_worklist_view
+
+// The bonus worklist's state: the open commitments as filtered, searched and
+// grouped, and the changes made from it (a new expected date, a write-off).
+class BonusWorklistViewHolder : public StateHolder<BonusWorklistView> {
+    Q_OBJECT
+public:
+    explicit BonusWorklistViewHolder(ProviderContainer& container, QObject* parent = nullptr);
+
+    const BonusWorklistInput& input() const { return m_input; }
+    void setSearch(const QString& text);
+    // Another grouping opens every group again.
+    void setGrouping(BonusGrouping grouping);
+    void setFilter(BonusFilter filter);
+    void toggleGroup(const QString& key);
+
+    // The open commitment of `id`, empty when it is no longer open.
+    BonusCommitment commitmentOf(const QString& id) const;
+    // What a write-off would post under; none while the gate is closed.
+    std::optional<PostingContext> postingContext() const;
+    void reschedule(const QString& commitmentId, const QDate& day);
+    void writeOff(const QString& commitmentId, const PostingContext& context);
+
+signals:
+    // A change was refused or failed; the text says so.
+    void refused(const QString& text);
+
+private:
+    void refresh();
+    void failed(std::exception_ptr failure);
+
+    ProviderContainer& m_container;
+    BonusWorklistInput m_input;
+};
 
 }  // namespace velora

@@ -1,12 +1,84 @@
 #include "features/parties/application/party_forms_view.h"
 #include "domain/common/bidi_text.h"
 
+#include "core/providers/async_helpers.h"
+#include "core/providers/provider_container.h"
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "core/utils/logger.h"
+#include "data/parties/party_providers.h"
+#include "data/parties/party_repository.h"
+#include "data/parties/rep_providers.h"
+#include "data/parties/rep_repository.h"
+#include "data/parties/voucher_providers.h"
+#include "data/parties/voucher_repository.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
+#include "domain/common/new_id.h"
+#include "domain/parties/party_failure.h"
+#include "domain/sale/sale_failure.h"
 
 #include <QDate>
+#include <QPointer>
 
 namespace velora {
+
+namespace {
+
+const Logger& partyFormsLog() {
+    static const Logger logger(QStringLiteral("parties"));
+    return logger;
+}
+
+const Logger& partyVouchersLog() {
+    static const Logger logger(QStringLiteral("vouchers"));
+    return logger;
+}
+
+// What a failed save shows: a refusal in its own words, anything else as the
+// one fixed text (and logged).
+QString partyFormsFailureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PartyFailure& failure) {
+        return failure.message();
+    } catch (const SaleFailure& failure) {
+        return failure.message();
+    } catch (...) {
+        partyFormsLog().severe(QStringLiteral("A party could not be saved"), error);
+    }
+    return party_forms::unexpectedSaveError();
+}
+
+// Runs a party save for `holder`: `done` gets the saved id, or the failure's
+// text; nothing when the holder went first.
+template <class Holder, class Repository>
+QCoro::Task<> partyFormsRun(QPointer<Holder> holder,
+                            std::shared_ptr<Repository> /*alive while the task runs*/,
+                            QCoro::Task<QString> task,
+                            std::function<void(Holder&, std::optional<QString>, QString)> done) {
+    std::exception_ptr error;
+    QString id;
+    try {
+        id = co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!holder)
+        co_return;
+    if (error)
+        done(*holder, std::nullopt, partyFormsFailureText(error));
+    else
+        done(*holder, id, QString());
+}
+
+QCoro::Task<QString> partyFormsIdless(QCoro::Task<> task) {
+    co_await std::move(task);
+    co_return QString();
+}
+
+}  // namespace
 
 namespace party_forms {
 
@@ -77,6 +149,74 @@ bool ready(const CustomerFormInput& in) {
 
 }  // namespace customer_form
 
+CustomerFormViewHolder::CustomerFormViewHolder(ProviderContainer& container,
+                                               std::optional<CustomerSummary> initial,
+                                               QObject* parent)
+    : StateHolder<CustomerFormView>(CustomerFormView{}, parent),
+      m_container(container),
+      m_initial(std::move(initial)),
+      m_in(customer_form::start(m_initial)) {
+    publish();
+}
+
+void CustomerFormViewHolder::publish() {
+    CustomerFormView v = customer_form::of(m_initial, m_in);
+    v.savedId = m_savedId;
+    setState(std::move(v));
+}
+
+void CustomerFormViewHolder::setTexts(const QString& name, const QString& phone,
+                                      const QString& limit, const QString& address) {
+    m_in.name = name;
+    m_in.phone = phone;
+    m_in.limit = limit;
+    m_in.address = address;
+    if (!m_in.saving)
+        m_in.error.clear();
+    publish();
+}
+
+void CustomerFormViewHolder::setKind(CustomerKind kind) {
+    m_in.kind = kind;
+    publish();
+}
+
+void CustomerFormViewHolder::save() {
+    if (m_in.saving)
+        return;
+    if (m_in.name.trimmed().isEmpty()) {
+        m_in.tried = true;
+        publish();
+        return;
+    }
+    if (!customer_form::ready(m_in))
+        return;
+    const auto pharmacy = currentOrNone(m_container.read(pharmacyProvider));
+    if (!pharmacy)
+        return;
+    m_in.saving = true;
+    m_in.error.clear();
+    publish();
+    const auto profile = currentOrNone(m_container.read(currentProfileProvider));
+    auto repository = m_container.read(partyRepositoryProvider);
+    auto task = repository->saveCustomer(
+        profile ? profile->id : QString(), party_forms::trimmedOrNull(m_in.address),
+        party_forms::readAmount(m_in.limit).value,
+        m_initial ? std::optional<QString>(m_initial->id) : std::nullopt, m_in.kind,
+        m_in.name.trimmed(), pharmacy->id, party_forms::trimmedOrNull(m_in.phone));
+    runUnawaited(partyFormsRun<CustomerFormViewHolder, PartyRepository>(
+        this, repository, std::move(task),
+        [](CustomerFormViewHolder& self, std::optional<QString> id, QString error) {
+            if (id) {
+                self.m_savedId = id;
+            } else {
+                self.m_in.saving = false;
+                self.m_in.error = error;
+            }
+            self.publish();
+        }));
+}
+
 // ---- Supplier form -------------------------------------------------------
 
 namespace supplier_form {
@@ -128,6 +268,88 @@ std::int64_t paymentTerms(const SupplierFormInput& in) {
 
 }  // namespace supplier_form
 
+SupplierFormViewHolder::SupplierFormViewHolder(ProviderContainer& container,
+                                               std::optional<SupplierSummary> initial,
+                                               QObject* parent)
+    : StateHolder<SupplierFormView>(SupplierFormView{}, parent),
+      m_container(container),
+      m_initial(std::move(initial)),
+      m_in(supplier_form::start(m_initial)) {
+    publish();
+}
+
+void SupplierFormViewHolder::publish() {
+    SupplierFormView v = supplier_form::of(m_initial, m_in);
+    v.savedId = m_savedId;
+    setState(std::move(v));
+}
+
+void SupplierFormViewHolder::setTexts(const SupplierFormTexts& texts) {
+    m_in.name = texts.name;
+    m_in.phone = texts.phone;
+    m_in.city = texts.city;
+    m_in.contact = texts.contact;
+    m_in.opening = texts.opening;
+    m_in.termDays = texts.termDays;
+    m_in.address = texts.address;
+    if (!m_in.saving)
+        m_in.error.clear();
+    publish();
+}
+
+void SupplierFormViewHolder::setRating(SupplierRating rating) {
+    m_in.rating = rating;
+    publish();
+}
+
+void SupplierFormViewHolder::setOnCredit(bool onCredit) {
+    m_in.onCredit = onCredit;
+    if (!m_in.saving)
+        m_in.error.clear();
+    publish();
+}
+
+void SupplierFormViewHolder::save() {
+    if (m_in.saving)
+        return;
+    if (m_in.name.trimmed().isEmpty()) {
+        m_in.tried = true;
+        publish();
+        return;
+    }
+    if (!supplier_form::ready(m_initial, m_in))
+        return;
+    const auto pharmacy = currentOrNone(m_container.read(pharmacyProvider));
+    if (!pharmacy)
+        return;
+    m_in.saving = true;
+    m_in.error.clear();
+    publish();
+    const QString date = m_container.read(businessDateProvider);
+    const auto profile = currentOrNone(m_container.read(currentProfileProvider));
+    const std::int64_t opening =
+        m_initial ? 0 : party_forms::readAmount(m_in.opening).value.value_or(0);
+    auto repository = m_container.read(partyRepositoryProvider);
+    auto task = repository->saveSupplier(
+        profile ? profile->id : QString(), party_forms::trimmedOrNull(m_in.address),
+        date.isEmpty() ? std::nullopt : std::optional<QString>(date),
+        party_forms::trimmedOrNull(m_in.city), party_forms::trimmedOrNull(m_in.contact),
+        m_initial ? std::optional<QString>(m_initial->id) : std::nullopt, m_in.name.trimmed(),
+        opening, supplier_form::paymentTerms(m_in), pharmacy->id,
+        party_forms::trimmedOrNull(m_in.phone), m_in.rating);
+    runUnawaited(partyFormsRun<SupplierFormViewHolder, PartyRepository>(
+        this, repository, std::move(task),
+        [](SupplierFormViewHolder& self, std::optional<QString> id, QString error) {
+            if (id) {
+                self.m_savedId = id;
+            } else {
+                self.m_in.saving = false;
+                self.m_in.error = error;
+            }
+            self.publish();
+        }));
+}
+
 // ---- Representative form -------------------------------------------------
 
 namespace rep_form {
@@ -160,6 +382,78 @@ RepFormView of(const std::optional<Rep>& existing, const QList<SupplierSummary>&
 }
 
 }  // namespace rep_form
+
+RepFormViewHolder::RepFormViewHolder(ProviderContainer& container, std::optional<Rep> existing,
+                                     QObject* parent)
+    : StateHolder<RepFormView>(RepFormView{}, parent),
+      m_container(container),
+      m_existing(std::move(existing)),
+      m_in(rep_form::start(m_existing)) {
+    container.listen(supplierSummariesProvider, this, [this](const auto&) { publish(); });
+    publish();
+}
+
+void RepFormViewHolder::publish() {
+    const auto suppliers = m_container.read(supplierSummariesProvider);
+    const QList<SupplierSummary>* list = suppliers.valueOrNull();
+    RepFormView v = rep_form::of(m_existing, list ? *list : QList<SupplierSummary>{}, m_in);
+    v.saved = m_saved;
+    setState(std::move(v));
+}
+
+void RepFormViewHolder::setTexts(const QString& name, const QString& company, const QString& phone,
+                                 const QString& notes) {
+    m_in.name = name;
+    m_in.company = company;
+    m_in.phone = phone;
+    m_in.notes = notes;
+    publish();
+}
+
+void RepFormViewHolder::setActive(bool active) {
+    m_in.active = active;
+    publish();
+}
+
+void RepFormViewHolder::setSupplierId(const QString& supplierId) {
+    m_in.supplierId = supplierId;
+    publish();
+}
+
+void RepFormViewHolder::save() {
+    if (m_in.saving)
+        return;
+    std::optional<QString> pharmacyId;
+    if (!m_existing) {
+        const auto pharmacy = currentOrNone(m_container.read(pharmacyProvider));
+        if (!pharmacy)
+            return;
+        pharmacyId = pharmacy->id;
+    }
+    const auto profile = currentOrNone(m_container.read(currentProfileProvider));
+    const QString actorId = profile ? profile->id : QString();
+    auto repository = m_container.read(repRepositoryProvider);
+    QCoro::Task<QString> task =
+        m_existing ? partyFormsIdless(repository->update(
+                         actorId, m_existing->id, m_in.name, m_in.company, m_in.phone,
+                         m_in.supplierId, m_in.supplierId.isEmpty(), m_in.notes, m_in.active))
+                   : repository->create(actorId, m_in.company, m_in.supplierId, m_in.active,
+                                        m_in.name, m_in.notes, *pharmacyId, m_in.phone);
+    m_in.saving = true;
+    m_in.error.clear();
+    publish();
+    runUnawaited(partyFormsRun<RepFormViewHolder, RepRepository>(
+        this, repository, std::move(task),
+        [](RepFormViewHolder& self, std::optional<QString> id, QString error) {
+            if (id) {
+                self.m_saved = true;
+            } else {
+                self.m_in.saving = false;
+                self.m_in.error = error;
+            }
+            self.publish();
+        }));
+}
 
 // ---- Party statement -----------------------------------------------------
 
@@ -200,6 +494,28 @@ StatementView of(const PartyRef& party, const std::optional<QList<StatementEntry
 }
 
 }  // namespace statement_view
+
+StatementViewHolder::StatementViewHolder(ProviderContainer& container, PartyRef party,
+                                         QObject* parent)
+    : StateHolder<StatementView>(statement_view::of(party, std::nullopt), parent),
+      m_party(std::move(party)) {
+    auto repository = container.read(partyRepositoryProvider);
+    auto load = [](QPointer<StatementViewHolder> self,
+                   std::shared_ptr<PartyRepository> /*alive while the task runs*/,
+                   QCoro::Task<QList<StatementEntry>> task) -> QCoro::Task<> {
+        QList<StatementEntry> entries;
+        try {
+            entries = co_await std::move(task);
+        } catch (...) {
+            partyVouchersLog().warning(QStringLiteral("A statement could not be read"),
+                                       std::current_exception());
+            co_return;
+        }
+        if (self)
+            self->setState(statement_view::of(self->m_party, entries));
+    };
+    runUnawaited(load(this, repository, repository->statement(m_party.kind, m_party.id)));
+}
 
 // ---- Voucher form --------------------------------------------------------
 
@@ -303,5 +619,143 @@ bool valid(const VoucherFormSources& s, const VoucherFormInput& in) {
 }
 
 }  // namespace voucher_form
+
+VoucherFormViewHolder::VoucherFormViewHolder(ProviderContainer& container, PartyRef party,
+                                             QObject* parent)
+    : StateHolder<VoucherFormView>(VoucherFormView{}, parent),
+      m_container(container),
+      m_voucherId(newId()),
+      m_party(std::move(party)) {
+    m_in.direction = voucher_direction::forParty(m_party->kind);
+    listen();
+}
+
+VoucherFormViewHolder::VoucherFormViewHolder(ProviderContainer& container,
+                                             VoucherDirection direction, QObject* parent)
+    : StateHolder<VoucherFormView>(VoucherFormView{}, parent),
+      m_container(container),
+      m_voucherId(newId()) {
+    m_in.direction = direction;
+    listen();
+    auto picked = [this](const auto&) { emit partiesChanged(); };
+    container.listen(customerSummariesProvider, this, picked);
+    container.listen(supplierSummariesProvider, this, picked);
+}
+
+void VoucherFormViewHolder::listen() {
+    auto redraw = [this](const auto&) { publish(); };
+    m_container.listen(postingGateProvider, this, redraw);
+    m_container.listen(canProvider(Permission::sell), this, redraw);
+    m_container.listen(canProvider(Permission::manageParties), this, redraw);
+    publish();
+}
+
+std::optional<QList<PartyRef>> VoucherFormViewHolder::parties() const {
+    QList<PartyRef> out;
+    if (m_in.direction == VoucherDirection::receipt) {
+        const auto rows = m_container.read(customerSummariesProvider);
+        const auto* held = rows.valueOrNull();
+        if (!held)
+            return std::nullopt;
+        for (const CustomerSummary& c : *held)
+            out.append(PartyRef::ofCustomer(c));
+    } else {
+        const auto rows = m_container.read(supplierSummariesProvider);
+        const auto* held = rows.valueOrNull();
+        if (!held)
+            return std::nullopt;
+        for (const SupplierSummary& s : *held)
+            out.append(PartyRef::ofSupplier(s));
+    }
+    return out;
+}
+
+VoucherFormSources VoucherFormViewHolder::sources() const {
+    VoucherFormSources s;
+    s.party = m_party;
+    s.gate = m_container.read(postingGateProvider);
+    s.mayPost = m_container.read(canProvider(m_in.direction == VoucherDirection::payment
+                                                 ? Permission::manageParties
+                                                 : Permission::sell));
+    return s;
+}
+
+void VoucherFormViewHolder::publish() {
+    VoucherFormView v = voucher_form::of(sources(), m_in);
+    v.posted = m_posted;
+    setState(std::move(v));
+}
+
+void VoucherFormViewHolder::setAmount(const QString& amount) {
+    m_in.amount = amount;
+    if (!m_in.busy)
+        m_in.error.clear();
+    publish();
+}
+
+void VoucherFormViewHolder::dismissError() {
+    if (m_in.busy || m_in.error.isEmpty())
+        return;
+    m_in.error.clear();
+    publish();
+}
+
+void VoucherFormViewHolder::setParty(const PartyRef& party) {
+    m_party = party;
+    publish();
+}
+
+void VoucherFormViewHolder::setDirection(VoucherDirection direction) {
+    if (direction == m_in.direction)
+        return;
+    m_in.direction = direction;
+    m_party.reset();
+    publish();
+    emit partiesChanged();
+}
+
+void VoucherFormViewHolder::post(const QString& note) {
+    const VoucherFormSources s = sources();
+    if (!voucher_form::valid(s, m_in) || !m_party)
+        return;
+    const auto* context = std::get_if<PostingContext>(&s.gate);
+    if (!context)
+        return;
+    m_in.busy = true;
+    m_in.error.clear();
+    publish();
+    auto repository = m_container.read(voucherRepositoryProvider);
+    auto run = [](QPointer<VoucherFormViewHolder> self,
+                  std::shared_ptr<VoucherRepository> /*alive while the task runs*/,
+                  QString voucherId, VoucherDirection direction,
+                  QCoro::Task<PostedVoucher> task) -> QCoro::Task<> {
+        QString error;
+        PostedVoucher posted;
+        try {
+            posted = co_await std::move(task);
+        } catch (const SaleFailure& failure) {
+            error = failure.message();
+        } catch (...) {
+            partyVouchersLog().severe(
+                QStringLiteral("Voucher ") + voucherId + QStringLiteral(" could not post"),
+                std::current_exception());
+            error =
+                QStringLiteral("تعذّر تسجيل الوصل — خطأ غير متوقّع. لم يُسجَّل أي مبلغ، أعد المحاولة.");
+        }
+        if (!self)
+            co_return;
+        if (!error.isEmpty()) {
+            self->m_in.busy = false;
+            self->m_in.error = error;
+        } else {
+            self->m_postedDirection = direction;
+            self->m_posted = posted;
+        }
+        self->publish();
+    };
+    runUnawaited(run(this, repository, m_voucherId, m_in.direction,
+                     repository->postPayment(voucher_form::entered(m_in.amount), *context, note,
+                                             m_party->id, m_party->kind, m_voucherId)));
+}
 
 }  // namespace velora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/providers/state_holder.h"
+#include "data/parties/voucher.h"
 #include "domain/parties/party_enums.h"
 #include "domain/parties/party_ref.h"
 #include "domain/parties/party_summaries.h"
@@ -13,6 +15,8 @@
 #include <optional>
 
 namespace velora {
+
+class ProviderContainer;
 
 // What an amount field of the party forms holds: nothing typed, a whole
 // number of dinars from 0 to 10^12, or text that is neither (shown in error
@@ -65,6 +69,7 @@ struct CustomerFormView {
     bool busy = false;
     bool cancelEnabled = true;
     QString error;
+    std::optional<QString> savedId;  // saved: the dialog closes with the id
 
     friend bool operator==(const CustomerFormView&, const CustomerFormView&) = default;
 };
@@ -76,6 +81,30 @@ CustomerFormView of(const std::optional<CustomerSummary>& initial, const Custome
 // Whether a save may start now: a name, a readable limit, not already saving.
 bool ready(const CustomerFormInput& in);
 }  // namespace customer_form
+
+// The customer dialog's state: what was typed, and the save.
+class CustomerFormViewHolder : public StateHolder<CustomerFormView> {
+    Q_OBJECT
+public:
+    CustomerFormViewHolder(ProviderContainer& container, std::optional<CustomerSummary> initial,
+                           QObject* parent = nullptr);
+
+    const CustomerFormInput& input() const { return m_in; }
+    // The texts as typed; a change clears the last failure unless a save runs.
+    void setTexts(const QString& name, const QString& phone, const QString& limit,
+                  const QString& address);
+    void setKind(CustomerKind kind);
+    // Saves when the form is ready; a blank name only marks the attempt.
+    void save();
+
+private:
+    void publish();
+
+    ProviderContainer& m_container;
+    std::optional<CustomerSummary> m_initial;
+    CustomerFormInput m_in;
+    std::optional<QString> m_savedId;
+};
 
 // ---- Supplier form -------------------------------------------------------
 
@@ -107,6 +136,7 @@ struct SupplierFormView {
     bool busy = false;
     bool cancelEnabled = true;
     QString error;
+    std::optional<QString> savedId;  // saved: the dialog closes with the id
 
     friend bool operator==(const SupplierFormView&, const SupplierFormView&) = default;
 };
@@ -119,6 +149,41 @@ bool ready(const std::optional<SupplierSummary>& initial, const SupplierFormInpu
 // the field is blank.
 std::int64_t paymentTerms(const SupplierFormInput& in);
 }  // namespace supplier_form
+
+// The texts of the supplier dialog, as typed.
+struct SupplierFormTexts {
+    QString name;
+    QString phone;
+    QString city;
+    QString contact;
+    QString opening;
+    QString termDays;
+    QString address;
+};
+
+// The supplier dialog's state: what was typed and picked, and the save.
+class SupplierFormViewHolder : public StateHolder<SupplierFormView> {
+    Q_OBJECT
+public:
+    SupplierFormViewHolder(ProviderContainer& container, std::optional<SupplierSummary> initial,
+                           QObject* parent = nullptr);
+
+    const SupplierFormInput& input() const { return m_in; }
+    // A change clears the last failure unless a save runs.
+    void setTexts(const SupplierFormTexts& texts);
+    void setRating(SupplierRating rating);
+    void setOnCredit(bool onCredit);
+    // Saves when the form is ready; a blank name only marks the attempt.
+    void save();
+
+private:
+    void publish();
+
+    ProviderContainer& m_container;
+    std::optional<SupplierSummary> m_initial;
+    SupplierFormInput m_in;
+    std::optional<QString> m_savedId;
+};
 
 // ---- Representative form -------------------------------------------------
 
@@ -146,6 +211,7 @@ struct RepFormView {
     bool busy = false;
     bool cancelEnabled = true;
     QString error;
+    bool saved = false;  // the dialog closes
 
     friend bool operator==(const RepFormView&, const RepFormView&) = default;
 };
@@ -155,6 +221,30 @@ RepFormInput start(const std::optional<Rep>& existing);
 RepFormView of(const std::optional<Rep>& existing, const QList<SupplierSummary>& suppliers,
                const RepFormInput& in);
 }  // namespace rep_form
+
+// The representative dialog's state: the suppliers to pick from, what was
+// typed, and the save.
+class RepFormViewHolder : public StateHolder<RepFormView> {
+    Q_OBJECT
+public:
+    RepFormViewHolder(ProviderContainer& container, std::optional<Rep> existing,
+                      QObject* parent = nullptr);
+
+    const RepFormInput& input() const { return m_in; }
+    void setTexts(const QString& name, const QString& company, const QString& phone,
+                  const QString& notes);
+    void setActive(bool active);
+    void setSupplierId(const QString& supplierId);
+    void save();
+
+private:
+    void publish();
+
+    ProviderContainer& m_container;
+    std::optional<Rep> m_existing;
+    RepFormInput m_in;
+    bool m_saved = false;
+};
 
 // ---- Party statement -----------------------------------------------------
 
@@ -186,6 +276,18 @@ StatementView of(const PartyRef& party, const std::optional<QList<StatementEntry
 // with an advance "له"; the other way round for a supplier.
 QString balanceWord(PartyKind kind, std::int64_t balanceIqd);
 }  // namespace statement_view
+
+// A party's statement, read once as the dialog opens.
+class StatementViewHolder : public StateHolder<StatementView> {
+    Q_OBJECT
+public:
+    StatementViewHolder(ProviderContainer& container, PartyRef party, QObject* parent = nullptr);
+
+    const PartyRef& party() const { return m_party; }
+
+private:
+    PartyRef m_party;
+};
 
 // ---- Voucher form --------------------------------------------------------
 
@@ -229,6 +331,7 @@ struct VoucherFormView {
     bool busy = false;
     bool cancelEnabled = true;
     QString error;
+    std::optional<PostedVoucher> posted;  // the dialog closes with it
 
     friend bool operator==(const VoucherFormView&, const VoucherFormView&) = default;
 };
@@ -248,5 +351,60 @@ VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in);
 // overpayment, an open gate, the right, not busy.
 bool valid(const VoucherFormSources& s, const VoucherFormInput& in);
 }  // namespace voucher_form
+
+// What the new-voucher dialog saved: the direction chosen and the voucher.
+struct NewVoucherResult {
+    VoucherDirection direction = VoucherDirection::receipt;
+    PostedVoucher posted;
+
+    friend bool operator==(const NewVoucherResult&, const NewVoucherResult&) = default;
+};
+
+// The voucher dialogs' state: the party (given, or picked in the new-voucher
+// dialog), the gate and the right, what was typed, and the posting. The
+// voucher's id is made as the dialog opens and kept through refusals.
+class VoucherFormViewHolder : public StateHolder<VoucherFormView> {
+    Q_OBJECT
+public:
+    // A known party's voucher, in the direction of its kind.
+    VoucherFormViewHolder(ProviderContainer& container, PartyRef party, QObject* parent = nullptr);
+    // A voucher whose party is picked, starting with `direction`.
+    VoucherFormViewHolder(ProviderContainer& container, VoucherDirection direction,
+                          QObject* parent = nullptr);
+
+    VoucherDirection direction() const { return m_in.direction; }
+    const std::optional<PartyRef>& party() const { return m_party; }
+    // Every active party of the direction's kind, in name order; none while
+    // still being read.
+    std::optional<QList<PartyRef>> parties() const;
+
+    // The amount as typed; a change clears the last failure unless busy.
+    void setAmount(const QString& amount);
+    // Clears the last failure unless busy.
+    void dismissError();
+    void setParty(const PartyRef& party);
+    // Another direction forgets the party.
+    void setDirection(VoucherDirection direction);
+    // Posts when the form is valid.
+    void post(const QString& note);
+    // The direction the posted voucher was made in.
+    VoucherDirection postedDirection() const { return m_postedDirection; }
+
+signals:
+    // The parties to pick from changed.
+    void partiesChanged();
+
+private:
+    void listen();
+    VoucherFormSources sources() const;
+    void publish();
+
+    ProviderContainer& m_container;
+    QString m_voucherId;
+    VoucherFormInput m_in;
+    std::optional<PartyRef> m_party;
+    std::optional<PostedVoucher> m_posted;
+    VoucherDirection m_postedDirection = VoucherDirection::receipt;
+};
 
 }  // namespace velora

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/providers/state_holder.h"
 #include "data/parties/voucher.h"
+#include "domain/session/posting_gate.h"
 #include "features/documents/application/void_parts.h"
 
 #include <QList>
 #include <QString>
 
 namespace velora {
+
+class ProviderContainer;
 
 // What the person has typed into the correction dialog, and how the last
 // attempt went.
@@ -29,6 +33,8 @@ struct VoucherEditView {
     bool extShown = false;      // payment vouchers only
     QList<VoidEffect> effects;  // void mode only
     QString error;
+    // Saved or voided: the dialog closes with this confirmation.
+    std::optional<QString> done;
 
     friend bool operator==(const VoucherEditView&, const VoucherEditView&) = default;
 };
@@ -53,5 +59,31 @@ QString savedText(int count, const QString& docNo);
 QString voidedText(const Voucher& voucher);
 
 }  // namespace voucher_edit
+
+// The correction dialog's state: what was typed, and the save or the void.
+class VoucherEditViewHolder : public StateHolder<VoucherEditView> {
+    Q_OBJECT
+public:
+    VoucherEditViewHolder(ProviderContainer& container, PostingContext posting, bool voidMode,
+                          Voucher voucher, QObject* parent = nullptr);
+
+    const VoucherEditInput& input() const { return m_in; }
+    void setExtNo(const QString& text);
+    void setNote(const QString& text);
+    void setReason(const QString& text);
+    // Saves the correction, or voids in the void mode.
+    void run();
+
+private:
+    void publish();
+    void finish(const QString& error, const QString& confirmation);
+
+    ProviderContainer& m_container;
+    PostingContext m_posting;
+    bool m_void;
+    Voucher m_voucher;
+    VoucherEditInput m_in;
+    std::optional<QString> m_done;
+};
 
 }  // namespace velora

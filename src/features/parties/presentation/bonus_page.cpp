@@ -1,14 +1,6 @@
 #include "features/parties/presentation/bonus_page.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/rep_bonus_providers.h"
-#include "data/parties/rep_bonus_repository.h"
-#include "data/parties/rep_providers.h"
-#include "domain/sale/sale_failure.h"
 #include "features/parties/presentation/bonus_dialogs.h"
 #include "features/parties/presentation/party_forms.h"
 #include "kit/controls/hover_button.h"
@@ -51,11 +43,6 @@
 namespace velora {
 
 namespace {
-
-const Logger& bonusPageLog() {
-    static const Logger logger(QStringLiteral("rep-bonus"));
-    return logger;
-}
 
 TextBlock* bonusPageText(const QString& text, qreal size, const QColor& color, int weight = 600) {
     return new TextBlock(text, AppText::sans(size).withColor(color).withWeight(weight));
@@ -142,7 +129,9 @@ protected:
 }  // namespace
 
 BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent),
+      m_container(container),
+      m_view(new BonusWorklistViewHolder(container, this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The page follows its own width: wide above 900, stacked below.
@@ -182,25 +171,17 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
     auto* bars = new QVBoxLayout(m_bars);
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(dpi(10));
-    auto* search = new PageSearchField([this](const QString& text) {
-        m_input.search = text;
-        refresh();
-    });
+    auto* search = new PageSearchField([this](const QString& text) { m_view->setSearch(text); });
     search->setObjectName(QStringLiteral("bonusSearch"));
     PageTabsItems groupings{
         {QVariant(static_cast<int>(BonusGrouping::rep)), QStringLiteral("بالمندوب")},
         {QVariant(static_cast<int>(BonusGrouping::product)), QStringLiteral("بالمادة")}};
     auto* tabs = new PageTabs(
-        QVariant(static_cast<int>(m_input.grouping)), groupings,
+        QVariant(static_cast<int>(m_view->input().grouping)), groupings,
         [this](const QVariant& value) {
-            const auto grouping = static_cast<BonusGrouping>(value.toInt());
             if (auto* t = findChild<PageTabs*>(QStringLiteral("bonusGrouping")))
                 t->setValue(value);
-            if (grouping == m_input.grouping)
-                return;
-            m_input.grouping = grouping;
-            m_input.collapsed.clear();
-            refresh();
+            m_view->setGrouping(static_cast<BonusGrouping>(value.toInt()));
         },
         Tone::plain);
     tabs->setObjectName(QStringLiteral("bonusGrouping"));
@@ -229,20 +210,13 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
     });
     m_narrow = scope->layout().isPhone();
 
-    auto redraw = [this](const auto&) { refresh(); };
-    container.listen(openBonusCommitmentsProvider, this, redraw);
-    container.listen(bonusWorklistCountsProvider, this, redraw);
-    container.listen(bonusTodayProvider, this, redraw);
-    container.listen(repsProvider, this, redraw);
-    container.listen(canProvider(Permission::writeOffRepBonus), this, redraw);
+    connect(m_view, &StateHolderBase::changed, this, [this] { refresh(); });
+    connect(m_view, &BonusWorklistViewHolder::refused, this, &BonusPage::refused);
     refresh();
 }
 
 BonusCommitment BonusPage::commitmentOf(const QString& id) const {
-    for (const BonusCommitment& c : m_container.read(openBonusCommitmentsProvider).valueOr({}))
-        if (c.id == id)
-            return c;
-    return {};
+    return m_view->commitmentOf(id);
 }
 
 void BonusPage::showChips(const BonusWorklistView& v) {
@@ -258,11 +232,9 @@ void BonusPage::showChips(const BonusWorklistView& v) {
         clearLayout(m_chips->layout());
         for (const BonusChip& chip : v.chips) {
             const BonusFilter filter = chip.filter;
-            auto* c = new PageChip(
-                {.label = chip.label, .selected = chip.selected, .onTap = [this, filter] {
-                     m_input.filter = filter;
-                     refresh();
-                 }});
+            auto* c = new PageChip({.label = chip.label,
+                                    .selected = chip.selected,
+                                    .onTap = [this, filter] { m_view->setFilter(filter); }});
             c->setObjectName(QStringLiteral("bonusChip%1").arg(static_cast<int>(filter)));
             m_chips->layout()->addWidget(c);
         }
@@ -277,13 +249,7 @@ void BonusPage::showChips(const BonusWorklistView& v) {
 
 QWidget* BonusPage::groupHeader(const BonusWorklistGroup& g) {
     const QString key = g.key;
-    auto* header = new HoverButton([this, key] {
-        if (m_input.collapsed.contains(key))
-            m_input.collapsed.remove(key);
-        else
-            m_input.collapsed.insert(key);
-        refresh();
-    });
+    auto* header = new HoverButton([this, key] { m_view->toggleGroup(key); });
     header->setObjectName(QStringLiteral("bonusGroup:") + key);
     header->setAccessibleName(g.label);
     header->setFocusRadius(0);
@@ -295,8 +261,9 @@ QWidget* BonusPage::groupHeader(const BonusWorklistGroup& g) {
     line->setContentsMargins(dpi(18), dpi(10), dpi(18), dpi(10));
     line->setSpacing(dpi(8));
     line->addWidget(new Ic(g.collapsed ? PosIcon::chevL : PosIcon::chevD, 16, T::muted));
-    line->addWidget(new Ic(m_input.grouping == BonusGrouping::rep ? PosIcon::users : PosIcon::box,
-                           16, T::brand));
+    line->addWidget(
+        new Ic(m_view->input().grouping == BonusGrouping::rep ? PosIcon::users : PosIcon::box, 16,
+               T::brand));
     auto* label = bonusPageText(g.label, 13, T::ink, 700);
     label->setSingleLine(true);
     line->addWidget(label, 1);
@@ -437,11 +404,7 @@ QWidget* BonusPage::row(const BonusWorklistRow& r) {
 }
 
 void BonusPage::refresh() {
-    const QList<BonusCommitment> open = m_container.read(openBonusCommitmentsProvider).valueOr({});
-    const BonusWorklistView v = bonus_worklist_view::of(
-        open, m_container.read(bonusWorklistCountsProvider), m_container.read(bonusTodayProvider),
-        m_container.read(repsProvider).valueOr({}),
-        m_container.read(canProvider(Permission::writeOffRepBonus)), m_input);
+    const BonusWorklistView& v = m_view->state();
 
     auto* statsHolder = findChild<QWidget*>(QStringLiteral("bonusStats"));
     clearLayout(statsHolder->layout());
@@ -488,31 +451,15 @@ void BonusPage::refresh() {
 void BonusPage::reschedule(const BonusCommitment& commitment, QWidget* anchor) {
     const QString id = commitment.id;
     QPointer<BonusPage> self(this);
-    showPosDayPicker(
-        this, anchorRectOf(anchor ? anchor : this), commitment.expectedBy,
-        [self, id](std::optional<QDate> day) {
-            if (!self || !day)
-                return;
-            const auto profile =
-                self->m_container.read(currentProfileProvider).valueOr(std::nullopt);
-            auto repository = self->m_container.read(repBonusRepositoryProvider);
-            runUnawaited([](QPointer<BonusPage> page, std::shared_ptr<RepBonusRepository> /*alive*/,
-                            QCoro::Task<> task) -> QCoro::Task<> {
-                try {
-                    co_await std::move(task);
-                } catch (...) {
-                    if (page)
-                        page->refused(std::current_exception());
-                }
-            }(self, repository,
-                                                repository->reschedule(
-                                                    id, *day, profile ? profile->id : QString())));
-        });
+    showPosDayPicker(this, anchorRectOf(anchor ? anchor : this), commitment.expectedBy,
+                     [self, id](std::optional<QDate> day) {
+                         if (self && day)
+                             self->m_view->reschedule(id, *day);
+                     });
 }
 
 void BonusPage::writeOff(const BonusCommitment& commitment) {
-    const PostingGate gate = m_container.read(postingGateProvider);
-    const auto* context = std::get_if<PostingContext>(&gate);
+    const auto context = m_view->postingContext();
     if (!context)
         return;
     const PostingContext ctx = *context;
@@ -525,31 +472,15 @@ void BonusPage::writeOff(const BonusCommitment& commitment) {
          .consequence = QStringLiteral("الشطب قرار يُسجَّل باسمك ولا يُحذف — التصحيح قيد معاكس."),
          .tone = Tone::danger},
         [self, id, ctx](std::optional<bool> confirmed) {
-            if (!self || !confirmed.value_or(false))
-                return;
-            auto repository = self->m_container.read(repBonusRepositoryProvider);
-            runUnawaited([](QPointer<BonusPage> page, std::shared_ptr<RepBonusRepository> /*alive*/,
-                            QCoro::Task<> task) -> QCoro::Task<> {
-                try {
-                    co_await std::move(task);
-                } catch (...) {
-                    if (page)
-                        page->refused(std::current_exception());
-                }
-            }(self, repository, repository->close(id, ctx)));
+            if (self && confirmed.value_or(false))
+                self->m_view->writeOff(id, ctx);
         });
 }
 
-void BonusPage::refused(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SaleFailure&) {
-    } catch (...) {
-        bonusPageLog().severe(QStringLiteral("A bonus commitment could not be changed"), failure);
-    }
+void BonusPage::refused(const QString& text) {
     if (auto* messenger = FloatingMessenger::of(this)) {
         FloatingMessageOptions options;
-        options.text = bonus_views::failureText(failure);
+        options.text = text;
         options.warning = true;
         options.durationMs = FloatingMessageOptions::kLongMs;
         options.maxLines = 3;

@@ -13,8 +13,8 @@ class ProviderContainer;
 
 // The worklist of every open bonus commitment representatives owe: what is
 // owed, filters, search and grouping, and on each commitment the action that
-// settles it, a new expected date and, with the right, a write-off. It writes
-// only through the bonus repository; the watched lists redraw it.
+// settles it, a new expected date and, with the right, a write-off. Its view
+// holder reads the lists and makes the changes; the page lays them out.
 class BonusPage : public QWidget {
 public:
     explicit BonusPage(ProviderContainer& container, QWidget* parent = nullptr);
@@ -26,11 +26,11 @@ private:
     QWidget* row(const BonusWorklistRow& row);
     void reschedule(const BonusCommitment& commitment, QWidget* anchor);
     void writeOff(const BonusCommitment& commitment);
-    void refused(std::exception_ptr failure);
+    void refused(const QString& text);
     BonusCommitment commitmentOf(const QString& id) const;
 
     ProviderContainer& m_container;
-    BonusWorklistInput m_input;
+    BonusWorklistViewHolder* m_view;
     QVBoxLayout* m_body;
     QWidget* m_bars;
     QWidget* m_chips;

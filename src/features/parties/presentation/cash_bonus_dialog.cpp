@@ -1,12 +1,4 @@
 #include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/rep_bonus_providers.h"
-#include "data/parties/rep_bonus_repository.h"
-#include "data/parties/rep_providers.h"
-#include "domain/common/new_id.h"
-#include "domain/sale/sale_failure.h"
 #include "features/parties/application/bonus_views.h"
 #include "features/parties/presentation/bonus_dialogs.h"
 #include "kit/layout/layout_clearing.h"
@@ -29,11 +21,6 @@ namespace velora {
 
 namespace {
 
-const Logger& cashBonusDialogLog() {
-    static const Logger logger(QStringLiteral("rep-bonus"));
-    return logger;
-}
-
 QVBoxLayout* cashBonusDialogHolder(QWidget*& box) {
     box = new QWidget;
     auto* layout = new QVBoxLayout(box);
@@ -45,14 +32,9 @@ QVBoxLayout* cashBonusDialogHolder(QWidget*& box) {
 class CashBonusPage : public QWidget {
 public:
     CashBonusPage(ProviderContainer& container, OverlayRoute& route, BonusCommitment commitment)
-        : m_container(container),
-          m_route(&route),
-          m_commitment(std::move(commitment)),
-          // One id for every try of this dialog, so a retry after a lost
-          // answer cannot book the money twice.
-          m_entryId(newId()),
-          m_in(cash_bonus_view::start(m_commitment)) {
-        const CashBonusView v = view();
+        : m_view(new CashBonusViewHolder(container, std::move(commitment), this)), m_route(&route) {
+        const CashBonusInput& in = m_view->input();
+        const CashBonusView& v = m_view->state();
 
         ModalTextFieldOptions amountOptions;
         amountOptions.hint = QStringLiteral("0");
@@ -62,10 +44,10 @@ public:
         amountOptions.grouped = true;
         amountOptions.autofocus = true;
         amountOptions.keyboardType = Qt::ImhDigitsOnly;
-        amountOptions.onSubmitted = [this](const QString&) { save(); };
+        amountOptions.onSubmitted = [this](const QString&) { m_view->save(); };
         m_amount = new ModalTextField(amountOptions);
         m_amount->setObjectName(QStringLiteral("cashBonusAmount"));
-        m_amount->setText(m_in.amount);
+        m_amount->setText(in.amount);
         auto* amountField = new ModalField(
             m_amount, {.label = QStringLiteral("المبلغ الواصل"), .required = true, .help = v.hint});
 
@@ -74,10 +56,9 @@ public:
         for (CashSettlement s :
              {CashSettlement::offInvoice, CashSettlement::toDrawer, CashSettlement::outside})
             options.append({s, cash_settlement::label(s), std::nullopt});
-        m_settlement = new Segments(m_in.settlement, options, [this](CashSettlement s) {
-            m_in.settlement = s;
+        m_settlement = new Segments(in.settlement, options, [this](CashSettlement s) {
             m_settlement->setValue(s);
-            refresh();
+            m_view->setSettlement(s);
         });
         m_settlement->setObjectName(QStringLiteral("cashBonusSettlement"));
         auto* settlementField = new ModalField(
@@ -105,18 +86,19 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
 
-        connect(m_amount->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
-        container.listen(repsProvider, this, [this](const auto&) { refresh(); });
-        refresh();
+        connect(m_amount->edit(), &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_view->setAmount(text); });
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        m_view->setAmount(m_amount->text());
+        show(m_view->state());
     }
 
 private:
-    CashBonusView view() const {
-        return cash_bonus_view::of(m_commitment, m_container.read(repsProvider).valueOr({}), m_in);
-    }
-    void refresh() {
-        m_in.amount = m_amount->text();
-        const CashBonusView v = view();
+    void show(const CashBonusView& v) {
+        if (v.saved) {
+            m_route->closeWith(true);
+            return;
+        }
         m_amount->setError(v.amountError);
         if (v.note != m_shownNote) {
             m_shownNote = v.note;
@@ -135,61 +117,13 @@ private:
             showNoteIn(m_error, QStringLiteral("cashBonusError"), error, Tone::warn);
         }
         m_save->setBusy(v.busy);
-        m_save->setAction(v.saveEnabled ? std::function<void()>([this] { save(); })
+        m_save->setAction(v.saveEnabled ? std::function<void()>([this] { m_view->save(); })
                                         : std::function<void()>());
         m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] { m_route->dismiss(); })
                                             : std::function<void()>());
     }
-    void save() {
-        m_in.amount = m_amount->text();
-        const CashBonusView v = view();
-        if (!v.saveEnabled)
-            return;
-        const PostingGate gate = m_container.read(postingGateProvider);
-        const auto* context = std::get_if<PostingContext>(&gate);
-        if (!context) {
-            m_in.error = bonus_views::gateClosedText();
-            refresh();
-            return;
-        }
-        m_in.busy = true;
-        m_in.error.reset();
-        refresh();
-        auto repository = m_container.read(repBonusRepositoryProvider);
-        runUnawaited(run(QPointer<CashBonusPage>(this), repository, m_entryId,
-                         repository->recordCashSettlement(v.amountIqd, m_commitment.id, *context,
-                                                          m_in.settlement, m_entryId)));
-    }
-    static QCoro::Task<> run(QPointer<CashBonusPage> self,
-                             std::shared_ptr<RepBonusRepository> /*alive while the task runs*/,
-                             QString entryId, QCoro::Task<> task) {
-        std::optional<QString> error;
-        try {
-            co_await std::move(task);
-        } catch (const SaleFailure&) {
-            error = bonus_views::failureText(std::current_exception());
-        } catch (...) {
-            cashBonusDialogLog().severe(
-                QStringLiteral("Cash bonus ") + entryId + QStringLiteral(" could not be saved"),
-                std::current_exception());
-            error = bonus_views::failureText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (error) {
-            self->m_in.busy = false;
-            self->m_in.error = error;
-            self->refresh();
-            co_return;
-        }
-        self->m_route->closeWith(true);
-    }
-
-    ProviderContainer& m_container;
+    CashBonusViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    BonusCommitment m_commitment;
-    QString m_entryId;
-    CashBonusInput m_in;
     ModalTextField* m_amount;
     ModalSegmented<CashSettlement>* m_settlement;
     QVBoxLayout* m_note;

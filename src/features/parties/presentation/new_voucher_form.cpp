@@ -1,15 +1,6 @@
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/party_providers.h"
-#include "data/parties/voucher_providers.h"
-#include "data/parties/voucher_repository.h"
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
-#include "domain/common/new_id.h"
-#include "domain/sale/sale_failure.h"
 #include "features/parties/application/party_forms_view.h"
 #include "features/parties/presentation/voucher_dialogs.h"
 #include "kit/layout/flow_layout.h"
@@ -41,11 +32,6 @@ namespace velora {
 
 namespace {
 
-const Logger& newVoucherLog() {
-    static const Logger logger(QStringLiteral("vouchers"));
-    return logger;
-}
-
 // The balance a picker row shows at its end.
 QString newVoucherBalanceText(std::int64_t balance) {
     if (balance > 0)
@@ -58,8 +44,7 @@ QString newVoucherBalanceText(std::int64_t balance) {
 class NewVoucherPage : public QWidget {
 public:
     NewVoucherPage(ProviderContainer& container, OverlayRoute& route, VoucherDirection direction)
-        : m_container(container), m_route(&route), m_voucherId(newId()) {
-        m_in.direction = direction;
+        : m_view(new VoucherFormViewHolder(container, direction, this)), m_route(&route) {
         auto* sw = new ModalSegmented<int>(
             direction == VoucherDirection::payment ? 1 : 0,
             {{0, QStringLiteral("قبض من عميل"), std::nullopt},
@@ -179,49 +164,23 @@ public:
         layout->addWidget(m_modal);
 
         connect(m_search->edit(), &QLineEdit::textChanged, this, [this] { fillPicker(); });
-        connect(m_amount->edit(), &QLineEdit::textChanged, this, [this] {
-            if (!m_in.busy)
-                m_in.error.clear();
-            refresh();
-        });
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(postingGateProvider, this, redraw);
-        container.listen(canProvider(Permission::sell), this, redraw);
-        container.listen(canProvider(Permission::manageParties), this, redraw);
-        container.listen(customerSummariesProvider, this, [this](const auto&) { fillPicker(); });
-        container.listen(supplierSummariesProvider, this, [this](const auto&) { fillPicker(); });
+        connect(m_amount->edit(), &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_view->setAmount(text); });
+        connect(m_view, &StateHolderBase::changed, this, [this] { refresh(); });
+        connect(m_view, &VoucherFormViewHolder::partiesChanged, this, [this] { fillPicker(); });
         fillPicker();
+        m_view->setAmount(m_amount->text());
         refresh();
     }
 
 private:
-    bool receipt() const { return m_in.direction == VoucherDirection::receipt; }
-
-    // Every active party of the direction's kind, in name order.
-    std::optional<QList<PartyRef>> parties() const {
-        QList<PartyRef> out;
-        if (receipt()) {
-            const auto rows = m_container.read(customerSummariesProvider);
-            const auto* held = rows.valueOrNull();
-            if (!held)
-                return std::nullopt;
-            for (const CustomerSummary& c : *held)
-                out.append(PartyRef::ofCustomer(c));
-        } else {
-            const auto rows = m_container.read(supplierSummariesProvider);
-            const auto* held = rows.valueOrNull();
-            if (!held)
-                return std::nullopt;
-            for (const SupplierSummary& s : *held)
-                out.append(PartyRef::ofSupplier(s));
-        }
-        return out;
-    }
+    bool receipt() const { return m_view->direction() == VoucherDirection::receipt; }
 
     void fillPicker() {
         clearLayout(m_results);
         const QString key = m_search->text().trimmed().toLower();
-        const auto all = parties();
+        const auto all = m_view->parties();
+        const std::optional<PartyRef>& picked = m_view->party();
         if (!all) {
             auto* blank = new QWidget;
             blank->setFixedHeight(dpi(48));
@@ -238,7 +197,7 @@ private:
             label += QStringLiteral(" · ") + newVoucherBalanceText(p.balanceIqd);
             auto* row = new PosModalButton(
                 label, [this, p] { pick(p); },
-                m_party && m_party->id == p.id ? Tone::accent : Tone::plain);
+                picked && picked->id == p.id ? Tone::accent : Tone::plain);
             row->setObjectName(QStringLiteral("newVoucherParty%1").arg(index++));
             m_results->addWidget(row);
         }
@@ -252,7 +211,7 @@ private:
     }
 
     void pick(const PartyRef& party) {
-        m_party = party;
+        m_view->setParty(party);
         m_picking = false;
         m_amount->edit()->clear();
         fillPicker();
@@ -270,11 +229,10 @@ private:
         m_search->edit()->setFocus();
     }
     void setDirection(VoucherDirection d) {
-        if (d == m_in.direction)
+        if (d == m_view->direction())
             return;
-        m_in.direction = d;
         m_switch->setValue(d == VoucherDirection::payment ? 1 : 0);
-        m_party.reset();
+        m_view->setDirection(d);
         m_picking = true;
         m_search->edit()->clear();
         m_amount->edit()->clear();
@@ -282,32 +240,26 @@ private:
         refresh();
     }
 
-    VoucherFormSources sources() const {
-        VoucherFormSources s;
-        s.party = m_party;
-        s.gate = m_container.read(postingGateProvider);
-        s.mayPost =
-            m_container.read(canProvider(receipt() ? Permission::sell : Permission::manageParties));
-        return s;
-    }
-
     void refresh() {
-        m_in.amount = m_amount->text();
-        const VoucherFormSources s = sources();
-        const VoucherFormView v = voucher_form::of(s, m_in);
+        const VoucherFormView& v = m_view->state();
+        if (v.posted) {
+            m_route->closeWith(NewVoucherResult{m_view->postedDirection(), *v.posted});
+            return;
+        }
+        const std::optional<PartyRef>& party = m_view->party();
         m_partyLabel->setText((receipt() ? QStringLiteral("العميل") : QStringLiteral("المذخر")) +
                               QStringLiteral(" *"));
         m_search->edit()->setPlaceholderText(receipt() ? QStringLiteral("اسم العميل أو الهاتف")
                                                        : QStringLiteral("اسم المذخر"));
         m_subtitle->setText(receipt() ? QStringLiteral("مبلغ يدخل الصندوق من عميل")
                                       : QStringLiteral("مبلغ يخرج من الصندوق إلى مذخر"));
-        const bool picking = m_picking || !m_party;
+        const bool picking = m_picking || !party;
         m_search->setVisible(picking);
         m_pickerScroll->setVisible(picking);
         m_picked->setVisible(!picking);
-        if (m_party)
-            m_picked->setLabel(m_party->name + QStringLiteral(" · تغيير"));
-        m_partyBox->setVisible(m_party.has_value());
+        if (party)
+            m_picked->setLabel(party->name + QStringLiteral(" · تغيير"));
+        m_partyBox->setVisible(party.has_value());
         m_balanceLabel->setText(v.balanceLabel);
         m_balance->setText(v.balanceText);
         m_amountLabel->setText(v.amountLabel + QStringLiteral(" *"));
@@ -353,56 +305,10 @@ private:
                                             : std::function<void()>());
     }
 
-    void save() {
-        m_in.amount = m_amount->text();
-        const VoucherFormSources s = sources();
-        if (!voucher_form::valid(s, m_in) || !m_party)
-            return;
-        const auto* context = std::get_if<PostingContext>(&s.gate);
-        if (!context)
-            return;
-        m_in.busy = true;
-        m_in.error.clear();
-        refresh();
-        auto repository = m_container.read(voucherRepositoryProvider);
-        runUnawaited(run(QPointer<NewVoucherPage>(this), repository, m_voucherId, m_in.direction,
-                         repository->postPayment(voucher_form::entered(m_in.amount), *context,
-                                                 m_note->edit()->toPlainText(), m_party->id,
-                                                 m_party->kind, m_voucherId)));
-    }
-    static QCoro::Task<> run(QPointer<NewVoucherPage> self,
-                             std::shared_ptr<VoucherRepository> /*alive while it runs*/,
-                             QString voucherId, VoucherDirection direction,
-                             QCoro::Task<PostedVoucher> task) {
-        QString error;
-        PostedVoucher posted;
-        try {
-            posted = co_await std::move(task);
-        } catch (const SaleFailure& failure) {
-            error = failure.message();
-        } catch (...) {
-            newVoucherLog().severe(
-                QStringLiteral("Voucher ") + voucherId + QStringLiteral(" could not post"),
-                std::current_exception());
-            error =
-                QStringLiteral("تعذّر تسجيل الوصل — خطأ غير متوقّع. لم يُسجَّل أي مبلغ، أعد المحاولة.");
-        }
-        if (!self)
-            co_return;
-        if (!error.isEmpty()) {
-            self->m_in.busy = false;
-            self->m_in.error = error;
-            self->refresh();
-            co_return;
-        }
-        self->m_route->closeWith(NewVoucherResult{direction, posted});
-    }
+    void save() { m_view->post(m_note->edit()->toPlainText()); }
 
-    ProviderContainer& m_container;
+    VoucherFormViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    QString m_voucherId;
-    VoucherFormInput m_in;
-    std::optional<PartyRef> m_party;
     bool m_picking = true;
     PosModal* m_modal;
     ModalSegmented<int>* m_switch;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/parties/voucher.h"
 #include "domain/parties/party_ref.h"
 #include "domain/parties/party_summaries.h"
 #include "domain/parties/rep.h"
+#include "features/parties/application/party_forms_view.h"
 
 #include <QString>
 

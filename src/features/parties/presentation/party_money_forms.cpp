@@ -1,15 +1,5 @@
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/party_providers.h"
-#include "data/parties/party_repository.h"
-#include "data/parties/voucher_providers.h"
-#include "data/parties/voucher_repository.h"
 #include "domain/common/iqd.h"
-#include "domain/common/new_id.h"
-#include "domain/sale/sale_failure.h"
 #include "features/parties/application/party_forms_view.h"
 #include "features/parties/presentation/party_forms.h"
 #include "kit/icon/ic.h"
@@ -43,11 +33,6 @@ namespace velora {
 
 namespace {
 
-const Logger& partyMoneyVouchersLog() {
-    static const Logger logger(QStringLiteral("vouchers"));
-    return logger;
-}
-
 TextBlock* partyMoneyText(const QString& text, qreal size, const QColor& color, int weight = 600,
                           bool mono = false) {
     auto* block = new TextBlock(
@@ -79,9 +64,8 @@ QVBoxLayout* partyMoneyHolder(QWidget*& box) {
 class VoucherFormPage : public QWidget {
 public:
     VoucherFormPage(ProviderContainer& container, OverlayRoute& route, PartyRef party)
-        : m_container(container), m_route(&route), m_party(std::move(party)), m_voucherId(newId()) {
-        m_in.direction = voucher_direction::forParty(m_party.kind);
-        const VoucherFormView v = voucher_form::of(sources(), m_in);
+        : m_view(new VoucherFormViewHolder(container, std::move(party), this)), m_route(&route) {
+        const VoucherFormView& v = m_view->state();
 
         m_balance = new ModalKeyValue(
             v.balanceLabel, {}, {.last = true, .mono = true, .color = std::nullopt, .ltr = false});
@@ -157,43 +141,26 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
 
-        connect(m_amount->edit(), &QLineEdit::textChanged, this, [this] { typed(); });
-        connect(m_amount->edit(), &QLineEdit::cursorPositionChanged, this, [this] {
-            if (!m_in.busy && !m_in.error.isEmpty())
-                typed();
-        });
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(postingGateProvider, this, redraw);
-        container.listen(canProvider(Permission::sell), this, redraw);
-        container.listen(canProvider(Permission::manageParties), this, redraw);
-        refresh();
+        connect(m_amount->edit(), &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_view->setAmount(text); });
+        connect(m_amount->edit(), &QLineEdit::cursorPositionChanged, this,
+                [this] { m_view->dismissError(); });
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        m_view->setAmount(m_amount->text());
+        show(m_view->state());
     }
 
 private:
-    VoucherFormSources sources() const {
-        VoucherFormSources s;
-        s.party = m_party;
-        s.gate = m_container.read(postingGateProvider);
-        s.mayPost = m_container.read(canProvider(m_in.direction == VoucherDirection::payment
-                                                     ? Permission::manageParties
-                                                     : Permission::sell));
-        return s;
-    }
     void setAmount(std::int64_t value) {
         m_amount->setText(Iqd::format(value));
         m_amount->edit()->setCursorPosition(m_amount->text().size());
         m_amount->edit()->setFocus();
     }
-    void typed() {
-        if (!m_in.busy)
-            m_in.error.clear();
-        refresh();
-    }
-    void refresh() {
-        m_in.amount = m_amount->text();
-        show(voucher_form::of(sources(), m_in));
-    }
     void show(const VoucherFormView& v) {
+        if (v.posted) {
+            m_route->closeWith(*v.posted);
+            return;
+        }
         m_balance->valueText()->setText(v.balanceText + QStringLiteral(" · ") + v.balanceWord);
         m_amount->setError(v.amountError);
         m_after->setVisible(!v.afterText.isEmpty());
@@ -221,55 +188,10 @@ private:
         m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] { m_route->dismiss(); })
                                             : std::function<void()>());
     }
-    void save() {
-        m_in.amount = m_amount->text();
-        const VoucherFormSources s = sources();
-        if (!voucher_form::valid(s, m_in))
-            return;
-        const auto* context = std::get_if<PostingContext>(&s.gate);
-        if (!context)
-            return;
-        m_in.busy = true;
-        m_in.error.clear();
-        show(voucher_form::of(s, m_in));
-        auto repository = m_container.read(voucherRepositoryProvider);
-        runUnawaited(
-            run(QPointer<VoucherFormPage>(this), repository, m_voucherId,
-                repository->postPayment(voucher_form::entered(m_in.amount), *context,
-                                        m_note->text(), m_party.id, m_party.kind, m_voucherId)));
-    }
-    static QCoro::Task<> run(QPointer<VoucherFormPage> self,
-                             std::shared_ptr<VoucherRepository> /*alive while the task runs*/,
-                             QString voucherId, QCoro::Task<PostedVoucher> task) {
-        QString error;
-        PostedVoucher posted;
-        try {
-            posted = co_await std::move(task);
-        } catch (const SaleFailure& failure) {
-            error = failure.message();
-        } catch (...) {
-            partyMoneyVouchersLog().severe(
-                QStringLiteral("Voucher ") + voucherId + QStringLiteral(" could not post"),
-                std::current_exception());
-            error =
-                QStringLiteral("تعذّر تسجيل الوصل — خطأ غير متوقّع. لم يُسجَّل أي مبلغ، أعد المحاولة.");
-        }
-        if (!self)
-            co_return;
-        if (!error.isEmpty()) {
-            self->m_in.busy = false;
-            self->m_in.error = error;
-            self->refresh();
-            co_return;
-        }
-        self->m_route->closeWith(posted);
-    }
+    void save() { m_view->post(m_note->text()); }
 
-    ProviderContainer& m_container;
+    VoucherFormViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    PartyRef m_party;
-    QString m_voucherId;
-    VoucherFormInput m_in;
     ModalKeyValue* m_balance;
     ModalTextField* m_amount;
     QWidget* m_quickBox;
@@ -290,7 +212,7 @@ private:
 class StatementPage : public QWidget {
 public:
     StatementPage(ProviderContainer& container, OverlayRoute& route, PartyRef party)
-        : m_route(&route), m_party(std::move(party)) {
+        : m_view(new StatementViewHolder(container, std::move(party), this)), m_route(&route) {
         QWidget* bodyBox;
         m_body = partyMoneyHolder(bodyBox);
 
@@ -313,7 +235,7 @@ public:
         m_pay = new PosModalButton(QStringLiteral("تسديد"), {}, Tone::accent, PosIcon::wallet);
         m_pay->setObjectName(QStringLiteral("statementPay"));
         PosModalOptions options;
-        options.subtitle = m_party.name;
+        options.subtitle = m_view->party().name;
         options.size = PosModalSize::md;
         auto* modal = new PosModal(QStringLiteral("كشف حساب"), PosIcon::receipt, {bodyBox},
                                    new PosModalFooter({m_pay, close}, trailing), options, this);
@@ -322,27 +244,11 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
 
-        show(statement_view::of(m_party, std::nullopt));
-        auto repository = container.read(partyRepositoryProvider);
-        runUnawaited(load(QPointer<StatementPage>(this), repository,
-                          repository->statement(m_party.kind, m_party.id)));
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        show(m_view->state());
     }
 
 private:
-    static QCoro::Task<> load(QPointer<StatementPage> self,
-                              std::shared_ptr<PartyRepository> /*alive while the task runs*/,
-                              QCoro::Task<QList<StatementEntry>> task) {
-        QList<StatementEntry> entries;
-        try {
-            entries = co_await std::move(task);
-        } catch (...) {
-            partyMoneyVouchersLog().warning(QStringLiteral("A statement could not be read"),
-                                            std::current_exception());
-            co_return;
-        }
-        if (self)
-            self->show(statement_view::of(self->m_party, entries));
-    }
     void show(const StatementView& v) {
         clearLayout(m_body);
         if (v.empty) {
@@ -367,14 +273,14 @@ private:
         m_balance->setText(v.balanceText);
         m_balance->setStyle(m_balance->style().withColor(v.balanceGreen ? T::green : T::danger));
         m_word->setText(v.balanceWord);
-        const PartyRef result = m_party.withBalance(v.balanceIqd);
+        const PartyRef result = m_view->party().withBalance(v.balanceIqd);
         m_pay->setAction(v.payEnabled
                              ? std::function<void()>([this, result] { m_route->closeWith(result); })
                              : std::function<void()>());
     }
 
+    StatementViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    PartyRef m_party;
     QVBoxLayout* m_body;
     TextBlock* m_balance;
     TextBlock* m_word;

@@ -8,16 +8,7 @@
 // the buttons, so the fields keep their focus and caret.
 
 #include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/rep_bonus_providers.h"
-#include "data/parties/rep_bonus_repository.h"
-#include "data/parties/rep_providers.h"
-#include "data/pharmacy/pharmacy_profile_providers.h"
 #include "domain/common/digits.h"
-#include "domain/common/new_id.h"
-#include "domain/sale/sale_failure.h"
 #include "features/parties/application/bonus_views.h"
 #include "features/parties/presentation/bonus_dialogs.h"
 #include "kit/controls/hover_button.h"
@@ -51,11 +42,6 @@
 namespace velora {
 
 namespace {
-
-const Logger& receiveBonusDialogLog() {
-    static const Logger logger(QStringLiteral("rep-bonus"));
-    return logger;
-}
 
 TextBlock* receiveBonusText(const QString& text, qreal size, const QColor& color,
                             int weight = 600) {
@@ -130,14 +116,9 @@ class ReceiveBonusPage : public QWidget {
 public:
     ReceiveBonusPage(ProviderContainer& container, OverlayRoute& route,
                      std::optional<QString> repId, std::optional<QString> commitmentId)
-        : m_container(container),
-          m_route(&route),
-          // One id for every try of this dialog: a retry after a lost answer
-          // is answered with the receipt already posted.
-          m_receiptId(newId()) {
-        m_in.openedRepId = std::move(repId);
-        m_in.openedCommitmentId = std::move(commitmentId);
-
+        : m_view(new ReceiveBonusViewHolder(container, std::move(repId), std::move(commitmentId),
+                                            this)),
+          m_route(&route) {
         auto* repBox = new QWidget;
         m_repHolder = new QVBoxLayout(repBox);
         m_repHolder->setContentsMargins(0, 0, 0, 0);
@@ -171,11 +152,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
 
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(activeRepsProvider, this, redraw);
-        container.listen(bonusTodayProvider, this, redraw);
-        container.listen(pharmacyProfileProvider, this, redraw);
-        refresh();
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        show(m_view->state());
     }
 
 private:
@@ -196,45 +174,11 @@ private:
         return panel;
     }
 
-    QList<Rep> activeReps() { return m_container.read(activeRepsProvider).valueOr({}); }
-    QList<BonusCommitment> commitments() {
-        if (!m_watchedRep)
-            return {};
-        return m_container.read(repBonusCommitmentsProvider(*m_watchedRep)).valueOr({});
-    }
-    ReceiveBonusView view() {
-        const auto profile = m_container.read(pharmacyProfileProvider).valueOr(std::nullopt);
-        const std::int64_t minimum = profile ? profile->expiryWarningDays : 90;
-        const QDate today = m_container.read(bonusTodayProvider).value_or(QDate::currentDate());
-        return receive_bonus_view::of(m_in, activeReps(), commitments(), minimum, today);
-    }
-
-    // Follows the commitments of the representative now current.
-    void watchRepresentative() {
-        const auto repId = receive_bonus_view::currentRepId(m_in, activeReps());
-        if (repId == m_watchedRep)
-            return;
-        m_watchedRep = repId;
-        delete m_repWatch;
-        m_repWatch = nullptr;
-        if (repId) {
-            m_repWatch = new QObject(this);
-            m_container.listen(repBonusCommitmentsProvider(*repId), m_repWatch,
-                               [this](const auto&) { refresh(); });
-        }
-    }
-
-    void refresh() {
-        if (m_refreshing)
-            return;
-        m_refreshing = true;
-        watchRepresentative();
-        receive_bonus_view::fillLines(m_in, receive_bonus_view::listed(commitments()));
-        show(view());
-        m_refreshing = false;
-    }
-
     void show(const ReceiveBonusView& v) {
+        if (v.postedDocNo) {
+            m_route->closeWith(*v.postedDocNo);
+            return;
+        }
         QList<QPair<QString, QString>> reps;
         for (const Rep& r : v.reps)
             reps.append({r.id, r.label()});
@@ -280,7 +224,7 @@ private:
             showCard(c);
 
         m_confirm->setBusy(v.busy);
-        m_confirm->setAction(v.confirmEnabled ? std::function<void()>([this] { confirm(); })
+        m_confirm->setAction(v.confirmEnabled ? std::function<void()>([this] { m_view->confirm(); })
                                               : std::function<void()>());
         m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] { m_route->dismiss(); })
                                             : std::function<void()>());
@@ -346,8 +290,7 @@ private:
                         qty->edit()->setCursorPosition(qty->edit()->text().size());
                         return;
                     }
-                    m_in.lines[id].quantity = clamped;
-                    refresh();
+                    m_view->setQuantity(id, clamped);
                 });
 
         ModalTextFieldOptions batchOptions;
@@ -356,10 +299,8 @@ private:
         parts.batch = new ModalTextField(batchOptions);
         parts.batch->setObjectName(QStringLiteral("receiveBonusBatch:") + id);
         parts.batch->setText(c.batch);
-        connect(parts.batch->edit(), &QLineEdit::textChanged, this, [this, id](const QString& t) {
-            m_in.lines[id].batch = t;
-            refresh();
-        });
+        connect(parts.batch->edit(), &QLineEdit::textChanged, this,
+                [this, id](const QString& t) { m_view->setBatch(id, t); });
 
         ModalTextFieldOptions expiryOptions;
         expiryOptions.hint = QStringLiteral("MM/YYYY");
@@ -368,13 +309,12 @@ private:
         parts.expiry = new ModalTextField(expiryOptions);
         parts.expiry->setObjectName(QStringLiteral("receiveBonusExpiry:") + id);
         parts.expiry->setText(c.expiry ? receive_bonus_view::expiryText(*c.expiry) : c.expiryText);
-        connect(parts.expiry->edit(), &QLineEdit::textChanged, this, [this, id](const QString& t) {
-            m_in.lines[id].expiryText = t;
-            refresh();
-        });
+        connect(parts.expiry->edit(), &QLineEdit::textChanged, this,
+                [this, id](const QString& t) { m_view->setExpiryText(id, t); });
         QPointer<ModalTextField> expiryField(parts.expiry);
         auto* calendar = new PosCalendarButton([this, id, expiryField](QRect anchor) {
-            const auto current = receive_bonus_view::readExpiry(m_in.lines.value(id).expiryText);
+            const auto current =
+                receive_bonus_view::readExpiry(m_view->input().lines.value(id).expiryText);
             QPointer<ReceiveBonusPage> self(this);
             showPosMonthPicker(this, anchor, current,
                                [self, expiryField](std::optional<QDate> month) {
@@ -437,106 +377,22 @@ private:
         }
     }
 
-    void toggle(const QString& id) {
-        if (m_in.busy)
-            return;
-        m_in.lines[id].ticked = !m_in.lines[id].ticked;
-        refresh();
-    }
+    void toggle(const QString& id) { m_view->toggle(id); }
 
     void choose(const QString& repId) {
-        if (m_in.busy || repId.isEmpty())
+        if (m_view->input().busy || repId.isEmpty())
             return;
-        m_in.repId = repId;
-        // Another representative: nothing typed for the last one stays.
-        m_in.lines.clear();
+        // Another representative: its cards are built afresh.
         m_shownIds.clear();
         m_shownEmpty = false;
         clearLayout(m_cards);
         m_parts.clear();
-        refresh();
+        m_view->choose(repId);
+        show(m_view->state());
     }
 
-    void confirm() {
-        const ReceiveBonusView v = view();
-        if (!v.confirmEnabled || !v.repId)
-            return;
-        const PostingGate gate = m_container.read(postingGateProvider);
-        const auto* context = std::get_if<PostingContext>(&gate);
-        if (!context) {
-            m_in.error = bonus_views::gateClosedText();
-            refresh();
-            return;
-        }
-        Rep rep;
-        for (const Rep& r : activeReps())
-            if (r.id == *v.repId)
-                rep = r;
-        QList<std::pair<BonusCommitment, ReceiveBonusCard>> ticked;
-        const QList<BonusCommitment> listed = receive_bonus_view::listed(commitments());
-        for (const ReceiveBonusCard& card : v.cards) {
-            if (!card.ticked)
-                continue;
-            for (const BonusCommitment& c : listed)
-                if (c.id == card.commitmentId)
-                    ticked.append({c, card});
-        }
-        m_in.busy = true;
-        m_in.error.reset();
-        refresh();
-        auto repository = m_container.read(repBonusRepositoryProvider);
-        runUnawaited(
-            post(QPointer<ReceiveBonusPage>(this), repository, *context, m_receiptId, ticked, rep));
-    }
-
-    static QCoro::Task<> post(QPointer<ReceiveBonusPage> self,
-                              std::shared_ptr<RepBonusRepository> repository,
-                              PostingContext context, QString receiptId,
-                              QList<std::pair<BonusCommitment, ReceiveBonusCard>> ticked, Rep rep) {
-        std::optional<QString> error;
-        std::optional<QString> docNo;
-        try {
-            QList<BonusReceiptLine> lines;
-            for (const auto& [commitment, card] : ticked) {
-                BonusReceiptLine line;
-                line.commitmentId = commitment.id;
-                line.productId = commitment.productId.value_or(QString());
-                line.productName = commitment.productName.value_or(QString());
-                line.pieces = card.quantity;
-                line.batchNumber = card.batch.trimmed();
-                line.expiry = card.expiry.value_or(QDate());
-                line.unitCostIqd =
-                    co_await repository->costBasisFor(line.productId, commitment.sourceInvoiceId);
-                line.owedPieces = commitment.remaining();
-                lines.append(line);
-            }
-            docNo = (co_await repository->postReceipt(context, receiptId, lines, rep)).docNo;
-        } catch (const SaleFailure&) {
-            error = bonus_views::failureText(std::current_exception());
-        } catch (...) {
-            receiveBonusDialogLog().severe(QStringLiteral("Bonus receipt ") + receiptId +
-                                               QStringLiteral(" could not be posted"),
-                                           std::current_exception());
-            error = bonus_views::failureText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (error) {
-            self->m_in.busy = false;
-            self->m_in.error = error;
-            self->refresh();
-            co_return;
-        }
-        self->m_route->closeWith(docNo.value_or(QString()));
-    }
-
-    ProviderContainer& m_container;
+    ReceiveBonusViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    QString m_receiptId;
-    ReceiveBonusInput m_in;
-    std::optional<QString> m_watchedRep;
-    QObject* m_repWatch = nullptr;
-    bool m_refreshing = false;
 
     QVBoxLayout* m_repHolder;
     QVBoxLayout* m_error;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "data/parties/voucher.h"
 #include "domain/parties/party_enums.h"
 #include "domain/session/posting_gate.h"
+#include "features/parties/application/party_forms_view.h"
+#include "features/parties/application/voucher_edit_view.h"
 
 #include <QString>
 
@@ -22,14 +23,6 @@ class ProviderContainer;
 OverlayRoute* showVoucherEdit(QWidget* context, ProviderContainer& container,
                               PostingContext posting, bool voidMode, Voucher voucher,
                               std::function<void(std::optional<QString>)> onResult = {});
-
-// What the new-voucher dialog saved: the direction chosen and the voucher.
-struct NewVoucherResult {
-    VoucherDirection direction = VoucherDirection::receipt;
-    PostedVoucher posted;
-
-    friend bool operator==(const NewVoucherResult&, const NewVoucherResult&) = default;
-};
 
 // A receipt or payment voucher whose party is picked in the dialog, starting
 // with `direction`; completes with what was saved, or none when closed.

@@ -1,12 +1,5 @@
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/parties/voucher_providers.h"
-#include "data/parties/voucher_repository.h"
-#include "domain/parties/party_failure.h"
-#include "domain/sale/sale_failure.h"
 #include "features/documents/application/void_parts.h"
-#include "features/parties/application/party_forms_view.h"
 #include "features/parties/application/voucher_edit_view.h"
 #include "features/parties/presentation/voucher_dialogs.h"
 #include "kit/layout/layout_clearing.h"
@@ -34,22 +27,15 @@ namespace velora {
 
 namespace {
 
-const Logger& voucherEditLog() {
-    static const Logger logger(QStringLiteral("vouchers"));
-    return logger;
-}
-
 class VoucherEditPage : public QWidget {
 public:
     VoucherEditPage(ProviderContainer& container, OverlayRoute& route, PostingContext posting,
                     bool voidMode, Voucher voucher)
-        : m_container(container),
+        : m_view(new VoucherEditViewHolder(container, std::move(posting), voidMode,
+                                           std::move(voucher), this)),
           m_route(&route),
-          m_posting(std::move(posting)),
-          m_void(voidMode),
-          m_voucher(std::move(voucher)),
-          m_in(voucher_edit::start(m_voucher)) {
-        const VoucherEditView v = view();
+          m_void(voidMode) {
+        const VoucherEditView& v = m_view->state();
         QWidget* errorBox = new QWidget;
         m_error = new QVBoxLayout(errorBox);
         m_error->setContentsMargins(0, 0, 0, 0);
@@ -66,10 +52,8 @@ public:
             m_reason->setObjectName(QStringLiteral("voucherEditReason"));
             body.append(new ModalField(m_reason,
                                        {.label = QStringLiteral("سبب الإلغاء"), .required = true}));
-            connect(m_reason->edit(), &QPlainTextEdit::textChanged, this, [this] {
-                m_in.reason = m_reason->edit()->toPlainText();
-                refresh();
-            });
+            connect(m_reason->edit(), &QPlainTextEdit::textChanged, this,
+                    [this] { m_view->setReason(m_reason->edit()->toPlainText()); });
         } else {
             if (v.extShown) {
                 ModalTextFieldOptions ext;
@@ -78,25 +62,21 @@ public:
                 ext.ltr = true;
                 m_ext = new ModalTextField(ext);
                 m_ext->setObjectName(QStringLiteral("voucherEditExt"));
-                m_ext->setText(m_in.extNo);
+                m_ext->setText(m_view->input().extNo);
                 body.append(new ModalField(
                     m_ext,
                     {.label = QStringLiteral("رقم وصل المذخر"),
                      .help = QStringLiteral("الرقم المطبوع على الوصل الذي يعطيك إياه المذخر")}));
-                connect(m_ext->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
-                    m_in.extNo = t;
-                    refresh();
-                });
+                connect(m_ext->edit(), &QLineEdit::textChanged, this,
+                        [this](const QString& t) { m_view->setExtNo(t); });
             }
             m_note = new ModalTextArea(QStringLiteral("…"), 2);
             m_note->setObjectName(QStringLiteral("voucherEditNote"));
-            m_note->edit()->setPlainText(m_in.note);
+            m_note->edit()->setPlainText(m_view->input().note);
             m_note->edit()->moveCursor(QTextCursor::End);
             body.append(new ModalField(m_note, QStringLiteral("ملاحظة")));
-            connect(m_note->edit(), &QPlainTextEdit::textChanged, this, [this] {
-                m_in.note = m_note->edit()->toPlainText();
-                refresh();
-            });
+            connect(m_note->edit(), &QPlainTextEdit::textChanged, this,
+                    [this] { m_view->setNote(m_note->edit()->toPlainText()); });
             auto* fixed = new TextBlock(
                 QStringLiteral("المبلغ والجهة وطريقة التسديد لا تُعدَّل. لتغييرها ألغِ الوصل "
                                "وأنشئ وصلاً جديداً."),
@@ -119,99 +99,29 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(modal);
-        refresh();
+        connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
+        show(m_view->state());
     }
 
 private:
-    VoucherEditView view() const {
-        return voucher_edit::of(m_voucher, m_posting.businessDate, m_void, m_in);
-    }
-    void refresh() { show(view()); }
     void show(const VoucherEditView& v) {
+        if (v.done) {
+            m_route->closeWith(*v.done);
+            return;
+        }
         if (v.error != m_shownError) {
             m_shownError = v.error;
             showNoteIn(m_error, QStringLiteral("voucherEditError"), v.error, Tone::danger);
         }
         m_action->setBusy(v.busy);
-        m_action->setAction(v.actionEnabled ? std::function<void()>([this] { run(); })
+        m_action->setAction(v.actionEnabled ? std::function<void()>([this] { m_view->run(); })
                                             : std::function<void()>());
         m_back->setAction(v.backEnabled ? std::function<void()>([this] { m_route->dismiss(); })
                                         : std::function<void()>());
     }
-    void run() {
-        if (m_in.busy)
-            return;
-        m_in.busy = true;
-        m_in.error.clear();
-        refresh();
-        auto repository = m_container.read(voucherRepositoryProvider);
-        if (m_void) {
-            runUnawaited(voidTask(QPointer<VoucherEditPage>(this), repository, m_voucher,
-                                  repository->voidVoucher(m_posting, m_voucher.id, m_in.reason)));
-        } else {
-            runUnawaited(
-                saveTask(QPointer<VoucherEditPage>(this), repository, m_voucher.docNo,
-                         repository->edit(m_posting, m_in.extNo, m_in.note, m_voucher.id)));
-        }
-    }
-    // The refusal's own words, or the fixed text for anything unexpected
-    // (logged): the dialog must never be left busy with dead buttons.
-    static QString failureText(const QString& voucherId) {
-        try {
-            throw;
-        } catch (const VoucherFailure& failure) {
-            return failure.message();
-        } catch (const SaleFailure& failure) {
-            return failure.message();
-        } catch (...) {
-            voucherEditLog().severe(
-                QStringLiteral("Voucher ") + voucherId + QStringLiteral(" could not be corrected"),
-                std::current_exception());
-            return party_forms::unexpectedSaveError();
-        }
-    }
-    void finish(const QString& error, const QString& confirmation) {
-        if (!error.isEmpty()) {
-            m_in.busy = false;
-            m_in.error = error;
-            refresh();
-            return;
-        }
-        m_route->closeWith(confirmation);
-    }
-    static QCoro::Task<> saveTask(QPointer<VoucherEditPage> self,
-                                  std::shared_ptr<VoucherRepository> /*alive while it runs*/,
-                                  QString docNo, QCoro::Task<int> task) {
-        QString error;
-        int count = 0;
-        QString id = self ? self->m_voucher.id : QString();
-        try {
-            count = co_await std::move(task);
-        } catch (...) {
-            error = failureText(id);
-        }
-        if (self)
-            self->finish(error, voucher_edit::savedText(count, docNo));
-    }
-    static QCoro::Task<> voidTask(QPointer<VoucherEditPage> self,
-                                  std::shared_ptr<VoucherRepository> /*alive while it runs*/,
-                                  Voucher voucher, QCoro::Task<> task) {
-        QString error;
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = failureText(voucher.id);
-        }
-        if (self)
-            self->finish(error, voucher_edit::voidedText(voucher));
-    }
-
-    ProviderContainer& m_container;
+    VoucherEditViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
-    PostingContext m_posting;
     bool m_void;
-    Voucher m_voucher;
-    VoucherEditInput m_in;
     ModalTextField* m_ext = nullptr;
     ModalTextArea* m_note = nullptr;
     ModalTextArea* m_reason = nullptr;

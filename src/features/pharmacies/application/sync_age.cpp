@@ -29,4 +29,18 @@ SyncAge syncAge(const std::optional<QDateTime>& lastSync, const QDateTime& now) 
     return {text, tone};
 }
 
+std::vector<PharmacyTile> tilesOf(const std::vector<KnownDatabase>& entries,
+                                  const std::optional<QString>& openId, const QDateTime& now) {
+    std::vector<PharmacyTile> tiles;
+    tiles.reserve(entries.size());
+    for (const KnownDatabase& entry : entries) {
+        tiles.push_back(PharmacyTile{
+            .pharmacyId = entry.pharmacyId(),
+            .name = entry.name().value_or(QStringLiteral("صيدلية لم تكتمل مزامنتها بعد")),
+            .age = syncAge(entry.lastSyncAt(), now),
+            .open = openId == entry.pharmacyId()});
+    }
+    return tiles;
+}
+
 }  // namespace velora::pharmacies

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/known_database.h"
 #include "kit/theme/tone.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velora::pharmacies {
 
@@ -23,5 +25,18 @@ struct SyncAge {
 
 // What a pharmacy tile says under the name.
 SyncAge syncAge(const std::optional<QDateTime>& lastSync, const QDateTime& now);
+
+// One tile of the pharmacy picker.
+struct PharmacyTile {
+    QString pharmacyId;
+    QString name;  // "صيدلية لم تكتمل مزامنتها بعد" before the first sync named it
+    SyncAge age;
+    bool open = false;  // the database open now
+    bool operator==(const PharmacyTile&) const = default;
+};
+
+// The picker's tiles: one per known database, in the index's order.
+std::vector<PharmacyTile> tilesOf(const std::vector<KnownDatabase>& entries,
+                                  const std::optional<QString>& openId, const QDateTime& now);
 
 }  // namespace velora::pharmacies

@@ -127,10 +127,11 @@ QWidget* banner(const QString& text, QWidget* parent) {
 
 class PickerScreenTile : public HoverButton {
 public:
-    PickerScreenTile(const KnownDatabase& entry, bool open, const QDateTime& now,
-                     std::function<void()> onTap, QWidget* parent)
-        : HoverButton(std::move(onTap), parent), m_open(open) {
-        setObjectName(PharmacyPickerScreen::tileName(entry.pharmacyId()));
+    PickerScreenTile(const pharmacies::PharmacyTile& entry, std::function<void()> onTap,
+                     QWidget* parent)
+        : HoverButton(std::move(onTap), parent), m_open(entry.open) {
+        const bool open = entry.open;
+        setObjectName(PharmacyPickerScreen::tileName(entry.pharmacyId));
         setProperty("open", open);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(dpi(14), dpi(12), dpi(14), dpi(12));
@@ -140,12 +141,11 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(dpi(2));
         auto* name =
-            new TextBlock(entry.name().value_or(QStringLiteral("صيدلية لم تكتمل مزامنتها بعد")),
-                          AppText::sans(14).withWeight(800).withColor(T::ink), this);
+            new TextBlock(entry.name, AppText::sans(14).withWeight(800).withColor(T::ink), this);
         name->setObjectName(QStringLiteral("pharmacyTileName"));
         name->setSingleLine(true);
         texts->addWidget(name);
-        const pharmacies::SyncAge age = pharmacies::syncAge(entry.lastSyncAt(), now);
+        const pharmacies::SyncAge& age = entry.age;
         auto* ageText = new TextBlock(
             age.text, AppText::sans(11.5).withWeight(600).withColor(toneColour(age.tone)), this);
         ageText->setObjectName(QStringLiteral("pharmacyTileAge"));
@@ -208,10 +208,10 @@ PharmacyPickerScreen::PharmacyPickerScreen(std::vector<KnownDatabase> entries,
         column->addSpacing(dpi(12));
     }
     auto shared = std::make_shared<std::function<void(QString)>>(std::move(choose));
-    for (const KnownDatabase& entry : entries) {
-        const QString id = entry.pharmacyId();
+    for (const pharmacies::PharmacyTile& entry : pharmacies::tilesOf(entries, openId, now)) {
+        const QString id = entry.pharmacyId;
         auto* tile = new PickerScreenTile(
-            entry, openId == id, now, [shared, id] { (*shared)(id); }, card);
+            entry, [shared, id] { (*shared)(id); }, card);
         column->addWidget(tile);
         column->addSpacing(dpi(8));
     }

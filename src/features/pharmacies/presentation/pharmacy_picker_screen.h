@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/known_database.h"
+#include "features/pharmacies/application/sync_age.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include "core/providers/from_watched_query.h"
 #include "core/session/session_providers.h"
+#include "data/printing/file_printer_transport.h"
+#include "data/printing/windows_raw_printer_transport.h"
 
 namespace velora {
 
@@ -17,5 +19,17 @@ const StreamProvider<PrinterConfig> printerConfigProvider{
     QStringLiteral("printerConfigProvider"), fromWatchedQuery([](Ref& ref) {
         return ref.watch(printerSettingsRepositoryProvider).watch();
     })};
+
+namespace printer_targets {
+
+QStringList systemQueues() {
+    return WindowsRawPrinterTransport::queues();
+}
+
+QString fileFolder() {
+    return FilePrinterTransport::folder();
+}
+
+}  // namespace printer_targets
 
 }  // namespace velora

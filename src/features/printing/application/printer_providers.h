@@ -6,6 +6,9 @@
 #include "data/printing/printer_service.h"
 #include "data/printing/printer_settings_repository.h"
 
+#include <QString>
+#include <QStringList>
+
 namespace velora {
 
 // The printing providers. All of them live as long as the container; the
@@ -19,5 +22,13 @@ extern const Provider<PrinterSettingsRepository> printerSettingsRepositoryProvid
 // starts it with every container, so the first receipt of a session already
 // finds the stored settings.
 extern const StreamProvider<PrinterConfig> printerConfigProvider;
+
+// Where a printer's jobs can go on this device.
+namespace printer_targets {
+// The system's print queues (Windows; none elsewhere).
+QStringList systemQueues();
+// The folder the file printer writes its jobs into.
+QString fileFolder();
+}  // namespace printer_targets
 
 }  // namespace velora

@@ -110,6 +110,21 @@ QCoro::Task<PrintResult> Printing::kickDrawer() {
     co_return result;
 }
 
+QCoro::Task<PrintResult> Printing::testPageAsShown(PrinterConfig shown) {
+    try {
+        auto saving = save(shown);
+        co_await std::move(saving);
+    } catch (...) {
+        Logger(QStringLiteral("printer"))
+            .severe(QStringLiteral("Printer settings not saved before the test page"),
+                    std::current_exception());
+        co_return PrintResult::failure(
+            QStringLiteral("تعذّر حفظ إعداد الطابعة — لم تُطبع صفحة الاختبار."));
+    }
+    auto printing = testPage(shown);
+    co_return co_await std::move(printing);
+}
+
 QCoro::Task<> Printing::save(PrinterConfig config) {
     const PrinterSettingsRepository repository =
         m_container.read(printerSettingsRepositoryProvider);

@@ -72,6 +72,9 @@ public:
     // drawer; with `config` when given (what a settings card shows), else
     // the live configuration.
     QCoro::Task<PrintResult> testPage(std::optional<PrinterConfig> config = std::nullopt);
+    // The test page of what a settings card shows: `shown` is stored first,
+    // and a failed save prints nothing (and says so).
+    QCoro::Task<PrintResult> testPageAsShown(PrinterConfig shown);
     // Opens the cash drawer without a receipt: for a cash sale when no
     // automatic receipt goes out (never both, so the drawer is pulsed once).
     QCoro::Task<PrintResult> kickDrawer();

@@ -16,9 +16,6 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "core/utils/logger.h"
-#include "data/printing/file_printer_transport.h"
-#include "data/printing/windows_raw_printer_transport.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "features/printing/application/printer_providers.h"
@@ -35,21 +32,6 @@
 namespace velora {
 
 namespace {
-
-QCoro::Task<PrintResult> hardwareCardTestPage(Printing* printing, PrinterConfig shown) {
-    try {
-        auto saving = printing->save(shown);
-        co_await std::move(saving);
-    } catch (...) {
-        Logger(QStringLiteral("printer"))
-            .severe(QStringLiteral("Printer settings not saved before the test page"),
-                    std::current_exception());
-        co_return PrintResult::failure(
-            QStringLiteral("تعذّر حفظ إعداد الطابعة — لم تُطبع صفحة الاختبار."));
-    }
-    auto printing_ = printing->testPage(shown);
-    co_return co_await std::move(printing_);
-}
 
 TextBlock* sectionTitle(const QString& text) {
     auto* t = new TextBlock(
@@ -199,7 +181,7 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
     : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("hardwareSettingsCard"));
     m_scanner = container.read(scannerTestSeamProvider);
-    m_queues = readQueues ? readQueues() : WindowsRawPrinterTransport::queues();
+    m_queues = readQueues ? readQueues() : printer_targets::systemQueues();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -356,7 +338,7 @@ HardwareSettingsCard::HardwareSettingsCard(ProviderContainer& container, QueueRe
             if (!card || !card->m_config) {
                 return printing.testPage();
             }
-            return hardwareCardTestPage(&printing, card->shownConfig());
+            return printing.testPageAsShown(card->shownConfig());
         },
         false);
     m_testPage->setObjectName(QStringLiteral("hardwareTestPage"));
@@ -495,7 +477,7 @@ void HardwareSettingsCard::refresh(const std::optional<PrinterConfig>& config) {
         m_fieldLabel->setText(QStringLiteral("اسم الملف"));
         m_target->setPlaceholderText(QString::fromLatin1(kFilePlaceholder));
         m_portHint->setText(QStringLiteral("اسم فقط، دون مجلد — يُكتب الملف في المجلد ") +
-                            isolate(QDir::toNativeSeparators(FilePrinterTransport::folder())));
+                            isolate(QDir::toNativeSeparators(printer_targets::fileFolder())));
         m_portHint->show();
     }
     for (QWidget* chip : m_queueChips) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/printing/printer_config.h"
+#include "features/printing/application/printer_providers.h"
 #include "features/printing/application/scanner_test_seam.h"
 
 class QVBoxLayout;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <functional>
 
-#include "data/printing/print_result.h"
+#include "features/printing/application/print_run.h"
 #include "kit/controls/hover_button.h"
 
 namespace velora {
@@ -23,7 +22,7 @@ class ProviderContainer;
 class PrintButton : public HoverButton {
     Q_OBJECT
 public:
-    using Action = std::function<QCoro::Task<PrintResult>()>;
+    using Action = PrintAction;
 
     PrintButton(ProviderContainer& container, QString label, Action action, bool primary,
                 QWidget* parent = nullptr);

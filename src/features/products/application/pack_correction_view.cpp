@@ -1,8 +1,14 @@
 #include "features/products/application/pack_correction_view.h"
 
+#include "core/providers/provider_container.h"
+#include "core/utils/async.h"
+#include "data/catalogue/pack_correction_providers.h"
+#include "data/catalogue/pack_correction_repository.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/batch_number.h"
+
+#include <QPointer>
 
 namespace velora::pack_correction_view {
 
@@ -180,3 +186,69 @@ QStringList priceNote(const PackProduct& product, const PackConfig& next,
 }
 
 }  // namespace velora::pack_correction_view
+
+namespace velora {
+
+PackCorrectionViewHolder::PackCorrectionViewHolder(ProviderContainer& container, QString productId,
+                                                   QObject* parent)
+    : StateHolder<PackCorrectionState>(PackCorrectionState{}, parent),
+      m_container(container),
+      m_productId(std::move(productId)) {
+    load();
+}
+
+void PackCorrectionViewHolder::load() {
+    auto run = [](QPointer<PackCorrectionViewHolder> self, ProviderContainer& container,
+                  QString productId) -> QCoro::Task<> {
+        const auto repository = container.read(packCorrectionRepositoryProvider);
+        std::optional<PackProduct> product;
+        QList<PackHolding> holdings;
+        try {
+            auto reading = repository->product(productId);
+            product = co_await std::move(reading);
+            auto listing = repository->holdings(productId);
+            holdings = co_await std::move(listing);
+        } catch (const std::exception&) {
+            product.reset();
+        }
+        if (!self)
+            co_return;
+        const bool first = !self->m_product && product;
+        self->m_product = product;
+        self->m_holdings = holdings;
+        self->m_loaded = true;
+        emit self->loaded(first);
+    };
+    runUnawaited(run(this, m_container, m_productId));
+}
+
+void PackCorrectionViewHolder::correct(PostingContext posting, QHash<QString, std::int64_t> counts,
+                                       ProposedPrices prices, PackCorrectionReason reason,
+                                       PackConfig next) {
+    if (state().busy || !m_product)
+        return;
+    setState(PackCorrectionState{.busy = true, .error = std::nullopt});
+    auto run = [](QPointer<PackCorrectionViewHolder> self, ProviderContainer& container,
+                  QString productId, PostingContext posting, PackConfig current,
+                  QList<PackHolding> holdings, QHash<QString, std::int64_t> counts,
+                  ProposedPrices prices, PackCorrectionReason reason,
+                  PackConfig next) -> QCoro::Task<> {
+        const auto repository = container.read(packCorrectionRepositoryProvider);
+        auto task = repository->correct(posting, current, holdings, counts, prices, productId,
+                                        reason, next);
+        const PackCorrectionResult result = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (result.succeeded()) {
+            emit self->corrected(result.message());
+            co_return;
+        }
+        self->setState(PackCorrectionState{.busy = false, .error = result.message()});
+        if (result.failure == PackCorrectionFailure::stale)
+            self->load();
+    };
+    runUnawaited(run(this, m_container, m_productId, std::move(posting), m_product->pack,
+                     m_holdings, std::move(counts), std::move(prices), reason, std::move(next)));
+}
+
+}  // namespace velora

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/providers/state_holder.h"
 #include "data/catalogue/pack_correction_types.h"
 #include "domain/catalogue/pack_restate.h"
+#include "domain/session/posting_gate.h"
 
 #include <QHash>
 #include <QList>
@@ -67,5 +69,48 @@ QStringList priceNote(const PackProduct& product, const PackConfig& next,
                       const ProposedPrices& proposed);
 
 }  // namespace pack_correction_view
+
+class ProviderContainer;
+
+// What the pack correction shows of its reads and its correction.
+struct PackCorrectionState {
+    bool busy = false;             // the correction runs
+    std::optional<QString> error;  // the last refusal, as the backend words it
+
+    friend bool operator==(const PackCorrectionState&, const PackCorrectionState&) = default;
+};
+
+// The pack correction's state: the product with its holdings as read, and
+// the correction itself. A stale answer reads them again.
+class PackCorrectionViewHolder : public StateHolder<PackCorrectionState> {
+    Q_OBJECT
+public:
+    PackCorrectionViewHolder(ProviderContainer& container, QString productId,
+                             QObject* parent = nullptr);
+
+    // The product and its holdings are read for the first time.
+    bool loading() const { return !m_loaded; }
+    // None while loading, or when the product could not be read.
+    const std::optional<PackProduct>& product() const { return m_product; }
+    const QList<PackHolding>& holdings() const { return m_holdings; }
+
+    void correct(PostingContext posting, QHash<QString, std::int64_t> counts, ProposedPrices prices,
+                 PackCorrectionReason reason, PackConfig next);
+
+signals:
+    // The product and its holdings were read; `first` the first time the
+    // product is known.
+    void loaded(bool first);
+    void corrected(const QString& message);
+
+private:
+    void load();
+
+    ProviderContainer& m_container;
+    QString m_productId;
+    bool m_loaded = false;
+    std::optional<PackProduct> m_product;
+    QList<PackHolding> m_holdings;
+};
 
 }  // namespace velora

@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "data/catalogue/pack_correction_providers.h"
 #include "domain/common/iqd.h"
 #include "features/products/application/pack_correction_view.h"
 #include "kit/editor/ev_buttons.h"
@@ -48,7 +46,8 @@ class PackCorrectionBody : public QWidget {
 public:
     PackCorrectionBody(ProviderContainer& container,
                        product_form_seam::PackCorrectionRequest request)
-        : m_container(container), m_request(std::move(request)) {
+        : m_view(new PackCorrectionViewHolder(container, request.productId, this)),
+          m_request(std::move(request)) {
         setObjectName(QStringLiteral("packCorrection"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -71,24 +70,30 @@ public:
             QObject::connect(input->edit(), &QLineEdit::textChanged, this,
                              [this] { packChange(); });
         }
+        connect(m_view, &PackCorrectionViewHolder::loaded, this,
+                [this](bool first) { loaded(first); });
+        connect(m_view, &PackCorrectionViewHolder::corrected, this, [this](const QString& message) {
+            if (m_request.onCorrected)
+                m_request.onCorrected(message);
+        });
+        connect(m_view, &StateHolderBase::changed, this, [this] { rebuild(); });
         rebuild();
-        runUnawaited(load(QPointer<PackCorrectionBody>(this)));
     }
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_view->state().busy; }
     void back() {
-        if (!m_busy && m_request.onBack)
+        if (!m_view->state().busy && m_request.onBack)
             m_request.onBack();
     }
 
 private:
     std::optional<PackConfig> newPack() const {
-        if (!m_product)
+        if (!m_view->product())
             return std::nullopt;
-        return view::typedPack(*m_product, m_count->text(), m_pieces->text());
+        return view::typedPack(*m_view->product(), m_count->text(), m_pieces->text());
     }
     bool negative() const {
-        return std::any_of(m_holdings.begin(), m_holdings.end(),
+        return std::any_of(m_view->holdings().begin(), m_view->holdings().end(),
                            [](const PackHolding& h) { return h.oldQty < 0; });
     }
     QString fieldText(const PackHolding& h) const {
@@ -97,65 +102,46 @@ private:
     }
     bool ready() const {
         const auto next = newPack();
-        if (!m_reason || !next || view::sameAsNow(next, m_product->pack) || negative())
+        if (!m_reason || !next || view::sameAsNow(next, m_view->product()->pack) || negative())
             return false;
         if (*m_reason == PackCorrectionReason::mistyped) {
-            for (const PackHolding& h : m_holdings) {
-                if (view::newCount(fieldText(h), h, m_product->pack, *next) < 1)
+            for (const PackHolding& h : m_view->holdings()) {
+                if (view::newCount(fieldText(h), h, m_view->product()->pack, *next) < 1)
                     return false;
             }
         }
         return true;
     }
 
-    static QCoro::Task<> load(QPointer<PackCorrectionBody> self) {
-        if (!self)
-            co_return;
-        const auto repository = self->m_container.read(packCorrectionRepositoryProvider);
-        const QString productId = self->m_request.productId;
-        std::optional<PackProduct> product;
-        QList<PackHolding> holdings;
-        try {
-            auto reading = repository->product(productId);
-            product = co_await std::move(reading);
-            auto listing = repository->holdings(productId);
-            holdings = co_await std::move(listing);
-        } catch (const std::exception&) {
-            product.reset();
-        }
-        if (!self)
-            co_return;
-        const bool first = !self->m_product && product;
-        self->m_product = product;
-        self->m_holdings = holdings;
-        self->m_loading = false;
-        self->m_touched.clear();
-        for (EvInput* field : std::as_const(self->m_fields))
+    // The product and its holdings arrived (again): the shelf counts start
+    // afresh, and the first time the pack fields take the stored pack.
+    void loaded(bool first) {
+        m_touched.clear();
+        for (EvInput* field : std::as_const(m_fields))
             field->deleteLater();
-        self->m_fields.clear();
+        m_fields.clear();
         if (first) {
-            const PackConfig& pack = product->pack;
-            self->m_applying = true;
-            self->m_count->setText(QString::number(pack.stripsPerBox()));
-            self->m_pieces->setText(
-                pack.piecesPerStrip() < 2
-                    ? QStringLiteral("1")
-                    : QString::number(pack.stripsPerBox() * pack.piecesPerStrip()));
-            self->m_applying = false;
+            const PackConfig& pack = m_view->product()->pack;
+            m_applying = true;
+            m_count->setText(QString::number(pack.stripsPerBox()));
+            m_pieces->setText(pack.piecesPerStrip() < 2
+                                  ? QStringLiteral("1")
+                                  : QString::number(pack.stripsPerBox() * pack.piecesPerStrip()));
+            m_applying = false;
         }
-        self->packChange();
+        packChange();
     }
 
     void packChange() {
         if (m_applying)
             return;
         const auto next = newPack();
-        if (m_product && next) {
+        if (m_view->product() && next) {
             m_applying = true;
-            for (const PackHolding& h : m_holdings) {
+            for (const PackHolding& h : m_view->holdings()) {
                 if (m_touched.contains(h.key()))
                     continue;
-                const QString proposal = view::proposedText(h, m_product->pack, *next);
+                const QString proposal = view::proposedText(h, m_view->product()->pack, *next);
                 auto it = m_fields.find(h.key());
                 if (it == m_fields.end()) {
                     auto* field =
@@ -172,7 +158,8 @@ private:
                             if (m_applying)
                                 return;
                             const auto now = newPack();
-                            if (now && text != view::proposedText(holding, m_product->pack, *now))
+                            if (now &&
+                                text != view::proposedText(holding, m_view->product()->pack, *now))
                                 m_touched.insert(key);
                             rebuild();
                         });
@@ -187,44 +174,19 @@ private:
     }
 
     void submit() {
-        if (!ready() || m_busy || !m_request.posting)
+        if (!ready() || m_view->state().busy || !m_request.posting)
             return;
-        m_busy = true;
-        m_error.reset();
         const auto next = *newPack();
-        const ProposedPrices prices =
-            pricesAfterPack(m_product->boxPriceIqd, m_product->pack, m_product->piecePriceIqd,
-                            m_product->stripPriceIqd, next);
+        const ProposedPrices prices = pricesAfterPack(
+            m_view->product()->boxPriceIqd, m_view->product()->pack,
+            m_view->product()->piecePriceIqd, m_view->product()->stripPriceIqd, next);
         QHash<QString, std::int64_t> counts;
         if (*m_reason == PackCorrectionReason::mistyped) {
-            for (const PackHolding& h : m_holdings)
-                counts.insert(h.key(), view::newCount(fieldText(h), h, m_product->pack, next));
+            for (const PackHolding& h : m_view->holdings())
+                counts.insert(h.key(),
+                              view::newCount(fieldText(h), h, m_view->product()->pack, next));
         }
-        rebuild();
-        runUnawaited(correctNow(QPointer<PackCorrectionBody>(this), *m_request.posting,
-                                m_product->pack, m_holdings, counts, prices, *m_reason, next));
-    }
-
-    static QCoro::Task<> correctNow(QPointer<PackCorrectionBody> self, PostingContext posting,
-                                    PackConfig current, QList<PackHolding> holdings,
-                                    QHash<QString, std::int64_t> counts, ProposedPrices prices,
-                                    PackCorrectionReason reason, PackConfig next) {
-        const auto repository = self->m_container.read(packCorrectionRepositoryProvider);
-        auto task = repository->correct(posting, current, holdings, counts, prices,
-                                        self->m_request.productId, reason, next);
-        const PackCorrectionResult result = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (result.succeeded()) {
-            if (self->m_request.onCorrected)
-                self->m_request.onCorrected(result.message());
-            co_return;
-        }
-        self->m_busy = false;
-        self->m_error = result.message();
-        self->rebuild();
-        if (result.failure == PackCorrectionFailure::stale)
-            co_await load(self);
+        m_view->correct(*m_request.posting, counts, prices, *m_reason, next);
     }
 
     // Keeps the persistent inputs out of the content about to be deleted.
@@ -241,7 +203,7 @@ private:
 
     QWidget* holdingRow(const PackHolding& h, const PackConfig& next,
                         const QHash<QString, std::int64_t>& costs, QWidget* parent) {
-        const PackConfig& current = m_product->pack;
+        const PackConfig& current = m_view->product()->pack;
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("packCorrectionHolding"));
         auto* column = new QVBoxLayout(row);
@@ -264,7 +226,7 @@ private:
         const std::int64_t count = view::newCount(fieldText(h), h, current, next);
         if (input) {
             input->setSuffix(next.nameOf(PackLevel::strip));
-            input->setReadOnly(m_busy);
+            input->setReadOnly(m_view->state().busy);
             input->show();
             auto* field = new EvField(QStringLiteral("على الرف الآن"), input);
             field->setObjectName(QStringLiteral("packCorrectionShelfField"));
@@ -324,14 +286,14 @@ private:
             column->addWidget(w);
         };
         const auto next = newPack();
-        if (m_loading) {
+        if (m_view->loading()) {
             add(new TextBlock(QStringLiteral("جارٍ قراءة الرصيد…"), ev::text(ev::muted, 14)),
                 "packCorrectionLoading");
-        } else if (!m_product) {
+        } else if (!m_view->product()) {
             add(new TextBlock(QStringLiteral("لم تعد هذه المادة موجودة."), ev::text(ev::body, 14)),
                 "packCorrectionGone");
         } else {
-            const PackConfig& current = m_product->pack;
+            const PackConfig& current = m_view->product()->pack;
             add(new TextBlock(QStringLiteral("الآن: ") + view::describe(current),
                               ev::text(ev::ink, 14, 700)),
                 "packCorrectionNow");
@@ -347,7 +309,7 @@ private:
             auto* grid =
                 new EvChoiceGrid(choices, m_reason ? QVariant(int(*m_reason)) : QVariant(),
                                  [this](const QVariant& v) {
-                                     if (m_busy)
+                                     if (m_view->state().busy)
                                          return;
                                      m_reason = PackCorrectionReason(v.toInt());
                                      QMetaObject::invokeMethod(
@@ -371,10 +333,11 @@ private:
                 if (next && !view::sameAsNow(next, current)) {
                     if (mistyped)
                         column->addWidget(shelf(*next, content));
-                    const auto note = view::priceNote(
-                        *m_product, *next,
-                        pricesAfterPack(m_product->boxPriceIqd, current, m_product->piecePriceIqd,
-                                        m_product->stripPriceIqd, *next));
+                    const auto note =
+                        view::priceNote(*m_view->product(), *next,
+                                        pricesAfterPack(m_view->product()->boxPriceIqd, current,
+                                                        m_view->product()->piecePriceIqd,
+                                                        m_view->product()->stripPriceIqd, *next));
                     if (!note.isEmpty())
                         add(new EvNote(note.join(QLatin1Char('\n')), false),
                             "packCorrectionPriceNote");
@@ -382,8 +345,8 @@ private:
                         add(evHint(QStringLiteral("حدّ النقص يبقى بعدد الأشرطة نفسه."), false));
                 }
             }
-            if (m_error)
-                add(new EvNote(*m_error, true), "packCorrectionError");
+            if (m_view->state().error)
+                add(new EvNote(*m_view->state().error, true), "packCorrectionError");
             if (m_reason)
                 add(evHint(QStringLiteral("يحتاج اتصالاً بالإنترنت. الفواتير السابقة لا تتغيّر — "
                                           "كل سطر فيها محفوظ بوحدته."),
@@ -395,11 +358,12 @@ private:
         // After setWidget, which turns filling on: the card shows through.
         content->setAutoFillBackground(false);
 
-        m_submit->setLabel(m_busy ? QStringLiteral("جارٍ التصحيح…") : QStringLiteral("صحّح التعبئة"));
-        const bool enabled = !m_busy && m_request.posting && next && ready();
+        m_submit->setLabel(m_view->state().busy ? QStringLiteral("جارٍ التصحيح…")
+                                                : QStringLiteral("صحّح التعبئة"));
+        const bool enabled = !m_view->state().busy && m_request.posting && next && ready();
         m_submit->setOnTap(enabled ? std::function<void()>([this] { submit(); })
                                    : std::function<void()>());
-        m_back->setOnTap(m_busy ? std::function<void()>() : [this] { back(); });
+        m_back->setOnTap(m_view->state().busy ? std::function<void()>() : [this] { back(); });
         if (onReason && m_reason) {
             if (auto* grid = content->findChild<EvChoiceGrid*>()) {
                 const int index = *m_reason == PackCorrectionReason::mistyped ? 0 : 1;
@@ -432,8 +396,8 @@ private:
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(dpi(10));
-        m_count->setReadOnly(m_busy);
-        m_pieces->setReadOnly(m_busy);
+        m_count->setReadOnly(m_view->state().busy);
+        m_pieces->setReadOnly(m_view->state().busy);
         m_count->show();
         if (current.sellsByStrip()) {
             m_count->setSuffix(QStringLiteral("شريط"));
@@ -468,7 +432,7 @@ private:
     }
 
     QWidget* shelf(const PackConfig& next, QWidget* parent) {
-        if (m_holdings.isEmpty()) {
+        if (m_view->holdings().isEmpty()) {
             auto* note =
                 new EvNote(QStringLiteral("لا رصيد للمادة الآن — تتغيّر التعبئة وحدّ النقص فقط."),
                            false, {}, {}, parent);
@@ -482,15 +446,15 @@ private:
         column->setSpacing(dpi(12));
         column->addWidget(evSub(QStringLiteral("الرصيد بعد التصحيح")));
         QHash<QString, std::int64_t> counts;
-        for (const PackHolding& h : m_holdings)
-            counts.insert(h.key(), view::newCount(fieldText(h), h, m_product->pack, next));
-        const auto costs = view::newCosts(m_holdings, counts);
-        for (const PackHolding& h : m_holdings)
+        for (const PackHolding& h : m_view->holdings())
+            counts.insert(h.key(), view::newCount(fieldText(h), h, m_view->product()->pack, next));
+        const auto costs = view::newCosts(m_view->holdings(), counts);
+        for (const PackHolding& h : m_view->holdings())
             column->addWidget(holdingRow(h, next, costs, box));
         return box;
     }
 
-    ProviderContainer& m_container;
+    PackCorrectionViewHolder* m_view;
     product_form_seam::PackCorrectionRequest m_request;
     QScrollArea* m_scroll;
     EvGhostButton* m_back;
@@ -499,12 +463,7 @@ private:
     EvInput* m_pieces;
     QHash<QString, EvInput*> m_fields;
     QSet<QString> m_touched;
-    std::optional<PackProduct> m_product;
-    QList<PackHolding> m_holdings;
     std::optional<PackCorrectionReason> m_reason;
-    std::optional<QString> m_error;
-    bool m_loading = true;
-    bool m_busy = false;
     bool m_applying = false;
 };
 

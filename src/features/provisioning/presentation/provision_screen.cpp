@@ -1,11 +1,10 @@
 #include "features/provisioning/presentation/provision_screen.h"
 
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "data/session/auth_providers.h"
-#include "data/session/session_actions.h"
 #include "domain/common/bidi_text.h"
 #include "features/provisioning/application/provision_rules.h"
+#include "features/provisioning/application/provision_view.h"
+#include "features/signin/application/session_commands.h"
 #include "kit/auth/auth_button.h"
 #include "kit/auth/auth_field.h"
 #include "kit/auth/auth_gate_card.h"
@@ -79,6 +78,7 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
                                  QStringList registeredCodes, QWidget* parent)
     : QWidget(parent),
       m_container(container),
+      m_view(new ProvisionViewHolder(container, this)),
       m_pharmacyId(std::move(pharmacyId)),
       m_pharmacyName(std::move(pharmacyName)),
       m_profileId(std::move(profileId)),
@@ -249,8 +249,11 @@ ProvisionScreen::ProvisionScreen(ProviderContainer& container, QString pharmacyI
     });
     connect(m_name, &AuthField::textChanged, this, [this] { render(); });
     connect(m_scaffold, &AuthScaffold::arranged, this, [this] { render(); });
-    connect(&container.read(sessionActionsProvider), &StateHolderBase::changed, this,
-            [this] { render(); });
+    connect(m_view, &StateHolderBase::changed, this, [this] { render(); });
+    connect(m_view, &ProvisionViewHolder::refused, this, [this](const QString& text) {
+        m_message = text;
+        render();
+    });
     render();
 }
 
@@ -281,9 +284,9 @@ void ProvisionScreen::setRegisteredCodes(QStringList codes) {
 
 QWidget* ProvisionScreen::buildNotYours() {
     ProviderContainer* c = &m_container;
-    auto* link = new signin::TextLink(
-        QStringLiteral("تسجيل الدخول بحساب آخر"), AppText::sans(12.5).withWeight(700), T::muted,
-        T::brand, [c] { runUnawaited(c->read(sessionActionsProvider).signOut()); });
+    auto* link = new signin::TextLink(QStringLiteral("تسجيل الدخول بحساب آخر"),
+                                      AppText::sans(12.5).withWeight(700), T::muted, T::brand,
+                                      [c] { session_commands::signOut(*c); });
     link->setObjectName(QStringLiteral("provisionNotYoursSignOut"));
     auto* card = new AuthGateCard(
         QStringLiteral("هذا الجهاز غير مهيّأ بعد"),
@@ -297,7 +300,7 @@ QWidget* ProvisionScreen::buildNotYours() {
 }
 
 bool ProvisionScreen::busy() const {
-    return std::holds_alternative<ActionBusy>(m_container.read(sessionActionsProvider).state());
+    return m_view->state().busy;
 }
 
 void ProvisionScreen::submit() {
@@ -312,19 +315,7 @@ void ProvisionScreen::submit() {
     }
     m_message.reset();
     render();
-    QPointer<ProvisionScreen> self(this);
-    auto run = [](QPointer<ProvisionScreen> self, SessionActions* actions, QString code,
-                  QString name, QString pharmacyId, QString profileId) -> QCoro::Task<> {
-        auto provisioning = actions->provisionTerminal(code, name, pharmacyId, profileId);
-        const AuthResult result = co_await std::move(provisioning);
-        if (!self || result.ok()) {
-            co_return;
-        }
-        self->m_message = provisioning::failureText(result);
-        self->render();
-    };
-    runUnawaited(run(self, &m_container.read(sessionActionsProvider), m_code->text(),
-                     m_name->text(), m_pharmacyId, m_profileId));
+    m_view->provision(m_code->text(), m_name->text(), m_pharmacyId, m_profileId);
 }
 
 void ProvisionScreen::render() {

@@ -14,6 +14,7 @@ class AuthPreviewRow;
 class AuthScaffold;
 class HoverButton;
 class ProviderContainer;
+class ProvisionViewHolder;
 class TextBlock;
 
 // Makes this device one of the pharmacy's terminals: an owner or a manager
@@ -44,6 +45,7 @@ private:
     QWidget* buildNotYours();
 
     ProviderContainer& m_container;
+    ProvisionViewHolder* m_view;
     QString m_pharmacyId;
     QString m_pharmacyName;
     QString m_profileId;

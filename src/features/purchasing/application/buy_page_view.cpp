@@ -9,6 +9,9 @@
 #include "features/purchasing/application/purchase_form.h"
 #include "features/purchasing/application/purchase_form_provider.h"
 
+#include "core/utils/async.h"
+
+#include <QPointer>
 #include <QTimer>
 
 namespace velora {
@@ -151,6 +154,19 @@ void BuyPageViewHolder::placeClone(const PastPurchase& purchase,
     const int gained = int(form.state().lines.size()) - before;
     if (done)
         done(buy_page_view::clonedMessage(purchase, gained));
+}
+
+void BuyPageViewHolder::cloneWhenChosen(QCoro::Task<std::optional<PastPurchase>> choosing,
+                                        std::function<void(QString)> done) {
+    auto run = [](QPointer<BuyPageViewHolder> self,
+                  QCoro::Task<std::optional<PastPurchase>> choosing,
+                  std::function<void(QString)> done) -> QCoro::Task<> {
+        const auto chosen = co_await std::move(choosing);
+        if (!chosen || !self)
+            co_return;
+        self->clone(*chosen, std::move(done));
+    };
+    runUnawaited(run(this, std::move(choosing), std::move(done)));
 }
 
 }  // namespace velora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include "core/providers/provider_subscription.h"
 #include "core/providers/state_holder.h"
 #include "domain/purchasing/purchase_form_state.h"
@@ -79,6 +81,9 @@ public:
     // Puts the lines of a posted purchase on the form (those not on it yet),
     // with its supplier when the form has none; `done` gets the message.
     void clone(const PastPurchase& purchase, std::function<void(QString)> done);
+    // The same for the purchase the past-lists dialog gives, once it gives one.
+    void cloneWhenChosen(QCoro::Task<std::optional<PastPurchase>> choosing,
+                         std::function<void(QString)> done);
     // The line just added, whose row takes the focus; asked once.
     std::optional<int> takeFocusRequest();
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <cmath>
 
@@ -604,6 +605,30 @@ std::optional<CatalogueItem> PhoneBuyViewHolder::firstRow() const {
     if (!state().searchOpen || items.isEmpty())
         return std::nullopt;
     return itemOf(items.first().id);
+}
+
+void phone_buy_view::readLastCost(ProviderContainer& container, const QString& productId,
+                                  QObject* context,
+                                  std::function<void(std::optional<UnitCost>)> done) {
+    QPointer<QObject> alive(context);
+    auto settled = std::make_shared<bool>(false);
+    auto subscription = std::make_shared<ProviderSubscription>();
+    *subscription = container.listen(
+        lastPurchaseCostProvider(productId),
+        [alive, done, settled, subscription](const AsyncValue<std::optional<UnitCost>>& value) {
+            if (*settled || value.isLoading())
+                return;
+            *settled = true;
+            std::optional<UnitCost> cost;
+            if (const auto* held = value.valueOrNull())
+                cost = *held;
+            QTimer::singleShot(0, alive, [alive, done, cost, subscription]() mutable {
+                subscription.reset();
+                if (alive && done)
+                    done(cost);
+            });
+        },
+        ListenOptions{.fireImmediately = true});
 }
 
 // ---- the entry sheet's holder ----

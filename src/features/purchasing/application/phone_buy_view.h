@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -248,6 +249,11 @@ FinishSheetView finishSheet(const PurchaseFormState& form, bool posting, const Q
 QList<CatalogueItem> linkMatches(const CatalogueList& catalogue, const QString& text);
 // Said to a person who may not create products.
 QString createRightNote();
+
+// Reads the product's last purchase cost once (none without one) and hands
+// it to `done` on the next turn, while `context` lives.
+void readLastCost(ProviderContainer& container, const QString& productId, QObject* context,
+                  std::function<void(std::optional<UnitCost>)> done);
 
 }  // namespace phone_buy_view
 

@@ -375,26 +375,20 @@ void BuyDesktopPage::editFocusedExtras() {
 }
 
 void BuyDesktopPage::clonePastList() {
-    QPointer<BuyDesktopPage> self(this);
-    runUnawaited([](QPointer<BuyDesktopPage> page) -> QCoro::Task<> {
-        auto asking = showPastLists(page, page->m_container);
-        const auto chosen = co_await std::move(asking);
-        if (!chosen || !page)
-            co_return;
-        page->m_view->clone(*chosen, [page](const QString& message) {
-            if (!page)
-                return;
-            FloatingMessenger* messages = FloatingMessenger::of(page);
-            if (!messages)
-                return;
-            messages->clear();
-            FloatingMessageOptions options;
-            options.text = message;
-            options.width = 460;
-            options.durationMs = 5000;
-            messages->show(options);
-        });
-    }(self));
+    QPointer<BuyDesktopPage> page(this);
+    m_view->cloneWhenChosen(showPastLists(this, m_container), [page](const QString& message) {
+        if (!page)
+            return;
+        FloatingMessenger* messages = FloatingMessenger::of(page);
+        if (!messages)
+            return;
+        messages->clear();
+        FloatingMessageOptions options;
+        options.text = message;
+        options.width = 460;
+        options.durationMs = 5000;
+        messages->show(options);
+    });
 }
 
 bool BuyDesktopPage::eventFilter(QObject* watched, QEvent* event) {

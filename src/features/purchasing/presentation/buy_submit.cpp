@@ -2,9 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/purchasing/application/buy_functions.h"
-#include "features/purchasing/application/purchase_action.h"
-#include "features/purchasing/application/purchase_form.h"
-#include "features/purchasing/application/purchase_form_provider.h"
+#include "features/purchasing/application/purchase_submit.h"
 #include "features/purchasing/presentation/supplier_doc_clash_dialog.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
@@ -46,38 +44,22 @@ void buySubmitClear(QWidget* screen) {
 QCoro::Task<> submitPurchase(QWidget* screen, ProviderContainer& container,
                              bool continuesSupplierDoc) {
     QPointer<QWidget> alive(screen);
-    PurchaseAction* action = &container.read(purchaseActionProvider);
-    auto posting = action->submit(continuesSupplierDoc);
-    const std::optional<PostedPurchase> posted = co_await std::move(posting);
-    if (!alive)
-        co_return;
-    if (posted) {
-        buySubmitClear(alive);
-        buySubmitShow(alive, buy_functions::postedMessages(*posted));
-        co_return;
-    }
-    const buy_functions::SubmitRefusal refusal =
-        buy_functions::refusalOf(action->state(), continuesSupplierDoc);
-    if (refusal.askDocClash) {
-        buySubmitClear(alive);
-        const PurchaseFormState form = container.read(purchaseFormProvider).state();
-        auto asking = showSupplierDocClash(alive, container, form.supplierDocNo.value_or(QString()),
-                                           form.supplierId.value_or(QString()),
-                                           form.supplierName.value_or(QString()));
-        const bool further = co_await std::move(asking);
-        if (!alive)
-            co_return;
-        action->reset();
-        if (further) {
-            auto again = submitPurchase(alive, container, true);
-            co_await std::move(again);
-        }
-        co_return;
-    }
-    if (refusal.message) {
-        buySubmitClear(alive);
-        buySubmitShow(alive, {*refusal.message});
-    }
+    ProviderContainer* held = &container;
+    PurchaseSubmitSteps steps;
+    steps.shown = [alive] { return !alive.isNull(); };
+    steps.clear = [alive] {
+        if (alive)
+            buySubmitClear(alive);
+    };
+    steps.show = [alive](QList<buy_functions::BuyMessage> messages) {
+        buySubmitShow(alive, std::move(messages));
+    };
+    steps.askFurtherPart = [alive, held](QString supplierDocNo, QString supplierId,
+                                         QString supplierName) {
+        return showSupplierDocClash(alive, *held, std::move(supplierDocNo), std::move(supplierId),
+                                    std::move(supplierName));
+    };
+    return runPurchaseSubmit(container, std::move(steps), continuesSupplierDoc);
 }
 
 }  // namespace velora

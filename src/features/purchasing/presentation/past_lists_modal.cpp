@@ -1,9 +1,9 @@
 #include "features/purchasing/presentation/past_lists_modal.h"
 
 #include "core/providers/provider_container.h"
-#include "data/purchasing/purchasing_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "features/purchasing/application/purchase_dialog_sources.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/icon/ic.h"
@@ -84,10 +84,9 @@ public:
         setObjectName(QStringLiteral("pastListsBody"));
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(8);
-        container.listen(
-            pastPurchasesProvider(kPastListsLimit), this,
-            [this](const AsyncValue<QList<PastPurchase>>& value) { show(value); },
-            ListenOptions{.fireImmediately = true});
+        auto* past = new PastPurchasesHolder(container, kPastListsLimit, this);
+        connect(past, &StateHolderBase::changed, this, [this, past] { show(past->state()); });
+        show(past->state());
     }
 
 private:

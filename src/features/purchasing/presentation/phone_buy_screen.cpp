@@ -3,7 +3,6 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/pharmacy/pharmacy_profile_providers.h"
 #include "domain/common/bidi_text.h"
 #include "features/purchasing/application/phone_buy_view.h"
 #include "features/purchasing/application/purchase_form.h"
@@ -14,6 +13,7 @@
 #include "features/purchasing/presentation/phone_buy_sheets.h"
 #include "features/purchasing/presentation/purchase_doc_fields.h"
 #include "features/scanner/application/scan_router.h"
+#include "features/scanner/application/scan_routing.h"
 #include "features/scanner/presentation/scan_banner.h"
 #include "kit/catalogue/picker_row.h"
 #include "kit/catalogue/product_form_seam.h"
@@ -75,51 +75,6 @@ protected:
 private:
     phone_buy_view::Tag m_tag;
 };
-
-QCoro::Task<> phoneBuyScan(QPointer<ScanRouter> router, QString code) {
-    if (!router)
-        co_return;
-    auto handling = router->handle(std::move(code));
-    co_await std::move(handling);
-}
-
-QCoro::Task<> phoneBuyLink(QPointer<ScanRouter> router, CatalogueItem item) {
-    if (!router)
-        co_return;
-    auto linking = router->linkPendingTo(std::move(item));
-    co_await std::move(linking);
-}
-
-QCoro::Task<> phoneBuyLinkId(QPointer<ScanRouter> router, QString id) {
-    if (!router)
-        co_return;
-    auto linking = router->linkPendingToId(std::move(id));
-    co_await std::move(linking);
-}
-
-QCoro::Task<> phoneBuyPutOnDelivery(QPointer<ScanRouter> router, QPointer<PhoneBuyScreen> screen,
-                                    ProviderContainer* container, QString id, std::int64_t cost) {
-    if (!router)
-        co_return;
-    auto putting = router->putOnDelivery(id, cost);
-    co_await std::move(putting);
-    if (!screen)
-        co_return;
-    const auto& lines = container->read(purchaseFormProvider).state().lines;
-    for (int i = int(lines.size()) - 1; i >= 0; --i) {
-        if (lines[i].productId == id) {
-            screen->openLine(i);
-            co_return;
-        }
-    }
-}
-
-QCoro::Task<> phoneBuyPost(QPointer<PhoneBuyScreen> screen, ProviderContainer* container) {
-    if (!screen)
-        co_return;
-    auto posting = submitPurchase(screen, *container);
-    co_await std::move(posting);
-}
 
 }  // namespace
 
@@ -545,7 +500,7 @@ void PhoneBuyScreen::submitSearch() {
     const QString query = m_search->text().trimmed();
     if (phone_buy_view::isTypedScan(query)) {
         closeSearch();
-        runUnawaited(phoneBuyScan(&m_container.read(scanRouterProvider), query));
+        scan_routing::handle(&m_container.read(scanRouterProvider), query);
         return;
     }
     if (const auto first = m_view->firstRow())
@@ -563,29 +518,15 @@ void PhoneBuyScreen::openItem(const CatalogueItem& item) {
     }
     // A new line joins the form only when its sheet saves it.
     QPointer<PhoneBuyScreen> self(this);
-    auto done = std::make_shared<bool>(false);
-    auto subscription = std::make_shared<ProviderSubscription>();
-    *subscription = m_container.listen(
-        lastPurchaseCostProvider(item.id),
-        [self, item, done, subscription](const AsyncValue<std::optional<UnitCost>>& value) {
-            if (*done || value.isLoading())
+    phone_buy_view::readLastCost(
+        m_container, item.id, this, [self, item](std::optional<UnitCost> cost) {
+            if (!self)
                 return;
-            *done = true;
-            std::optional<UnitCost> cost;
-            if (const auto* held = value.valueOrNull())
-                cost = *held;
-            QTimer::singleShot(0, self, [self, item, cost, subscription]() mutable {
-                subscription.reset();
-                if (!self)
-                    return;
-                const QDate today =
-                    self->m_container.read(clockProvider)->now().toLocalTime().date();
-                self->showEntry(
-                    purchase_form::deliveryLine(item, cost, std::nullopt, std::nullopt, today),
-                    std::nullopt, false);
-            });
-        },
-        ListenOptions{.fireImmediately = true});
+            const QDate today = self->m_container.read(clockProvider)->now().toLocalTime().date();
+            self->showEntry(
+                purchase_form::deliveryLine(item, cost, std::nullopt, std::nullopt, today),
+                std::nullopt, false);
+        });
 }
 
 void PhoneBuyScreen::openLine(int index, bool fromScan) {
@@ -667,7 +608,7 @@ void PhoneBuyScreen::finish() {
             if (r->completeIndex)
                 self->openLine(*r->completeIndex);
             else if (r->post)
-                runUnawaited(phoneBuyPost(self, container));
+                runUnawaited(submitPurchase(self, *container));
         });
     if (!route)
         m_sheetOpen = false;
@@ -680,8 +621,19 @@ void PhoneBuyScreen::addUnlisted(std::optional<QString> barcode) {
     auto done = [self, container](std::optional<ProductFormResult> result) {
         if (!self || !result)
             return;
-        runUnawaited(phoneBuyPutOnDelivery(&container->read(scanRouterProvider), self, container,
-                                           result->id, result->costIqd));
+        const QString id = result->id;
+        scan_routing::putOnDelivery(
+            &container->read(scanRouterProvider), id, result->costIqd, [self, container, id] {
+                if (!self)
+                    return;
+                const auto& lines = container->read(purchaseFormProvider).state().lines;
+                for (int i = int(lines.size()) - 1; i >= 0; --i) {
+                    if (lines[i].productId == id) {
+                        self->openLine(i);
+                        return;
+                    }
+                }
+            });
     };
     if (barcode)
         product_form_seam::openNew(this, m_container, *barcode, done);
@@ -702,14 +654,14 @@ void PhoneBuyScreen::unknown(const QString& code) {
             self->m_sheetOpen = false;
             QPointer<ScanRouter> router(&container->read(scanRouterProvider));
             if (r && r->item) {
-                runUnawaited(phoneBuyLink(router, *r->item));
+                scan_routing::linkPendingTo(router, *r->item);
             } else if (r && r->create) {
                 product_form_seam::openNew(self, *container, code,
                                            [router](std::optional<ProductFormResult> made) {
                                                if (!router)
                                                    return;
                                                if (made)
-                                                   runUnawaited(phoneBuyLinkId(router, made->id));
+                                                   scan_routing::linkPendingToId(router, made->id);
                                                else
                                                    router->cancelPendingLink();
                                            });

@@ -4,6 +4,7 @@
 #include "core/utils/async.h"
 #include "features/purchasing/application/purchase_add_bar_view.h"
 #include "features/scanner/application/scan_router.h"
+#include "features/scanner/application/scan_routing.h"
 #include "features/scanner/presentation/scan_banner.h"
 #include "kit/catalogue/picker_row.h"
 #include "kit/catalogue/product_form_seam.h"
@@ -172,12 +173,7 @@ void PurchaseAddBar::pickRow(const QString& productId) {
     // confirmed), which then goes on the delivery; the search stays as it is.
     if (m_container.read(pendingBarcodeLinkProvider).state()) {
         if (const auto item = m_view->itemOf(productId))
-            runUnawaited([](QPointer<PurchaseAddBar> self, CatalogueItem picked) -> QCoro::Task<> {
-                if (!self)
-                    co_return;
-                auto linking = confirmAndLinkPending(self, self->m_container, std::move(picked));
-                co_await std::move(linking);
-            }(QPointer<PurchaseAddBar>(this), *item));
+            scan_routing::unawaited(confirmAndLinkPending(this, m_container, *item));
         return;
     }
     m_view->pick(productId);

@@ -1,9 +1,9 @@
 #include "features/purchasing/presentation/supplier_doc_clash_dialog.h"
 
 #include "core/providers/provider_container.h"
-#include "data/purchasing/purchasing_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "features/purchasing/application/purchase_dialog_sources.h"
 #include "kit/controls/pos_spinner.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/modal/modal_key_value.h"
@@ -24,17 +24,16 @@ namespace {
 // The parts of the paper posted so far, each with its number, day and total.
 class SupplierDocClashParts : public QWidget {
 public:
-    SupplierDocClashParts(ProviderContainer& container, const SupplierDocKey& key)
+    SupplierDocClashParts(ProviderContainer& container, const QString& supplierId,
+                          const QString& supplierDocNo)
         : m_column(new QVBoxLayout(this)) {
         setObjectName(QStringLiteral("docClashParts"));
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(4);
-        container.listen(
-            supplierDocPartsProvider(key), this,
-            [this, docNo = key.supplierDocNo](const AsyncValue<QList<SupplierDocPart>>& value) {
-                show(docNo, value);
-            },
-            ListenOptions{.fireImmediately = true});
+        auto* parts = new SupplierDocPartsHolder(container, supplierId, supplierDocNo, this);
+        connect(parts, &StateHolderBase::changed, this,
+                [this, parts, supplierDocNo] { show(supplierDocNo, parts->state()); });
+        show(supplierDocNo, parts->state());
     }
 
 private:
@@ -69,36 +68,39 @@ private:
 // Opens the dialog outside the coroutine that waits for it.
 QCoro::Task<std::optional<bool>> supplierDocClashOpen(QWidget* context,
                                                       ProviderContainer& container,
-                                                      const SupplierDocKey& key,
+                                                      const QString& supplierId,
+                                                      const QString& supplierDocNo,
                                                       const QString& supplierName) {
     ProviderContainer* c = &container;
-    return showPosModal<bool>(context, [c, key, supplierName](OverlayRoute& route) -> QWidget* {
-        auto* further = new PosModalButton(
-            QStringLiteral("متابعة كجزء إضافي"), [&route] { route.closeWith(true); },
-            PosModalButtonOptions{Tone::accent, PosIcon::check});
-        further->setObjectName(QStringLiteral("docClashContinue"));
-        auto* stop = new PosModalButton(
-            QStringLiteral("إيقاف"), [&route] { route.closeWith(false); },
-            PosModalButtonOptions{Tone::plain});
-        stop->setObjectName(QStringLiteral("docClashStop"));
-        // Stopping is the safe answer to Enter.
-        stop->setDefault(true);
-        auto* message = new TextBlock(
-            QStringLiteral("رقم القائمة ") + isolate(key.supplierDocNo, {.leftToRight = true}) +
-                QStringLiteral(" مُدخل مسبقاً للمذخر ") + isolate(supplierName) +
-                QStringLiteral(". هل هذه البضاعة جزء آخر من القائمة نفسها؟"),
-            AppText::sans(13.5).withLineHeight(1.5));
-        message->setMaxLines(4);
-        message->setObjectName(QStringLiteral("docClashMessage"));
-        PosModalOptions options;
-        options.tone = Tone::warn;
-        options.size = PosModalSize::sm;
-        auto* modal = new PosModal(QStringLiteral("القائمة مُدخلة مسبقاً"), PosIcon::warn,
-                                   {message, new SupplierDocClashParts(*c, key)},
-                                   new PosModalFooter({further, stop}), options);
-        modal->setObjectName(QStringLiteral("docClashModal"));
-        return modal;
-    });
+    return showPosModal<bool>(
+        context, [c, supplierId, supplierDocNo, supplierName](OverlayRoute& route) -> QWidget* {
+            auto* further = new PosModalButton(
+                QStringLiteral("متابعة كجزء إضافي"), [&route] { route.closeWith(true); },
+                PosModalButtonOptions{Tone::accent, PosIcon::check});
+            further->setObjectName(QStringLiteral("docClashContinue"));
+            auto* stop = new PosModalButton(
+                QStringLiteral("إيقاف"), [&route] { route.closeWith(false); },
+                PosModalButtonOptions{Tone::plain});
+            stop->setObjectName(QStringLiteral("docClashStop"));
+            // Stopping is the safe answer to Enter.
+            stop->setDefault(true);
+            auto* message = new TextBlock(
+                QStringLiteral("رقم القائمة ") + isolate(supplierDocNo, {.leftToRight = true}) +
+                    QStringLiteral(" مُدخل مسبقاً للمذخر ") + isolate(supplierName) +
+                    QStringLiteral(". هل هذه البضاعة جزء آخر من القائمة نفسها؟"),
+                AppText::sans(13.5).withLineHeight(1.5));
+            message->setMaxLines(4);
+            message->setObjectName(QStringLiteral("docClashMessage"));
+            PosModalOptions options;
+            options.tone = Tone::warn;
+            options.size = PosModalSize::sm;
+            auto* modal =
+                new PosModal(QStringLiteral("القائمة مُدخلة مسبقاً"), PosIcon::warn,
+                             {message, new SupplierDocClashParts(*c, supplierId, supplierDocNo)},
+                             new PosModalFooter({further, stop}), options);
+            modal->setObjectName(QStringLiteral("docClashModal"));
+            return modal;
+        });
 }
 
 }  // namespace
@@ -106,10 +108,8 @@ QCoro::Task<std::optional<bool>> supplierDocClashOpen(QWidget* context,
 QCoro::Task<bool> showSupplierDocClash(QWidget* context, ProviderContainer& container,
                                        QString supplierDocNo, QString supplierId,
                                        QString supplierName) {
-    auto answer = supplierDocClashOpen(context, container,
-                                       SupplierDocKey{supplierId, supplierDocNo}, supplierName);
-    const std::optional<bool> chosen = co_await std::move(answer);
-    co_return chosen.value_or(false);
+    auto answer = supplierDocClashOpen(context, container, supplierId, supplierDocNo, supplierName);
+    return answerOr(std::move(answer), false);
 }
 
 }  // namespace velora

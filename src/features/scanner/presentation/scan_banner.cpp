@@ -3,11 +3,11 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "domain/common/bidi_text.h"
 #include "features/scanner/application/scan_notice.h"
 #include "features/scanner/application/scan_router.h"
+#include "features/scanner/application/scan_routing.h"
 #include "kit/catalogue/product_form_seam.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
@@ -187,41 +187,31 @@ void ScanBanner::showPrompt(const QString& code) {
 
 void ScanBanner::createProduct(const QString& code) {
     QPointer<ScanRouter> router = &m_container.read(scanRouterProvider);
-    product_form_seam::openNew(
-        this, m_container, code, [router](std::optional<ProductFormResult> saved) {
-            if (!router || !saved)
-                return;
-            runUnawaited([](QPointer<ScanRouter> r, QString id) -> QCoro::Task<> {
-                if (!r)
-                    co_return;
-                auto linking = r->linkPendingToId(id);
-                co_await std::move(linking);
-            }(router, saved->id));
-        });
+    product_form_seam::openNew(this, m_container, code,
+                               [router](std::optional<ProductFormResult> saved) {
+                                   if (!router || !saved)
+                                       return;
+                                   scan_routing::linkPendingToId(router, saved->id);
+                               });
 }
 
 QCoro::Task<std::optional<ScanOutcome>> confirmAndLinkPending(QWidget* screen,
                                                               ProviderContainer& container,
                                                               CatalogueItem item) {
-    const auto waiting = container.read(pendingBarcodeLinkProvider).state();
-    if (!waiting)
-        co_return std::nullopt;
-    QPointer<QWidget> alive(screen);
-    QPointer<ScanRouter> router = &container.read(scanRouterProvider);
-    PosConfirmOptions options;
-    options.subtitle = item.name;
-    options.consequence = QStringLiteral("كل علبة تحمل هذا الرمز ستُقرأ كهذه المادة.");
-    options.tone = Tone::warn;
-    auto asking = showPosConfirm(
-        screen,
-        QStringLiteral("سيُضاف الرمز ") + isolate(*waiting) + QStringLiteral(" إلى «") +
-            isolate(item.name) + QStringLiteral("»، ثم تُضاف وحدة واحدة."),
-        QStringLiteral("ربط"), QStringLiteral("ربط الباركود بهذه المادة؟"), options);
-    const auto answer = co_await std::move(asking);
-    if (!answer || !*answer || !alive || !router)
-        co_return std::nullopt;
-    auto linking = router->linkPendingTo(std::move(item));
-    co_return co_await std::move(linking);
+    const QString name = item.name;
+    return scan_routing::confirmAndLinkPending(
+        container, QPointer<QObject>(screen), std::move(item),
+        [screen, name](const QString& waiting) {
+            PosConfirmOptions options;
+            options.subtitle = name;
+            options.consequence = QStringLiteral("كل علبة تحمل هذا الرمز ستُقرأ كهذه المادة.");
+            options.tone = Tone::warn;
+            return showPosConfirm(
+                screen,
+                QStringLiteral("سيُضاف الرمز ") + isolate(waiting) + QStringLiteral(" إلى «") +
+                    isolate(name) + QStringLiteral("»، ثم تُضاف وحدة واحدة."),
+                QStringLiteral("ربط"), QStringLiteral("ربط الباركود بهذه المادة؟"), options);
+        });
 }
 
 }  // namespace velora

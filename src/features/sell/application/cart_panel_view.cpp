@@ -12,6 +12,8 @@
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/checkout.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <variant>
 
@@ -217,6 +219,15 @@ void CartPanelViewHolder::chooseCustomer(const std::optional<QString>& id, const
 
 void CartPanelViewHolder::clear() {
     m_container.read(cartProvider).clear();
+}
+
+void CartPanelViewHolder::clearWhenSure(QCoro::Task<bool> sure) {
+    auto run = [](QPointer<CartPanelViewHolder> self, QCoro::Task<bool> sure) -> QCoro::Task<> {
+        const bool yes = co_await std::move(sure);
+        if (self && yes)
+            self->clear();
+    };
+    run(this, std::move(sure));
 }
 
 }  // namespace velora

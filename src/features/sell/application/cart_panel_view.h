@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/providers/state_holder.h"
+
+#include <qcoro/qcorotask.h>
 #include "domain/catalogue/pack_config.h"
 #include "domain/sale/cart_state.h"
 
@@ -143,6 +145,8 @@ public:
     void payNow(std::int64_t amount);
     void chooseCustomer(const std::optional<QString>& id, const QString& name);
     void clear();
+    // Clears the bill once the question about its lines answers yes.
+    void clearWhenSure(QCoro::Task<bool> sure);
 
     const CartState& cart() const { return m_sources.cart; }
 

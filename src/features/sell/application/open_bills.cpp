@@ -5,6 +5,10 @@
 #include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/bills.h"
 
+#include "core/providers/provider_container.h"
+
+#include <QPointer>
+
 namespace velora {
 
 OpenBillsView openBillsView(const Bills& bills) {
@@ -43,6 +47,17 @@ bool settleOpenBills(Bills& bills, ActiveDestination& destination, bool discard)
         bills.switchTo(pending.first().id);
     destination.select(Destination::sell);
     return false;
+}
+
+QCoro::Task<bool> settleOpenBillsWhenAnswered(ProviderContainer& container,
+                                              QCoro::Task<std::optional<bool>> asking) {
+    QPointer<Bills> bills(&container.read(billsProvider));
+    ProviderContainer* held = &container;
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!bills)
+        co_return false;
+    co_return settleOpenBills(*bills, held->read(activeDestinationProvider),
+                              answer.value_or(false));
 }
 
 }  // namespace velora

@@ -2,6 +2,7 @@
 
 #include "domain/sale/cart_state.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 
@@ -9,6 +10,7 @@ namespace velora {
 
 class Bills;
 class ActiveDestination;
+class ProviderContainer;
 
 // What the open-bills question shows: one row per pending bill in tab order.
 struct OpenBillRow {
@@ -33,5 +35,10 @@ OpenBillsView openBillsView(const Bills& bills);
 // the caller go on (true); anything else (back, or dismissed) activates the
 // first pending bill, opens the sell screen and stops the caller (false).
 bool settleOpenBills(Bills& bills, ActiveDestination& destination, bool discard);
+
+// Settles the container's open bills by the question's answer once it comes
+// (as settleOpenBills; false when the bills went meanwhile).
+QCoro::Task<bool> settleOpenBillsWhenAnswered(ProviderContainer& container,
+                                              QCoro::Task<std::optional<bool>> asking);
 
 }  // namespace velora

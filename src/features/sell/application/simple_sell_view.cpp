@@ -13,6 +13,8 @@
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/checkout.h"
 
+#include <QPointer>
+
 #include <cmath>
 #include <variant>
 
@@ -310,6 +312,16 @@ void SimpleSellViewHolder::switchTo(const QString& id) {
 
 void SimpleSellViewHolder::closeBill(const QString& id) {
     m_container.read(billsProvider).close(id);
+}
+
+void SimpleSellViewHolder::closeBillWhenSure(const QString& id, QCoro::Task<bool> sure) {
+    auto run = [](QPointer<SimpleSellViewHolder> self, QString id,
+                  QCoro::Task<bool> sure) -> QCoro::Task<> {
+        const bool yes = co_await std::move(sure);
+        if (self && yes)
+            self->closeBill(id);
+    };
+    run(this, id, std::move(sure));
 }
 
 CartState SimpleSellViewHolder::billOf(const QString& id) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/providers/state_holder.h"
+
+#include <qcoro/qcorotask.h>
 #include "domain/catalogue/catalogue_list.h"
 #include "domain/catalogue/pack_config.h"
 #include "domain/sale/cart_state.h"
@@ -193,6 +195,8 @@ public:
     void openBill();
     void switchTo(const QString& id);
     void closeBill(const QString& id);
+    // Closes the bill once the question about its lines answers yes.
+    void closeBillWhenSure(const QString& id, QCoro::Task<bool> sure);
     CartState billOf(const QString& id) const;
 
     void increment(const QString& productId);

@@ -103,4 +103,13 @@ QCoro::Task<SubmitOutcome> runSubmitSale(ProviderContainer& container) {
     co_return outcome;
 }
 
+QCoro::Task<std::optional<PostedSale>> submitSale(ProviderContainer& container,
+                                                  std::function<void(const SubmitNotice&)> tell) {
+    auto running = runSubmitSale(container);
+    const SubmitOutcome outcome = co_await std::move(running);
+    if (outcome.notice && tell)
+        tell(*outcome.notice);
+    co_return outcome.sale;
+}
+
 }  // namespace velora

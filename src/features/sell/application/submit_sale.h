@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velora {
@@ -52,5 +53,10 @@ struct SubmitOutcome {
 // the phone layout's cart sheet and starts the print (not awaited). The
 // caller shows the notice while its screen is still there.
 QCoro::Task<SubmitOutcome> runSubmitSale(ProviderContainer& container);
+
+// The same, with the notice handed to `tell` (the screen shows it while it is
+// still there); completes with the posted sale, if any.
+QCoro::Task<std::optional<PostedSale>> submitSale(ProviderContainer& container,
+                                                  std::function<void(const SubmitNotice&)> tell);
 
 }  // namespace velora

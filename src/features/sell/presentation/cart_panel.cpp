@@ -545,17 +545,11 @@ void CartPanel::pickCustomer() {
 
 void CartPanel::askClear() {
     // A bill with lines is cleared only after the same question as closing it.
-    [](QPointer<CartPanel> self, CartState cart) -> QCoro::Task<> {
-        const bool sure = co_await confirmCloseBill(self, cart);
-        if (self && sure)
-            self->m_view->clear();
-    }(QPointer<CartPanel>(this), m_view->cart());
+    m_view->clearWhenSure(confirmCloseBill(this, m_view->cart()));
 }
 
 void CartPanel::create() {
-    [](QPointer<CartPanel> self, ProviderContainer& container) -> QCoro::Task<> {
-        co_await submitSale(container, self);
-    }(QPointer<CartPanel>(this), m_container);
+    submitSale(m_container, this);
 }
 
 }  // namespace velora

@@ -48,11 +48,6 @@ ModalBuilder closeBuilder(const CartState& cart) {
     };
 }
 
-QCoro::Task<bool> closeBillOrFalse(QCoro::Task<std::optional<bool>> asking) {
-    const std::optional<bool> answer = co_await std::move(asking);
-    co_return answer.value_or(false);
-}
-
 QCoro::Task<bool> yes() {
     co_return true;
 }
@@ -69,7 +64,7 @@ QCoro::Task<bool> confirmCloseBill(QWidget* context, CartState cart) {
         return yes();
     }
     auto asking = showPosModal<bool>(context, closeBuilder(cart));
-    return closeBillOrFalse(std::move(asking));
+    return answerOr(std::move(asking), false);
 }
 
 }  // namespace velora

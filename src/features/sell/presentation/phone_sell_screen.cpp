@@ -766,9 +766,7 @@ void PhoneSellScreen::swiped(const QString& productId) {
 }
 
 void PhoneSellScreen::checkout() {
-    [](QPointer<PhoneSellScreen> self, ProviderContainer& container) -> QCoro::Task<> {
-        co_await submitSale(container, self);
-    }(QPointer<PhoneSellScreen>(this), m_container);
+    submitSale(m_container, this);
 }
 
 QWidget* makePhoneSellScreen(ProviderContainer& container, PhoneSellScreenParts parts) {

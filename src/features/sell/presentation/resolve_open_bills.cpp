@@ -87,15 +87,6 @@ ModalBuilder openBillsBuilder(const OpenBillsView& view) {
     };
 }
 
-QCoro::Task<bool> resolveOpenBillsAsking(QPointer<Bills> bills, ProviderContainer* container,
-                                         QCoro::Task<std::optional<bool>> asking) {
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (!bills)
-        co_return false;
-    co_return settleOpenBills(*bills, container->read(activeDestinationProvider),
-                              answer.value_or(false));
-}
-
 QCoro::Task<bool> resolveOpenBillsYes() {
     co_return true;
 }
@@ -107,7 +98,7 @@ QCoro::Task<bool> resolveOpenBills(QWidget* context, ProviderContainer& containe
     if (bills.pending().isEmpty())
         return resolveOpenBillsYes();
     auto asking = showPosModal<bool>(context, openBillsBuilder(openBillsView(bills)));
-    return resolveOpenBillsAsking(QPointer<Bills>(&bills), &container, std::move(asking));
+    return settleOpenBillsWhenAnswered(container, std::move(asking));
 }
 
 }  // namespace velora

@@ -826,11 +826,7 @@ void SimpleSellScreen::clearSearch() {
 void SimpleSellScreen::askClose(const QString& billId) {
     // A bill with lines is closed only after the same question as the full
     // mode's tabs ask.
-    [](QPointer<SimpleSellScreen> self, QString id, CartState bill) -> QCoro::Task<> {
-        const bool sure = co_await confirmCloseBill(self, bill);
-        if (self && sure)
-            self->m_view->closeBill(id);
-    }(QPointer<SimpleSellScreen>(this), billId, m_view->billOf(billId));
+    m_view->closeBillWhenSure(billId, confirmCloseBill(this, m_view->billOf(billId)));
 }
 
 void SimpleSellScreen::pickCustomer() {
@@ -846,9 +842,7 @@ void SimpleSellScreen::openPad(const QString& productId, bool price) {
 }
 
 void SimpleSellScreen::create() {
-    [](QPointer<SimpleSellScreen> self, ProviderContainer& container) -> QCoro::Task<> {
-        co_await submitSale(container, self);
-    }(QPointer<SimpleSellScreen>(this), m_container);
+    submitSale(m_container, this);
 }
 
 void SimpleSellScreen::goHome() {

@@ -5,16 +5,16 @@
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/boot/boot_providers.h"
-#include "data/preferences/display_preference_providers.h"
-#include "data/preferences/rail_preference_providers.h"
 #include "domain/common/iqd.h"
+#include "features/navigation/application/attention.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/presentation/cart_panel.h"
 #include "features/sell/presentation/confirm_close_bill.h"
 #include "features/sell/presentation/resolve_open_bills.h"
+#include "features/shell/application/shell_flows.h"
+#include "features/shell/application/shell_sources.h"
 #include "features/shell/application/shift_clock.h"
 #include "features/shell/application/shift_switch.h"
 #include "features/shell/presentation/background_save.h"
@@ -155,38 +155,27 @@ SizedButton* backToListsBar(std::function<void()> onTap) {
 // Ending the shift asks first about every bill still open, in every tab;
 // the dialog opens only once none is left.
 QCoro::Task<> settleShift(QPointer<QWidget> context, ProviderContainer* container) {
-    auto resolving = resolveOpenBills(context.data(), *container);
-    const bool resolved = co_await std::move(resolving);
-    if (resolved && context) {
-        showCloseShiftDialog(context.data(), *container);
-    }
+    return shell_flows::settleShift(resolveOpenBills(context.data(), *container),
+                                    [context, container] {
+                                        if (context)
+                                            showCloseShiftDialog(context.data(), *container);
+                                    });
 }
 
 QCoro::Task<> closeBill(QPointer<QWidget> context, ProviderContainer* container, QString id) {
-    Bills& bills = container->read(billsProvider);
-    QPointer<Bills> guard(&bills);
-    std::optional<CartState> cart;
-    if (bills.state().activeId == id) {
-        cart = container->read(cartProvider).state();
-    } else if (bills.state().parked.contains(id)) {
-        cart = bills.state().parked.value(id);
-    }
-    if (cart) {
-        auto asking = confirmCloseBill(context, *cart);
-        const bool yes = co_await std::move(asking);
-        if (!yes) {
-            co_return;
-        }
-    }
-    if (guard) {
-        guard->close(id);
-    }
+    return shell_flows::closeBill(container, std::move(id), [context](CartState cart) {
+        return confirmCloseBill(context, cart);
+    });
 }
 
 }  // namespace
 
 AppShell::AppShell(ProviderContainer& container, PageBuilder pageBuilder, QWidget* parent)
-    : QWidget(parent), m_container(container), m_pageBuilder(std::move(pageBuilder)) {
+    : QWidget(parent),
+      m_container(container),
+      m_pageBuilder(std::move(pageBuilder)),
+      m_prefs(new ShellPreferences(container, this)),
+      m_attention(new AttentionHolder(container, this)) {
     setObjectName(QStringLiteral("appShell"));
     m_scope = new PosLayoutScope(this);
     connect(m_scope, &PosLayoutScope::changed, this, [this](const PosLayout&) { refresh(); });
@@ -208,9 +197,8 @@ AppShell::AppShell(ProviderContainer& container, PageBuilder pageBuilder, QWidge
     auto again = [this](const auto&) { scheduleRefresh(); };
     container.listen(activeDestinationProvider, this, again);
     container.listen(currentProfileProvider, this, again);
-    container.listen(railKeysProvider, this, again);
-    container.listen(phoneRailKeysProvider, this, again);
-    container.listen(attentionDestinationsProvider, this, again);
+    connect(m_prefs, &StateHolderBase::changed, this, [this] { scheduleRefresh(); });
+    connect(m_attention, &StateHolderBase::changed, this, [this] { scheduleRefresh(); });
     container.listen(billsProvider, this, again);
     container.listen(cartProvider, this, again);
     container.listen(openShiftProvider, this, again);
@@ -524,8 +512,7 @@ void AppShell::refresh() {
     top.onNewBill = [container] { container->read(billsProvider).openNew(); };
     if (active == Destination::sell) {
         top.onSimpleSell = [self, container] {
-            saveInBackground(self,
-                             container->read(sellModeRepositoryProvider).save(SellMode::simple));
+            saveInBackground(self, shell_preferences::saveSellMode(*container, SellMode::simple));
         };
     }
     const auto shift = m_container.read(openShiftProvider).valueOr(std::nullopt);
@@ -543,11 +530,10 @@ void AppShell::refresh() {
     NavRailValues nav;
     nav.layout = lay;
     nav.active = active;
-    const RailList desktop =
-        m_container.read(railKeysProvider).valueOr(m_container.read(bootRailKeysProvider));
+    const RailList desktop = m_prefs->state().rail;
     nav.railKeys = desktop;
     if (!wide) {
-        const auto phone = m_container.read(phoneRailKeysProvider).valueOr(std::nullopt);
+        const auto phone = m_prefs->state().phoneRail;
         if (phone) {
             nav.railKeys = *phone;
         }
@@ -556,7 +542,7 @@ void AppShell::refresh() {
             container->read(activeDestinationProvider).select(d);
         };
         nav.onSaveKeys = [self, container](RailList list) {
-            saveInBackground(self, container->read(phoneRailKeysRepositoryProvider).save(list));
+            saveInBackground(self, shell_preferences::saveRail(*container, true, list));
         };
     } else {
         nav.onSelect = [container](Destination d) {
@@ -566,7 +552,7 @@ void AppShell::refresh() {
     nav.userName = userName();
     nav.roleLabel = roleLabel();
     nav.pharmacyLabel = whereAmI();
-    nav.attention = m_container.read(attentionDestinationsProvider);
+    nav.attention = m_attention->state();
     const QString name = nav.userName;
     const QString role = nav.roleLabel;
     nav.onShiftSwitch = [self, container, name, role] {

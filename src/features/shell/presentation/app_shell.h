@@ -17,7 +17,9 @@ class QVariantAnimation;
 
 namespace velora {
 
+class AttentionHolder;
 class NavRail;
+class ShellPreferences;
 class PosLayoutScope;
 class ProviderContainer;
 class SingleChildHost;
@@ -70,6 +72,8 @@ private:
 
     ProviderContainer& m_container;
     PageBuilder m_pageBuilder;
+    ShellPreferences* m_prefs;
+    AttentionHolder* m_attention;
     PosLayoutScope* m_scope;
     bool m_hasCart = false;
     bool m_wide = true;

@@ -1,6 +1,6 @@
 #include "features/shell/presentation/background_save.h"
 
-#include "core/utils/async.h"
+#include "features/shell/application/shell_sources.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
 
@@ -9,14 +9,15 @@
 
 namespace velora {
 
-namespace {
+QString saveFailedText() {
+    return QStringLiteral("تعذّر حفظ التغيير على هذا الجهاز. حاول مرة أخرى.");
+}
 
-QCoro::Task<> reportingFailure(QPointer<QWidget> shown, QCoro::Task<> save) {
-    try {
-        co_await std::move(save);
-    } catch (...) {
-        if (shown && shown->isVisible()) {
-            if (FloatingMessenger* messenger = FloatingMessenger::of(shown)) {
+void saveInBackground(QWidget* shown, QCoro::Task<> save) {
+    QPointer<QWidget> alive(shown);
+    saveInBackground(std::move(save), [alive] {
+        if (alive && alive->isVisible()) {
+            if (FloatingMessenger* messenger = FloatingMessenger::of(alive)) {
                 FloatingMessageOptions options;
                 options.text = saveFailedText();
                 options.warning = true;
@@ -24,18 +25,7 @@ QCoro::Task<> reportingFailure(QPointer<QWidget> shown, QCoro::Task<> save) {
                 messenger->show(options);
             }
         }
-        throw;
-    }
-}
-
-}  // namespace
-
-QString saveFailedText() {
-    return QStringLiteral("تعذّر حفظ التغيير على هذا الجهاز. حاول مرة أخرى.");
-}
-
-void saveInBackground(QWidget* shown, QCoro::Task<> save) {
-    runUnawaited(reportingFailure(QPointer<QWidget>(shown), std::move(save)));
+    });
 }
 
 }  // namespace velora

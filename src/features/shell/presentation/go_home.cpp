@@ -3,6 +3,7 @@
 #include "domain/common/iqd.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/sell/application/cart_providers.h"
+#include "features/shell/application/shell_flows.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/modal/pos_modal_button.h"
@@ -54,33 +55,17 @@ ModalBuilder leaveBuilder(const CartState& cart) {
     };
 }
 
-QCoro::Task<bool> goHomeOrFalse(QCoro::Task<std::optional<bool>> asking) {
-    const std::optional<bool> answer = co_await std::move(asking);
-    co_return answer.value_or(false);
-}
-
 }  // namespace
 
 QCoro::Task<bool> confirmLeaveToHome(QWidget* context, CartState cart) {
     // Opened here, outside any coroutine, which only waits.
     auto asking = showPosModal<bool>(context, leaveBuilder(cart));
-    return goHomeOrFalse(std::move(asking));
+    return answerOr(std::move(asking), false);
 }
 
 QCoro::Task<> goHome(QWidget* context, ProviderContainer* container) {
-    const QPointer<AtHome> atHome(&container->read(atHomeProvider));
-    const Destination active = container->read(activeDestinationProvider).state();
-    const CartState cart = container->read(cartProvider).state();
-    if (active == Destination::sell && !cart.isEmpty()) {
-        auto asking = confirmLeaveToHome(context, cart);
-        const bool leave = co_await std::move(asking);
-        if (!leave) {
-            co_return;
-        }
-    }
-    if (atHome) {
-        atHome->enterLauncher();
-    }
+    return shell_flows::goHome(
+        container, [context](CartState cart) { return confirmLeaveToHome(context, cart); });
 }
 
 }  // namespace velora

@@ -4,12 +4,10 @@
 #include "core/providers/provider_container.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/boot/boot_providers.h"
-#include "data/pharmacy/pharmacy_logo_providers.h"
-#include "data/preferences/display_preference_providers.h"
-#include "data/preferences/rail_preference_providers.h"
+#include "features/navigation/application/attention.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/navigation/presentation/destination_icon.h"
+#include "features/shell/application/shell_sources.h"
 #include "features/shell/application/shift_switch.h"
 #include "features/shell/presentation/background_save.h"
 #include "features/shell/presentation/notification_bell.h"
@@ -254,15 +252,16 @@ int LauncherScreen::columnsFor(const PosLayout& layout, qreal available) {
 }
 
 LauncherScreen::LauncherScreen(ProviderContainer& container, QWidget* parent)
-    : PosLayoutScope(parent), m_container(container) {
+    : PosLayoutScope(parent),
+      m_container(container),
+      m_prefs(new ShellPreferences(container, this)),
+      m_attention(new AttentionHolder(container, this)) {
     setObjectName(QStringLiteral("launcherScreen"));
     auto again = [this](const auto&) { scheduleRebuild(); };
     container.listen(pharmacyProvider, this, again);
     container.listen(currentProfileProvider, this, again);
-    container.listen(pharmacyLogoProvider, this, again);
-    container.listen(sellModeProvider, this, again);
-    container.listen(attentionDestinationsProvider, this, again);
-    container.listen(homeSkipProvider, this, again);
+    connect(m_prefs, &StateHolderBase::changed, this, [this] { scheduleRebuild(); });
+    connect(m_attention, &StateHolderBase::changed, this, [this] { scheduleRebuild(); });
     connect(this, &PosLayoutScope::changed, this, [this](const PosLayout& layout) {
         if (layout.width() != m_builtWidth) {
             scheduleRebuild();
@@ -293,11 +292,11 @@ void LauncherScreen::rebuild() {
     const QString name =
         profile && !profile->fullName.isEmpty() ? profile->fullName : QStringLiteral("—");
     const QString role = profile ? roleLabelOf(profile->role) : QStringLiteral("—");
-    const SellMode mode = m_container.read(sellModeProvider).valueOr(SellMode::full);
-    const auto attention = m_container.read(attentionDestinationsProvider);
-    const bool skip =
-        m_container.read(homeSkipProvider).valueOr(m_container.read(bootHomeSkipProvider));
-    const auto logo = m_container.read(pharmacyLogoProvider).valueOr(std::nullopt);
+    const ShellPreferencesState prefs = m_prefs->state();
+    const SellMode mode = prefs.sellMode;
+    const auto attention = m_attention->state();
+    const bool skip = prefs.homeSkip;
+    const auto logo = prefs.logo;
 
     auto* page = new QScrollArea;
     page->setFocusPolicy(Qt::NoFocus);  // its contents take the focus
@@ -426,7 +425,7 @@ void LauncherScreen::rebuild() {
                      Qt::AlignCenter);
         });
         segment->setOnTap([self, container, m] {
-            saveInBackground(self, container->read(sellModeRepositoryProvider).save(m));
+            saveInBackground(self, shell_preferences::saveSellMode(*container, m));
         });
         if (compact) {
             segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -516,7 +515,7 @@ void LauncherScreen::rebuild() {
     skipRow->setAccessibleName(QStringLiteral("افتح شاشة البيع مباشرة عند التشغيل"));
     skipRow->setFocusRadius(14);
     skipRow->setOnTap([self, container, skip] {
-        saveInBackground(self, container->read(homeSkipRepositoryProvider).save(!skip));
+        saveInBackground(self, shell_preferences::saveHomeSkip(*container, !skip));
     });
     skipRow->paint = [skip](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         p.setRenderHint(QPainter::Antialiasing);

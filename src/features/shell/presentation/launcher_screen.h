@@ -8,6 +8,8 @@
 
 namespace velora {
 
+class AttentionHolder;
+class ShellPreferences;
 class NotificationBell;
 class ProviderContainer;
 
@@ -34,6 +36,8 @@ private:
     void rebuild();
 
     ProviderContainer& m_container;
+    ShellPreferences* m_prefs;
+    AttentionHolder* m_attention;
     bool m_compact = false;
     bool m_pending = false;
     qreal m_builtWidth = -1;

@@ -228,7 +228,7 @@ void NavRail::rebuild() {
     ProviderContainer* container = &m_container;
     m_edit = new RailEditButton(lay.isTablet(), [self, container] {
         if (self) {
-            runUnawaited(showRailCustomizeModal(self, container));
+            showRailCustomizeModal(self, container);
         }
     });
     addFoot(m_edit);

@@ -374,7 +374,7 @@ void PhoneBar::rebuildItems() {
             false,
             [self, container] {
                 if (self) {
-                    runUnawaited(showRailCustomizeModal(self, container));
+                    showRailCustomizeModal(self, container);
                 }
             },
             m_row);

@@ -5,14 +5,14 @@
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/catalogue/catalogue_providers.h"
-#include "data/preferences/display_preference_providers.h"
 #include "domain/catalogue/dosage_form.h"
 #include "domain/common/iqd.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/scanner/application/barcode_wedge_listener.h"
 #include "features/scanner/application/scan_router.h"
+#include "features/scanner/application/scan_routing.h"
+#include "features/shell/application/shell_sources.h"
 #include "features/shell/presentation/app_shell.h"
 #include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/launcher_screen.h"
@@ -27,14 +27,6 @@
 namespace velora {
 
 namespace {
-
-QCoro::Task<> routeScan(QPointer<ScanRouter> router, QString code) {
-    if (!router) {
-        co_return;
-    }
-    auto handling = router->handle(std::move(code));
-    co_await std::move(handling);
-}
 
 // The simple sell screens, chosen by the width they are given: the wide one
 // above 900, the phone one otherwise, each from the screen registry (a plain
@@ -72,7 +64,7 @@ private:
 }  // namespace
 
 PosHome::PosHome(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_prefs(new ShellPreferences(container, this)) {
     setObjectName(QStringLiteral("posHome"));
     // A click on the bare home takes the focus from a field; Tab never stops
     // here, since nothing shows that the home has it.
@@ -82,7 +74,7 @@ PosHome::PosHome(ProviderContainer& container, QWidget* parent)
     QPointer<ScanRouter> router = &container.read(scanRouterProvider);
     QPointer<LastWedgeProbe> probes = &container.read(lastWedgeProbeProvider);
     m_listener = new BarcodeWedgeListener(
-        [router](const QString& code, WedgeDuration) { runUnawaited(routeScan(router, code)); },
+        [router](const QString& code, WedgeDuration) { scan_routing::handle(router, code); },
         [probes](const WedgeProbe& probe) {
             if (probes) {
                 probes->set(probe);
@@ -94,11 +86,10 @@ PosHome::PosHome(ProviderContainer& container, QWidget* parent)
     auto again = [this](const auto&) { scheduleRebuild(); };
     container.listen(postingGateProvider, this, again);
     container.listen(pharmacyProvider, this, again);
-    container.listen(dosageFormCatalogueProvider, this, again);
     container.listen(activeDestinationProvider, this, again);
     container.listen(cartSheetOpenProvider, this, again);
     container.listen(atHomeProvider, this, again);
-    container.listen(sellModeProvider, this, again);
+    connect(m_prefs, &StateHolderBase::changed, this, [this] { scheduleRebuild(); });
     rebuild();
 }
 
@@ -125,12 +116,12 @@ void PosHome::rebuild() {
     const auto* loaded = pharmacy.valueOrNull();
     Iqd::groupThousands = loaded && loaded->has_value() ? (*loaded)->groupThousands : true;
 
-    const auto forms = m_container.read(dosageFormCatalogueProvider);
-    dosage_form::applyCatalogue(forms.hasValue() ? std::optional(forms.value()) : std::nullopt);
+    const ShellPreferencesState& prefs = m_prefs->state();
+    dosage_form::applyCatalogue(prefs.forms);
 
     const Destination active = m_container.read(activeDestinationProvider).state();
     const bool atHome = m_container.read(atHomeProvider).state();
-    const SellMode mode = m_container.read(sellModeProvider).valueOr(SellMode::full);
+    const SellMode mode = prefs.sellMode;
     const bool simple =
         postingPossible(gate) && active == Destination::sell && mode == SellMode::simple;
 

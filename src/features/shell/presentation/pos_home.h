@@ -11,6 +11,7 @@
 
 namespace velora {
 
+class ShellPreferences;
 class AppShell;
 class BarcodeWedgeListener;
 class OwnerPushHost;
@@ -47,6 +48,7 @@ private:
     void rebuild();
 
     ProviderContainer& m_container;
+    ShellPreferences* m_prefs;
     OwnerPushHost* m_push;
     BarcodeWedgeListener* m_listener;
     Body m_body = Body::shell;

@@ -2,10 +2,9 @@
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
-#include "data/boot/boot_providers.h"
-#include "data/preferences/rail_preference_providers.h"
 #include "features/navigation/presentation/destination_icon.h"
 #include "features/shell/application/rail_editing.h"
+#include "features/shell/application/shell_sources.h"
 #include "features/shell/presentation/background_save.h"
 #include "features/shell/presentation/shell_paint_p.h"
 #include "kit/icon/ic.h"
@@ -205,10 +204,7 @@ void RailCustomizer::restoreDefault() {
 }
 
 void RailCustomizer::save() {
-    const RailKeysRepository repository = m_phone
-                                              ? m_container.read(phoneRailKeysRepositoryProvider)
-                                              : m_container.read(railKeysRepositoryProvider);
-    saveInBackground(window(), repository.save(m_sel));
+    saveInBackground(window(), shell_preferences::saveRail(m_container, m_phone, m_sel));
 }
 
 void RailCustomizer::rebuild() {
@@ -341,26 +337,14 @@ ModalBuilder editorBuilder(ProviderContainer* container, bool phone, RailList st
     };
 }
 
-QCoro::Task<> waitClosed(QCoro::Task<std::optional<bool>> shown) {
-    co_await std::move(shown);
-}
-
 }  // namespace
 
-QCoro::Task<> showRailCustomizeModal(QWidget* context, ProviderContainer* container) {
+OverlayRoute* showRailCustomizeModal(QWidget* context, ProviderContainer* container) {
     const PosLayout layout = PosLayout::resolve(context);
     const bool phone = layout.width() <= 900;
-    RailList start =
-        container->read(railKeysProvider).valueOr(container->read(bootRailKeysProvider));
-    if (phone) {
-        const auto saved = container->read(phoneRailKeysProvider).valueOr(std::nullopt);
-        if (saved) {
-            start = *saved;
-        }
-    }
-    auto shown =
-        showPosModal<bool>(context, editorBuilder(container, phone, start, layout.width() > 640));
-    return waitClosed(std::move(shown));
+    const RailList start = shell_preferences::storedRail(*container, phone);
+    return showPosModal<bool>(context, editorBuilder(container, phone, start, layout.width() > 640),
+                              std::function<void(std::optional<bool>)>());
 }
 
 }  // namespace velora

@@ -11,13 +11,14 @@ class QVBoxLayout;
 namespace velora {
 
 class FlowLayout;
+class OverlayRoute;
 class ProviderContainer;
 
 // Opens the rail editor: which destinations are pinned to the rail (on
 // layouts 900 wide or less, to the phone bar) and in what order, up to 11.
 // It edits a copy of the stored list and saves only on "حفظ", without
-// waiting; completes when the dialog closes.
-QCoro::Task<> showRailCustomizeModal(QWidget* context, ProviderContainer* container);
+// waiting.
+OverlayRoute* showRailCustomizeModal(QWidget* context, ProviderContainer* container);
 
 // The editor's body: the catalogue of chips by section and, wider than 640,
 // the order pane.

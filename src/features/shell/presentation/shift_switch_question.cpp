@@ -1,8 +1,6 @@
 #include "features/shell/application/shift_switch.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/app_session_providers.h"
-#include "core/session/session_providers.h"
 #include "features/shifts/presentation/close_shift_dialog.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/modal/pos_modal_button.h"
@@ -20,8 +18,6 @@
 namespace velora {
 
 namespace {
-
-enum class ShiftSwitchAnswer { handOver, lock };
 
 ModalBuilder shiftSwitchBuilder(QString name, QString roleLabel) {
     return [name, roleLabel](OverlayRoute& route) -> QWidget* {
@@ -61,10 +57,6 @@ ModalBuilder shiftSwitchBuilder(QString name, QString roleLabel) {
     };
 }
 
-void shiftSwitchLock(ProviderContainer* container) {
-    container->read(sessionUnlockedProvider).lock();
-}
-
 }  // namespace
 
 // The person block of the rail and the launcher. With a shift open for
@@ -74,23 +66,16 @@ void shiftSwitchLock(ProviderContainer* container) {
 // is closed.
 QCoro::Task<> askShiftSwitch(QWidget* context, ProviderContainer* container, QString name,
                              QString roleLabel) {
-    if (!std::holds_alternative<PostingContext>(container->read(postingGateProvider))) {
-        shiftSwitchLock(container);
-        co_return;
-    }
     QPointer<QWidget> screen(context);
-    auto asking = showPosModal<ShiftSwitchAnswer>(context, shiftSwitchBuilder(name, roleLabel));
-    const std::optional<ShiftSwitchAnswer> answer = co_await std::move(asking);
-    if (!answer || !screen)
-        co_return;
-    if (*answer == ShiftSwitchAnswer::lock) {
-        shiftSwitchLock(container);
-        co_return;
-    }
-    showCloseShiftDialog(screen.data(), *container, [container, screen](bool closed) {
-        if (closed && screen)
-            shiftSwitchLock(container);
-    });
+    ShiftSwitchSteps steps;
+    steps.ask = [context, name, roleLabel] {
+        return showPosModal<ShiftSwitchAnswer>(context, shiftSwitchBuilder(name, roleLabel));
+    };
+    steps.handOver = [screen, container](std::function<void(bool)> closed) {
+        showCloseShiftDialog(screen.data(), *container, std::move(closed));
+    };
+    steps.shown = [screen] { return !screen.isNull(); };
+    return switchShift(container, std::move(steps));
 }
 
 }  // namespace velora

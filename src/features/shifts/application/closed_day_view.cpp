@@ -247,6 +247,52 @@ void ClosedDayViewHolder::done() {
     m_container.read(eodProvider).reset();
 }
 
+void ClosedDayViewHolder::reopen(const QString& reason) {
+    auto run = [](QPointer<ClosedDayViewHolder> self, ProviderContainer* container, QString day,
+                  QString why) -> QCoro::Task<> {
+        Eod& eod = container->read(eodProvider);
+        auto task = eod.reopen(day, why);
+        const bool reopened = co_await std::move(task);
+        if (!self)
+            co_return;
+        std::optional<QString> failure;
+        if (const auto* failed = std::get_if<EodFailed>(&eod.state()))
+            failure = failed->failure.message();
+        emit self->reopened(closed_day_view::reopenMessage(day, reopened, failure), !reopened);
+    };
+    runUnawaited(run(this, &m_container, m_report.businessDate, reason));
+}
+
+PastReportViewHolder::PastReportViewHolder(ProviderContainer& container, QString date,
+                                           QObject* parent)
+    : StateHolder<PastReportState>(PastReportState{}, parent),
+      m_container(container),
+      m_date(std::move(date)) {
+    container.listen(pastReportProvider(m_date), this, [this](const auto&) { refresh(); });
+    refresh();
+}
+
+void PastReportViewHolder::refresh() {
+    setState(
+        PastReportState{.report = m_container.read(pastReportProvider(m_date)), .sync = m_sync});
+}
+
+void PastReportViewHolder::catchUp() {
+    if (m_sync == PastReportSync::running)
+        return;
+    m_sync = PastReportSync::running;
+    auto run = [](QPointer<PastReportViewHolder> self, ServerCatchUp catchUp) -> QCoro::Task<> {
+        auto task = catchUp();
+        const bool synced = co_await std::move(task);
+        if (self) {
+            self->m_sync = synced ? PastReportSync::done : PastReportSync::failed;
+            self->refresh();
+        }
+    };
+    runUnawaited(run(this, m_container.read(serverCatchUpProvider)));
+    refresh();
+}
+
 PastDaysCardHolder::PastDaysCardHolder(ProviderContainer& container, QObject* parent)
     : StateHolder<PastDaysCardView>(PastDaysCardView{}, parent), m_container(container) {
     auto redraw = [this](const auto&) { refresh(); };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/providers/async_value.h"
 #include "core/providers/state_holder.h"
 #include "data/documents/z_report.h"
 #include "data/documents/z_report_layout.h"
 #include "data/shifts/day_status.h"
+#include "data/shifts/day_sweep_providers.h"
 #include "domain/session/day_closure_failure.h"
 #include "features/shifts/application/past_day_seal.h"
 
@@ -126,6 +128,13 @@ public:
     void back();
     // "تم": the end-of-day state back to idle.
     void done();
+    // Reopens the report's day for `reason`; `reopened` tells how it went.
+    void reopen(const QString& reason);
+
+signals:
+    // The transient message after a reopen, on the warning colour when the
+    // day stayed sealed.
+    void reopened(const QString& message, bool warning);
 
 private:
     void refresh();
@@ -133,6 +142,29 @@ private:
     ProviderContainer& m_container;
     ZReport m_report;
     bool m_past;
+};
+
+// What the past report view is drawn from: the date's report as read, and
+// the server catch-up that looks for it when it is missing.
+struct PastReportState {
+    AsyncValue<PastReport> report;
+    PastReportSync sync = PastReportSync::idle;
+};
+
+class PastReportViewHolder : public StateHolder<PastReportState> {
+    Q_OBJECT
+public:
+    PastReportViewHolder(ProviderContainer& container, QString date, QObject* parent = nullptr);
+
+    // Asks the server for what this device misses; nothing while it runs.
+    void catchUp();
+
+private:
+    void refresh();
+
+    ProviderContainer& m_container;
+    QString m_date;
+    PastReportSync m_sync = PastReportSync::idle;
 };
 
 // The past-days card's state and its actions.

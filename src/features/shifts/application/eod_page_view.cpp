@@ -542,6 +542,17 @@ void EodPageHolder::setForceReason(const QString& text) {
     refresh();
 }
 
+void EodPageHolder::sealWhenSettled(QCoro::Task<bool> settled) {
+    auto run = [](QPointer<EodPageHolder> holder, QCoro::Task<bool> settled) -> QCoro::Task<> {
+        const bool goOn = co_await std::move(settled);
+        if (!goOn || !holder)
+            co_return;
+        auto sealing = holder->seal();
+        co_await std::move(sealing);
+    };
+    runUnawaited(run(this, std::move(settled)));
+}
+
 QCoro::Task<> EodPageHolder::seal() {
     const EodPageSources sources = read();
     const EodPageView view = eod_page_view::of(sources, m_input);

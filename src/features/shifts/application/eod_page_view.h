@@ -185,6 +185,9 @@ public:
     // does nothing while the view does not allow it. The Z prints once when
     // a printer is set and the person holds printZ.
     QCoro::Task<> seal();
+    // The seal once the open bills are settled: `settled` answers whether
+    // to go on (the bills discarded), else nothing is sealed.
+    void sealWhenSettled(QCoro::Task<bool> settled);
 
     // Back to the page after the closed view's "تم".
     void done();

@@ -1,10 +1,6 @@
 #include "features/shifts/presentation/cash_move_modal.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/shifts/shift_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
@@ -89,7 +85,7 @@ private:
 class CashMovePage : public QWidget {
 public:
     CashMovePage(ProviderContainer& container, OverlayRoute& route)
-        : m_container(container), m_route(&route) {
+        : m_view(new CashMoveViewHolder(container, this)), m_route(&route) {
         auto* directions = new QWidget;
         auto* row = new QHBoxLayout(directions);
         row->setContentsMargins(0, 0, 0, 0);
@@ -184,34 +180,32 @@ public:
             if (m_book->isEnabledButton())
                 m_book->activate();
         });
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(drawerBalanceProvider, this, redraw);
-        container.listen(openShiftProvider, this, redraw);
-        container.listen(currentProfileProvider, this, redraw);
-        container.listen(activeTerminalProvider, this, redraw);
-        container.listen(pharmacyProvider, this, redraw);
-        container.listen(canProvider(Permission::moveCash), this, redraw);
+        connect(m_view, &StateHolderBase::changed, this, [this] {
+            const CashMoveState& state = m_view->state();
+            if (state.booked) {
+                if (m_route)
+                    m_route->closeWith(true);
+                return;
+            }
+            const QString error = state.error.value_or(QString());
+            if (error != m_shownError) {
+                m_shownError = error;
+                showNoteIn(m_error, error.isEmpty() ? QString() : QStringLiteral("cashMoveError"),
+                           error);
+            }
+            refresh();
+        });
         rebuildChips();
         refresh();
     }
 
 private:
-    std::int64_t balance() const {
-        const auto value = m_container.read(drawerBalanceProvider);
-        const auto* b = value.valueOrNull();
-        return b ? *b : 0;
-    }
+    std::int64_t balance() const { return m_view->state().balanceIqd; }
     std::int64_t amount() const { return tryParseDigits(m_amount->text()).value_or(0); }
     QString reason() const {
         if (m_preset >= 0)
             return cashMoveReasons(m_direction).value(m_preset);
         return m_reason->text().trimmed();
-    }
-    template <class T>
-    bool available(const StreamProvider<std::optional<T>>& provider) const {
-        const auto value = m_container.read(provider);
-        const auto* held = value.valueOrNull();
-        return held && held->has_value();
     }
 
     void choose(CashDirection direction) {
@@ -284,45 +278,23 @@ private:
         m_book->setVisible(true);
         m_book->setObjectName(QStringLiteral("cashMoveBook"));
         m_book->setDefault(true);
-        const bool ready = available(openShiftProvider) && available(currentProfileProvider) &&
-                           available(activeTerminalProvider) && available(pharmacyProvider) &&
-                           m_container.read(canProvider(Permission::moveCash));
-        const bool enabled = a > 0 && !reason().isEmpty() && !overdrawn && !m_busy && ready;
-        m_book->setBusy(m_busy);
+        const bool busy = m_view->state().busy;
+        const bool ready = m_view->state().ready;
+        const bool enabled = a > 0 && !reason().isEmpty() && !overdrawn && !busy && ready;
+        m_book->setBusy(busy);
         m_book->setAction(enabled ? std::function<void()>([this] { book(); })
                                   : std::function<void()>());
-        m_cancel->setAction(m_busy ? std::function<void()>() : std::function<void()>([this] {
+        m_cancel->setAction(busy ? std::function<void()>() : std::function<void()>([this] {
             if (m_route)
                 m_route->dismiss();
         }));
     }
 
-    void book() {
-        m_busy = true;
-        showNoteIn(m_error, {}, {});
-        refresh();
-        runUnawaited(
-            run(QPointer<CashMovePage>(this), &m_container, amount(), m_direction, reason()));
-    }
-    static QCoro::Task<> run(QPointer<CashMovePage> self, ProviderContainer* container,
-                             std::int64_t amountIqd, CashDirection direction, QString reason) {
-        try {
-            auto task = bookCashMove(*container, amountIqd, direction, reason);
-            co_await std::move(task);
-        } catch (const ShiftFailure& failure) {
-            if (self) {
-                self->m_busy = false;
-                showNoteIn(self->m_error, QStringLiteral("cashMoveError"), failure.message());
-                self->refresh();
-            }
-            co_return;
-        }
-        if (self && self->m_route)
-            self->m_route->closeWith(true);
-    }
+    void book() { m_view->book(amount(), m_direction, reason()); }
 
-    ProviderContainer& m_container;
+    CashMoveViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
+    QString m_shownError;
     PosModal* m_modal;
     DirectionTile* m_in;
     DirectionTile* m_out;
@@ -341,7 +313,6 @@ private:
     PosModalButton* m_book;
     CashDirection m_direction = CashDirection::intoDrawer;
     int m_preset = -1;
-    bool m_busy = false;
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "features/shifts/presentation/closed_day_parts.h"
 
 #include "core/providers/provider_container.h"
-#include "core/utils/async.h"
-#include "data/shifts/day_sweep_providers.h"
 #include "domain/common/bidi_text.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/application/eod.h"
@@ -391,6 +389,17 @@ ClosedDayPanel::ClosedDayPanel(ProviderContainer& container, ZReport report, boo
       m_container(container),
       m_holder(new ClosedDayViewHolder(container, report, past, this)) {
     setObjectName(QStringLiteral("closedDayPanel"));
+    connect(m_holder, &ClosedDayViewHolder::reopened, this,
+            [this](const QString& text, bool warning) {
+                FloatingMessenger* messenger = FloatingMessenger::of(this);
+                messenger->clear();
+                FloatingMessageOptions message;
+                message.text = text;
+                message.warning = warning;
+                message.width = 360;
+                message.durationMs = FloatingMessageOptions::kLongMs;
+                messenger->show(message);
+            });
     auto* column = closedDayPartsColumn(this, 14);
     auto render = [this, column, report] {
         while (QLayoutItem* item = column->takeAt(0)) {
@@ -471,45 +480,25 @@ ClosedDayPanel::ClosedDayPanel(ProviderContainer& container, ZReport report, boo
 void ClosedDayPanel::reopen() {
     const QString date = m_holder->report().businessDate;
     QPointer<ClosedDayPanel> self(this);
-    ProviderContainer* box = &m_container;
-    showReopenDayModal(
-        this, m_container, date, closed_day_view::reportLabel(date),
-        [self, box, date](std::optional<QString> reason) {
-            if (!reason || !self) {
-                return;
-            }
-            auto run = [](QPointer<ClosedDayPanel> panel, ProviderContainer* container, QString day,
-                          QString why) -> QCoro::Task<> {
-                Eod& eod = container->read(eodProvider);
-                auto task = eod.reopen(day, why);
-                const bool reopened = co_await std::move(task);
-                if (!panel) {
-                    co_return;
-                }
-                std::optional<QString> failure;
-                if (const auto* failed = std::get_if<EodFailed>(&eod.state())) {
-                    failure = failed->failure.message();
-                }
-                FloatingMessenger* messenger = FloatingMessenger::of(panel);
-                messenger->clear();
-                FloatingMessageOptions message;
-                message.text = closed_day_view::reopenMessage(day, reopened, failure);
-                message.warning = !reopened;
-                message.width = 360;
-                message.durationMs = FloatingMessageOptions::kLongMs;
-                messenger->show(message);
-            };
-            runUnawaited(run(self, box, date, *reason));
-        });
+    showReopenDayModal(this, m_container, date, closed_day_view::reportLabel(date),
+                       [self](std::optional<QString> reason) {
+                           if (!reason || !self) {
+                               return;
+                           }
+                           self->m_holder->reopen(*reason);
+                       });
 }
 
 // The past report view.
 
 PastReportPanel::PastReportPanel(ProviderContainer& container, QString date, QWidget* parent)
-    : QWidget(parent), m_container(container), m_date(std::move(date)) {
+    : QWidget(parent),
+      m_container(container),
+      m_date(std::move(date)),
+      m_view(new PastReportViewHolder(container, m_date, this)) {
     setObjectName(QStringLiteral("pastReportPanel"));
     closedDayPartsColumn(this);
-    container.listen(pastReportProvider(m_date), this, [this](const auto&) { render(); });
+    connect(m_view, &StateHolderBase::changed, this, [this] { render(); });
     render();
 }
 
@@ -519,7 +508,8 @@ void PastReportPanel::render() {
         m_content->deleteLater();
         m_content = nullptr;
     }
-    const auto value = m_container.read(pastReportProvider(m_date));
+    const PastReportState state = m_view->state();
+    const auto& value = state.report;
     if (value.hasError()) {
         showMessage(closed_day_view::failedReadMessage(m_date));
         return;
@@ -540,32 +530,15 @@ void PastReportPanel::render() {
         showMessage(closed_day_view::voidMessage(m_date));
         return;
     }
-    if (m_sync == PastReportSync::idle) {
+    if (state.sync == PastReportSync::idle) {
         QPointer<PastReportPanel> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self) {
-                self->catchUp();
+                self->m_view->catchUp();
             }
         });
     }
-    showMessage(closed_day_view::missingMessage(m_date, m_sync));
-}
-
-void PastReportPanel::catchUp() {
-    if (m_sync == PastReportSync::running) {
-        return;
-    }
-    m_sync = PastReportSync::running;
-    auto run = [](QPointer<PastReportPanel> self, ServerCatchUp catchUp) -> QCoro::Task<> {
-        auto task = catchUp();
-        const bool synced = co_await std::move(task);
-        if (self) {
-            self->m_sync = synced ? PastReportSync::done : PastReportSync::failed;
-            self->render();
-        }
-    };
-    runUnawaited(run(QPointer<PastReportPanel>(this), m_container.read(serverCatchUpProvider)));
-    render();
+    showMessage(closed_day_view::missingMessage(m_date, state.sync));
 }
 
 void PastReportPanel::showMessage(const PastDayMessage& m) {
@@ -586,7 +559,7 @@ void PastReportPanel::showMessage(const PastDayMessage& m) {
             QStringLiteral("إعادة المحاولة"), PosIcon::refresh,
             [self] {
                 if (self) {
-                    self->catchUp();
+                    self->m_view->catchUp();
                 }
             },
             false, QStringLiteral("pastDayRetry")));

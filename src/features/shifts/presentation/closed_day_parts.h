@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/documents/z_report.h"
 #include "features/shifts/application/closed_day_view.h"
 #include "kit/icon/pos_icon.h"
 
@@ -104,12 +103,11 @@ public:
 
 private:
     void render();
-    void catchUp();
     void showMessage(const PastDayMessage& message);
 
     ProviderContainer& m_container;
     QString m_date;
-    PastReportSync m_sync = PastReportSync::idle;
+    PastReportViewHolder* m_view;
     QWidget* m_content = nullptr;
 };
 

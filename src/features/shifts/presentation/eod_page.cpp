@@ -702,21 +702,11 @@ void EodPage::press() {
     const EodPageView& v = m_holder->state();
     if (v.mode != EodPageView::Mode::body || !v.closeShown || !v.closeEnabled)
         return;
-    auto run = [](QPointer<EodPage> self, ProviderContainer* container,
-                  QPointer<EodPageHolder> holder) -> QCoro::Task<> {
-        // Open bills with lines first: discarded, or back to selling.
-        if (const auto resolve = openBillsResolver(); resolve && self) {
-            auto asking = resolve(self.data(), *container);
-            const bool goOn = co_await std::move(asking);
-            if (!goOn)
-                co_return;
-        }
-        if (holder) {
-            auto sealing = holder->seal();
-            co_await std::move(sealing);
-        }
-    };
-    runUnawaited(run(QPointer<EodPage>(this), &m_container, QPointer<EodPageHolder>(m_holder)));
+    // Open bills with lines first: discarded, or back to selling.
+    if (const auto resolve = openBillsResolver())
+        m_holder->sealWhenSettled(resolve(this, m_container));
+    else
+        runUnawaited(m_holder->seal());
 }
 
 }  // namespace velora

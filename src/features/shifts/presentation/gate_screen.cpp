@@ -3,11 +3,10 @@
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/shifts/shift_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
+#include "features/shifts/application/open_shift_view.h"
 #include "features/shifts/application/shift_action.h"
 #include "features/shifts/presentation/shift_parts.h"
 #include "kit/auth/auth_gate_card.h"
@@ -98,7 +97,8 @@ private:
 // The form that opens a cash shift.
 class OpenShiftPanel : public QWidget {
 public:
-    explicit OpenShiftPanel(ProviderContainer& container) : m_container(container) {
+    explicit OpenShiftPanel(ProviderContainer& container)
+        : m_container(container), m_drawer(new OpenShiftViewHolder(container, this)) {
         setObjectName(QStringLiteral("openShiftPanel"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -148,8 +148,7 @@ public:
         auto refresh = [this](const auto&) { this->refresh(); };
         container.listen(shiftActionProvider, this, refresh);
         container.listen(currentProfileProvider, this, refresh);
-        container.listen(drawerOpeningProvider, this, refresh);
-        container.listen(drawerBalanceProvider, this, refresh);
+        connect(m_drawer, &StateHolderBase::changed, this, [this] { this->refresh(); });
         container.listen(canProvider(Permission::openShift), this, refresh);
         // The float is submitted by Enter as the button would be.
         m_float->edit()->setProperty("submitsDefault", true);
@@ -169,8 +168,8 @@ private:
                                 ? QStringLiteral("لا يمكن البيع قبل فتح الجلسة")
                                 : name + QStringLiteral(" — لا يمكن البيع قبل فتح الجلسة"));
 
-        const auto openingValue = m_container.read(drawerOpeningProvider);
-        const DrawerOpening* opening = openingValue.valueOrNull();
+        const OpenShiftSources drawer = m_drawer->state();
+        const DrawerOpening* opening = drawer.opening ? &*drawer.opening : nullptr;
         m_gap->setVisible(opening == nullptr);
         m_floatBlock->setVisible(opening && opening->firstEver);
         m_carry->setVisible(opening && !opening->firstEver);
@@ -195,8 +194,8 @@ private:
 
     void showCarry(const DrawerOpening& opening) {
         if (opening.alreadyOpened) {
-            const auto balance = m_container.read(drawerBalanceProvider);
-            const auto* amount = balance.valueOrNull();
+            const auto balance = m_drawer->state().balanceIqd;
+            const auto* amount = balance ? &*balance : nullptr;
             m_carry->set(amount ? QStringLiteral("الدرج فيه الآن ") + isolate(Iqd::format(*amount))
                                 : QStringLiteral("الدرج مفتوح على رصيد اليوم"),
                          QStringLiteral("رصيد اليوم مُسجَّل فعلاً — هذه الجلسة لا تضيف قيداً"),
@@ -224,20 +223,15 @@ private:
     }
 
     void openShift() {
-        const auto openingValue = m_container.read(drawerOpeningProvider);
-        const DrawerOpening* opening = openingValue.valueOrNull();
+        const auto& opening = m_drawer->state().opening;
         std::optional<std::int64_t> typed;
         if (opening && opening->firstEver)
             typed = tryParseDigits(m_float->text()).value_or(0);
-        ShiftAction* action = &m_container.read(shiftActionProvider);
-        auto run = [](ShiftAction* a, std::optional<std::int64_t> t) -> QCoro::Task<> {
-            auto task = a->open(t);
-            co_await std::move(task);
-        };
-        runUnawaited(run(action, typed));
+        m_drawer->openShift(typed);
     }
 
     ProviderContainer& m_container;
+    OpenShiftViewHolder* m_drawer;
     TextBlock* m_subtitle;
     QWidget* m_gap;
     IconNote* m_carry;

@@ -69,10 +69,10 @@ QCoro::Task<bool> windowCloseGuardHandOver(QWidget* context, ProviderContainer& 
     OverlayRoute* route = showCloseShiftDialog(
         context, container, [complete](bool closed) { complete(std::any(closed)); });
     if (!route && !state->done) {
-        co_return false;
+        // No dialog came up: nothing to wait for.
+        complete(std::any());
     }
-    const std::optional<bool> closed = co_await modal_detail::awaitResult<bool>(state);
-    co_return closed.value_or(false);
+    return answerOr(modal_detail::awaitResult<bool>(std::move(state)), false);
 }
 
 }  // namespace

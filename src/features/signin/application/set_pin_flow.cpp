@@ -1,6 +1,8 @@
 #include "features/signin/application/set_pin_flow.h"
 
 #include "core/auth/pin_hash.h"
+#include "core/providers/provider_container.h"
+#include "data/session/auth_providers.h"
 #include "data/session/session_actions.h"
 #include "features/signin/application/signin_texts.h"
 
@@ -10,6 +12,9 @@ SetPinFlow::SetPinFlow(SessionActions& actions, QString profileId, QObject* pare
     : StateHolder<SetPinState>({}, parent), m_actions(&actions), m_profileId(std::move(profileId)) {
     connect(&actions, &StateHolderBase::changed, this, &StateHolderBase::changed);
 }
+
+SetPinFlow::SetPinFlow(ProviderContainer& container, QString profileId, QObject* parent)
+    : SetPinFlow(container.read(sessionActionsProvider), std::move(profileId), parent) {}
 
 bool SetPinFlow::isBusy() const {
     return m_actions && std::holds_alternative<ActionBusy>(m_actions->state());

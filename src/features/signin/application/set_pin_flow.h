@@ -10,6 +10,7 @@
 
 namespace velora {
 
+class ProviderContainer;
 class SessionActions;
 
 struct SetPinState {
@@ -26,6 +27,8 @@ class SetPinFlow : public StateHolder<SetPinState> {
     Q_OBJECT
 public:
     SetPinFlow(SessionActions& actions, QString profileId, QObject* parent = nullptr);
+    // Over the container's session actions.
+    SetPinFlow(ProviderContainer& container, QString profileId, QObject* parent = nullptr);
 
     bool isBusy() const;
     // The pad is complete with `pin`.

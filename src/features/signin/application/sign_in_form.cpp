@@ -1,5 +1,7 @@
 #include "features/signin/application/sign_in_form.h"
 
+#include "core/providers/provider_container.h"
+#include "data/session/auth_providers.h"
 #include "data/session/session_actions.h"
 
 namespace velora {
@@ -8,6 +10,9 @@ SignInForm::SignInForm(SessionActions& actions, QObject* parent)
     : StateHolder<SignInFormState>({}, parent), m_actions(&actions) {
     connect(&actions, &StateHolderBase::changed, this, &StateHolderBase::changed);
 }
+
+SignInForm::SignInForm(ProviderContainer& container, QObject* parent)
+    : SignInForm(container.read(sessionActionsProvider), parent) {}
 
 bool SignInForm::isBusy() const {
     return m_actions && std::holds_alternative<ActionBusy>(m_actions->state());

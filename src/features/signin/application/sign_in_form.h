@@ -12,6 +12,7 @@
 
 namespace velora {
 
+class ProviderContainer;
 class SessionActions;
 
 struct SignInFormState {
@@ -43,6 +44,8 @@ class SignInForm : public StateHolder<SignInFormState> {
     Q_OBJECT
 public:
     explicit SignInForm(SessionActions& actions, QObject* parent = nullptr);
+    // Over the container's session actions.
+    explicit SignInForm(ProviderContainer& container, QObject* parent = nullptr);
 
     void setPhone(const QString& phone);
     void setPassword(const QString& password);

@@ -1,6 +1,8 @@
 #include "features/signin/application/sign_up_form.h"
 
+#include "core/providers/provider_container.h"
 #include "core/utils/async.h"
+#include "data/session/auth_providers.h"
 #include "data/session/session_actions.h"
 
 namespace velora {
@@ -9,6 +11,9 @@ SignUpForm::SignUpForm(SessionActions& actions, QObject* parent)
     : StateHolder<SignUpFormState>({}, parent), m_actions(&actions) {
     connect(&actions, &StateHolderBase::changed, this, &StateHolderBase::changed);
 }
+
+SignUpForm::SignUpForm(ProviderContainer& container, QObject* parent)
+    : SignUpForm(container.read(sessionActionsProvider), parent) {}
 
 bool SignUpForm::isBusy() const {
     return m_actions && std::holds_alternative<ActionBusy>(m_actions->state());

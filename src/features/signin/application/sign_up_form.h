@@ -11,6 +11,7 @@
 
 namespace velora {
 
+class ProviderContainer;
 class SessionActions;
 
 struct SignUpFormState {
@@ -49,6 +50,8 @@ public:
     static constexpr int kCodeLength = 8;
 
     explicit SignUpForm(SessionActions& actions, QObject* parent = nullptr);
+    // Over the container's session actions.
+    explicit SignUpForm(ProviderContainer& container, QObject* parent = nullptr);
 
     void setPhone(const QString& phone);
     void setPassword(const QString& password);

@@ -7,8 +7,8 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/auth_providers.h"
 #include "features/signin/application/pin_unlock_flow.h"
+#include "features/signin/application/session_commands.h"
 #include "features/signin/application/signin_texts.h"
 #include "features/signin/presentation/pin_pad.h"
 #include "kit/auth/auth_field.h"
@@ -226,8 +226,7 @@ PinUnlockScreen::PinUnlockScreen(ProviderContainer& container, QList<StaffMember
     footColumn->setContentsMargins(0, 0, 0, 0);
     m_signOut = new signin::TextLink(
         QStringLiteral("هذا ليس حسابك؟ تسجيل دخول آخر"), AppText::sans(12.5).withWeight(700),
-        T::muted, T::brandDeep,
-        [this] { runUnawaited(m_container.read(sessionActionsProvider).signOut()); }, footer);
+        T::muted, T::brandDeep, [this] { session_commands::signOut(m_container); }, footer);
     m_signOut->setObjectName(QStringLiteral("pinUnlockSignOut"));
     footColumn->addWidget(m_signOut);
     auto* note = new TextBlock(

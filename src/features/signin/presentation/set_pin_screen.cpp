@@ -4,7 +4,6 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/auth_providers.h"
 #include "features/signin/application/set_pin_flow.h"
 #include "features/signin/presentation/pin_pad.h"
 #include "kit/auth/auth_note.h"
@@ -20,8 +19,7 @@ SetPinScreen::SetPinScreen(ProviderContainer& container, QString profileId, QStr
                            QWidget* parent)
     : QWidget(parent),
       m_fullName(std::move(fullName)),
-      m_flow(std::make_unique<SetPinFlow>(container.read(sessionActionsProvider),
-                                          std::move(profileId))) {
+      m_flow(std::make_unique<SetPinFlow>(container, std::move(profileId))) {
     setObjectName(QStringLiteral("setPinScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

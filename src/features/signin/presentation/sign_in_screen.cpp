@@ -11,8 +11,8 @@
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/utils/async.h"
-#include "data/session/auth_providers.h"
 #include "domain/staff/phone_number.h"
+#include "features/signin/application/session_commands.h"
 #include "features/signin/application/sign_in_form.h"
 #include "features/signin/application/signin_texts.h"
 #include "features/signin/presentation/sign_up_screen.h"
@@ -178,7 +178,7 @@ SignInScreen::SignInScreen(ProviderContainer& container, bool noPin, QWidget* pa
     : QWidget(parent),
       m_container(container),
       m_noPin(noPin),
-      m_form(std::make_unique<SignInForm>(container.read(sessionActionsProvider))) {
+      m_form(std::make_unique<SignInForm>(container)) {
     setObjectName(QStringLiteral("signInScreen"));
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
@@ -290,12 +290,13 @@ SignInScreen::SignInScreen(ProviderContainer& container, bool noPin, QWidget* pa
             [this](const QString& t) { m_form->setPassword(t); });
     connect(m_form.get(), &StateHolderBase::changed, this, [this] { render(); });
 
-    m_container.listen(localStaffProvider, this,
-                       [this](const AsyncValue<QList<StaffMember>>& staff) {
-                           m_staff = staff.valueOr({});
-                           render();
-                       },
-                       {.fireImmediately = true});
+    auto* localStaff = new LocalStaffHolder(m_container, this);
+    m_staff = localStaff->state();
+    connect(localStaff, &StateHolderBase::changed, this, [this, localStaff] {
+        m_staff = localStaff->state();
+        render();
+    });
+    render();
     m_container.listen(multiPharmacyDeviceProvider, this,
                        [this](const bool& multi) {
                            m_multiPharmacy = multi;
@@ -450,7 +451,7 @@ void SignInScreen::returnToPin() {
     for (const StaffMember& member : pinStaff()) {
         ids.append(member.id);
     }
-    runUnawaited(m_container.read(sessionActionsProvider).returnToPin(ids));
+    session_commands::returnToPin(m_container, ids);
 }
 
 void SignInScreen::openSignUp() {

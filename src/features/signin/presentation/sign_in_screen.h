@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/session/app_session.h"
-#include "data/session/auth_result.h"
+#include "features/signin/application/sign_in_form.h"
 
 class QStackedLayout;
 

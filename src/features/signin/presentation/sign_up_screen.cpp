@@ -5,7 +5,6 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "data/session/auth_providers.h"
 #include "domain/staff/phone_number.h"
 #include "features/signin/application/sign_up_form.h"
 #include "features/signin/application/signin_texts.h"
@@ -39,9 +38,7 @@ QWidget* makeNoteSlot(QWidget* parent, const char* name) {
 }  // namespace
 
 SignUpScreen::SignUpScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
-      m_container(container),
-      m_form(std::make_unique<SignUpForm>(container.read(sessionActionsProvider))) {
+    : QWidget(parent), m_container(container), m_form(std::make_unique<SignUpForm>(container)) {
     setObjectName(QStringLiteral("signUpScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

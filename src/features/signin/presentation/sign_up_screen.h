@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "data/session/auth_result.h"
+#include "features/signin/application/sign_up_form.h"
 
 class QBoxLayout;
 

@@ -1,6 +1,8 @@
 #include "features/staff/application/permission_edits.h"
 
+#include "core/providers/provider_container.h"
 #include "core/utils/async.h"
+#include "data/staff/staff_providers.h"
 #include "features/staff/application/permission_rules.h"
 
 #include <QPointer>
@@ -54,6 +56,9 @@ QCoro::Task<> runReset(QPointer<PermissionEdits> self,
 PermissionEdits::PermissionEdits(std::shared_ptr<PermissionEditorRepository> repository,
                                  QObject* parent)
     : StateHolder({}, parent), m_repository(std::move(repository)) {}
+
+PermissionEdits::PermissionEdits(ProviderContainer& container, QObject* parent)
+    : PermissionEdits(container.read(permissionEditorRepositoryProvider), parent) {}
 
 QCoro::Task<> PermissionEdits::startEdit(PermissionEdits* edits, QString wire,
                                          QCoro::Task<PermissionEditResult> task) {

@@ -13,6 +13,8 @@
 
 namespace velora {
 
+class ProviderContainer;
+
 // What the permissions page shows of its edits: the warning and the notice
 // (at most one is set by an answer) and the permissions being saved, by wire
 // name, whose rows are inert on every role and person meanwhile.
@@ -35,6 +37,8 @@ public:
 
     explicit PermissionEdits(std::shared_ptr<PermissionEditorRepository> repository,
                              QObject* parent = nullptr);
+    // Over the container's permission editor.
+    explicit PermissionEdits(ProviderContainer& container, QObject* parent = nullptr);
 
     void setForRole(QString role, Permission permission, bool allowed);
     void setForPerson(QString profileId, Permission permission, std::optional<bool> allowed);

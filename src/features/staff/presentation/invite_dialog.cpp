@@ -1,11 +1,8 @@
 #include "features/staff/presentation/invite_dialog.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/session_providers.h"
-#include "core/session/session_sync.h"
-#include "core/utils/async.h"
-#include "data/staff/staff_providers.h"
 #include "domain/staff/phone_number.h"
+#include "features/staff/application/staff_views.h"
 #include "features/staff/presentation/staff_parts.h"
 #include "kit/icon/ic.h"
 #include "kit/modal/modal_chips.h"
@@ -56,20 +53,18 @@ QString dayMonth(const QDateTime& at) {
 class InvitePage : public QWidget {
 public:
     InvitePage(ProviderContainer& container, OverlayRoute& route)
-        : m_container(container), m_route(&route) {
+        : m_view(new InviteViewHolder(container, this)), m_route(&route) {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         buildForm();
-        auto redraw = [this](const auto&) { refresh(); };
-        container.listen(sessionSyncStateProvider, this, redraw);
-        container.listen(currentProfileProvider, this, redraw);
-        container.listen(rolePermissionsProvider, this, [this](const auto&) { rebuildBadges(); });
+        connect(m_view, &StateHolderBase::changed, this, [this] { refresh(); });
+        connect(m_view, &InviteViewHolder::rolesChanged, this, [this] { rebuildBadges(); });
         rebuildBadges();
         refresh();
     }
 
 private:
-    bool online() const { return m_container.read(sessionSyncStateProvider).serverReached; }
+    bool online() const { return m_view->state().online; }
 
     void buildForm() {
         auto* offlineBox = new QWidget;
@@ -171,7 +166,7 @@ private:
     }
 
     void onChanged() {
-        showNoteIn(m_error, {}, {}, Tone::danger);
+        m_view->clearError();
         refresh();
     }
 
@@ -179,17 +174,14 @@ private:
         if (!m_badges)
             return;
         showNoteIn(m_badges, {}, {}, Tone::accent);
-        const auto value = m_container.read(rolePermissionsProvider);
-        const auto* groups = value.valueOrNull();
-        if (!groups || !groups->contains(m_chosenRole))
+        const auto groups = m_view->groupsOf(m_chosenRole);
+        if (!groups)
             return;
         QStringList labels;
         QList<bool> on;
-        for (PermissionGroup group : permission_groups::all()) {
-            if (groups->value(m_chosenRole).contains(group)) {
-                labels << QStringLiteral("✓ ") + permission_groups::label(group);
-                on << true;
-            }
+        for (PermissionGroup group : *groups) {
+            labels << QStringLiteral("✓ ") + permission_groups::label(group);
+            on << true;
         }
         if (labels.isEmpty())
             return;
@@ -205,6 +197,17 @@ private:
     void refresh() {
         if (m_handover)
             return;
+        const InviteView& v = m_view->state();
+        if (v.sent) {
+            showHandover(*v.sent);
+            return;
+        }
+        const QString error = v.error.value_or(QString());
+        if (error != m_shownError) {
+            m_shownError = error;
+            showNoteIn(m_error, error.isEmpty() ? QString() : QStringLiteral("inviteError"), error,
+                       Tone::danger);
+        }
         showNoteIn(m_offline, online() ? QString() : QStringLiteral("inviteOffline"),
                    online() ? QString() : kNoteOffline, Tone::warn);
         const QString name = m_name->text();
@@ -214,46 +217,16 @@ private:
         m_target->setText(digits ? QStringLiteral("ستُرسل إلى +") + *digits : QString());
         m_target->setVisible(digits.has_value());
         const bool ready = nameOk(name) && digits && online();
-        m_send->setBusy(m_sending);
-        m_send->setAction(ready && !m_sending ? std::function<void()>([this] { send(); })
+        m_send->setBusy(v.sending);
+        m_send->setAction(ready && !v.sending ? std::function<void()>([this] { send(); })
                                               : std::function<void()>());
-        m_cancel->setAction(m_sending ? std::function<void()>() : std::function<void()>([this] {
+        m_cancel->setAction(v.sending ? std::function<void()>() : std::function<void()>([this] {
             if (m_route)
                 m_route->closeWith(false);
         }));
     }
 
-    void send() {
-        if (m_sending)
-            return;
-        const auto value = m_container.read(currentProfileProvider);
-        const auto* held = value.valueOrNull();
-        if (!held || !held->has_value())
-            return;
-        const Profile profile = **held;
-        m_sending = true;
-        refresh();
-        runUnawaited(run(QPointer<InvitePage>(this),
-                         m_container.read(staffInviteRepositoryProvider), m_name->text(),
-                         profile.id, profile.pharmacyId, m_phone->text(), m_chosenRole));
-    }
-
-    static QCoro::Task<> run(QPointer<InvitePage> self,
-                             std::shared_ptr<StaffInviteRepository> repository, QString name,
-                             QString invitedBy, QString pharmacyId, QString phone, QString role) {
-        auto task = repository->invite(name, invitedBy, pharmacyId, phone, role);
-        const InviteResult result = co_await std::move(task);
-        if (!self)
-            co_return;
-        self->m_sending = false;
-        if (result.ok()) {
-            self->showHandover(result);
-        } else {
-            showNoteIn(self->m_error, QStringLiteral("inviteError"), result.message(),
-                       Tone::danger);
-            self->refresh();
-        }
-    }
+    void send() { m_view->send(m_name->text(), m_phone->text(), m_chosenRole); }
 
     void showHandover(const InviteResult& result) {
         m_handover = true;
@@ -362,7 +335,7 @@ private:
         }
     }
 
-    ProviderContainer& m_container;
+    InviteViewHolder* m_view;
     QPointer<OverlayRoute> m_route;
     QVBoxLayout* m_layout;
     PosModal* m_modal = nullptr;
@@ -373,11 +346,11 @@ private:
     ModalSegmented<QString>* m_role = nullptr;
     QVBoxLayout* m_badges = nullptr;
     QVBoxLayout* m_error = nullptr;
+    QString m_shownError;
     PosModalButton* m_send = nullptr;
     PosModalButton* m_cancel = nullptr;
     QPointer<PosModalButton> m_copy;
     QString m_chosenRole = QStringLiteral("cashier");
-    bool m_sending = false;
     bool m_copied = false;
     bool m_handover = false;
 };
@@ -393,20 +366,6 @@ OverlayRoute* showInviteModal(QWidget* context, ProviderContainer& container,
             if (onResult)
                 onResult(result.value_or(false));
         });
-}
-
-namespace {
-QCoro::Task<bool> awaitInvite(QCoro::Task<std::optional<bool>> task) {
-    const std::optional<bool> result = co_await std::move(task);
-    co_return result.value_or(false);
-}
-}  // namespace
-
-QCoro::Task<bool> showInviteModal(QWidget* context, ProviderContainer& container) {
-    ProviderContainer* held = &container;
-    auto task = showPosModal<bool>(
-        context, [held](OverlayRoute& route) -> QWidget* { return new InvitePage(*held, route); });
-    return awaitInvite(std::move(task));
 }
 
 }  // namespace velora

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 
@@ -17,6 +15,5 @@ class ProviderContainer;
 // invitation, else false (also when `context` goes first).
 OverlayRoute* showInviteModal(QWidget* context, ProviderContainer& container,
                               std::function<void(bool)> onResult);
-QCoro::Task<bool> showInviteModal(QWidget* context, ProviderContainer& container);
 
 }  // namespace velora

@@ -1,14 +1,12 @@
 #include "features/staff/presentation/permissions_page.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "data/staff/profile_override_providers.h"
-#include "data/staff/staff_providers.h"
 #include "domain/common/iqd.h"
 #include "domain/staff/staff_roles.h"
 #include "features/navigation/application/navigation_providers.h"
 #include "features/staff/application/permission_edits.h"
 #include "features/staff/application/permission_rules.h"
+#include "features/staff/application/staff_views.h"
 #include "features/staff/presentation/staff_parts.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
@@ -50,7 +48,6 @@ using staff_parts::pageHead;
 using staff_parts::roleColour;
 using staff_parts::StaffSplit;
 using staff_parts::text;
-using staff_parts::valueOf;
 
 const QStringList kRoles{roles::owner, roles::manager, roles::pharmacist, roles::cashier};
 
@@ -143,9 +140,8 @@ private:
 
 PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      m_container(container),
-      m_edits(
-          std::make_unique<PermissionEdits>(container.read(permissionEditorRepositoryProvider))) {
+      m_view(new StaffViewHolder(container, false, this)),
+      m_edits(std::make_unique<PermissionEdits>(container)) {
     setObjectName(QStringLiteral("permissionsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -189,13 +185,7 @@ PermissionsPage::PermissionsPage(ProviderContainer& container, QWidget* parent)
     m_card = m_split->detail();
     body->addSection(m_split);
 
-    auto redraw = [this](const auto&) { rebuild(); };
-    container.listen(staffMembersProvider, this, redraw);
-    container.listen(rolePermissionMatrixProvider, this, redraw);
-    container.listen(profileOverridesProvider, this, redraw);
-    container.listen(roleDiscountCeilingsProvider, this, redraw);
-    container.listen(profileDiscountCeilingsProvider, this, redraw);
-    container.listen(canProvider(Permission::manageStaff), this, redraw);
+    connect(m_view, &StateHolderBase::changed, this, [this] { rebuild(); });
     connect(m_edits.get(), &StateHolderBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
@@ -224,8 +214,8 @@ void PermissionsPage::choose(Tab tab, std::optional<QString> role, std::optional
 
 QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
                                         std::optional<QString> personId, bool canEdit) {
-    const auto roleCeilings = valueOf(m_container, roleDiscountCeilingsProvider);
-    const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
+    const auto roleCeilings = m_view->state().roleCeilings;
+    const auto personal = m_view->state().personal;
     const int roleCeiling = roleCeilings.value(role, 0);
     // The stored ceiling as a flag and a number rather than an optional: GCC 12
     // at -O3 takes the optional's payload for uninitialised past this point.
@@ -302,9 +292,9 @@ QWidget* PermissionsPage::ceilingEditor(bool roleTab, const QString& role,
 
 QWidget* PermissionsPage::permissionRows(bool roleTab, const QString& role, const QString& key,
                                          std::optional<QString> personId, bool canEdit) {
-    const auto staff = valueOf(m_container, staffMembersProvider);
-    const auto matrix = valueOf(m_container, rolePermissionMatrixProvider);
-    const auto overrides = valueOf(m_container, profileOverridesProvider);
+    const auto staff = m_view->state().staff;
+    const auto matrix = m_view->state().matrix;
+    const auto overrides = m_view->state().overrides;
     const auto& saving = m_edits->state().saving;
     auto* groups = new QWidget;
     groups->setObjectName(QStringLiteral("permissionGroups-") + key);
@@ -447,11 +437,12 @@ void PermissionsPage::rebuild() {
 }
 
 void PermissionsPage::rebuildParts() {
-    const bool canEdit = m_container.read(canProvider(Permission::manageStaff));
-    const auto staff = valueOf(m_container, staffMembersProvider);
-    const auto matrix = valueOf(m_container, rolePermissionMatrixProvider);
-    const auto overrides = valueOf(m_container, profileOverridesProvider);
-    const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
+    const StaffSources sources = m_view->state();
+    const bool canEdit = sources.canManage;
+    const auto& staff = sources.staff;
+    const auto& matrix = sources.matrix;
+    const auto& overrides = sources.overrides;
+    const auto& personal = sources.personal;
     const bool roleTab = m_tab == Tab::role;
 
     clearLayout(m_tabsHolder);

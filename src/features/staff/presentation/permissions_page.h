@@ -14,6 +14,7 @@ namespace velora {
 class ModalTextField;
 class PageSearchField;
 class PermissionEdits;
+class StaffViewHolder;
 namespace staff_parts {
 class StaffSplit;
 }
@@ -44,7 +45,7 @@ private:
     QWidget* ceilingEditor(bool roleTab, const QString& role, std::optional<QString> personId,
                            bool canEdit);
 
-    ProviderContainer& m_container;
+    StaffViewHolder* m_view;
     std::unique_ptr<PermissionEdits> m_edits;
     QVBoxLayout* m_notes;
     QVBoxLayout* m_tabsHolder;

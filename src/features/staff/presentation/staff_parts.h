@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "core/providers/stream_provider.h"
 #include "kit/layout/layout_clearing.h"
 
 #include "kit/icon/pos_icon.h"
@@ -36,14 +35,6 @@ namespace staff_parts {
 QColor roleColour(const QString& role);
 
 TextBlock* text(const QString& text, qreal size, const QColor& color, int weight = 500);
-
-// A stream's latest data, or an empty value while it loads or after a failure.
-template <class T>
-T valueOf(ProviderContainer& container, const StreamProvider<T>& provider) {
-    const auto value = container.read(provider);
-    const T* held = value.valueOrNull();
-    return held ? *held : T{};
-}
 
 // Draws `widget` at `opacity`.
 void dim(QWidget* widget, qreal opacity);

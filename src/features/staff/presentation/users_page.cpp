@@ -3,11 +3,6 @@
 #include "kit/theme/colour_roles.h"
 
 #include "core/providers/provider_container.h"
-#include "core/session/permission_providers.h"
-#include "core/session/session_providers.h"
-#include "core/utils/async.h"
-#include "data/staff/profile_override_providers.h"
-#include "data/staff/staff_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
@@ -64,7 +59,6 @@ using staff_parts::pageHead;
 using staff_parts::roleColour;
 using staff_parts::StaffSplit;
 using staff_parts::text;
-using staff_parts::valueOf;
 
 // Clears the snack bars of the page's window and shows `options` there.
 void showSnackBar(QWidget* page, const FloatingMessageOptions& options) {
@@ -104,7 +98,7 @@ private:
 }  // namespace
 
 UsersPage::UsersPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_view(new StaffViewHolder(container, true, this)) {
     setObjectName(QStringLiteral("usersPage"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -144,18 +138,14 @@ UsersPage::UsersPage(ProviderContainer& container, QWidget* parent)
     m_detail = m_split->detail();
     body->addSection(m_split);
 
-    auto redraw = [this](const auto&) { rebuild(); };
-    container.listen(staffMembersProvider, this, redraw);
-    container.listen(roleDiscountCeilingsProvider, this, redraw);
-    container.listen(rolePermissionMatrixProvider, this, redraw);
-    container.listen(profileDiscountCeilingsProvider, this, redraw);
-    container.listen(profileOverridesProvider, this, redraw);
-    container.listen(canProvider(Permission::manageStaff), this, redraw);
-    container.listen(currentProfileProvider, this, [this](const auto&) {
-        listenPending();
-        rebuild();
+    connect(m_view, &StateHolderBase::changed, this, [this] { rebuild(); });
+    connect(m_view, &StaffViewHolder::revoked, this, [this](const QString& text, bool warning) {
+        FloatingMessageOptions options;
+        options.text = text;
+        options.warning = warning;
+        options.width = 380;
+        showSnackBar(this, options);
     });
-    listenPending();
     rebuild();
 }
 
@@ -295,21 +285,8 @@ void UsersPage::buildTable() {
         3);
 }
 
-void UsersPage::listenPending() {
-    const auto profile = valueOf(m_container, currentProfileProvider);
-    const std::optional<QString> pharmacy =
-        profile ? std::optional<QString>(profile->pharmacyId) : std::nullopt;
-    if (pharmacy == m_pendingPharmacy)
-        return;
-    m_pendingPharmacy = pharmacy;
-    if (pharmacy) {
-        m_container.listen(pendingInvitesProvider(*pharmacy), this,
-                           [this](const auto&) { rebuild(); });
-    }
-}
-
 std::optional<QString> UsersPage::shownId() const {
-    const auto staff = valueOf(m_container, staffMembersProvider);
+    const auto& staff = m_view->state().staff;
     if (m_selectedId) {
         for (const auto& m : staff) {
             if (m.id == *m_selectedId)
@@ -366,13 +343,15 @@ void UsersPage::rebuild() {
 }
 
 void UsersPage::rebuildParts() {
-    const bool canManage = m_container.read(canProvider(Permission::manageStaff));
+    const StaffSources sources = m_view->state();
+    const bool canManage = sources.canManage;
     rebuildHero(canManage);
-    const auto staff = valueOf(m_container, staffMembersProvider);
-    const auto matrix = valueOf(m_container, rolePermissionMatrixProvider);
-    const auto overrides = valueOf(m_container, profileOverridesProvider);
-    const auto roleCeilings = valueOf(m_container, roleDiscountCeilingsProvider);
-    const auto personal = valueOf(m_container, profileDiscountCeilingsProvider);
+    const auto& staff = sources.staff;
+    const auto& matrix = sources.matrix;
+    const auto& overrides = sources.overrides;
+    const auto& roleCeilings = sources.roleCeilings;
+    const auto& personal = sources.personal;
+    const std::optional<QString>& errorText = sources.error;
 
     // Figures over the whole list.
     clearLayout(m_stats);
@@ -408,15 +387,15 @@ void UsersPage::rebuildParts() {
     // The error strip.
     clearLayout(m_error);
     // The strip keeps the sections' gap to the list below it.
-    m_error->setContentsMargins(0, 0, 0, m_errorText ? dpi(16) : 0);
-    if (m_errorText) {
+    m_error->setContentsMargins(0, 0, 0, errorText ? dpi(16) : 0);
+    if (errorText) {
         auto* strip = new Tinted(T::dangerSoft, T::withAlpha(T::danger, 60));
         strip->setObjectName(QStringLiteral("usersError"));
         auto* row = new QHBoxLayout(strip);
         row->setContentsMargins(dpi(14), dpi(10), dpi(10), dpi(10));
         row->setSpacing(dpi(10));
         row->addWidget(new Ic(PosIcon::alert, 18, T::danger), 0, Qt::AlignTop);
-        auto* message = text(*m_errorText, 13, T::danger, 600);
+        auto* message = text(*errorText, 13, T::danger, 600);
         message->setObjectName(QStringLiteral("usersErrorText"));
         row->addWidget(message, 1);
         auto* close = new PageIconButton(
@@ -428,16 +407,15 @@ void UsersPage::rebuildParts() {
 
     // Pending invitations, for a person holding manageStaff only.
     clearLayout(m_pending);
-    if (canManage && m_pendingPharmacy) {
-        const auto value = m_container.read(pendingInvitesProvider(*m_pendingPharmacy));
-        const auto* invites = value.valueOrNull();
+    if (canManage && m_view->hasPharmacy()) {
+        const auto* invites = sources.pendingInvites ? &*sources.pendingInvites : nullptr;
         if (invites && !invites->isEmpty()) {
             PageCardOptions options;
             options.title = QStringLiteral("دعوات بانتظار القبول");
             options.icon = PosIcon::clock;
             auto* card = new PageCard(options);
             card->setObjectName(QStringLiteral("usersPending"));
-            const QDateTime now = (*m_container.read(clockProvider)).now();
+            const QDateTime now = m_view->now();
             for (const StaffInvite& invite : *invites) {
                 auto* row = new QWidget;
                 row->setObjectName(QStringLiteral("pendingRow-") + invite.id);
@@ -657,8 +635,7 @@ void UsersPage::rebuildParts() {
 }
 
 void UsersPage::setError(std::optional<QString> error) {
-    m_errorText = std::move(error);
-    rebuild();
+    m_view->setError(std::move(error));
 }
 
 void UsersPage::invite() {
@@ -674,67 +651,16 @@ void UsersPage::invite() {
     });
 }
 
-namespace {
-QCoro::Task<> runRevoke(QPointer<UsersPage> page, ProviderContainer* container,
-                        std::shared_ptr<StaffInviteRepository> repository, QString inviteId,
-                        QString pharmacyId) {
-    auto task = repository->revoke(inviteId);
-    const InviteResult result = co_await std::move(task);
-    if (!page)
-        co_return;
-    container->invalidate(pendingInvitesProvider(pharmacyId));
-    FloatingMessageOptions options;
-    options.text = result.ok() ? QStringLiteral("أُلغيت الدعوة") : result.message();
-    options.warning = !result.ok();
-    options.width = 380;
-    showSnackBar(page, options);
-}
-
-QCoro::Task<> runStaffChange(QPointer<UsersPage> page, QCoro::Task<> change,
-                             std::function<void(UsersPage&, std::optional<QString>)> done) {
-    std::optional<QString> refused;
-    try {
-        co_await std::move(change);
-    } catch (const StaffFailure& failure) {
-        refused = failure.message();
-    }
-    if (page)
-        done(*page, refused);
-}
-}  // namespace
-
 void UsersPage::revoke(QString inviteId) {
-    if (!m_pendingPharmacy)
-        return;
-    QPointer<UsersPage> self(this);
-    auto run = runRevoke(self, &m_container, m_container.read(staffInviteRepositoryProvider),
-                         inviteId, *m_pendingPharmacy);
-    runUnawaited(std::move(run));
+    m_view->revoke(inviteId);
 }
 
 void UsersPage::toggle(QString profileId, bool active) {
-    const auto profile = valueOf(m_container, currentProfileProvider);
-    if (!profile)
-        return;
-    auto change =
-        m_container.read(staffRepositoryProvider)->setActive(active, profile->id, profileId);
-    QPointer<UsersPage> self(this);
-    std::function<void(UsersPage&, std::optional<QString>)> done =
-        [](UsersPage& page, std::optional<QString> refused) { page.setError(refused); };
-    auto run = runStaffChange(self, std::move(change), done);
-    runUnawaited(std::move(run));
+    m_view->setActive(profileId, active);
 }
 
 void UsersPage::setRole(QString profileId, QString role) {
-    const auto profile = valueOf(m_container, currentProfileProvider);
-    if (!profile)
-        return;
-    auto change = m_container.read(staffRepositoryProvider)->setRole(profileId, role, profile->id);
-    QPointer<UsersPage> self(this);
-    std::function<void(UsersPage&, std::optional<QString>)> done =
-        [](UsersPage& page, std::optional<QString> refused) { page.setError(refused); };
-    auto run = runStaffChange(self, std::move(change), done);
-    runUnawaited(std::move(run));
+    m_view->setRole(profileId, role);
 }
 
 void UsersPage::openAccount() {

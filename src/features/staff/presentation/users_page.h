@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "data/staff/staff_repository.h"
+#include "features/staff/application/staff_views.h"
 
 class QBoxLayout;
 class QStackedLayout;
@@ -43,7 +43,6 @@ protected:
 
 private:
     void buildTable();
-    void listenPending();
     void rebuild();
     void rebuildParts();
     void rebuildHero(bool canManage);
@@ -55,6 +54,7 @@ private:
     void openAccount();
 
     ProviderContainer& m_container;
+    StaffViewHolder* m_view;
     QStackedLayout* m_stack;
     QWidget* m_main;
     QPointer<QWidget> m_account;
@@ -78,8 +78,6 @@ private:
     PageSearchField* m_search;
     QString m_query;
     std::optional<QString> m_selectedId;
-    std::optional<QString> m_errorText;
-    std::optional<QString> m_pendingPharmacy;
     bool m_wide = false;
     bool m_heroBuiltFor = false;
     bool m_heroBuilt = false;

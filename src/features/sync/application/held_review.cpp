@@ -5,6 +5,7 @@
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
 #include "core/sync/sync_providers.h"
+#include "core/utils/async.h"
 #include "core/utils/log_file.h"
 #include "core/utils/logger.h"
 #include "data/staff/held_review_rights.h"
@@ -435,6 +436,53 @@ void HeldReview::go(HeldAction action) {
         default:
             break;
     }
+}
+
+namespace {
+
+// Runs `act` on the review once `asking` answers yes (and the review lives).
+void heldReviewOnceConfirmed(HeldReview* review, QCoro::Task<std::optional<bool>> asking,
+                             std::function<QCoro::Task<>(HeldReview&)> act) {
+    auto run = [](QPointer<HeldReview> self, QCoro::Task<std::optional<bool>> asking,
+                  std::function<QCoro::Task<>(HeldReview&)> act) -> QCoro::Task<> {
+        const std::optional<bool> confirmed = co_await std::move(asking);
+        if (confirmed != true || !self)
+            co_return;
+        auto acting = act(*self);
+        co_await std::move(acting);
+    };
+    runUnawaited(run(review, std::move(asking), std::move(act)));
+}
+
+}  // namespace
+
+void HeldReview::latePostOnceConfirmed(QString key, QStringList ids,
+                                       QCoro::Task<std::optional<bool>> asking) {
+    heldReviewOnceConfirmed(this, std::move(asking),
+                            [key, ids](HeldReview& review) { return review.latePost(key, ids); });
+}
+
+void HeldReview::discardOnceConfirmed(QString id, QCoro::Task<std::optional<bool>> asking) {
+    heldReviewOnceConfirmed(this, std::move(asking),
+                            [id](HeldReview& review) { return review.discard(id); });
+}
+
+void HeldReview::cancelOnceConfirmed(QString id, QCoro::Task<std::optional<bool>> asking) {
+    heldReviewOnceConfirmed(this, std::move(asking),
+                            [id](HeldReview& review) { return review.cancel(id); });
+}
+
+void HeldReview::reopenAndResendOnceGiven(QString key, QString day, QStringList ids,
+                                          QCoro::Task<std::optional<QString>> reasoning) {
+    auto run = [](QPointer<HeldReview> self, QString key, QString day, QStringList ids,
+                  QCoro::Task<std::optional<QString>> reasoning) -> QCoro::Task<> {
+        const std::optional<QString> reason = co_await std::move(reasoning);
+        if (!reason || !self)
+            co_return;
+        auto resending = self->reopenAndResend(key, day, *reason, ids);
+        co_await std::move(resending);
+    };
+    runUnawaited(run(this, std::move(key), std::move(day), std::move(ids), std::move(reasoning)));
 }
 
 }  // namespace velora

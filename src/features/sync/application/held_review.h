@@ -83,6 +83,15 @@ public:
     QCoro::Task<> sendToSupport(QString id);
     void go(HeldAction action);
 
+    // The same, once the person's confirmation (`asking`) answers yes.
+    void latePostOnceConfirmed(QString key, QStringList ids,
+                               QCoro::Task<std::optional<bool>> asking);
+    void discardOnceConfirmed(QString id, QCoro::Task<std::optional<bool>> asking);
+    void cancelOnceConfirmed(QString id, QCoro::Task<std::optional<bool>> asking);
+    // reopenAndResend with the reason the reopen dialog gives, once it gives one.
+    void reopenAndResendOnceGiven(QString key, QString day, QStringList ids,
+                                  QCoro::Task<std::optional<QString>> reasoning);
+
     // Whether a flow of this button or of one of these members runs.
     bool busy(const QString& key, const QStringList& ids) const;
     std::optional<sync::QuarantinedTransaction> find(const QString& id) const;

@@ -110,11 +110,10 @@ QString heldPageSubtitle(const sync::QuarantinedTransaction& txn) {
     return txn.docNo().value_or(txn.targetId.value_or(QString()));
 }
 
-QCoro::Task<> heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
-                              QString id) {
+void heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review, QString id) {
     const std::optional<sync::QuarantinedTransaction> txn = heldPageFind(review, id);
     if (!page || !txn)
-        co_return;
+        return;
     PosConfirmOptions options;
     options.subtitle = heldPageSubtitle(*txn);
     options.consequence = QStringLiteral(
@@ -126,18 +125,13 @@ QCoro::Task<> heldPageDiscard(QPointer<HeldTransactionsPage> page, QPointer<Held
                        "الجهاز بحالة «مُلغاة»، لأن عملية بدأت ثم تُركت هي بالضبط ما يحتاج "
                        "التدقيق أن يراه. المتروك هو الرفع وحده."),
         QStringLiteral("اترك الرفع"), QStringLiteral("ترك رفع هذه العملية"), options);
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (confirmed != true || !page || !review)
-        co_return;
-    auto discarding = review->discard(id);
-    co_await std::move(discarding);
+    review->discardOnceConfirmed(id, std::move(asking));
 }
 
-QCoro::Task<> heldPageCancel(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
-                             QString id) {
+void heldPageCancel(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review, QString id) {
     const std::optional<sync::QuarantinedTransaction> txn = heldPageFind(review, id);
     if (!page || !txn)
-        co_return;
+        return;
     PosConfirmOptions options;
     options.subtitle = heldPageSubtitle(*txn);
     options.consequence = QStringLiteral(
@@ -150,17 +144,13 @@ QCoro::Task<> heldPageCancel(QPointer<HeldTransactionsPage> page, QPointer<HeldR
                        "وديونها كما كانت، فيتطابق الجهاز مع الخادم. سجلّها المرفوض يبقى بحالة "
                        "«مُلغاة» للتدقيق."),
         QStringLiteral("ألغِها"), QStringLiteral("إلغاء العملية"), options);
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (confirmed != true || !page || !review)
-        co_return;
-    auto cancelling = review->cancel(id);
-    co_await std::move(cancelling);
+    review->cancelOnceConfirmed(id, std::move(asking));
 }
 
-QCoro::Task<> heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
-                               QString key, QStringList ids) {
+void heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review, QString key,
+                      QStringList ids) {
     if (!page || !review || ids.isEmpty())
-        co_return;
+        return;
     const bool one = ids.size() == 1;
     const std::optional<sync::QuarantinedTransaction> txn =
         one ? heldPageFind(review, ids.front()) : std::nullopt;
@@ -182,25 +172,16 @@ QCoro::Task<> heldPageLatePost(QPointer<HeldTransactionsPage> page, QPointer<Hel
             "، كما سُجّلت. حساب الجلسة على هذا الجهاز يشملها أصلاً، فلا يتغيّر نقد أي "
             "جلسة أخرى. يُسجَّل الترحيل على الخادم باسمك.");
     auto asking = showPosConfirm(page, message, QStringLiteral("رحّل"), title, options);
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (confirmed != true || !page || !review)
-        co_return;
-    auto posting = review->latePost(key, ids);
-    co_await std::move(posting);
+    review->latePostOnceConfirmed(key, ids, std::move(asking));
 }
 
-QCoro::Task<> heldPageReopen(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
-                             ProviderContainer* container, QString key, QString day,
-                             QStringList ids) {
+void heldPageReopen(QPointer<HeldTransactionsPage> page, QPointer<HeldReview> review,
+                    ProviderContainer* container, QString key, QString day, QStringList ids) {
     const ReopenDayDialog dialog = reopenDayDialog();
     if (!page || !review || !dialog)
-        co_return;
+        return;
     auto asking = dialog(page, *container, day, QStringLiteral("Z-") + day);
-    const std::optional<QString> reason = co_await std::move(asking);
-    if (!reason || !page || !review)
-        co_return;
-    auto resending = review->reopenAndResend(key, day, *reason, ids);
-    co_await std::move(resending);
+    review->reopenAndResendOnceGiven(key, day, ids, std::move(asking));
 }
 
 QWidget* heldPageDetails(OverlayRoute& route, const sync::QuarantinedTransaction& txn,
@@ -320,11 +301,10 @@ void HeldTransactionsPage::act(const HeldButtonView& b) {
             break;
         case HeldAction::latePost:
         case HeldAction::latePostAll:
-            runUnawaited(heldPageLatePost(self, review, b.key, b.ids));
+            heldPageLatePost(self, review, b.key, b.ids);
             break;
         case HeldAction::reopenDay:
-            runUnawaited(heldPageReopen(self, review, &m_container, b.key,
-                                        b.day.value_or(QString()), b.ids));
+            heldPageReopen(self, review, &m_container, b.key, b.day.value_or(QString()), b.ids);
             break;
         case HeldAction::permissions:
         case HeldAction::settings:
@@ -362,10 +342,10 @@ void HeldTransactionsPage::act(const HeldButtonView& b) {
             break;
         }
         case HeldAction::cancel:
-            runUnawaited(heldPageCancel(self, review, id));
+            heldPageCancel(self, review, id);
             break;
         case HeldAction::discard:
-            runUnawaited(heldPageDiscard(self, review, id));
+            heldPageDiscard(self, review, id);
             break;
     }
 }
