@@ -11,6 +11,8 @@
 #include "features/gate/presentation/gate_home.h"
 #include "features/inventory/presentation/expiry_page.h"
 #include "features/inventory/presentation/shortage_page.h"
+#include "features/inventory/presentation/stocktake_page.h"
+#include "features/inventory/presentation/transfers_page.h"
 #include "features/inventory/presentation/warehouses_page.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
@@ -150,6 +152,10 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
     setPageFactory(Destination::expenses,
                    [](ProviderContainer& c) -> QWidget* { return new ExpensesPage(c); });
+    setPageFactory(Destination::stocktake,
+                   [](ProviderContainer& c) -> QWidget* { return new StocktakePage(c); });
+    setPageFactory(Destination::transfers,
+                   [](ProviderContainer& c) -> QWidget* { return new TransfersPage(c); });
     setPageFactory(Destination::quarantine,
                    [](ProviderContainer& c) -> QWidget* { return new HeldTransactionsPage(c); });
     setReopenDayDialog([](QWidget* context, ProviderContainer& c, QString date, QString label) {

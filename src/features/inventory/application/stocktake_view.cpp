@@ -1,0 +1,737 @@
+#include "features/inventory/application/stocktake_view.h"
+
+#include "core/session/permission_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/async.h"
+#include "data/catalogue/catalogue_providers.h"
+#include "data/inventory/inventory_scan_providers.h"
+#include "data/inventory/stocktake_providers.h"
+#include "domain/common/bidi_text.h"
+#include "domain/common/checked_amount.h"
+#include "domain/common/digits.h"
+#include "domain/common/iqd.h"
+#include "domain/inventory/stocktake_failure.h"
+#include "domain/sale/batch_number.h"
+#include "domain/staff/permission.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace velora {
+
+namespace stocktake_view {
+
+namespace {
+
+const QString kStocktakeMinus = QStringLiteral("\u2212");
+const QString kStocktakeWhole = QStringLiteral("كل المخزن");
+const QString kStocktakeDash = QStringLiteral("—");
+
+constexpr std::int64_t kStocktakeMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kStocktakeMin = std::numeric_limits<std::int64_t>::min();
+
+// A sum that stays at its bound past 64 bits.
+std::int64_t stocktakeSum(std::int64_t a, std::int64_t b) {
+    return checked::add(a, b).value_or(b < 0 ? kStocktakeMin : kStocktakeMax);
+}
+
+// counted − expected of a counted line, held at the bounds.
+std::int64_t stocktakeDelta(const StocktakeLine& line) {
+    if (!line.countedPieces)
+        return 0;
+    return checked::sub(*line.countedPieces, line.expectedPieces)
+        .value_or(*line.countedPieces < line.expectedPieces ? kStocktakeMin : kStocktakeMax);
+}
+
+// (counted − expected) × cost, held at the bounds.
+std::int64_t stocktakeValue(const StocktakeLine& line) {
+    const std::int64_t delta = stocktakeDelta(line);
+    std::int64_t value = 0;
+    if (__builtin_mul_overflow(delta, line.unitCostIqd, &value))
+        return (delta < 0) != (line.unitCostIqd < 0) ? kStocktakeMin : kStocktakeMax;
+    return value;
+}
+
+// The grouped magnitude of a value (the lowest value keeps its digits).
+QString stocktakeMagnitude(std::int64_t value) {
+    const QString text = Iqd::format(value);
+    return text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
+}
+
+bool stocktakeKeeps(StocktakeFilter filter, const StocktakeLine& line) {
+    switch (filter) {
+        case StocktakeFilter::all:
+            return true;
+        case StocktakeFilter::pending:
+            return !line.countedPieces;
+        case StocktakeFilter::done:
+            return line.countedPieces.has_value();
+        case StocktakeFilter::varying:
+            return line.hasVariance();
+    }
+    return true;
+}
+
+StocktakeRowView stocktakeRow(const StocktakeLine& line, bool hasContext) {
+    StocktakeRowView r;
+    r.line = line;
+    r.batchId = line.batchId;
+    r.productName = line.productName;
+    r.form = line.dosageForm;
+    r.batchLine =
+        QStringLiteral("دفعة ") + isolate(displayBatchNumber(line.batchNumber, line.receivedAt));
+    if (line.expiryDate)
+        r.batchLine += QStringLiteral(" · ") + isolate(month(*line.expiryDate));
+    r.expected =
+        line.pack ? line.pack->formatStock(line.expectedPieces) : Iqd::format(line.expectedPieces);
+    const auto box = line.countedInBox();
+    r.boxText = box ? QString::number(*box) : QString();
+    r.unitLabel = line.pack ? line.pack->nameOf(PackLevel::strip) : QString();
+    r.counted = line.countedPieces.has_value();
+    if (r.counted)
+        r.difference = variance(stocktakeDelta(line), line.pack, std::nullopt, true);
+    else
+        r.difference = {kStocktakeDash, Tone::muted};
+    const std::int64_t value = stocktakeValue(line);
+    if (r.counted && value != 0)
+        r.value = variance(std::nullopt, std::nullopt, value, false);
+    else
+        r.value = {kStocktakeDash, Tone::muted};
+    r.countable = hasContext;
+    r.clearable = hasContext && r.counted;
+    return r;
+}
+
+}  // namespace
+
+StocktakeTally tallyOf(const QList<StocktakeLine>& lines) {
+    StocktakeTally t;
+    t.lines = lines.size();
+    for (const StocktakeLine& line : lines) {
+        if (line.countedPieces)
+            ++t.counted;
+        if (line.hasVariance()) {
+            ++t.varying;
+            t.netPieces = stocktakeSum(t.netPieces, stocktakeDelta(line));
+            t.netIqd = stocktakeSum(t.netIqd, stocktakeValue(line));
+        }
+    }
+    t.progress =
+        t.lines > 0
+            ? std::clamp(static_cast<double>(t.counted) / static_cast<double>(t.lines), 0.0, 1.0)
+            : 0.0;
+    return t;
+}
+
+QString signedFigure(std::int64_t value) {
+    if (value > 0)
+        return QStringLiteral("+") + Iqd::format(value);
+    if (value < 0)
+        return kStocktakeMinus + stocktakeMagnitude(value);
+    return Iqd::format(0);
+}
+
+StocktakeVariance variance(std::optional<std::int64_t> pieces,
+                           const std::optional<PackConfig>& pack, std::optional<std::int64_t> iqd,
+                           bool coloured) {
+    const std::int64_t value = pieces ? *pieces : iqd.value_or(0);
+    if (value == 0)
+        return {QStringLiteral("مطابق"), Tone::ok};
+    StocktakeVariance v;
+    if (pieces && pack)
+        v.text = pack->formatDelta(value);
+    else
+        v.text = signedFigure(value);
+    v.tone = !coloured ? Tone::plain : value < 0 ? Tone::danger : Tone::ok;
+    return v;
+}
+
+QString month(const QDateTime& date) {
+    const QDate day = date.date();
+    return QStringLiteral("%1/%2").arg(day.month(), 2, 10, QLatin1Char('0')).arg(day.year());
+}
+
+QString businessDate(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return stored;
+    QStringList shown;
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+        bool ok = false;
+        const qlonglong n = it->toLongLong(&ok);
+        shown.append(ok ? QString::number(n) : *it);
+    }
+    return shown.join(QLatin1Char('/'));
+}
+
+QString scopeLabel(const std::optional<QString>& scope,
+                   const std::optional<QList<StocktakeCategoryChoice>>& categories) {
+    if (!scope || !categories)
+        return kStocktakeWhole;
+    for (const StocktakeCategoryChoice& c : *categories) {
+        if (c.id == *scope)
+            return c.name;
+    }
+    return kStocktakeWhole;
+}
+
+std::optional<std::int64_t> piecesFor(const StocktakeLine& line, std::int64_t typed) {
+    if (!line.pack)
+        return typed;
+    std::int64_t strips = 0;
+    if (__builtin_mul_overflow(typed, line.pack->piecesPerStrip(), &strips))
+        return std::nullopt;
+    // The loose pieces of the expected quantity are taken as present.
+    std::int64_t loose = 0;
+    if (line.expectedPieces > 0 && line.pack->piecesPerStrip() > 0)
+        loose = line.expectedPieces % line.pack->piecesPerStrip();
+    return checked::add(strips, loose);
+}
+
+StocktakeCommit commitOf(const StocktakeLine& line, const QString& text,
+                         std::optional<std::int64_t> lastSent) {
+    const QString typed = westernDigits(text.trimmed());
+    if (typed.isEmpty())
+        return {};
+    const auto number = tryParseDigits(typed);
+    if (!number) {
+        // Digits alone that do not fit 64 bits are a count that cannot be kept.
+        const bool digits = std::all_of(typed.cbegin(), typed.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        return {digits ? StocktakeCommit::Kind::invalid : StocktakeCommit::Kind::nothing, 0};
+    }
+    if (*number < 0)
+        return {};
+    const auto pieces = piecesFor(line, *number);
+    if (!pieces)
+        return {StocktakeCommit::Kind::invalid, 0};
+    if ((line.countedPieces && *pieces == *line.countedPieces) ||
+        (lastSent && *pieces == *lastSent))
+        return {};
+    return {StocktakeCommit::Kind::send, *pieces};
+}
+
+std::optional<QString> landingOf(const QList<StocktakeLine>& lines,
+                                 const std::optional<QString>& batchCode) {
+    if (lines.isEmpty())
+        return std::nullopt;
+    if (batchCode) {
+        for (const StocktakeLine& line : lines) {
+            if (line.batchNumber == *batchCode)
+                return line.batchId;
+        }
+    }
+    for (const StocktakeLine& line : lines) {
+        if (!line.countedPieces)
+            return line.batchId;
+    }
+    return lines.front().batchId;
+}
+
+StocktakePostView postOf(const QString& docNo, const StocktakeTally& tally) {
+    StocktakePostView p;
+    p.title = QStringLiteral("ترحيل الجرد");
+    p.subtitle = docNo + QStringLiteral(" · ") + Iqd::format(tally.varying) +
+                 QStringLiteral(" سطراً فيه فرق");
+    p.counted = Iqd::format(tally.counted) + QStringLiteral(" من ") + Iqd::format(tally.lines);
+    p.varying = Iqd::format(tally.varying);
+    p.netPieces = signedFigure(tally.netPieces);
+    p.netValue = signedFigure(tally.netIqd) + QStringLiteral(" د.ع");
+    p.valueTone = tally.netIqd < 0 ? Tone::danger : tally.netIqd > 0 ? Tone::ok : Tone::plain;
+    const std::int64_t uncounted = tally.lines - tally.counted;
+    if (uncounted >= 1) {
+        p.uncountedNote =
+            QString::number(uncounted) + QStringLiteral(
+                                             " مادة لم تُعدّ. المواد غير المعدودة تبقى بكميتها "
+                                             "الحالية ولا تُنشأ لها تسوية.");
+    }
+    return p;
+}
+
+StocktakeStartView startOf(const QList<StocktakeCategoryChoice>& categories, bool whole,
+                           const std::optional<QString>& picked) {
+    StocktakeStartView s;
+    s.whole = whole;
+    s.categoryShown = !whole;
+    s.chips = categories;
+    s.picked = picked;
+    if (!whole && categories.isEmpty())
+        s.emptyText = QStringLiteral("لا توجد تصنيفات.");
+    s.startEnabled = whole || picked.has_value();
+    return s;
+}
+
+QString postedMessage(int movements) {
+    if (movements > 0) {
+        return QStringLiteral("رُحّل الجرد — سُجّلت ") + QString::number(movements) +
+               QStringLiteral(" تسوية مخزون");
+    }
+    return QStringLiteral("رُحّل الجرد — لا فروقات، لم تُسجَّل أي تسوية");
+}
+
+StocktakeView of(const StocktakeSources& s, const StocktakeInput& input) {
+    StocktakeView v;
+    v.message = input.message;
+    v.busy = input.busy;
+    v.categories = s.categories.value_or(QList<StocktakeCategoryChoice>{});
+    v.startEnabled = s.hasContext && s.mayCount && !input.busy;
+    if (!s.openLoaded)
+        return v;
+    if (!s.open) {
+        v.stage = StocktakeView::Stage::noCount;
+        v.newCountShown = true;
+        for (const StocktakeSession& session : s.sessions) {
+            StocktakePastRowView row;
+            row.id = session.id;
+            row.docNo = session.docNo;
+            row.date = businessDate(session.businessDate);
+            row.scope = kStocktakeWhole;
+            row.lines = Iqd::format(session.lineCount) + QStringLiteral(" سطراً · ") +
+                        Iqd::format(session.varianceLines) + QStringLiteral(" بفروقات");
+            row.value = variance(std::nullopt, std::nullopt, session.netVarianceIqd, true);
+            row.starter = session.starterName && !session.starterName->trimmed().isEmpty()
+                              ? *session.starterName
+                              : kStocktakeDash;
+            v.past.append(row);
+        }
+        return v;
+    }
+
+    v.stage = StocktakeView::Stage::counting;
+    v.countId = s.open->id;
+    v.docNo = s.open->docNo;
+    v.search = input.search;
+    v.filter = input.filter;
+    v.dock = input.dock;
+    v.dockGrowsIn = input.dockGrowsIn;
+    v.focus = input.focus;
+    v.postConfirm = input.postConfirm;
+    v.linesLoading = !s.lines.has_value();
+    const QList<StocktakeLine> lines = s.lines.value_or(QList<StocktakeLine>{});
+    const StocktakeTally t = tallyOf(lines);
+    v.tally = t;
+
+    const auto warnIf = [](bool warn) { return warn ? Tone::warn : Tone::plain; };
+    v.figures = {
+        {QStringLiteral("نطاق الجرد"), scopeLabel(input.scope, s.categories), QString(),
+         Tone::plain},
+        {QStringLiteral("معدود"),
+         Iqd::format(t.counted) + QStringLiteral(" / ") + Iqd::format(t.lines), QString(),
+         Tone::plain},
+        {QStringLiteral("أسطر بفروقات"), Iqd::format(t.varying), QString(), warnIf(t.varying != 0)},
+        {QStringLiteral("أثر الفروقات"), signedFigure(t.netIqd), QStringLiteral("د.ع"),
+         warnIf(t.netIqd != 0)}};
+
+    const struct {
+        StocktakeFilter filter;
+        const char* label;
+        std::int64_t count;
+    } chips[] = {{StocktakeFilter::all, "الكل", t.lines},
+                 {StocktakeFilter::pending, "لم تُعدّ", t.lines - t.counted},
+                 {StocktakeFilter::done, "معدودة", t.counted},
+                 {StocktakeFilter::varying, "فيها فرق", t.varying}};
+    for (const auto& c : chips) {
+        v.chips.append({c.filter, QString::fromUtf8(c.label), c.count, c.filter == input.filter});
+    }
+
+    for (const StocktakeLine& line : lines) {
+        if (!stocktakeKeeps(input.filter, line))
+            continue;
+        StocktakeRowView row = stocktakeRow(line, s.hasContext);
+        row.first = v.rows.isEmpty();
+        row.shaded = v.rows.size() % 2 == 1;
+        v.rows.append(row);
+    }
+    if (v.rows.isEmpty() && !v.linesLoading) {
+        v.empty = lines.isEmpty()
+                      ? StocktakeEmptyNote{QStringLiteral("لا دفعات في هذا النطاق"),
+                                           QStringLiteral("لا يوجد رصيد لعدّه")}
+                      : StocktakeEmptyNote{QStringLiteral("لا أسطر مطابقة"),
+                                           QStringLiteral("جرّب تعديل البحث أو اختر «الكل»")};
+    }
+
+    v.footer.countedLine = QStringLiteral("عُدّ ") + Iqd::format(t.counted) + QStringLiteral(" من ") +
+                           Iqd::format(t.lines) + QStringLiteral(" مادة");
+    v.footer.netLine = signedFigure(t.netPieces) + QStringLiteral(" وحدة · ") +
+                       signedFigure(t.netIqd) + QStringLiteral(" ") + QStringLiteral("د.ع");
+    v.footer.progress = t.progress;
+    v.footer.postEnabled = s.hasContext && s.mayCount && t.counted >= 1 && !input.busy;
+    v.bubble = {QString::number(t.counted), QString::number(t.lines), t.progress};
+    return v;
+}
+
+}  // namespace stocktake_view
+
+namespace {
+
+const QString kStocktakeGenericFailure = QStringLiteral("تعذّر الحفظ — أعد المحاولة");
+
+std::optional<PostingContext> stocktakeContext(ProviderContainer& container) {
+    const PostingGate gate = container.read(postingGateProvider);
+    if (const auto* context = std::get_if<PostingContext>(&gate))
+        return *context;
+    return std::nullopt;
+}
+
+}  // namespace
+
+StocktakeViewHolder::StocktakeViewHolder(ProviderContainer& container, QObject* parent)
+    : StateHolder<StocktakeView>(StocktakeView{}, parent), m_container(container) {
+    auto redraw = [this](const auto&) { refresh(); };
+    container.listen(openStocktakeProvider, this, redraw);
+    container.listen(stocktakeSessionsProvider, this, redraw);
+    container.listen(postingGateProvider, this, redraw);
+    container.listen(canProvider(Permission::countStock), this, redraw);
+    container.listen(categoriesProvider, this, redraw);
+    // New events only: the last one is never replayed.
+    container.listen(inventoryScanProvider, this, [this](InventoryScan& scans) {
+        if (const auto event = scans.state())
+            scanned(*event);
+    });
+    refresh();
+}
+
+StocktakeSources StocktakeViewHolder::read() {
+    StocktakeSources s;
+    const auto open = m_container.read(openStocktakeProvider);
+    if (const auto* value = open.valueOrNull()) {
+        s.openLoaded = true;
+        s.open = *value;
+    } else if (open.hasError()) {
+        s.openLoaded = true;
+    }
+    if (!s.open) {
+        const auto sessions = m_container.read(stocktakeSessionsProvider);
+        if (const auto* list = sessions.valueOrNull())
+            s.sessions = *list;
+    }
+    const PostingGate gate = m_container.read(postingGateProvider);
+    s.hasContext = std::holds_alternative<PostingContext>(gate);
+    s.mayCount = m_container.read(canProvider(Permission::countStock));
+    const auto categories = m_container.read(categoriesProvider);
+    if (const auto* list = categories.valueOrNull()) {
+        QList<StocktakeCategoryChoice> choices;
+        for (const CategorySummary& c : *list)
+            choices.append({c.id, c.name});
+        s.categories = choices;
+    }
+    if (s.open) {
+        const StocktakeLinesKey key{m_input.scope, s.open->id, m_input.search.trimmed()};
+        const auto lines = m_container.read(stocktakeLinesProvider(key));
+        if (const auto* list = lines.valueOrNull())
+            s.lines = *list;
+        else if (lines.hasError())
+            s.lines = QList<StocktakeLine>{};
+    }
+    return s;
+}
+
+void StocktakeViewHolder::followLines() {
+    const auto open = m_container.read(openStocktakeProvider);
+    const auto* value = open.valueOrNull();
+    const std::optional<QString> countId =
+        value && value->has_value() ? std::optional<QString>((*value)->id) : std::nullopt;
+    const QString query = m_input.search.trimmed();
+    if (m_linesListened && countId == m_linesKeyCount && m_input.scope == m_linesKeyScope &&
+        query == m_linesKeyQuery)
+        return;
+    m_linesListened = true;
+    m_linesKeyCount = countId;
+    m_linesKeyScope = m_input.scope;
+    m_linesKeyQuery = query;
+    m_lines = {};
+    if (countId) {
+        m_lines = m_container.listen(stocktakeLinesProvider({m_input.scope, *countId, query}),
+                                     [this](const auto&) {
+                                         refresh();
+                                         if (m_pendingScan)
+                                             land();
+                                     });
+    }
+}
+
+void StocktakeViewHolder::refresh() {
+    const auto open = m_container.read(openStocktakeProvider);
+    const auto* value = open.valueOrNull();
+    const std::optional<QString> openId =
+        value && value->has_value() ? std::optional<QString>((*value)->id) : std::nullopt;
+    if (value && !openId && m_lastOpenId) {
+        // The count went (posted here or elsewhere): the dock stands open again.
+        m_input.dock = StocktakeDock::open;
+        m_input.dockGrowsIn = false;
+        m_input.focus.reset();
+        m_input.postConfirm.reset();
+    }
+    if (value)
+        m_lastOpenId = openId;
+    if (value && !openId) {
+        m_input.dock = StocktakeDock::open;
+        m_input.dockGrowsIn = false;
+    }
+    followLines();
+    setState(stocktake_view::of(read(), m_input));
+}
+
+void StocktakeViewHolder::setSearch(const QString& text) {
+    if (text == m_input.search)
+        return;
+    m_input.search = text;
+    refresh();
+}
+
+void StocktakeViewHolder::setFilter(StocktakeFilter filter) {
+    m_input.filter = filter;
+    refresh();
+}
+
+void StocktakeViewHolder::hideMessage() {
+    m_input.message.reset();
+    refresh();
+}
+
+void StocktakeViewHolder::fail(const QString& message) {
+    m_input.busy = false;
+    m_input.message = StocktakeMessage{message, Tone::warn};
+    refresh();
+}
+
+void StocktakeViewHolder::start(StocktakeStartChoice choice) {
+    const auto context = stocktakeContext(m_container);
+    if (!context || !m_container.read(canProvider(Permission::countStock)) || m_input.busy)
+        return;
+    m_input.busy = true;
+    refresh();
+    auto run = [](QPointer<StocktakeViewHolder> self,
+                  std::shared_ptr<StocktakeRepository> repository, PostingContext context,
+                  std::optional<QString> scope) -> QCoro::Task<> {
+        try {
+            co_await repository->start(std::move(context));
+        } catch (const StocktakeFailure& failure) {
+            if (self)
+                self->fail(failure.message());
+            co_return;
+        } catch (...) {
+            if (self)
+                self->fail(kStocktakeGenericFailure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        self->m_input.busy = false;
+        self->m_input.scope = scope;
+        self->m_input.message.reset();
+        self->refresh();
+    };
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this),
+                     m_container.read(stocktakeRepositoryProvider), *context,
+                     std::move(choice.categoryId)));
+}
+
+void StocktakeViewHolder::count(const QString& batchId, std::int64_t pieces) {
+    const auto context = stocktakeContext(m_container);
+    const StocktakeView& v = state();
+    if (!context || v.stage != StocktakeView::Stage::counting)
+        return;
+    const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
+    auto run = [](QPointer<StocktakeViewHolder> self, ProviderContainer* container,
+                  std::shared_ptr<StocktakeRepository> repository, QString batchId,
+                  StocktakeLinesKey key, std::int64_t pieces,
+                  PostingContext context) -> QCoro::Task<> {
+        try {
+            co_await repository->count(batchId, key.countId, pieces, std::move(context));
+        } catch (const StocktakeFailure& failure) {
+            if (self)
+                self->fail(failure.message());
+            co_return;
+        } catch (...) {
+            if (self)
+                self->fail(kStocktakeGenericFailure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        container->invalidate(stocktakeLinesProvider(key));
+        self->m_input.message.reset();
+        self->refresh();
+    };
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container,
+                     m_container.read(stocktakeRepositoryProvider), batchId, key, pieces,
+                     *context));
+}
+
+void StocktakeViewHolder::clearCount(const QString& batchId) {
+    const StocktakeView& v = state();
+    if (!stocktakeContext(m_container) || v.stage != StocktakeView::Stage::counting)
+        return;
+    const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
+    auto run = [](QPointer<StocktakeViewHolder> self, ProviderContainer* container,
+                  std::shared_ptr<StocktakeRepository> repository, QString batchId,
+                  StocktakeLinesKey key) -> QCoro::Task<> {
+        try {
+            co_await repository->clearCount(batchId, key.countId);
+        } catch (const StocktakeFailure& failure) {
+            if (self)
+                self->fail(failure.message());
+            co_return;
+        } catch (...) {
+            if (self)
+                self->fail(kStocktakeGenericFailure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        container->invalidate(stocktakeLinesProvider(key));
+        self->m_input.message.reset();
+        self->refresh();
+    };
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container,
+                     m_container.read(stocktakeRepositoryProvider), batchId, key));
+}
+
+void StocktakeViewHolder::keep() {
+    emit blurRequested();
+    m_input.message =
+        StocktakeMessage{QStringLiteral("حُفظت الجلسة — يمكنك متابعة العدّ لاحقاً"), Tone::ok};
+    refresh();
+}
+
+void StocktakeViewHolder::requestPost() {
+    const StocktakeView& v = state();
+    if (v.stage != StocktakeView::Stage::counting || !v.footer.postEnabled)
+        return;
+    const auto open = m_container.read(openStocktakeProvider);
+    const auto* value = open.valueOrNull();
+    if (!value || !value->has_value())
+        return;
+    const StocktakeSession session = **value;
+    // The dialog confirms what the post writes: every line of the scope,
+    // whatever the search hides.
+    auto run = [](QPointer<StocktakeViewHolder> self,
+                  std::shared_ptr<StocktakeRepository> repository, StocktakeSession session,
+                  std::optional<QString> scope) -> QCoro::Task<> {
+        QList<StocktakeLine> lines;
+        try {
+            lines = co_await repository->lines(scope, session.id, QString(), session.warehouseId);
+        } catch (const StocktakeFailure& failure) {
+            if (self)
+                self->fail(failure.message());
+            co_return;
+        } catch (...) {
+            if (self)
+                self->fail(kStocktakeGenericFailure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        self->m_input.busy = false;
+        self->m_input.postConfirm =
+            stocktake_view::postOf(session.docNo, stocktake_view::tallyOf(lines));
+        self->refresh();
+    };
+    m_input.busy = true;
+    refresh();
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this),
+                     m_container.read(stocktakeRepositoryProvider), session, m_input.scope));
+}
+
+void StocktakeViewHolder::answerPost(bool confirmed) {
+    m_input.postConfirm.reset();
+    const StocktakeView& v = state();
+    const auto context = stocktakeContext(m_container);
+    if (!confirmed || v.stage != StocktakeView::Stage::counting || !context ||
+        !m_container.read(canProvider(Permission::countStock))) {
+        refresh();
+        return;
+    }
+    m_input.busy = true;
+    refresh();
+    auto run = [](QPointer<StocktakeViewHolder> self,
+                  std::shared_ptr<StocktakeRepository> repository, QString countId,
+                  PostingContext context) -> QCoro::Task<> {
+        int written = 0;
+        try {
+            written = co_await repository->post(countId, std::move(context));
+        } catch (const StocktakeFailure& failure) {
+            if (self)
+                self->fail(failure.message());
+            co_return;
+        } catch (...) {
+            if (self)
+                self->fail(kStocktakeGenericFailure);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        self->m_input.busy = false;
+        self->m_input.scope.reset();
+        self->m_input.message = StocktakeMessage{stocktake_view::postedMessage(written), Tone::ok};
+        self->refresh();
+    };
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this),
+                     m_container.read(stocktakeRepositoryProvider), v.countId, *context));
+}
+
+void StocktakeViewHolder::minimise() {
+    if (m_input.dock != StocktakeDock::open)
+        return;
+    m_input.dock = StocktakeDock::closing;
+    refresh();
+}
+
+void StocktakeViewHolder::dockClosed() {
+    if (m_input.dock != StocktakeDock::closing)
+        return;
+    m_input.dock = StocktakeDock::closed;
+    refresh();
+}
+
+void StocktakeViewHolder::openDock() {
+    m_input.dock = StocktakeDock::open;
+    m_input.dockGrowsIn = true;
+    refresh();
+}
+
+void StocktakeViewHolder::scanned(const InventoryScanEvent& event) {
+    const auto open = m_container.read(openStocktakeProvider);
+    const auto* value = open.valueOrNull();
+    if (!value || !value->has_value()) {
+        m_input.message = StocktakeMessage{QStringLiteral("ابدأ جرداً قبل مسح العلب"), Tone::warn};
+        refresh();
+        return;
+    }
+    // A box being edited commits before the list changes under it.
+    emit blurRequested();
+    m_input.search = event.query;
+    m_input.filter = StocktakeFilter::all;
+    m_input.message.reset();
+    m_pendingScan = std::make_pair(event.batchCode, event.query);
+    refresh();
+    QTimer::singleShot(0, this, [this] { land(); });
+}
+
+void StocktakeViewHolder::land() {
+    if (!m_pendingScan || state().stage != StocktakeView::Stage::counting)
+        return;
+    const StocktakeLinesKey key{m_input.scope, state().countId, m_input.search.trimmed()};
+    const auto lines = m_container.read(stocktakeLinesProvider(key));
+    const auto* list = lines.valueOrNull();
+    if (!list || lines.isLoading())
+        return;
+    const auto [batchCode, query] = *m_pendingScan;
+    m_pendingScan.reset();
+    const auto target = stocktake_view::landingOf(*list, batchCode);
+    if (!target) {
+        m_input.message = StocktakeMessage{
+            QStringLiteral("لا دفعة في هذا الجرد تطابق «") + query + QStringLiteral("»"),
+            Tone::warn};
+    } else {
+        m_input.focus = StocktakeFocusRequest{*target, ++m_serial};
+    }
+    refresh();
+}
+
+}  // namespace velora

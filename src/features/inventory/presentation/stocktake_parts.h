@@ -1,0 +1,195 @@
+#pragma once
+
+#include "features/inventory/application/stocktake_view.h"
+#include "kit/controls/hover_button.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace velora {
+
+class CommitLineEdit;
+class FormGlyph;
+class PageButton;
+class PageIconButton;
+class ProductName;
+class TextBlock;
+
+// The colour of a figure by what it means.
+QColor stocktakeInk(Tone tone);
+
+// A text with each signed number ("+8", "−1,250") kept whole and left to
+// right inside a right-to-left line.
+QString stocktakeBidi(const QString& text);
+
+// The count box: a field laid out left to right whatever the page's
+// direction, its unit after it, 36 high, its border in the accent while the
+// line is counted or the box has the focus (tweened over 120 ms).
+class StocktakeCountBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit StocktakeCountBox(qreal width, QWidget* parent = nullptr);
+    CommitLineEdit* edit() const { return m_edit; }
+    void setCounted(bool counted);
+    void setUnit(const QString& unit);
+    bool isCounted() const { return m_counted; }
+    // 0 at rest, 1 in the accent.
+    qreal accent() const { return m_accent; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+
+    CommitLineEdit* m_edit;
+    QWidget* m_field;
+    TextBlock* m_unit;
+    bool m_counted = false;
+    qreal m_accent = 0;
+    QVariantAnimation m_tween;
+};
+
+// One batch of the count list, wide (seven cells) or narrow (stacked). The
+// row weighs what is typed (stocktake_view::commitOf) and hands the pieces to
+// `onCount`; it keeps its box in step with the stored count without ever
+// overwriting text being edited or a commit still on its way.
+class StocktakeLineRow : public QWidget {
+    Q_OBJECT
+public:
+    StocktakeLineRow(std::function<void(const QString&, std::int64_t)> onCount,
+                     std::function<void(const QString&)> onClear, QWidget* parent = nullptr);
+
+    // The row's data, the layout it takes and the focus serial naming it.
+    void show(const StocktakeRowView& row, bool narrow, std::optional<std::int64_t> serial);
+    StocktakeCountBox* box() const { return m_box; }
+    const QString& batchId() const { return m_row.batchId; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build(bool narrow);
+    void commit(const QString& text);
+    void takeFocus();
+
+    std::function<void(const QString&, std::int64_t)> m_onCount;
+    std::function<void(const QString&)> m_onClear;
+    StocktakeRowView m_row;
+    bool m_known = false;
+    std::optional<bool> m_narrow;
+    std::optional<std::int64_t> m_serial;
+    std::optional<std::int64_t> m_lastSent;
+    QBoxLayout* m_layout = nullptr;
+    StocktakeCountBox* m_box = nullptr;
+    FormGlyph* m_glyph = nullptr;
+    ProductName* m_name = nullptr;
+    TextBlock* m_batch = nullptr;
+    TextBlock* m_expected = nullptr;
+    TextBlock* m_difference = nullptr;
+    TextBlock* m_value = nullptr;
+    QWidget* m_clearCell = nullptr;
+    PageIconButton* m_clear = nullptr;
+};
+
+// The footer: the tally, the progress bar, keep and post, and the round
+// minimise button on its top edge.
+class StocktakeFooter : public QWidget {
+    Q_OBJECT
+public:
+    StocktakeFooter(std::function<void()> onKeep, std::function<void()> onPost,
+                    std::function<void()> onMinimise, QWidget* parent = nullptr);
+    void show(const StocktakeFooterView& footer, bool narrow);
+    PageButton* postButton() const { return m_post; }
+    PageButton* keepButton() const { return m_keep; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build(bool narrow);
+
+    std::function<void()> m_onKeep;
+    std::function<void()> m_onPost;
+    StocktakeFooterView m_view;
+    std::optional<bool> m_narrow;
+    QBoxLayout* m_row = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    TextBlock* m_counted = nullptr;
+    TextBlock* m_net = nullptr;
+    QWidget* m_bar = nullptr;
+    PageButton* m_keep = nullptr;
+    PageButton* m_post = nullptr;
+    HoverButton* m_minimise = nullptr;
+};
+
+// The footer's motion: grows in over 320 ms when asked, and on closing
+// shrinks towards its bottom and fades over 240 ms, then says so.
+class StocktakeDockMotion : public QWidget {
+    Q_OBJECT
+public:
+    StocktakeDockMotion(StocktakeFooter* footer, std::function<void()> onClosed,
+                        QWidget* parent = nullptr);
+    StocktakeFooter* footer() const { return m_footer; }
+    void growIn();
+    void stand();
+    void close();
+    // The footer's height changed (another form, another enabling).
+    void refit();
+    bool isClosing() const { return m_closing; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    int footerHeight(int width) const;
+
+    StocktakeFooter* m_footer;
+    std::function<void()> m_onClosed;
+    QVariantAnimation m_motion;
+    qreal m_t = 1;
+    bool m_closing = false;
+};
+
+// The folded footer: a 64 disc with the progress ring and counted/lines.
+class StocktakeBubble : public HoverButton {
+    Q_OBJECT
+public:
+    StocktakeBubble(std::function<void()> onOpen, QWidget* parent = nullptr);
+    void show(const StocktakeBubbleView& bubble);
+    void popIn();
+    QSize sizeHint() const override;
+
+protected:
+    void paintButton(QPainter& painter, const Look& look) override;
+
+private:
+    StocktakeBubbleView m_view;
+    QVariantAnimation m_pop;
+    qreal m_scale = 1;
+};
+
+// The message band above the body, with its hide button.
+QWidget* stocktakeStrip(const StocktakeMessage& message, std::function<void()> onHide);
+
+// The head of the earlier counts (wide layouts only) and one earlier count.
+QWidget* stocktakePastHead();
+QWidget* stocktakePastRow(const StocktakePastRowView& row, bool first, bool narrow);
+
+}  // namespace velora

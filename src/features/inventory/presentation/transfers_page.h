@@ -1,0 +1,119 @@
+#pragma once
+
+#include "features/inventory/application/transfers_view.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace velora {
+
+class Button;
+class CommitLineEdit;
+class PageBody;
+class PageCard;
+class PageSearchField;
+class PosLayoutScope;
+class ProviderContainer;
+class TextBlock;
+
+// One line of the transfer draft: the batch, what is available, "نقل الكل",
+// the stepper with its quantity field, the value and the remove button.
+class TransferLineRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<std::optional<std::int64_t>(const QString&, const QString&)> commit;
+        std::function<void(const QString&, int)> step;
+        std::function<void(const QString&)> takeAll;
+        std::function<void(const QString&)> drop;
+    };
+    explicit TransferLineRow(Actions actions, QWidget* parent = nullptr);
+
+    void show(const TransferLineView& line, bool narrow);
+    const QString& batchId() const { return m_line.batchId; }
+    CommitLineEdit* field() const { return m_field; }
+    QWidget* minus() const;
+    QWidget* plus() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build(bool narrow);
+    void fill();
+
+    Actions m_actions;
+    TransferLineView m_line;
+    std::optional<bool> m_narrow;
+    QBoxLayout* m_layout = nullptr;
+    CommitLineEdit* m_field = nullptr;
+    QWidget* m_fieldBox = nullptr;
+    TextBlock* m_availability = nullptr;
+    TextBlock* m_value = nullptr;
+    TextBlock* m_piece = nullptr;
+    Button* m_takeAll = nullptr;
+    Button* m_minus = nullptr;
+    Button* m_plus = nullptr;
+};
+
+// The transfers page: the route of two warehouses, the search and its
+// results, the draft lines with the footer that sends them, the transfers
+// still in transit and the history. It lays out the transfers view and
+// forwards input to it; it writes nothing itself.
+class TransfersPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransfersPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    TransfersViewHolder& holder() const { return *m_holder; }
+    PageSearchField* search() const { return m_search; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void show(const TransfersView& view);
+    void showRoute(const TransfersView& view);
+    void showNotes(const TransfersView& view);
+    void showResults(const TransfersView& view);
+    void showLines(const TransfersView& view);
+    void showTransit(const TransfersView& view);
+    void showHistory(const TransfersView& view);
+    void showFooter(const TransfersView& view);
+    void openMenu(QWidget* anchor, bool source);
+    void openDialogs(const TransfersView& view);
+    bool narrow() const;
+    void findScope();
+
+    TransfersViewHolder* m_holder;
+    std::optional<TransfersView> m_shown;
+    std::optional<bool> m_shownNarrow;
+    PageBody* m_body;
+    QVBoxLayout* m_route;
+    QVBoxLayout* m_notes;
+    QVBoxLayout* m_strips;
+    PageSearchField* m_search;
+    Button* m_clearSearch;
+    QVBoxLayout* m_results;
+    QVBoxLayout* m_linesBox;
+    QVBoxLayout* m_lineRows = nullptr;
+    QHash<QString, TransferLineRow*> m_rowWidgets;
+    QVBoxLayout* m_transit;
+    QVBoxLayout* m_history;
+    QWidget* m_footer;
+    QVBoxLayout* m_footerLayout;
+    bool m_sendOpen = false;
+    bool m_receiveOpen = false;
+    QPointer<PosLayoutScope> m_scope;
+};
+
+}  // namespace velora
