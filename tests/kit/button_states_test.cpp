@@ -14,8 +14,8 @@
 
 #include "kit/controls/button.h"
 #include "kit/controls/pos_spinner.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/kit_styles.h"
 #include "kit_test_support.h"
 #include "state_test_support.h"
 

@@ -18,8 +18,8 @@
 #include "kit/controls/field_box.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/nav/page_search_field.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/kit_styles.h"
 #include "kit_test_support.h"
 #include "state_test_support.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kit/controls/note.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/colour_roles.h"
-#include "kit/theme/kit_styles.h"
 #include "kit_test_support.h"
 #include "state_test_support.h"
 

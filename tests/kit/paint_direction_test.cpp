@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/layout/paint_direction.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 
 namespace velora {
 namespace {

@@ -12,7 +12,7 @@
 #include "kit/modal/pos_modal.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_button.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/tone.h"
 #include "kit_test_support.h"
 

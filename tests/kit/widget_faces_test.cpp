@@ -11,7 +11,7 @@
 
 #include "kit/controls/button_face.h"
 #include "kit/controls/field_box.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 
 namespace velora {
 namespace {

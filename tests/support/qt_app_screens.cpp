@@ -1,7 +1,7 @@
 #include "support/qt_app.h"
 
-#include "kit/style/kit_theme.h"
 #include "kit/theme/app_fonts.h"
+#include "kit/theme/kit_theme.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,5 +1,5 @@
 #include "app/startup/startup.h"
-#include "kit/style/kit_theme.h"
+#include "kit/theme/kit_theme.h"
 
 #include "app/root/app_root.h"
 #include "app/root/startup_messages.h"

@@ -11,11 +11,11 @@
 #include "kit/controls/field_box.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

@@ -2,7 +2,7 @@
 
 #include "kit/auth/auth_field.h"
 #include "kit/auth/auth_inline_button.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 
 namespace velora {
 

@@ -4,10 +4,10 @@
 
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora::signin {

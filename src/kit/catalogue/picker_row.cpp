@@ -6,10 +6,10 @@
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/stock_chip.h"
 #include "kit/icon/ic.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

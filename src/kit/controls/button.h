@@ -10,7 +10,7 @@
 #include "kit/controls/button_face.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/pos_icon.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

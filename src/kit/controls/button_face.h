@@ -15,11 +15,11 @@
 #include "kit/icon/ic.h"
 #include "kit/icon/pos_icon.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/icon_label_row.h"
 #include "kit/text/line_paint.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
 #include "kit/theme/tokens.h"
 

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "kit/layout/scale_hook.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
 
 namespace velora {

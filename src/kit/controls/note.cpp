@@ -6,9 +6,9 @@
 
 #include "kit/icon/ic.h"
 #include "kit/layout/scale_hook.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
 
 namespace velora {

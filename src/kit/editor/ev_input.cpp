@@ -3,10 +3,10 @@
 #include "domain/common/text_input_formatters.h"
 #include "kit/controls/field_box.h"
 #include "kit/editor/ev_palette.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

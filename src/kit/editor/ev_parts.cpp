@@ -6,9 +6,9 @@
 #include "kit/editor/ev_palette.h"
 #include "kit/input/follow_text_direction.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

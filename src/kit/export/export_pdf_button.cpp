@@ -12,8 +12,8 @@
 #include "kit/export/show_export_result.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

@@ -15,10 +15,10 @@
 #include "kit/modal/modal_list_row.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_section.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

@@ -20,11 +20,11 @@
 #include "kit/layout/scale_hook.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/modal_text_field.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/tokens.h"
 
 namespace velora {

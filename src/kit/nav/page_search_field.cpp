@@ -15,7 +15,7 @@
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_icon_button.h"
 #include "kit/page/page_paint_p.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 
 namespace velora {
 

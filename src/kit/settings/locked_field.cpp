@@ -14,9 +14,9 @@
 #include "kit/page/framed_box.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 
 namespace velora {
 

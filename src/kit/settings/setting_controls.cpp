@@ -5,7 +5,7 @@
 
 #include "kit/icon/ic.h"
 #include "kit/page/page_paint_p.h"
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 #include "kit/theme/shadow_painter.h"
 
 namespace velora {

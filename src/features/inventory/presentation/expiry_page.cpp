@@ -22,11 +22,11 @@
 #include "kit/page/page_table_model.h"
 #include "kit/page/stat_card.h"
 #include "kit/page/stat_grid.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -19,11 +19,11 @@
 #include "kit/page/page_card.h"
 #include "kit/page/page_empty.h"
 #include "kit/page/page_hero.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
-#include "kit/theme/kit_styles.h"
 #include "kit/theme/rounded_box.h"
 
 #include <QApplication>

@@ -17,8 +17,8 @@
 #include "kit/modal/pos_modal_footer.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/picker/date_picker.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/elide_text.h"
-#include "kit/theme/kit_styles.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>

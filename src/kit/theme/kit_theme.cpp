@@ -1,4 +1,4 @@
-#include "kit/style/kit_theme.h"
+#include "kit/theme/kit_theme.h"
 
 #include "kit/overlay/kit_tool_tip.h"
 #include "kit/text/shaped_text.h"

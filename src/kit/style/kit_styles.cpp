@@ -1,4 +1,4 @@
-#include "kit/theme/kit_styles.h"
+#include "kit/style/kit_styles.h"
 
 namespace velora::st {
 
