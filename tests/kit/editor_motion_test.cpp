@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/controls/kit_motion.h"
-#include "kit/editor/ev_shell.h"
+#include "kit/editor/editor_shell.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "support/screen_fixture.h"

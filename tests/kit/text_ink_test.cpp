@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/auth/auth_gate_card.h"
-#include "kit/editor/ev_palette.h"
-#include "kit/editor/ev_parts.h"
+#include "kit/editor/editor_palette.h"
+#include "kit/editor/editor_parts.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/page/page_pill.h"

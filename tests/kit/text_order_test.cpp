@@ -17,9 +17,9 @@
 #include <algorithm>
 
 #include "domain/catalogue/storage_condition.h"
-#include "kit/editor/ev_icon.h"
-#include "kit/editor/ev_parts.h"
-#include "kit/editor/ev_shell.h"
+#include "kit/editor/editor_icon.h"
+#include "kit/editor/editor_parts.h"
+#include "kit/editor/editor_shell.h"
 #include "kit/text/elide_text.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"

@@ -6,7 +6,7 @@
 #include "core/backend/backend_error.h"
 #include "data/catalogue/pack_correction_providers.h"
 #include "kit/catalogue/product_form_seam.h"
-#include "kit/editor/ev_parts.h"
+#include "kit/editor/editor_parts.h"
 #include "kit/text/text_block.h"
 #include "products_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "domain/catalogue/dosage_form.h"
 #include "domain/catalogue/form_catalogue.h"
-#include "kit/editor/ev_parts.h"
+#include "kit/editor/editor_parts.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 #include "products_fixture.h"

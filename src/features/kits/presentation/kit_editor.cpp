@@ -21,7 +21,7 @@
 #include "kit/catalogue/picker_card.h"
 #include "kit/catalogue/product_name.h"
 #include "kit/controls/hover_button.h"
-#include "kit/editor/ev_parts.h"
+#include "kit/editor/editor_parts.h"
 #include "kit/icon/ic.h"
 #include "kit/modal/modal_field.h"
 #include "kit/modal/modal_note.h"

@@ -1,9 +1,9 @@
-#include "kit/editor/ev_shell.h"
+#include "kit/editor/editor_shell.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/theme/colour_roles.h"
 
-#include "kit/editor/ev_icon.h"
-#include "kit/editor/ev_palette.h"
+#include "kit/editor/editor_icon.h"
+#include "kit/editor/editor_palette.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"

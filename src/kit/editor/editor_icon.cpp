@@ -1,4 +1,4 @@
-#include "kit/editor/ev_icon.h"
+#include "kit/editor/editor_icon.h"
 
 #include "kit/theme/display_scale.h"
 

@@ -3,7 +3,7 @@
 #include "kit/controls/note.h"
 
 #include "kit/controls/hover_button.h"
-#include "kit/editor/ev_icon.h"
+#include "kit/editor/editor_icon.h"
 
 #include <QLineEdit>
 #include <QList>

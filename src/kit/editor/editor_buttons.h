@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/controls/button.h"
-#include "kit/editor/ev_icon.h"
+#include "kit/editor/editor_icon.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "kit/editor/ev_buttons.h"
+#include "kit/editor/editor_buttons.h"
 
 #include "kit/theme/display_scale.h"
 

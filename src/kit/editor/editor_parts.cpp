@@ -1,9 +1,9 @@
-#include "kit/editor/ev_parts.h"
+#include "kit/editor/editor_parts.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/theme/colour_roles.h"
 
 #include "domain/common/bidi_text.h"
-#include "kit/editor/ev_palette.h"
+#include "kit/editor/editor_palette.h"
 #include "kit/input/follow_text_direction.h"
 #include "kit/layout/flow_layout.h"
 #include "kit/style/kit_styles.h"

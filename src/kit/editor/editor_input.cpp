@@ -1,8 +1,8 @@
-#include "kit/editor/ev_input.h"
+#include "kit/editor/editor_input.h"
 
 #include "domain/common/text_input_formatters.h"
 #include "kit/controls/field_box.h"
-#include "kit/editor/ev_palette.h"
+#include "kit/editor/editor_palette.h"
 #include "kit/style/kit_styles.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
