@@ -16,6 +16,7 @@
 #include "features/inventory/presentation/warehouses_page.h"
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
+#include "features/navigation/presentation/product_form_seam.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/parties/presentation/bonus_page.h"
 #include "features/parties/presentation/parties_page.h"
@@ -49,7 +50,6 @@
 #include "features/sync/presentation/held_transactions_page.h"
 #include "features/sync/presentation/push_settings_section.h"
 #include "features/sync/presentation/sync_settings_section.h"
-#include "kit/catalogue/product_form_seam.h"
 
 namespace velora {
 

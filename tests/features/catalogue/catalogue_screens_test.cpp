@@ -18,7 +18,7 @@
 #include "features/catalogue/presentation/materials_model.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/materials_sliver.h"
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_empty.h"

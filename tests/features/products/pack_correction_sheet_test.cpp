@@ -5,7 +5,7 @@
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "core/backend/backend_error.h"
 #include "data/catalogue/pack_correction_providers.h"
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 #include "kit/editor/editor_parts.h"
 #include "kit/text/text_block.h"
 #include "products_fixture.h"

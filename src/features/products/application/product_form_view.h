@@ -6,7 +6,7 @@
 #include "data/catalogue/product_editor_repository.h"
 #include "domain/catalogue/catalogue_item.h"
 #include "domain/catalogue/generic_aliases.h"
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/catalogue/catalogue_item.h"
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 
 #include <QString>
 

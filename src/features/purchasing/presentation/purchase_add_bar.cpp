@@ -2,12 +2,12 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
+#include "features/navigation/presentation/product_form_seam.h"
 #include "features/purchasing/application/purchase_add_bar_view.h"
 #include "features/scanner/application/scan_router.h"
 #include "features/scanner/application/scan_routing.h"
 #include "features/scanner/presentation/scan_banner.h"
 #include "kit/catalogue/picker_row.h"
-#include "kit/catalogue/product_form_seam.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/pos_layout.h"
 #include "kit/nav/page_search_field.h"

@@ -1,4 +1,4 @@
-#include "kit/catalogue/product_form_seam.h"
+#include "features/navigation/presentation/product_form_seam.h"
 
 #include <QTimer>
 
