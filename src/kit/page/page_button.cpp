@@ -17,29 +17,29 @@ const ButtonStyle& PageButton::styleOf(Tone kind, bool pill, bool round) {
     return round ? st::primaryButtonRound : pill ? st::primaryButtonPill : st::primaryButtonFit;
 }
 
-PageButton::PageButton(PageButtonOptions spec, QWidget* parent)
-    : PageButton(std::move(spec), false, parent) {}
+PageButton::PageButton(PageButtonOptions options, QWidget* parent)
+    : PageButton(std::move(options), false, parent) {}
 
-PageButton* PageButton::onPhone(PageButtonOptions spec, QWidget* parent) {
-    return new PageButton(std::move(spec), true, parent);
+PageButton* PageButton::onPhone(PageButtonOptions options, QWidget* parent) {
+    return new PageButton(std::move(options), true, parent);
 }
 
-PageButton::PageButton(PageButtonOptions spec, bool circular, QWidget* parent)
-    : Button(styleOf(spec.kind, spec.pill, circular),
-             circular ? ButtonOptions{.icon = spec.icon.value_or(PosIcon::menu),
-                                      .onTap = spec.onTap,
-                                      .tooltip = spec.label,
+PageButton::PageButton(PageButtonOptions options, bool circular, QWidget* parent)
+    : Button(styleOf(options.kind, options.pill, circular),
+             circular ? ButtonOptions{.icon = options.icon.value_or(PosIcon::menu),
+                                      .onTap = options.onTap,
+                                      .tooltip = options.label,
                                       .name = QStringLiteral("pageButton")}
-                      : ButtonOptions{.label = spec.label,
-                                      .icon = spec.icon,
-                                      .onTap = spec.onTap,
-                                      .expand = spec.expand,
+                      : ButtonOptions{.label = options.label,
+                                      .icon = options.icon,
+                                      .onTap = options.onTap,
+                                      .expand = options.expand,
                                       .name = QStringLiteral("pageButton")},
              parent),
-      m_spec(std::move(spec)),
+      m_options(std::move(options)),
       m_circular(circular) {
-    setAccessibleName(m_spec.label);
-    setSizePolicy(m_spec.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+    setAccessibleName(m_options.label);
+    setSizePolicy(m_options.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
 }
 

@@ -41,23 +41,23 @@ struct PageButtonOptions {
 class PageButton : public Button {
     Q_OBJECT
 public:
-    explicit PageButton(PageButtonOptions spec, QWidget* parent = nullptr);
-    // The circular phone form of `spec` (PosIcon::menu when it has no icon).
-    static PageButton* onPhone(PageButtonOptions spec, QWidget* parent = nullptr);
+    explicit PageButton(PageButtonOptions options, QWidget* parent = nullptr);
+    // The circular phone form of `options` (PosIcon::menu when it has no icon).
+    static PageButton* onPhone(PageButtonOptions options, QWidget* parent = nullptr);
     // The page style of `kind`: `pill` fully rounded, `round` the phone's
     // circle.
     static const ButtonStyle& styleOf(Tone kind, bool pill, bool round);
 
-    const PageButtonOptions& spec() const { return m_spec; }
+    const PageButtonOptions& options() const { return m_options; }
     bool isCircular() const { return m_circular; }
 
     // The colour of the icon and label now.
     QColor content() const { return ink(); }
 
 private:
-    PageButton(PageButtonOptions spec, bool circular, QWidget* parent);
+    PageButton(PageButtonOptions options, bool circular, QWidget* parent);
 
-    PageButtonOptions m_spec;
+    PageButtonOptions m_options;
     bool m_circular = false;
 };
 

@@ -30,24 +30,24 @@ TextStyle pageChipCountStyle() {
 
 }  // namespace
 
-PageChip::PageChip(PageChipOptions spec, QWidget* parent)
-    : HoverButton(parent), m_spec(std::move(spec)) {
+PageChip::PageChip(PageChipOptions options, QWidget* parent)
+    : HoverButton(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("pageChip"));
-    setAccessibleName(m_spec.label);
+    setAccessibleName(m_options.label);
     setFocusRadius(kPageChipHeight / 2);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_selectTween.setDuration(kTweenMs);
     m_selectTween.setStartValue(0.0);
     m_selectTween.setEndValue(1.0);
     connect(&m_selectTween, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    setOnTap(m_spec.onTap);
+    setOnTap(m_options.onTap);
 }
 
 void PageChip::setSelected(bool selected) {
-    if (selected == m_spec.selected) {
+    if (selected == m_options.selected) {
         return;
     }
-    m_spec.selected = selected;
+    m_options.selected = selected;
     m_selectTween.stop();
     m_selectTween.setDirection(selected ? QAbstractAnimation::Forward
                                         : QAbstractAnimation::Backward);
@@ -57,7 +57,7 @@ void PageChip::setSelected(bool selected) {
 
 qreal PageChip::selection() const {
     if (m_selectTween.state() != QAbstractAnimation::Running) {
-        return m_spec.selected ? 1.0 : 0.0;
+        return m_options.selected ? 1.0 : 0.0;
     }
     return m_selectTween.currentValue().toReal();
 }
@@ -79,7 +79,7 @@ QColor PageChip::border() const {
 }
 
 QColor PageChip::dotColor() const {
-    return T::mix(m_spec.dot.value_or(T::muted), T::white, selection());
+    return T::mix(m_options.dot.value_or(T::muted), T::white, selection());
 }
 
 QColor PageChip::iconColor() const {
@@ -96,27 +96,27 @@ QColor PageChip::countColor() const {
 
 qreal PageChip::leadWidth() const {
     qreal w = 0;
-    if (m_spec.dot) {
+    if (m_options.dot) {
         w += dp(kPageChipDot) + dp(kPageChipGap);
     }
-    if (m_spec.icon) {
+    if (m_options.icon) {
         w += dp(kPageChipIcon) + dp(kPageChipGap);
     }
     return w;
 }
 
 qreal PageChip::countWidth() const {
-    if (!m_spec.count) {
+    if (!m_options.count) {
         return 0;
     }
     return dp(kPageChipGap) +
-           ShapedText::naturalWidth(QString::number(*m_spec.count), pageChipCountStyle()) +
+           ShapedText::naturalWidth(QString::number(*m_options.count), pageChipCountStyle()) +
            2 * ShapedText::kClear;
 }
 
 QSize PageChip::sizeHint() const {
     const qreal label =
-        ShapedText::naturalWidth(m_spec.label, pageChipLabelStyle()) + 2 * ShapedText::kClear;
+        ShapedText::naturalWidth(m_options.label, pageChipLabelStyle()) + 2 * ShapedText::kClear;
     const qreal w = 2 * dp(kPageChipPadH) + leadWidth() + label + countWidth();
     return {static_cast<int>(std::ceil(w)), dpi(kPageChipHeight)};
 }
@@ -142,7 +142,7 @@ void PageChip::paintButton(QPainter& painter, const Look&) {
         return slot;
     };
     const qreal cy = inner.center().y();
-    if (m_spec.dot) {
+    if (m_options.dot) {
         const QRectF slot = take(dp(kPageChipDot));
         painter.setPen(Qt::NoPen);
         painter.setBrush(dotColor());
@@ -150,24 +150,25 @@ void PageChip::paintButton(QPainter& painter, const Look&) {
             QRectF(slot.left(), cy - dp(kPageChipDot) / 2, dp(kPageChipDot), dp(kPageChipDot)));
         take(dp(kPageChipGap));
     }
-    if (m_spec.icon) {
+    if (m_options.icon) {
         const QRectF slot = take(dp(kPageChipIcon));
         Ic::paint(
             painter,
             QRectF(slot.left(), cy - dp(kPageChipIcon) / 2, dp(kPageChipIcon), dp(kPageChipIcon)),
-            *m_spec.icon, iconColor());
+            *m_options.icon, iconColor());
         take(dp(kPageChipGap));
     }
     const qreal count = countWidth();
     const qreal label = std::max<qreal>(0, inner.width() - at - count);
-    elidedLine(painter, m_spec.label, pageChipLabelStyle().withColor(labelColor()), take(label),
+    elidedLine(painter, m_options.label, pageChipLabelStyle().withColor(labelColor()), take(label),
                Qt::AlignLeading, layoutDirection());
-    if (m_spec.count) {
+    if (m_options.count) {
         take(dp(kPageChipGap));
         ShapedTextOptions options;
         options.direction = Qt::LeftToRight;
-        const ShapedText shaped = ShapedText::shape(
-            QString::number(*m_spec.count), pageChipCountStyle().withColor(countColor()), options);
+        const ShapedText shaped =
+            ShapedText::shape(QString::number(*m_options.count),
+                              pageChipCountStyle().withColor(countColor()), options);
         const QRectF slot = take(count - dp(kPageChipGap));
         shaped.draw(painter,
                     QRectF(slot.left(), cy - shaped.height() / 2, slot.width(), shaped.height()),

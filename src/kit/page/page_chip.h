@@ -29,11 +29,11 @@ struct PageChipOptions {
 class PageChip : public HoverButton {
     Q_OBJECT
 public:
-    explicit PageChip(PageChipOptions spec, QWidget* parent = nullptr);
+    explicit PageChip(PageChipOptions options, QWidget* parent = nullptr);
 
-    const PageChipOptions& spec() const { return m_spec; }
+    const PageChipOptions& options() const { return m_options; }
     void setSelected(bool selected);
-    bool isSelected() const { return m_spec.selected; }
+    bool isSelected() const { return m_options.selected; }
 
     // The look now (tweens as they stand).
     QColor fill() const;
@@ -55,7 +55,7 @@ private:
     qreal leadWidth() const;
     qreal countWidth() const;
 
-    PageChipOptions m_spec;
+    PageChipOptions m_options;
     QVariantAnimation m_selectTween;
 };
 

@@ -79,9 +79,9 @@ void PageHero::rebuild(const PosLayout& layout) {
     if (!stretches.isEmpty()) {
         auto* second = new QHBoxLayout;
         second->setSpacing(dpi(8));
-        for (PageButtonOptions spec : stretches) {
-            spec.expand = true;
-            auto* b = new PageButton(spec);
+        for (PageButtonOptions options : stretches) {
+            options.expand = true;
+            auto* b = new PageButton(options);
             b->setMinimumWidth(0);
             second->addWidget(b, 1);
         }

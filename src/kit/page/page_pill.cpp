@@ -28,14 +28,14 @@ ShapedTextOptions labelOptions(qreal width, int maxLines, Qt::LayoutDirection di
 
 }  // namespace
 
-PagePill::PagePill(PagePillOptions spec, QWidget* parent)
-    : QWidget(parent), m_spec(std::move(spec)) {
+PagePill::PagePill(PagePillOptions options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("pagePill"));
-    setAccessibleName(m_spec.label);
+    setAccessibleName(m_options.label);
     // A label that may wrap takes the height its width gives it.
     QSizePolicy policy(QSizePolicy::Maximum,
-                       m_spec.maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
-    policy.setHeightForWidth(m_spec.maxLines > 1);
+                       m_options.maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_options.maxLines > 1);
     setSizePolicy(policy);
 }
 
@@ -44,16 +44,16 @@ TextStyle PagePill::labelStyle(const QColor& color) {
 }
 
 QColor PagePill::fill() const {
-    if (m_spec.background) {
-        return *m_spec.background;
+    if (m_options.background) {
+        return *m_options.background;
     }
-    QColor tint = m_spec.color;
-    tint.setAlphaF(m_spec.color.alphaF() * 0.1f);
+    QColor tint = m_options.color;
+    tint.setAlphaF(m_options.color.alphaF() * 0.1f);
     return tint;
 }
 
 qreal PagePill::leadWidth() const {
-    return m_spec.dot ? dp(kPagePillDot) + dp(kPagePillGap) : 0;
+    return m_options.dot ? dp(kPagePillDot) + dp(kPagePillGap) : 0;
 }
 
 qreal PagePill::labelRoomAt(int width) const {
@@ -62,16 +62,16 @@ qreal PagePill::labelRoomAt(int width) const {
 
 int PagePill::lineCountAt(int width) const {
     return static_cast<int>(
-        ShapedText::shape(m_spec.label, labelStyle(m_spec.color),
-                          labelOptions(labelRoomAt(width), m_spec.maxLines, layoutDirection()))
+        ShapedText::shape(m_options.label, labelStyle(m_options.color),
+                          labelOptions(labelRoomAt(width), m_options.maxLines, layoutDirection()))
             .lines()
             .size());
 }
 
 QSize PagePill::sizeHint() const {
-    const TextStyle style = labelStyle(m_spec.color);
+    const TextStyle style = labelStyle(m_options.color);
     const qreal w = 2 * dp(kPagePillPadH) + leadWidth() +
-                    ShapedText::naturalWidth(m_spec.label, style) + 2 * ShapedText::kClear;
+                    ShapedText::naturalWidth(m_options.label, style) + 2 * ShapedText::kClear;
     const qreal h = 2 * dp(kPagePillPadV) + ShapedText::lineHeight(style);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
@@ -83,8 +83,8 @@ QSize PagePill::minimumSizeHint() const {
 
 int PagePill::heightForWidth(int width) const {
     const ShapedText shaped =
-        ShapedText::shape(m_spec.label, labelStyle(m_spec.color),
-                          labelOptions(labelRoomAt(width), m_spec.maxLines, layoutDirection()));
+        ShapedText::shape(m_options.label, labelStyle(m_options.color),
+                          labelOptions(labelRoomAt(width), m_options.maxLines, layoutDirection()));
     return static_cast<int>(std::ceil(2 * dp(kPagePillPadV) + shaped.height()));
 }
 
@@ -98,18 +98,18 @@ void PagePill::paintEvent(QPaintEvent*) {
     const PaintDirection dir(this);
     const QRectF inner =
         box.adjusted(dp(kPagePillPadH), dp(kPagePillPadV), -dp(kPagePillPadH), -dp(kPagePillPadV));
-    const ShapedText shaped =
-        ShapedText::shape(m_spec.label, labelStyle(m_spec.color),
-                          labelOptions(labelRoomAt(width()), m_spec.maxLines, layoutDirection()));
+    const ShapedText shaped = ShapedText::shape(
+        m_options.label, labelStyle(m_options.color),
+        labelOptions(labelRoomAt(width()), m_options.maxLines, layoutDirection()));
     const qreal textTop = inner.center().y() - shaped.height() / 2;
-    if (m_spec.dot) {
+    if (m_options.dot) {
         // Beside the first line.
         const qreal firstLine =
             shaped.lines().isEmpty() ? shaped.height() : shaped.lineRect(0, inner, {}).height();
         const qreal cy = textTop + firstLine / 2;
         const qreal x = dir.atStart(inner, dp(kPagePillDot)).left();
         p.setPen(Qt::NoPen);
-        p.setBrush(m_spec.color);
+        p.setBrush(m_options.color);
         p.drawEllipse(QRectF(x, cy - dp(kPagePillDot) / 2, dp(kPagePillDot), dp(kPagePillDot)));
     }
     const QRectF text =

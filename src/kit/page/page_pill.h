@@ -25,16 +25,16 @@ struct PagePillOptions {
 class PagePill : public QWidget {
     Q_OBJECT
 public:
-    explicit PagePill(PagePillOptions spec, QWidget* parent = nullptr);
+    explicit PagePill(PagePillOptions options, QWidget* parent = nullptr);
 
-    const PagePillOptions& spec() const { return m_spec; }
+    const PagePillOptions& options() const { return m_options; }
     QColor fill() const;
     // The lines the label takes at the pill's width `width`.
     int lineCountAt(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return m_spec.maxLines > 1; }
+    bool hasHeightForWidth() const override { return m_options.maxLines > 1; }
     int heightForWidth(int width) const override;
 
 protected:
@@ -45,7 +45,7 @@ private:
     qreal leadWidth() const;
     qreal labelRoomAt(int width) const;
 
-    PagePillOptions m_spec;
+    PagePillOptions m_options;
 };
 
 }  // namespace velora

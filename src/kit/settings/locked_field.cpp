@@ -161,8 +161,8 @@ LockedFieldAction::LockedFieldAction(QString label, PosIcon icon, std::function<
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)
-    : QWidget(parent), m_spec(std::move(spec)) {
+LockedField::LockedField(LockedFieldOptions options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("lockedField"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(dpMargins(18, 15, 18, 15));
@@ -177,17 +177,17 @@ LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(dpi(7));
     nameRow->addWidget(new LockBadge(m_name), 0, Qt::AlignTop);
-    auto* label =
-        new TextBlock(m_spec.label, AppText::sans(13.5).withWeight(600).withColor(T::ink2), m_name);
+    auto* label = new TextBlock(m_options.label,
+                                AppText::sans(13.5).withWeight(600).withColor(T::ink2), m_name);
     label->setMaxLines(2);
     nameRow->addWidget(label, 1);
     nameColumn->addLayout(nameRow);
     auto* detail = new TextBlock(
-        m_spec.detail, AppText::sans(11.5).withColor(T::muted).withLineHeight(1.45), m_name);
+        m_options.detail, AppText::sans(11.5).withColor(T::muted).withLineHeight(1.45), m_name);
     detail->setMaximumWidth(dpi(420));
     nameColumn->addWidget(detail, 0, Qt::AlignLeading);
 
-    m_value = new LockedValueBox(m_spec.value, this);
+    m_value = new LockedValueBox(m_options.value, this);
 
     m_top = new QBoxLayout(QBoxLayout::LeftToRight);
     m_top->setContentsMargins(0, 0, 0, 0);
@@ -203,12 +203,12 @@ LockedField::LockedField(LockedFieldOptions spec, QWidget* parent)
     m_whyRow->setSpacing(dpi(9));
     auto* alert = new Ic(PosIcon::alert, 16, T::orangeDeep, m_why);
     m_whyRow->addWidget(alert, 0, Qt::AlignTop);
-    m_whyText = new WhyText(m_spec.reason, m_spec.remedy, m_why);
+    m_whyText = new WhyText(m_options.reason, m_options.remedy, m_why);
     m_whyRow->addWidget(m_whyText, 1);
     m_whyColumn->addLayout(m_whyRow);
-    if (m_spec.actionLabel) {
-        m_action =
-            new LockedFieldAction(*m_spec.actionLabel, m_spec.actionIcon, m_spec.onAction, m_why);
+    if (m_options.actionLabel) {
+        m_action = new LockedFieldAction(*m_options.actionLabel, m_options.actionIcon,
+                                         m_options.onAction, m_why);
     }
     column->addWidget(m_why);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

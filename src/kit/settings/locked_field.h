@@ -54,9 +54,9 @@ public:
 class LockedField : public QWidget {
     Q_OBJECT
 public:
-    explicit LockedField(LockedFieldOptions spec, QWidget* parent = nullptr);
+    explicit LockedField(LockedFieldOptions options, QWidget* parent = nullptr);
 
-    const LockedFieldOptions& spec() const { return m_spec; }
+    const LockedFieldOptions& options() const { return m_options; }
     bool isNarrow() const { return m_narrow; }
     QWidget* nameBlock() const { return m_name; }
     QWidget* valueBox() const { return m_value; }
@@ -67,7 +67,7 @@ public:
 private:
     void apply(const PosLayout& layout);
 
-    LockedFieldOptions m_spec;
+    LockedFieldOptions m_options;
     bool m_narrow = false;
     QWidget* m_name;
     QWidget* m_value;

@@ -52,7 +52,7 @@ TEST_F(AccountSectionTest, TheOwnersDeletionAsksForTheWordAndThePassword) {
     EXPECT_EQ(find<SettingValue>("accountRole")->text(), QStringLiteral("الحساب الرئيسي"));
     auto* button = find<PageButton>("accountDelete");
     ASSERT_TRUE(button);
-    EXPECT_EQ(button->spec().label, QStringLiteral("حذف الصيدلية وحسابي"));
+    EXPECT_EQ(button->options().label, QStringLiteral("حذف الصيدلية وحسابي"));
     snapshotWidths(QStringLiteral("account"), "account");
 
     openDialog();
@@ -122,7 +122,7 @@ TEST_F(AccountSectionTest, AStaffDeviceAndAnotherPersonsDevice) {
     });
     open(390, 800);
     EXPECT_EQ(find<SettingValue>("accountRole")->text(), QStringLiteral("كاشير"));
-    EXPECT_EQ(find<PageButton>("accountDelete")->spec().label, QStringLiteral("حذف حسابي"));
+    EXPECT_EQ(find<PageButton>("accountDelete")->options().label, QStringLiteral("حذف حسابي"));
     snapshot(m_window.get(), QStringLiteral("account-staff-phone"), "account");
     openDialog();
     EXPECT_FALSE(find("deleteAccountWord")) << "no confirmation word for staff";

@@ -186,7 +186,7 @@ protected:
     // A page button by its label (heroes rebuild their buttons with the layout).
     PageButton* labelled(const QString& label) const {
         for (auto* button : m_window->findChildren<PageButton*>()) {
-            if (button->spec().label == label)
+            if (button->options().label == label)
                 return button;
         }
         return nullptr;

@@ -191,7 +191,7 @@ TEST_F(KitsScreens, ANewKitIsMadeInTheEditorAndListedWithANotice) {
     EXPECT_EQ(page->notice(), QStringLiteral("أُنشئت مجموعة الوريد"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM kit_items"), 2);
     ASSERT_EQ(m_window->findChild<PageHero*>()->buttons().size(), 1);
-    EXPECT_EQ(m_window->findChild<PageHero*>()->buttons().first()->spec().label,
+    EXPECT_EQ(m_window->findChild<PageHero*>()->buttons().first()->options().label,
               QStringLiteral("مجموعة جديدة"));
     EXPECT_FALSE(find(QStringLiteral("kitsEmpty")));
     savePng(QStringLiteral("kits"), QStringLiteral("page-notice-desktop"));

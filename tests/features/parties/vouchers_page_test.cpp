@@ -311,7 +311,7 @@ TEST_F(VouchersPageTest, ANewPaymentTurnsTheFilterAndShowsItsSlip) {
     PageButton* add = nullptr;
     settleUntil([&] {
         for (PageButton* b : m_window->findChildren<PageButton*>())
-            if (b->spec().label == QStringLiteral("وصل جديد") && b->spec().onTap)
+            if (b->options().label == QStringLiteral("وصل جديد") && b->options().onTap)
                 add = b;
         return add != nullptr;
     });

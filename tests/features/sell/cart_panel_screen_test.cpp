@@ -245,7 +245,7 @@ TEST_F(CartPanelScreenTest, OnAPhoneThePaidNowChipsRunAsOneRow) {
             ASSERT_TRUE(chip) << i;
             tops.push_back(chip->mapTo(m_window.get(), QPoint()).y());
         }
-        EXPECT_EQ(part<PageChip>(QStringLiteral("cartPanelPaidChip_0"))->spec().label,
+        EXPECT_EQ(part<PageChip>(QStringLiteral("cartPanelPaidChip_0"))->options().label,
                   QStringLiteral("بدون"));
         EXPECT_EQ(std::all_of(tops.begin(), tops.end(), [&](int y) { return y == tops[0]; }),
                   c.oneRow)

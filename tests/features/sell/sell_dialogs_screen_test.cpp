@@ -255,9 +255,9 @@ protected:
 TEST_F(CustomerPickerScreenTest, APhoneTypedInArabicDigitsFindsTheCustomer) {
     open(1280, 800);
     EXPECT_FALSE(part<QWidget>("customerRow_c2"));  // inactive
-    EXPECT_EQ(part<PagePill>("customerDebt_c1")->spec().label, QStringLiteral("15,000"));
-    EXPECT_EQ(part<PagePill>("customerDebt_c3")->spec().label, QStringLiteral("مسدد"));
-    EXPECT_EQ(part<PagePill>("customerDebt_c4")->spec().label, QStringLiteral("له 2,500"));
+    EXPECT_EQ(part<PagePill>("customerDebt_c1")->options().label, QStringLiteral("15,000"));
+    EXPECT_EQ(part<PagePill>("customerDebt_c3")->options().label, QStringLiteral("مسدد"));
+    EXPECT_EQ(part<PagePill>("customerDebt_c4")->options().label, QStringLiteral("له 2,500"));
     snapshot(QStringLiteral("customer-picker-desktop.png"));
     ASSERT_TRUE(edit("customerPickerSearch")->hasFocus());
     type(QStringLiteral("٠٧٧٠"));

@@ -152,7 +152,7 @@ TEST_F(SettingsPageTest, TheRoundingIsSavedByKeyboardAlone) {
     settleUntil([this] { return column("cash_rounding").toLongLong() == 500; });
     settleUntil([this] {
         auto* pill = part<PagePill>("settingsSavePill");
-        return pill && pill->spec().label == QStringLiteral("تم الحفظ");
+        return pill && pill->options().label == QStringLiteral("تم الحفظ");
     });
     EXPECT_FALSE(part<Button>("settingsSave")->isEnabledButton());
     EXPECT_FALSE(part<Button>("settingsCancel")->isEnabledButton());

@@ -153,13 +153,13 @@ TEST_F(DayCloseModalsTest, WhoMayNotReopenSeesOneLockedRowAndOnlyClose) {
             showReopen(width, width > 900 ? 800 : 820);
             waitForForm(false);
             auto* locked = part<LockedField>("reopenDayLocked");
-            EXPECT_TRUE(locked->spec().reason.contains(QString::fromUtf8(c.reasonPart)));
-            EXPECT_EQ(locked->spec().remedy, QString::fromUtf8(c.remedy));
+            EXPECT_TRUE(locked->options().reason.contains(QString::fromUtf8(c.reasonPart)));
+            EXPECT_EQ(locked->options().remedy, QString::fromUtf8(c.remedy));
             const IsolateOptions ltr{.leftToRight = true, .unbroken = true};
-            EXPECT_EQ(locked->spec().value, isolate(QStringLiteral("2026-03-07"), ltr) +
-                                                QStringLiteral(" مختوم بتقرير ") +
-                                                isolate(QStringLiteral("Z-2026-03-07"), ltr) +
-                                                QStringLiteral("."));
+            EXPECT_EQ(locked->options().value, isolate(QStringLiteral("2026-03-07"), ltr) +
+                                                   QStringLiteral(" مختوم بتقرير ") +
+                                                   isolate(QStringLiteral("Z-2026-03-07"), ltr) +
+                                                   QStringLiteral("."));
             EXPECT_FALSE(confirm()->isVisible());
             EXPECT_FALSE(part("reopenDayCancel")->isVisible());
             ASSERT_TRUE(part("reopenDayClose")->isVisible());

@@ -36,7 +36,7 @@ protected:
     QString pill(const char* wire) {
         QWidget* r = row(wire);
         auto* p = r ? r->findChild<PagePill*>(QStringLiteral("permissionStatus")) : nullptr;
-        return p ? p->spec().label : QString();
+        return p ? p->options().label : QString();
     }
     bool chosen(const char* wire, const char* name) {
         auto* k = key(wire, name);

@@ -51,7 +51,7 @@ protected:
     }
     PageButton* heroButton(const QString& label) {
         for (auto* b : find<PageHero>("usersHero")->buttons()) {
-            if (b->spec().label == label)
+            if (b->options().label == label)
                 return b;
         }
         return nullptr;

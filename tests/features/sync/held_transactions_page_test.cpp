@@ -172,7 +172,7 @@ TEST_F(HeldTransactionsPageTest, SeveralCausesAtDesktopAndPhoneWidth) {
     EXPECT_EQ(value->options().value, QStringLiteral("25,550"));
     auto* lateAll = button(QStringLiteral("heldGroupAction:closedShift"));
     ASSERT_TRUE(lateAll);
-    EXPECT_EQ(lateAll->spec().label, QStringLiteral("ترحيل الكل إلى جلساتها (2)"));
+    EXPECT_EQ(lateAll->options().label, QStringLiteral("ترحيل الكل إلى جلساتها (2)"));
     ASSERT_TRUE(button(QStringLiteral("heldGroupAction:connection")));
     EXPECT_FALSE(button(QStringLiteral("heldGroupAction:duplicate")));
     EXPECT_TRUE(button(QStringLiteral("heldButton:105:support")));

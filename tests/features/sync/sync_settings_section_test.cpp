@@ -282,7 +282,7 @@ TEST_F(SyncSettingsSectionTest, TheRebuildAsksForTheCodeAndShowsItsProgress) {
     EXPECT_EQ(m_rebuilds, 1);
     EXPECT_EQ(part<TextBlock>("syncRebuildMessage")->text(),
               sync_settings_view::progressText(3, 5400));
-    EXPECT_EQ(button("syncRebuildButton")->spec().label, QStringLiteral("جارٍ إعادة البناء…"));
+    EXPECT_EQ(button("syncRebuildButton")->options().label, QStringLiteral("جارٍ إعادة البناء…"));
     EXPECT_FALSE(button("syncRebuildButton")->isEnabledButton());
     snapshotWidths(QStringLiteral("sync-rebuilding"));
 
@@ -331,7 +331,7 @@ TEST_F(SyncSettingsSectionTest, SyncNowAndTheAutoCloseSwitchByKeyboard) {
     sync::SyncState pulling = synced();
     pulling.pulling = true;
     open(pulling);
-    EXPECT_EQ(button("syncNowButton")->spec().label, QStringLiteral("جارٍ المزامنة…"));
+    EXPECT_EQ(button("syncNowButton")->options().label, QStringLiteral("جارٍ المزامنة…"));
     EXPECT_FALSE(button("syncNowButton")->isEnabledButton());
 }
 

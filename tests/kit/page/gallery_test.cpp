@@ -103,7 +103,7 @@ struct Gallery {
 
     void buttons() {
         PageCard* c = card(QStringLiteral("الأزرار"), PosIcon::plus);
-        auto spec = [](const QString& label, Tone kind, bool enabled) {
+        auto options = [](const QString& label, Tone kind, bool enabled) {
             PageButtonOptions s;
             s.label = label;
             s.icon = PosIcon::plus;
@@ -113,12 +113,12 @@ struct Gallery {
             }
             return s;
         };
-        auto* hoveredGhost = new PageButton(spec(QStringLiteral("تصدير"), Tone::plain, true));
+        auto* hoveredGhost = new PageButton(options(QStringLiteral("تصدير"), Tone::plain, true));
         hovered.append(hoveredGhost);
         c->addChild(
-            flow({new PageButton(spec(QStringLiteral("مادة جديدة"), Tone::accent, true)),
-                  new PageButton(spec(QStringLiteral("استلام"), Tone::warn, true)), hoveredGhost,
-                  new PageButton(spec(QStringLiteral("حذف"), Tone::accent, false)),
+            flow({new PageButton(options(QStringLiteral("مادة جديدة"), Tone::accent, true)),
+                  new PageButton(options(QStringLiteral("استلام"), Tone::warn, true)), hoveredGhost,
+                  new PageButton(options(QStringLiteral("حذف"), Tone::accent, false)),
                   new PageIconButton(
                       PosIcon::edit, [] {}, QStringLiteral("تعديل")),
                   new PageIconButton(
@@ -291,16 +291,16 @@ struct Gallery {
 
 void Gallery::locked() {
     PageCard* c = card(QStringLiteral("حقل مقفل"), PosIcon::lock);
-    LockedFieldOptions spec;
-    spec.label = QStringLiteral("بداية يوم العمل");
-    spec.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد في التقارير والإغلاق");
-    spec.value = QStringLiteral("06:00");
-    spec.reason = QStringLiteral("لا يمكن تغيير بداية اليوم والجلسة النقدية مفتوحة.");
-    spec.remedy = QStringLiteral("أغلق الجلسة النقدية أولاً ثم عد إلى هنا.");
-    spec.actionLabel = QStringLiteral("الجلسات النقدية");
-    spec.actionIcon = PosIcon::cash;
-    spec.onAction = [] {};
-    c->addChild(new LockedField(spec));
+    LockedFieldOptions options;
+    options.label = QStringLiteral("بداية يوم العمل");
+    options.detail = QStringLiteral("الساعة التي يبدأ عندها يوم العمل الجديد في التقارير والإغلاق");
+    options.value = QStringLiteral("06:00");
+    options.reason = QStringLiteral("لا يمكن تغيير بداية اليوم والجلسة النقدية مفتوحة.");
+    options.remedy = QStringLiteral("أغلق الجلسة النقدية أولاً ثم عد إلى هنا.");
+    options.actionLabel = QStringLiteral("الجلسات النقدية");
+    options.actionIcon = PosIcon::cash;
+    options.onAction = [] {};
+    c->addChild(new LockedField(options));
 }
 
 // A page body 420 high with its empty state; on a phone its FAB stands at the

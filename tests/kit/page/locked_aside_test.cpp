@@ -67,10 +67,10 @@ TEST(LockedFieldTest, ButtonOnlyWithALabelAndInertWithoutAnAction) {
 }
 
 TEST(LockedFieldTest, StacksOnAPhoneLayoutAndStandsInRowsAbove) {
-    LockedFieldOptions spec = dayStart();
-    spec.actionLabel = QStringLiteral("الجلسات النقدية");
-    spec.onAction = [] {};
-    auto* field = new LockedField(spec);
+    LockedFieldOptions options = dayStart();
+    options.actionLabel = QStringLiteral("الجلسات النقدية");
+    options.onAction = [] {};
+    auto* field = new LockedField(options);
     Scoped s(field, 900, 700);
     struct Case {
         int width;
@@ -97,12 +97,12 @@ TEST(LockedFieldTest, StacksOnAPhoneLayoutAndStandsInRowsAbove) {
 }
 
 TEST(LockedFieldTest, LatinValueReadsLeftToRightInTheRightToLeftRow) {
-    LockedFieldOptions spec = dayStart();
-    spec.value = QStringLiteral("AB-12 06:00");
-    auto* field = new LockedField(spec);
+    LockedFieldOptions options = dayStart();
+    options.value = QStringLiteral("AB-12 06:00");
+    auto* field = new LockedField(options);
     Scoped s(field, 1280, 700);
     EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(field->valueBox()->accessibleName(), spec.value);
+    EXPECT_EQ(field->valueBox()->accessibleName(), options.value);
     EXPECT_EQ(field->valueBox()->height(), 40);
 }
 

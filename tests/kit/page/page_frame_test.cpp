@@ -282,14 +282,14 @@ TEST(PageHeroTest, PhoneSplitsActionsByTheirPhoneForm) {
     }
     EXPECT_EQ(circles, 1);
     ASSERT_EQ(stretched.size(), 2);
-    EXPECT_TRUE(stretched[0]->spec().expand);
+    EXPECT_TRUE(stretched[0]->options().expand);
     EXPECT_NEAR(stretched[0]->width(), stretched[1]->width(), 1);
     EXPECT_EQ(stretched[0]->y(), stretched[1]->y());
 
     s.resize(1280);
     for (PageButton* b : hero->buttons()) {
         EXPECT_FALSE(b->isCircular());
-        EXPECT_FALSE(b->spec().expand);
+        EXPECT_FALSE(b->options().expand);
     }
 }
 

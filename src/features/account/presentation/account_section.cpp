@@ -301,12 +301,12 @@ void AccountSection::rebuild() {
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(dpi(16), 0, dpi(16), dpi(14));
     if (ownDevice) {
-        PageButtonOptions spec;
-        spec.label = owner ? QStringLiteral("حذف الصيدلية وحسابي") : QStringLiteral("حذف حسابي");
-        spec.icon = PosIcon::trash;
-        spec.kind = Tone::warn;
-        spec.onTap = [this, owner] { showDeleteAccountDialog(this, m_container, owner); };
-        auto* button = new PageButton(spec);
+        PageButtonOptions options;
+        options.label = owner ? QStringLiteral("حذف الصيدلية وحسابي") : QStringLiteral("حذف حسابي");
+        options.icon = PosIcon::trash;
+        options.kind = Tone::warn;
+        options.onTap = [this, owner] { showDeleteAccountDialog(this, m_container, owner); };
+        auto* button = new PageButton(options);
         button->setObjectName(QStringLiteral("accountDelete"));
         const bool phone = PosLayout::resolve(this).isPhone();
         holderLayout->addWidget(button, 0, phone ? Qt::Alignment() : Qt::AlignLeading);

@@ -337,9 +337,9 @@ void ExpensesPage::showHero(bool recordEnabled) {
     hero->setObjectName(QStringLiteral("expensesHero"));
     auto nameButtons = [hero, this] {
         for (PageButton* b : hero->buttons()) {
-            if (b->spec().label == kRecordLabel)
+            if (b->options().label == kRecordLabel)
                 b->setObjectName(QStringLiteral("expensesRecord"));
-            else if (b->spec().label == kCategoriesLabel)
+            else if (b->options().label == kCategoriesLabel)
                 b->setObjectName(QStringLiteral("expensesCategories"));
         }
         chainTabs();

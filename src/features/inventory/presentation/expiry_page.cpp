@@ -443,9 +443,9 @@ void ExpiryPage::showHero(const ExpiryView& view) {
     hero->setObjectName(QStringLiteral("expiryHero"));
     auto name = [hero] {
         for (PageButton* b : hero->buttons()) {
-            if (b->spec().label == kReturnLabel)
+            if (b->options().label == kReturnLabel)
                 b->setObjectName(QStringLiteral("expiryReturn"));
-            else if (b->spec().label == kExportLabel)
+            else if (b->options().label == kExportLabel)
                 b->setObjectName(QStringLiteral("expiryExport"));
         }
     };

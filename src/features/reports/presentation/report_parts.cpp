@@ -42,7 +42,7 @@ public:
         if (!m_hero)
             return;
         for (PageButton* b : m_hero->buttons()) {
-            const auto found = m_names.constFind(b->spec().label);
+            const auto found = m_names.constFind(b->options().label);
             if (found != m_names.constEnd())
                 b->setObjectName(*found);
         }

@@ -151,14 +151,14 @@ private:
                 delete item->widget();
                 delete item;
             }
-            LockedFieldOptions spec;
-            spec.label = QStringLiteral("إعادة فتح اليوم");
-            spec.value = reopenLtr(m_date) + QStringLiteral(" مختوم بتقرير ") + reopenLtr(m_label) +
-                         QStringLiteral(".");
-            spec.reason = v.lockedReason;
-            spec.remedy = v.lockedRemedy;
-            spec.actionIcon = PosIcon::arrowUp;
-            auto* row = new LockedField(spec);
+            LockedFieldOptions options;
+            options.label = QStringLiteral("إعادة فتح اليوم");
+            options.value = reopenLtr(m_date) + QStringLiteral(" مختوم بتقرير ") +
+                            reopenLtr(m_label) + QStringLiteral(".");
+            options.reason = v.lockedReason;
+            options.remedy = v.lockedRemedy;
+            options.actionIcon = PosIcon::arrowUp;
+            auto* row = new LockedField(options);
             row->setObjectName(QStringLiteral("reopenDayLocked"));
             m_lockedLayout->addWidget(row);
         }

@@ -487,10 +487,10 @@ void SessionsPage::showHero(bool moveCash) {
     // The header builds its buttons again for each form; name them each time.
     auto nameButtons = [hero] {
         for (PageButton* b : hero->buttons()) {
-            if (b->spec().label == kExportLabel) {
+            if (b->options().label == kExportLabel) {
                 b->setObjectName(QStringLiteral("sessionsExport"));
                 b->setToolTip(kExportTip);
-            } else if (b->spec().label == kMoveCashLabel) {
+            } else if (b->options().label == kMoveCashLabel) {
                 b->setObjectName(QStringLiteral("sessionsMoveCash"));
             }
         }

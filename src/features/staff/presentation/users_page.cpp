@@ -174,10 +174,10 @@ void UsersPage::buildTable() {
         return part;
     };
     for (const QString& role : {roles::owner, roles::manager, roles::pharmacist, roles::cashier}) {
-        PagePillOptions spec;
-        spec.label = roles::label(role);
-        spec.color = roleColour(role);
-        m_rolePills.insert(role, stamp(new PagePill(spec)));
+        PagePillOptions pillOptions;
+        pillOptions.label = roles::label(role);
+        pillOptions.color = roleColour(role);
+        m_rolePills.insert(role, stamp(new PagePill(pillOptions)));
     }
     const auto live = [](bool) {};
     m_switches = {stamp(new SettingSwitch(false, {})), stamp(new SettingSwitch(true, {})),

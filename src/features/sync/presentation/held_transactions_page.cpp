@@ -351,14 +351,14 @@ void HeldTransactionsPage::act(const HeldButtonView& b) {
 }
 
 QWidget* HeldTransactionsPage::button(const HeldButtonView& b, const QString& name) {
-    PageButtonOptions spec;
-    spec.label = b.label;
-    spec.icon = heldPageIcon(b.glyph);
-    spec.kind = heldPageKind(b.look);
-    spec.phone = PagePhoneButton::stretch;
+    PageButtonOptions options;
+    options.label = b.label;
+    options.icon = heldPageIcon(b.glyph);
+    options.kind = heldPageKind(b.look);
+    options.phone = PagePhoneButton::stretch;
     if (b.enabled)
-        spec.onTap = [this, b] { act(b); };
-    auto* w = new PageButton(spec);
+        options.onTap = [this, b] { act(b); };
+    auto* w = new PageButton(options);
     w->setObjectName(name);
     w->setFocusPolicy(Qt::StrongFocus);
     return w;

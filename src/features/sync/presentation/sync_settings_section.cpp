@@ -61,12 +61,12 @@ QWidget* syncSectionPadded(const QList<QWidget*>& parts, int top = 12, int botto
 
 PageButton* syncSectionButton(const QString& label, PosIcon icon, Tone kind,
                               std::function<void()> onTap, const char* name) {
-    PageButtonOptions spec;
-    spec.label = label;
-    spec.icon = icon;
-    spec.kind = kind;
-    spec.onTap = std::move(onTap);
-    auto* button = new PageButton(spec);
+    PageButtonOptions options;
+    options.label = label;
+    options.icon = icon;
+    options.kind = kind;
+    options.onTap = std::move(onTap);
+    auto* button = new PageButton(options);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
