@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "kit/layout/pos_layout.h"
+#include "kit/page/page_fab.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -11,7 +12,6 @@ class QVBoxLayout;
 namespace velora {
 
 class LayoutWatch;
-class PageFab;
 
 // The scrolling body of a page: its sections in one column as wide as the
 // body, inside a vertical scroll view with the layout's page padding and the

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/providers/provider_container.h"
+#include "core/utils/async.h"
 #include "features/printing/application/printer_providers.h"
 #include "kit/controls/awaited_action.h"
 #include "kit/controls/pos_spinner.h"

@@ -43,14 +43,14 @@ namespace {
 const QString kProfitsExportLabel = QStringLiteral("تصدير التقرير");
 
 enum ProfitsColumn {
-    colGlyph,
-    colName,
-    colCost,
-    colPrice,
-    colUnitProfit,
-    colSold,
-    colProfit,
-    colMargin
+    profitsColGlyph,
+    profitsColName,
+    profitsColCost,
+    profitsColPrice,
+    profitsColUnitProfit,
+    profitsColSold,
+    profitsColProfit,
+    profitsColMargin
 };
 
 // The change block: the arrow and the change over "مقابل الفترة السابقة".
@@ -198,7 +198,7 @@ ProfitsPage::ProfitsPage(ProviderContainer& container, QWidget* parent)
                     PageTableColumn(3, QStringLiteral("المبيع")),
                     PageTableColumn(5, QStringLiteral("الربح الكلي")),
                     PageTableColumn(5, QStringLiteral("الهامش"))};
-    look.leading = QList<int>{colGlyph, colName};
+    look.leading = QList<int>{profitsColGlyph, profitsColName};
     look.leadLineHeight = 46;
     PageTableOptions tableOptions;
     tableOptions.hideHeadOnPhone = true;
@@ -216,17 +216,17 @@ ProfitsPage::ProfitsPage(ProviderContainer& container, QWidget* parent)
         return &m_shown->rows[index.row()];
     };
     delegate->setCellPainter(
-        colGlyph, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+        profitsColGlyph, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
             if (const ProfitRow* row = rowOf(index))
                 paintGlyphTile(p, cell, row->form, 26, 34, layoutDirection());
         });
     delegate->setCellPainter(
-        colName, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+        profitsColName, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
             if (const ProfitRow* row = rowOf(index))
                 paintProductCell(p, cell, row->name, row->formLabel, false, layoutDirection());
         });
     delegate->setCellPainter(
-        colMargin, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
+        profitsColMargin, [this, rowOf](QPainter& p, const QRectF& cell, const QModelIndex& index) {
             const ProfitRow* row = rowOf(index);
             if (!row || !m_shown)
                 return;
