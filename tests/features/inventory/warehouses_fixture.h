@@ -40,6 +40,8 @@ protected:
         keep(canProvider(Permission::manageWarehouses));
         settleUntil([&] {
             return currentOrNone(m_container->read(pharmacyProvider)).has_value() &&
+                   m_container->read(activeProfileIdProvider).valueOr(std::nullopt) ==
+                       QStringLiteral("u1") &&
                    m_container->read(canProvider(Permission::manageWarehouses)) == mayManage &&
                    !m_container->read(staffMembersProvider).isLoading();
         });

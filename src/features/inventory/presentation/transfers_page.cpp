@@ -862,7 +862,7 @@ void TransfersPage::showFooter(const TransfersView& view) {
                       .name = QStringLiteral("transfersSend")});
     buttons->addWidget(clear, 0, Qt::AlignVCenter);
     buttons->addWidget(send, isNarrow ? 1 : 0, Qt::AlignVCenter);
-    line->addItem(buttons);
+    line->addLayout(buttons);
     m_footerLayout->addWidget(inner);
     m_footer->show();
 }
