@@ -537,30 +537,10 @@ void StocktakeViewHolder::count(const QString& batchId, std::int64_t pieces) {
     if (!context || v.stage != StocktakeView::Stage::counting)
         return;
     const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
-    auto run = [](QPointer<StocktakeViewHolder> self, ProviderContainer* container,
-                  std::shared_ptr<StocktakeRepository> repository, QString batchId,
-                  StocktakeLinesKey key, std::int64_t pieces,
-                  PostingContext context) -> QCoro::Task<> {
-        try {
-            co_await repository->count(batchId, key.countId, pieces, std::move(context));
-        } catch (const StocktakeFailure& failure) {
-            if (self)
-                self->fail(failure.message());
-            co_return;
-        } catch (...) {
-            if (self)
-                self->fail(kStocktakeGenericFailure);
-            co_return;
-        }
-        if (!self)
-            co_return;
-        container->invalidate(stocktakeLinesProvider(key));
-        self->m_input.message.reset();
-        self->refresh();
-    };
-    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container,
-                     m_container.read(stocktakeRepositoryProvider), batchId, key, pieces,
-                     *context));
+    auto repository = m_container.read(stocktakeRepositoryProvider);
+    writeLine(key, [repository, batchId, countId = key.countId, pieces, context = *context] {
+        return repository->count(batchId, countId, pieces, context);
+    });
 }
 
 void StocktakeViewHolder::clearCount(const QString& batchId) {
@@ -568,11 +548,18 @@ void StocktakeViewHolder::clearCount(const QString& batchId) {
     if (!stocktakeContext(m_container) || v.stage != StocktakeView::Stage::counting)
         return;
     const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
+    auto repository = m_container.read(stocktakeRepositoryProvider);
+    writeLine(key, [repository, batchId, countId = key.countId] {
+        return repository->clearCount(batchId, countId);
+    });
+}
+
+void StocktakeViewHolder::writeLine(const StocktakeLinesKey& key,
+                                    std::function<QCoro::Task<>()> write) {
     auto run = [](QPointer<StocktakeViewHolder> self, ProviderContainer* container,
-                  std::shared_ptr<StocktakeRepository> repository, QString batchId,
-                  StocktakeLinesKey key) -> QCoro::Task<> {
+                  StocktakeLinesKey key, std::function<QCoro::Task<>()> write) -> QCoro::Task<> {
         try {
-            co_await repository->clearCount(batchId, key.countId);
+            co_await write();
         } catch (const StocktakeFailure& failure) {
             if (self)
                 self->fail(failure.message());
@@ -588,8 +575,7 @@ void StocktakeViewHolder::clearCount(const QString& batchId) {
         self->m_input.message.reset();
         self->refresh();
     };
-    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container,
-                     m_container.read(stocktakeRepositoryProvider), batchId, key));
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container, key, std::move(write)));
 }
 
 void StocktakeViewHolder::keep() {

@@ -8,13 +8,17 @@
 #include "domain/inventory/stocktake_session.h"
 #include "kit/theme/tone.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace velora {
+
+struct StocktakeLinesKey;
 
 struct InventoryScanEvent;
 struct PostingContext;
@@ -305,6 +309,9 @@ private:
     void scanned(const InventoryScanEvent& event);
     void land();
     void fail(const QString& message);
+    // Runs one write on the count's lines: a refusal or failure is shown, a
+    // done write re-reads the lines.
+    void writeLine(const StocktakeLinesKey& key, std::function<QCoro::Task<>()> write);
 
     ProviderContainer& m_container;
     StocktakeInput m_input;
