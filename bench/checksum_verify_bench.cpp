@@ -173,9 +173,14 @@ struct VerifyBenchDb {
     ~VerifyBenchDb() { QCoro::waitFor(pool->close()); }
 };
 
+// Made on first use and closed before the application goes: a pool closed
+// from a static destructor would wait for an event loop that no longer runs.
+std::unique_ptr<VerifyBenchDb> verifyBenchRig;
+
 VerifyBenchDb& verifyBenchDb() {
-    static VerifyBenchDb db;
-    return db;
+    if (!verifyBenchRig)
+        verifyBenchRig = std::make_unique<VerifyBenchDb>();
+    return *verifyBenchRig;
 }
 
 std::string verifyBenchBareSql() {
@@ -229,5 +234,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    verifyBenchRig.reset();
     return 0;
 }

@@ -116,9 +116,14 @@ struct HeldBenchDb {
     ~HeldBenchDb() { bench::run(pool->close()); }
 };
 
+// Made on first use and closed before the application goes: a pool closed
+// from a static destructor would wait for an event loop that no longer runs.
+std::unique_ptr<HeldBenchDb> heldBenchRig;
+
 HeldBenchDb& heldBenchDb() {
-    static HeldBenchDb db;
-    return db;
+    if (!heldBenchRig)
+        heldBenchRig = std::make_unique<HeldBenchDb>();
+    return *heldBenchRig;
 }
 
 void BM_BareHeldRows(benchmark::State& state) {
@@ -165,5 +170,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    heldBenchRig.reset();
     return 0;
 }

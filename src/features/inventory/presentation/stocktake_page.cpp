@@ -472,7 +472,8 @@ void StocktakePage::showRows(const StocktakeView& view) {
     }
     m_rowWidgets = kept;
     for (int i = 0; i < ordered.size(); ++i) {
-        if (m_rows->indexOf(ordered[i]) != i) {
+        QLayoutItem* at = m_rows->itemAt(i);
+        if (!at || at->widget() != ordered[i]) {
             m_rows->removeWidget(ordered[i]);
             m_rows->insertWidget(i, ordered[i]);
         }
@@ -547,6 +548,12 @@ void StocktakePage::chainTabs() {
             chain.append(m_footer->postButton());
         }
     }
+    // Setting the order walks the focus chain; a refresh that kept every
+    // row where it was leaves it as it is.
+    QList<QPointer<QWidget>> guarded(chain.begin(), chain.end());
+    if (guarded == m_tabChain)
+        return;
+    m_tabChain = std::move(guarded);
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

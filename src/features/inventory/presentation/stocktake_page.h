@@ -72,6 +72,8 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QVBoxLayout* m_empty = nullptr;
     QHash<QString, StocktakeLineRow*> m_rowWidgets;
+    // The focus order last set, so that a refresh that moved nothing keeps it.
+    QList<QPointer<QWidget>> m_tabChain;
     QWidget* m_register = nullptr;
     StocktakeFooter* m_footer = nullptr;
     StocktakeDockMotion* m_dock = nullptr;

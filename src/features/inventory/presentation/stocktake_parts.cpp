@@ -327,24 +327,19 @@ void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow,
     const std::optional<std::int64_t> storedBefore =
         m_known ? m_row.line.countedPieces : row.line.countedPieces;
     const bool rebuild = !m_narrow || *m_narrow != narrow;
+    // A refresh hands every row its view again; only a row whose view
+    // changed sets its texts, so that one commit lays out one row and not
+    // the whole list.
+    const bool unchanged = m_known && !rebuild && m_row == row;
     m_row = row;
     if (rebuild)
         build(narrow);
     const bool firstShow = !m_known;
     m_known = true;
-
-    m_glyph->setForm(row.form);
-    m_name->setText(row.productName);
-    m_batch->setText(row.batchLine);
-    m_expected->setText(isolate(row.expected, {.leftToRight = !row.line.pack.has_value()}));
-    m_difference->setText(stocktakeBidi(row.difference.text));
-    m_difference->setStyle(m_difference->style().withColor(stocktakeInk(row.difference.tone)));
-    m_value->setText(isolate(row.value.text, {.leftToRight = true}));
-    m_value->setStyle(m_value->style().withColor(
-        row.value.tone == Tone::muted ? Roles::ink.soft : Roles::ink.strong));
-    m_box->setCounted(row.counted);
-    m_box->setUnit(row.unitLabel);
-    m_clear->setVisible(row.clearable);
+    if (!unchanged) {
+        showTexts(row);
+        update();
+    }
 
     // Keep the box in step: a commit that landed ends; text being edited or
     // a commit on its way is left alone.
@@ -368,6 +363,21 @@ void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow,
     } else if (firstShow) {
         m_serial = serial;
     }
+}
+
+void StocktakeLineRow::showTexts(const StocktakeRowView& row) {
+    m_glyph->setForm(row.form);
+    m_name->setText(row.productName);
+    m_batch->setText(row.batchLine);
+    m_expected->setText(isolate(row.expected, {.leftToRight = !row.line.pack.has_value()}));
+    m_difference->setText(stocktakeBidi(row.difference.text));
+    m_difference->setStyle(m_difference->style().withColor(stocktakeInk(row.difference.tone)));
+    m_value->setText(isolate(row.value.text, {.leftToRight = true}));
+    m_value->setStyle(m_value->style().withColor(
+        row.value.tone == Tone::muted ? Roles::ink.soft : Roles::ink.strong));
+    m_box->setCounted(row.counted);
+    m_box->setUnit(row.unitLabel);
+    m_clear->setVisible(row.clearable);
 }
 
 void StocktakeLineRow::takeFocus() {

@@ -78,6 +78,7 @@ protected:
 
 private:
     void build(bool narrow);
+    void showTexts(const StocktakeRowView& row);
     void commit(const QString& text);
     void takeFocus();
 
@@ -117,6 +118,7 @@ protected:
 
 private:
     void build(bool narrow);
+    void showTexts(const StocktakeRowView& row);
 
     std::function<void()> m_onKeep;
     std::function<void()> m_onPost;
