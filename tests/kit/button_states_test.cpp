@@ -14,6 +14,7 @@
 
 #include "kit/controls/button.h"
 #include "kit/controls/pos_spinner.h"
+#include "kit/picker/date_picker.h"
 #include "kit/style/kit_styles.h"
 #include "kit/theme/colour_roles.h"
 #include "kit_test_support.h"
@@ -460,6 +461,86 @@ TEST(ButtonStates, AButtonFollowsTheActionHandedToItsSurface) {
     surface->setOnTap(nullptr);
     EXPECT_FALSE(button.isEnabledButton());
     EXPECT_EQ(button.fill(), st::primaryButtonLarge.fill(false));
+}
+
+// The calendar button at the end of a date field, by state in both
+// directions: clear and muted at rest, the pale tint and the brand as soon as
+// the pointer is over it, its hairline on the start side only, the icon in
+// the middle, the surface's focus ring; a tap hands its place on the screen
+// to its owner.
+TEST(ButtonStates, TheCalendarButtonByStateInBothDirections) {
+    for (const ButtonStyle* style :
+         {&PosCalendarButton::style(), &PosCalendarButton::compactStyle()}) {
+        for (const Qt::LayoutDirection direction : kit_test::kDirections) {
+            for (const State state :
+                 {State::rest, State::hovered, State::pressed, State::focused}) {
+                SCOPED_TRACE(kit_test::trace(
+                    style == &PosCalendarButton::style() ? "calendar" : "calendar compact",
+                    direction, state));
+                kit_test::Shown shown(direction);
+                std::optional<QRect> picked;
+                auto* button = new PosCalendarButton([&](QRect at) { picked = at; }, *style,
+                                                     shown.window.get());
+                EXPECT_EQ(button->sizeHint(), QSize(30, 40));
+                button->setGeometry(20, 20, 30, 40);
+                button->show();
+                const bool over = state == State::hovered || state == State::pressed;
+                if (over) {
+                    kit_test::pointer(*button, QEvent::Enter);
+                }
+                if (state == State::pressed) {
+                    kit_test::pointer(*button, QEvent::MouseButtonPress);
+                }
+                if (state == State::focused) {
+                    button->setFocus(Qt::TabFocusReason);
+                    testing::drainEvents(3);
+                }
+                button->settle();
+
+                EXPECT_TRUE(button->isEnabledButton());
+                EXPECT_EQ(button->ink().rgb(), (over ? T::brand : T::muted).rgb());
+                if (over) {
+                    EXPECT_EQ(button->fill().rgba(), T::hoverTint.rgba());
+                } else {
+                    EXPECT_EQ(button->fill().alpha(), 0);
+                }
+                EXPECT_EQ(button->showsFocusRing(), state == State::focused);
+                EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+
+                const QImage image = kit_test::render(*button);
+                const int w = image.width();
+                const int h = image.height();
+                const int start = direction == Qt::RightToLeft ? w - 1 : 0;
+                const int end = w - 1 - start;
+                if (state != State::focused) {
+                    EXPECT_EQ(image.pixelColor(start, h / 2).rgb(), T::line.rgb())
+                        << "the hairline at the start edge";
+                    const QColor far = image.pixelColor(end, h / 2);
+                    if (over) {
+                        EXPECT_EQ(far.rgb(), T::hoverTint.rgb()) << "the tint, square to the edge";
+                        EXPECT_EQ(image.pixelColor(end, 0).rgb(), T::hoverTint.rgb());
+                    } else {
+                        EXPECT_EQ(far.alpha(), 0) << "no hairline at the end edge";
+                    }
+                } else {
+                    for (const QPoint p : {QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
+                        EXPECT_TRUE(kit_test::near(image.pixelColor(p), T::brand))
+                            << "at " << p.x() << "," << p.y();
+                    }
+                }
+                // The icon in the middle, as wide as the style says.
+                const auto icon = kit_test::inkColumns(image, over ? T::brand : T::muted);
+                ASSERT_TRUE(icon);
+                EXPECT_NEAR((icon->first + icon->second) / 2.0, (w - 1) / 2.0, 1.0);
+                EXPECT_LE(icon->second - icon->first + 1, int(style->iconSide));
+
+                kit_test::pointer(*button, QEvent::MouseButtonPress);
+                kit_test::pointer(*button, QEvent::MouseButtonRelease);
+                ASSERT_TRUE(picked);
+                EXPECT_EQ(*picked, QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/root/window_placement.h"
 #include "app/startup/damaged_log_screen.h"
 #include "app/startup/startup_error_app.h"
+#include "app/startup/update_app.h"
 #include "core/backend/backend_client.h"
 #include "core/config/app_support.h"
 #include "core/config/env.h"
@@ -19,6 +20,7 @@
 #include "core/utils/logger.h"
 #include "data/boot/boot_database.h"
 
+#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -43,7 +45,41 @@ void installToolkitTranslations() {
     }
 }
 
+// Shows the update screen as the whole application and waits on a local loop
+// until it is put off (true) or its window is closed (false).
+bool offerUpdate(Running* running, const UpdateOffer& offer, const UpdateLaunch& update) {
+    QEventLoop wait;
+    QPointer<QEventLoop> waiting(&wait);
+    auto goOn = std::make_shared<bool>(false);
+    auto* app = new UpdateApp(offer, update.runningVersion, update.steps, [goOn, waiting] {
+        *goOn = true;
+        if (waiting) {
+            waiting->quit();
+        }
+    });
+    QObject::connect(app, &UpdateApp::closed, &wait, &QEventLoop::quit);
+    Logger("app").info(QStringLiteral("Update ") + offer.release.version +
+                       (offer.required ? QStringLiteral(" required") : QStringLiteral(" offered")) +
+                       QStringLiteral("; the update screen is shown"));
+    show(running, app);
+    wait.exec();
+    return *goOn;
+}
+
 }  // namespace
+
+UpdateLaunch UpdateLaunch::fromBuild() {
+    return {
+        .check = [] { return UpdateService::checkAtLaunch(); },
+        .steps = UpdateSteps::system(),
+        .runningVersion = Env::version(),
+        .endProgram =
+            [] {
+                QMetaObject::invokeMethod(
+                    qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            },
+    };
+}
 
 PharmacyApplication::PharmacyApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -82,7 +118,7 @@ BackendSettings BackendSettings::fromBuild() {
     return {Env::backendUrl(), Env::backendAnonKey()};
 }
 
-QCoro::Task<> launch(Running* running, BackendSettings settings) {
+QCoro::Task<> launch(Running* running, BackendSettings settings, UpdateLaunch update) {
     const QStringList missing = Env::missingSettings(settings.url, settings.anonKey);
     if (!missing.isEmpty()) {
         Logger("app").warning(QStringLiteral("Build-time settings missing: ") +
@@ -91,12 +127,18 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
         co_return;
     }
 
-    auto check = UpdateService::checkAtLaunch();
-    const std::optional<UpdateOffer> offer = co_await std::move(check);
-    if (offer) {
-        // No update screen in this build yet.
-        Logger("app").info(QStringLiteral("Update ") + offer->release.version +
-                           QStringLiteral(" offered; this build has no update screen"));
+    if (update.check) {
+        auto check = update.check();
+        const std::optional<UpdateOffer> offer = co_await std::move(check);
+        if (offer && !offerUpdate(running, *offer, update)) {
+            // A required update is never put off: closing its window (or
+            // that of an optional one) ends the program here.
+            Logger("app").info(QStringLiteral("Update screen closed; the program ends"));
+            if (update.endProgram) {
+                update.endProgram();
+            }
+            co_return;
+        }
     }
 
     running->backend = std::make_unique<backend::BackendClient>(settings.url, settings.anonKey,
@@ -140,8 +182,11 @@ QCoro::Task<> launch(Running* running, BackendSettings settings) {
         // not opened for work until the owner chooses to go on without them.
         auto saving = saveDamagedLogSupportFile(*damaged);
         const ExportResult support = co_await std::move(saving);
-        show(running, damagedLogScreen(*damaged, support, [running, settings] {
-                 runUnawaited(launch(running, settings));
+        // Going on starts afresh, without asking for the update again.
+        UpdateLaunch again = update;
+        again.check = nullptr;
+        show(running, damagedLogScreen(*damaged, support, [running, settings, again] {
+                 runUnawaited(launch(running, settings, again));
              }));
         co_return;
     }

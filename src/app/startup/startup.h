@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startup/update_steps.h"
 #include "core/backend/backend_client.h"
 
 #include <qcoro/qcorotask.h>
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velora::startup {
 
@@ -44,11 +47,26 @@ struct BackendSettings {
     static BackendSettings fromBuild();
 };
 
+// How start-up learns of an update and drives it: the build's own check and
+// steps; tests inject an offer, a fake download and a recording launcher.
+struct UpdateLaunch {
+    // None: no check at all.
+    std::function<QCoro::Task<std::optional<UpdateOffer>>()> check;
+    UpdateSteps steps;
+    QString runningVersion;  // the build-time version text, "1.0.5+22"
+    // Ends the program when the update window is closed instead of going on.
+    std::function<void()> endProgram;
+
+    static UpdateLaunch fromBuild();
+};
+
 // The rest of start-up, in order: the build-time settings (else the
-// configuration error screen), the update check, the backend client, the
-// database key, the database (else the database error screen), the boot, the
-// index and the root screen. Ends when the first screen is shown in
-// `running->window`.
-QCoro::Task<> launch(Running* running, BackendSettings settings = BackendSettings::fromBuild());
+// configuration error screen), the update check and, with an offer, the
+// update screen as the whole application until it is put off (closing it
+// ends the program), the backend client, the database key, the database
+// (else the database error screen), the boot, the index and the root screen.
+// Ends when the first screen is shown in `running->window`.
+QCoro::Task<> launch(Running* running, BackendSettings settings = BackendSettings::fromBuild(),
+                     UpdateLaunch update = UpdateLaunch::fromBuild());
 
 }  // namespace velora::startup

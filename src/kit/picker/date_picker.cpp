@@ -699,33 +699,61 @@ QCoro::Task<std::optional<QDate>> showPosMonthPicker(QWidget* context, QRect anc
     });
 }
 
-PosCalendarButton::PosCalendarButton(std::function<void(QRect)> onPick, qreal iconSize,
+PosCalendarButton::PosCalendarButton(std::function<void(QRect)> onPick, const ButtonStyle& style,
                                      QWidget* parent)
-    : HoverButton(parent), m_iconSize(iconSize) {
-    setObjectName(QStringLiteral("posCalendarButton"));
-    setTip(QStringLiteral("اختر من التقويم"));
-    setOnTap([this, onPick = std::move(onPick)] {
-        if (onPick) {
-            onPick(anchorRectOf(this));
-        }
-    });
+    : Button(style,
+             {.icon = PosIcon::calendar,
+              .onTap =
+                  [this, onPick = std::move(onPick)] {
+                      if (onPick) {
+                          onPick(anchorRectOf(this));
+                      }
+                  },
+              .tooltip = QStringLiteral("اختر من التقويم"),
+              .name = QStringLiteral("posCalendarButton")},
+             parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // The surface's own ring, not the square box's.
+    setFocusRadius(10);
+}
+
+namespace {
+ButtonStyle calendarButtonStyle(qreal iconSide) {
+    return ButtonStyle{.height = 40,
+                       .radius = 0,
+                       .iconSide = iconSide,
+                       .tone = Roles::accent,
+                       .dims = false,
+                       .restFill = Roles::none(),
+                       .hoverFill = Roles::info.soft,
+                       .restInk = Roles::ink.soft,
+                       .hoverInk = Roles::accent.base,
+                       .hoverSnaps = true};
+}
+}  // namespace
+
+const ButtonStyle& PosCalendarButton::style() {
+    static const ButtonStyle style = calendarButtonStyle(15);
+    return style;
+}
+
+const ButtonStyle& PosCalendarButton::compactStyle() {
+    static const ButtonStyle style = calendarButtonStyle(14);
+    return style;
 }
 
 QSize PosCalendarButton::sizeHint() const {
     return {dpi(30), dpi(40)};
 }
 
+QSize PosCalendarButton::minimumSizeHint() const {
+    return QWidget::minimumSizeHint();
+}
+
 void PosCalendarButton::paintButton(QPainter& p, const Look& look) {
-    const QRectF r(rect());
-    if (look.hovered) {
-        p.fillRect(r, T::hoverTint);
-    }
-    // The line stands on the start side only.
-    p.fillRect(PaintDirection(this).atStart(r, 1), T::line);
-    const qreal side = dp(m_iconSize);
-    Ic::paint(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
-              PosIcon::calendar, look.hovered ? T::brand : T::muted);
+    // The colours follow the pointer at once, not its tween.
+    face().paint(p, QRectF(rect()), isEnabledButton(), look.hovered ? 1 : 0);
+    p.fillRect(PaintDirection(this).atStart(QRectF(rect()), 1), Roles::surface.strong);
 }
 
 }  // namespace velora

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "kit/controls/hover_button.h"
+#include "kit/controls/button.h"
 
 namespace velora {
 
@@ -51,18 +51,26 @@ QCoro::Task<std::optional<QDate>> showPosMonthPicker(QWidget* context, QRect anc
 
 // The calendar button at the end of a date field: opens nothing itself, but
 // hands its own rectangle on screen to its owner, which opens a picker there.
-class PosCalendarButton : public HoverButton {
+// The kit's Button under its own style (`style`, or `compactStyle` for the
+// smaller boxes of a purchase line): its icon alone, muted, on the pale brand
+// tint and in the brand under the pointer; 30 wide and as tall as its field.
+// Its colours turn as soon as the pointer comes or goes, and it draws its own
+// hairline on the start side.
+class PosCalendarButton : public Button {
     Q_OBJECT
 public:
-    explicit PosCalendarButton(std::function<void(QRect)> onPick, qreal iconSize = 15,
+    explicit PosCalendarButton(std::function<void(QRect)> onPick,
+                               const ButtonStyle& style = PosCalendarButton::style(),
                                QWidget* parent = nullptr);
+    // The icon at 15, and at 14.
+    static const ButtonStyle& style();
+    static const ButtonStyle& compactStyle();
+
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintButton(QPainter& painter, const Look& look) override;
-
-private:
-    qreal m_iconSize;
 };
 
 // The rules of the pickers, apart from their widgets.

@@ -3,6 +3,8 @@
 #include "app/startup/damaged_log_screen.h"
 #include "app/startup/startup.h"
 #include "app/startup/startup_error_app.h"
+#include "app/startup/update_app.h"
+#include "app/startup/update_screen.h"
 #include "core/backend/backend_client.h"
 #include "core/config/env.h"
 #include "core/database/connection.h"
@@ -11,8 +13,10 @@
 #include "core/utils/log_file.h"
 #include "kit/auth/auth_button.h"
 #include "kit/auth/auth_field.h"
+#include "kit/controls/button.h"
 #include "root_fixture.h"
 #include "support/screen_fixture.h"
+#include "update_fakes.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -23,6 +27,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace velora {
 namespace {
@@ -224,6 +229,106 @@ TEST_F(StartupScreens, TheErrorWindowFitsTheScreenAndScrollsALongMessage) {
     EXPECT_GE(scroll->widget()->height(), screen.cardRect().height());
     EXPECT_LE(screen.cardRect().width(), 480);
     save(screen, QStringLiteral("startup-error-long.png"));
+}
+
+// An offer at launch: the update window is the whole application until the
+// update is put off, and nothing of the backend, the key or the database is
+// touched before; then start-up goes on to the root.
+class UpdateAtLaunch : public StartupScreens {
+protected:
+    const startup::BackendSettings m_settings{QStringLiteral("http://127.0.0.1:9"),
+                                              QStringLiteral("anon.key.for-tests")};
+    QTemporaryDir m_temp;
+    update_fakes::FakeDownloads m_downloads{m_temp.filePath(QStringLiteral("velora-update")),
+                                            QByteArrayLiteral("MZ installer")};
+    update_fakes::RecordingLauncher m_launcher;
+    update_fakes::RecordingExit m_exit;
+    int m_checks = 0;
+    int m_ends = 0;
+
+    startup::UpdateLaunch launchWith(std::optional<UpdateOffer> offer) {
+        return {
+            .check = [this, offer]() -> QCoro::Task<std::optional<UpdateOffer>> {
+                ++m_checks;
+                return answer(offer);
+            },
+            .steps = m_downloads.steps(m_launcher, m_exit),
+            .runningVersion = QStringLiteral("1.0.5+22"),
+            .endProgram = [this] { ++m_ends; },
+        };
+    }
+    static QCoro::Task<std::optional<UpdateOffer>> answer(std::optional<UpdateOffer> offer) {
+        co_return offer;
+    }
+    bool keyFileExists() const { return QFile::exists(QDir(folder()).filePath("db.key")); }
+};
+
+TEST_F(UpdateAtLaunch, AnOfferComesFirstAndLaterGoesOnToTheRoot) {
+    startup::prepare();
+    startup::Running running;
+    bool seen = false;
+    bool untouched = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* app = qobject_cast<UpdateApp*>(running.window.get());
+        if (!app || seen) {
+            return;
+        }
+        seen = true;
+        untouched = running.backend == nullptr && !AppDatabase::isOpen() && !keyFileExists();
+        EXPECT_TRUE(app->isVisible());
+        app->findChild<Button*>(QStringLiteral("updateLater"))->activate();
+    });
+    poll.start(5);
+    await(startup::launch(
+        &running, m_settings,
+        launchWith(update_fakes::offerOf(QByteArrayLiteral("MZ installer"), false))));
+    poll.stop();
+    EXPECT_TRUE(seen) << "the update window was shown";
+    EXPECT_TRUE(untouched) << "no backend client, key or database before the screen is done";
+    EXPECT_NE(qobject_cast<AppRoot*>(running.window.get()), nullptr) << "start-up went on";
+    EXPECT_TRUE(AppDatabase::isOpen());
+    EXPECT_EQ(m_ends, 0);
+}
+
+TEST_F(UpdateAtLaunch, WithoutAnOfferTheWindowNeverShows) {
+    startup::prepare();
+    startup::Running running;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        seen = seen || qobject_cast<UpdateApp*>(running.window.get()) != nullptr;
+    });
+    poll.start(1);
+    await(startup::launch(&running, m_settings, launchWith(std::nullopt)));
+    EXPECT_EQ(m_checks, 1);
+    EXPECT_FALSE(seen);
+    EXPECT_NE(qobject_cast<AppRoot*>(running.window.get()), nullptr);
+    // This build has no key and no release host: it never offers an update.
+    EXPECT_EQ(await(startup::UpdateLaunch::fromBuild().check()), std::nullopt);
+}
+
+TEST_F(UpdateAtLaunch, ClosingARequiredUpdateEndsTheProgram) {
+    startup::prepare();
+    startup::Running running;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto* app = qobject_cast<UpdateApp*>(running.window.get()); app && app->isVisible()) {
+            auto* later = app->findChild<Button*>(QStringLiteral("updateLater"));
+            EXPECT_TRUE(later && !later->isVisibleTo(app)) << "a required update is not put off";
+            app->close();
+        }
+    });
+    poll.start(5);
+    await(startup::launch(
+        &running, m_settings,
+        launchWith(update_fakes::offerOf(QByteArrayLiteral("MZ installer"), true))));
+    poll.stop();
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_NE(qobject_cast<UpdateApp*>(running.window.get()), nullptr);
+    EXPECT_EQ(running.backend, nullptr);
+    EXPECT_FALSE(AppDatabase::isOpen());
+    EXPECT_FALSE(keyFileExists());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ PurchaseLineBox::PurchaseLineBox(LineBox box, std::function<void(QRect)> onPick,
     row->addWidget(m_edit, 1);
     m_height = dpi(32);
     if (onPick) {
-        m_pick = new PosCalendarButton(std::move(onPick), 14, this);
+        m_pick = new PosCalendarButton(std::move(onPick), PosCalendarButton::compactStyle(), this);
         m_pick->setObjectName(QStringLiteral("purchaseLineBoxPick"));
         row->addWidget(m_pick);
     }

@@ -3,7 +3,8 @@
 // Painting helpers shared by the shell's parts (rail, bars, tiles, bell);
 // their rounded boxes are the kit's one (kit/theme/rounded_box.h).
 
-#include "kit/controls/hover_button.h"
+#include "kit/controls/button.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_align.h"
 #include "kit/theme/app_text.h"
@@ -74,16 +75,27 @@ inline qreal lineHeight(const TextStyle& style) {
 
 namespace velora {
 
-// A painted clickable surface of a fixed logical size.
-class SizedButton : public HoverButton {
+// A painted clickable surface of a fixed logical size: the kit's Button,
+// drawn by the painter its maker sets (setPainter) instead of the button
+// face, with the plain surface's size policy and focus ring.
+class SizedButton : public Button {
 public:
-    using HoverButton::HoverButton;
+    explicit SizedButton(QWidget* parent = nullptr)
+        : Button(st::ghostButton, {.name = QStringLiteral("hoverButton")}, parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setFocusRadius(10);
+    }
     void setHint(QSizeF logical) {
         m_hint = logical;
         updateGeometry();
     }
     QSize sizeHint() const override { return dpSize(m_hint.width(), m_hint.height()); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintButton(QPainter& painter, const Look& look) override {
+        HoverButton::paintButton(painter, look);
+    }
 
 private:
     QSizeF m_hint{42, 42};
