@@ -31,8 +31,6 @@
 namespace velora {
 namespace {
 
-using testing::insertRow;
-
 CatalogueItem movementProduct(const char* id, const char* name, std::int64_t onHand,
                               DosageForm form = DosageForm::tablet) {
     CatalogueItem i;
@@ -158,19 +156,19 @@ protected:
             canProvider(Permission::returnSale).overrideWithValue(mayReturn),
         });
         // The receipts rows behind the sale and the customer return, live.
-        sql({insertRow("invoices", {{"id", "inv-sale"},
-                                    {"doc_type", "sale"},
-                                    {"doc_no", "INV-T1-000031"},
-                                    {"status", "posted"},
-                                    {"total_iqd", "10250"}}),
-             insertRow("invoice_items", {{"id", "it1"},
-                                         {"invoice_id", "inv-sale"},
-                                         {"line_no", "1"},
-                                         {"qty_base_units", "27"}}),
-             insertRow("invoices", {{"id", "inv-back"},
-                                    {"doc_type", "sale_return"},
-                                    {"doc_no", "RET-T1-000004"},
-                                    {"status", "posted"}})});
+        sql({testing::insertRow("invoices", {{"id", "inv-sale"},
+                                             {"doc_type", "sale"},
+                                             {"doc_no", "INV-T1-000031"},
+                                             {"status", "posted"},
+                                             {"total_iqd", "10250"}}),
+             testing::insertRow("invoice_items", {{"id", "it1"},
+                                                  {"invoice_id", "inv-sale"},
+                                                  {"line_no", "1"},
+                                                  {"qty_base_units", "27"}}),
+             testing::insertRow("invoices", {{"id", "inv-back"},
+                                             {"doc_type", "sale_return"},
+                                             {"doc_no", "RET-T1-000004"},
+                                             {"status", "posted"}})});
     }
 
     void openPage(int width, int height) {
@@ -409,14 +407,14 @@ TEST_F(MovementPageTest, ASaleReturnedWhileOpenLosesItsButtonAndTheSheetOpensOve
     EXPECT_EQ(routes(), 1);
 
     // Fully returned elsewhere: the button goes.
-    sql({insertRow("invoices", {{"id", "ret-1"},
-                                {"doc_type", "sale_return"},
-                                {"status", "posted"},
-                                {"parent_invoice_id", "inv-sale"}}),
-         insertRow("invoice_items", {{"id", "rt1"},
-                                     {"invoice_id", "ret-1"},
-                                     {"line_no", "1"},
-                                     {"qty_base_units", "27"}})});
+    sql({testing::insertRow("invoices", {{"id", "ret-1"},
+                                         {"doc_type", "sale_return"},
+                                         {"status", "posted"},
+                                         {"parent_invoice_id", "inv-sale"}}),
+         testing::insertRow("invoice_items", {{"id", "rt1"},
+                                              {"invoice_id", "ret-1"},
+                                              {"line_no", "1"},
+                                              {"qty_base_units", "27"}})});
     settleUntil([&] { return part<QWidget>("movementInvoiceReturn") == nullptr; });
     EXPECT_FALSE(part<QWidget>("movementInvoiceReturn"));
     setReturnSheetOpener({});

@@ -211,8 +211,12 @@ private:
     void build() {
         const MovementInvoiceView& v = m_holder->state();
         m_builtWide = wide();
-        if (m_modal)
+        if (m_modal) {
+            // Out of the tree at once, so that nothing finds the old form.
+            m_modal->hide();
+            m_modal->setParent(nullptr);
             m_modal->deleteLater();
+        }
 
         QList<QWidget*> body;
         PosModalFooter* footer = nullptr;

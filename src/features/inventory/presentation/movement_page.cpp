@@ -73,10 +73,6 @@ Qt::Alignment movementStart(Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
 
-Qt::Alignment movementEnd(Qt::LayoutDirection direction) {
-    return (direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
-}
-
 PosIcon movementIcon(MovementGlyph glyph) {
     switch (glyph) {
         case MovementGlyph::arrowDown:
@@ -679,7 +675,9 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
     m_phone = PosLayout::resolve(this).isPhone();
     showForm();
     show(m_holder->state());
-    setFocusProxy(m_search->edit());
+    // No focus proxy: a page that hands its focus to the search would stand
+    // in the Tab chain after its own parts and send Tab back to the search
+    // before the ledger is reached. The search takes the focus on entry.
 }
 
 bool MovementPage::floatingShown() const {
