@@ -158,7 +158,8 @@ QWidget* movementInvoiceTotalLine(const QString& label, const QString& value, co
         value,
         emphasised ? AppText::mono(17).withWeight(800).withColor(Roles::accent.base)
                    : movementInvoiceFigure(),
-        nullptr, true);
+        // The total carries "د.ع" after its figure, read right to left.
+        nullptr, !emphasised);
     shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
     shown->setSingleLine(true);
     line->addWidget(shown);
