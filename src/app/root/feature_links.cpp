@@ -10,6 +10,7 @@
 #include "features/expenses/presentation/expenses_page.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/inventory/presentation/expiry_page.h"
+#include "features/inventory/presentation/movement_page.h"
 #include "features/inventory/presentation/shortage_page.h"
 #include "features/inventory/presentation/stocktake_page.h"
 #include "features/inventory/presentation/transfers_page.h"
@@ -30,6 +31,7 @@
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
 #include "features/receipts/presentation/receipts_page.h"
+#include "features/receipts/presentation/return_sheet.h"
 #include "features/reports/presentation/best_sellers_page.h"
 #include "features/reports/presentation/busy_hours_page.h"
 #include "features/reports/presentation/profits_page.h"
@@ -127,6 +129,11 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new WarehousesPage(c); });
     setPageFactory(Destination::shortage,
                    [](ProviderContainer& c) -> QWidget* { return new ShortagePage(c); });
+    setPageFactory(Destination::movement,
+                   [](ProviderContainer& c) -> QWidget* { return new MovementPage(c); });
+    setReturnSheetOpener([](QWidget* context, ProviderContainer& c, const ReceiptRow& receipt) {
+        showReturnSheet(context, c, receipt);
+    });
     setPageFactory(Destination::receipts,
                    [](ProviderContainer& c) -> QWidget* { return buildReceiptsPage(c); });
     setPageFactory(Destination::vouchers,

@@ -112,6 +112,16 @@ bool PageCardTitleBar::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void PageCardTitleBar::setTitle(const QString& title) {
+    if (title == m_title) {
+        return;
+    }
+    m_title = title;
+    updateGeometry();
+    placeTrailing();
+    update();
+}
+
 QString PageCardTitleBar::shownTitle() const {
     return m_title + countText(m_count);
 }

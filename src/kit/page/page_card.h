@@ -62,6 +62,8 @@ public:
     // Whether the trailing part stands on its own line at `width`.
     bool wrapsAt(int width) const;
     QString shownTitle() const;
+    // A title that follows what the card shows (a count inside it).
+    void setTitle(const QString& title);
     QWidget* trailing() const { return m_trailing; }
 
     QSize sizeHint() const override;

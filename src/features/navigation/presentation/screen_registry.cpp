@@ -25,6 +25,7 @@ struct ScreenRegistry {
     HomeAction home;
     ReportExportOpener reportExport;
     HealthCardFactory healthCard;
+    ReturnSheetOpener returnSheet;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -160,6 +161,14 @@ void showReportExportModal(QWidget* context, ProviderContainer& container, Repor
                            const QString& title, BestsellerMetric metric) {
     if (const ReportExportOpener& open = screenRegistry().reportExport)
         open(context, container, kind, title, metric);
+}
+
+void setReturnSheetOpener(ReturnSheetOpener opener) {
+    screenRegistry().returnSheet = std::move(opener);
+}
+
+ReturnSheetOpener returnSheetOpener() {
+    return screenRegistry().returnSheet;
 }
 
 void setStockHealthCardFactory(HealthCardFactory factory) {

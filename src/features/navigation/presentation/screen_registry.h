@@ -17,6 +17,7 @@ namespace velora {
 
 class ProviderContainer;
 struct PrintResult;
+struct ReceiptRow;
 struct ZReport;
 
 // The one place where an area finds the screens of another. The areas never
@@ -113,6 +114,14 @@ ReportExportOpener reportExportOpener();
 // none is registered.
 void showReportExportModal(QWidget* context, ProviderContainer& container, ReportKind kind,
                            const QString& title, BestsellerMetric metric = BestsellerMetric::units);
+
+// The receipts area's customer-return sheet for a sale that can still be
+// returned, laid over the window of `context` (above a dialog open there,
+// which stays open beneath it).
+using ReturnSheetOpener =
+    std::function<void(QWidget* context, ProviderContainer&, const ReceiptRow& receipt)>;
+void setReturnSheetOpener(ReturnSheetOpener opener);
+ReturnSheetOpener returnSheetOpener();
 
 // The stock health card (the reports area's), compact on the launcher; the
 // launcher shows nothing while none is registered.
