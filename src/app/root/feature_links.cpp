@@ -132,9 +132,9 @@ void installFeatureLinks() {
     supplier_return_seam::install(
         [](QObject* context, ProviderContainer& c,
            supplier_return_seam::Request request) -> QCoro::Task<supplier_return_seam::Outcome> {
-            const PurchaseReturnOutcome outcome =
-                co_await runPurchaseReturn(qobject_cast<QWidget*>(context), c, request.posting,
-                                           {request.expiringOnly, std::nullopt});
+            auto run = runPurchaseReturn(qobject_cast<QWidget*>(context), c, request.posting,
+                                         PurchaseReturnRunOptions{request.expiringOnly, {}});
+            const PurchaseReturnOutcome outcome = co_await std::move(run);
             co_return supplier_return_seam::Outcome{outcome.error, outcome.message};
         });
     setPageFactory(Destination::warehouses,

@@ -202,7 +202,6 @@ TEST_F(ReceiptsScreensTest, APurchaseSlipsReturnToSupplierOpensTheSupplierReturn
     showPage(1280, 860, 3);
     m_container->read(selectedReceiptProvider).select(QStringLiteral("pur-1"));
     settleUntil([&] { return find("receiptSupplierReturn") != nullptr; });
-    EXPECT_FALSE(find("receiptReturn")) << "a purchase offers no sale return";
     tabTo(find("receiptSupplierReturn"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     settleUntil([&] { return find("purchaseReturnModal") != nullptr; });

@@ -27,16 +27,18 @@ QCoro::Task<PurchaseReturnOutcome> runPurchaseReturn(QWidget* context, ProviderC
                                                      PostingContext posting,
                                                      PurchaseReturnRunOptions options) {
     ProviderContainer* c = &container;
-    const std::optional<PurchaseReturnDraft> draft =
-        co_await showPurchaseReturnDialog(context, container, options.expiringOnly, options.scan);
+    // Each call is made before its await: no temporaries inside the await.
+    auto asking = showPurchaseReturnDialog(context, container, options.expiringOnly, options.scan);
+    const std::optional<PurchaseReturnDraft> draft = co_await std::move(asking);
     if (!draft || draft->lines.isEmpty())
         co_return PurchaseReturnOutcome{};
     const std::shared_ptr<PurchaseReturnRepository> repository =
         c->read(purchaseReturnRepositoryProvider);
     QStringList documents;
     try {
-        documents = co_await repository->post(std::move(posting), draft->lines, draft->note,
-                                              draft->reason, draft->settlement);
+        auto posted = repository->post(std::move(posting), draft->lines, draft->note, draft->reason,
+                                       draft->settlement);
+        documents = co_await std::move(posted);
     } catch (const PurchaseReturnFailure& refused) {
         co_return PurchaseReturnOutcome{refused.message(), std::nullopt};
     }

@@ -178,8 +178,10 @@ QCoro::Task<> PurchaseReturnsPageViewHolder::build(PostingContext posting,
     m_input.dialogOpen = true;
     PurchaseReturnOutcome outcome;
     try {
-        outcome = co_await runner(m_host.data(), *container, std::move(posting),
-                                  PurchaseReturnRunOptions{false, std::move(scan)});
+        // The call made before the await: no temporaries inside it.
+        PurchaseReturnRunOptions options{false, std::move(scan)};
+        auto run = runner(m_host.data(), *container, std::move(posting), std::move(options));
+        outcome = co_await std::move(run);
     } catch (...) {
         if (self)
             self->m_input.dialogOpen = false;

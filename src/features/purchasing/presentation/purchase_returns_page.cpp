@@ -5,6 +5,7 @@
 #include "kit/controls/note.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/pos_layout.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/page/page_body.h"
@@ -24,6 +25,7 @@
 #include "kit/theme/display_scale.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -57,6 +59,26 @@ Qt::Alignment returnsStart(Qt::LayoutDirection direction) {
 }
 
 const QString kNewLabel = QStringLiteral("إرجاع جديد");
+
+// Names the header's button again after each rebuild of its form (a child
+// added below it), once the rebuild has finished.
+class ReturnsHeroNamer : public QObject {
+public:
+    ReturnsHeroNamer(QWidget* hero, std::function<void()> name)
+        : QObject(hero), m_name(std::move(name)) {
+        hero->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> m_name;
+};
 
 }  // namespace
 
@@ -280,6 +302,27 @@ bool PurchaseReturnsPage::eventFilter(QObject* watched, QEvent* event) {
 
 void PurchaseReturnsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    followForm();
+}
+
+bool PurchaseReturnsPage::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        // The form follows the layout in scope, which may change after this
+        // page's own resize.
+        PosLayoutScope* scope = PosLayoutScope::nearest(this);
+        if (scope != m_scope) {
+            if (m_scope)
+                disconnect(m_scope, nullptr, this, nullptr);
+            m_scope = scope;
+            if (scope)
+                connect(scope, &PosLayoutScope::changed, this, [this] { followForm(); });
+        }
+        followForm();
+    }
+    return QWidget::event(event);
+}
+
+void PurchaseReturnsPage::followForm() {
     if (m_shown && phone() != m_shownPhone)
         showHero(*m_shown);
 }
@@ -324,8 +367,16 @@ void PurchaseReturnsPage::showHero(const PurchaseReturnsPageView& view) {
     }
     auto* hero = new PageHero(QStringLiteral("إرجاعات الشراء"), PosIcon::truck, actions);
     hero->setObjectName(QStringLiteral("returnsHero"));
-    for (PageButton* b : hero->buttons())
-        b->setObjectName(QStringLiteral("returnsNew"));
+    auto name = [hero] {
+        for (PageButton* b : hero->buttons()) {
+            if (b->options().label == kNewLabel) {
+                b->setObjectName(QStringLiteral("returnsNew"));
+                b->setToolTip(QStringLiteral("إرجاع جديد (Enter أو Space)"));
+            }
+        }
+    };
+    name();
+    new ReturnsHeroNamer(hero, name);
     m_hero->addWidget(hero);
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/purchasing/application/purchase_returns_page_view.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +12,7 @@ class QVBoxLayout;
 namespace velora {
 
 class PageBody;
+class PosLayoutScope;
 class PageSearchField;
 class PageTable;
 class ProviderContainer;
@@ -38,6 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void show(const PurchaseReturnsPageView& view);
@@ -47,6 +50,7 @@ private:
     void showTable(const PurchaseReturnsPageView& view);
     void open(int row);
     bool phone() const;
+    void followForm();
 
     ProviderContainer& m_container;
     PurchaseReturnsPageViewHolder* m_holder;
@@ -61,6 +65,7 @@ private:
     PageTable* m_table;
     PurchaseReturnsTableModel* m_model;
     bool m_focused = false;
+    QPointer<PosLayoutScope> m_scope;
 };
 
 }  // namespace velora

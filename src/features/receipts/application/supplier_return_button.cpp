@@ -15,8 +15,9 @@ namespace {
 
 QCoro::Task<> runFromSlip(QPointer<QWidget> context, ProviderContainer* container,
                           PostingContext posting, std::function<void(SupplierReturnNotice)> show) {
-    const PurchaseReturnOutcome outcome =
-        co_await runPurchaseReturn(context.data(), *container, std::move(posting), {});
+    auto run = runPurchaseReturn(context.data(), *container, std::move(posting),
+                                 PurchaseReturnRunOptions{});
+    const PurchaseReturnOutcome outcome = co_await std::move(run);
     if (!context)
         co_return;
     if (outcome.error)
