@@ -207,6 +207,8 @@ TEST_F(PurchaseReturnDialogHolderTest, TheScanHoldIsTakenAfterSetupAndTwoHolders
         std::make_unique<PurchaseReturnDialogViewHolder>(*m_container, false, std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(holds(), 2);
+    // Their lists read before they go, so no read is left behind.
+    settleUntil([&] { return !first->state().rows.isEmpty() && !second->state().rows.isEmpty(); });
     first.reset();
     EXPECT_EQ(holds(), 2);
     QCoreApplication::processEvents();
