@@ -9,6 +9,7 @@
 #include "features/catalogue/presentation/product_sheet.h"
 #include "features/expenses/presentation/expenses_page.h"
 #include "features/gate/presentation/gate_home.h"
+#include "features/inventory/application/supplier_return_seam.h"
 #include "features/inventory/presentation/expiry_page.h"
 #include "features/inventory/presentation/movement_page.h"
 #include "features/inventory/presentation/shortage_page.h"
@@ -28,8 +29,10 @@
 #include "features/printing/presentation/print_button.h"
 #include "features/products/presentation/pack_correction_sheet.h"
 #include "features/products/presentation/show_product_form.h"
+#include "features/purchasing/application/purchase_return_run.h"
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
+#include "features/purchasing/presentation/purchase_returns_page.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/receipts/presentation/return_sheet.h"
 #include "features/reports/presentation/best_sellers_page.h"
@@ -125,6 +128,17 @@ void installFeatureLinks() {
         [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::expiry,
                    [](ProviderContainer& c) -> QWidget* { return new ExpiryPage(c); });
+    setPageFactory(Destination::purchaseReturns,
+                   [](ProviderContainer& c) -> QWidget* { return new PurchaseReturnsPage(c); });
+    // The stock screens' "إرجاع للمذخر" opens the supplier return dialog.
+    supplier_return_seam::install(
+        [](QObject* context, ProviderContainer& c,
+           supplier_return_seam::Request request) -> QCoro::Task<supplier_return_seam::Outcome> {
+            auto run = runPurchaseReturn(qobject_cast<QWidget*>(context), c, request.posting,
+                                         PurchaseReturnRunOptions{request.expiringOnly, {}});
+            const PurchaseReturnOutcome outcome = co_await std::move(run);
+            co_return supplier_return_seam::Outcome{outcome.error, outcome.message};
+        });
     setPageFactory(Destination::warehouses,
                    [](ProviderContainer& c) -> QWidget* { return new WarehousesPage(c); });
     setPageFactory(Destination::shortage,

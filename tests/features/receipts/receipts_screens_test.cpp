@@ -187,6 +187,31 @@ TEST_F(ReceiptsScreensTest, AReturnFromTheSlipChangesItsFiguresAndTheSlipReprint
     EXPECT_TRUE(printed);
 }
 
+TEST_F(ReceiptsScreensTest, APurchaseSlipsReturnToSupplierOpensTheSupplierReturnDialog) {
+    sql(
+        {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
+         "updated_at) VALUES ('cashier:receive', 'ph', 'cashier', 'receive_stock', 1, 'x')"});
+    settleUntil([&] { return m_container->read(canProvider(Permission::receiveStock)); });
+    SeededSale purchase;
+    purchase.id = "pur-1";
+    purchase.docType = "purchase";
+    purchase.docNo = "PUR-T1-000003";
+    purchase.subtotal = 5000;
+    purchase.occurredAt = "2026-03-10T08:00:00.000Z";
+    seedSale(purchase, {line("p1", 5)});
+    showPage(1280, 860, 3);
+    m_container->read(selectedReceiptProvider).select(QStringLiteral("pur-1"));
+    settleUntil([&] { return find("receiptSupplierReturn") != nullptr; });
+    tabTo(find("receiptSupplierReturn"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleUntil([&] { return find("purchaseReturnModal") != nullptr; });
+    snapshot(QStringLiteral("receipts-purchase-return-dialog.png"));
+    EXPECT_TRUE(find<QWidget>("returnSearch")->findChild<QLineEdit*>()->text().isEmpty())
+        << "the slip's purchase is not preselected";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settleUntil([&] { return find("purchaseReturnModal") == nullptr; });
+}
+
 TEST_F(ReceiptsScreensTest, AReturnOnASealedDayShowsThatReason) {
     showPage();
     findSaleByItsNumber();

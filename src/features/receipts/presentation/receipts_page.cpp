@@ -4,6 +4,7 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/application/exporting.h"
 #include "features/receipts/application/receipts_page_view.h"
+#include "features/receipts/application/supplier_return_button.h"
 #include "features/receipts/presentation/return_sheet.h"
 #include "kit/export/export_pdf_button.h"
 #include "kit/icon/ic.h"
@@ -13,6 +14,8 @@
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
@@ -226,6 +229,33 @@ public:
             row2->addWidget(button, 1);
         }
         actions->addLayout(row2);
+        if (slip.purchaseButtonsShown) {
+            // The general supplier return: it does not preselect this purchase.
+            PageButtonOptions back;
+            back.label = QStringLiteral("إرجاع للمذخر");
+            back.icon = PosIcon::arrowUp;
+            back.kind = Tone::warn;
+            back.onTap = [this, c] {
+                // Over the window: the slip is rebuilt when the posting
+                // changes the list beneath it.
+                QPointer<QWidget> page(window());
+                returnToSupplierFromSlip(window(), *c, [page](SupplierReturnNotice notice) {
+                    FloatingMessenger* messenger = page ? FloatingMessenger::of(page) : nullptr;
+                    if (!messenger)
+                        return;
+                    messenger->clear();
+                    FloatingMessageOptions options;
+                    options.text = notice.text;
+                    options.warning = notice.warning;
+                    options.width = 380;
+                    options.durationMs = FloatingMessageOptions::kLongMs;
+                    messenger->show(options);
+                });
+            };
+            auto* button = new PageButton(back);
+            button->setObjectName(QStringLiteral("receiptSupplierReturn"));
+            actions->addWidget(button);
+        }
         if (!slip.fullyReturnedNote.isEmpty()) {
             auto* note = receiptsText(slip.fullyReturnedNote, 12.5, T::muted);
             note->setAlign(TextBlock::Align::center);
