@@ -3,6 +3,7 @@
 // file chooser answering from the test.
 
 #include "features/settings/application/catalogue_import_view.h"
+#include "core/utils/async.h"
 #include "data/documents/xlsx_writer.h"
 #include "data/documents/zip_craft.h"
 #include "domain/common/bidi_text.h"
@@ -294,6 +295,23 @@ TEST_F(CatalogueImportHolderTest, FortyRowsCountUpWhileTheyAreWritten) {
     EXPECT_TRUE(v().doneRows.isEmpty());
     EXPECT_EQ(v().problemsLabel, QStringLiteral("المشاكل فقط (0)"));
     EXPECT_EQ(v().allLabel, QStringLiteral("كل الصفوف (40)"));
+}
+
+// Closing the page while it imports lets the writing run to its end and
+// touches nothing of the page afterwards.
+TEST_F(CatalogueImportHolderTest, ClosingDuringAnImportLetsTheWritingFinish) {
+    seed();
+    start();
+    make();
+    pickBytes(mixedFile());
+    pick();
+    ASSERT_TRUE(v().importEnabled);
+    runUnawaited(m_holder->commit());
+    ASSERT_TRUE(v().busy);
+    m_holder.reset();
+    settleUntil([this] { return rowsIn("products") == 4 && rowsIn("product_barcodes") == 4; });
+    EXPECT_EQ(rowsIn("products"), 4);
+    EXPECT_EQ(rowsIn("product_barcodes"), 4);
 }
 
 TEST_F(CatalogueImportHolderTest, AnImportThatStopsKeepsThePreviewAndItsPlan) {
