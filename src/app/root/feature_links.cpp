@@ -45,6 +45,7 @@
 #include "features/sell/presentation/resolve_open_bills.h"
 #include "features/sell/presentation/sell_page.h"
 #include "features/sell/presentation/simple_sell_screen.h"
+#include "features/settings/presentation/catalogue_import_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/shell/presentation/go_home.h"
 #include "features/shell/presentation/pos_home.h"
@@ -224,6 +225,10 @@ void installFeatureLinks() {
     setAccountPageFactory([](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
         return new AccountPage(c, std::move(onBack));
     });
+    setCatalogueImportPageFactory(
+        [](ProviderContainer& c, std::function<void()> onBack) -> QWidget* {
+            return new CatalogueImportPage(c, std::move(onBack));
+        });
 
     product_form_seam::install([](QWidget* context, ProviderContainer& container,
                                   std::optional<CatalogueItem> existing,

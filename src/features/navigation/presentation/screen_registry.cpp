@@ -13,6 +13,7 @@ struct ScreenRegistry {
     QHash<QString, ScreenFactory> settingsSections;
     ScreenFactory gateHome;
     AccountPageFactory accountPage;
+    AccountPageFactory catalogueImportPage;
     ReceiptPrintButtonFactory receiptPrintButton;
     PrintActionButtonFactory printActionButton;
     ZPrintButtonFactory zPrintButton;
@@ -67,6 +68,14 @@ void setAccountPageFactory(AccountPageFactory factory) {
 
 AccountPageFactory accountPageFactory() {
     return screenRegistry().accountPage;
+}
+
+void setCatalogueImportPageFactory(AccountPageFactory factory) {
+    screenRegistry().catalogueImportPage = std::move(factory);
+}
+
+AccountPageFactory catalogueImportPageFactory() {
+    return screenRegistry().catalogueImportPage;
 }
 
 void setReceiptPrintButtonFactory(ReceiptPrintButtonFactory factory) {

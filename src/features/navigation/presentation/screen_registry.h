@@ -45,6 +45,11 @@ using AccountPageFactory =
 void setAccountPageFactory(AccountPageFactory factory);
 AccountPageFactory accountPageFactory();
 
+// The catalogue import page the settings page opens full screen; `onBack`
+// returns to the settings.
+void setCatalogueImportPageFactory(AccountPageFactory factory);
+AccountPageFactory catalogueImportPageFactory();
+
 // The button that reprints the receipt of a posted document (the printing
 // area's), for the screens that list documents.
 using ReceiptPrintButtonFactory =
