@@ -83,6 +83,9 @@ QStringList describe(const AuditDetailView& view) {
                          destinations::name(l->to);
         }
     }
+    // The direction marks around figures are the screen's business.
+    for (QString& line : lines)
+        line.remove(QChar(0x2066)).remove(QChar(0x2068)).remove(QChar(0x2069));
     return lines;
 }
 

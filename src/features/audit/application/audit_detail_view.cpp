@@ -1,6 +1,7 @@
 #include "features/audit/application/audit_detail_view.h"
 
 #include "domain/audit/audit_sentence.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 
 #include <cstdlib>
@@ -90,6 +91,12 @@ QString withoutFirstPlus(QString text) {
     return text;
 }
 
+// A signed figure or a percentage kept left to right inside the Arabic line,
+// so that its sign stays in front of it.
+QString figure(const QString& text) {
+    return isolate(text, {.leftToRight = true});
+}
+
 QString invoiceLink(const QString& docNo) {
     return QStringLiteral("فتح الفاتورة ") + docNo;
 }
@@ -175,7 +182,7 @@ void discountBody(Body& body, const DiscountEvent& e) {
                                   Iqd::format(e.subtotalIqd - e.discountIqd),
                                   QStringLiteral("قبل الخصم"), QStringLiteral("بعد الخصم")});
     body.figures(QStringLiteral("الخصم"), Iqd::withSymbol(e.discountIqd) + QStringLiteral(" · ") +
-                                              withoutFirstPlus(signedPercent(e.percent())));
+                                              figure(withoutFirstPlus(signedPercent(e.percent()))));
     body.figures(QStringLiteral("الفاتورة"), e.docNo);
     body.time(e.at);
     body.device(e);
@@ -211,10 +218,11 @@ void priceBody(Body& body, const PriceEvent& e) {
                                   QStringLiteral("بعد")});
     if (e.oldPriceIqd && e.newPriceIqd) {
         const bool rise = *e.newPriceIqd > *e.oldPriceIqd;
-        QString change = (rise ? QStringLiteral("+") : QStringLiteral("\u2212")) +
-                         Iqd::withSymbol(std::llabs(*e.newPriceIqd - *e.oldPriceIqd));
+        QString change = figure((rise ? QStringLiteral("+") : QStringLiteral("\u2212")) +
+                                Iqd::format(std::llabs(*e.newPriceIqd - *e.oldPriceIqd))) +
+                         QLatin1Char(' ') + Iqd::symbol();
         if (const auto percent = e.percent())
-            change += QStringLiteral(" · ") + signedPercent(*percent);
+            change += QStringLiteral(" · ") + figure(signedPercent(*percent));
         body.row(QStringLiteral("التغيير"), change, true, false, rise ? Tone::warn : Tone::ok);
     } else {
         body.figures(QStringLiteral("التغيير"), QStringLiteral("—"));
