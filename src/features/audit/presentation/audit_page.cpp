@@ -175,12 +175,6 @@ void AuditPage::rebuild() {
         c->setObjectName(QStringLiteral("auditChip-") + kindName(kind));
         chips.append(c);
     }
-    auto* chipGroup = new QWidget;
-    auto* chipFlow = new FlowLayout(chipGroup, dp(8), dp(8));
-    chipFlow->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : chips)
-        chipFlow->addWidget(c);
-
     PageSelectItems ranges;
     for (AuditRange range : audit_range::all)
         ranges.append({QVariant(static_cast<int>(range)), audit_range::label(range)});
@@ -208,20 +202,11 @@ void AuditPage::rebuild() {
             m_holder->setTill(v ? std::optional<QString>(v->toString()) : std::nullopt);
         });
     till->setObjectName(QStringLiteral("auditTill"));
-    auto* selectGroup = new QWidget;
-    auto* selectFlow = new FlowLayout(selectGroup, dp(8), dp(8));
-    selectFlow->setContentsMargins(0, 0, 0, 0);
-    selectFlow->addWidget(range);
-    selectFlow->addWidget(person);
-    selectFlow->addWidget(till);
-
-    auto* filters = new QWidget;
-    auto* groups = new QVBoxLayout(filters);
-    groups->setContentsMargins(0, 0, 0, 0);
-    groups->setSpacing(dpi(8));
-    groups->addWidget(chipGroup);
-    groups->addWidget(selectGroup);
-    auto* bar = new FilterBar({filters});
+    // The chips, then the range, person and till selects, wrapping onto as
+    // many lines as the width needs.
+    QList<QWidget*> controls = chips;
+    controls << range << person << till;
+    auto* bar = new FilterBar(controls);
     bar->setObjectName(QStringLiteral("auditFilters"));
     auto* barHolder = new QWidget;
     auto* barLayout = new QVBoxLayout(barHolder);
