@@ -235,6 +235,7 @@ void AuditList::paintEvent(QPaintEvent* event) {
             QRectF card(full.left(), full.top(), full.width(),
                         full.height() - (line->lastOfSitting ? dp(kGap) : 0));
             QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
             path.addRect(card.adjusted(0.5, 0, -0.5, line->lastOfSitting ? -dp(kRadius) : 0));
             if (line->lastOfSitting)
                 path.addRoundedRect(card.adjusted(0.5, 0, -0.5, -0.5), dp(kRadius), dp(kRadius));
