@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-namespace velora {
+namespace velora::audit_detail_pane_test {
 namespace {
 
 // 10 March 2026, 09:00 local time (the fixture's clock).
@@ -208,4 +208,4 @@ TEST_F(AuditDetailPaneTest, PicturesOfEachKindAtEachWidth) {
 }
 
 }  // namespace
-}  // namespace velora
+}  // namespace velora::audit_detail_pane_test

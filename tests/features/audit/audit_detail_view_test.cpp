@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velora {
+namespace velora::audit_detail_view_test {
 namespace {
 
 QDateTime local(int day, int h, int m = 0) {
@@ -371,4 +371,4 @@ TEST(AuditDetailView, AReopenedDayNotClosedAgainAndOneThatWas) {
 }
 
 }  // namespace
-}  // namespace velora
+}  // namespace velora::audit_detail_view_test

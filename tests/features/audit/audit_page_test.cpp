@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-namespace velora {
+namespace velora::audit_page_test {
 namespace {
 
 using testing::insertRow;
@@ -258,4 +258,4 @@ TEST_F(AuditPageTest, Pictures) {
 }
 
 }  // namespace
-}  // namespace velora
+}  // namespace velora::audit_page_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velora {
+namespace velora::audit_page_view_test {
 namespace {
 
 QDateTime local(int day, int h, int m = 0) {
@@ -281,4 +281,4 @@ TEST(AuditPageView, TheNoteStripAndStaleTills) {
 }
 
 }  // namespace
-}  // namespace velora
+}  // namespace velora::audit_page_view_test
