@@ -4,6 +4,7 @@
 #include "data/documents/z_report.h"
 
 #include "features/account/presentation/account_section.h"
+#include "features/audit/presentation/audit_page.h"
 #include "features/catalogue/presentation/categories_page.h"
 #include "features/catalogue/presentation/materials_page.h"
 #include "features/catalogue/presentation/product_sheet.h"
@@ -174,6 +175,8 @@ void installFeatureLinks() {
                    [](ProviderContainer& c) -> QWidget* { return new SessionsPage(c); });
     setPageFactory(Destination::expenses,
                    [](ProviderContainer& c) -> QWidget* { return new ExpensesPage(c); });
+    setPageFactory(Destination::audit,
+                   [](ProviderContainer& c) -> QWidget* { return new AuditPage(c); });
     setPageFactory(Destination::stocktake,
                    [](ProviderContainer& c) -> QWidget* { return new StocktakePage(c); });
     setPageFactory(Destination::transfers,
