@@ -9,6 +9,7 @@
 #include "features/receipts/application/receipt_ledger_filters.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/receipts/presentation/return_sheet.h"
+#include "kit/catalogue/unit_switch.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_area.h"
@@ -250,6 +251,98 @@ TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
                         Qt::Key_Escape);
         settleUntil([&] { return find("returnForm") == nullptr; });
         m_container->read(selectedReceiptProvider).clear();
+    }
+}
+
+// A box of 20 tablets sold for 10,101 and rounded down by 101: the sheet
+// picks its levels by keyboard and confirms the 10,000 it posts.
+TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPostsAndItsLevelIsPickedByKeyboard) {
+    sql(
+        {"INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
+         "units_per_strip, created_at, updated_at) VALUES ('amx', 'ph', 'Amoxil', 'tablet', 20, "
+         "10, 'x', 'x')"});
+    SeededSale rounded;
+    rounded.id = "sale-9";
+    rounded.docNo = "INV-T1-000050";
+    rounded.subtotal = 10101;
+    rounded.rounding = -101;
+    rounded.occurredAt = "2026-03-10T08:30:00.000Z";
+    seedSale(rounded, {line("i9", 20, 505).gross_(10101).unit_(20).product_("amx")});
+    sql({"UPDATE invoice_items SET unit_name_snapshot = 'علبة' WHERE id = 'i9'"});
+    // At phone width first: the desktop run posts the return.
+    for (const int width : {390, 1366}) {
+        showPage(width, width > 900 ? 768 : 844, 3);
+        std::optional<ReceiptRow> row =
+            m_container->read(receiptByIdProvider("sale-9")).valueOr({});
+        ASSERT_TRUE(row);
+        showReturnSheet(m_window->centralWidget(), *m_container, *row);
+        settleUntil([&] { return find("returnLineLevel") != nullptr; });
+        auto* level = find<UnitSwitch>("returnLineLevel");
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->level(), PackLevel::box) << "sold as a box";
+
+        // Enter opens the menu on the current level; Down, Enter picks strip.
+        tabTo(level);
+        QTest::keyClick(level, Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(level->isMenuOpen());
+        EXPECT_TRUE(level->menu()->hasFocus());
+        const QString form = width > 900 ? "desktop" : "phone";
+        snapshot("return-sheet-level-menu-" + form + ".png");
+        QTest::keyClick(level->menu(), Qt::Key_Down);
+        QTest::keyClick(level->menu(), Qt::Key_Return);
+        settleUntil([&] {
+            auto* now = find<UnitSwitch>("returnLineLevel");
+            return now && now->isVisible() && now->level() == PackLevel::strip;
+        });
+        level = find<UnitSwitch>("returnLineLevel");
+        EXPECT_EQ(level->level(), PackLevel::strip);
+        EXPECT_TRUE(level->hasFocus()) << "the focus stays on the switch";
+
+        // Escape closes the menu and gives the focus back; Up, Enter picks box.
+        QTest::keyClick(level, Qt::Key_Space);
+        settle();
+        ASSERT_TRUE(level->isMenuOpen());
+        QTest::keyClick(level->menu(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(level->isMenuOpen());
+        EXPECT_TRUE(level->hasFocus());
+        QTest::keyClick(level, Qt::Key_Space);
+        settle();
+        QTest::keyClick(level->menu(), Qt::Key_Up);
+        QTest::keyClick(level->menu(), Qt::Key_Return);
+        settleUntil([&] {
+            auto* now = find<UnitSwitch>("returnLineLevel");
+            return now && now->isVisible() && now->level() == PackLevel::box;
+        });
+
+        auto* plus = find<PosModalButton>("returnLinePlus");
+        tabTo(plus);
+        QTest::keyClick(plus, Qt::Key_Space);
+        auto* reasonArea = find<ModalTextArea>("returnReason");
+        tabTo(reasonArea->edit());
+        typeInto(reasonArea->edit(), "العلبة سليمة");
+        auto* confirm = find<PosModalButton>("returnConfirm");
+        settleUntil([&] { return confirm->isEnabledButton(); });
+        EXPECT_EQ(confirm->label(), "تأكيد الإرجاع · 10,000");
+        snapshot("return-sheet-rounded-sale-" + form + ".png");
+        if (width > 900) {
+            tabTo(confirm);
+            QTest::keyClick(confirm, Qt::Key_Space);
+            settleUntil([&] { return find("returnDone") != nullptr; });
+            EXPECT_EQ(count("SELECT total_iqd FROM invoices WHERE parent_invoice_id = 'sale-9'"),
+                      10000);
+            EXPECT_EQ(count("SELECT -amount_iqd FROM cash_ledger WHERE doc_id IN (SELECT id FROM "
+                            "invoices WHERE parent_invoice_id = 'sale-9')"),
+                      10000)
+                << "the drawer pays out what the sheet said";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settleUntil([&] { return find("returnDone") == nullptr; });
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settleUntil([&] { return find("returnForm") == nullptr; });
+        }
+        action().reset();
     }
 }
 
