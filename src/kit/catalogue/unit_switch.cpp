@@ -117,12 +117,12 @@ protected:
     }
     bool focusNextPrevChild(bool) override { return false; }
     void mouseMoveEvent(QMouseEvent* e) override {
-        m_hover = rowAt(e->position().toPoint());
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        m_hover = -1;
-        update();
+        // The pointer takes the highlight only over a row; leaving the menu
+        // keeps it where it was, so the keyboard walks on from there.
+        if (const int row = rowAt(e->position().toPoint()); row >= 0 && row != m_hover) {
+            m_hover = row;
+            update();
+        }
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         const int row = rowAt(e->position().toPoint());

@@ -246,8 +246,8 @@ TEST_F(SalesRepositoryTest, EachSettlementWritesItsTendersAndLedgerRows) {
         d.customerId = QStringLiteral("c1");
         // A sale given away is below its cost: a manager approved it.
         if (price == 0)
-            d.overrides = {sales_test::grant(OverrideKind::belowCost, QStringLiteral("p"), "m1",
-                                             true, 0)};
+            d.overrides = {
+                sales_test::grant(OverrideKind::belowCost, QStringLiteral("p"), "m1", true, 0)};
         post(d);
         EXPECT_EQ(text("SELECT payment_method FROM invoices WHERE id = ?", {id}), k.method);
         EXPECT_EQ(text("SELECT group_concat(kind || ':' || amount_iqd) FROM "

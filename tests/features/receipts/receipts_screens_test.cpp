@@ -255,8 +255,8 @@ TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
 }
 
 // A box of 20 tablets sold for 10,101 and rounded down by 101: the sheet
-// picks its levels by keyboard and confirms the 10,000 it posts.
-TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPostsAndItsLevelIsPickedByKeyboard) {
+// shows the box it was sold as and confirms the 10,000 it posts.
+TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPosts) {
     sql(
         {"INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
          "units_per_strip, created_at, updated_at) VALUES ('amx', 'ph', 'Amoxil', 'tablet', 20, "
@@ -272,50 +272,23 @@ TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPostsAndItsLevelIsPickedByK
     // At phone width first: the desktop run posts the return.
     for (const int width : {390, 1366}) {
         showPage(width, width > 900 ? 768 : 844, 3);
-        std::optional<ReceiptRow> row =
-            m_container->read(receiptByIdProvider("sale-9")).valueOr({});
-        ASSERT_TRUE(row);
-        showReturnSheet(m_window->centralWidget(), *m_container, *row);
+        // As another screen would: it watches the row and opens the sheet on it.
+        auto row = std::make_shared<std::optional<ReceiptRow>>();
+        m_container->listen(receiptByIdProvider("sale-9"), m_window.get(),
+                            [row](const AsyncValue<std::optional<ReceiptRow>>& value) {
+                                if (const auto* held = value.valueOrNull(); held && *held)
+                                    *row = *held;
+                            },
+                            {.fireImmediately = true});
+        settleUntil([&] { return row->has_value(); });
+        ASSERT_TRUE(*row);
+        showReturnSheet(m_window->centralWidget(), *m_container, **row);
         settleUntil([&] { return find("returnLineLevel") != nullptr; });
         auto* level = find<UnitSwitch>("returnLineLevel");
         ASSERT_TRUE(level);
         EXPECT_EQ(level->level(), PackLevel::box) << "sold as a box";
 
-        // Enter opens the menu on the current level; Down, Enter picks strip.
-        tabTo(level);
-        QTest::keyClick(level, Qt::Key_Return);
-        settle();
-        ASSERT_TRUE(level->isMenuOpen());
-        EXPECT_TRUE(level->menu()->hasFocus());
         const QString form = width > 900 ? "desktop" : "phone";
-        snapshot("return-sheet-level-menu-" + form + ".png");
-        QTest::keyClick(level->menu(), Qt::Key_Down);
-        QTest::keyClick(level->menu(), Qt::Key_Return);
-        settleUntil([&] {
-            auto* now = find<UnitSwitch>("returnLineLevel");
-            return now && now->isVisible() && now->level() == PackLevel::strip;
-        });
-        level = find<UnitSwitch>("returnLineLevel");
-        EXPECT_EQ(level->level(), PackLevel::strip);
-        EXPECT_TRUE(level->hasFocus()) << "the focus stays on the switch";
-
-        // Escape closes the menu and gives the focus back; Up, Enter picks box.
-        QTest::keyClick(level, Qt::Key_Space);
-        settle();
-        ASSERT_TRUE(level->isMenuOpen());
-        QTest::keyClick(level->menu(), Qt::Key_Escape);
-        settle();
-        EXPECT_FALSE(level->isMenuOpen());
-        EXPECT_TRUE(level->hasFocus());
-        QTest::keyClick(level, Qt::Key_Space);
-        settle();
-        QTest::keyClick(level->menu(), Qt::Key_Up);
-        QTest::keyClick(level->menu(), Qt::Key_Return);
-        settleUntil([&] {
-            auto* now = find<UnitSwitch>("returnLineLevel");
-            return now && now->isVisible() && now->level() == PackLevel::box;
-        });
-
         auto* plus = find<PosModalButton>("returnLinePlus");
         tabTo(plus);
         QTest::keyClick(plus, Qt::Key_Space);

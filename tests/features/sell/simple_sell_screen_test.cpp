@@ -256,10 +256,13 @@ TEST_F(SimpleSellScreenTest, TheBillStripIsDraggedSidewaysWithoutSwitchingBills)
     for (const int dx : {120, -120}) {
         const int before = tab->mapToGlobal(QPoint(0, 0)).x();
         const QPoint from = tab->rect().center();
+        // The pointer moves on the screen; the tab under it moves too.
+        const QPoint screenFrom = tab->mapToGlobal(from);
+        const auto at = [&](int x) { return tab->mapFromGlobal(screenFrom + QPoint(x, 0)); };
         QTest::mousePress(tab, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(tab, from + QPoint(dx * step / 4, 0));
-        QTest::mouseRelease(tab, Qt::LeftButton, {}, from + QPoint(dx, 0));
+            QTest::mouseMove(tab, at(dx * step / 4));
+        QTest::mouseRelease(tab, Qt::LeftButton, {}, at(dx));
         settle();
         tab = part(QStringLiteral("simpleSellTab_3"));
         const int shift = tab->mapToGlobal(QPoint(0, 0)).x() - before;

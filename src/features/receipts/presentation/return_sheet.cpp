@@ -231,6 +231,17 @@ private:
     void buildForm(const ReturnSheetView& view) {
         m_stage = view.stage;
         m_rows.clear();
+        // The parts of the form before go with it: a stage without them
+        // (loading, nothing left) must not reach into the old ones.
+        m_total = nullptr;
+        m_kindBox = nullptr;
+        m_split = nullptr;
+        m_notes = nullptr;
+        m_reason = nullptr;
+        m_kindSwitch = nullptr;
+        m_kind.reset();
+        m_shownNotes.reset();
+        m_shownSplit.reset();
         QList<QWidget*> body;
         switch (view.stage) {
             case ReturnSheetView::Stage::loading: {
