@@ -140,6 +140,10 @@ QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId) {
     co_return co_await std::move(reading);
 }
 
+int discountCeilingOn(db::Connection& connection, const QString& profileId) {
+    return ceilingOf(connection.queryAll(kCeilingSql, {profileId}, &ceilingRowOf));
+}
+
 QCoro::Task<int> discountCeilingOnce(std::shared_ptr<db::ConnectionPool> database,
                                      QString profileId) {
     auto task = database->read([profileId](db::Connection& c) {

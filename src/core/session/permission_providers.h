@@ -29,6 +29,8 @@ extern const StreamProvider<int> discountCeilingProvider;
 
 // One person's discount ceiling, read once.
 QCoro::Task<int> discountCeilingOnce(Ref ref, QString profileId);
+// The same on an open connection, inside the caller's transaction.
+int discountCeilingOn(db::Connection& connection, const QString& profileId);
 // The same on the database itself, for a state holder outside a provider body.
 QCoro::Task<int> discountCeilingOnce(std::shared_ptr<db::ConnectionPool> database,
                                      QString profileId);

@@ -285,9 +285,9 @@ PostedReturn returnsPostOn(db::Connection& c, const PostingContext& ctx, const R
 
     ReturnsPosting p{ctx, draft, *parent, stamp, {}, 0, 0, {}, QString()};
     p.docNo = db::DocNumbering(ctx.terminalCode, clock).next(c, db::DocSeries::saleReturn);
-    const ReturnsEarlier earlier = returnsEarlierOf(c, draft.saleId);
-    p.roundingIqd = return_shares::rounding(parent->roundingIqd, parent->netIqd, earlier.netIqd,
-                                            draft.refundIqd());
+    const ReturnRoundingBasis basis{parent->netIqd, parent->roundingIqd,
+                                    returnsEarlierOf(c, draft.saleId).netIqd};
+    p.roundingIqd = basis.roundingOf(draft.refundIqd());
     p.totalIqd = draft.refundIqd() + p.roundingIqd;
     p.split = ReturnsRepository::refundSplit(c, draft.saleId, p.totalIqd, draft.refundKind);
     p.memo = QStringLiteral("مردود ") + draft.saleDocNo;
@@ -342,6 +342,23 @@ RefundSplit ReturnsRepository::refundSplit(db::Connection& tx, const QString& sa
             tx.queryOne<std::int64_t>(kReturnsBalanceSql, {*std::get<0>(*sale)}).value_or(0);
     }
     return RefundSplit::of(refundIqd, refundKind, standing);
+}
+
+ReturnRoundingBasis ReturnsRepository::roundingBasis(db::Connection& tx, const QString& saleId) {
+    const auto parent = tx.queryOne(kReturnsParentSql, {saleId}, [](const db::Row& row) {
+        const auto amount = [&](const char* name) {
+            return row.get<std::optional<std::int64_t>>(name).value_or(0);
+        };
+        return std::pair(amount("subtotal_iqd") - amount("discount_iqd"), amount("rounding_iqd"));
+    });
+    if (!parent)
+        return {};
+    return ReturnRoundingBasis{parent->first, parent->second, returnsEarlierOf(tx, saleId).netIqd};
+}
+
+QCoro::Task<ReturnRoundingBasis> ReturnsRepository::roundingBasis(QString saleId) const {
+    return m_database->read(
+        [saleId](db::Connection& c) { return ReturnsRepository::roundingBasis(c, saleId); });
 }
 
 QCoro::Task<RefundSplit> ReturnsRepository::refundSplit(QString saleId, std::int64_t refundIqd,

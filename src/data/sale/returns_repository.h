@@ -62,6 +62,11 @@ public:
     QCoro::Task<QList<ReturnableLine>> returnableLines(QString invoiceId) const;
     static QList<ReturnableLine> returnableLines(db::Connection& tx, const QString& invoiceId);
 
+    // What a return's part of the sale's rounding is prorated over, as the
+    // posting reads it; all 0 for a document that is not a posted sale.
+    QCoro::Task<ReturnRoundingBasis> roundingBasis(QString saleId) const;
+    static ReturnRoundingBasis roundingBasis(db::Connection& tx, const QString& saleId);
+
     // How a refund of `refundIqd` against the sale is paid (see RefundSplit).
     QCoro::Task<RefundSplit> refundSplit(QString saleId, std::int64_t refundIqd,
                                          PaymentKind refundKind) const;

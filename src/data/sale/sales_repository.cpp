@@ -2,6 +2,7 @@
 
 #include "core/database/doc_numbering.h"
 #include "core/database/row.h"
+#include "core/session/permission_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/instant_text.h"
 #include "core/utils/ready_task.h"
@@ -9,6 +10,7 @@
 #include "data/sale/inventory_repository.h"
 #include "data/staff/staff_rights.h"
 #include "domain/common/new_id.h"
+#include "domain/sale/override_request.h"
 #include "domain/sale/sale_failure.h"
 #include "domain/sale/sale_plan.h"
 #include "domain/staff/permission.h"
@@ -23,6 +25,7 @@ namespace velora {
 namespace {
 
 using json = nlohmann::ordered_json;
+__extension__ typedef __int128 SalesWide;
 
 constexpr const char* kSalesReplaySql = "SELECT doc_no, total_iqd FROM invoices WHERE id = ?";
 constexpr const char* kSalesCreditPositionSql =
@@ -113,13 +116,24 @@ QList<AllocationSlice> salesAllocateLine(db::Connection& c, const SalesPosting& 
     if (allowExpired && !p.context.allowExpiredOverride)
         throw SaleFailure::expiredOverrideDisabled();
     const std::int64_t pieces = line.pieces();
+    if (allowExpired) {
+        // The grant lets expired stock serve only as many pieces as it was
+        // approved for: what fresh stock alone would leave blocked.
+        const Allocation fresh =
+            p.inventory.allocate(c, false, line.productId, pieces, p.now, p.context.warehouseId);
+        if (fresh.shortfall > 0 && fresh.blockedExpired > 0 &&
+            !coveringGrant(p.draft.overrides, OverrideKind::expiredDispense, line.productId,
+                           fresh.blockedExpired))
+            throw SaleFailure::expiredBlocked(fresh.blockedExpired, line.productId);
+    }
     Allocation allocation =
         p.inventory.allocate(c, allowExpired, line.productId, pieces, p.now, p.context.warehouseId);
     if (allocation.shortfall <= 0)
         return allocation.slices;
     if (allocation.blockedExpired >= 1 && !allowExpired)
         throw SaleFailure::expiredBlocked(allocation.blockedExpired, line.productId);
-    if (!p.draft.allowsNegativeStock(line.productId))
+    if (!coveringGrant(p.draft.overrides, OverrideKind::negativeStock, line.productId,
+                       allocation.shortfall))
         throw SaleFailure::insufficientStock(allocation.allocatedQty(), line.productId, pieces);
     const auto batch = p.inventory.overflowBatch(c, allowExpired, line.productId, p.now);
     if (!batch)
@@ -136,6 +150,46 @@ QList<AllocationSlice> salesAllocateLine(db::Connection& c, const SalesPosting& 
     overflow.overflow = true;
     allocation.slices.push_back(std::move(overflow));
     return allocation.slices;
+}
+
+// The allocation of the line's pieces that stock on hand serves: the slices
+// without the oversold ones, as the counter saw it when it asked.
+Allocation salesOnHand(const QList<AllocationSlice>& slices) {
+    Allocation onHand;
+    for (const AllocationSlice& slice : slices) {
+        if (!slice.overflow)
+            onHand.slices.push_back(slice);
+    }
+    return onHand;
+}
+
+// Refuses a line sold below its cost or a discount above the seller's ceiling
+// unless the draft carries a grant approved for that figure: the counter asks
+// for these, and no other caller may post around them.
+void salesRequireLimits(db::Connection& c, const SalesPosting& p,
+                        const QHash<QString, QList<AllocationSlice>>& slices) {
+    const SaleDraft& draft = p.draft;
+    for (const SaleDraftLine& line : draft.lines) {
+        const Allocation onHand = salesOnHand(slices.value(line.productId));
+        const std::int64_t pieces = line.pieces();
+        const std::int64_t net = line.qty * line.unitPriceIqd - line.discountIqd;
+        const auto unitCost = weightedUnitCost(onHand.costIqd(), onHand.allocatedQty());
+        if (pieces <= 0 || !unitCost || net >= pieces * *unitCost)
+            continue;
+        if (!coveringGrant(draft.overrides, OverrideKind::belowCost, line.productId,
+                           belowCostFigure(net, pieces)))
+            throw SaleFailure::notPermitted(
+                permissions::label(override_kind::approvalRight(OverrideKind::belowCost)));
+    }
+    const std::int64_t discount = draft.discountIqd();
+    const std::int64_t subtotal = draft.subtotalIqd();
+    if (discount <= 0 || subtotal <= 0 ||
+        coveringGrant(draft.overrides, OverrideKind::discountOverCeiling, std::nullopt, discount))
+        return;
+    const int ceiling = discountCeilingOn(c, p.context.actorId);
+    if (static_cast<SalesWide>(ceiling) * subtotal < static_cast<SalesWide>(discount) * 100)
+        throw SaleFailure::notPermitted(
+            permissions::label(override_kind::approvalRight(OverrideKind::discountOverCeiling)));
 }
 
 // Refuses an approval that its approver could not give.
@@ -282,11 +336,13 @@ PostedSale salesPostOn(db::Connection& c, const SalesPosting& p, const Clock& cl
         slices.insert(line.productId, salesAllocateLine(c, p, line));
 
     const SalePlan plan = SalePlan::build(slices, ctx.cashRounding, docNo, draft);
+    salesRequireLimits(c, p, slices);
 
     // The checkout asked against the balance it read then; another posting may
     // have raised it since.
     const std::int64_t onAccount = plan.totalIqd - plan.paidIqd;
-    if (onAccount > 0 && plan.customerId && !draft.allowsCreditOverLimit()) {
+    if (onAccount > 0 && plan.customerId &&
+        !coveringGrant(draft.overrides, OverrideKind::creditLimit, std::nullopt, onAccount)) {
         const CreditPosition position =
             SalesRepository::creditPosition(c, *plan.customerId, ctx.pharmacyId);
         if (position.needsApproval(onAccount))

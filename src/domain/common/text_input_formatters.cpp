@@ -1,5 +1,6 @@
 #include "domain/common/text_input_formatters.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 
@@ -18,6 +19,23 @@ TextEditValue WesternDigits::format(const TextEditValue& /*oldValue*/,
         return newValue;
     }
     return TextEditValue{std::move(converted), newValue.selectionStart, newValue.selectionEnd};
+}
+
+TextEditValue AmountLimit::format(const TextEditValue& oldValue, const TextEditValue& newValue) {
+    QString digits;
+    for (const QChar c : newValue.text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    // More digits than the limit has can only read above it; fewer or as
+    // many read exactly in 64 bits.
+    const qsizetype limitDigits = QString::number(kMaxMoneyIqd).size();
+    if (digits.size() > limitDigits ||
+        (digits.size() == limitDigits && digits.toLongLong() > kMaxMoneyIqd))
+        return oldValue;
+    return newValue;
 }
 
 TextEditValue GroupThousands::format(const TextEditValue& oldValue, const TextEditValue& newValue) {

@@ -13,6 +13,16 @@ struct WesternDigits {
     }
 };
 
+// Keeps an amount within kMaxMoneyIqd: an edit whose digits (the ","
+// between groups passed over) read above it leaves the text as it was.
+// Place it after a digits-only rule.
+struct AmountLimit {
+    static TextEditValue format(const TextEditValue& oldValue, const TextEditValue& newValue);
+    TextEditValue operator()(const TextEditValue& oldValue, const TextEditValue& newValue) const {
+        return format(oldValue, newValue);
+    }
+};
+
 // Groups thousands while an amount is typed (only while Iqd::groupThousands is
 // set): keeps the ASCII digits, writes them with Iqd::format and puts the
 // caret after the same digit as before. Deleting a "," deletes the digit in

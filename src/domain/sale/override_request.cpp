@@ -85,7 +85,7 @@ OverrideRequest OverrideRequests::negativeStock(const CartLine& line, std::int64
 OverrideRequest OverrideRequests::belowCost(const CartLine& line, std::int64_t unitCostIqd,
                                             std::int64_t pieces, std::int64_t netIqd) {
     const std::int64_t loss = pieces * unitCostIqd - netIqd;
-    const std::int64_t perPiece = pieces > 0 ? overrideRoundDiv(netIqd, pieces) : netIqd;
+    const std::int64_t perPiece = belowCostFigure(netIqd, pieces);
     OverrideRequest request;
     request.kind = OverrideKind::belowCost;
     request.severity = OverrideSeverity::requiresManager;
@@ -166,6 +166,10 @@ std::int64_t onAccountIqd(const CartState& cart, std::int64_t cashStep) {
         return 0;
     const std::int64_t paid = std::clamp<std::int64_t>(cart.cashPaidIqd, 0, total);
     return total - paid;
+}
+
+std::int64_t belowCostFigure(std::int64_t netIqd, std::int64_t pieces) {
+    return pieces > 0 ? overrideRoundDiv(netIqd, pieces) : netIqd;
 }
 
 const OverrideGrant* coveringGrant(const QList<OverrideGrant>& grants, OverrideKind kind,

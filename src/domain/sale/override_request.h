@@ -69,6 +69,10 @@ public:
 // from zero); none when nothing is allocated.
 std::optional<std::int64_t> weightedUnitCost(std::int64_t costIqd, std::int64_t allocatedQty);
 
+// What a below-cost approval is given for: the net per piece, rounded to the
+// nearest dinar (halves away from zero); `netIqd` itself without pieces.
+std::int64_t belowCostFigure(std::int64_t netIqd, std::int64_t pieces);
+
 // A discount as a share of the subtotal with at most one decimal: "0" when
 // either is below 1; 1,250 of 10,000 reads "12.5", 1,000 of 10,000 "10".
 QString discountPercentLabel(std::int64_t discountIqd, std::int64_t subtotalIqd);

@@ -69,6 +69,22 @@ std::int64_t rounding(std::int64_t saleRoundingIqd, std::int64_t saleNetIqd,
                       std::int64_t earlierReturnsNetIqd, std::int64_t thisNetIqd);
 }  // namespace return_shares
 
+// What a return's part of the sale's cash rounding is prorated over: the
+// sale's net (subtotal − discount) and rounding, and the net of its posted
+// returns so far.
+struct ReturnRoundingBasis {
+    std::int64_t saleNetIqd = 0;
+    std::int64_t saleRoundingIqd = 0;
+    std::int64_t earlierReturnsNetIqd = 0;
+
+    // The part of the rounding that goes with a return of net `netIqd`.
+    std::int64_t roundingOf(std::int64_t netIqd) const {
+        return return_shares::rounding(saleRoundingIqd, saleNetIqd, earlierReturnsNetIqd, netIqd);
+    }
+
+    friend bool operator==(const ReturnRoundingBasis&, const ReturnRoundingBasis&) = default;
+};
+
 // A return being prepared against one posted sale. Its id becomes the return
 // document's id, which is what makes posting it idempotent.
 struct ReturnDraft {

@@ -1,5 +1,6 @@
 #include "domain/sale/sale_failure.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 
@@ -37,6 +38,12 @@ SaleFailure SaleFailure::expiredOverrideDisabled() {
 SaleFailure SaleFailure::negativeTotal() {
     return {QStringLiteral("negative_total"),
             QStringLiteral("إجمالي الفاتورة لا يمكن أن يكون سالباً")};
+}
+
+SaleFailure SaleFailure::amountTooLarge() {
+    return {QStringLiteral("amount_too_large"), QStringLiteral("المبلغ أكبر من الحد المسموح (") +
+                                                    Iqd::withSymbol(kMaxMoneyIqd) +
+                                                    QStringLiteral(") — راجع السعر أو الكمية")};
 }
 
 SaleFailure SaleFailure::creditRequiresCustomer() {

@@ -34,6 +34,8 @@ public:
     static SaleFailure noOpenShift();
     static SaleFailure expiredOverrideDisabled();
     static SaleFailure negativeTotal();
+    // A unit price, line or bill above kMaxMoneyIqd.
+    static SaleFailure amountTooLarge();
     static SaleFailure creditRequiresCustomer();
     static SaleFailure refundNeedsCustomer();
     // A return whose reason is two characters or fewer once trimmed.

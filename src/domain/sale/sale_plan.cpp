@@ -1,5 +1,6 @@
 #include "domain/sale/sale_plan.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/sale_failure.h"
 
@@ -11,6 +12,22 @@ namespace velora {
 namespace {
 QString salePlanNumber(std::int64_t n) {
     return QString::number(n);
+}
+
+__extension__ typedef __int128 SalePlanWide;
+
+// Every price, line and the bill stay within what the counter takes, checked
+// in wide arithmetic before any of them is multiplied out in 64 bits.
+void salePlanRequireBounded(const SaleDraft& draft) {
+    SalePlanWide bill = 0;
+    for (const SaleDraftLine& line : draft.lines) {
+        const SalePlanWide total = static_cast<SalePlanWide>(line.qty) * line.unitPriceIqd;
+        if (line.unitPriceIqd > kMaxMoneyIqd || total > kMaxMoneyIqd)
+            throw SaleFailure::amountTooLarge();
+        bill += total;
+        if (bill > kMaxMoneyIqd)
+            throw SaleFailure::amountTooLarge();
+    }
 }
 }  // namespace
 
@@ -29,6 +46,7 @@ SalePlan SalePlan::build(const QHash<QString, QList<AllocationSlice>>& allocatio
                          std::int64_t cashRounding, const QString& docNo, const SaleDraft& draft) {
     if (draft.isEmpty())
         throw SaleFailure::emptyCart();
+    salePlanRequireBounded(draft);
 
     SalePlan plan;
     plan.invoiceId = draft.id;

@@ -74,7 +74,7 @@ struct SalePlan {
 
     // The plan of `draft` over its lines' slices (keyed by product id), with
     // the pharmacy's cash rounding step; checked with assertBalanced. Throws
-    // SaleFailure: empty_cart, allocation_mismatch, negative_total,
+    // SaleFailure: empty_cart, amount_too_large, allocation_mismatch, negative_total,
     // credit_requires_customer, ledger_imbalance.
     static SalePlan build(const QHash<QString, QList<AllocationSlice>>& allocations,
                           std::int64_t cashRounding, const QString& docNo, const SaleDraft& draft);

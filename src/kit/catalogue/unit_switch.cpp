@@ -7,6 +7,7 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -56,16 +57,24 @@ constexpr int kUnitRowHeight = 26;
 class UnitSwitchMenu : public QWidget {
 public:
     UnitSwitchMenu(PackConfig pack, QList<PackLevel> levels, PackLevel current,
-                   std::function<void(PackLevel)> pick, QWidget* parent)
+                   std::function<void(PackLevel)> pick, std::function<void()> dismiss,
+                   QWidget* parent)
         : QWidget(parent),
           m_pack(std::move(pack)),
           m_levels(std::move(levels)),
           m_current(current),
-          m_pick(std::move(pick)) {
+          m_pick(std::move(pick)),
+          m_dismiss(std::move(dismiss)) {
         setObjectName(QStringLiteral("unitSwitchMenu"));
         setMouseTracking(true);
         setLayoutDirection(Qt::RightToLeft);
+        // The keyboard walks the rows from the current level.
+        setFocusPolicy(Qt::StrongFocus);
+        m_hover = std::max<int>(0, static_cast<int>(m_levels.indexOf(current)));
     }
+
+    // The row the keyboard (or the pointer) is on.
+    int highlighted() const { return m_hover; }
 
     int rowAt(const QPoint& at) const {
         const int row = (at.y() - dpi(4)) / dpi(kUnitRowHeight);
@@ -75,13 +84,45 @@ public:
     void pickLevel(PackLevel level) { m_pick(level); }
 
 protected:
-    void mouseMoveEvent(QMouseEvent* e) override {
-        m_hover = rowAt(e->position().toPoint());
-        update();
+    // Up and Down move over the rows in their order, Enter picks the row,
+    // Escape closes. Every other key stays with the menu while it is open.
+    void keyPressEvent(QKeyEvent* e) override {
+        const int last = static_cast<int>(m_levels.size()) - 1;
+        switch (e->key()) {
+            case Qt::Key_Up:
+                m_hover = m_hover <= 0 ? last : m_hover - 1;
+                update();
+                break;
+            case Qt::Key_Down:
+                m_hover = m_hover < 0 || m_hover >= last ? 0 : m_hover + 1;
+                update();
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                if (m_hover >= 0 && m_hover <= last)
+                    m_pick(m_levels.at(m_hover));
+                break;
+            case Qt::Key_Escape:
+                m_dismiss();
+                break;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                m_dismiss();
+                break;
+            default:
+                break;
+        }
+        e->accept();
     }
-    void leaveEvent(QEvent*) override {
-        m_hover = -1;
-        update();
+    bool focusNextPrevChild(bool) override { return false; }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        // The pointer takes the highlight only over a row; leaving the menu
+        // keeps it where it was, so the keyboard walks on from there.
+        if (const int row = rowAt(e->position().toPoint()); row >= 0 && row != m_hover) {
+            m_hover = row;
+            update();
+        }
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         const int row = rowAt(e->position().toPoint());
@@ -121,6 +162,7 @@ private:
     QList<PackLevel> m_levels;
     PackLevel m_current;
     std::function<void(PackLevel)> m_pick;
+    std::function<void()> m_dismiss;
     int m_hover = -1;
 };
 
@@ -249,6 +291,12 @@ void UnitSwitch::openMenu() {
             if (self)
                 self->pick(level);
         },
+        [self] {
+            if (!self)
+                return;
+            self->closeMenu();
+            self->setFocus(Qt::OtherFocusReason);
+        },
         layer);
     menu->setGeometry(QRect(at.menu.topLeft() * dp(1), at.menu.size() * dp(1)));
     layer->show();
@@ -256,6 +304,7 @@ void UnitSwitch::openMenu() {
     menu->show();
     m_layer = layer;
     m_menu = menu;
+    menu->setFocus(Qt::PopupFocusReason);
     m_turning->stop();
     m_turning->setStartValue(m_turn);
     m_turning->setEndValue(1.0);
@@ -278,7 +327,11 @@ void UnitSwitch::closeMenu() {
 }
 
 void UnitSwitch::pick(PackLevel level) {
+    const bool fromKeyboard = m_menu && m_menu->hasFocus();
     closeMenu();
+    // The focus comes back to the switch before the caller may rebuild it.
+    if (fromKeyboard)
+        setFocus(Qt::OtherFocusReason);
     if (level != m_options.level && m_options.onChanged)
         m_options.onChanged(level);
 }

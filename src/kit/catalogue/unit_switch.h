@@ -41,6 +41,10 @@ Placement place(const QRect& button, int count, int screenHeight, bool rightToLe
 // of the other levels its pack offers (of those the caller allows). Picking
 // a different level calls onChanged; picking the current one only closes the
 // menu. Removing the switch closes an open menu.
+//
+// By keyboard: Enter or Space on the switch opens the menu, which takes the
+// focus on the current level; Up and Down move over its rows, Enter picks,
+// and Escape (or Tab) closes it and gives the focus back to the switch.
 class UnitSwitch : public HoverButton {
     Q_OBJECT
 public:
@@ -56,6 +60,7 @@ public:
     explicit UnitSwitch(Options options, QWidget* parent = nullptr);
     ~UnitSwitch() override;
 
+    PackLevel level() const { return m_options.level; }
     bool isMenuOpen() const { return m_menu != nullptr; }
     void openMenu();
     void closeMenu();

@@ -1,5 +1,5 @@
 // A driver posts sales through the sales repository and is killed with
-// SIGKILL, eighty times, at random moments. After every kill the file is
+// SIGKILL, two hundred times, at random moments. After every kill the file is
 // read: every sale the driver heard acknowledged is there whole, no sale is
 // there in part, each sale is one outbox transaction holding each of its rows
 // once, and the sale numbers run without a gap. Each life first posts again the
@@ -116,9 +116,9 @@ TEST(SaleKillRun, EveryAcknowledgedSaleIsWholeAndNoneIsHalfWritten) {
     // tender and one drawer row.
     constexpr std::int64_t kRowsPerSale = 1 + 2 * kSaleKillLines + 1 + 1;
     // Each life costs the start of this sanitizer-built program (about a
-    // second on a busy machine) before its first sale: 80 lives keep the run
-    // to a couple of minutes there.
-    constexpr int kKills = 80;
+    // second on a busy machine) before its first sale: 200 lives keep the
+    // run to a few minutes there.
+    constexpr int kKills = 200;
     std::mt19937 random(20261216u);
     std::uniform_int_distribution<int> delayMs(0, 30);
     QSet<QString> acknowledged;

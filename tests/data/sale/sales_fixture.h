@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,15 @@ inline SaleDraft draft(const QString& id, QList<SaleDraftLine> lines) {
     return d;
 }
 
+// Approved for any figure unless `figure` names the one approved.
 inline OverrideGrant grant(OverrideKind kind, std::optional<QString> product = std::nullopt,
-                           const QString& approver = QStringLiteral("m1"), bool recorded = true) {
+                           const QString& approver = QStringLiteral("m1"), bool recorded = true,
+                           std::optional<std::int64_t> figure = std::nullopt) {
     OverrideGrant g;
+    g.figure = figure
+                   ? *figure
+                   : (kind == OverrideKind::belowCost ? std::numeric_limits<std::int64_t>::min()
+                                                      : std::numeric_limits<std::int64_t>::max());
     g.kind = kind;
     g.approvedBy = approver;
     g.requestedBy = QStringLiteral("u1");

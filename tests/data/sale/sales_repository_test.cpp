@@ -244,6 +244,10 @@ TEST_F(SalesRepositoryTest, EachSettlementWritesItsTendersAndLedgerRows) {
         d.paymentKind = k.kind;
         d.cashPaidIqd = k.cashPaid;
         d.customerId = QStringLiteral("c1");
+        // A sale given away is below its cost: a manager approved it.
+        if (price == 0)
+            d.overrides = {
+                sales_test::grant(OverrideKind::belowCost, QStringLiteral("p"), "m1", true, 0)};
         post(d);
         EXPECT_EQ(text("SELECT payment_method FROM invoices WHERE id = ?", {id}), k.method);
         EXPECT_EQ(text("SELECT group_concat(kind || ':' || amount_iqd) FROM "
@@ -495,6 +499,108 @@ TEST_F(SalesRepositoryTest, AGrantedCreditLimitSkipsTheRecheck) {
               "credit_limit");
     auto position = SalesRepository::creditPosition(pool(), "c1", "ph");
     EXPECT_EQ(await(std::move(position)).balanceIqd, 2000);
+}
+
+// A cashier with sell alone posting around the counter: a line of 1,000
+// with a 900 discount over a batch costing 600 needs a below-cost approval
+// for 100 a piece and a discount approval for 900, each approved for a figure
+// that covers it.
+TEST_F(SalesRepositoryTest, TheSalesLimitsHoldBelowTheCounter) {
+    seed([](db::Connection& c) {
+        sales_test::batch(c, "b1", "p", "2027-06-30", "2026-01-02T08:00:00.000Z", 600);
+        sales_test::stock(c, "b1", "p", 5);
+    });
+    const auto belowCost = [](std::int64_t figure) {
+        return sales_test::grant(OverrideKind::belowCost, QStringLiteral("p"), "m1", true, figure);
+    };
+    const auto discount = [](std::int64_t figure) {
+        return sales_test::grant(OverrideKind::discountOverCeiling, std::nullopt, "m1", true,
+                                 figure);
+    };
+    OverrideGrant unapproved = belowCost(0);
+    unapproved.figure.reset();
+    const QString belowCostLabel = permissions::label(Permission::approveBelowCost);
+    const QString discountLabel = permissions::label(Permission::approveDiscount);
+    const struct {
+        const char* name;
+        QList<OverrideGrant> grants;
+        QString refusedFor;  // the right named by the refusal; empty: posted
+    } cases[] = {
+        {"no grant", {}, belowCostLabel},
+        {"a grant without its figure", {unapproved, discount(900)}, belowCostLabel},
+        {"below cost approved for a higher net", {belowCost(200), discount(900)}, belowCostLabel},
+        {"no discount grant", {belowCost(100)}, discountLabel},
+        {"a discount approved for less", {belowCost(100), discount(500)}, discountLabel},
+        {"both covering", {belowCost(100), discount(900)}, QString()},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SaleDraft d =
+            sales_test::draft("inv-" + QString::number(++n), {sales_test::line("p", 1, 1000, 900)});
+        d.overrides = c.grants;
+        const SaleFailure failure = refusal(d);
+        if (c.refusedFor.isEmpty()) {
+            EXPECT_EQ(failure.code(), "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(failure.code(), "not_permitted") << c.name;
+        EXPECT_TRUE(failure.message().contains(c.refusedFor)) << c.name;
+    }
+    EXPECT_EQ(rowsOf("invoices"), 1) << "only the covered sale is written";
+    EXPECT_EQ(text("SELECT group_concat(kind, ',') FROM (SELECT kind FROM document_overrides "
+                   "ORDER BY kind)"),
+              "below_cost,discount_over_ceiling");
+}
+
+TEST_F(SalesRepositoryTest, StockAndCreditGrantsCoverOnlyTheirApprovedFigure) {
+    seed([](db::Connection& c) {
+        sales_test::batch(c, "b1", "p", "2027-06-30", "2026-01-02T08:00:00.000Z", 400);
+        sales_test::stock(c, "b1", "p", 1);
+        sales_test::batch(c, "old", "q", "2026-01-31", "2025-06-02T08:00:00.000Z", 400);
+        sales_test::stock(c, "old", "q", 3);
+        sales_test::batch(c, "b2", "r", "2027-06-30", "2026-01-02T08:00:00.000Z", 400);
+        sales_test::stock(c, "b2", "r", 5);
+        sales_test::customer(c, "c1", 1000);
+    });
+    const auto oversell = [](std::int64_t figure) {
+        SaleDraft d = sales_test::draft("", {sales_test::line("p", 3)});
+        d.overrides = {sales_test::grant(OverrideKind::negativeStock, QStringLiteral("p"), "m1",
+                                         true, figure)};
+        return d;
+    };
+    const auto expired = [](std::int64_t figure) {
+        SaleDraft d = sales_test::draft("", {sales_test::line("q", 3)});
+        d.overrides = {sales_test::grant(OverrideKind::expiredDispense, QStringLiteral("q"), "m1",
+                                         true, figure)};
+        return d;
+    };
+    const auto onAccount = [](std::int64_t figure) {
+        // Its own product, so that the posted case leaves p's one piece.
+        SaleDraft d = sales_test::draft("", {sales_test::line("r", 1, 2000)});
+        d.paymentKind = PaymentKind::credit;
+        d.customerId = QStringLiteral("c1");
+        d.overrides = {
+            sales_test::grant(OverrideKind::creditLimit, std::nullopt, "m1", true, figure)};
+        return d;
+    };
+    const struct {
+        const char* name;
+        SaleDraft draft;
+        QString code;
+    } cases[] = {
+        {"oversold 2, approved 1", oversell(1), "insufficient_stock"},
+        {"expired 3, approved 2", expired(2), "expired_blocked"},
+        {"2,000 on account, approved 1,500", onAccount(1500), "credit_limit_exceeded"},
+        {"2,000 on account, approved 2,000", onAccount(2000), ""},
+        {"oversold 2, approved 2", oversell(2), ""},
+        {"expired 3, approved 3", expired(3), ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SaleDraft d = c.draft;
+        d.id = "inv-" + QString::number(++n);
+        EXPECT_EQ(refusal(d).code(), c.code) << c.name;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace velora {
 namespace {
@@ -197,6 +198,38 @@ TEST(SalePlan, RefusesWhatCannotBePosted) {
               SaleFailure::allocationMismatch(2, "p", 3));
     EXPECT_EQ(planRefusal({}, 1, planDraft({planLine("q", 2, 100)})),
               SaleFailure::allocationMismatch(0, "q", 2));
+}
+
+TEST(SalePlan, PricesLinesAndBillsAboveATrillionAreRefused) {
+    constexpr std::int64_t kTrillion = 1'000'000'000'000;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        QList<SaleDraftLine> lines;
+        bool refused;
+    } cases[] = {
+        {"the largest price", {planLine("p", 1, kMax)}, true},
+        {"a price just above", {planLine("p", 1, kTrillion + 1)}, true},
+        {"a line that wraps in 64 bits", {planLine("p", 4, kMax / 2)}, true},
+        {"a line above from its count", {planLine("p", 3, kTrillion / 2)}, true},
+        {"a bill above from two lines", {planLine("p", 1, kTrillion), planLine("q", 1, 1)}, true},
+        {"a bill of exactly a trillion", {planLine("p", 2, kTrillion / 2)}, false},
+    };
+    for (const auto& c : cases) {
+        QHash<QString, QList<AllocationSlice>> slices;
+        for (const SaleDraftLine& l : c.lines)
+            slices.insert(l.productId, {planSlice("a", l.qty)});
+        if (c.refused) {
+            EXPECT_EQ(planRefusal(slices, 1, planDraft(c.lines)).code(), "amount_too_large")
+                << c.name;
+        } else {
+            EXPECT_EQ(SalePlan::build(slices, 1, "INV-T1-000001", planDraft(c.lines)).totalIqd,
+                      kTrillion)
+                << c.name;
+        }
+    }
+    EXPECT_EQ(SaleFailure::amountTooLarge().message(),
+              "المبلغ أكبر من الحد المسموح (1,000,000,000,000 د.ع) — راجع السعر أو الكمية");
 }
 
 TEST(SalePlan, ALineDiscountAboveItsValueIsRefusedByTheBalanceCheck) {

@@ -1,9 +1,12 @@
 // The party forms' views as tables of cases, without widgets.
 
 #include "features/parties/application/party_forms_view.h"
+#include "domain/common/amount_limit.h"
 #include "domain/common/iqd.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace velora {
 namespace {
@@ -284,6 +287,20 @@ TEST(VoucherFormViewTest, AnAdvanceAndNoPartyShowTheirOwnLines) {
     EXPECT_EQ(v.balanceLabel, QStringLiteral("رصيد مقدَّم لدى الصيدلية"));
     EXPECT_EQ(v.balanceText, Iqd::format(5000));
     EXPECT_TRUE(v.quick.isEmpty());
+    {
+        // The extreme balances show without overflowing; an amount typed
+        // above the largest one reads as it.
+        VoucherFormSources extreme = s;
+        extreme.party->balanceIqd = std::numeric_limits<std::int64_t>::min();
+        VoucherFormInput big;
+        big.amount = QStringLiteral("5000000000000");
+        EXPECT_EQ(voucher_form::of(extreme, big).balanceText,
+                  Iqd::format(std::numeric_limits<std::int64_t>::max()));
+        EXPECT_TRUE(voucher_form::valid(extreme, big));
+        extreme.party->balanceIqd = std::numeric_limits<std::int64_t>::max();
+        EXPECT_EQ(voucher_form::of(extreme, big).afterText,
+                  Iqd::format(std::numeric_limits<std::int64_t>::max() - kMaxMoneyIqd));
+    }
     EXPECT_TRUE(v.info.isEmpty());
     in.amount = QStringLiteral("1000");
     v = voucher_form::of(s, in);

@@ -65,6 +65,10 @@ TEST(PurchaseLineBoxes, EachColumnShowsWhatItsRulesLeave) {
         {LineBox::cost, "", "1234567", "1,234,567"},
         {LineBox::price, "", "x750", "750"},
         {LineBox::price, "9,750", "0", "97,500"},
+        // Money stops at a trillion dinars: further digits are not taken.
+        {LineBox::price, "", "9223372036854775807", "922,337,203,685"},
+        {LineBox::cost, "", "10000000000000", "1,000,000,000,000"},
+        {LineBox::cost, "", "1000000000001", "100,000,000,000"},
         {LineBox::expiry, "", "0326", "03/26"},
         {LineBox::expiry, "", "032026", "03/2026"},
         {LineBox::expiry, "", "0320269", "03/2026"},
@@ -90,6 +94,9 @@ TEST(PurchaseLineBoxes, EachBoxWritesItsFieldBack) {
     EXPECT_EQ(after(LineBox::loose, "7")->loosePieces, 7);
     EXPECT_EQ(after(LineBox::cost, "1,250")->unitCostIqd, 1250);
     EXPECT_EQ(after(LineBox::price, "4,500")->suggestedPriceIqd, 4500);
+    // A text that did not pass the boxes' rules is held to the largest amount.
+    EXPECT_EQ(after(LineBox::price, "9223372036854775807")->suggestedPriceIqd, 1'000'000'000'000);
+    EXPECT_EQ(after(LineBox::cost, "5,000,000,000,000")->unitCostIqd, 1'000'000'000'000);
     PurchaseDraftLine priced = line;
     priced.suggestedPriceIqd = 4500;
     EXPECT_FALSE(purchase_line_boxes::edited(LineBox::price, priced, QString())->suggestedPriceIqd);

@@ -157,6 +157,24 @@ TEST(ReceiptsPageView, TheSlipShowsTwelveLinesAndCountsTheRest) {
     }
 }
 
+TEST(ReceiptsPageView, ALineSoldByALevelShowsThatLevelAsTheReceiptDoes) {
+    ReceiptsPageSources s = pageSources({pageRow("a")});
+    ReturnableLine boxes;
+    boxes.productNameSnapshot = "Amoxil";
+    boxes.soldQty = 40;
+    boxes.returnedQty = 20;
+    boxes.unitPriceIqd = 6000;
+    boxes.unitFactor = 20;
+    boxes.unitNameSnapshot = QStringLiteral("علبة");
+    ReturnableLine loose = boxes;
+    loose.returnedQty = 5;
+    s.lines = {boxes, loose};
+    const ReceiptSlipView slip = *receipts_page_view::of(s).slip;
+    EXPECT_EQ(slip.lines[0].sold, "2 علبة × 6,000");
+    EXPECT_EQ(slip.lines[0].returned, "أُرجع 1 علبة");
+    EXPECT_EQ(slip.lines[1].returned, "أُرجع 5") << "pieces that are not a whole box";
+}
+
 TEST(ReceiptsPageView, ASelectionHiddenByAFilterStaysShown) {
     ReceiptRow sale = pageRow("s");
     ReceiptRow purchase = pageRow("b", "purchase");

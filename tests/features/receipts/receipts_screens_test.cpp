@@ -9,6 +9,7 @@
 #include "features/receipts/application/receipt_ledger_filters.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/receipts/presentation/return_sheet.h"
+#include "kit/catalogue/unit_switch.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_area.h"
@@ -275,6 +276,71 @@ TEST_F(ReceiptsScreensTest, AFullyReturnedSaleOffersNoReturnAndItsSheetSaysSo) {
                         Qt::Key_Escape);
         settleUntil([&] { return find("returnForm") == nullptr; });
         m_container->read(selectedReceiptProvider).clear();
+    }
+}
+
+// A box of 20 tablets sold for 10,101 and rounded down by 101: the sheet
+// shows the box it was sold as and confirms the 10,000 it posts.
+TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPosts) {
+    sql(
+        {"INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
+         "units_per_strip, created_at, updated_at) VALUES ('amx', 'ph', 'Amoxil', 'tablet', 20, "
+         "10, 'x', 'x')"});
+    SeededSale rounded;
+    rounded.id = "sale-9";
+    rounded.docNo = "INV-T1-000050";
+    rounded.subtotal = 10101;
+    rounded.rounding = -101;
+    rounded.occurredAt = "2026-03-10T08:30:00.000Z";
+    seedSale(rounded, {line("i9", 20, 505).gross_(10101).unit_(20).product_("amx")});
+    sql({"UPDATE invoice_items SET unit_name_snapshot = 'علبة' WHERE id = 'i9'"});
+    // At phone width first: the desktop run posts the return.
+    for (const int width : {390, 1366}) {
+        showPage(width, width > 900 ? 768 : 844, 3);
+        // As another screen would: it watches the row and opens the sheet on it.
+        auto row = std::make_shared<std::optional<ReceiptRow>>();
+        m_container->listen(receiptByIdProvider("sale-9"), m_window.get(),
+                            [row](const AsyncValue<std::optional<ReceiptRow>>& value) {
+                                if (const auto* held = value.valueOrNull(); held && *held)
+                                    *row = *held;
+                            },
+                            {.fireImmediately = true});
+        settleUntil([&] { return row->has_value(); });
+        ASSERT_TRUE(*row);
+        showReturnSheet(m_window->centralWidget(), *m_container, **row);
+        settleUntil([&] { return find("returnLineLevel") != nullptr; });
+        auto* level = find<UnitSwitch>("returnLineLevel");
+        ASSERT_TRUE(level);
+        EXPECT_EQ(level->level(), PackLevel::box) << "sold as a box";
+
+        const QString form = width > 900 ? "desktop" : "phone";
+        auto* plus = find<PosModalButton>("returnLinePlus");
+        tabTo(plus);
+        QTest::keyClick(plus, Qt::Key_Space);
+        auto* reasonArea = find<ModalTextArea>("returnReason");
+        tabTo(reasonArea->edit());
+        typeInto(reasonArea->edit(), "العلبة سليمة");
+        auto* confirm = find<PosModalButton>("returnConfirm");
+        settleUntil([&] { return confirm->isEnabledButton(); });
+        EXPECT_EQ(confirm->label(), "تأكيد الإرجاع · 10,000");
+        snapshot("return-sheet-rounded-sale-" + form + ".png");
+        if (width > 900) {
+            tabTo(confirm);
+            QTest::keyClick(confirm, Qt::Key_Space);
+            settleUntil([&] { return find("returnDone") != nullptr; });
+            EXPECT_EQ(count("SELECT total_iqd FROM invoices WHERE parent_invoice_id = 'sale-9'"),
+                      10000);
+            EXPECT_EQ(count("SELECT -amount_iqd FROM cash_ledger WHERE doc_id IN (SELECT id FROM "
+                            "invoices WHERE parent_invoice_id = 'sale-9')"),
+                      10000)
+                << "the drawer pays out what the sheet said";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settleUntil([&] { return find("returnDone") == nullptr; });
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settleUntil([&] { return find("returnForm") == nullptr; });
+        }
+        action().reset();
     }
 }
 

@@ -3,6 +3,7 @@
 // the refund kind, the notes and when the confirm button may be used.
 
 #include "features/receipts/application/return_sheet_view.h"
+#include "receipts_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ ReturnSheetSources sheetSources(QList<ReturnableLine> lines, bool customer = fal
         s.receipt.customerId = "c1";
     s.linesLoading = false;
     s.lines = std::move(lines);
+    s.rounding = ReturnRoundingBasis{};
     return s;
 }
 
@@ -174,6 +176,16 @@ TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
     EXPECT_EQ(success.stage, ReturnSheetView::Stage::posted);
     EXPECT_EQ(success.postedCash, "2,000 د.ع");
     EXPECT_EQ(success.postedAccount, "6,000 د.ع");
+
+    // One box of 20 comes back: counted as the receipt counts it.
+    ReturnableLine box = sheetLine("b", 40);
+    box.unitFactor = 20;
+    box.unitNameSnapshot = QStringLiteral("علبة");
+    ReturnSheetSources boxPosted = sheetSources({box});
+    boxPosted.action = ReturnPosted{PostedReturn{"RET-T1-000002", 2000, 0, 20}};
+    ReturnSheetInput oneBox;
+    oneBox.quantities = {{"b", 20}};
+    EXPECT_EQ(return_sheet_view::of(boxPosted, oneBox).postedUnits, "1");
 }
 
 TEST(ReturnSheetView, ADiscountedLineShowsGrossDiscountAndRefund) {
@@ -189,5 +201,111 @@ TEST(ReturnSheetView, ADiscountedLineShowsGrossDiscountAndRefund) {
     EXPECT_EQ(v.refundText, "300");
 }
 
+TEST(ReturnSheetView, TheRefundShownIsTheRefundPostedWithTheSalesRounding) {
+    // Each line is sold as 10 pieces at 1,000 (or one of 10,101); the sale's
+    // rounding is prorated over its net as the posting does.
+    const struct {
+        std::int64_t gross;
+        std::int64_t sold;
+        std::int64_t returned;
+        std::int64_t qty;
+        ReturnRoundingBasis basis;
+        QString rounding;
+        QString label;
+    } cases[] = {
+        {10101, 1, 0, 1, {10101, -101, 0}, "\u2212101", "تأكيد الإرجاع · 10,000"},
+        {10000, 10, 0, 1, {10100, -100, 0}, "\u22129", "تأكيد الإرجاع · 991"},
+        {10000, 10, 1, 1, {10100, -100, 1000}, "\u221210", "تأكيد الإرجاع · 990"},
+        {10000, 10, 0, 10, {10000, 0, 0}, "", "تأكيد الإرجاع · 10,000"},
+    };
+    for (const auto& c : cases) {
+        ReturnableLine l = sheetLine("a", c.sold, c.returned);
+        l.grossIqd = c.gross;
+        ReturnSheetSources s = sheetSources({l});
+        s.rounding = c.basis;
+        ReturnSheetInput input;
+        input.quantities = {{"a", c.qty}};
+        const ReturnSheetView v = return_sheet_view::of(s, input);
+        EXPECT_EQ(v.roundingText, c.rounding) << c.label.toStdString();
+        EXPECT_EQ(v.confirmLabel, c.label);
+    }
+
+    ReturnSheetSources reading = sheetSources({sheetLine("a", 3)});
+    reading.rounding.reset();
+    EXPECT_EQ(return_sheet_view::of(reading, {}).stage, ReturnSheetView::Stage::loading)
+        << "no refund is offered before the sale's rounding is known";
+    reading.roundingFailed = true;
+    EXPECT_EQ(return_sheet_view::of(reading, {}).stage, ReturnSheetView::Stage::failed);
+}
+
 }  // namespace
+
+namespace testing {
+namespace {
+
+class ReturnSheetHolderTest : public ReceiptsFixture {
+protected:
+    // A sale of net 10,100 rounded to 10,000: 10 pieces at 1,000 and one at
+    // 100, left partly on a customer's account.
+    void seedRoundedSale(std::int64_t paid) {
+        returns_test::SeededSale s;
+        s.subtotal = 10100;
+        s.rounding = -100;
+        s.paid = paid;
+        s.customerId = QStringLiteral("c1");
+        seedSale(s, {returns_test::line("i1", 10), returns_test::line("i2", 1, 100)});
+    }
+    ReceiptRow receipt(std::int64_t paid) const {
+        ReceiptRow r;
+        r.id = "sale-1";
+        r.docNo = "INV-T1-000001";
+        r.customerId = QStringLiteral("c1");
+        r.totalIqd = 10000;
+        r.paidIqd = paid;
+        return r;
+    }
+    // Chooses one piece of i1 and posts it; the label it confirmed with and
+    // the refund posted.
+    std::pair<QString, PostedReturn> returnOnePiece(std::int64_t paid) {
+        ReturnSheetViewHolder sheet(*m_container, receipt(paid));
+        settleUntil([&] { return sheet.state().stage == ReturnSheetView::Stage::form; });
+        sheet.stepUp("i1");
+        sheet.setReason("العلبة سليمة");
+        settleUntil([&] { return sheet.state().confirmEnabled; });
+        const QString label = sheet.state().confirmLabel;
+        sheet.confirm();
+        settleUntil([&] { return sheet.state().stage == ReturnSheetView::Stage::posted; });
+        return {label, *sheet.state().posted};
+    }
+};
+
+TEST_F(ReturnSheetHolderTest, EachReturnOfARoundedSaleConfirmsWhatItPosts) {
+    seedTill();
+    seedRoundedSale(10000);
+    const auto [firstLabel, first] = returnOnePiece(10000);
+    EXPECT_EQ(firstLabel, "تأكيد الإرجاع · 991");
+    EXPECT_EQ(first.totalIqd, 991);
+    action().reset();
+    const auto [secondLabel, second] = returnOnePiece(10000);
+    EXPECT_EQ(secondLabel, "تأكيد الإرجاع · 990") << "after the first return's part";
+    EXPECT_EQ(second.totalIqd, 990);
+}
+
+TEST_F(ReturnSheetHolderTest, TheSplitNoteSplitsTheRefundPosted) {
+    // 9,500 paid of 10,000: 500 still owed, so 491 of the 991 goes to cash.
+    seedTill();
+    seedRoundedSale(9500);
+    await(db::applyTransaction(
+        pool(), [](db::Connection& c) { returns_test::balance(c, "c1", 500, "pl1"); }));
+    ReturnSheetViewHolder sheet(*m_container, receipt(9500));
+    settleUntil([&] { return sheet.state().stage == ReturnSheetView::Stage::form; });
+    sheet.stepUp("i1");
+    settleUntil([&] { return sheet.state().splitNote.has_value(); });
+    EXPECT_EQ(sheet.state().splitNote->text,
+              "يُعاد 491 د.ع نقداً، ويُخصم 500 د.ع من دين العميل — الجزء الذي لم يُدفع من "
+              "الفاتورة.");
+}
+
+}  // namespace
+}  // namespace testing
 }  // namespace velora

@@ -155,6 +155,36 @@ TEST_F(WedgeListenerTest, ASixCharacterScanIntoAFieldIsNotRouted) {
                                            WedgeVerdict::discarded, 6, milliseconds(75)}));
 }
 
+// A burst at scanner speed that is not routed never presses the focused
+// button with its terminator, whatever kept it from being a scan; a bare
+// Enter after slow typing still does.
+TEST_F(WedgeListenerTest, AnUnroutedBurstsTerminatorNeverPressesAButton) {
+    m_button->setAutoDefault(true);  // Enter presses it, as the kit's buttons do
+    focus(m_button);
+    int clicks = 0;
+    QObject::connect(m_button, &QPushButton::clicked, m_button, [&] { ++clicks; });
+    const struct {
+        const char* name;
+        int gapMs;
+        int enterAfterMs;
+        int clicks;
+    } cases[] = {
+        {"the terminator came late", 20, 400, 0},
+        {"an overflowing burst", 2, 2, 0},
+        {"slow typing, then Enter", 300, 300, 1},
+    };
+    for (const auto& c : cases) {
+        clicks = 0;
+        const QString burst = c.gapMs == 2 ? QString(140, QChar(u'7')) : kCode;
+        type(burst, c.gapMs);
+        enter(c.enterAfterMs);
+        EXPECT_TRUE(m_scans.empty()) << c.name;
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), m_button) << c.name;
+        wait(1000);
+    }
+}
+
 TEST_F(WedgeListenerTest, ATabEndingAScanIsConsumedAndTheFocusStays) {
     focus(m_search);
     type(kCode, 20);

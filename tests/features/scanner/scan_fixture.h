@@ -98,6 +98,8 @@ protected:
                                             {"permission", "manage_products"},
                                             {"allowed", "1"}})});
         catalogue().set(CatalogueList{scanTestItems()});
+        // Scans wait for the stored bills: the cases start once they are back.
+        ASSERT_TRUE(testing::waitUntil([this] { return bills().state().restored; }, 3000));
     }
 
     std::vector<ProviderOverride> overrides() override {

@@ -8,6 +8,7 @@
 #include "core/session/session_providers.h"
 #include "data/sale/parked_bills_repository.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/scanner/application/scan_landing.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/open_bills.h"
 #include "features/sell/presentation/resolve_open_bills.h"
@@ -427,24 +428,38 @@ TEST_F(BillsRestart, ARestoredBillIsMendedAndSavedUnderItsRowsId) {
     EXPECT_EQ(saved.cart.lines[0].qty, 2);
 }
 
-TEST_F(BillsRestart, LinesPutOnABillBeforeTheStoredOnesArriveWin) {
-    storeRows({{"A", 1, bill("A", {box})}});
+TEST_F(BillsRestart, ScansBeforeTheStoredBillsArriveWaitAndLandInTheRestoredBill) {
+    storeRows({{"A", 0, bill("A", {box})}, {"B", 1, bill("B", {strip})}});
     m_container.reset();
     m_container = std::make_unique<ProviderContainer>(
         std::vector<ProviderOverride>{databaseProvider.overrideWithValue(file.pool)});
     bills();
-    cart().add(strip);  // a scan before the first turn of the event loop
-    velora::testing::drainEvents();
-    file.flush();
-    velora::testing::drainEvents();
-    // The restore ran to its end and left the bill in use alone.
+    CatalogueItem plain;
+    plain.id = "p3";
+    plain.name = QStringLiteral("Plain");
+    plain.defaultPriceIqd = 1000;
+    // Two scans before the first turn of the event loop, into the fresh bill.
+    const std::shared_ptr<ScanLanding> landing = m_container->read(scanLandingProvider);
+    landing->addScanned(landing->activeBill(), plain, 1);
+    landing->addScanned(landing->activeBill(), plain, 1);
+    EXPECT_TRUE(cart().state().isEmpty()) << "the scans wait for the stored bills";
     EXPECT_TRUE(velora::testing::waitUntil([this] { return bills().state().restored; }, 3000));
-    EXPECT_EQ(bills().state().order.size(), 1);
-    EXPECT_EQ(cart().state().lines, QList<CartLine>{strip});
-    bills().openNew();  // the next full save replaces the stored bill
+    velora::testing::drainEvents();
+    // Both stored bills came back; the scans landed in the active one, B.
+    EXPECT_EQ(bills().state().order, (QStringList{"A", "B"}));
+    EXPECT_EQ(bills().state().activeId, "B");
+    ASSERT_EQ(cart().state().lines.size(), 2);
+    EXPECT_EQ(cart().state().lines[1].productId, "p3");
+    EXPECT_EQ(cart().state().lines[1].qty, 2);
+    // A scan once they are back lands at once.
+    landing->addScanned(landing->activeBill(), plain, 1);
+    EXPECT_EQ(cart().state().lines[1].qty, 3);
     file.flush();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM parked_bills WHERE id = 'A'"), 0);
+    velora::testing::drainEvents();
+    file.flush();
     EXPECT_EQ(count("SELECT COUNT(*) FROM parked_bills"), 2);
+    EXPECT_TRUE(payloadOf("B").contains("p3"));
+    EXPECT_TRUE(payloadOf("A").contains("p2"));
 }
 
 // The first writer stored a box line's unit size as "sb" and no dosage form

@@ -27,11 +27,24 @@ TEST(NumberPadPress, KeysEditTheTypedText) {
         const char* after;
     };
     const Case cases[] = {
-        {"", "0", "0"},     {"0", "5", "5"},
-        {"0", "0", "0"},    {"10", "0", "100"},
-        {"12", "del", "1"}, {"", "del", ""},
-        {"12", "clr", ""},  {"12", "x", "12"},
-        {"12", "12", "12"}, {"123456789", "1", "123456789"},
+        {"", "0", "0"},
+        {"0", "5", "5"},
+        {"0", "0", "0"},
+        {"10", "0", "100"},
+        {"12", "del", "1"},
+        {"", "del", ""},
+        {"12", "clr", ""},
+        {"12", "x", "12"},
+        {"123456789", "1", "123456789"},
+        // Arabic-Indic and Persian digits, typed or pasted with their
+        // grouping marks; a paste with anything else changes nothing.
+        {"1", "٥", "15"},
+        {"", "۷", "7"},
+        {"12", "12", "1212"},
+        {"", "١٬٢٠٠", "1200"},
+        {"", " 3,500 ", "3500"},
+        {"4", "12a", "4"},
+        {"", "٫", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(number_pad_view::press(QString::fromUtf8(c.typed), QString::fromUtf8(c.key)),

@@ -193,7 +193,14 @@ TEST_F(SellPageScreen, ProductsGoOnTheBillByKeyboardAloneAndByAClick) {
     EXPECT_EQ(grid->currentIndex().row(), 1);
     const QString second = grid->productModel()->itemAt(1).id;
     press(Qt::Key_Enter);
-    press(Qt::Key_Space);  // again: the same line grows
+    // A product on the bill gives the focus back to the search, so that a
+    // stray Enter presses nothing; from the grid again the same line grows.
+    EXPECT_TRUE(search()->hasFocus());
+    for (int i = 0; i < 6 && !grid->hasFocus(); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    press(Qt::Key_Space);
     testing::saveScreen(m_window.get(), m_folder, QStringLiteral("page-keyboard-1366.png"));
 
     // A click on a tile adds it too.

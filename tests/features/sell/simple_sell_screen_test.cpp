@@ -8,6 +8,7 @@
 #include "data/catalogue/catalogue_providers.h"
 #include "features/sell/application/simple_sell_view.h"
 #include "features/sell/presentation/dispense_toast.h"
+#include "kit/catalogue/unit_switch.h"
 #include "kit/controls/kit_motion.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/layout/display_scaler.h"
@@ -213,6 +214,69 @@ TEST_F(SimpleSellScreenTest, ClosingATabAsksWhenItsBillHasLines) {
     key(Qt::Key_Space);
     EXPECT_FALSE(part(QStringLiteral("confirmCloseBill")));
     EXPECT_EQ(bills().state().order.size(), 1);
+}
+
+// A line's level is changed by keyboard alone: Enter opens the switch's
+// menu on the current level, Up and Enter pick the box, and the focus stays
+// on the line's switch.
+TEST_F(SimpleSellScreenTest, ALinesLevelIsPickedByKeyboard) {
+    open(1366, 800);
+    cart().addItem(simpleScreenCatalogue().at(1), PackLevel::strip);
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("simpleSellUnit_p")));
+    auto* unit = part<UnitSwitch>(QStringLiteral("simpleSellUnit_p"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(unit->isMenuOpen());
+    EXPECT_TRUE(unit->menu()->hasFocus());
+    snap(QStringLiteral("simple-level-menu.png"));
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(cart().state().lineOf(QStringLiteral("p"))->level, PackLevel::box);
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("simpleSellUnit_p"));
+    // Escape closes the menu and leaves the level as it was.
+    key(Qt::Key_Space);
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(cart().state().lineOf(QStringLiteral("p"))->level, PackLevel::box);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("simpleSellUnit_p"));
+}
+
+// Six bills overflow a narrow strip: dragging it moves the tabs with the
+// pointer, and the release that ends a drag switches no bill.
+TEST_F(SimpleSellScreenTest, TheBillStripIsDraggedSidewaysWithoutSwitchingBills) {
+    open(390, 844);
+    for (int i = 0; i < 5; ++i)
+        bills().openNew();
+    settle();
+    const QString active = bills().state().activeId;
+    QWidget* tab = part(QStringLiteral("simpleSellTab_3"));
+    ASSERT_TRUE(tab);
+    int moved = 0;
+    for (const int dx : {120, -120}) {
+        const int before = tab->mapToGlobal(QPoint(0, 0)).x();
+        const QPoint from = tab->rect().center();
+        // The pointer moves on the screen; the tab under it moves too.
+        const QPoint screenFrom = tab->mapToGlobal(from);
+        const auto at = [&](int x) { return tab->mapFromGlobal(screenFrom + QPoint(x, 0)); };
+        QTest::mousePress(tab, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(tab, at(dx * step / 4));
+        QTest::mouseRelease(tab, Qt::LeftButton, {}, at(dx));
+        settle();
+        tab = part(QStringLiteral("simpleSellTab_3"));
+        const int shift = tab->mapToGlobal(QPoint(0, 0)).x() - before;
+        // The tabs follow the pointer, as far as the strip goes that way.
+        EXPECT_TRUE(shift * dx >= 0 && std::abs(shift) <= std::abs(dx) + 2)
+            << dx << " moved " << shift;
+        moved += shift != 0;
+        EXPECT_EQ(bills().state().activeId, active) << "a drag is not a tap";
+    }
+    EXPECT_GE(moved, 1);
+    // A plain tap still switches.
+    QTest::mouseClick(tab, Qt::LeftButton);
+    settle();
+    EXPECT_NE(bills().state().activeId, active);
 }
 
 struct SimplePicture {

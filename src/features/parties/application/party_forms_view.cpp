@@ -13,6 +13,7 @@
 #include "data/parties/rep_repository.h"
 #include "data/parties/voucher_providers.h"
 #include "data/parties/voucher_repository.h"
+#include "domain/common/amount_limit.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "domain/common/new_id.h"
@@ -21,6 +22,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <limits>
 
 namespace velora {
 
@@ -76,6 +78,14 @@ QCoro::Task<> partyFormsRun(QPointer<Holder> holder,
 QCoro::Task<QString> partyFormsIdless(QCoro::Task<> task) {
     co_await std::move(task);
     co_return QString();
+}
+
+// How far a balance stands from 0, for showing beside its word. The most
+// negative 64-bit balance has no positive twin; it shows as the largest one.
+std::int64_t partyMagnitude(std::int64_t amount) {
+    if (amount == std::numeric_limits<std::int64_t>::min())
+        return std::numeric_limits<std::int64_t>::max();
+    return amount < 0 ? -amount : amount;
 }
 
 }  // namespace
@@ -483,11 +493,11 @@ StatementView of(const PartyRef& party, const std::optional<QList<StatementEntry
                            .arg(d.day(), 2, 10, QLatin1Char('0'));
             row.down = it->amountIqd < 1;
             row.value = (row.down ? QStringLiteral("\u2212") : QStringLiteral("+")) +
-                        Iqd::format(it->amountIqd < 0 ? -it->amountIqd : it->amountIqd);
+                        Iqd::format(partyMagnitude(it->amountIqd));
             v.rows.append(row);
         }
     }
-    v.balanceText = Iqd::format(v.balanceIqd < 0 ? -v.balanceIqd : v.balanceIqd);
+    v.balanceText = Iqd::format(partyMagnitude(v.balanceIqd));
     v.balanceGreen = v.balanceIqd < 1;
     v.balanceWord = balanceWord(party.kind, v.balanceIqd);
     return v;
@@ -568,7 +578,9 @@ std::int64_t entered(const QString& amount) {
         return 0;
     bool ok = false;
     const qlonglong value = digits.toLongLong(&ok, 10);
-    return ok ? static_cast<std::int64_t>(value) : 0;
+    // The field takes no more than the largest amount; a larger figure set
+    // from elsewhere reads as that amount, one beyond 64 bits as nothing.
+    return ok ? std::min<std::int64_t>(value, kMaxMoneyIqd) : 0;
 }
 
 VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {
@@ -593,7 +605,7 @@ VoucherFormView of(const VoucherFormSources& s, const VoucherFormInput& in) {
     const std::int64_t owed = s.party->balanceIqd;
     v.balanceLabel =
         owed >= 0 ? QStringLiteral("الرصيد الحالي") : QStringLiteral("رصيد مقدَّم لدى الصيدلية");
-    v.balanceText = Iqd::format(owed < 0 ? -owed : owed);
+    v.balanceText = Iqd::format(partyMagnitude(owed));
     v.balanceWord = statement_view::balanceWord(s.party->kind, owed);
     v.amountLabel = receipt ? QStringLiteral("المبلغ المستلَم") : QStringLiteral("المبلغ المدفوع");
     const std::int64_t value = entered(in.amount);

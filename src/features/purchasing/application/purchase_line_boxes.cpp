@@ -1,5 +1,6 @@
 #include "features/purchasing/application/purchase_line_boxes.h"
 
+#include "domain/common/amount_limit.h"
 #include "domain/common/iqd.h"
 #include "domain/common/text_input_formatters.h"
 #include "domain/purchasing/purchase_field_text.h"
@@ -21,7 +22,8 @@ QList<TextInputFormatter> formatters(LineBox box) {
             break;
         case LineBox::cost:
         case LineBox::price:
-            rules << TextInputFormatter(digitsOnly) << TextInputFormatter(GroupThousands{});
+            rules << TextInputFormatter(digitsOnly) << TextInputFormatter(AmountLimit{})
+                  << TextInputFormatter(GroupThousands{});
             break;
         case LineBox::expiry:
             rules << TextInputFormatter(purchase_field_text::formatExpiryTyping);
@@ -111,10 +113,10 @@ std::optional<PurchaseDraftLine> edited(LineBox box, const PurchaseDraftLine& li
             c.loosePieces = readNumber(text);
             break;
         case LineBox::cost:
-            c.unitCostIqd = readNumber(text);
+            c.unitCostIqd = std::min(readNumber(text), kMaxMoneyIqd);
             break;
         case LineBox::price:
-            if (const std::int64_t n = readNumber(text); n != 0)
+            if (const std::int64_t n = std::min(readNumber(text), kMaxMoneyIqd); n != 0)
                 c.suggestedPriceIqd = n;
             else
                 c.clearSuggestedPrice = true;

@@ -114,6 +114,13 @@ const FutureProviderFamily<QList<ReturnableLine>, QString> receiptLinesProvider{
         co_return co_await returns->returnableLines(id);
     }};
 
+const FutureProviderFamily<ReturnRoundingBasis, QString> returnRoundingProvider{
+    QStringLiteral("returnRoundingProvider"),
+    [](Ref ref, const QString& id) -> QCoro::Task<ReturnRoundingBasis> {
+        const std::shared_ptr<ReturnsRepository> returns = ref.watch(returnsRepositoryProvider);
+        co_return co_await returns->roundingBasis(id);
+    }};
+
 const FutureProviderFamily<RefundSplit, RefundSplitKey> refundSplitProvider{
     QStringLiteral("refundSplitProvider"),
     [](Ref ref, const RefundSplitKey& key) -> QCoro::Task<RefundSplit> {

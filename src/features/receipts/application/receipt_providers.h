@@ -68,6 +68,9 @@ extern const StreamProviderFamily<std::optional<ReceiptRow>, QString> receiptByI
 extern const StreamProvider<ReceiptTotals> receiptTotalsProvider;
 // A document's lines with what posted returns gave back of each, read once.
 extern const FutureProviderFamily<QList<ReturnableLine>, QString> receiptLinesProvider;
+// What a return's part of a sale's rounding is prorated over, read once;
+// invalidated with the lines when a return posts.
+extern const FutureProviderFamily<ReturnRoundingBasis, QString> returnRoundingProvider;
 // The refund split of one sale, amount and kind, read once.
 extern const FutureProviderFamily<RefundSplit, RefundSplitKey> refundSplitProvider;
 

@@ -4,6 +4,7 @@
 #include "core/providers/provider_subscription.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
+#include "data/documents/receipt_data.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/batch_number.h"
@@ -96,13 +97,27 @@ ReceiptSlipView slipOf(const ReceiptRow& row, const ReceiptsPageSources& sources
             const ReturnableLine& l = sources.lines[i];
             ReceiptSlipLine line;
             line.name = l.productNameSnapshot;
-            line.sold = Iqd::format(l.soldQty) + QStringLiteral(" ×");
+            // A line sold by a level reads as its printed receipt does, in
+            // that level: "2 علبة × 6,000", not the pieces.
+            ReceiptLine printed;
+            printed.quantity = l.soldQty;
+            printed.unitPriceIqd = l.unitPriceIqd;
+            printed.unitFactor = l.unitFactor;
+            printed.unitName = l.unitNameSnapshot;
+            line.sold = printed.knownFactor() ? printed.quantityLabel()
+                                              : Iqd::format(l.soldQty) + QStringLiteral(" ×");
             line.batch = displayBatchNumber(l.batchNumberSnapshot) + QStringLiteral(" · ") +
                          (l.expiryDateSnapshot.isValid()
                               ? l.expiryDateSnapshot.toString(QStringLiteral("MM/yyyy"))
                               : QStringLiteral("—"));
-            if (l.returnedQty > 0)
-                line.returned = QStringLiteral("أُرجع ") + QString::number(l.returnedQty);
+            if (l.returnedQty > 0) {
+                const auto factor = printed.knownFactor();
+                line.returned =
+                    QStringLiteral("أُرجع ") + (factor && l.returnedQty % *factor == 0
+                                                   ? QString::number(l.returnedQty / *factor) +
+                                                         QLatin1Char(' ') + *l.unitNameSnapshot
+                                                   : QString::number(l.returnedQty));
+            }
             slip.lines.push_back(line);
         }
         if (sources.lines.size() > kReceiptSlipLines) {

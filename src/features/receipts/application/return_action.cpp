@@ -169,6 +169,7 @@ QCoro::Task<std::optional<PostedReturn>> ReturnAction::submit(
         m_key.posted();
         setState(ReturnPosted{*posted});
         m_container.invalidate(receiptLinesProvider(saleId));
+        m_container.invalidate(returnRoundingProvider(saleId));
         const ReturnAfterwards afterwards = m_container.read(returnAfterwardsProvider);
         if (afterwards.posted)
             afterwards.posted(draft.id, posted->totalIqd - posted->toAccountIqd);

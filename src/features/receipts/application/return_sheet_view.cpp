@@ -21,6 +21,27 @@ QString returnSheetLtr(const QString& text) {
     return isolate(text, {.leftToRight = true});
 }
 
+// The returned count as the receipt counts it: each line in the level it was
+// sold in when its pieces fill whole units of it, else in pieces. None when
+// the chosen lines are not among those read (the pieces posted stand then).
+std::optional<std::int64_t> returnSheetUnitCount(const QList<ReturnableLine>& lines,
+                                                 const QHash<QString, std::int64_t>& quantities) {
+    std::int64_t units = 0;
+    std::int64_t found = 0;
+    for (const ReturnableLine& line : lines) {
+        const std::int64_t qty = quantities.value(line.invoiceItemId, 0);
+        if (qty < 1)
+            continue;
+        ++found;
+        const bool byUnit = line.unitFactor && *line.unitFactor > 0 && line.unitNameSnapshot &&
+                            qty % *line.unitFactor == 0;
+        units += byUnit ? qty / *line.unitFactor : qty;
+    }
+    if (found != quantities.size())
+        return std::nullopt;
+    return units;
+}
+
 ReturnSheetLine returnSheetLineOf(const ReturnableLine& line, const ReturnSheetInput& input) {
     ReturnSheetLine out;
     out.id = line.invoiceItemId;
@@ -55,6 +76,7 @@ ReturnSheetLine returnSheetLineOf(const ReturnableLine& line, const ReturnSheetI
             }
             if (fitting.size() >= 2) {
                 out.levels = fitting;
+                out.pack = line.pack;
                 for (PackLevel l : fitting)
                     out.levelNames.push_back(line.pack->nameOf(l));
             }
@@ -107,11 +129,11 @@ QList<ReturnDraftLine> draftLines(const QList<ReturnableLine>& lines,
     return out;
 }
 
-std::int64_t refundOf(const QList<ReturnDraftLine>& lines) {
-    std::int64_t refund = 0;
+std::int64_t refundOf(const QList<ReturnDraftLine>& lines, const ReturnRoundingBasis& rounding) {
+    std::int64_t net = 0;
     for (const ReturnDraftLine& l : lines)
-        refund += return_shares::refund(l);
-    return refund;
+        net += return_shares::refund(l);
+    return net + rounding.roundingOf(net);
 }
 
 ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& input) {
@@ -124,7 +146,8 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
     if (const auto* posted = std::get_if<ReturnPosted>(&sources.action)) {
         view.stage = ReturnSheetView::Stage::posted;
         view.posted = posted->posted;
-        view.postedUnits = Iqd::format(posted->posted.unitCount);
+        view.postedUnits = Iqd::format(returnSheetUnitCount(sources.lines, input.quantities)
+                                           .value_or(posted->posted.unitCount));
         view.postedTotal = Iqd::withSymbol(posted->posted.totalIqd);
         if (posted->posted.toAccountIqd > 0) {
             view.postedCash =
@@ -141,9 +164,12 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
         view.lines.push_back(returnSheetLineOf(line, input));
         nothingLeft = nothingLeft && line.isFullyReturned();
     }
-    if (sources.linesLoading)
+    // Without the sale's rounding the refund cannot be known: a basis that
+    // cannot be read shows the failure note, not a refund that is not posted.
+    const bool failed = sources.linesFailed || sources.roundingFailed;
+    if (!failed && (sources.linesLoading || !sources.rounding))
         view.stage = ReturnSheetView::Stage::loading;
-    else if (sources.linesFailed)
+    else if (failed)
         view.stage = ReturnSheetView::Stage::failed;
     else if (nothingLeft)
         view.stage = ReturnSheetView::Stage::nothingLeft;
@@ -162,10 +188,15 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
         discount += return_shares::discountShare(l);
         units += l.qty;
     }
-    const std::int64_t refund = gross - discount;
+    const std::int64_t rounding =
+        sources.rounding ? sources.rounding->roundingOf(gross - discount) : 0;
+    const std::int64_t refund = gross - discount + rounding;
     view.discountShown = discount > 0;
     view.grossText = Iqd::format(gross);
     view.discountText = QStringLiteral("\u2212") + Iqd::format(discount);
+    if (rounding != 0)
+        view.roundingText = rounding < 0 ? QStringLiteral("\u2212") + Iqd::format(-rounding)
+                                         : Iqd::format(rounding);
     view.refundText = Iqd::format(refund);
 
     view.allowCredit = receipt.isSale() && receipt.customerId.has_value();
@@ -226,6 +257,14 @@ ReturnSheetViewHolder::ReturnSheetViewHolder(ProviderContainer& container, Recei
                          m_sources.linesLoading = lines.isLoading() && !lines.hasValue();
                          m_sources.linesFailed = lines.hasError();
                          m_sources.lines = lines.valueOr({});
+                         refresh();
+                     },
+                     {.fireImmediately = true});
+    container.listen(returnRoundingProvider(m_receipt.id), this,
+                     [this](const AsyncValue<ReturnRoundingBasis>& basis) {
+                         const ReturnRoundingBasis* held = basis.valueOrNull();
+                         m_sources.roundingFailed = basis.hasError() && !held;
+                         m_sources.rounding = held ? std::optional(*held) : std::nullopt;
                          refresh();
                      },
                      {.fireImmediately = true});
@@ -299,7 +338,8 @@ void ReturnSheetViewHolder::setKind(PaymentKind kind) {
 void ReturnSheetViewHolder::listenSplit() {
     const QList<ReturnDraftLine> chosen =
         return_sheet_view::draftLines(m_sources.lines, m_input.quantities);
-    const std::int64_t refund = return_sheet_view::refundOf(chosen);
+    const std::int64_t refund =
+        return_sheet_view::refundOf(chosen, m_sources.rounding.value_or(ReturnRoundingBasis{}));
     const bool allowCredit = m_receipt.isSale() && m_receipt.customerId.has_value();
     const PaymentKind kind = allowCredit ? m_input.kind : PaymentKind::cash;
     const bool wanted = kind == PaymentKind::cash && refund > 0 && m_receipt.customerId &&

@@ -33,8 +33,9 @@ struct ReturnSheetLine {
     QList<PackLevel> levels;
     QStringList levelNames;
     std::optional<PackLevel> level;
-    std::int64_t step = 1;  // pieces per step of the stepper
-    QString count;          // chosen pieces in the current level
+    std::optional<PackConfig> pack;  // with the levels only
+    std::int64_t step = 1;           // pieces per step of the stepper
+    QString count;                   // chosen pieces in the current level
     bool minusEnabled = false;
     bool plusEnabled = false;
     QString figure;  // the gross share of the chosen pieces, or "—"
@@ -60,11 +61,13 @@ struct ReturnSheetView {
     QString nothingLeftText;
     std::vector<ReturnSheetLine> lines;
 
-    // The total panel: the gross and discount rows only with a discount.
+    // The total panel: the gross and discount rows only with a discount, the
+    // rounding row only when the return takes a part of the sale's rounding.
     bool discountShown = false;
     QString grossText;
     QString discountText;  // "−" + discount
-    QString refundText;
+    QString roundingText;  // signed, "−" for a rounding down; empty without one
+    QString refundText;    // what the posting refunds, rounding included
 
     bool allowCredit = false;
     PaymentKind kind = PaymentKind::cash;
@@ -94,6 +97,9 @@ struct ReturnSheetSources {
     bool linesLoading = true;
     bool linesFailed = false;
     QList<ReturnableLine> lines;
+    // The sale's rounding and what its earlier returns took; none while read.
+    std::optional<ReturnRoundingBasis> rounding;
+    bool roundingFailed = false;
     ReturnState action;
     // The split of the current refund and kind, once read.
     std::optional<RefundSplit> split;
@@ -117,8 +123,9 @@ std::optional<PackLevel> levelOf(const ReturnableLine& line,
 // The chosen lines as a draft's lines, in the sale's order.
 QList<ReturnDraftLine> draftLines(const QList<ReturnableLine>& lines,
                                   const QHash<QString, std::int64_t>& quantities);
-// The refund of the chosen lines: gross shares less discount shares.
-std::int64_t refundOf(const QList<ReturnDraftLine>& lines);
+// The refund of the chosen lines as the posting writes it: gross shares less
+// discount shares, plus their part of the sale's rounding.
+std::int64_t refundOf(const QList<ReturnDraftLine>& lines, const ReturnRoundingBasis& rounding);
 
 }  // namespace return_sheet_view
 

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/receipts/application/return_action.h"
 #include "features/receipts/application/return_sheet_view.h"
+#include "kit/catalogue/unit_switch.h"
 #include "kit/icon/ic.h"
 #include "kit/modal/modal_field.h"
 #include "kit/modal/modal_grid.h"
@@ -151,25 +152,29 @@ public:
                 holder->stepUp(id);
         })
                                            : std::function<void()>());
-        if (line.levels != m_levels) {
+        if (line.levels != m_levels || line.level != m_level) {
             m_levels = line.levels;
+            m_level = line.level;
+            // The switch that had the focus hands it to the one put in its place.
+            const bool focused = m_levelSwitch && m_levelSwitch->hasFocus();
             returnSheetClear(m_levelBox);
             m_levelSwitch = nullptr;
-            if (!line.levels.isEmpty()) {
-                QList<ModalSegmented<PackLevel>::Option> options;
-                for (int i = 0; i < line.levels.size(); ++i)
-                    options.push_back({line.levels[i], line.levelNames.value(i), std::nullopt});
-                m_levelSwitch = new ModalSegmented<PackLevel>(
-                    line.level.value_or(line.levels.first()), options, [holder, id](PackLevel l) {
-                        if (holder)
-                            holder->setLevel(id, l);
-                    });
+            if (!line.levels.isEmpty() && line.pack) {
+                UnitSwitch::Options options;
+                options.pack = *line.pack;
+                options.level = line.level.value_or(line.levels.first());
+                options.allowed = QSet<PackLevel>(line.levels.begin(), line.levels.end());
+                options.onChanged = [holder, id](PackLevel l) {
+                    if (holder)
+                        holder->setLevel(id, l);
+                };
+                m_levelSwitch = new UnitSwitch(options);
                 m_levelSwitch->setObjectName(QStringLiteral("returnLineLevel"));
-                m_levelBox->addWidget(m_levelSwitch);
+                m_levelBox->addWidget(m_levelSwitch, 0, Qt::AlignVCenter);
+                if (focused)
+                    m_levelSwitch->setFocus(Qt::OtherFocusReason);
             }
         }
-        if (m_levelSwitch && line.level)
-            m_levelSwitch->setValue(*line.level);
     }
 
 private:
@@ -181,8 +186,9 @@ private:
     PosModalButton* m_minus = nullptr;
     PosModalButton* m_plus = nullptr;
     QHBoxLayout* m_levelBox = nullptr;
-    ModalSegmented<PackLevel>* m_levelSwitch = nullptr;
+    UnitSwitch* m_levelSwitch = nullptr;
     QList<PackLevel> m_levels;
+    std::optional<PackLevel> m_level;
 };
 
 // The dialog's page: the form, then the success view once posted.
@@ -225,6 +231,17 @@ private:
     void buildForm(const ReturnSheetView& view) {
         m_stage = view.stage;
         m_rows.clear();
+        // The parts of the form before go with it: a stage without them
+        // (loading, nothing left) must not reach into the old ones.
+        m_total = nullptr;
+        m_kindBox = nullptr;
+        m_split = nullptr;
+        m_notes = nullptr;
+        m_reason = nullptr;
+        m_kindSwitch = nullptr;
+        m_kind.reset();
+        m_shownNotes.reset();
+        m_shownSplit.reset();
         QList<QWidget*> body;
         switch (view.stage) {
             case ReturnSheetView::Stage::loading: {
@@ -339,18 +356,21 @@ private:
                 found->second->show(line);
         }
         if (m_total) {
-            QString totalKey = view.grossText + view.discountText + view.refundText +
-                               (view.discountShown ? "1" : "0");
+            QString totalKey = view.grossText + view.discountText + view.roundingText +
+                               view.refundText + (view.discountShown ? "1" : "0");
             if (totalKey != m_shownTotal) {
                 m_shownTotal = totalKey;
                 returnSheetClear(m_total);
-                if (view.discountShown) {
+                if (view.discountShown || !view.roundingText.isEmpty())
                     m_total->addWidget(new ModalKeyValue(QStringLiteral("قيمة المواد"),
                                                          view.grossText, returnSheetMono()));
+                if (view.discountShown)
                     m_total->addWidget(
                         new ModalKeyValue(QStringLiteral("الخصم الممنوح على الفاتورة"),
                                           view.discountText, returnSheetMono()));
-                }
+                if (!view.roundingText.isEmpty())
+                    m_total->addWidget(new ModalKeyValue(QStringLiteral("تقريب الفاتورة"),
+                                                         view.roundingText, returnSheetMono()));
                 auto* refund = new ModalKeyValue(QStringLiteral("قيمة الإرجاع"),
                                                  view.refundText + QStringLiteral(" د.ع"),
                                                  returnSheetMono(true, T::orangeDeep));

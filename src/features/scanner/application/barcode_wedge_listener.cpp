@@ -1,7 +1,10 @@
 #include "features/scanner/application/barcode_wedge_listener.h"
 
+#include "core/utils/logger.h"
+#include "kit/controls/hover_button.h"
 #include "kit/input/type_ahead_guard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <chrono>
@@ -9,6 +12,16 @@
 namespace velora {
 
 namespace {
+
+Logger wedgeLog() {
+    return Logger(QStringLiteral("scanner"));
+}
+
+bool wedgeFocusIsButton() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus &&
+           (qobject_cast<const QAbstractButton*>(focus) || dynamic_cast<const HoverButton*>(focus));
+}
 
 WedgeInstant steadyNow() {
     return std::chrono::duration_cast<WedgeInstant>(
@@ -97,7 +110,17 @@ bool BarcodeWedgeListener::onWedgeKey(const WedgeKeyEvent& event) {
             m_onProbe(probe);
         }
         if (!routed) {
-            return false;
+            // A burst at scanner speed that was not taken as a scan (its
+            // terminator came late, or it was short for a focused field):
+            // its terminator never presses the button that has the focus.
+            // A field or a pad still gets it, as typing would.
+            if (result.length < m_tuning.minLength)
+                return false;
+            wedgeLog().info(
+                QStringLiteral("Unrouted burst of %1 keys in %2 ms")
+                    .arg(result.length)
+                    .arg(result.duration.value_or(WedgeDuration::zero()).count() / 1000));
+            return wedgeFocusIsButton();
         }
         if (focused) {
             if (snapshot) {

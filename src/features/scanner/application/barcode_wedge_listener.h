@@ -20,7 +20,11 @@ namespace velora {
 //
 // Rules beyond the wedge's own:
 // - With a text field focused a scan needs minLengthFocused characters;
-//   a shorter burst is reported discarded and its terminator goes on.
+//   a shorter burst is reported discarded and its terminator goes on to the
+//   field.
+// - A burst of at least minLength keys that is not taken as a scan is logged
+//   on "scanner"; while a button has the focus its terminator is swallowed,
+//   so that it never presses the button.
 // - In a password field or a part flagged secret nothing is fed, probed or
 //   routed, and any open burst is dropped.
 // - While disabled every key passes untouched and the burst is dropped.

@@ -30,7 +30,9 @@ public:
     virtual QString activeBill() const = 0;
     // A scan of `pieces` into the bill `billId` (Cart::addScanned), or, when
     // that bill was posted or closed meanwhile, into the active one. While a
-    // posting runs the addition waits for the fresh bill.
+    // posting runs the addition waits for the fresh bill; while the stored
+    // bills are read back it waits for them, in order, and lands in the
+    // restored active bill.
     virtual void addScanned(const QString& billId, const CatalogueItem& item,
                             std::int64_t pieces) = 0;
     // One unit at the product's default level into the active bill.

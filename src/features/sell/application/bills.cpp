@@ -428,12 +428,30 @@ QCoro::Task<> Bills::restoring(QPointer<Bills> self) {
     self->putInCart(std::move(*active));
     self->setState(std::move(next));
     billsLog().info(QStringLiteral("Restored %1 parked bill(s)").arg(count));
+    self->landWaiting();
 }
 
 void Bills::markRestored() {
     BillsState next = state();
     next.restored = true;
     setState(std::move(next));
+    landWaiting();
+}
+
+void Bills::whenRestored(std::function<void()> landing) {
+    if (!m_store || (state().restored && m_waiting.empty())) {
+        landing();
+        return;
+    }
+    m_waiting.push_back(std::move(landing));
+}
+
+void Bills::landWaiting() {
+    // A landing may itself change the bills; it runs on what is there then.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_waiting);
+    for (const std::function<void()>& landing : waiting)
+        landing();
 }
 
 const StateHolderProvider<Bills> billsProvider{

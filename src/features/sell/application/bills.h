@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velora {
 
@@ -86,6 +87,14 @@ public:
     // was active); false when `id` is not a parked bill.
     bool addToParked(const QString& id, const CartLine& line);
 
+    // Runs `landing` once the stored bills are back (at once when they are,
+    // or when nothing is stored); until then such landings wait, in order, so
+    // that a scan made while the bills are read lands in the restored active
+    // bill instead of keeping them from coming back.
+    void whenRestored(std::function<void()> landing);
+    // Whether stored bills are still being read.
+    bool awaitsRestore() const { return m_store && !state().restored; }
+
     bool canOpenMore() const { return state().order.size() < kMaxBills; }
     // The bill with this id as it stands now (a fresh one when it has no
     // contents yet).
@@ -97,12 +106,14 @@ private:
     void storeAll();
     void restore();
     void markRestored();
+    void landWaiting();
     QCoro::Task<> restoring(QPointer<Bills> self);
 
     QPointer<Cart> m_cart;
     std::shared_ptr<ParkedBillsRepository> m_store;
     CatalogueSource m_catalogue;
     bool m_replacing = false;
+    std::vector<std::function<void()>> m_waiting;
 };
 
 extern const StateHolderProvider<Bills> billsProvider;

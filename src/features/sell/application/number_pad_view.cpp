@@ -1,6 +1,7 @@
 #include "features/sell/application/number_pad_view.h"
 
 #include "core/providers/provider_container.h"
+#include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "features/sell/application/cart_allocations.h"
 #include "features/sell/application/cart_providers.h"
@@ -43,9 +44,19 @@ QString press(const QString& typed, const QString& key) {
         return typed.left(std::max<qsizetype>(0, typed.size() - 1));
     if (key == QLatin1String("clr"))
         return QString();
-    if (key.size() != 1 || key.at(0) < QLatin1Char('0') || key.at(0) > QLatin1Char('9'))
+    // Digits of any of the three sets, one typed or several pasted; grouping
+    // marks and blanks in a pasted figure are passed over.
+    const QString folded = westernDigits(key);
+    QString digits;
+    for (const QChar c : folded) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+        else if (c != QLatin1Char(',') && c != QChar(0x066C) && !c.isSpace())
+            return typed;
+    }
+    if (digits.isEmpty())
         return typed;
-    QString next = typed + key;
+    QString next = typed + digits;
     // Leading zeros that another digit follows go: "05" reads "5", "00" "0".
     qsizetype zeros = 0;
     while (zeros + 1 < next.size() && next.at(zeros) == QLatin1Char('0'))

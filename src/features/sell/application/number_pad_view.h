@@ -76,8 +76,9 @@ namespace number_pad_view {
 
 inline constexpr int kMaxDigits = 9;
 
-// The typed text after one key: "del", "clr" or a digit "0".."9"; anything
-// else leaves it as it is.
+// The typed text after one key: "del", "clr", or digits (Western,
+// Arabic-Indic or Persian; several when pasted, with grouping marks passed
+// over); anything else leaves it as it is.
 QString press(const QString& typed, const QString& key);
 // The line's net price of one unit, the division truncating; the list price
 // for a count of 0.

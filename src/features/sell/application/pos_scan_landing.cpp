@@ -27,6 +27,19 @@ public:
 
     void addScanned(const QString& billId, const CatalogueItem& item,
                     std::int64_t pieces) override {
+        Bills& bills = m_container->read(billsProvider);
+        if (bills.awaitsRestore()) {
+            // The stored bills are still being read: the scan waits for them
+            // and then lands in the restored active bill.
+            bills.whenRestored([container = m_container, item, pieces] {
+                container->read(cartProvider).addScanned(item, pieces);
+            });
+            return;
+        }
+        landScanned(billId, item, pieces);
+    }
+
+    void landScanned(const QString& billId, const CatalogueItem& item, std::int64_t pieces) {
         Cart& cart = m_container->read(cartProvider);
         // A frozen cart holds the addition for the bill after the posting;
         // a bill switched away from meanwhile takes it where it is parked.

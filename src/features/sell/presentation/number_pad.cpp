@@ -1,5 +1,6 @@
 #include "features/sell/presentation/number_pad.h"
 
+#include "domain/common/digits.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/modal/modal_segmented.h"
@@ -13,7 +14,9 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -188,7 +191,12 @@ protected:
             event->accept();
             return;
         }
-        const QString text = event->text();
+        if (event->matches(QKeySequence::Paste)) {
+            m_view->press(QGuiApplication::clipboard()->text());
+            event->accept();
+            return;
+        }
+        const QString text = westernDigits(event->text());
         if (text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')) {
             m_view->press(text);
             event->accept();

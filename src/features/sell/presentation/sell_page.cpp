@@ -4,6 +4,7 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "features/navigation/presentation/screen_registry.h"
+#include "features/scanner/application/scan_router.h"
 #include "features/scanner/presentation/scan_banner.h"
 #include "features/sell/application/sell_page_view.h"
 #include "features/sell/presentation/dispense_toast.h"
@@ -11,6 +12,7 @@
 #include "features/sell/presentation/sell_filter_bar.h"
 #include "kit/controls/loading_pane.h"
 #include "kit/layout/pos_layout.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
@@ -87,9 +89,12 @@ SellPage::SellPage(ProviderContainer& container, QWidget* parent)
     m_grid = new ProductGridView(m_area);
     ProviderContainer* c = &container;
     m_grid->setToday([c] { return c->read(clockProvider)->now().date(); });
-    m_grid->setOnTap([view](const CatalogueItem& item) {
+    QPointer<SellPage> self(this);
+    m_grid->setOnTap([view, self](const CatalogueItem& item) {
         if (view)
             view->tap(item);
+        if (self)
+            self->focusSearch();
     });
     m_area->addWidget(m_grid);
 
@@ -105,9 +110,21 @@ SellPage::SellPage(ProviderContainer& container, QWidget* parent)
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
     show(m_view->state());
     setFocusProxy(m_bar->searchField());
+    // A scan (from the scanner or typed into the search) ends back in the
+    // search field, so that a stray Enter presses nothing.
+    container.listen(lastScanProvider, this, [this](const auto&) { focusSearch(); });
 }
 
 SellPage::~SellPage() = default;
+
+void SellPage::focusSearch() {
+    if (!isVisible())
+        return;
+    // A dialog over the page keeps its own focus.
+    if (const OverlayHost* host = OverlayHost::find(this); host && host->top())
+        return;
+    m_bar->searchField()->setFocus(Qt::OtherFocusReason);
+}
 
 void SellPage::show(const SellPageView& view) {
     const PosLayout layout = m_watch->layout();

@@ -35,6 +35,8 @@ public:
 
 private:
     void show(const SellPageView& view);
+    // The search field takes the focus after a product went on the bill.
+    void focusSearch();
 
     ProviderContainer& m_container;
     SellPageViewHolder* m_view;

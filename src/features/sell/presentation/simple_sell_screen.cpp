@@ -32,15 +32,23 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
 
+#include <QApplication>
+#include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace velora {
 
@@ -71,6 +79,30 @@ private:
     QColor m_border;
     qreal m_radius;
 };
+
+// Scrolls `bar` to `value` over `ms`, easing out.
+void simpleSellGlide(QScrollBar* bar, int value, int ms) {
+    auto* glide = new QPropertyAnimation(bar, "value", bar);
+    glide->setDuration(ms);
+    glide->setEasingCurve(QEasingCurve::OutCubic);
+    glide->setStartValue(bar->value());
+    glide->setEndValue(value);
+    glide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The just-added line's highlight, fading in (or out) over 500 ms.
+void simpleSellFade(SimpleSellBox* row, bool in) {
+    auto* fade = new QVariantAnimation(row);
+    fade->setDuration(500);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, row, [row, in](const QVariant& v) {
+        const qreal t = in ? v.toReal() : 1.0 - v.toReal();
+        row->setColours(T::mix(T::white, T::brandSoft, t), T::mix(T::line, T::brand, t));
+    });
+    row->setColours(in ? T::white : T::brandSoft, in ? T::line : T::brand);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 // A clickable surface drawn as a rounded box, with its content as children.
 class SimpleSellSurface : public HoverButton {
@@ -178,6 +210,66 @@ QWidget* simpleSellSegment(const QList<PageChip*>& options) {
 
 }  // namespace
 
+// Drags the bill strip sideways with the mouse (touch and pens arrive as
+// the same presses), without overscroll. A press that moved farther than a
+// drag's start is a drag: its release does not reach the tab under it.
+class SimpleSellStripDrag : public QObject {
+public:
+    explicit SimpleSellStripDrag(QScrollArea* strip) : QObject(strip), m_strip(strip) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() != Qt::LeftButton)
+                    return false;
+                m_pressed = true;
+                m_dragging = false;
+                m_from = e->globalPosition().toPoint().x();
+                m_value = m_strip->horizontalScrollBar()->value();
+                return false;
+            }
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (!m_pressed || !(e->buttons() & Qt::LeftButton))
+                    return false;
+                const int dx = e->globalPosition().toPoint().x() - m_from;
+                if (!m_dragging && std::abs(dx) < QApplication::startDragDistance())
+                    return false;
+                m_dragging = true;
+                QScrollBar* bar = m_strip->horizontalScrollBar();
+                // The content follows the pointer; a right-to-left strip
+                // counts its scroll from the other side.
+                const int step = m_strip->layoutDirection() == Qt::RightToLeft ? dx : -dx;
+                bar->setValue(std::clamp(m_value + step, bar->minimum(), bar->maximum()));
+                return true;
+            }
+            case QEvent::MouseButtonRelease: {
+                const bool dragged = m_dragging;
+                m_pressed = false;
+                m_dragging = false;
+                return dragged;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Watches `widget` and everything in it (the tabs are made anew often).
+    void watch(QWidget* widget) {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+private:
+    QScrollArea* m_strip;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    int m_from = 0;
+    int m_value = 0;
+};
+
 SimpleSellScreen::SimpleSellScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_view(new SimpleSellViewHolder(container, this)) {
     setObjectName(QStringLiteral("simpleSellScreen"));
@@ -212,6 +304,8 @@ SimpleSellScreen::SimpleSellScreen(ProviderContainer& container, QWidget* parent
     m_strip->setWidget(tabsBox);
     tabsBox->setAutoFillBackground(false);
     m_strip->viewport()->setAutoFillBackground(false);
+    m_stripDrag = new SimpleSellStripDrag(m_strip);
+    m_stripDrag->watch(m_strip->viewport());
     headerRow->addWidget(m_strip, 1);
     m_headerTail = new QHBoxLayout;
     m_headerTail->setSpacing(dpi(10));
@@ -458,12 +552,22 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
         }
     }
     m_tabs->addStretch(1);
+    m_stripDrag->watch(m_strip->widget());
     const int count = static_cast<int>(view.tabs.size());
     if (activeTab && (activeId != m_shownActiveId || count != m_shownBillCount)) {
         QPointer<QWidget> target(activeTab);
         QTimer::singleShot(0, this, [this, target] {
-            if (target && m_strip->isVisible())
-                m_strip->ensureWidgetVisible(target, target->width() / 2, 0);
+            if (!target || !m_strip->isVisible())
+                return;
+            // Where centring the tab would leave the strip, reached over 180 ms.
+            QScrollBar* bar = m_strip->horizontalScrollBar();
+            const int from = bar->value();
+            const int margin = std::max(0, (m_strip->viewport()->width() - target->width()) / 2);
+            m_strip->ensureWidgetVisible(target, margin, 0);
+            const int to = bar->value();
+            bar->setValue(from);
+            if (to != from)
+                simpleSellGlide(bar, to, 180);
         });
     }
     m_shownActiveId = activeId;
@@ -509,6 +613,12 @@ void SimpleSellScreen::rebuildHeader(const SimpleSellView& view) {
 }
 
 void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
+    // A part of a line that had the focus (its level switch, say) hands it
+    // to the part of the same name in the rebuilt line.
+    QString focusedName;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && m_linesScroll->isAncestorOf(focused))
+        focusedName = focused->objectName();
     emptyRebuiltLayout(m_lines);
     if (view.empty) {
         m_linesStack->setCurrentWidget(m_blank);
@@ -517,12 +627,17 @@ void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
     }
     m_linesStack->setCurrentWidget(m_linesScroll);
     const SimpleRowMetrics metrics = simple_sell_view::rowMetrics(windowWidth());
+    QString flashed;
     for (const SimpleSellLine& line : view.lines) {
         const QString id = line.productId;
         auto* row = new SimpleSellBox(line.flashed ? T::brandSoft : T::white,
                                       line.flashed ? T::brand : T::line, 14);
         row->setObjectName(QStringLiteral("simpleSellLine_") + id);
         row->setProperty("flashed", line.flashed);
+        if (line.flashed != (m_flashShown == id))
+            simpleSellFade(row, line.flashed);
+        if (line.flashed)
+            flashed = id;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(dpi(12), dpi(10), dpi(12), dpi(10));
         h->setSpacing(dpi(10));
@@ -621,12 +736,21 @@ void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
         m_lines->addWidget(row);
     }
     m_lineCount = static_cast<int>(view.lines.size());
+    m_flashShown = flashed;
+    if (!focusedName.isEmpty()) {
+        for (QWidget* part : m_linesScroll->widget()->findChildren<QWidget*>(focusedName)) {
+            if (!part->isHidden()) {
+                part->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     if (m_revealLine) {
         m_revealLine = false;
         QTimer::singleShot(0, this, [this] {
             if (m_linesScroll->isVisible()) {
                 QScrollBar* bar = m_linesScroll->verticalScrollBar();
-                bar->setValue(bar->maximum());
+                simpleSellGlide(bar, bar->maximum(), 220);
             }
         });
     }

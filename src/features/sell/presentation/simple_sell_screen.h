@@ -14,6 +14,7 @@ class FormattedLineEdit;
 class LayoutWatch;
 class ProviderContainer;
 class SellSearchField;
+class SimpleSellStripDrag;
 class SimpleSellViewHolder;
 struct SimpleSellView;
 
@@ -73,6 +74,9 @@ private:
     QPointer<QWidget> m_kitToast;
     int m_lineCount = 0;
     bool m_revealLine = false;
+    // The line shown highlighted at the last rebuild.
+    QString m_flashShown;
+    SimpleSellStripDrag* m_stripDrag = nullptr;
     QString m_shownActiveId;
     int m_shownBillCount = 0;
 };

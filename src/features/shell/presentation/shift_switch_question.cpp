@@ -72,7 +72,7 @@ QCoro::Task<> askShiftSwitch(QWidget* context, ProviderContainer* container, QSt
         return showPosModal<ShiftSwitchAnswer>(context, shiftSwitchBuilder(name, roleLabel));
     };
     steps.handOver = [screen, container](std::function<void(bool)> closed) {
-        showCloseShiftDialog(screen.data(), *container, std::move(closed));
+        endShift(screen.data(), *container, std::move(closed));
     };
     steps.shown = [screen] { return !screen.isNull(); };
     return switchShift(container, std::move(steps));

@@ -1,8 +1,10 @@
 #include "features/shifts/presentation/close_shift_dialog.h"
 
 #include "core/providers/provider_container.h"
+#include "core/utils/async.h"
 #include "domain/common/bidi_text.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/shifts/application/close_shift_view.h"
 #include "features/shifts/presentation/shift_parts.h"
@@ -502,6 +504,34 @@ OverlayRoute* showCloseShiftDialog(QWidget* context, ProviderContainer& containe
             if (done)
                 done(result.value_or(false));
         }));
+}
+
+void endShift(QWidget* context, ProviderContainer& container, std::function<void(bool)> done) {
+    // Called once, whichever way the hand-over ends.
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [answered, done = std::move(done)](bool closed) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (done)
+            done(closed);
+    };
+    QPointer<QWidget> screen(context);
+    ProviderContainer* box = &container;
+    auto open = [screen, box, finish](bool resolved) {
+        if (!resolved || !screen) {
+            finish(false);
+            return;
+        }
+        if (!showCloseShiftDialog(screen.data(), *box, finish))
+            finish(false);
+    };
+    const OpenBillsResolver resolve = openBillsResolver();
+    if (!resolve) {
+        open(true);
+        return;
+    }
+    runUnawaited(resolve(context, container).then(open));
 }
 
 }  // namespace velora

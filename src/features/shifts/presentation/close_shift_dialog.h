@@ -18,4 +18,11 @@ class ProviderContainer;
 OverlayRoute* showCloseShiftDialog(QWidget* context, ProviderContainer& container,
                                    std::function<void(bool)> done = {});
 
+// Every way of ending the shift: first the question about each open bill
+// that holds lines, in every tab (the open-bills resolver), then, once none
+// is left, the close-shift dialog. `done` gets true when the shift was
+// closed, false when the person went back to selling, closed the dialog, or
+// the calling screen went away.
+void endShift(QWidget* context, ProviderContainer& container, std::function<void(bool)> done = {});
+
 }  // namespace velora

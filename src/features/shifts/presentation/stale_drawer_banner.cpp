@@ -37,7 +37,7 @@ StaleDrawerBanner::StaleDrawerBanner(ProviderContainer& container, QWidget* pare
     end.label = QStringLiteral("إنهاء الجلسة");
     end.kind = Tone::warn;
     end.pill = true;
-    end.onTap = [this] { showCloseShiftDialog(this, m_container); };
+    end.onTap = [this] { endShift(this, m_container); };
     auto* button = new PageButton(end);
     button->setObjectName(QStringLiteral("staleDrawerEnd"));
     row->addWidget(button, 0, Qt::AlignVCenter);

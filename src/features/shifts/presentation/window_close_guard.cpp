@@ -66,12 +66,7 @@ ModalBuilder windowCloseGuardQuestion(const Shift& shift) {
 QCoro::Task<bool> windowCloseGuardHandOver(QWidget* context, ProviderContainer& container) {
     auto state = std::make_shared<modal_detail::ResultState<bool>>();
     auto complete = modal_detail::completer<bool>(state);
-    OverlayRoute* route = showCloseShiftDialog(
-        context, container, [complete](bool closed) { complete(std::any(closed)); });
-    if (!route && !state->done) {
-        // No dialog came up: nothing to wait for.
-        complete(std::any());
-    }
+    endShift(context, container, [complete](bool closed) { complete(std::any(closed)); });
     return answerOr(modal_detail::awaitResult<bool>(std::move(state)), false);
 }
 
