@@ -39,6 +39,7 @@
 #include "features/reports/presentation/best_sellers_page.h"
 #include "features/reports/presentation/busy_hours_page.h"
 #include "features/reports/presentation/profits_page.h"
+#include "features/reports/presentation/report_export_dialog.h"
 #include "features/reports/presentation/sales_report_page.h"
 #include "features/reports/presentation/stock_health_card.h"
 #include "features/reports/presentation/stock_value_page.h"
@@ -167,6 +168,9 @@ void installFeatureLinks() {
     setStockHealthCardFactory([](ProviderContainer& c, bool compact) -> QWidget* {
         return new StockHealthCard(c, compact);
     });
+    setReportExportOpener(
+        [](QWidget* context, ProviderContainer& c, ReportKind kind, const QString& title,
+           BestsellerMetric metric) { showReportExportDialog(context, c, kind, title, metric); });
     setPageFactory(Destination::users,
                    [](ProviderContainer& c) -> QWidget* { return new UsersPage(c); });
     setPageFactory(Destination::permissions,

@@ -20,4 +20,21 @@ enum class ReportKind {
     audit,
 };
 
+namespace report_kind {
+
+// The kinds that describe the present state on the business date, without a
+// period: stock value, shortages, expiry and the representatives' bonus.
+inline bool isAsOf(ReportKind kind) {
+    return kind == ReportKind::stockValue || kind == ReportKind::shortages ||
+           kind == ReportKind::expiry || kind == ReportKind::repBonus;
+}
+
+// The kinds read in the active warehouse: stock value, shortages and expiry.
+inline bool needsWarehouse(ReportKind kind) {
+    return kind == ReportKind::stockValue || kind == ReportKind::shortages ||
+           kind == ReportKind::expiry;
+}
+
+}  // namespace report_kind
+
 }  // namespace velora

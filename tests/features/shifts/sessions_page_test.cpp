@@ -5,6 +5,7 @@
 #include "features/shifts/presentation/sessions_page.h"
 #include "data/shifts/sessions_providers.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "kit/controls/hover_button.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/page/page_button.h"
@@ -188,10 +189,19 @@ TEST_F(SessionsPageTest, DesktopListsEverySessionWithItsCardBesideTheTable) {
     auto* move = find<PageButton>("sessionsMoveCash");
     ASSERT_TRUE(move);
     EXPECT_TRUE(move->isEnabledButton());
+    // The export opens the report dialog of the sessions.
+    std::vector<std::pair<ReportKind, QString>> asked;
+    setReportExportOpener([&asked](QWidget*, ProviderContainer&, ReportKind kind,
+                                   const QString& title,
+                                   BestsellerMetric) { asked.emplace_back(kind, title); });
     auto* exportLog = find<PageButton>("sessionsExport");
     ASSERT_TRUE(exportLog);
-    EXPECT_FALSE(exportLog->isEnabledButton());
-    EXPECT_EQ(exportLog->toolTip(), QStringLiteral("يصل مع التقارير"));
+    EXPECT_TRUE(exportLog->toolTip().isEmpty());
+    exportLog->activate();
+    setReportExportOpener(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().first, ReportKind::sessions);
+    EXPECT_EQ(asked.front().second, QStringLiteral("تصدير الجلسات النقدية"));
 
     // Before any press the card shows the first session and no row is lit.
     EXPECT_TRUE(detailTitle().startsWith(QStringLiteral("SHF-T1")));
@@ -334,7 +344,7 @@ TEST_F(SessionsPageTest, WithoutSessionsThePageSaysSo) {
     EXPECT_FALSE(find<PageTable>("sessionsTable"));
     EXPECT_FALSE(find<QWidget>("sessionsBanner"));
     EXPECT_EQ(stat("sessionsStatNet"), QStringLiteral("0"));
-    // No shift here: no cash move; the export stays, disabled.
+    // No shift here: no cash move; the export stays.
     EXPECT_FALSE(find<PageButton>("sessionsMoveCash"));
     EXPECT_TRUE(find<PageButton>("sessionsExport"));
     snapshot(QStringLiteral("sessions-empty.png"));

@@ -2,6 +2,7 @@
 
 #include "core/utils/async.h"
 #include "domain/common/bidi_text.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "kit/catalogue/form_glyph.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/loading_pane.h"
@@ -203,7 +204,8 @@ private:
     QList<ExpiryRowView> m_rows;
 };
 
-ExpiryPage::ExpiryPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+ExpiryPage::ExpiryPage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("expiryPage"));
     m_holder = new ExpiryPageViewHolder(container, this);
 
@@ -436,8 +438,10 @@ void ExpiryPage::showHero(const ExpiryView& view) {
     exportOptions.label = kExportLabel;
     exportOptions.icon = PosIcon::download;
     exportOptions.kind = Tone::plain;
-    // The expiry report opens in the report export dialog, which comes with
-    // the reports; until then the button stands without an action.
+    exportOptions.onTap = [this] {
+        showReportExportModal(this, m_container, ReportKind::expiry,
+                              QStringLiteral("تصدير تقرير الصلاحيات"));
+    };
     auto* hero =
         new PageHero(QStringLiteral("الصلاحيات"), PosIcon::calendar, {back, exportOptions});
     hero->setObjectName(QStringLiteral("expiryHero"));

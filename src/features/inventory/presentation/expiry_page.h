@@ -45,6 +45,7 @@ private:
     void showBands(const QList<ExpiryBandCard>& bands);
     void showTable(const ExpiryView& view);
 
+    ProviderContainer& m_container;
     ExpiryPageViewHolder* m_holder;
     std::optional<ExpiryView> m_shown;
     QVBoxLayout* m_hero;

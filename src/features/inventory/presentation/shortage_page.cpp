@@ -1,6 +1,7 @@
 #include "features/inventory/presentation/shortage_page.h"
 
 #include "domain/common/bidi_text.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "kit/catalogue/form_glyph.h"
 #include "kit/controls/hover_button.h"
 #include "kit/controls/loading_pane.h"
@@ -233,8 +234,10 @@ ShortagePage::ShortagePage(ProviderContainer& container, QWidget* parent) : QWid
     exportOptions.icon = PosIcon::download;
     exportOptions.kind = Tone::plain;
     exportOptions.phone = PagePhoneButton::stretch;
-    // The shortages report opens in the report export dialog, which comes
-    // with the reports; until then the button stands without an action.
+    exportOptions.onTap = [this, c = &container] {
+        showReportExportModal(this, *c, ReportKind::shortages,
+                              QStringLiteral("تصدير نواقص المخزن"));
+    };
     auto* hero = new PageHero(QStringLiteral("نواقص المخزن"), PosIcon::alert, {exportOptions});
     hero->setObjectName(QStringLiteral("shortageHero"));
     body->addSection(hero);

@@ -1,6 +1,7 @@
 #include "features/parties/presentation/bonus_page.h"
 
 #include "core/providers/provider_container.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/parties/presentation/bonus_dialogs.h"
 #include "features/parties/presentation/party_forms.h"
 #include "kit/controls/hover_button.h"
@@ -150,7 +151,15 @@ BonusPage::BonusPage(ProviderContainer& container, QWidget* parent)
 
     auto* hero = new PageHero(
         QStringLiteral("بونص المندوبين"), PosIcon::gift,
-        {PageButtonOptions{.label = QStringLiteral("مندوب جديد"),
+        {PageButtonOptions{.label = QStringLiteral("تصدير التقرير"),
+                           .icon = PosIcon::download,
+                           .onTap =
+                               [this] {
+                                   showReportExportModal(this, m_container, ReportKind::repBonus,
+                                                         QStringLiteral("تصدير بونص المندوبين"));
+                               },
+                           .kind = Tone::plain},
+         PageButtonOptions{.label = QStringLiteral("مندوب جديد"),
                            .icon = PosIcon::plus,
                            .onTap = [this] { showRepFormModal(this, m_container, std::nullopt); },
                            .kind = Tone::plain},

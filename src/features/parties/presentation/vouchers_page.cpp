@@ -425,10 +425,16 @@ private:
             add.kind = Tone::accent;
             if (view.newEnabled)
                 add.onTap = [this] { newVoucher(); };
-            // The export of the vouchers' log stays hidden until the reports
-            // can export it.
-            auto* hero =
-                new PageHero(QStringLiteral("وصولات القبض والدفع"), PosIcon::wallet, {add});
+            PageButtonOptions exportLog;
+            exportLog.label = QStringLiteral("تصدير");
+            exportLog.icon = PosIcon::download;
+            exportLog.kind = Tone::plain;
+            exportLog.onTap = [this] {
+                showReportExportModal(this, m_container, ReportKind::vouchers,
+                                      QStringLiteral("تصدير سجل الوصولات"));
+            };
+            auto* hero = new PageHero(QStringLiteral("وصولات القبض والدفع"), PosIcon::wallet,
+                                      {exportLog, add});
             hero->setObjectName(QStringLiteral("vouchersHero"));
             m_hero->addWidget(hero);
         }

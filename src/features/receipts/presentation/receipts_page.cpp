@@ -350,7 +350,16 @@ public:
         m_body = new PageBody;
         outer->addWidget(m_body);
 
-        m_body->addSection(new PageHero(QStringLiteral("الفواتير"), PosIcon::receipt));
+        PageButtonOptions exportLog;
+        exportLog.label = QStringLiteral("تصدير");
+        exportLog.icon = PosIcon::download;
+        exportLog.kind = Tone::plain;
+        exportLog.phone = PagePhoneButton::icon;
+        exportLog.onTap = [this] {
+            showReportExportModal(this, m_container, ReportKind::invoices,
+                                  QStringLiteral("تصدير الفواتير"));
+        };
+        m_body->addSection(new PageHero(QStringLiteral("الفواتير"), PosIcon::receipt, {exportLog}));
         auto* stats = new QWidget;
         m_stats = new QVBoxLayout(stats);
         m_stats->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "domain/common/bidi_text.h"
+#include "features/navigation/presentation/screen_registry.h"
 #include "features/shifts/presentation/cash_move_modal.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
@@ -41,7 +42,6 @@ namespace velora {
 namespace {
 
 const QString kExportLabel = QStringLiteral("تصدير السجل");
-const QString kExportTip = QStringLiteral("يصل مع التقارير");
 const QString kMoveCashLabel = QStringLiteral("حركة نقد");
 
 enum SessionsColumn { colShift, colName, colPeriod, colInvoices, colSales, colCounted, colPill };
@@ -479,8 +479,10 @@ void SessionsPage::showHero(bool moveCash) {
     exportLog.icon = PosIcon::download;
     exportLog.kind = Tone::plain;
     exportLog.phone = PagePhoneButton::icon;
-    // The sessions report arrives with the reports; until then the button
-    // stays and says so.
+    exportLog.onTap = [this] {
+        showReportExportModal(this, m_container, ReportKind::sessions,
+                              QStringLiteral("تصدير الجلسات النقدية"));
+    };
     actions.append(exportLog);
     auto* hero = new PageHero(QStringLiteral("الجلسات النقدية"), PosIcon::cash, actions);
     hero->setObjectName(QStringLiteral("sessionsHero"));
@@ -489,7 +491,6 @@ void SessionsPage::showHero(bool moveCash) {
         for (PageButton* b : hero->buttons()) {
             if (b->options().label == kExportLabel) {
                 b->setObjectName(QStringLiteral("sessionsExport"));
-                b->setToolTip(kExportTip);
             } else if (b->options().label == kMoveCashLabel) {
                 b->setObjectName(QStringLiteral("sessionsMoveCash"));
             }
