@@ -29,6 +29,7 @@
 #include "features/products/presentation/show_product_form.h"
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
+#include "features/purchasing/presentation/purchase_edit_dialog.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/reports/presentation/best_sellers_page.h"
 #include "features/reports/presentation/busy_hours_page.h"
@@ -196,6 +197,10 @@ void installFeatureLinks() {
     setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
                                    std::function<QCoro::Task<PrintResult>()> print) -> QWidget* {
         return new PrintButton(c, label, std::move(print), true);
+    });
+    setPurchaseEditOpener([](QWidget* context, ProviderContainer& c, const PostingContext& posting,
+                             const QString& invoiceId, std::function<void(bool)> done) {
+        showPurchaseEdit(context, c, posting, invoiceId, std::move(done));
     });
     setOpenBillsResolver([](QWidget* context, ProviderContainer& c) -> QCoro::Task<bool> {
         return resolveOpenBills(context, c);

@@ -25,6 +25,7 @@ struct ScreenRegistry {
     HomeAction home;
     ReportExportOpener reportExport;
     HealthCardFactory healthCard;
+    PurchaseEditOpener purchaseEdit;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -168,6 +169,14 @@ void setStockHealthCardFactory(HealthCardFactory factory) {
 
 HealthCardFactory stockHealthCardFactory() {
     return screenRegistry().healthCard;
+}
+
+void setPurchaseEditOpener(PurchaseEditOpener opener) {
+    screenRegistry().purchaseEdit = std::move(opener);
+}
+
+PurchaseEditOpener purchaseEditOpener() {
+    return screenRegistry().purchaseEdit;
 }
 
 }  // namespace velora

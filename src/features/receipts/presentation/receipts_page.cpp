@@ -1,9 +1,12 @@
 #include "features/receipts/presentation/receipts_page.h"
 
 #include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "features/documents/application/void_parts.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/application/exporting.h"
 #include "features/receipts/application/receipts_page_view.h"
+#include "features/receipts/application/return_action.h"
 #include "features/receipts/presentation/return_sheet.h"
 #include "kit/export/export_pdf_button.h"
 #include "kit/icon/ic.h"
@@ -13,6 +16,7 @@
 #include "kit/nav/filter_bar.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
+#include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
@@ -97,6 +101,39 @@ TextBlock* receiptsMono(const QString& value, qreal size, const QColor& color) {
 
 // The slip of one document: the head band, the facts, the total, the lines
 // and the actions.
+
+// Opens the correction of a posted purchase while the posting gate gives a
+// context; otherwise says why not. A saved correction is told for 4 s.
+void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const QString& id) {
+    FloatingMessenger* messenger = FloatingMessenger::of(context);
+    const PostingGate gate = container.read(postingGateProvider);
+    const PurchaseEditOpener open = purchaseEditOpener();
+    if (const auto closed = return_gate::closedOf(gate); closed || !open) {
+        if (messenger && closed) {
+            messenger->clear();
+            messenger->show({.text = return_gate::reason(*closed),
+                             .warning = true,
+                             .durationMs = FloatingMessageOptions::kLongMs,
+                             .width = 380});
+        }
+        return;
+    }
+    // The slip is built again when the correction changes what it shows: the
+    // window carries the dialog and the notice.
+    QWidget* window = context->window();
+    QPointer<QWidget> alive(window);
+    open(window, container, std::get<PostingContext>(gate), id, [alive](bool saved) {
+        if (!saved || !alive)
+            return;
+        if (FloatingMessenger* m = FloatingMessenger::of(alive)) {
+            m->clear();
+            m->show({.text = QStringLiteral("تم حفظ التعديلات على القائمة"),
+                     .durationMs = 4000,
+                     .width = 380});
+        }
+    });
+}
+
 class ReceiptSlip : public QWidget {
 public:
     ReceiptSlip(ProviderContainer& container, const ReceiptSlipView& slip, const ReceiptRow& row)
@@ -226,6 +263,20 @@ public:
             row2->addWidget(button, 1);
         }
         actions->addLayout(row2);
+        if (slip.purchaseButtonsShown) {
+            QPointer<QWidget> self(this);
+            PageButtonOptions edit;
+            edit.label = QStringLiteral("تعديل القائمة");
+            edit.icon = PosIcon::edit;
+            edit.kind = Tone::plain;
+            edit.onTap = [self, c, id] {
+                if (self)
+                    receiptsEditPurchase(self, *c, id);
+            };
+            auto* button = new PageButton(edit);
+            button->setObjectName(QStringLiteral("receiptEditPurchase"));
+            actions->addWidget(button);
+        }
         if (!slip.fullyReturnedNote.isEmpty()) {
             auto* note = receiptsText(slip.fullyReturnedNote, 12.5, T::muted);
             note->setAlign(TextBlock::Align::center);
@@ -238,6 +289,14 @@ public:
             actions->addWidget(note);
         }
         column->addLayout(actions);
+        if (slip.editLogShown) {
+            auto* log = new DocumentEditLog(container, id);
+            log->setObjectName(QStringLiteral("receiptEditLog"));
+            auto* logBox = new QVBoxLayout;
+            logBox->setContentsMargins(dpi(16), dpi(4), dpi(16), 0);
+            logBox->addWidget(log);
+            column->addLayout(logBox);
+        }
     }
 
 protected:
