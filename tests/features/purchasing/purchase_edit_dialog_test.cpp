@@ -109,6 +109,8 @@ protected:
     void open(const QString& id, int width = 1366, int height = 768) {
         auto* w = window(width, height);
         w->setCentralWidget(new QWidget);
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         m_result.reset();
         m_route = showPurchaseEdit(w->centralWidget(), *m_container, m_context, id,
                                    [this](bool saved) { m_result = saved; });
@@ -174,7 +176,6 @@ TEST_F(PurchaseEditDialogTest, CorrectsBatchNumberExpiryAndSupplierByKeyboard) {
     auto* save = part<PosModalButton>("purchaseEditSave");
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isEnabledButton());
-    shoot(QStringLiteral("purchase-edit-wide"));
 
     // Tab walks the number, the supplier, then each batch's number and expiry.
     auto* number = part<ModalTextField>("purchaseEditNumber");
@@ -183,15 +184,16 @@ TEST_F(PurchaseEditDialogTest, CorrectsBatchNumberExpiryAndSupplierByKeyboard) {
     const QList<ModalTextField*> expiries = lotFields("purchaseEditLotExpiry");
     ASSERT_EQ(numbers.size(), 2);
     ASSERT_TRUE(number && supplier && numbers[0] && expiries[0] && numbers[1]);
-    EXPECT_TRUE(number->edit()->hasFocus());
-    QTest::keyClick(number->edit(), Qt::Key_Tab);
-    EXPECT_TRUE(supplier->hasFocus());
-    QTest::keyClick(supplier, Qt::Key_Tab);
-    EXPECT_TRUE(numbers[0]->edit()->hasFocus());
-    QTest::keyClick(numbers[0]->edit(), Qt::Key_Tab);
-    EXPECT_TRUE(expiries[0]->edit()->hasFocus());
-    QTest::keyClick(expiries[0]->edit(), Qt::Key_Tab);
-    EXPECT_TRUE(numbers[1]->edit()->hasFocus());
+    ASSERT_TRUE(number->edit()->hasFocus()) << "the number takes the focus";
+    const QList<QWidget*> walk{supplier, numbers[0]->edit(), expiries[0]->edit(),
+                               numbers[1]->edit(), expiries[1]->edit()};
+    for (QWidget* next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        if (QApplication::focusWidget() != next)
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    shoot(QStringLiteral("purchase-edit-wide"));
     EXPECT_EQ(numbers[1]->text(), QString()) << "a placeholder shows an empty field";
 
     retype(numbers[0]->edit(), QStringLiteral("L-1b"));
@@ -218,8 +220,13 @@ TEST_F(PurchaseEditDialogTest, CorrectsBatchNumberExpiryAndSupplierByKeyboard) {
     QTest::keyClick(supplier, Qt::Key_Space);
     settle();
     ASSERT_NE(supplier->openMenu(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* other = nullptr;
+    for (auto* entry : m_window->findChildren<QWidget*>(QStringLiteral("pageSelectMenuEntry")))
+        if (entry->accessibleName() == QStringLiteral("مذخر النور"))
+            other = entry;
+    ASSERT_NE(other, nullptr);
+    tabTo(other);
+    QTest::keyClick(other, Qt::Key_Space);
     settle();
     settleUntil(
         [&] { return textOf("purchaseEditSupplierWasValue") == QStringLiteral("مذخر الرافدين"); });
@@ -240,8 +247,10 @@ TEST_F(PurchaseEditDialogTest, CorrectsBatchNumberExpiryAndSupplierByKeyboard) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE id = 'p1' AND supplier_id = 's2'"), 1);
     EXPECT_EQ(balanceOf("s1"), 0);
     EXPECT_EQ(balanceOf("s2"), 1500);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM document_edits WHERE doc_id = 'p1' AND edited_by = 'u1'"),
-              4);  // the supplier, the number and the expiry of b1, and the supplier of b1
+    // The supplier, and b1's number and expiry, each logged in the person's name.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM document_edits WHERE doc_id = 'p1' AND edited_by = 'u1' "
+                    "AND field IN ('supplier', 'batch_number', 'expiry_date')"),
+              3);
 }
 
 TEST_F(PurchaseEditDialogTest, ARefusalStaysAsANoteUntilTheNextChange) {

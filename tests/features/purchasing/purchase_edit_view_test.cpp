@@ -88,8 +88,9 @@ TEST(PurchaseEditViewTest, OpensUnchangedWithTheStoredValues) {
               QStringLiteral("غير معروف · وارد 2026/3/5 · 02/2027"));
     EXPECT_EQ(lotOf(v, QStringLiteral("b1")).stored, QStringLiteral("L1 · 01/2027"));
     EXPECT_EQ(lotOf(v, QStringLiteral("b1")).quantity, QStringLiteral("20 علبة"));
-    for (const PurchaseEditLotView& l : v.lots)
+    for (const PurchaseEditLotView& l : v.lots) {
         EXPECT_TRUE(l.message.isEmpty()) << l.batchId.toStdString();
+    }
 }
 
 TEST(PurchaseEditViewTest, CountsChangesAndShowsWhatTheyWere) {
@@ -196,9 +197,11 @@ TEST(PurchaseEditViewTest, EachBatchMessageMarksItsField) {
         EXPECT_EQ(l.expiryMarked, c.expiryMarked);
         EXPECT_EQ(v.saveEnabled, c.message.isEmpty());
         // Only the failing batch carries a message.
-        for (const PurchaseEditLotView& other : v.lots)
-            if (other.batchId != l.batchId)
+        for (const PurchaseEditLotView& other : v.lots) {
+            if (other.batchId != l.batchId) {
                 EXPECT_TRUE(other.message.isEmpty()) << other.batchId.toStdString();
+            }
+        }
     }
     // The earlier batch keeps the clean name; the duplicate of another product
     // is no duplicate.
@@ -235,8 +238,9 @@ TEST(PurchaseEditViewTest, TheNumberClashesOnlyWithTheChosenSuppliersOtherPapers
         EXPECT_EQ(
             v.numberError,
             c.clash ? QStringLiteral("هذا الرقم مستخدم في قائمة أخرى من نفس المذخر") : QString());
-        if (c.clash)
+        if (c.clash) {
             EXPECT_FALSE(v.saveEnabled);
+        }
     }
 }
 

@@ -11,10 +11,13 @@
 #include "features/receipts/presentation/receipts_page.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_text_field.h"
+#include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/page/page_table.h"
+#include "kit/text/text_block.h"
 #include "receipts_fixture.h"
 #include "support/rows.h"
 
@@ -44,9 +47,11 @@ protected:
     // "INV-7", with batch b1 of Amox; sb is a second supplier.
     void seedPurchase(bool openShift = true) {
         seedTill(openShift);
+        // A manager: a cashier's ceiling leaves out receiving stock.
         sql(
             {"INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, "
-             "updated_at) VALUES ('cashier:receive', 'ph', 'cashier', 'receive_stock', 1, 'x')",
+             "updated_at) VALUES ('manager:receive', 'ph', 'manager', 'receive_stock', 1, 'x')",
+             "UPDATE profiles SET role = 'manager' WHERE id = 'u1'",
              insertRow("suppliers", {{"id", "sa"}, {"name", "مذخر الأمل"}, {"is_active", "1"}}),
              insertRow("suppliers", {{"id", "sb"}, {"name", "مذخر النور"}, {"is_active", "1"}}),
              insertRow("batches", {{"id", "b1"},
@@ -158,16 +163,36 @@ TEST_F(PurchaseEditSlipTest, CorrectsAPurchaseFromItsSlipAndShowsItsHistory) {
     QTest::keyClick(supplier, Qt::Key_Space);
     settleUntil([&] { return supplier->openMenu() != nullptr; });
     settle();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* other = nullptr;
+    for (auto* entry : m_window->findChildren<QWidget*>(QStringLiteral("pageSelectMenuEntry")))
+        if (entry->accessibleName() == QStringLiteral("مذخر النور"))
+            other = entry;
+    ASSERT_NE(other, nullptr);
+    tabTo(other);
+    QTest::keyClick(other, Qt::Key_Space);
     settleUntil([&] { return find("purchaseEditSupplierWas") != nullptr; });
     snapshot(QStringLiteral("purchase-edit-from-slip.png"));
-    tabTo(expiry->edit());
-    QTest::keyClick(expiry->edit(), Qt::Key_Return);
+    auto* save = find<PosModalButton>("purchaseEditSave");
+    ASSERT_TRUE(save && save->isEnabledButton());
+    tabTo(save);
+    QTest::keyClick(save, Qt::Key_Space);
 
-    settleUntil([&] { return notice() == QStringLiteral("تم حفظ التعديلات على القائمة"); });
-    EXPECT_EQ(FloatingMessenger::of(m_window.get())->current()->options().durationMs, 4000);
-    EXPECT_EQ(FloatingMessenger::of(m_window.get())->current()->options().width, 380);
+    std::optional<FloatingMessageOptions> told;
+    settleUntil([&] {
+        if (FloatingMessage* m = FloatingMessenger::of(m_window.get())->current())
+            told = m->options();
+        return told && told->text == QStringLiteral("تم حفظ التعديلات على القائمة");
+    });
+    ASSERT_TRUE(told) << [&] {
+        std::string out;
+        if (QWidget* note = find("purchaseEditError"))
+            for (TextBlock* t : note->findChildren<TextBlock*>())
+                out += t->text().toStdString();
+        return out;
+    }();
+    EXPECT_EQ(told->text, QStringLiteral("تم حفظ التعديلات على القائمة"));
+    EXPECT_EQ(told->durationMs, 4000);
+    EXPECT_EQ(told->width, 380);
     EXPECT_EQ(count("SELECT COUNT(*) FROM batches WHERE id = 'b1' AND batch_number = 'L-2' AND "
                     "expiry_date = '2028-11-01' AND supplier_id = 'sb'"),
               1);
@@ -193,8 +218,11 @@ TEST_F(PurchaseEditSlipTest, WithTheGateClosedTheButtonSaysWhy) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     settle();
     EXPECT_EQ(find("purchaseEditModal"), nullptr);
-    EXPECT_FALSE(notice().isEmpty());
-    EXPECT_TRUE(FloatingMessenger::of(m_window.get())->current()->options().warning);
+    FloatingMessage* told = FloatingMessenger::of(m_window.get())->current();
+    ASSERT_NE(told, nullptr);
+    EXPECT_FALSE(told->options().text.isEmpty());
+    EXPECT_TRUE(told->options().warning);
+    EXPECT_EQ(told->options().width, 380);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 
 namespace velora {

@@ -217,7 +217,9 @@ public:
     }
 
     void present(const PurchaseEditLotView& lot) {
-        if (isHidden() == lot.listed)
+        // Never shown before it has its place: a parentless widget shown
+        // becomes a window of its own and takes the activation.
+        if (parentWidget() && isHidden() == lot.listed)
             setVisible(lot.listed);
         if (m_number->isError() != lot.numberMarked)
             m_number->setError(lot.numberMarked);
@@ -461,14 +463,17 @@ private:
                                options, this);
         m_modal->setObjectName(QStringLiteral("purchaseEditModal"));
         m_layout->addWidget(m_modal);
+        // Shown now, so that the first field can take the focus at once.
+        if (isVisible())
+            m_modal->show();
         present();
         if (m_number) {
-            QPointer<ModalTextField> number(m_number);
-            QTimer::singleShot(0, this, [number] {
-                if (number) {
-                    number->edit()->setFocus(Qt::OtherFocusReason);
-                    number->edit()->end(false);
-                }
+            // The form came after the dialog opened: the focus moves in now.
+            m_number->edit()->setProperty("velora_autofocus", true);
+            QPointer<OverlayRoute> route(m_route);
+            QTimer::singleShot(0, this, [route] {
+                if (route)
+                    route->focusFirst();
             });
         }
     }

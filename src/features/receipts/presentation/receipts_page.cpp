@@ -17,6 +17,7 @@
 #include "kit/nav/page_search_field.h"
 #include "kit/nav/page_select.h"
 #include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
@@ -99,9 +100,6 @@ TextBlock* receiptsMono(const QString& value, qreal size, const QColor& color) {
     return t;
 }
 
-// The slip of one document: the head band, the facts, the total, the lines
-// and the actions.
-
 // Opens the correction of a posted purchase while the posting gate gives a
 // context; otherwise says why not. A saved correction is told for 4 s.
 void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const QString& id) {
@@ -111,10 +109,12 @@ void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const 
     if (const auto closed = return_gate::closedOf(gate); closed || !open) {
         if (messenger && closed) {
             messenger->clear();
-            messenger->show({.text = return_gate::reason(*closed),
-                             .warning = true,
-                             .durationMs = FloatingMessageOptions::kLongMs,
-                             .width = 380});
+            FloatingMessageOptions options;
+            options.text = return_gate::reason(*closed);
+            options.warning = true;
+            options.durationMs = FloatingMessageOptions::kLongMs;
+            options.width = 380;
+            messenger->show(std::move(options));
         }
         return;
     }
@@ -127,13 +127,17 @@ void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const 
             return;
         if (FloatingMessenger* m = FloatingMessenger::of(alive)) {
             m->clear();
-            m->show({.text = QStringLiteral("تم حفظ التعديلات على القائمة"),
-                     .durationMs = 4000,
-                     .width = 380});
+            FloatingMessageOptions options;
+            options.text = QStringLiteral("تم حفظ التعديلات على القائمة");
+            options.durationMs = 4000;
+            options.width = 380;
+            m->show(std::move(options));
         }
     });
 }
 
+// The slip of one document: the head band, the facts, the total, the lines
+// and the actions.
 class ReceiptSlip : public QWidget {
 public:
     ReceiptSlip(ProviderContainer& container, const ReceiptSlipView& slip, const ReceiptRow& row)
