@@ -33,6 +33,7 @@
 #include "features/purchasing/application/purchase_return_run.h"
 #include "features/purchasing/presentation/buy_page.h"
 #include "features/purchasing/presentation/phone_buy_screen.h"
+#include "features/purchasing/presentation/purchase_edit_dialog.h"
 #include "features/purchasing/presentation/purchase_returns_page.h"
 #include "features/receipts/presentation/receipts_page.h"
 #include "features/receipts/presentation/return_sheet.h"
@@ -225,6 +226,10 @@ void installFeatureLinks() {
     setPrintActionButtonFactory([](ProviderContainer& c, const QString& label,
                                    std::function<QCoro::Task<PrintResult>()> print) -> QWidget* {
         return new PrintButton(c, label, std::move(print), true);
+    });
+    setPurchaseEditOpener([](QWidget* context, ProviderContainer& c, const PostingContext& posting,
+                             const QString& invoiceId, std::function<void(bool)> done) {
+        showPurchaseEdit(context, c, posting, invoiceId, std::move(done));
     });
     setOpenBillsResolver([](QWidget* context, ProviderContainer& c) -> QCoro::Task<bool> {
         return resolveOpenBills(context, c);

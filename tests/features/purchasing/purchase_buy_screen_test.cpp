@@ -21,6 +21,7 @@
 #include "features/purchasing/presentation/purchase_summary.h"
 #include "kit/catalogue/picker_row.h"
 #include "kit/controls/hover_button.h"
+#include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/nav/page_search_field.h"
@@ -28,6 +29,7 @@
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 #include "purchasing_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
@@ -139,6 +141,25 @@ protected:
             c.unitCostIqd = 4000;
             form().updateLine(i, lines[i].copyWith(c));
         }
+    }
+    // The clash dialog at the sizes the till runs at, and at 125 %.
+    void shootClash(const QString& name) {
+        const QSize was = m_window->size();
+        for (const QSize size : {QSize(1366, 768), QSize(1280, 800), QSize(900, 800)}) {
+            m_window->resize(size);
+            settle();
+            snapshot(name + QStringLiteral("-") + QString::number(size.width()) +
+                     QStringLiteral(".png"));
+        }
+        DisplayScale::setPercent(125);
+        DisplayScaler::refreshAll();
+        m_window->resize(1366, 768);
+        settle();
+        snapshot(name + QStringLiteral("-1366-125.png"));
+        DisplayScale::setPercent(100);
+        DisplayScaler::refreshAll();
+        m_window->resize(was);
+        settle();
     }
     QString snackText() {
         FloatingMessage* m = FloatingMessenger::of(m_window.get())->current();
@@ -256,8 +277,17 @@ TEST_F(PurchaseBuyScreenTest, APaperPostedBeforeIsContinuedAsItsSecondPart) {
     deliver();
     settleUntil([&] { return part<QWidget>("docClashModal") != nullptr; });
     settleUntil([&] { return part<QWidget>("docClashPart") != nullptr; });
-    snapshot(QStringLiteral("buy_doc_clash.png"));
-    click(part<QWidget>("docClashContinue"));
+    // One part: no part label.
+    EXPECT_EQ(part<QWidget>("docClashPartLabel"), nullptr);
+    shootClash(QStringLiteral("buy_doc_clash_one"));
+    // By keyboard: Tab to the further part, then Space.
+    auto* further = part<HoverButton>("docClashContinue");
+    ASSERT_NE(further, nullptr);
+    for (int i = 0; i < 12 && !further->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                        Qt::Key_Tab);
+    ASSERT_TRUE(further->hasFocus());
+    QTest::keyClick(further, Qt::Key_Space);
     settleUntil([&] { return count("SELECT count(*) FROM invoices") == 2; });
     settleUntil([&] {
         return snackText().contains(QStringLiteral("الجزء 2 من القائمة ") +
@@ -265,10 +295,19 @@ TEST_F(PurchaseBuyScreenTest, APaperPostedBeforeIsContinuedAsItsSecondPart) {
     });
     EXPECT_EQ(count("SELECT MAX(supplier_doc_part) FROM invoices"), 2);
 
-    // Stopping posts nothing and keeps the lines.
+    // Stopping posts nothing and keeps the lines; Enter is the safe answer.
     deliver();
     settleUntil([&] { return part<QWidget>("docClashModal") != nullptr; });
-    click(part<QWidget>("docClashStop"));
+    settleUntil([&] {
+        return m_window->findChildren<QWidget*>(QStringLiteral("docClashPart")).size() == 2;
+    });
+    QStringList labels;
+    for (auto* label : m_window->findChildren<TextBlock*>(QStringLiteral("docClashPartLabel")))
+        labels.append(label->text());
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("الجزء 1"), QStringLiteral("الجزء 2")}));
+    shootClash(QStringLiteral("buy_doc_clash_two"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                    Qt::Key_Return);
     settleUntil([&] { return part<QWidget>("docClashModal") == nullptr; });
     EXPECT_EQ(count("SELECT count(*) FROM invoices"), 2);
     EXPECT_EQ(form().state().lines.size(), 1);

@@ -27,6 +27,7 @@ struct ScreenRegistry {
     ReportExportOpener reportExport;
     HealthCardFactory healthCard;
     ReturnSheetOpener returnSheet;
+    PurchaseEditOpener purchaseEdit;
 };
 
 ScreenRegistry& screenRegistry() {
@@ -186,6 +187,14 @@ void setStockHealthCardFactory(HealthCardFactory factory) {
 
 HealthCardFactory stockHealthCardFactory() {
     return screenRegistry().healthCard;
+}
+
+void setPurchaseEditOpener(PurchaseEditOpener opener) {
+    screenRegistry().purchaseEdit = std::move(opener);
+}
+
+PurchaseEditOpener purchaseEditOpener() {
+    return screenRegistry().purchaseEdit;
 }
 
 }  // namespace velora

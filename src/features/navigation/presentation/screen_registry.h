@@ -16,6 +16,7 @@ class QWidget;
 namespace velora {
 
 class ProviderContainer;
+struct PostingContext;
 struct PrintResult;
 struct ReceiptRow;
 struct ZReport;
@@ -133,5 +134,13 @@ ReturnSheetOpener returnSheetOpener();
 using HealthCardFactory = std::function<QWidget*(ProviderContainer&, bool compact)>;
 void setStockHealthCardFactory(HealthCardFactory factory);
 HealthCardFactory stockHealthCardFactory();
+
+// The purchasing area's correction dialog of a posted purchase, for the
+// receipts slip: `done` runs with true once the correction was saved.
+using PurchaseEditOpener =
+    std::function<void(QWidget* context, ProviderContainer&, const PostingContext& posting,
+                       const QString& invoiceId, std::function<void(bool saved)> done)>;
+void setPurchaseEditOpener(PurchaseEditOpener opener);
+PurchaseEditOpener purchaseEditOpener();
 
 }  // namespace velora

@@ -1,9 +1,12 @@
 #include "features/receipts/presentation/receipts_page.h"
 
 #include "core/providers/provider_container.h"
+#include "core/session/session_providers.h"
+#include "features/documents/application/void_parts.h"
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/application/exporting.h"
 #include "features/receipts/application/receipts_page_view.h"
+#include "features/receipts/application/return_action.h"
 #include "features/receipts/application/supplier_return_button.h"
 #include "features/receipts/presentation/return_sheet.h"
 #include "kit/export/export_pdf_button.h"
@@ -96,6 +99,42 @@ TextBlock* receiptsMono(const QString& value, qreal size, const QColor& color) {
     auto* t = new TextBlock(value, AppText::mono(size).withColor(color));
     t->setLtr(true);
     return t;
+}
+
+// Opens the correction of a posted purchase while the posting gate gives a
+// context; otherwise says why not. A saved correction is told for 4 s.
+void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const QString& id) {
+    FloatingMessenger* messenger = FloatingMessenger::of(context);
+    const PostingGate gate = container.read(postingGateProvider);
+    const PurchaseEditOpener open = purchaseEditOpener();
+    if (const auto closed = return_gate::closedOf(gate); closed || !open) {
+        if (messenger && closed) {
+            messenger->clear();
+            FloatingMessageOptions options;
+            options.text = return_gate::reason(*closed);
+            options.warning = true;
+            options.durationMs = FloatingMessageOptions::kLongMs;
+            options.width = 380;
+            messenger->show(std::move(options));
+        }
+        return;
+    }
+    // The slip is built again when the correction changes what it shows: the
+    // window carries the dialog and the notice.
+    QWidget* window = context->window();
+    QPointer<QWidget> alive(window);
+    open(window, container, std::get<PostingContext>(gate), id, [alive](bool saved) {
+        if (!saved || !alive)
+            return;
+        if (FloatingMessenger* m = FloatingMessenger::of(alive)) {
+            m->clear();
+            FloatingMessageOptions options;
+            options.text = QStringLiteral("تم حفظ التعديلات على القائمة");
+            options.durationMs = 4000;
+            options.width = 380;
+            m->show(std::move(options));
+        }
+    });
 }
 
 // The slip of one document: the head band, the facts, the total, the lines
@@ -255,6 +294,18 @@ public:
             auto* button = new PageButton(back);
             button->setObjectName(QStringLiteral("receiptSupplierReturn"));
             actions->addWidget(button);
+            QPointer<QWidget> self(this);
+            PageButtonOptions edit;
+            edit.label = QStringLiteral("تعديل القائمة");
+            edit.icon = PosIcon::edit;
+            edit.kind = Tone::plain;
+            edit.onTap = [self, c, id] {
+                if (self)
+                    receiptsEditPurchase(self, *c, id);
+            };
+            auto* editButton = new PageButton(edit);
+            editButton->setObjectName(QStringLiteral("receiptEditPurchase"));
+            actions->addWidget(editButton);
         }
         if (!slip.fullyReturnedNote.isEmpty()) {
             auto* note = receiptsText(slip.fullyReturnedNote, 12.5, T::muted);
@@ -268,6 +319,14 @@ public:
             actions->addWidget(note);
         }
         column->addLayout(actions);
+        if (slip.editLogShown) {
+            auto* log = new DocumentEditLog(container, id);
+            log->setObjectName(QStringLiteral("receiptEditLog"));
+            auto* logBox = new QVBoxLayout;
+            logBox->setContentsMargins(dpi(16), dpi(4), dpi(16), 0);
+            logBox->addWidget(log);
+            column->addLayout(logBox);
+        }
     }
 
 protected:

@@ -1,0 +1,246 @@
+// The purchase correction dialog over a 200-batch purchase, on the UI thread
+// as the person sees it: one keystroke in a batch's number field until the
+// dialog has re-derived every batch's message and the count of changes and
+// painted them. Beside a bare baseline in the same run: a scrolling form of
+// the same 200 line edits whose change handler walks all 200 texts for a
+// count and sets a label, then paints. "longest_ms" is the longest single
+// keystroke-to-paint of the run. Goal: within 2× of the bare form and no
+// keystroke above 16 ms.
+
+#include "bench_run.h"
+#include "core/database/connection.h"
+#include "core/database/connection_pool.h"
+#include "core/database/schema/migrations.h"
+#include "core/database/synced_transaction.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/provider_subscription.h"
+#include "core/session/app_session_providers.h"
+#include "core/session/session_providers.h"
+#include "core/utils/clock.h"
+#include "data/purchasing/purchasing_providers.h"
+#include "features/purchasing/presentation/purchase_edit_dialog.h"
+#include "kit/modal/modal_text_field.h"
+#include "kit/text/text_block.h"
+#include "kit/theme/app_theme.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace velora;
+
+constexpr int kEditBenchLots = 200;
+
+const char* const kEditBenchData[] = {
+    "INSERT INTO pharmacies (id, name, day_start_time, created_at, updated_at) "
+    "VALUES ('ph', 'P', '00:00', 'x', 'x')",
+    "INSERT INTO profiles (id, pharmacy_id, full_name, role, is_active, created_at, updated_at) "
+    "VALUES ('u1', 'ph', 'سارة الكاتب', 'owner', 1, 'x', 'x')",
+    "INSERT INTO terminals (id, pharmacy_id, code, name, created_at, updated_at) VALUES "
+    "('t1', 'ph', 'T1', 'Till', 'x', 'x')",
+    "INSERT INTO warehouses (id, pharmacy_id, name, kind, is_active, created_at, updated_at) "
+    "VALUES ('w1', 'ph', 'W', 'main', 1, 'x', 'x')",
+    "INSERT INTO device_state (id, value) VALUES ('profile_id', 'u1')",
+    "INSERT INTO device_state (id, value) VALUES ('terminal_id', 't1')",
+    "INSERT INTO role_permissions (id, pharmacy_id, role, permission, allowed, updated_at) "
+    "VALUES ('rp1', 'ph', 'owner', 'receive_stock', 1, 'x')",
+    "INSERT INTO shifts (id, pharmacy_id, terminal_id, shift_no, status, opened_by, opened_at, "
+    "business_date, created_at, updated_at) VALUES ('s1', 'ph', 't1', 'SHF-1', 'open', 'u1', "
+    "'2026-03-10T06:00:00.000Z', '2026-03-10', 'x', 'x')",
+    "INSERT INTO suppliers (id, pharmacy_id, name, is_active, created_at, updated_at) VALUES "
+    "('sa', 'ph', 'مذخر الأمل', 1, 'x', 'x'), ('sb', 'ph', 'مذخر النور', 1, 'x', 'x')",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+    "INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, units_per_strip, "
+    "created_at, updated_at) SELECT printf('p%03d', i), 'ph', 'دواء ' || i, 'tablet', 30, 10, "
+    "'x', 'x' FROM n",
+    "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, supplier_id, "
+    "supplier_doc_no, supplier_doc_part, business_date, occurred_at, created_at, updated_at) "
+    "VALUES ('pur', 'ph', 'purchase', 'PUR-T1-000001', 'posted', 'sa', 'INV-7', 1, "
+    "'2026-03-05', '2026-03-05T08:00:00.000Z', 'x', 'x')",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+    "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, received_at, "
+    "unit_cost_iqd, is_quarantined, supplier_id, created_at, updated_at) SELECT "
+    "printf('b%03d', i), 'ph', printf('p%03d', (i - 1) % 100 + 1), 'L' || i, "
+    "date('2027-01-01', (i % 24) || ' months'), '2026-03-05T08:00:00.000Z', 500, 0, 'sa', "
+    "'x', 'x' FROM n",
+    "INSERT INTO invoice_items (id, pharmacy_id, invoice_id, line_no, product_id, batch_id, "
+    "product_name_snapshot, qty_base_units, unit_factor, unit_name_snapshot, unit_cost_iqd, "
+    "line_total_iqd, created_at) SELECT 'it-' || id, 'ph', 'pur', CAST(substr(id, 2) AS "
+    "INTEGER), product_id, id, 'دواء ' || CAST(substr(product_id, 2) AS INTEGER), 30, 10, "
+    "'علبة', 500, 15000, 'x' FROM batches",
+};
+
+std::shared_ptr<db::ConnectionPool> editBenchPool(const QString& path) {
+    return bench::run(
+        db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 1}));
+}
+
+template <class Done>
+void editBenchPump(Done done) {
+    QElapsedTimer total;
+    total.start();
+    while (!done() && total.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct EditBenchDb {
+    EditBenchDb() : clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0))) {
+        const QString file = dir.filePath(QStringLiteral("edit.db"));
+        {
+            auto seed = editBenchPool(file);
+            bench::run(seed->writeRaw([](db::Connection& c) { db::runMigrations(c); }));
+            bench::run(db::applyTransaction(*seed, [](db::Connection& c) {
+                for (const char* sql : kEditBenchData)
+                    c.exec(sql);
+            }));
+            bench::run(seed->close());
+        }
+        pool = editBenchPool(file);
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            databaseProvider.overrideWithValue(pool),
+            clockProvider.overrideWithValue(static_cast<Clock*>(&clock)),
+            cloudIdentityProvider.overrideWithValue(std::shared_ptr<CloudIdentity>())});
+        gate = container->listen(postingGateProvider, [](const auto&) {});
+        suppliers = container->listen(suppliersProvider, [](const auto&) {});
+        editBenchPump([&] {
+            return std::holds_alternative<PostingContext>(container->read(postingGateProvider));
+        });
+    }
+    ~EditBenchDb() {
+        gate = {};
+        suppliers = {};
+        container.reset();
+        bench::run(pool->close());
+    }
+
+    QTemporaryDir dir;
+    TestClock clock;
+    std::shared_ptr<db::ConnectionPool> pool;
+    std::unique_ptr<ProviderContainer> container;
+    ProviderSubscription gate;
+    ProviderSubscription suppliers;
+};
+
+void BM_PurchaseEditKeystroke(benchmark::State& state) {
+    EditBenchDb data;
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1366, 768);
+    window.show();
+    const PostingContext context =
+        std::get<PostingContext>(data.container->read(postingGateProvider));
+    showPurchaseEdit(window.centralWidget(), *data.container, context, QStringLiteral("pur"),
+                     [](bool) {});
+    QList<QLineEdit*> numbers;
+    editBenchPump([&] {
+        numbers.clear();
+        for (auto* field :
+             window.findChildren<ModalTextField*>(QStringLiteral("purchaseEditLotNumber")))
+            numbers.append(field->edit());
+        return numbers.size() == kEditBenchLots;
+    });
+    TextBlock* count = window.findChild<TextBlock*>(QStringLiteral("purchaseEditCount"));
+    if (numbers.size() != kEditBenchLots || !count) {
+        state.SkipWithError("the dialog shows every batch");
+        return;
+    }
+    editBenchPump([] { return true; });
+    qint64 longest = 0;
+    int i = 0;
+    for (auto _ : state) {
+        QLineEdit* edit = numbers[(i * 37) % kEditBenchLots];
+        const bool erase = (i / kEditBenchLots) % 2 == 1;
+        ++i;
+        QElapsedTimer turn;
+        turn.start();
+        // Types one letter, or takes it back on the second pass.
+        if (erase)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClick(edit, Qt::Key_X);
+        window.repaint();
+        longest = std::max(longest, turn.nsecsElapsed());
+        benchmark::DoNotOptimize(count->text());
+    }
+    state.counters["lots"] = kEditBenchLots;
+    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.SetLabel("purchase edit dialog: keystroke to errors and count painted");
+}
+BENCHMARK(BM_PurchaseEditKeystroke)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The bare form: 200 line edits in a scroll area; each change walks all 200
+// texts for a count and sets a label.
+void BM_BareFormKeystroke(benchmark::State& state) {
+    QMainWindow window;
+    auto* scroll = new QScrollArea;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    QList<QLineEdit*> edits;
+    QStringList stored;
+    auto* label = new QLabel;
+    column->addWidget(label);
+    for (int i = 0; i < kEditBenchLots; ++i) {
+        auto* edit = new QLineEdit(QStringLiteral("L%1").arg(i + 1));
+        edits.append(edit);
+        stored.append(edit->text());
+        column->addWidget(edit);
+    }
+    for (QLineEdit* edit : edits) {
+        QObject::connect(edit, &QLineEdit::textChanged, label, [&edits, &stored, label] {
+            int changed = 0;
+            for (int k = 0; k < edits.size(); ++k)
+                changed += edits[k]->text().trimmed() != stored[k] ? 1 : 0;
+            label->setText(QString::number(changed));
+        });
+    }
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    window.setCentralWidget(scroll);
+    window.resize(1366, 768);
+    window.show();
+    editBenchPump([] { return true; });
+    qint64 longest = 0;
+    int i = 0;
+    for (auto _ : state) {
+        QLineEdit* edit = edits[(i * 37) % kEditBenchLots];
+        const bool erase = (i / kEditBenchLots) % 2 == 1;
+        ++i;
+        QElapsedTimer turn;
+        turn.start();
+        if (erase)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClick(edit, Qt::Key_X);
+        window.repaint();
+        longest = std::max(longest, turn.nsecsElapsed());
+    }
+    state.counters["lots"] = kEditBenchLots;
+    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.SetLabel("bare form of 200 line edits: keystroke to count painted (baseline)");
+}
+BENCHMARK(BM_BareFormKeystroke)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    velora::AppTheme::light().install(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
