@@ -87,7 +87,8 @@ ImportPill previewPill(const ImportRowResult& row) {
                     QString::number(row.packUpdate->from),
                 ImportPillTone::change, true};
     if (row.fill)
-        return {QStringLiteral("موجودة — يُضاف ") + fillText(*row.fill), ImportPillTone::change, true};
+        return {QStringLiteral("موجودة — يُضاف ") + fillText(*row.fill), ImportPillTone::change,
+                true};
     if (row.cost && row.addition && row.addition->newBarcodes.isEmpty())
         return {QStringLiteral("موجودة — يُسجَّل سعر الشراء ") + Iqd::format(*row.cost),
                 ImportPillTone::change, true};
