@@ -2,6 +2,7 @@
 
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/settings/application/settings_page_view.h"
+#include "features/settings/presentation/device_sections.h"
 #include "features/settings/presentation/pharmacy_section.h"
 #include "features/settings/presentation/settings_nav.h"
 #include "kit/layout/layout_clearing.h"
@@ -177,6 +178,22 @@ void SettingsPage::show(const SettingsPageView& v) {
         place();
 }
 
+QWidget* SettingsPage::ownSection(const QString& id) {
+    if (id == QLatin1String("catalogue"))
+        return new CatalogueSection(m_container);
+    if (id == QLatin1String("devices")) {
+        const ScreenFactory hardware = settingsSectionBuilder(id);
+        return new DevicesSection(hardware ? hardware(m_container) : nullptr);
+    }
+    if (id == QLatin1String("users"))
+        return new UsersSection(m_container);
+    if (id == QLatin1String("setup"))
+        return new SetupSection(m_container);
+    if (id == QLatin1String("about"))
+        return new AboutSection(m_container);
+    return nullptr;
+}
+
 QWidget* SettingsPage::buildBody(const SettingsPageView& v) {
     const auto& sections = settingsSections();
     const auto it = std::find_if(sections.begin(), sections.end(),
@@ -190,7 +207,10 @@ QWidget* SettingsPage::buildBody(const SettingsPageView& v) {
                                          QStringLiteral("لم تصل بيانات الصيدلية بعد"),
                                          QStringLiteral("ستظهر هنا بعد اكتمال أول مزامنة")));
             card->setObjectName(QStringLiteral("settingsNoProfile"));
-            body = card;
+            // This device's till display does not wait for the pharmacy row.
+            body = section.id == QLatin1String("sale")
+                       ? settingsColumn({card, new TillDisplayCard(m_container)})
+                       : card;
             break;
         }
         case SettingsBody::identity:
@@ -200,13 +220,18 @@ QWidget* SettingsPage::buildBody(const SettingsPageView& v) {
             body = new PharmacySection(m_container, PharmacySectionKind::money);
             break;
         case SettingsBody::selling:
-            body = settingsColumn({new PharmacySection(m_container, PharmacySectionKind::selling)});
+            body = settingsColumn({new PharmacySection(m_container, PharmacySectionKind::selling),
+                                   new TillDisplayCard(m_container)});
             break;
         case SettingsBody::alerts:
             body = new PharmacySection(m_container, PharmacySectionKind::alerts);
             break;
         case SettingsBody::other: {
             QList<QWidget*> parts;
+            if (QWidget* own = ownSection(section.id)) {
+                body = own;
+                break;
+            }
             if (const ScreenFactory build = settingsSectionBuilder(section.id))
                 parts.append(build(m_container));
             else

@@ -37,6 +37,8 @@ protected:
 private:
     void show(const SettingsPageView& v);
     QWidget* buildBody(const SettingsPageView& v);
+    // The sections this area builds itself; null for another area's.
+    QWidget* ownSection(const QString& id);
     void findScope();
     void follow(const PosLayout& layout);
     void place();
