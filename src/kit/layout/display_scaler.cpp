@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
 
 #include "kit/theme/display_scale.h"
 
@@ -28,8 +29,14 @@ void DisplayScaler::setScale(int percent) {
 }
 
 void DisplayScaler::refreshAll() {
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget* w : widgets) {
+    // A part may rebuild itself on the way (a resize, a new layout) and delete
+    // widgets of the list: each is checked before it is touched.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* w : QApplication::allWidgets())
+        widgets.append(w);
+    for (const QPointer<QWidget>& w : widgets) {
+        if (!w)
+            continue;
         QEvent event(ScaleChange);
         QCoreApplication::sendEvent(w, &event);
         w->updateGeometry();
@@ -38,7 +45,9 @@ void DisplayScaler::refreshAll() {
         }
         w->update();
     }
-    for (QWidget* w : widgets) {
+    for (const QPointer<QWidget>& w : widgets) {
+        if (!w)
+            continue;
         if (QLayout* layout = w->layout(); layout && w->isVisible()) {
             layout->activate();
         }

@@ -230,8 +230,13 @@ DevicesSection::DevicesSection(QWidget* hardware, QWidget* parent) : QWidget(par
     options.icon = PosIcon::print;
     auto* card = new PageCard(options);
     card->setObjectName(QStringLiteral("settingsDevicesCard"));
-    if (hardware)
-        card->addChild(hardware);
+    if (hardware) {
+        auto* inset = new QWidget;
+        auto* insetLayout = new QVBoxLayout(inset);
+        insetLayout->setContentsMargins(dpi(16), dpi(12), dpi(16), dpi(16));
+        insetLayout->addWidget(hardware);
+        card->addChild(inset);
+    }
     column->addWidget(card);
 }
 

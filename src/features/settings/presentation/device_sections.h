@@ -13,7 +13,6 @@ class Button;
 class LayoutWatch;
 class ProviderContainer;
 class SettingSwitch;
-class SettingsScaleRow;
 class SetupViewHolder;
 class TextBlock;
 class TillDisplayViewHolder;
