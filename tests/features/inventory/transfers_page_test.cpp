@@ -19,6 +19,7 @@
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/text/text_block.h"
+#include "support/rows.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
 
