@@ -8,6 +8,7 @@
 #include "core/session/permission_providers.h"
 #include "core/session/root_providers.h"
 #include "core/session/session_providers.h"
+#include "core/utils/async.h"
 #include "data/inventory/inventory_scan_providers.h"
 #include "data/inventory/waste_providers.h"
 #include "data/session/auth_repository.h"
@@ -509,6 +510,30 @@ TEST_F(DamagedPageTest, PicturesOfThePageAndTheLossesDialog) {
     snapshot(QStringLiteral("damaged-losses-1366.png"));
     shown<PosModalButton>("lossClose")->activate();
     settleUntil([&] { return shown("lossDialog") == nullptr; });
+
+    // The dialogs at the narrow width and at 125 %.
+    for (const Size& s : {Size{900, 800, 100, "900"}, Size{1366, 768, 125, "1366-125"}}) {
+        SCOPED_TRACE(s.file);
+        showPage(4, s.width, s.height, s.percent);
+        const QString at = QString::fromLatin1(s.file);
+        shown<PageButton>("damagedLosses")->activate();
+        settleUntil([&] { return shown("lossDialog") != nullptr; });
+        snapshot(QStringLiteral("damaged-losses-%1.png").arg(at));
+        shown<PosModalButton>("lossClose")->activate();
+        settleUntil([&] { return shown("lossDialog") == nullptr; });
+        runUnawaited(m_page->holder().report());
+        settleUntil([&] { return shown("wasteReportDialog") != nullptr; });
+        snapshot(QStringLiteral("damaged-report-dialog-%1.png").arg(at));
+        shown<PosModalButton>("wasteCancel")->activate();
+        settleUntil([&] { return !m_page->holder().inModal(); });
+        runUnawaited(m_page->holder().review(QStringLiteral("r1")));
+        settleUntil([&] { return !tiles().isEmpty(); });
+        snapshot(QStringLiteral("damaged-review-dialog-%1.png").arg(at));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                        Qt::Key_Escape);
+        settleUntil([&] { return !m_page->holder().inModal(); });
+    }
+    showPage(4);
 
     // A status with no records.
     m_page->holder().setStatus(WasteStatus::pending);
