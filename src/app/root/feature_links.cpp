@@ -11,6 +11,7 @@
 #include "features/expenses/presentation/expenses_page.h"
 #include "features/gate/presentation/gate_home.h"
 #include "features/inventory/application/supplier_return_seam.h"
+#include "features/inventory/presentation/damaged_page.h"
 #include "features/inventory/presentation/expiry_page.h"
 #include "features/inventory/presentation/movement_page.h"
 #include "features/inventory/presentation/shortage_page.h"
@@ -132,6 +133,8 @@ void installFeatureLinks() {
         [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new KitToast(c, parent); });
     setPageFactory(Destination::expiry,
                    [](ProviderContainer& c) -> QWidget* { return new ExpiryPage(c); });
+    setPageFactory(Destination::damaged,
+                   [](ProviderContainer& c) -> QWidget* { return new DamagedPage(c); });
     setPageFactory(Destination::purchaseReturns,
                    [](ProviderContainer& c) -> QWidget* { return new PurchaseReturnsPage(c); });
     // The stock screens' "إرجاع للمذخر" opens the supplier return dialog.

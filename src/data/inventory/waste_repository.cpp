@@ -67,6 +67,7 @@ constexpr const char* kWasteCandidatesTail =
 // not listed.
 constexpr const char* kWasteRecordsSql =
     "SELECT w.id, w.doc_no, w.qty_base_units, w.unit_cost_iqd, w.reason, w.status, w.note,"
+    "       w.reported_by,"
     "       pr.name AS product_name, pr.name_ar AS product_name_ar, pr.dosage_form,"
     "       pr.units_per_pack, pr.units_per_strip, b.batch_number, b.expiry_date,"
     "       rp.full_name AS reporter_name, vp.full_name AS reviewer_name,"
@@ -170,6 +171,7 @@ WasteRecord WasteRepository::_readRecord(const db::Row& row) {
     r.reason = waste_reason::fromWire(row.get<std::optional<QString>>("reason"));
     r.status = waste_status::fromWire(row.get<std::optional<QString>>("status"));
     r.note = row.get<std::optional<QString>>("note");
+    r.reporterId = row.get<std::optional<QString>>("reported_by").value_or(QString());
     r.reporterName = row.get<std::optional<QString>>("reporter_name");
     r.reviewerName = row.get<std::optional<QString>>("reviewer_name");
     r.selfReviewed = row.get<std::optional<bool>>("self_reviewed").value_or(false);

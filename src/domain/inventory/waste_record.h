@@ -24,6 +24,7 @@ struct WasteRecord {
     WasteReason reason = WasteReason::storageDamage;
     WasteStatus status = WasteStatus::pending;
     std::optional<QString> note;
+    QString reporterId;                   // the reporter's profile id, "" when none
     std::optional<QString> reporterName;  // none when the profile is not here
     std::optional<QString> reviewerName;  // none before review, or when not here
     bool selfReviewed = false;            // reviewed by the person who reported it

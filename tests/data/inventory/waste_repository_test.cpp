@@ -330,6 +330,7 @@ TEST_F(WasteRepositoryTest, TheLogListsEveryRecordWithItsNamesAndFlags) {
     EXPECT_EQ(odd.quantity, 3);
     EXPECT_EQ(odd.unitCostIqd, 300);
     EXPECT_EQ(odd.note, QStringLiteral("ملاحظة"));
+    EXPECT_EQ(odd.reporterId, QStringLiteral("u1"));
     EXPECT_EQ(odd.reporterName, QStringLiteral("name of u1"));
     EXPECT_FALSE(odd.reviewerName);
     EXPECT_FALSE(odd.selfReviewed);
