@@ -537,8 +537,8 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         }
         go(D::expiry);
         snapshot(QStringLiteral("expiry-") + size + QStringLiteral(".png"));
-        // The page shows one section at a time; a section still to come says
-        // so inside its card. The program fills the printer card's section at
+        // The page shows one section at a time, each of them built: none says
+        // it is still to come. The program fills the printer card's section at
         // start-up, as here.
         setSettingsSectionBuilder(QStringLiteral("devices"), [](ProviderContainer& c) -> QWidget* {
             return new HardwareSettingsCard(c);
@@ -548,18 +548,9 @@ TEST_F(NavigationScreens, PicturesOfTheShell) {
         ASSERT_NE(about, nullptr);
         about->activate();
         settle();
-        const QList<QWidget*> notes =
-            m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote"));
-        EXPECT_EQ(notes.size(), 1) << size.toStdString();
-        for (QWidget* note : notes) {
-            auto* card = note->parentWidget();
-            auto* text = note->findChild<TextBlock*>();
-            ASSERT_NE(text, nullptr);
-            const QRect inCard(text->mapTo(card, QPoint(0, 0)), text->size());
-            EXPECT_TRUE(card->rect().adjusted(12, 8, -12, -8).contains(inCard))
-                << size.toStdString() << " " << card->objectName().toStdString();
-            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-        }
+        EXPECT_TRUE(
+            m_window->findChildren<QWidget*>(QStringLiteral("settingsPendingNote")).isEmpty())
+            << size.toStdString();
         snapshot(QStringLiteral("settings-") + size + QStringLiteral(".png"));
         if (s.w <= 900) {
             go(D::sell);

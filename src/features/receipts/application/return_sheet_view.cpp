@@ -262,7 +262,10 @@ ReturnSheetViewHolder::ReturnSheetViewHolder(ProviderContainer& container, Recei
                      {.fireImmediately = true});
     container.listen(returnRoundingProvider(m_receipt.id), this,
                      [this](const AsyncValue<ReturnRoundingBasis>& basis) {
-                         const ReturnRoundingBasis* held = basis.valueOrNull();
+                         // A basis being read again after a return posted is
+                         // the old one: the refund waits for the new one.
+                         const ReturnRoundingBasis* held =
+                             basis.isReloading() ? nullptr : basis.valueOrNull();
                          m_sources.roundingFailed = basis.hasError() && !held;
                          m_sources.rounding = held ? std::optional(*held) : std::nullopt;
                          refresh();
