@@ -402,6 +402,10 @@ void PurchaseReturnsPage::showStats(const QList<PurchaseReturnsStat>& stats) {
     m_stats->addWidget(grid);
 }
 
+// GCC 12 at -O3 takes the note parts' empty text style, copied into the
+// note inside this lambda, for one read before it is set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void PurchaseReturnsPage::showStrips(const PurchaseReturnsPageView& view) {
     clearLayout(m_strips);
     auto strip = [this](const QString& text, bool good) {
@@ -431,6 +435,8 @@ void PurchaseReturnsPage::showStrips(const PurchaseReturnsPageView& view) {
     if (view.error)
         strip(*view.error, false);
 }
+
+#pragma GCC diagnostic pop
 
 void PurchaseReturnsPage::showTable(const PurchaseReturnsPageView& view) {
     clearLayout(m_empty);
