@@ -66,9 +66,10 @@ const char* const kEditBenchData[] = {
     "created_at, updated_at) SELECT printf('p%03d', i), 'ph', 'دواء ' || i, 'tablet', 30, 10, "
     "'x', 'x' FROM n",
     "INSERT INTO invoices (id, pharmacy_id, doc_type, doc_no, status, supplier_id, "
-    "supplier_doc_no, supplier_doc_part, business_date, occurred_at, created_at, updated_at) "
-    "VALUES ('pur', 'ph', 'purchase', 'PUR-T1-000001', 'posted', 'sa', 'INV-7', 1, "
-    "'2026-03-05', '2026-03-05T08:00:00.000Z', 'x', 'x')",
+    "supplier_doc_no, supplier_doc_part, warehouse_id, shift_id, terminal_id, business_date, "
+    "occurred_at, created_at, created_by, updated_at, device_created_at) VALUES ('pur', 'ph', "
+    "'purchase', 'PUR-T1-000001', 'posted', 'sa', 'INV-7', 1, 'w1', 's1', 't1', '2026-03-05', "
+    "'2026-03-05T08:00:00.000Z', 'x', 'u1', 'x', 'x')",
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
     "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, received_at, "
     "unit_cost_iqd, is_quarantined, supplier_id, created_at, updated_at) SELECT "
@@ -76,10 +77,11 @@ const char* const kEditBenchData[] = {
     "date('2027-01-01', (i % 24) || ' months'), '2026-03-05T08:00:00.000Z', 500, 0, 'sa', "
     "'x', 'x' FROM n",
     "INSERT INTO invoice_items (id, pharmacy_id, invoice_id, line_no, product_id, batch_id, "
-    "product_name_snapshot, qty_base_units, unit_factor, unit_name_snapshot, unit_cost_iqd, "
-    "line_total_iqd, created_at) SELECT 'it-' || id, 'ph', 'pur', CAST(substr(id, 2) AS "
-    "INTEGER), product_id, id, 'دواء ' || CAST(substr(product_id, 2) AS INTEGER), 30, 10, "
-    "'علبة', 500, 15000, 'x' FROM batches",
+    "batch_number_snapshot, expiry_date_snapshot, product_name_snapshot, qty_base_units, "
+    "unit_factor, unit_name_snapshot, unit_price_iqd, unit_cost_iqd, line_total_iqd, created_at) "
+    "SELECT 'it-' || id, 'ph', 'pur', CAST(substr(id, 2) AS INTEGER), product_id, id, "
+    "batch_number, expiry_date, 'دواء ' || CAST(substr(product_id, 2) AS INTEGER), 30, 10, "
+    "'علبة', 0, 500, 15000, 'x' FROM batches",
 };
 
 std::shared_ptr<db::ConnectionPool> editBenchPool(const QString& path) {
