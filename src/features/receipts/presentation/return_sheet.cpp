@@ -50,6 +50,13 @@ ModalKeyValueOptions returnSheetMono(bool last = false,
     return o;
 }
 
+// A signed figure, read left to right so that its sign stands in front.
+ModalKeyValueOptions returnSheetSigned() {
+    ModalKeyValueOptions o = returnSheetMono();
+    o.ltr = true;
+    return o;
+}
+
 Tone returnSheetTone(Tone tone) {
     switch (tone) {
         case Tone::accent:
@@ -367,10 +374,10 @@ private:
                 if (view.discountShown)
                     m_total->addWidget(
                         new ModalKeyValue(QStringLiteral("الخصم الممنوح على الفاتورة"),
-                                          view.discountText, returnSheetMono()));
+                                          view.discountText, returnSheetSigned()));
                 if (!view.roundingText.isEmpty())
                     m_total->addWidget(new ModalKeyValue(QStringLiteral("تقريب الفاتورة"),
-                                                         view.roundingText, returnSheetMono()));
+                                                         view.roundingText, returnSheetSigned()));
                 auto* refund = new ModalKeyValue(QStringLiteral("قيمة الإرجاع"),
                                                  view.refundText + QStringLiteral(" د.ع"),
                                                  returnSheetMono(true, T::orangeDeep));
