@@ -89,4 +89,30 @@ void PageHero::rebuild(const PosLayout& layout) {
     }
 }
 
+namespace {
+
+class HeroRebuildWatch : public QObject {
+public:
+    HeroRebuildWatch(QWidget* hero, std::function<void()> run)
+        : QObject(hero), m_run(std::move(run)) {
+        hero->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            QMetaObject::invokeMethod(this, m_run, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+}  // namespace
+
+void afterEachHeroRebuild(QWidget* hero, std::function<void()> run) {
+    new HeroRebuildWatch(hero, std::move(run));
+}
+
 }  // namespace velora

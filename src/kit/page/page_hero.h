@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 #include "kit/icon/pos_icon.h"
 #include "kit/layout/pos_layout.h"
 #include "kit/page/page_button.h"
@@ -37,5 +39,9 @@ private:
     bool m_phone = false;
     bool m_built = false;
 };
+
+// Runs `run` once each rebuild of `hero`'s form has finished (a child added
+// below it), so that a page can name or adjust the buttons the rebuild made.
+void afterEachHeroRebuild(QWidget* hero, std::function<void()> run);
 
 }  // namespace velora

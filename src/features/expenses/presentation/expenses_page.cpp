@@ -82,25 +82,6 @@ Qt::Alignment expensesStart(Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
 
-// Names the header's buttons again after each rebuild of its form.
-class ExpensesHeroNamer : public QObject {
-public:
-    ExpensesHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 ExpensesPage::ExpensesPage(ProviderContainer& container, QWidget* parent)
@@ -345,7 +326,7 @@ void ExpensesPage::showHero(bool recordEnabled) {
         chainTabs();
     };
     nameButtons();
-    new ExpensesHeroNamer(hero, nameButtons);
+    afterEachHeroRebuild(hero, nameButtons);
     m_hero->addWidget(hero);
 }
 

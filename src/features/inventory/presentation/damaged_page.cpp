@@ -138,25 +138,6 @@ void damagedPill(QPainter& p, const QRectF& cell, const QString& label, const QC
     text.draw(p, inner, Qt::AlignHCenter);
 }
 
-// Names the header's buttons again after each rebuild of its form.
-class DamagedHeroNamer : public QObject {
-public:
-    DamagedHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 class DamagedTableModel : public PageTableModel {
@@ -411,7 +392,7 @@ void DamagedPage::showHero(const DamagedView& view) {
         }
     };
     name();
-    new DamagedHeroNamer(hero, name);
+    afterEachHeroRebuild(hero, name);
     m_hero->addWidget(hero);
 }
 

@@ -158,26 +158,6 @@ private:
     ExpiryBandCard m_card;
 };
 
-// Names the header's buttons again after each rebuild of its form (a child
-// added below it), once the rebuild has finished.
-class ExpiryHeroNamer : public QObject {
-public:
-    ExpiryHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 class ExpiryTableModel : public PageTableModel {
@@ -454,7 +434,7 @@ void ExpiryPage::showHero(const ExpiryView& view) {
         }
     };
     name();
-    new ExpiryHeroNamer(hero, name);
+    afterEachHeroRebuild(hero, name);
     m_hero->addWidget(hero);
 }
 

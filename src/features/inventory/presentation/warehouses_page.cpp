@@ -108,26 +108,6 @@ TextBlock* warehousesText(const QString& text, const TextStyle& style, const cha
     return block;
 }
 
-// Names the header's button again after each rebuild of its form (a child
-// added below it), once the rebuild has finished.
-class WarehousesHeroNamer : public QObject {
-public:
-    WarehousesHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 // One warehouse as a tile: the kind's icon tile and pill, the name, the
@@ -455,7 +435,7 @@ void WarehousesPage::showHero(bool canManage) {
         }
     };
     name();
-    new WarehousesHeroNamer(hero, name);
+    afterEachHeroRebuild(hero, name);
     m_hero->addWidget(hero);
 }
 

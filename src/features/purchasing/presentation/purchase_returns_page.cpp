@@ -60,26 +60,6 @@ Qt::Alignment returnsStart(Qt::LayoutDirection direction) {
 
 const QString kNewLabel = QStringLiteral("إرجاع جديد");
 
-// Names the header's button again after each rebuild of its form (a child
-// added below it), once the rebuild has finished.
-class ReturnsHeroNamer : public QObject {
-public:
-    ReturnsHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 class PurchaseReturnsTableModel : public PageTableModel {
@@ -376,7 +356,7 @@ void PurchaseReturnsPage::showHero(const PurchaseReturnsPageView& view) {
         }
     };
     name();
-    new ReturnsHeroNamer(hero, name);
+    afterEachHeroRebuild(hero, name);
     m_hero->addWidget(hero);
 }
 

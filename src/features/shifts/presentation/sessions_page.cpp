@@ -222,26 +222,6 @@ QWidget* sessionsDot() {
     return dot;
 }
 
-// Names the header's buttons again after each rebuild of its form (a child
-// added below it), once the rebuild has finished.
-class SessionsHeroNamer : public QObject {
-public:
-    SessionsHeroNamer(QWidget* hero, std::function<void()> name)
-        : QObject(hero), m_name(std::move(name)) {
-        hero->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded)
-            QMetaObject::invokeMethod(this, m_name, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void()> m_name;
-};
-
 }  // namespace
 
 SessionsPage::SessionsPage(ProviderContainer& container, QWidget* parent)
@@ -497,7 +477,7 @@ void SessionsPage::showHero(bool moveCash) {
         }
     };
     nameButtons();
-    new SessionsHeroNamer(hero, nameButtons);
+    afterEachHeroRebuild(hero, nameButtons);
     m_hero->addWidget(hero);
 }
 
