@@ -16,7 +16,9 @@ struct IsolateOptions {
 
 // Wraps a text in FIRST STRONG ISOLATE (U+2068) and POP DIRECTIONAL ISOLATE
 // (U+2069) so that a Latin name, a number or a code keeps its own direction
-// inside an Arabic line. An empty text stays empty.
+// inside an Arabic line. A text without a letter (a date, a time, a figure)
+// is isolated left to right (U+2066) instead, whatever the options say. An
+// empty text stays empty.
 QString isolate(const QString& text, IsolateOptions options = {});
 
 // Each text isolated, joined with "، " (Arabic comma and a blank).

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +18,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
+#include "kit/input/paragraph_direction.h"
 #include "kit/layout/scale_hook.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/modal_text_field.h"
@@ -203,6 +205,7 @@ ModalTextArea::ModalTextArea(QString hint, int lines, QWidget* parent)
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setTabChangesFocus(true);
     m_edit->viewport()->setAutoFillBackground(false);
+    followParagraphDirection(m_edit, QGuiApplication::layoutDirection());
     m_hint = new TextBlock(std::move(hint),
                            AppText::sans(13.5).withColor(T::muted).withLineHeight(1.55), box);
     m_hint->setObjectName(QStringLiteral("modalTextAreaHint"));

@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QStyle>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 #include "kit/text/elide_text.h"
+#include "kit/theme/app_fonts.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -68,10 +70,109 @@ Ink inkOf(const QTextLine& line) {
     return ink;
 }
 
+constexpr QChar kRunLri{0x2066};
+constexpr QChar kRunPdi{0x2069};
+
+bool isFigureSign(QChar c) {
+    return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212);
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Whether a sign after `c` opens a figure (and is not a hyphen inside a code
+// or a date): the start of the text, a blank, an opening bracket or an
+// isolate's start.
+bool opensSignedFigure(QChar c) {
+    return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char('[') || c == QChar(0x2066) ||
+           c == QChar(0x2067) || c == QChar(0x2068);
+}
+
+// Each signed figure of `text` ("-15,000", "+2", "−3.5") as one left-to-right
+// run with the minus sign in place of a hyphen, so that the sign stands in
+// front of the digits in reading order inside an Arabic line.
+QString withFigureRuns(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool opens = i == 0 || opensSignedFigure(text[i - 1]);
+        if (!isFigureSign(c) || !opens || i + 1 >= text.size() || !isAsciiDigit(text[i + 1])) {
+            if (!out.isNull()) {
+                out += c;
+            }
+            continue;
+        }
+        if (out.isNull()) {
+            out = text.left(i);
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() &&
+               (isAsciiDigit(text[end]) ||
+                ((text[end] == QLatin1Char(',') || text[end] == QLatin1Char('.') ||
+                  text[end] == QLatin1Char(':')) &&
+                 end + 1 < text.size() && isAsciiDigit(text[end + 1])))) {
+            ++end;
+        }
+        out += kRunLri;
+        out += c == QLatin1Char('-') ? QChar(0x2212) : c;
+        out += text.mid(i + 1, end - i - 1);
+        out += kRunPdi;
+        i = end - 1;
+    }
+    return out.isNull() ? text : out;
+}
+
+bool isArabicLetter(QChar c) {
+    return c.script() == QChar::Script_Arabic && !isAsciiDigit(c) && c.isLetterOrNumber();
+}
+
+// The sans face for the Arabic of a monospaced text and for the blanks and
+// marks that stand beside it ("10,750 د.ع", "09:00 ص", "آجل 30 يوم"): the
+// monospaced face draws the figures and codes alone.
+QList<QTextLayout::FormatRange> sansRuns(const QString& text, const QStringList& sans) {
+    QList<QTextLayout::FormatRange> ranges;
+    if (sans.isEmpty()) {
+        return ranges;
+    }
+    const auto neutral = [](QChar c) { return !c.isLetterOrNumber(); };
+    QTextCharFormat format;
+    format.setFontFamilies(sans);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (isArabicLetter(text[i])) {
+            qsizetype end = i;
+            while (end < text.size() && (isArabicLetter(text[end]) || text[end].isMark())) {
+                ++end;
+            }
+            ranges.append({static_cast<int>(i), static_cast<int>(end - i), format});
+            i = end;
+            continue;
+        }
+        if (neutral(text[i])) {
+            qsizetype end = i;
+            while (end < text.size() && neutral(text[end])) {
+                ++end;
+            }
+            const bool afterArabic = i > 0 && isArabicLetter(text[i - 1]);
+            const bool beforeArabic = end < text.size() && isArabicLetter(text[end]);
+            if (afterArabic || beforeArabic) {
+                ranges.append({static_cast<int>(i), static_cast<int>(end - i), format});
+            }
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return ranges;
+}
+
 // Lays `text` out on one line from x = 0.
 std::shared_ptr<QTextLayout> layOutLine(const QString& text, const QFont& font,
-                                        Qt::LayoutDirection direction, QTextLine* out) {
+                                        Qt::LayoutDirection direction, QTextLine* out,
+                                        const QStringList& sans = {}) {
     auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setFormats(sansRuns(text, sans));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
@@ -116,12 +217,12 @@ qreal styleLineHeight(const TextStyle& style) {
 }
 
 ShapedText::Line measure(const QString& text, const QFont& font, Qt::LayoutDirection direction,
-                         qreal styleLine) {
+                         qreal styleLine, const QStringList& sans = {}) {
     ShapedText::Line out;
     out.text = text;
     const Extent extent = extentOf(font);
     QTextLine line;
-    auto layout = layOutLine(text, font, direction, &line);
+    auto layout = layOutLine(text, font, direction, &line, sans);
     out.ascent = extent.ascent;
     out.descent = extent.descent;
     if (line.isValid()) {
@@ -144,7 +245,8 @@ ShapedText::Line measure(const QString& text, const QFont& font, Qt::LayoutDirec
 // ellipsis stands at its end (the left of an Arabic name in a left-to-right
 // line, the right of a Latin one in a right-to-left line).
 ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirection paragraph,
-                       qreal styleLine, qreal room, bool forceEllipsis, bool* cut) {
+                       qreal styleLine, qreal room, bool forceEllipsis, bool* cut,
+                       const QStringList& sans) {
     const Qt::LayoutDirection direction = readingDirection(text, paragraph);
     const QFontMetricsF metrics(font);
     qreal width = room;
@@ -154,13 +256,13 @@ ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirecti
         bool shortened = shown != text;
         if (forceEllipsis && !shortened) {
             shown = text + QChar(0x2026);
-            if (measure(shown, font, direction, styleLine).inkWidth() > room) {
+            if (measure(shown, font, direction, styleLine, sans).inkWidth() > room) {
                 shown = metrics.elidedText(text + QStringLiteral("\u2026\u2026"), Qt::ElideRight,
                                            std::max<qreal>(width, 0));
             }
             shortened = true;
         }
-        line = measure(shown, font, shortened ? direction : paragraph, styleLine);
+        line = measure(shown, font, shortened ? direction : paragraph, styleLine, sans);
         *cut = shortened;
         if (line.inkWidth() <= room || width <= 0) {
             break;
@@ -213,8 +315,12 @@ ShapedText::EditorLines ShapedText::editorLines(const TextStyle& style) {
     return out;
 }
 
-ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
+ShapedText ShapedText::shape(const QString& given, const TextStyle& style,
                              const ShapedTextOptions& options) {
+    const QString text = withFigureRuns(given);
+    const QStringList sans = style.families.value(0) == app_fonts::monoFamilies().value(0)
+                                 ? app_fonts::sansFamilies()
+                                 : QStringList();
     ShapedText out;
     out.m_style = style;
     out.m_direction = options.direction;
@@ -227,10 +333,10 @@ ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
         const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (room > 0) {
             bool cut = false;
-            out.m_lines << elide(flat, font, dir, styleLine, room, false, &cut);
+            out.m_lines << elide(flat, font, dir, styleLine, room, false, &cut, sans);
             out.m_elided = cut;
         } else {
-            out.m_lines << measure(flat, font, dir, styleLine);
+            out.m_lines << measure(flat, font, dir, styleLine, sans);
         }
         return out;
     }
@@ -247,10 +353,11 @@ ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
         for (qsizetype p = 0; p < paragraphs.size() && !done; ++p) {
             const QString& para = paragraphs[p];
             if (room <= 0) {
-                out.m_lines << measure(para, font, dir, styleLine);
+                out.m_lines << measure(para, font, dir, styleLine, sans);
                 continue;
             }
             QTextLayout layout(para, font);
+            layout.setFormats(sansRuns(para, sans));
             QTextOption option;
             option.setTextDirection(dir);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -271,16 +378,16 @@ ShapedText ShapedText::shape(const QString& text, const TextStyle& style,
                     const QString rest = para.mid(spans[i].first).trimmed();
                     if (more) {
                         bool cut = false;
-                        out.m_lines << elide(rest, font, dir, styleLine, room, true, &cut);
+                        out.m_lines << elide(rest, font, dir, styleLine, room, true, &cut, sans);
                         out.m_elided = true;
                     } else {
-                        out.m_lines << measure(rest, font, dir, styleLine);
+                        out.m_lines << measure(rest, font, dir, styleLine, sans);
                     }
                     done = true;
                     break;
                 }
                 out.m_lines << measure(para.mid(spans[i].first, spans[i].second).trimmed(), font,
-                                       dir, styleLine);
+                                       dir, styleLine, sans);
             }
         }
         for (const Line& line : std::as_const(out.m_lines)) {

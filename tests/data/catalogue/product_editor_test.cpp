@@ -144,7 +144,7 @@ TEST_F(ProductEditorTest, RefusedCreationWritesNothing) {
         // A wrong check digit: the scanner's reason, naming the code.
         const QString expected = c.message
                                      ? QString::fromUtf16(c.message)
-                                     : QStringLiteral("الباركود \u20686291100000015\u2069: ") +
+                                     : QStringLiteral("الباركود \u20666291100000015\u2069: ") +
                                            *barcodeLinkProblem(QStringLiteral("6291100000015"));
         EXPECT_EQ(refusal(repo.create(manager, d)), expected);
     }

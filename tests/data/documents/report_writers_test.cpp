@@ -56,19 +56,19 @@ TEST(ReportDoc, FileNamesLabelsAndCells) {
     doc.window = {"2025-03-01", "2025-03-09"};
     EXPECT_EQ(doc.fileName(), "invoices-2025-03-01_2025-03-09");
     EXPECT_EQ(doc.rangeLabel(),
-              QStringLiteral("الشهر الحالي · \u20682025-03-01\u2069 إلى \u20682025-03-09\u2069"));
+              QStringLiteral("الشهر الحالي · \u20662025-03-01\u2069 إلى \u20662025-03-09\u2069"));
     doc.detail = ReportDetail::full;
     EXPECT_EQ(doc.fileName(), "invoices-2025-03-01_2025-03-09-detailed");
     doc.slug = "stock-value";
     doc.asOf = true;
     EXPECT_EQ(doc.fileName(), "stock-value-2025-03-09-detailed");
-    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("بتاريخ \u20682025-03-09\u2069"));
+    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("بتاريخ \u20662025-03-09\u2069"));
     doc.asOf = false;
     doc.range = ReportRange::today;
     doc.detail = ReportDetail::summary;
     doc.window = {"2025-03-09", "2025-03-09"};
     EXPECT_EQ(doc.fileName(), "stock-value-2025-03-09");
-    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("اليوم · \u20682025-03-09\u2069"));
+    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("اليوم · \u20662025-03-09\u2069"));
 
     EXPECT_EQ((ReportCell{"7,250", 7250, {}}).display(), "7,250");
     EXPECT_EQ((ReportCell{"", 7250, {}}).display(), "7250");

@@ -68,7 +68,7 @@ TEST(ReportFrame, AsOfDocumentsAndOrientation) {
     EXPECT_TRUE(doc.asOf);
     EXPECT_TRUE(doc.landscape);
     EXPECT_EQ(doc.fileName(), "stock-value-2026-03-10-detailed");
-    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("بتاريخ \u20682026-03-10\u2069"));
+    EXPECT_EQ(doc.rangeLabel(), QStringLiteral("بتاريخ \u20662026-03-10\u2069"));
     struct Case {
         const char* slug;
         bool summary, full;

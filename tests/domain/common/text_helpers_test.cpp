@@ -46,6 +46,14 @@ TEST(Isolate, LeftToRightAndUnbrokenRuns) {
          {.unbroken = true},
          kFsi + QStringLiteral("A-\u2060B\u00A0C") + kPdi},
         {QString(), {.leftToRight = true, .unbroken = true}, QString()},
+        // Nothing strong inside (a date, a time, a signed figure): left to
+        // right, not the direction of the Arabic line around it.
+        {QStringLiteral("2026-03-10"), {}, lri + QStringLiteral("2026-03-10") + kPdi},
+        {QStringLiteral("09:05"), {}, lri + QStringLiteral("09:05") + kPdi},
+        {QStringLiteral("\u2212250,000"), {}, lri + QStringLiteral("\u2212250,000") + kPdi},
+        // One letter of either direction keeps the first strong isolate.
+        {QStringLiteral("12 ص"), {}, kFsi + QStringLiteral("12 ص") + kPdi},
+        {QStringLiteral("3 mg"), {}, kFsi + QStringLiteral("3 mg") + kPdi},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isolate(c.text, c.options), c.isolated) << c.text.toStdString();

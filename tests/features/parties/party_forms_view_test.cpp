@@ -272,7 +272,7 @@ TEST(VoucherFormViewTest, TheGateRightAndAmountDecideTheSave) {
     s.gate = DayClosed{QStringLiteral("2026-03-10")};
     EXPECT_EQ(
         voucher_form::of(s, {}).gateReason,
-        QStringLiteral("تم إغلاق يوم العمل (\u20682026-03-10\u2069) — لا يمكن تسجيل وصل فيه."));
+        QStringLiteral("تم إغلاق يوم العمل (\u20662026-03-10\u2069) — لا يمكن تسجيل وصل فيه."));
     s.gate = NoTerminal{};
     EXPECT_FALSE(voucher_form::of(s, {}).gateReason.isEmpty());
 }

@@ -152,7 +152,7 @@ TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
         {ReturnErrored{}, Tone::danger,
          "تعذّر ترحيل المردود — خطأ غير متوقّع. لم يُسجَّل شيء ولم يتغيّر المخزون، أعد المحاولة."},
         {ReturnBlocked{DayClosed{"2026-03-10"}}, Tone::warn,
-         "تم إغلاق يوم العمل (\u20682026-03-10\u2069) — لا يمكن ترحيل مردود فيه."},
+         "تم إغلاق يوم العمل (\u20662026-03-10\u2069) — لا يمكن ترحيل مردود فيه."},
         {ReturnBlocked{NoOpenShift{}}, Tone::warn,
          "لا توجد جلسة نقدية مفتوحة — افتح الصندوق أولاً."},
     };

@@ -87,7 +87,7 @@ TEST_F(GateScreenTest, CarryNoteAndTheOpenButtonFollowTheDrawer) {
     show(NoOpenShift{}, 420, 800);
     settleUntil([&] { return !carryTitle().isEmpty(); });
     // The figure is isolated inside the Arabic line.
-    EXPECT_EQ(carryTitle(), QStringLiteral("الدرج يفتح على \u2068250,000\u2069"));
+    EXPECT_EQ(carryTitle(), QStringLiteral("الدرج يفتح على \u2066250,000\u2069"));
     EXPECT_EQ(part<shift_parts::IconNote>("carryNote")->line(),
               QStringLiteral("الفكة المتروكة من إغلاق 2026-03-09"));
     EXPECT_FALSE(part<ModalTextField>("openingFloatField")->isVisible());
