@@ -75,7 +75,7 @@ TEST(KitStyles, ButtonsTakeTheirColoursFromTheirTone) {
     } cases[] = {
         {&st::primaryButton, true, 0, T::brand, T::white, Roles::none()},
         {&st::dangerButton, true, 1, T::danger, T::white, Roles::none()},
-        {&st::warnButton, true, 0, T::orange, T::white, Roles::none()},
+        {&st::warnButton, true, 0, T::orangeFill, T::white, Roles::none()},
         {&st::primaryButton, false, 1, T::line, T::muted, Roles::none()},
         {&st::ghostButton, true, 0, T::white, T::ink2, T::line},
         {&st::ghostButton, true, 1, T::white, T::brand, T::brand},

@@ -31,8 +31,8 @@ TEST(ToneRoles, EachToneIsPaintedInItsOwnRole) {
     } cases[] = {
         {Tone::plain, "plain", 0x1A2733, 0x6B7B8A, 0x3D4D5C, 0xFFFFFF},
         {Tone::accent, "accent", 0x0087B7, 0xE6F4F8, 0x006B91, 0xFFFFFF},
-        {Tone::ok, "ok", 0x0DBD2B, 0xE6F8E9, 0x0AA122, 0xFFFFFF},
-        {Tone::warn, "warn", 0xF98330, 0xFFF0E2, 0xD9691B, 0xFFFFFF},
+        {Tone::ok, "ok", 0x09831E, 0xE6F8E9, 0x0AA122, 0xFFFFFF},
+        {Tone::warn, "warn", 0xBB5005, 0xFFF0E2, 0xD9691B, 0xFFFFFF},
         {Tone::danger, "danger", 0xC0392B, 0xFDECEA, 0xB02E1E, 0xFFFFFF},
         {Tone::muted, "muted", 0x6B7B8A, 0xF0F4F7, 0x3D4D5C, 0xFFFFFF},
     };
@@ -76,8 +76,8 @@ TEST(ToneRoles, EachFamilyTakesTheStyleOfTheTone) {
          {{0xFDECEC, 0xC0392B}}},
         {Tone::warn,
          "warn",
-         {{0xF98330, 0xFFFFFF}},
-         {{0xF98330, 0xFFFFFF}},
+         {{0xBB5005, 0xFFFFFF}},
+         {{0xBB5005, 0xFFFFFF}},
          {{0xFFF0E2, 0xB85C12}},
          {},
          {{0xFFF0E2, 0xD9691B}}},

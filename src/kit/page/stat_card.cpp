@@ -59,10 +59,12 @@ QColor StatCard::valueColor() const {
             return T::ink;
         case Tone::accent:
             return T::brand;
+        // The card's large figures in the shades that read at 3:1 or more on
+        // white (the bright green and orange do not).
         case Tone::ok:
-            return m_cell ? kCellGreen : T::green;
+            return m_cell ? kCellGreen : T::greenFill;
         case Tone::warn:
-            return warm() ? T::orangeDeep : T::orange;
+            return warm() ? T::orangeDeep : T::orangeFill;
         case Tone::danger:
         case Tone::muted:
             return roleOf(m_options.tone).base;

@@ -24,14 +24,16 @@ struct ColourRole {
     QColor on;
 };
 
+// White text (a role's `on`) reads on the bases of the danger, warning and
+// success roles at 4.5:1 or more, and on the accent's at 3:1 or more.
 struct Roles {
     static inline const ColourRole surface{T::white, T::soft, T::line, T::ink};
     static inline const ColourRole ink{T::ink, T::muted, T::ink2, T::white};
     static inline const ColourRole accent{T::brand, T::brandSoft, T::brandDeep, T::white};
     static inline const ColourRole danger{T::danger, T::dangerSoft, T::dangerDeep, T::white};
-    static inline const ColourRole warn{T::orange, T::orangeSoft, T::orangeDeep, T::white};
+    static inline const ColourRole warn{T::orangeFill, T::orangeSoft, T::orangeDeep, T::white};
     static inline const ColourRole info{T::brand, T::hoverTint, T::brandDeep, T::white};
-    static inline const ColourRole ok{T::green, T::greenSoft, T::greenDeep, T::white};
+    static inline const ColourRole ok{T::greenFill, T::greenSoft, T::greenDeep, T::white};
     // Secondary marks: the muted grey on the soft neutral fill.
     static inline const ColourRole quiet{T::muted, T::soft, T::ink2, T::white};
 

@@ -38,6 +38,11 @@ struct T {
     static inline const QColor greenDeep{0x0A, 0xA1, 0x22};
     static inline const QColor greenDark{0x0A, 0x9B, 0x22};
     static inline const QColor greenSoft{0xE6, 0xF8, 0xE9};
+    // The orange and the green darkened until white text reads on them at
+    // 4.5:1 or more, as they read on a white card and on the page: the fills
+    // under white labels and the ink of gains and warnings.
+    static inline const QColor orangeFill{0xBB, 0x50, 0x05};
+    static inline const QColor greenFill{0x09, 0x83, 0x1E};
     static inline const QColor error{0xD4, 0x34, 0x2A};
     static inline const QColor danger{0xC0, 0x39, 0x2B};
     static inline const QColor dangerDeep{0xB0, 0x2E, 0x1E};
