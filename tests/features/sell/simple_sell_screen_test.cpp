@@ -16,6 +16,7 @@
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "support/print_to.h"
 #include "support/screen_fixture.h"
@@ -181,6 +182,33 @@ TEST_F(SimpleSellScreenTest, AWholeCashSaleFromTheKeyboard) {
     settle();
     EXPECT_TRUE(part(QStringLiteral("simpleSellBlank"))->isVisible());
     snap(QStringLiteral("simple-sale-posted.png"));
+}
+
+TEST_F(SimpleSellScreenTest, ALineSoldBelowItsCostShowsItsLossInRed) {
+    open(1366);
+    const CatalogueList items = simpleScreenCatalogue();
+    // Panadol costs 100 a piece: sold at 1,250 it gains, at 50 it loses.
+    cart().addItem(items.at(0), std::nullopt, 1);
+    m_clock.advance(300);  // the unit cost is read once the bill is still
+    const auto profit = [&] {
+        settle();
+        return part<TextBlock>(QStringLiteral("simpleSellLineProfit"));
+    };
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return m_screen->view()->state().lines.size() == 1 &&
+               m_screen->view()->state().lines.at(0).costText.has_value();
+    }));
+    ASSERT_NE(profit(), nullptr);
+    EXPECT_EQ(profit()->text(), QStringLiteral("ربح \u20661,150\u2069"));
+    EXPECT_EQ(profit()->style().color, Roles::ok.base);
+
+    cart().setLineDiscount(QStringLiteral("q"), 1200);
+    m_clock.advance(300);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return m_screen->view()->state().lines.at(0).profitTone == Tone::danger; }));
+    EXPECT_EQ(profit()->text(), QStringLiteral("ربح \u2066\u221250\u2069"));
+    EXPECT_EQ(profit()->style().color, Roles::danger.base);
+    snap(QStringLiteral("simple-loss-1366.png"));
 }
 
 TEST_F(SimpleSellScreenTest, ClosingATabAsksWhenItsBillHasLines) {

@@ -11,6 +11,7 @@
 #include "data/catalogue/catalogue_providers.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "kit/text/figure_text.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>
@@ -138,10 +139,15 @@ TEST(SimpleSellLines, BadgesCostAndThePriceChipByRight) {
     EXPECT_EQ(a.stockLevel, StockLevel::low);
     EXPECT_EQ(a.expiryText, QStringLiteral("04/2026"));
     EXPECT_EQ(a.costText, QStringLiteral("شراء 900"));
-    EXPECT_EQ(a.profitText, QStringLiteral("ربح 700"));
+    EXPECT_EQ(a.profitText, QStringLiteral("ربح ") + figureText(700));
+    EXPECT_EQ(a.profitTone, Tone::ok);
+    // Sold below its cost: the profit below zero, in the danger tone.
     s.unitCosts.insert(QStringLiteral("a"), 1500);
-    EXPECT_EQ(simple_sell_view::of(s, {}).lines.at(0).profitText,
-              QStringLiteral("ربح ") + QChar(0x2212) + QStringLiteral("500"));
+    const SimpleSellLine loss = simple_sell_view::of(s, {}).lines.at(0);
+    EXPECT_EQ(loss.profitText, QStringLiteral("ربح \u2066\u2212500\u2069"));
+    EXPECT_EQ(loss.profitTone, Tone::danger);
+    s.unitCosts.insert(QStringLiteral("a"), 1250);
+    EXPECT_EQ(simple_sell_view::of(s, {}).lines.at(0).profitTone, Tone::muted);
     // A product no longer in the selling catalogue shows no badges.
     const SimpleSellLine& gone = v.lines.at(1);
     EXPECT_FALSE(gone.stockText || gone.expiryText || gone.prescription);

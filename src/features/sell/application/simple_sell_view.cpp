@@ -12,6 +12,7 @@
 #include "features/sell/application/cart_allocations.h"
 #include "features/sell/application/cart_providers.h"
 #include "features/sell/application/checkout.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -122,10 +123,10 @@ SimpleSellLine simpleSellLineOf(const CartLine& line, const SimpleSellSources& s
     row.priceAlert = f.hasDiscount;
     row.totalText = Iqd::format(f.totalIqd);
     if (f.profitIqd) {
-        // A loss is written with the minus sign.
-        row.profitText = QStringLiteral("ربح ") +
-                         (*f.profitIqd < 0 ? QString(QChar(0x2212)) + Iqd::format(-*f.profitIqd)
-                                           : Iqd::format(*f.profitIqd));
+        // A line sold below its cost shows its profit below zero, in red.
+        const Figure profit = figureOf(*f.profitIqd, {.signedTone = true, .tone = Tone::muted});
+        row.profitText = QStringLiteral("ربح ") + profit.text;
+        row.profitTone = profit.tone;
     } else {
         row.profitText = QStringLiteral("—");
     }

@@ -9,6 +9,7 @@
 #include "domain/session/profile.h"
 #include "features/sell/application/bills.h"
 #include "features/sell/application/customer_picker_view.h"
+#include "kit/theme/tone.h"
 
 #include <QDate>
 #include <QHash>
@@ -92,6 +93,8 @@ struct SimpleSellLine {
     bool priceAlert = false;
     QString totalText;
     QString profitText;
+    // A loss in the danger tone, a gain in the success tone.
+    Tone profitTone = Tone::muted;
     bool flashed = false;
 
     friend bool operator==(const SimpleSellLine&, const SimpleSellLine&) = default;

@@ -720,8 +720,8 @@ void SimpleSellScreen::rebuildLines(const SimpleSellView& view) {
         total->setSingleLine(true);
         total->setAlign(TextBlock::Align::center);
         totals->addWidget(total);
-        auto* profit = new TextBlock(line.profitText,
-                                     AppText::sans(11).withWeight(600).withColor(T::greenDark));
+        auto* profit = new TextBlock(line.profitText, AppText::sans(11).withWeight(600).withColor(
+                                                          roleOf(line.profitTone).base));
         profit->setObjectName(QStringLiteral("simpleSellLineProfit"));
         profit->setSingleLine(true);
         profit->setAlign(TextBlock::Align::center);
