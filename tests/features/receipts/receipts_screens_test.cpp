@@ -352,6 +352,21 @@ TEST_F(ReceiptsScreensTest, OnATabletTheSlipFollowsTheTableAndATapScrollsToIt) {
     QTest::keyClick(table->view(), Qt::Key_Return);
     settleUntil([&] { return find<QScrollArea>()->verticalScrollBar()->value() > 0; });
     EXPECT_GT(find<QScrollArea>()->verticalScrollBar()->value(), 0);
+    // The slip spans the page; its rows keep label and figure within 420 px
+    // (and the margins), at the slip's start edge.
+    QWidget* rows = nullptr;
+    for (QWidget* w : m_window->findChildren<QWidget*>(QStringLiteral("receiptSlipRows"))) {
+        if (w->isVisible())
+            rows = w;
+    }
+    ASSERT_TRUE(rows);
+    QWidget* slip = rows->parentWidget();
+    while (slip && slip->objectName() != QStringLiteral("receiptSlip"))
+        slip = slip->parentWidget();
+    ASSERT_TRUE(slip);
+    EXPECT_GT(slip->width(), 700);
+    EXPECT_LE(rows->width(), 420 + 32);
+    EXPECT_GE(rows->mapTo(slip, QPoint(rows->width(), 0)).x(), slip->width() - 2);
     snapshot("receipts-tablet.png");
 }
 

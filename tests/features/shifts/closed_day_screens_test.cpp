@@ -125,6 +125,21 @@ TEST_F(ClosedDayScreensTest, ClosedViewCardAndPreviewAtBothWidths) {
         ASSERT_TRUE(text);
         EXPECT_FALSE(text->isVisible()) << "the preview starts closed";
         snapshot(QStringLiteral("closed-view-%1.png").arg(width));
+        // A row's label and figure stay within 420 px (and the margins) of
+        // each other on the wide card, standing at its start edge (the right).
+        QWidget* card = part(QStringLiteral("zReportCard"));
+        ASSERT_TRUE(card);
+        const QList<QWidget*> sections =
+            card->findChildren<QWidget*>(QStringLiteral("zReportRows"));
+        ASSERT_FALSE(sections.isEmpty());
+        for (QWidget* rows : sections) {
+            EXPECT_LE(rows->width(), 420 + 32) << width;
+            const int right = rows->mapTo(card, QPoint(rows->width(), 0)).x();
+            EXPECT_GE(right, card->width() - 40) << width;
+            if (width == 390) {
+                EXPECT_GE(rows->width(), card->width() - 60) << "a narrow card is filled";
+            }
+        }
 
         // Opened by the keyboard: 48 columns, "58mm" switches to 32.
         tabTo(QStringLiteral("zPreviewToggle"));

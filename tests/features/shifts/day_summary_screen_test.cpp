@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cmath>
+#include <tuple>
+
 namespace velora {
 namespace {
 
@@ -105,6 +108,47 @@ protected:
         return -1;
     }
 };
+
+// The rightmost inked column of a label, in the window's coordinates.
+int inkRight(QLabel* label, QWidget* window) {
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return label->mapTo(window, QPoint(x, 0)).x();
+        }
+    }
+    return -1;
+}
+
+TEST_F(DaySummaryScreenTest, EachStatLabelStandsOverItsOwnFigure) {
+    seedTill({"open_shift", "print_z"});
+    sealDay();
+    for (const auto& [width, height, next] :
+         {std::tuple{1366, 768, Qt::Key_Left}, std::tuple{900, 768, Qt::Key_Left},
+          std::tuple{390, 844, Qt::Key_Down}}) {
+        open(width, height);
+        key(next);
+        ASSERT_EQ(shown(), 1) << width;
+        const auto label = [&](const char* kind, int i) {
+            return part<QLabel>(QStringLiteral("daySummaryTile%1%2").arg(kind).arg(i).toLatin1());
+        };
+        ASSERT_TRUE(label("Label", 0) && label("Figure", 0) && label("Label", 1) &&
+                    label("Figure", 1));
+        for (int i = 0; i < 2; ++i) {
+            const int caption = inkRight(label("Label", i), m_window.get());
+            const int figure = inkRight(label("Figure", i), m_window.get());
+            // Both on the tile's start edge (the right), the other tile's
+            // label far from this figure.
+            EXPECT_NEAR(caption, figure, 3) << width << " tile " << i;
+            EXPECT_GT(std::abs(inkRight(label("Label", 1 - i), m_window.get()) - figure), 40)
+                << width << " tile " << i;
+        }
+        snapshot(QStringLiteral("day_summary_tiles_%1.png").arg(width));
+    }
+}
 
 TEST_F(DaySummaryScreenTest, WideLayoutPagesWithTheKeysAndTheBar) {
     seedTill({"open_shift", "print_z"});

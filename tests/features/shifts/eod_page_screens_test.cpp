@@ -160,6 +160,20 @@ TEST_F(EodPageScreensTest, FromTheCloseShiftDialogToTheSealedDayByKeyboard) {
     snapshot(QStringLiteral("eod-sealed-1366.png"));
 }
 
+// The rightmost inked column of a part, in the window's coordinates.
+int eodInkRight(QWidget* part, QWidget* window) {
+    QImage image(part->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    part->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return part->mapTo(window, QPoint(x, 0)).x();
+        }
+    }
+    return -1;
+}
+
 TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
     till();
     const struct {
@@ -173,6 +187,17 @@ TEST_F(EodPageScreensTest, EachStepAtEveryWidth) {
         page->holder()->setStep(1);
         settle();
         snapshot(QStringLiteral("eod-step1-%1.png").arg(QString::fromLatin1(size.tag)));
+        // Each tile's caption and figure end on the tile's start edge.
+        for (int i = 0; i < 4; ++i) {
+            QWidget* tile = part(QStringLiteral("eodTile%1").arg(i));
+            if (!tile || !tile->isVisible())
+                continue;
+            QWidget* figure = part(QStringLiteral("eodTileFigure%1").arg(i));
+            ASSERT_TRUE(figure);
+            const int tileRight = tile->mapTo(m_window.get(), QPoint(tile->width(), 0)).x();
+            EXPECT_NEAR(eodInkRight(figure, m_window.get()), tileRight - 10, 4)
+                << size.tag << " tile " << i;
+        }
         page->holder()->setStep(2);
         settleUntil([&] { return part(QStringLiteral("eodCounted")) != nullptr; });
         part<ModalTextField>(QStringLiteral("eodCounted"))->setText(QStringLiteral("61500"));

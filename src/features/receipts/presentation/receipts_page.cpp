@@ -139,6 +139,9 @@ void receiptsEditPurchase(QWidget* context, ProviderContainer& container, const 
 
 // The slip of one document: the head band, the facts, the total, the lines
 // and the actions.
+// The widest a slip's row stands, its label and figure together.
+constexpr int kSlipRowsWidth = 420;
+
 class ReceiptSlip : public QWidget {
 public:
     ReceiptSlip(ProviderContainer& container, const ReceiptSlipView& slip, const ReceiptRow& row)
@@ -157,6 +160,20 @@ public:
         headColumn->addWidget(receiptsText(slip.head, 12, T::white));
         m_head = head;
         column->addWidget(head);
+
+        // The facts, the total and the lines: on a wide slip (a tablet's
+        // whole screen) a row's label and figure stay within a width the eye
+        // follows across, at the start edge.
+        auto* rows = new QWidget;
+        rows->setObjectName(QStringLiteral("receiptSlipRows"));
+        rows->setMaximumWidth(dpi(kSlipRowsWidth) + dpi(32));
+        auto* rowsColumn = new QVBoxLayout(rows);
+        rowsColumn->setContentsMargins(0, 0, 0, 0);
+        rowsColumn->setSpacing(0);
+        auto* across = new QHBoxLayout;
+        across->setContentsMargins(0, 0, 0, 0);
+        across->addWidget(rows, 1);
+        across->addStretch(0);
 
         auto* facts = new QVBoxLayout;
         facts->setContentsMargins(dpi(16), dpi(12), dpi(16), dpi(4));
@@ -183,7 +200,7 @@ public:
             returned->setObjectName(QStringLiteral("receiptSlipReturned"));
             facts->addWidget(returned);
         }
-        column->addLayout(facts);
+        rowsColumn->addLayout(facts);
 
         auto* total = new QHBoxLayout;
         total->setContentsMargins(dpi(16), dpi(10), dpi(16), dpi(10));
@@ -194,7 +211,7 @@ public:
         amount->setObjectName(QStringLiteral("receiptSlipTotal"));
         total->addWidget(amount);
         total->addWidget(receiptsText(QStringLiteral("د.ع"), 12, T::muted));
-        column->addLayout(total);
+        rowsColumn->addLayout(total);
 
         auto* lines = new QVBoxLayout;
         lines->setContentsMargins(dpi(16), dpi(4), dpi(16), dpi(8));
@@ -229,7 +246,8 @@ public:
                 }
                 break;
         }
-        column->addLayout(lines);
+        rowsColumn->addLayout(lines);
+        column->addLayout(across);
 
         auto* actions = new QVBoxLayout;
         actions->setContentsMargins(dpi(16), dpi(4), dpi(16), 0);
@@ -350,7 +368,7 @@ protected:
         for (qreal x = r.left() + dp(4); x + dp(7) < r.right(); x += dp(14))
             p.drawRoundedRect(QRectF(x, band.bottom() + dp(3), dp(7), dp(2)), dp(1), dp(1));
         if (m_bar) {
-            const QRectF bar = QRectF(m_bar->geometry());
+            const QRectF bar = QRectF(QRect(m_bar->mapTo(this, QPoint(0, 0)), m_bar->size()));
             p.setBrush(T::soft);
             p.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
             const PaintDirection dir(this);

@@ -21,6 +21,7 @@
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
+#include "kit/theme/display_scale.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -163,6 +164,9 @@ void ZPrintPreview::render() {
 
 // The report card.
 
+// The widest a Z report row stands, its label and figure together.
+constexpr int kZRowsWidth = 420;
+
 ZReportCard::ZReportCard(ProviderContainer& container, const ClosedDayView& view, ZReport report,
                          QWidget* parent)
     : QWidget(parent) {
@@ -185,7 +189,16 @@ ZReportCard::ZReportCard(ProviderContainer& container, const ClosedDayView& view
     for (const ZSection& section : view.sections) {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("zReportSection"));
-        auto* lines = closedDayPartsColumn(box, 6);
+        // On a wide card a row's label and figure stay within a width the
+        // eye follows across; the rest of the card stays empty at the end.
+        auto* across = new QHBoxLayout(box);
+        across->setContentsMargins(0, 0, 0, 0);
+        auto* rows = new QWidget(box);
+        rows->setObjectName(QStringLiteral("zReportRows"));
+        rows->setMaximumWidth(dpi(kZRowsWidth) + 32);
+        across->addWidget(rows, 1);
+        across->addStretch(0);
+        auto* lines = closedDayPartsColumn(rows, 6);
         lines->setContentsMargins(16, 10, 16, 6);
         lines->addWidget(closedDayPartsText(
             section.title, AppText::sans(13).withWeight(700).withColor(Roles::accent.base)));

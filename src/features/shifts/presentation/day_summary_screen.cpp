@@ -769,13 +769,28 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
             visual->addSpacing(10);
             auto* tiles = new QHBoxLayout;
             tiles->setSpacing(10);
+            // A tile's label and figure stand on its start edge, so that each
+            // label is read with its own figure: a label of figures alone
+            // would otherwise align itself to the left as Latin text does.
+            const Qt::Alignment start =
+                Qt::AlignAbsolute | Qt::AlignVCenter |
+                (visualWidget->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                    : Qt::AlignLeft);
+            int tileIndex = 0;
             for (const auto& [label, amount] : card.tiles) {
                 auto* box = new QVBoxLayout;
-                box->addWidget(
-                    daySummaryLabel(label, AppText::sans(13).withColor(T::muted), visualWidget));
-                box->addWidget(daySummaryLabel(
-                    amount, AppText::mono(wide ? 26 : 22).withWeight(800), visualWidget, false));
+                auto* caption =
+                    daySummaryLabel(label, AppText::sans(13).withColor(T::muted), visualWidget);
+                caption->setObjectName(QStringLiteral("daySummaryTileLabel%1").arg(tileIndex));
+                caption->setAlignment(start);
+                box->addWidget(caption);
+                auto* figure = daySummaryLabel(
+                    amount, AppText::mono(wide ? 26 : 22).withWeight(800), visualWidget, false);
+                figure->setObjectName(QStringLiteral("daySummaryTileFigure%1").arg(tileIndex));
+                figure->setAlignment(start);
+                box->addWidget(figure);
                 tiles->addLayout(box, 1);
+                ++tileIndex;
             }
             visual->addLayout(tiles);
         }

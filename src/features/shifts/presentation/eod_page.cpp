@@ -122,8 +122,11 @@ public:
                                        AppText::mono(20).withWeight(800).withColor(
                                            tiles[i].danger ? Roles::danger.base : T::ink),
                                        QStringLiteral("eodTileFigure%1").arg(i));
+            // Read left to right, but standing on the tile's start edge under
+            // its caption (the end of a left-to-right block is its right).
             figure->setLtr(true);
-            figure->setAlign(TextBlock::Align::start);
+            figure->setAlign(layoutDirection() == Qt::RightToLeft ? TextBlock::Align::end
+                                                                  : TextBlock::Align::start);
             column->addWidget(figure);
             m_tiles.append(tile);
         }
