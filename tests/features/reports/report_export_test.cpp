@@ -216,7 +216,10 @@ TEST(ReportExportView, FollowsTheKindAndTheChoices) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         EXPECT_EQ(v.asOfNote.has_value(), c.asOf);
         if (c.asOf) {
-            EXPECT_EQ(QString(*v.asOfNote).remove(QChar(0x2068)).remove(QChar(0x2069)),
+            EXPECT_EQ(QString(*v.asOfNote)
+                          .remove(QChar(0x2066))
+                          .remove(QChar(0x2068))
+                          .remove(QChar(0x2069)),
                       QStringLiteral("بتاريخ 2026-03-14"));
         }
         EXPECT_EQ(v.periodHint, c.asOf
@@ -311,7 +314,7 @@ TEST_F(ReportExportDialogTest, AnAsOfKindShowsTheDateInsteadOfTheRanges) {
     open(ReportKind::repBonus, QStringLiteral("تصدير بونص المندوبين"));
     auto* note = part<ModalNote>("reportExportAsOf");
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->text().remove(QChar(0x2068)).remove(QChar(0x2069)),
+    EXPECT_EQ(note->text().remove(QChar(0x2066)).remove(QChar(0x2068)).remove(QChar(0x2069)),
               QStringLiteral("بتاريخ 2026-03-10"));
     EXPECT_FALSE(part("reportExportRange"));
     EXPECT_EQ(text("reportExportPeriodHint"),

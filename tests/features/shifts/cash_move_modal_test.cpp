@@ -34,7 +34,9 @@ protected:
     PosModalButton* book() { return part<PosModalButton>("cashMoveBook"); }
     QString afterText() {
         auto* after = part<TextBlock>("cashMoveAfter");
-        return after ? after->text().remove(QChar(0x2068)).remove(QChar(0x2069)) : QString();
+        return after
+                   ? after->text().remove(QChar(0x2066)).remove(QChar(0x2068)).remove(QChar(0x2069))
+                   : QString();
     }
     void setAmount(const QString& text) {
         amount()->edit()->clear();
