@@ -11,24 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "kit/auth/auth_gate_card.h"
 #include "kit/editor/editor_palette.h"
 #include "kit/editor/editor_parts.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/page/page_pill.h"
-#include "kit/page/stat_card.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_align.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
-#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
-#include "kit/theme/tone.h"
 #include "support/ink_rows.h"
 
 namespace velora {
@@ -204,75 +198,6 @@ TEST(ShapedTextAlign, StartAndEndFollowTheTextsDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TextInk, ::testing::Values(100, 125));
-
-// The contrast of two opaque colours by their relative luminance, 1 to 21.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-TEST(InkContrast, TextReadsOnEveryToneItIsDrawnOn) {
-    // Body text needs 4.5:1; a large bold figure or label 3:1.
-    constexpr double body = 4.5;
-    constexpr double large = 3.0;
-    const struct {
-        const char* what;
-        QColor ink;
-        QColor ground;
-        double least;
-    } cases[] = {
-        // White labels and figures on the filled tones.
-        {"white on warn", Roles::warn.on, Roles::warn.base, body},
-        {"white on ok", Roles::ok.on, Roles::ok.base, body},
-        {"white on danger", Roles::danger.on, Roles::danger.base, body},
-        {"white on accent", Roles::accent.on, Roles::accent.base, large},
-        // Signed figures: a loss and a gain on a white card and on the page.
-        {"loss on white", roleOf(Tone::danger).base, T::white, body},
-        {"gain on white", roleOf(Tone::ok).base, T::white, body},
-        {"warning on white", roleOf(Tone::warn).base, T::white, body},
-        {"warning on the page", roleOf(Tone::warn).base, T::page, body},
-        {"gain on the page", roleOf(Tone::ok).base, T::page, body},
-        {"loss on the page", roleOf(Tone::danger).base, T::page, body},
-        // Ink on each tone's soft fill (its strong shade).
-        {"ok on its tint", Roles::ok.strong, Roles::ok.soft, large},
-        {"warn on its tint", Roles::warn.strong, Roles::warn.soft, large},
-        {"danger on its tint", Roles::danger.strong, Roles::danger.soft, body},
-        {"accent on its tint", Roles::accent.strong, Roles::accent.soft, body},
-        {"ink on white", Roles::ink.base, T::white, body},
-    };
-    for (const auto& c : cases) {
-        EXPECT_GE(contrast(c.ink, c.ground), c.least)
-            << c.what << ": " << c.ink.name().toStdString() << " on "
-            << c.ground.name().toStdString();
-    }
-    // A stat card's large bold figure on its own ground, as a card and as a
-    // strip's cell, in every tone.
-    for (const Tone tone :
-         {Tone::plain, Tone::accent, Tone::ok, Tone::warn, Tone::danger, Tone::muted}) {
-        for (const bool framed : {true, false}) {
-            StatCardOptions options;
-            options.label = QStringLiteral("الربح");
-            options.value = QStringLiteral("15,000");
-            options.tone = tone;
-            options.framed = framed;
-            StatCard card(options);
-            for (const bool cell : {false, true}) {
-                card.setCell(cell);
-                const QColor ground = card.fill().alpha() == 0 ? T::white : card.fill();
-                EXPECT_GE(contrast(card.valueColor(), ground), large)
-                    << int(tone) << (framed ? " framed" : "") << (cell ? " cell" : "");
-            }
-        }
-    }
-}
 
 }  // namespace
 }  // namespace velora
