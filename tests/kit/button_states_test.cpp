@@ -367,6 +367,17 @@ TEST(ButtonStates, EveryStyleByStateInBothDirections) {
                         EXPECT_TRUE(kit_test::near(image.pixelColor(p), T::brand))
                             << "at " << p.x() << "," << p.y();
                     }
+                    // On a box filled to its edge the brand ring is lost in
+                    // the fill (the brand's own buttons): a ring in the ink
+                    // runs just inside it.
+                    if (!style.outlined && expected.fill.alpha() == 255 &&
+                        expected.border.alpha() == 0) {
+                        for (const QPoint p : {QPoint(w / 2, 3), QPoint(w / 2, h - 4)}) {
+                            EXPECT_TRUE(kit_test::near(image.pixelColor(p), expected.ink))
+                                << "the inner ring at " << p.x() << "," << p.y() << " is "
+                                << image.pixelColor(p).name().toStdString();
+                        }
+                    }
                 }
                 if (state == State::rest) {
                     // A centred row's icon place, else the first ink.

@@ -13,7 +13,7 @@ WindowPlacement mainWindowPlacement(const QRect& available, QSize preferred) {
     }
     QRect geometry(QPoint(0, 0), preferred);
     geometry.moveCenter(available.center());
-    return {geometry, false};
+    return {geometry, true};
 }
 
 void placeMainWindow(QWidget* window) {

@@ -7,14 +7,15 @@ class QWidget;
 
 namespace velora {
 
-// Where the main window opens. It is meant for 1280 × 800 and more; on a
-// screen whose free area (the screen less its task bars) holds that with
-// room for the window's frame it opens at that size, centred in the free
-// area; on anything smaller, down to the 1366 × 768 of the pharmacy's
-// terminals and below, it opens maximised, so no part lies off screen.
+// Where the main window opens: maximised on every screen. Below the size it
+// is meant for (1280 × 800 with room for the window's frame, as on the
+// pharmacy's 1366 × 768 terminals) no part may lie off screen; above it a
+// window of that size would leave most of the screen unused. Restored, it
+// takes that size centred in the free area (the screen less its task bars),
+// or the free area itself where that size does not fit.
 struct WindowPlacement {
-    QRect geometry;  // the client area; the free area itself when maximised
-    bool maximised = false;
+    QRect geometry;  // the client area when restored
+    bool maximised = true;
 
     friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };

@@ -1,12 +1,12 @@
 #include "kit/auth/auth_button.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "kit/controls/pos_spinner.h"
-#include "kit/layout/scale_hook.h"
 #include "kit/text/shaped_text.h"
-#include "kit/theme/app_text.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 #include "kit/theme/tokens.h"
@@ -14,22 +14,18 @@
 namespace velora {
 
 namespace {
-constexpr qreal kAuthButtonHeight = 50;
-constexpr qreal kAuthButtonRadius = 14;
-
-QList<BoxShadow> brandShadow() {
-    return T::lift(T::brand, 10, 0x47, 5);
-}
 // The bar keeps the fields' halo inset at its sides and room for its shadow
 // below.
-constexpr qreal kAuthButtonSide = 4;
+constexpr qreal kSide = 4;
 constexpr qreal kTop = 2;
-constexpr qreal kAuthButtonBottom = 14;
+constexpr qreal kBottom = 14;
 }  // namespace
 
 AuthButton::AuthButton(QString label, std::function<void()> action, QWidget* parent)
-    : HoverButton(parent), m_label(std::move(label)), m_action(std::move(action)), m_active(this) {
-    setObjectName(QStringLiteral("authButton"));
+    : Button(AuthButton::style(), {.label = std::move(label), .name = QStringLiteral("authButton")},
+             parent),
+      m_action(std::move(action)),
+      m_active(this) {
     m_spinner = new PosSpinner(T::white, 2.4, 20, this);
     m_spinner->setObjectName(QStringLiteral("authButtonSpinner"));
     m_spinner->hide();
@@ -38,17 +34,10 @@ AuthButton::AuthButton(QString label, std::function<void()> action, QWidget* par
     m_active.setStartValue(isActiveButton() ? 1.0 : 0.0);
     m_active.setEndValue(isActiveButton() ? 1.0 : 0.0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusRadius(kAuthButtonRadius);
-    onDisplayScale(this, [this] { updateGeometry(); });
     refresh();
 }
 
-void AuthButton::setLabel(const QString& label) {
-    m_label = label;
-    update();
-}
-
-void AuthButton::setAction(std::function<void()> action) {
+void AuthButton::setOnTap(std::function<void()> action) {
     m_action = std::move(action);
     refresh();
 }
@@ -69,7 +58,7 @@ void AuthButton::setAllowed(bool allowed) {
 
 void AuthButton::refresh() {
     const bool active = isActiveButton();
-    setOnTap(active ? m_action : std::function<void()>{});
+    Button::setOnTap(active ? m_action : std::function<void()>{});
     const QVariant from = m_active.currentValue();
     m_active.stop();
     m_active.setStartValue(from);
@@ -79,58 +68,74 @@ void AuthButton::refresh() {
     update();
 }
 
+const ButtonStyle& AuthButton::style() {
+    static const ButtonStyle style{.height = 50,
+                                   .padding = 20,
+                                   .radius = 14,
+                                   .textSize = 15,
+                                   .weight = 800,
+                                   .tone = Roles::accent,
+                                   .labelPadding = 12,
+                                   .restFill = Roles::none(),
+                                   .offFill = Roles::surface.strong,
+                                   .restInk = Roles::accent.on,
+                                   .offInk = Roles::ink.soft};
+    return style;
+}
+
+QRectF AuthButton::barRect() const {
+    return QRectF(rect()).adjusted(dp(kSide), dp(kTop), -dp(kSide), -dp(kBottom));
+}
+
+ButtonContent AuthButton::faceContent() const {
+    // The spinner is this button's own, in place of the label.
+    return {.label = m_busy ? QString() : label()};
+}
+
 QSize AuthButton::sizeHint() const {
-    const qreal w = ShapedText::naturalWidth(m_label, AppText::sans(15).withWeight(800));
-    return {qCeil(w) + dpi(40 + 2 * kAuthButtonSide),
-            dpi(kAuthButtonHeight + kTop + kAuthButtonBottom)};
+    const qreal w = ShapedText::naturalWidth(label(), buttonStyle().label());
+    return {qCeil(w) + dpi(40 + 2 * kSide), dpi(buttonStyle().height + kTop + kBottom)};
 }
 
 QSize AuthButton::minimumSizeHint() const {
-    return {dpi(80 + 2 * kAuthButtonSide), dpi(kAuthButtonHeight + kTop + kAuthButtonBottom)};
+    return {dpi(80 + 2 * kSide), dpi(buttonStyle().height + kTop + kBottom)};
 }
 
 void AuthButton::resizeEvent(QResizeEvent* event) {
-    HoverButton::resizeEvent(event);
+    Button::resizeEvent(event);
     const QSize s = m_spinner->sizeHint();
-    const int barMiddle = dpi(kTop) + dpi(kAuthButtonHeight) / 2;
+    const int barMiddle = dpi(kTop) + dpi(buttonStyle().height) / 2;
     m_spinner->setGeometry(QRect(QPoint((width() - s.width()) / 2, barMiddle - s.height() / 2), s));
 }
 
 void AuthButton::paintButton(QPainter& painter, const Look& look) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bar = QRectF(rect()).adjusted(dp(kAuthButtonSide), dp(kTop), -dp(kAuthButtonSide),
-                                               -dp(kAuthButtonBottom));
-    const qreal radius = dp(kAuthButtonRadius);
+    const QRectF bar = barRect();
+    const qreal radius = dp(buttonStyle().radius);
+    const ButtonFace shown = face();
     const qreal on = m_active.currentValue().toReal();
     if (on > 0) {
         painter.save();
         painter.setOpacity(on);
-        paintShadows(painter, bar.translated(0, look.press * dp(1)), radius, brandShadow());
+        paintShadows(painter, bar.translated(0, look.press * dp(1)), radius,
+                     T::lift(Roles::accent.base, 10, 0x47, 5));
         painter.restore();
     }
-    QPainterPath path;
-    path.addRoundedRect(bar, radius, radius);
-    painter.fillPath(path, T::line);
+    // The grey bar, and the lit one fading in over it: the gradient, then
+    // the face's clear box and label.
+    shown.paint(painter, bar, false, 0);
     if (on > 0) {
+        QPainterPath path;
+        path.addRoundedRect(bar, radius, radius);
         QLinearGradient gradient(bar.topRight(), bar.bottomLeft());
-        gradient.setColorAt(0, T::mix(T::brand, T::white, 0.08 * look.hover));
-        gradient.setColorAt(1, T::brandDeep);
+        gradient.setColorAt(0, T::mix(Roles::accent.base, T::white, 0.08 * look.hover));
+        gradient.setColorAt(1, Roles::accent.strong);
         painter.save();
         painter.setOpacity(on);
         painter.fillPath(path, gradient);
+        shown.paint(painter, bar, true, look.hover, look.press);
         painter.restore();
     }
-    if (m_busy) {
-        return;
-    }
-    const TextStyle style =
-        AppText::sans(15).withWeight(800).withColor(T::mix(T::muted, T::white, on));
-    ShapedTextOptions options;
-    options.width = bar.width() - dp(24);
-    options.singleLine = true;
-    options.direction = layoutDirection();
-    const ShapedText text = ShapedText::shape(m_label, style, options);
-    text.draw(painter, bar, Qt::AlignCenter);
 }
 
 }  // namespace velora

@@ -1,6 +1,9 @@
 #include "kit/controls/button.h"
 
 #include <QEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 #include "kit/controls/pos_spinner.h"
 #include "kit/layout/display_scaler.h"
@@ -159,6 +162,22 @@ bool Button::event(QEvent* event) {
 
 void Button::paintButton(QPainter& painter, const Look& look) {
     face().paint(painter, QRectF(rect()), isEnabledButton(), look.hover, look.press);
+    if (!showsFocusRing() || m_style->outlined || fill().alpha() < 255 || border().alpha() > 0) {
+        return;
+    }
+    // On a box filled to its edge the brand ring the surface draws next is
+    // lost in the fill (the brand's own buttons): a second ring in the
+    // label's ink runs just inside it.
+    const qreal w = std::max<qreal>(2, dp(2));
+    const QRectF ring = QRectF(rect()).adjusted(1.5 * w, 1.5 * w, -1.5 * w, -1.5 * w);
+    const qreal radius = std::min(std::max<qreal>(0, dp(face().focusRadius()) - w),
+                                  std::min(ring.width(), ring.height()) / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink(), w));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.restore();
 }
 
 }  // namespace velora

@@ -123,6 +123,38 @@ TEST_F(OnboardingScreenTest, EveryTabStopIsSeen) {
     }
 }
 
+// The create form starts at its first field and its Tab runs in reading
+// order, in one column and side by side: right to left along a row, then
+// down to the next.
+TEST_F(OnboardingScreenTest, TheCreateFormIsReadFromItsFirstField) {
+    for (const QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        OnboardingScreen* screen = open(size);
+        find<HoverButton>("onboardingCreateTile")->activate();
+        ASSERT_EQ(screen->mode(), OnboardingScreen::Mode::create);
+        pump();
+        ASSERT_TRUE(editOf("onboardingName")->hasFocus());
+        const auto place = [&](const char* name) {
+            QWidget* w = editOf(name);
+            return QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+        };
+        const char* order[] = {"onboardingName", "onboardingOwner", "onboardingLicence",
+                               "onboardingCity", "onboardingDayStart"};
+        for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+            const QRect a = place(order[i]);
+            const QRect b = place(order[i + 1]);
+            const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+            EXPECT_TRUE(sameRow ? b.right() < a.left() : b.top() > a.bottom())
+                << order[i] << " before " << order[i + 1];
+        }
+        // The day's start is read before the rounding beside it.
+        const QRect day = place("onboardingDayStart");
+        QWidget* rounding = find<QWidget>("onboardingRounding0");
+        const QRect choice(rounding->mapTo(m_window.get(), QPoint(0, 0)), rounding->size());
+        EXPECT_TRUE(choice.right() < day.left() || choice.top() > day.bottom());
+    }
+}
+
 TEST_F(OnboardingScreenTest, TheDayStartIsCheckedAsItIsTyped) {
     OnboardingScreen* screen = open();
     find<HoverButton>("onboardingCreateTile")->activate();

@@ -265,6 +265,42 @@ TEST_F(PartiesPageTest, AddMenuOpensFromTheButtonAndClosesOnItsBackdrop) {
     EXPECT_EQ(find("partiesAddCustomer"), nullptr);
 }
 
+// Every point of an open menu's item belongs to the item, also where it
+// stands over the add button's shadow room: a click low on "إضافة عميل"
+// opens the customer form rather than closing the menu.
+TEST_F(PartiesPageTest, AClickAnywhereOnAnAddItemRunsIt) {
+    for (const QSize size : {QSize(1366, 900), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        openPage(size.width(), size.height());
+        find<PageFab>("partiesAdd")->activate();
+        m_clock.advance(100);
+        settle();
+        for (const char* name : {"partiesAddCustomer", "partiesAddSupplier", "partiesAddRep"}) {
+            QWidget* item = find(name);
+            ASSERT_NE(item, nullptr) << name;
+            const int h = item->height();
+            for (const int y : {h / 2, h - 3}) {
+                for (int x = h / 2; x < item->width() - h / 2; x += 6) {
+                    const QPoint at = item->mapTo(m_page, QPoint(x, y));
+                    QWidget* hit = m_page->childAt(at);
+                    EXPECT_TRUE(hit == item || item->isAncestorOf(hit))
+                        << name << " at " << x << "," << y << " reaches "
+                        << (hit ? hit->objectName().toStdString() : "nothing");
+                }
+            }
+        }
+        QWidget* customer = find("partiesAddCustomer");
+        QTest::mouseClick(customer, Qt::LeftButton, {},
+                          QPoint(customer->height() / 2 + 2, customer->height() - 3));
+        settleUntil([&] { return find("customerName") != nullptr; }, 3000);
+        EXPECT_NE(find("customerName"), nullptr) << "the customer form opened";
+        EXPECT_FALSE(m_page->addMenu().isOpen());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_window.get(), Qt::Key_Escape);
+        settleUntil([&] { return find("customerName") == nullptr; }, 3000);
+    }
+}
+
 TEST_F(PartiesPageTest, PicturesOfTheTabsAndADrawerAtEachWidth) {
     Iqd::groupThousands = true;
     struct Size {

@@ -126,12 +126,22 @@ TEST_F(ProductFormTest, NewProductIsCreatedWithTheKeyboardAlone) {
     type(QStringLiteral("0"));  // "1" + "0": ten a box... then thirty below
     field("productFormPills")->edit()->selectAll();
     type(QStringLiteral("30"));
-    tabTo(shown<QWidget>("productFormNext"));
-    key(Qt::Key_Return);
-    EXPECT_EQ(tabs()->index(), 1);
-    tabTo(shown<QWidget>("productFormNext"));
-    key(Qt::Key_Return);
-    EXPECT_EQ(tabs()->index(), 2);
+    // "Next" puts the focus into the new tab's first field, and the Tab after
+    // it walks that tab: it never wraps round to the close button, where an
+    // Enter would ask to throw the edits away.
+    const auto nextLandsIn = [&](int tab, const char* first) {
+        tabTo(shown<QWidget>("productFormNext"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(tabs()->index(), tab);
+        EXPECT_TRUE(field(first)->edit()->hasFocus())
+            << "the focus went to " << QApplication::focusWidget();
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(part<QWidget>("evBody")->isAncestorOf(QApplication::focusWidget()))
+            << "the first Tab went to " << QApplication::focusWidget();
+        EXPECT_FALSE(part<QWidget>("evClose")->hasFocus());
+    };
+    nextLandsIn(1, "productFormBarcodeInput");
+    nextLandsIn(2, "productFormMinQty");
     tabTo(shown<QWidget>("productFormSave"));
     key(Qt::Key_Return);
     settleUntil([&] { return m_finished; });

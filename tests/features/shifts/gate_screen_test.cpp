@@ -66,10 +66,12 @@ TEST_F(GateScreenTest, FirstShiftEverOpensWithTheTypedFloatByKeyboard) {
     ASSERT_TRUE(field->isVisible());
     EXPECT_EQ(field->text(), QStringLiteral("0"));
     EXPECT_TRUE(part<TextBlock>("openShiftSubtitle")->text().startsWith(QStringLiteral("سارة")));
+    // The float is what there is to do here: it holds the focus on arrival,
+    // its 0 chosen, so the count is typed straight in.
+    settleUntil([&] { return field->edit()->hasFocus(); });
+    ASSERT_TRUE(field->edit()->hasFocus()) << "the focus is on " << QApplication::focusWidget();
     snapshot(m_window.get(), QStringLiteral("gate-first-ever-desktop.png"));
 
-    field->edit()->setFocus();
-    field->edit()->selectAll();
     type(field->edit(), QStringLiteral("٧٥٠٠٠"));  // Arabic-Indic digits
     EXPECT_EQ(field->text(), QStringLiteral("75,000"));
     QTest::keyClick(field->edit(), Qt::Key_Return);

@@ -23,6 +23,8 @@
 #include "kit/auth/auth_note.h"
 #include "kit/auth/auth_preview_row.h"
 #include "kit/auth/auth_scaffold.h"
+#include "kit/kit_test_support.h"
+#include "kit/state_test_support.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/tokens.h"
 
@@ -257,6 +259,84 @@ TEST(AuthButton, OnlyAnEnabledIdleButtonWithAnActionRuns) {
         EXPECT_EQ(
             button.findChild<QWidget*>(QStringLiteral("authButtonSpinner"))->isVisibleTo(&button),
             row.busy);
+    }
+}
+
+// The frame's main button is the kit's Button under its own style, by state
+// in both directions: lit, the brand gradient (its top right the lighter)
+// under a white label, a shade lighter under the pointer; inert, the grey bar
+// and a muted label; busy, a white spinner alone in the middle of the lit
+// bar; focused, the brand ring around the inset bar. Its shadow lies in the
+// room below the bar while it is lit.
+TEST(AuthButton, ByStateInBothDirections) {
+    enum class State { rest, hovered, pressed, focused, inert, busy };
+    const char* names[] = {"rest", "hovered", "pressed", "focused", "inert", "busy"};
+    for (const Qt::LayoutDirection direction : kit_test::kDirections) {
+        for (const State state : {State::rest, State::hovered, State::pressed, State::focused,
+                                  State::inert, State::busy}) {
+            SCOPED_TRACE(std::string(names[int(state)]) +
+                         (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+            kit_test::Shown shown(direction, {400, 140});
+            auto* button = new AuthButton(
+                QStringLiteral("إنشاء الحساب"), [] {}, shown.window.get());
+            button->setGeometry(10, 10, 320, button->sizeHint().height());
+            button->show();
+            button->setAllowed(state != State::inert);
+            button->setBusy(state == State::busy);
+            if (state == State::hovered || state == State::pressed)
+                kit_test::pointer(*button, QEvent::Enter);
+            if (state == State::pressed)
+                kit_test::pointer(*button, QEvent::MouseButtonPress);
+            if (state == State::focused) {
+                button->setFocus(Qt::TabFocusReason);
+                testing::drainEvents(3);
+            }
+            settleScreen(button);
+            button->settle();
+
+            const bool lit = state != State::inert;
+            EXPECT_EQ(button->sizeHint().height(), 66);
+            EXPECT_EQ(button->isActiveButton(), lit && state != State::busy);
+            EXPECT_EQ(button->showsFocusRing(), state == State::focused);
+            const QImage image = kit_test::render(*button);
+            const QRect bar = button->barRect().toRect();
+            const int y = bar.center().y();
+            const QColor right = image.pixelColor(bar.right() - 6, y);
+            const QColor left = image.pixelColor(bar.left() + 6, y);
+            if (!lit) {
+                EXPECT_EQ(right.rgb(), T::line.rgb());
+                EXPECT_EQ(left.rgb(), T::line.rgb());
+                EXPECT_TRUE(kit_test::inkColumns(image, T::muted));
+                EXPECT_EQ(image.pixelColor(bar.center().x(), bar.bottom() + 5).alpha(), 0)
+                    << "no shadow";
+            } else {
+                const bool over = state == State::hovered || state == State::pressed;
+                const QColor top = over ? T::mix(T::brand, T::white, 0.08) : T::brand;
+                EXPECT_TRUE(kit_test::near(right, top, 20)) << right.name().toStdString();
+                EXPECT_TRUE(kit_test::near(left, T::brandDeep, 20)) << left.name().toStdString();
+                EXPECT_GT(right.lightness(), left.lightness());
+                EXPECT_GT(image.pixelColor(bar.center().x(), bar.bottom() + 5).alpha(), 0)
+                    << "the shadow below the bar";
+                const auto white = kit_test::inkColumns(image, T::white);
+                auto* spinner = button->findChild<QWidget*>(QStringLiteral("authButtonSpinner"));
+                ASSERT_TRUE(spinner);
+                EXPECT_EQ(spinner->isVisibleTo(button), state == State::busy);
+                if (state == State::busy) {
+                    // The spinner alone, in the middle of the bar.
+                    EXPECT_NEAR(spinner->geometry().center().x(), bar.center().x(), 1);
+                    EXPECT_NEAR(spinner->geometry().center().y(), bar.center().y(), 1);
+                } else {
+                    // The label, in the middle of the bar.
+                    ASSERT_TRUE(white);
+                    EXPECT_NEAR((white->first + white->second) / 2.0, bar.center().x(), 2);
+                }
+            }
+            if (state == State::focused) {
+                // The ring stands around the bar, clear of its fill.
+                EXPECT_TRUE(kit_test::near(image.pixelColor(1, y), T::brand));
+                EXPECT_TRUE(kit_test::near(image.pixelColor(image.width() - 2, y), T::brand));
+            }
+        }
     }
 }
 

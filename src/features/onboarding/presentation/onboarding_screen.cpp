@@ -495,7 +495,10 @@ void OnboardingScreen::setRounding(std::int64_t step) {
 
 void OnboardingScreen::arrange() {
     const bool two = m_createFrame->showsTwoPanes();
-    const auto direction = two ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom;
+    // Side by side the pairs follow the reading direction (a box's
+    // LeftToRight is mirrored in a right-to-left widget): the first of each
+    // pair stands at the start edge, where the Tab begins.
+    const auto direction = two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_pairNames->direction() != direction) {
         AuthScaffold::keepingInput(this, [&] {
             m_pairNames->setDirection(direction);

@@ -1169,10 +1169,12 @@ void PartiesPage::placeFab() {
         item->setGeometry(ix, bottom, s.width(), s.height());
         bottom -= dpi(10);
     }
+    // The items stand over the button: the lowest one reaches into the room
+    // the button keeps for its shadow, and a click there is the item's.
     m_backdrop->raise();
+    m_fab->raise();
     for (QWidget* item : m_items)
         item->raise();
-    m_fab->raise();
 }
 
 void PartiesPage::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace velora {
 
 namespace {
@@ -374,6 +377,8 @@ private:
         }
         m_shell->tabs()->setTabs(tabs, v.tab);
         m_shell->setBody(m_pages[v.tab]);
+        const bool tabMoved = m_shownTab && *m_shownTab != v.tab;
+        m_shownTab = v.tab;
 
         // Tab 0.
         clear(m_errorSlot);
@@ -432,6 +437,16 @@ private:
 
         showFooter(v);
         m_shell->setToast(v.flash);
+        // A tab reached by "Next", "Back" or its header is worked from its
+        // first field: the rebuilt footer stands last in the Tab chain, and
+        // the Tab after it would wrap round to the close button.
+        if (tabMoved)
+            firstFieldOf(v.tab)->edit()->setFocus(Qt::TabFocusReason);
+    }
+
+    EvInput* firstFieldOf(int tab) const {
+        EvInput* const first[3] = {m_price, m_barcode, m_minQty};
+        return first[std::clamp(tab, 0, 2)];
     }
 
     void showPack(const ProductFormView& v) {
@@ -800,6 +815,7 @@ private:
     EvSaveButton* m_primary = nullptr;
     bool m_showing = false;
     bool m_showAgain = false;
+    std::optional<int> m_shownTab;
 
     EvInput *m_price, *m_cost, *m_name, *m_strength, *m_strips, *m_pills, *m_stripPrice,
         *m_piecePrice, *m_barcode, *m_generic, *m_maker, *m_aliases, *m_minQty, *m_expiry, *m_qty,

@@ -171,7 +171,15 @@ private:
         const OpenShiftSources drawer = m_drawer->state();
         const DrawerOpening* opening = drawer.opening ? &*drawer.opening : nullptr;
         m_gap->setVisible(opening == nullptr);
-        m_floatBlock->setVisible(opening && opening->firstEver);
+        const bool asksFloat = opening && opening->firstEver;
+        const bool floatArrives = asksFloat && m_floatBlock->isHidden();
+        m_floatBlock->setVisible(asksFloat);
+        if (floatArrives) {
+            // The count is what there is to do here: the field takes the
+            // focus with its 0 chosen, so the first digit replaces it.
+            m_float->edit()->setFocus(Qt::OtherFocusReason);
+            m_float->edit()->selectAll();
+        }
         m_carry->setVisible(opening && !opening->firstEver);
         if (opening && !opening->firstEver)
             showCarry(*opening);
