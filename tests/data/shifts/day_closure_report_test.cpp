@@ -126,8 +126,8 @@ std::vector<std::int64_t> figuresOf(const ZReport& r) {
             r.overrideCount,   r.selfApprovedCount,   r.earlierClosures};
 }
 
-// The days around a date change none of its figures, and its cash and stock
-// are read through the business-date indexes alone.
+// The days around a date change none of its figures, and its documents, cash
+// and stock are read through the business-date indexes alone.
 TEST_F(DayClosureReportTest, TheDaysAroundADateLeaveItsFiguresAsTheyAre) {
     busyDay();
     const ZReport alone = live();
@@ -159,7 +159,8 @@ TEST_F(DayClosureReportTest, TheDaysAroundADateLeaveItsFiguresAsTheyAre) {
     const std::string plan = await(m_pool->read([](db::Connection& c) {
         std::string details;
         for (const char* sql :
-             {DayClosureRepository::kReportDateSql[1], DayClosureRepository::kReportDateSql[4]}) {
+             {DayClosureRepository::kReportDateSql[0], DayClosureRepository::kReportDateSql[1],
+              DayClosureRepository::kReportDateSql[4]}) {
             db::Statement s = c.prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
             s.bindAll({kDay});
             while (s.step())
@@ -173,6 +174,9 @@ TEST_F(DayClosureReportTest, TheDaysAroundADateLeaveItsFiguresAsTheyAre) {
     EXPECT_NE(
         plan.find("COVERING INDEX lidx_stock_movements_business_date_movement_type_qty_delta"),
         std::string::npos)
+        << plan;
+    EXPECT_NE(plan.find("COVERING INDEX lidx_invoices_business_date_status_doc_type"),
+              std::string::npos)
         << plan;
     EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
 }

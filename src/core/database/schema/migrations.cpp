@@ -517,14 +517,16 @@ std::vector<Migration> buildMigrations() {
                          "invoice items by invoice with their quantities");
                  }});
     m.push_back({41, [](Connection& db) {
-                     // The covering index replaces its two-column prefix, which
-                     // served no query the wider one does not.
+                     // The covering indexes replace their prefixes, which served
+                     // no query the wider ones do not.
                      db.exec("DROP INDEX IF EXISTS lidx_party_ledger_party_kind_party_id");
+                     db.exec("DROP INDEX IF EXISTS lidx_invoices_business_date");
                      runIndexes(db);
                      migrationsLog().info(
                          "Local schema v41: the party ledger indexed in ledger order with its "
-                         "amounts, invoices by customer, cash entries by business date and by "
-                         "the entry they reverse, stock movements by business date");
+                         "amounts, invoices by customer and by business date with their totals, "
+                         "cash entries by business date and by the entry they reverse, stock "
+                         "movements by business date");
                  }});
     return m;
 }

@@ -546,8 +546,10 @@ const std::vector<IndexDef>& indexes() {
          "invoice_id, qty_base_units",
          "opening a receipt, returns reading their parent document's lines, and the supplier "
          "returns list counting each document's lines and pieces from the index alone"},
-        {"lidx_invoices_business_date", "invoices", "business_date",
-         "the Z report and the receipts list scan one day"},
+        {"lidx_invoices_business_date_status_doc_type", "invoices",
+         "business_date, status, doc_type, total_iqd, discount_iqd, cogs_iqd, paid_iqd, doc_no",
+         "the receipts list scans one day, and the Z report sums one day's posted documents "
+         "from the index alone"},
         {"lidx_invoices_occurred_at", "invoices", "occurred_at",
          "the receipts ledger lists the newest documents first"},
         {"lidx_invoices_parent_invoice_id", "invoices", "parent_invoice_id",

@@ -48,8 +48,8 @@ private:
 
 const QString kVersion41Line = QStringLiteral(
     "Local schema v41: the party ledger indexed in ledger order with its amounts, invoices by "
-    "customer, cash entries by business date and by the entry they reverse, stock movements by "
-    "business date");
+    "customer and by business date with their totals, cash entries by business date and by the "
+    "entry they reverse, stock movements by business date");
 
 class MigrationsTest : public velora::testing::MigratedDbTest {
 protected:
@@ -652,8 +652,8 @@ TEST_F(MigrationsTest, Version41IndexesTheLedgersForTheCustomerListAndTheDay) {
 
     EXPECT_EQ(schemaVersion(), 41);
     EXPECT_EQ(log.lines(), QStringList{kVersion41Line});
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                    "'lidx_party_ledger_party_kind_party_id'"),
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                    "('lidx_party_ledger_party_kind_party_id', 'lidx_invoices_business_date')"),
               0);
     const QString plan = await(pool().read([](Connection& c) {
         QStringList details;
@@ -663,7 +663,9 @@ TEST_F(MigrationsTest, Version41IndexesTheLedgersForTheCustomerListAndTheDay) {
               "EXPLAIN QUERY PLAN SELECT entry_type, SUM(amount_iqd) FROM cash_ledger "
               "WHERE business_date = '2026-03-01' GROUP BY entry_type",
               "EXPLAIN QUERY PLAN SELECT SUM(qty_delta) FROM stock_movements "
-              "WHERE business_date = '2026-03-01' AND movement_type = 'sale_out'"}) {
+              "WHERE business_date = '2026-03-01' AND movement_type = 'sale_out'",
+              "EXPLAIN QUERY PLAN SELECT SUM(total_iqd), MIN(doc_no) FROM invoices "
+              "WHERE business_date = '2026-03-01' AND status = 'posted'"}) {
             Statement s = c.prepare(sql);
             while (s.step())
                 details << s.columnText("detail");
@@ -677,6 +679,8 @@ TEST_F(MigrationsTest, Version41IndexesTheLedgersForTheCustomerListAndTheDay) {
     EXPECT_THAT(
         plan.toStdString(),
         HasSubstr("COVERING INDEX lidx_stock_movements_business_date_movement_type_qty_delta"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_invoices_business_date_status_doc_type"));
     EXPECT_THAT(plan.toStdString(), Not(HasSubstr("SCAN")));
 }
 
