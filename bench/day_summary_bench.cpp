@@ -3,13 +3,12 @@
 // line's stock movement, over 2,000 products in 4,000 batches, beside the
 // same statements stepped bare on a connection of their own.
 //   bare        the closure row, the hours, the top sold and returned, the
-//               week's trend, and the shortages and the batches on hand as
-//               they read before the stock totals (every movement of every
-//               batch summed), each stepped through without mapping: the
-//               baseline
-//   bare_now    the same with the stock statements as they run now, on the
-//               stock totals
+//               week's trend, and the shortages and the batches on hand, the
+//               statements as the summary runs them, each stepped through
+//               without mapping: the baseline
 //   load        DaySummaryRepository::load through the pool's reader
+// Before the runs, the stock lists on the stock totals are checked against
+// the same lists with every movement of every batch summed.
 // The figure that matters is the ratio, all in one run.
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
@@ -88,8 +87,8 @@ const char* const kDaySummaryData[] = {
     "950, 50, 2, 9000000, 'x' FROM d",
 };
 
-// The stock statements before the stock totals, kept as the baseline: the
-// same lists with every movement of every batch summed.
+// The stock lists with every movement of every batch summed, which the
+// lists on the stock totals must equal.
 #define DAY_SUMMARY_BENCH_SUMMED_ON_HAND                                          \
     "on_hand AS MATERIALIZED ("                                                   \
     " SELECT b.id AS batch_id, b.product_id, b.is_quarantined,"                   \
@@ -208,7 +207,7 @@ int stepThrough(db::Connection& c, const char* sql, const db::SqlArgs& args) {
     return rows;
 }
 
-void stepSummary(benchmark::State& state, const char* shortagesSql, const char* expirySql) {
+void BM_BareSummaryStatements(benchmark::State& state) {
     auto& c = *daySummaryData().bare;
     const QString weekAgo = DaySummaryRepository::daysBefore(kSummaryDay, 7);
     for (auto _ : state) {
@@ -219,24 +218,14 @@ void stepSummary(benchmark::State& state, const char* shortagesSql, const char* 
         rows += stepThrough(c, DaySummaryRepository::kTopSoldSql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTopReturnedSql, {kSummaryDay});
         rows += stepThrough(c, DaySummaryRepository::kTrendSql, {weekAgo, kSummaryDay});
-        rows += stepThrough(c, shortagesSql, {QStringLiteral("w1")});
-        rows += stepThrough(c, expirySql, {QStringLiteral("w1")});
+        rows += stepThrough(c, ShortageRepository::kSql, {QStringLiteral("w1")});
+        rows += stepThrough(c, ExpiryRepository::kSql, {QStringLiteral("w1")});
         benchmark::DoNotOptimize(rows);
         state.counters["rows"] = rows;
     }
-}
-
-void BM_BareSummaryStatements(benchmark::State& state) {
-    stepSummary(state, kSummedShortagesSql, kSummedExpirySql);
-    state.SetLabel("bare statements, stock summed (baseline)");
+    state.SetLabel("bare statements (baseline)");
 }
 BENCHMARK(BM_BareSummaryStatements)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_BareSummaryStatementsNow(benchmark::State& state) {
-    stepSummary(state, ShortageRepository::kSql, ExpiryRepository::kSql);
-    state.SetLabel("bare statements, stock totals");
-}
-BENCHMARK(BM_BareSummaryStatementsNow)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadDaySummary(benchmark::State& state) {
     auto& d = daySummaryData();

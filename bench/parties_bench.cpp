@@ -1,9 +1,15 @@
 // The customer list over 5,000 customers and 200,000 party ledger rows (a
 // fifth of them receipts with their drawer entries, one receipt in twenty
-// voided, and 20,000 posted sales): the repository's watched query, from its
-// start to the first mapped list on the UI thread, beside the bare window
-// query of the owing-since times stepped on a connection of its own. The
-// figure that matters is the ratio of the two, both in one run.
+// voided, and 20,000 posted sales), all in one run:
+//   bare     the list's whole statement stepped without mapping on a
+//            connection of its own: the baseline
+//   window   the same list read with a running window sum over every charge
+//            and a scan of the invoices, as it was read before, stepped the
+//            same way (for the record, not a baseline)
+//   watch    the repository's watched query, from its start to the first
+//            mapped list on the UI thread
+// The figures that matter: watch in milliseconds (goal under 300) and
+// watch / bare.
 #include "core/database/connection.h"
 #include "core/database/connection_pool.h"
 #include "core/database/schema/migrations.h"
@@ -15,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTemporaryDir>
 #include "bench_run.h"
 
@@ -70,17 +77,57 @@ const char* const kPartiesData[] = {
     "FROM n",
 };
 
-// The owing-since times alone: the running sum of each customer's charges
-// against the payments, first in first out.
-const char* const kBareWindowSql =
-    "WITH charges AS (SELECT party_id, occurred_at, SUM(amount_iqd) OVER (PARTITION BY party_id "
-    "ORDER BY occurred_at, id ROWS UNBOUNDED PRECEDING) AS charged_so_far FROM party_ledger "
-    "WHERE party_kind = 'customer' AND amount_iqd > 0), "
-    "paid AS (SELECT party_id, -SUM(amount_iqd) AS paid_in_total FROM party_ledger "
-    "WHERE party_kind = 'customer' AND amount_iqd < 0 GROUP BY party_id) "
-    "SELECT ch.party_id, MIN(ch.occurred_at) FROM charges ch LEFT JOIN paid p "
-    "ON p.party_id = ch.party_id WHERE ch.charged_so_far > COALESCE(p.paid_in_total, 0) "
-    "GROUP BY ch.party_id";
+// The list as it was read before: owing-since as a running window sum over
+// every charge, grouped subqueries for the balances and the sales.
+const char* const kWindowCustomersSql =
+    "WITH voided(id) AS MATERIALIZED ("
+    "  SELECT reverses_entry_id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL"
+    "  UNION SELECT id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL), "
+    "totals AS MATERIALIZED ("
+    "  SELECT party_id, SUM(amount_iqd) AS debt_iqd,"
+    "  -SUM(CASE WHEN amount_iqd < 0 AND (cash_entry_id IS NULL"
+    "    OR cash_entry_id NOT IN (SELECT id FROM voided)) THEN amount_iqd ELSE 0 END)"
+    "    AS paid_in_total"
+    "  FROM party_ledger WHERE party_kind = 'customer' GROUP BY party_id), "
+    "charges AS ("
+    "  SELECT party_id, occurred_at, SUM(amount_iqd) OVER ("
+    "    PARTITION BY party_id ORDER BY occurred_at, id ROWS UNBOUNDED PRECEDING) AS charged_so_far"
+    "  FROM party_ledger WHERE party_kind = 'customer' AND amount_iqd > 0"
+    "  AND (cash_entry_id IS NULL OR cash_entry_id NOT IN (SELECT id FROM voided))), "
+    "owing AS ("
+    "  SELECT ch.party_id, MIN(ch.occurred_at) AS owing_since FROM charges ch"
+    "  JOIN totals t ON t.party_id = ch.party_id"
+    "  WHERE ch.charged_so_far > t.paid_in_total GROUP BY ch.party_id), "
+    "sales AS ("
+    "  SELECT customer_id,"
+    "  SUM(CASE doc_type WHEN 'sale' THEN COALESCE(total_iqd, 0) ELSE -COALESCE(total_iqd, 0) END)"
+    "    AS spent_iqd,"
+    "  SUM(doc_type = 'sale') AS visits, MAX(occurred_at) AS last_visit_at FROM invoices"
+    "  WHERE status = 'posted' AND doc_type IN ('sale', 'sale_return') AND customer_id IS NOT NULL"
+    "  GROUP BY customer_id) "
+    "SELECT cu.id, cu.name, cu.kind, cu.phone, cu.address, cu.credit_limit_iqd,"
+    " COALESCE(t.debt_iqd, 0) AS debt_iqd, COALESCE(s.spent_iqd, 0) AS spent_iqd,"
+    " COALESCE(s.visits, 0) AS visits, s.last_visit_at, o.owing_since,"
+    " COALESCE((SELECT debt_overdue_days FROM pharmacies ORDER BY rowid LIMIT 1), 30)"
+    "   AS overdue_days "
+    "FROM customers cu"
+    " LEFT JOIN totals t ON t.party_id = cu.id"
+    " LEFT JOIN sales s ON s.customer_id = cu.id"
+    " LEFT JOIN owing o ON o.party_id = cu.id "
+    "WHERE cu.is_active = 1 ORDER BY cu.name, cu.id";
+
+// Every row of a statement, its columns joined, for comparing two forms.
+QStringList rowsOf(db::Connection& c, const char* sql) {
+    db::Statement s = c.prepare(sql);
+    QStringList rows;
+    while (s.step()) {
+        QStringList cells;
+        for (int i = 0; i < s.columnCount(); ++i)
+            cells << (s.isNull(i) ? QStringLiteral("NULL") : s.columnText(i));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 struct PartiesData {
     QTemporaryDir dir;
@@ -97,6 +144,8 @@ struct PartiesData {
         }));
         bare.emplace(
             db::Connection::open(db::OpenOptions{path, QStringLiteral("bench-key"), false, true}));
+        if (rowsOf(*bare, PartyRepository::kCustomersSql) != rowsOf(*bare, kWindowCustomersSql))
+            qFatal("the customer list differs from the window statement's");
     }
 };
 
@@ -105,18 +154,35 @@ PartiesData& partiesData() {
     return d;
 }
 
-void BM_BareOwingSinceWindow(benchmark::State& state) {
+int stepThrough(db::Connection& c, const char* sql) {
+    db::Statement s = c.prepare(sql);
+    int rows = 0;
+    while (s.step())
+        ++rows;
+    return rows;
+}
+
+void BM_BareCustomersStatement(benchmark::State& state) {
     auto& c = *partiesData().bare;
     for (auto _ : state) {
-        db::Statement s = c.prepare(kBareWindowSql);
-        int rows = 0;
-        while (s.step())
-            ++rows;
+        const int rows = stepThrough(c, PartyRepository::kCustomersSql);
         benchmark::DoNotOptimize(rows);
         state.counters["rows"] = rows;
     }
+    state.SetLabel("bare statement (baseline)");
 }
-BENCHMARK(BM_BareOwingSinceWindow)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCustomersStatement)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_WindowStatementBefore(benchmark::State& state) {
+    auto& c = *partiesData().bare;
+    for (auto _ : state) {
+        const int rows = stepThrough(c, kWindowCustomersSql);
+        benchmark::DoNotOptimize(rows);
+        state.counters["rows"] = rows;
+    }
+    state.SetLabel("window statement, as read before");
+}
+BENCHMARK(BM_WindowStatementBefore)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_WatchCustomers(benchmark::State& state) {
     PartyRepository repository(partiesData().pool, Clock::system());
@@ -130,6 +196,7 @@ void BM_WatchCustomers(benchmark::State& state) {
         query->unlisten(token);
         state.counters["rows"] = static_cast<double>(query->latest()->size());
     }
+    state.SetLabel("watchCustomers");
 }
 BENCHMARK(BM_WatchCustomers)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -22,27 +22,19 @@ namespace {
 // first charge the payments do not reach. A voided voucher and its reversal
 // are left out of both the charges and the payments (the reversal is not a
 // new charge: counting it would restart the age on the day of the void); the
-// debt still sums every row.
+// debt still sums every row. The ledger is read once, in the party index's
+// order, and velora_owing_since walks each customer's charges as it goes;
+// the sales figures come from the invoices' customer index.
 constexpr const char* kPartyCustomersSql =
     "WITH voided(id) AS MATERIALIZED ("
     "  SELECT reverses_entry_id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL"
     "  UNION SELECT id FROM cash_ledger WHERE reverses_entry_id IS NOT NULL), "
-    "totals AS MATERIALIZED ("
+    "ledger AS MATERIALIZED ("
     "  SELECT party_id, SUM(amount_iqd) AS debt_iqd,"
-    "  -SUM(CASE WHEN amount_iqd < 0 AND (cash_entry_id IS NULL"
-    "    OR cash_entry_id NOT IN (SELECT id FROM voided)) THEN amount_iqd ELSE 0 END)"
-    "    AS paid_in_total"
+    "  velora_owing_since(amount_iqd, occurred_at, id, CASE WHEN cash_entry_id IS NULL THEN 1"
+    "    ELSE cash_entry_id NOT IN (SELECT id FROM voided) END) AS owing_since"
     "  FROM party_ledger WHERE party_kind = 'customer' GROUP BY party_id), "
-    "charges AS ("
-    "  SELECT party_id, occurred_at, SUM(amount_iqd) OVER ("
-    "    PARTITION BY party_id ORDER BY occurred_at, id ROWS UNBOUNDED PRECEDING) AS charged_so_far"
-    "  FROM party_ledger WHERE party_kind = 'customer' AND amount_iqd > 0"
-    "  AND (cash_entry_id IS NULL OR cash_entry_id NOT IN (SELECT id FROM voided))), "
-    "owing AS ("
-    "  SELECT ch.party_id, MIN(ch.occurred_at) AS owing_since FROM charges ch"
-    "  JOIN totals t ON t.party_id = ch.party_id"
-    "  WHERE ch.charged_so_far > t.paid_in_total GROUP BY ch.party_id), "
-    "sales AS ("
+    "sales AS MATERIALIZED ("
     "  SELECT customer_id,"
     "  SUM(CASE doc_type WHEN 'sale' THEN COALESCE(total_iqd, 0) ELSE -COALESCE(total_iqd, 0) END)"
     "    AS spent_iqd,"
@@ -50,14 +42,13 @@ constexpr const char* kPartyCustomersSql =
     "  WHERE status = 'posted' AND doc_type IN ('sale', 'sale_return') AND customer_id IS NOT NULL"
     "  GROUP BY customer_id) "
     "SELECT cu.id, cu.name, cu.kind, cu.phone, cu.address, cu.credit_limit_iqd,"
-    " COALESCE(t.debt_iqd, 0) AS debt_iqd, COALESCE(s.spent_iqd, 0) AS spent_iqd,"
-    " COALESCE(s.visits, 0) AS visits, s.last_visit_at, o.owing_since,"
+    " COALESCE(l.debt_iqd, 0) AS debt_iqd, COALESCE(s.spent_iqd, 0) AS spent_iqd,"
+    " COALESCE(s.visits, 0) AS visits, s.last_visit_at, l.owing_since,"
     " COALESCE((SELECT debt_overdue_days FROM pharmacies ORDER BY rowid LIMIT 1), 30)"
     "   AS overdue_days "
     "FROM customers cu"
-    " LEFT JOIN totals t ON t.party_id = cu.id"
-    " LEFT JOIN sales s ON s.customer_id = cu.id"
-    " LEFT JOIN owing o ON o.party_id = cu.id "
+    " LEFT JOIN ledger l ON l.party_id = cu.id"
+    " LEFT JOIN sales s ON s.customer_id = cu.id "
     "WHERE cu.is_active = 1 ORDER BY cu.name, cu.id";
 
 constexpr const char* kPartySuppliersSql =
@@ -168,6 +159,8 @@ QList<T> partyListOf(std::vector<T> rows) {
 }
 
 }  // namespace
+
+const char* const PartyRepository::kCustomersSql = kPartyCustomersSql;
 
 std::shared_ptr<db::WatchedQuery<QList<CustomerSummary>>> PartyRepository::watchCustomers() const {
     return m_database->watchAll<CustomerSummary>(kPartyCustomersSql, {}, &partyCustomerOf,

@@ -34,6 +34,8 @@ public:
     // Active customers by name, with debt, owing-since (first in, first out,
     // voided voucher pairs left out), sales figures and the overdue threshold.
     std::shared_ptr<db::WatchedQuery<QList<CustomerSummary>>> watchCustomers() const;
+    // The statement behind watchCustomers, for its benchmark and its plan.
+    static const char* const kCustomersSql;
     // Active suppliers by name, with balance and posted purchase count.
     std::shared_ptr<db::WatchedQuery<QList<SupplierSummary>>> watchSuppliers() const;
 

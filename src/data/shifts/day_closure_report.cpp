@@ -91,6 +91,8 @@ const QString kZDuplicateMarker = QStringLiteral("مكرر: أُغلق هذا ا
 }  // namespace
 
 const char* const DayClosureRepository::kFrozenSql = kZFrozenSql;
+const char* const DayClosureRepository::kReportDateSql[6] = {
+    kZDocumentsSql, kZCashSql, kZShiftsSql, kZLastCountSql, kZStockSql, kZOverridesSql};
 
 namespace {
 

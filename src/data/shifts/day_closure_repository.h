@@ -62,6 +62,10 @@ public:
     // Its statement (?1 the date, ?2 the duplicate closures' reason), for the
     // benchmarks.
     static const char* const kFrozenSql;
+    // The live report's statements over one business date (its only
+    // argument), in the order the report runs them: the documents, the cash,
+    // the shifts, the last count, the stock and the approvals.
+    static const char* const kReportDateSql[6];
 
     // The owner's reopen of a sealed date. `accountMayReopen`: the backend
     // account signed in on this device holds the reopen right. The acting

@@ -2,8 +2,12 @@
 
 #include "day_closure_fixture.h"
 
+#include "core/database/statement.h"
 #include "data/documents/z_report_layout.h"
 #include "domain/common/iqd.h"
+
+#include <string>
+#include <vector>
 
 namespace velora::day_closure_test {
 namespace {
@@ -109,6 +113,72 @@ TEST_F(DayClosureReportTest, EveryFigureComesFromItsSource) {
     EXPECT_EQ(empty.expectedCashIqd, 0);
     EXPECT_EQ(empty.firstDocNo, std::nullopt);
     EXPECT_TRUE(empty.openTerminals.isEmpty());
+}
+
+// Every figure of a report, for comparing two reports of one date.
+std::vector<std::int64_t> figuresOf(const ZReport& r) {
+    return {r.shiftCount,      r.invoiceCount,        r.returnCount,     r.grossSalesIqd,
+            r.discountIqd,     r.returnsIqd,          r.cogsIqd,         r.cashSalesIqd,
+            r.creditSalesIqd,  r.customerPaymentsIqd, r.expensesIqd,     r.purchasesIqd,
+            r.purchaseCashIqd, r.supplierPaymentsIqd, r.repBonusCashIqd, r.cashRefundsIqd,
+            r.cashMovedOutIqd, r.openingFloatIqd,     r.countedCashIqd,  r.drawerCounted,
+            r.expectedCashIqd, r.unitsSold,           r.unitsReturned,   r.unitsReceived,
+            r.overrideCount,   r.selfApprovedCount,   r.earlierClosures};
+}
+
+// The days around a date change none of its figures, and its documents, cash
+// and stock are read through the business-date indexes alone.
+TEST_F(DayClosureReportTest, TheDaysAroundADateLeaveItsFiguresAsTheyAre) {
+    busyDay();
+    const ZReport alone = live();
+    for (const QString& date : {QStringLiteral("2026-03-09"), kNextDay}) {
+        const QString shiftId = QStringLiteral("s-") + date;
+        shift(shiftId, "t2", date, "closed", 12345);
+        cash(shiftId, "opening_float", 30000, date);
+        cash(shiftId, "sale_cash_in", 11000, date);
+        cash(shiftId, "sale_return_cash_out", -700, date);
+        cash(shiftId, "expense_out", -900, date);
+        cash(shiftId, "customer_payment_in", 4000, date);
+        invoice("sale", QStringLiteral("A-") + date, 11000, 11000, 6000, 300, "posted", date,
+                shiftId);
+        invoice("sale_return", QStringLiteral("B-") + date, 700, 0, 400, 0, "posted", date,
+                shiftId);
+        invoice("sale", QStringLiteral("C-") + date, 5000, 5000, 1, 0, "void", date, shiftId);
+        invoice("purchase", QStringLiteral("D-") + date, 9000, 0, 0, 0, "posted", date, shiftId);
+        movement("sale_out", -5, date);
+        movement("sale_return_in", 1, date);
+        movement("purchase_in", 60, date);
+        approval("u1", "u1", date);
+    }
+    const ZReport among = live();
+    EXPECT_EQ(figuresOf(among), figuresOf(alone));
+    EXPECT_EQ(among.firstDocNo, alone.firstDocNo);
+    EXPECT_EQ(among.lastDocNo, alone.lastDocNo);
+    EXPECT_EQ(among.grossSalesIqd, 95000);
+
+    const std::string plan = await(m_pool->read([](db::Connection& c) {
+        std::string details;
+        for (const char* sql :
+             {DayClosureRepository::kReportDateSql[0], DayClosureRepository::kReportDateSql[1],
+              DayClosureRepository::kReportDateSql[4]}) {
+            db::Statement s = c.prepare(std::string("EXPLAIN QUERY PLAN ") + sql);
+            s.bindAll({kDay});
+            while (s.step())
+                details += s.columnText("detail").toStdString() + "\n";
+        }
+        return details;
+    }));
+    EXPECT_NE(plan.find("COVERING INDEX lidx_cash_ledger_business_date_entry_type_amount_iqd"),
+              std::string::npos)
+        << plan;
+    EXPECT_NE(
+        plan.find("COVERING INDEX lidx_stock_movements_business_date_movement_type_qty_delta"),
+        std::string::npos)
+        << plan;
+    EXPECT_NE(plan.find("COVERING INDEX lidx_invoices_business_date_status_doc_type"),
+              std::string::npos)
+        << plan;
+    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
 }
 
 TEST_F(DayClosureReportTest, TheCashLinesAddUpLiveAndFrozen) {

@@ -23,7 +23,7 @@ const Logger& migrationsLog() {
     return logger;
 }
 
-constexpr int kLatest = 40;
+constexpr int kLatest = 41;
 
 using ColumnMap =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
@@ -72,15 +72,31 @@ void runCapture(Connection& db) {
         runAll(db, newestSnapshotStatements());
 }
 // Runs the index statements. Like the triggers, the index of a table that a
-// later version creates is left out (its CREATE INDEX would fail with "no such
-// table" on an old file); the version that creates the table adds it.
+// later version creates, or over a column that a later version adds, is left
+// out (its CREATE INDEX would fail with "no such table" or "no such column"
+// on an old file); the version that creates the table or adds the column runs
+// the list again, and so does every version since.
 void runIndexes(Connection& db) {
     for (const auto& sql : indexStatements()) {
         const auto on = sql.find(" ON ");
         const auto open = on == std::string::npos ? on : sql.find(" (", on);
-        if (open != std::string::npos && !tableExists(db, sql.substr(on + 4, open - on - 4)))
+        if (open == std::string::npos) {
+            db.exec(sql);
             continue;
-        db.exec(sql);
+        }
+        const std::string table = sql.substr(on + 4, open - on - 4);
+        if (!tableExists(db, table))
+            continue;
+        const auto close = sql.find(')', open);
+        const QSet<QString> present = columnsOf(db, table);
+        bool complete = true;
+        for (const QString& column :
+             q(sql.substr(open + 2, close - open - 2)).split(QLatin1Char(','))) {
+            if (!present.contains(column.trimmed()))
+                complete = false;
+        }
+        if (complete)
+            db.exec(sql);
     }
 }
 
@@ -499,6 +515,18 @@ std::vector<Migration> buildMigrations() {
                      migrationsLog().info(
                          "Local schema v40: document edits indexed by document, field and time, "
                          "invoice items by invoice with their quantities");
+                 }});
+    m.push_back({41, [](Connection& db) {
+                     // The covering indexes replace their prefixes, which served
+                     // no query the wider ones do not.
+                     db.exec("DROP INDEX IF EXISTS lidx_party_ledger_party_kind_party_id");
+                     db.exec("DROP INDEX IF EXISTS lidx_invoices_business_date");
+                     runIndexes(db);
+                     migrationsLog().info(
+                         "Local schema v41: the party ledger indexed in ledger order with its "
+                         "amounts, invoices by customer and by business date with their totals, "
+                         "cash entries by business date and by the entry they reverse, stock "
+                         "movements by business date");
                  }});
     return m;
 }

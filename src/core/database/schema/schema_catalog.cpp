@@ -525,6 +525,10 @@ const std::vector<IndexDef>& indexes() {
          "the barcode wedge: every scan is a point lookup on this column while the cashier waits"},
         {"lidx_stock_movements_batch_id_occurred_at", "stock_movements", "batch_id, occurred_at",
          "on-hand per batch is the snapshot plus the movements since"},
+        {"lidx_stock_movements_business_date_movement_type_qty_delta", "stock_movements",
+         "business_date, movement_type, qty_delta",
+         "the Z report sums one business date's units sold, returned and received from the "
+         "index alone"},
         {"lidx_stock_movements_product_id_occurred_at", "stock_movements",
          "product_id, occurred_at", "on-hand per product, summed across batches"},
         {"lidx_stock_snapshots_warehouse_id_batch_id_as_of", "stock_snapshots",
@@ -542,8 +546,10 @@ const std::vector<IndexDef>& indexes() {
          "invoice_id, qty_base_units",
          "opening a receipt, returns reading their parent document's lines, and the supplier "
          "returns list counting each document's lines and pieces from the index alone"},
-        {"lidx_invoices_business_date", "invoices", "business_date",
-         "the Z report and the receipts list scan one day"},
+        {"lidx_invoices_business_date_status_doc_type", "invoices",
+         "business_date, status, doc_type, total_iqd, discount_iqd, cogs_iqd, paid_iqd, doc_no",
+         "the receipts list scans one day, and the Z report sums one day's posted documents "
+         "from the index alone"},
         {"lidx_invoices_occurred_at", "invoices", "occurred_at",
          "the receipts ledger lists the newest documents first"},
         {"lidx_invoices_parent_invoice_id", "invoices", "parent_invoice_id",
@@ -554,8 +560,14 @@ const std::vector<IndexDef>& indexes() {
          "the pieces already returned of each sale line"},
         {"lidx_invoices_supplier_id_supplier_doc_no", "invoices", "supplier_id, supplier_doc_no",
          "one supplier paper and its parts, checked before every delivery posts"},
-        {"lidx_party_ledger_party_kind_party_id", "party_ledger", "party_kind, party_id",
-         "a customer's outstanding balance, checked before every credit sale"},
+        {"lidx_party_ledger_party_kind_party_id_occurred_at_id", "party_ledger",
+         "party_kind, party_id, occurred_at, id, amount_iqd, cash_entry_id",
+         "a customer's outstanding balance, checked before every credit sale; the customer list "
+         "reads every customer's rows in ledger order from the index alone, and a statement "
+         "reads one party's in order"},
+        {"lidx_invoices_customer_id_status_doc_type", "invoices",
+         "customer_id, status, doc_type, occurred_at, total_iqd",
+         "the customer list sums each customer's posted sales and returns from the index alone"},
         {"lidx_cash_ledger_shift_id_entry_type_amount_iqd", "cash_ledger",
          "shift_id, entry_type, amount_iqd",
          "expected cash is a sum over one shift's entries; the cash sessions sum every shift's "
@@ -566,6 +578,13 @@ const std::vector<IndexDef>& indexes() {
         {"lidx_cash_ledger_reverses_doc_id_entry_type", "cash_ledger",
          "reverses_doc_id, entry_type",
          "whether an expense has been reversed, for every listed row and before each reversal"},
+        {"lidx_cash_ledger_reverses_entry_id_id", "cash_ledger", "reverses_entry_id, id",
+         "the voided vouchers and their reversals, which the customer list leaves out of a "
+         "debt's age"},
+        {"lidx_cash_ledger_business_date_entry_type_amount_iqd", "cash_ledger",
+         "business_date, entry_type, amount_iqd",
+         "the Z report and the day close sum one business date's drawer by type from the index "
+         "alone"},
         {"lidx_invoices_shift_id_doc_type_status", "invoices", "shift_id, doc_type, status",
          "the cash sessions count each shift's posted sales from the index alone"},
         {"lidx_shifts_terminal_id_opened_at", "shifts", "terminal_id, opened_at",

@@ -46,6 +46,11 @@ private:
     QStringList m_lines;
 };
 
+const QString kVersion41Line = QStringLiteral(
+    "Local schema v41: the party ledger indexed in ledger order with its amounts, invoices by "
+    "customer and by business date with their totals, cash entries by business date and by the "
+    "entry they reverse, stock movements by business date");
+
 class MigrationsTest : public velora::testing::MigratedDbTest {
 protected:
     void SetUp() override {
@@ -71,8 +76,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     LogCapture log;
     migrate(pool());
 
-    EXPECT_EQ(schemaVersion(), 40);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
+    EXPECT_EQ(schemaVersion(), 41);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 41);
     EXPECT_EQ(count("SELECT count(*) FROM _migrations WHERE down_migrations IS NOT NULL"), 0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name GLOB 'outbox_*'"),
@@ -84,7 +89,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        23);
+        27);
     EXPECT_EQ(
         count(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'outbox_txn_idx'"),
@@ -119,7 +124,7 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
 
     // Every later version finds its work done on a new file.
     const QStringList lines = log.lines();
-    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 23 indexes"));
+    EXPECT_TRUE(lines.contains("Local schema v1: 39 synced tables, 5 local-only, 27 indexes"));
     EXPECT_TRUE(lines.contains(
         "Local schema v5: 0 column(s) added for migration 0029, 239 capture statements replayed"));
     EXPECT_TRUE(lines.contains("Local schema v21: 0 column(s) added for migration 0063"));
@@ -142,7 +147,8 @@ TEST_F(MigrationsTest, NewEncryptedFileEndsAtTheLatestVersionInFinalForm) {
     EXPECT_TRUE(
         lines.contains("Local schema v40: document edits indexed by document, field and time, "
                        "invoice items by invoice with their quantities"));
-    EXPECT_EQ(lines.size(), 39);  // every version but 22 logs once
+    EXPECT_TRUE(lines.contains(kVersion41Line));
+    EXPECT_EQ(lines.size(), 40);  // every version but 22 logs once
 
     // The file is encrypted: no plain SQLite header.
     await(pool().close());
@@ -157,7 +163,7 @@ TEST_F(MigrationsTest, ReopeningAtTheLatestVersionRunsNothing) {
     LogCapture log;
     migrate(pool());
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 40);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 41);
 }
 
 TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
@@ -171,15 +177,15 @@ TEST_F(MigrationsTest, MissingOrEmptyMigrationsTableReadsAsVersionZero) {
 TEST_F(MigrationsTest, NewerFileIsRefusedUnchanged) {
     migrate(pool());
     await(
-        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (41)"); }));
+        pool().writeRaw([](Connection& c) { c.exec("INSERT INTO _migrations (id) VALUES (42)"); }));
     try {
         migrate(pool());
         FAIL() << "a newer file must be refused";
     } catch (const MigrationError& e) {
-        EXPECT_STREQ(e.what(), "No down migration found from 41 to 40");
+        EXPECT_STREQ(e.what(), "No down migration found from 42 to 41");
     }
-    EXPECT_EQ(schemaVersion(), 41);
-    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 41);
+    EXPECT_EQ(schemaVersion(), 42);
+    EXPECT_EQ(count("SELECT count(*) FROM _migrations"), 42);
 }
 
 TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
@@ -209,7 +215,7 @@ TEST_F(MigrationsTest, FailingVersionLeavesTheFileAtItsOldVersion) {
 
     // The same file migrates once the fault is gone, and gets its kits.
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(schemaVersion(), 41);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'kits'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
 }
@@ -263,7 +269,7 @@ TEST_F(MigrationsTest, Version27RebuildsANarrowProductsTableWithoutLosingRows) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        23);
+        27);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
     await(applyTransaction(pool(), [](Connection& c) {
         c.exec(
@@ -304,7 +310,7 @@ TEST_F(MigrationsTest, Version33ReplacesTheMovementIndexWithItsCoveringForm) {
               0);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        23);
+        27);
     EXPECT_EQ(count("SELECT sum(qty_delta) FROM stock_movements"), 5);
     // The per-batch sum of one warehouse is answered from the index alone.
     const QString plan = await(pool().read([](Connection& c) {
@@ -625,6 +631,59 @@ TEST_F(MigrationsTest, Version40IndexesTheEditLogAndEachDocumentsQuantities) {
     EXPECT_THAT(plan.toStdString(), Not(HasSubstr("SCAN")));
 }
 
+// The customer list, the Z report and the day close read through covering
+// indexes, so their cost follows the customers and the day, not the history;
+// the two-column party index the wider one replaces is gone.
+TEST_F(MigrationsTest, Version41IndexesTheLedgersForTheCustomerListAndTheDay) {
+    migrate(pool(), migrationsUpTo(40));
+    await(pool().writeRaw([](Connection& c) {
+        for (const char* name :
+             {"lidx_party_ledger_party_kind_party_id_occurred_at_id",
+              "lidx_invoices_customer_id_status_doc_type", "lidx_cash_ledger_reverses_entry_id_id",
+              "lidx_cash_ledger_business_date_entry_type_amount_iqd",
+              "lidx_stock_movements_business_date_movement_type_qty_delta"})
+            c.exec(std::string("DROP INDEX ") + name);
+        c.exec(
+            "CREATE INDEX lidx_party_ledger_party_kind_party_id ON party_ledger "
+            "(party_kind, party_id)");
+    }));
+    LogCapture log;
+    migrate(pool(), migrationsUpTo(41));
+
+    EXPECT_EQ(schemaVersion(), 41);
+    EXPECT_EQ(log.lines(), QStringList{kVersion41Line});
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                    "('lidx_party_ledger_party_kind_party_id', 'lidx_invoices_business_date')"),
+              0);
+    const QString plan = await(pool().read([](Connection& c) {
+        QStringList details;
+        for (const char* sql :
+             {"EXPLAIN QUERY PLAN SELECT SUM(amount_iqd) FROM party_ledger "
+              "WHERE party_kind = 'customer' AND party_id = 'c1'",
+              "EXPLAIN QUERY PLAN SELECT entry_type, SUM(amount_iqd) FROM cash_ledger "
+              "WHERE business_date = '2026-03-01' GROUP BY entry_type",
+              "EXPLAIN QUERY PLAN SELECT SUM(qty_delta) FROM stock_movements "
+              "WHERE business_date = '2026-03-01' AND movement_type = 'sale_out'",
+              "EXPLAIN QUERY PLAN SELECT SUM(total_iqd), MIN(doc_no) FROM invoices "
+              "WHERE business_date = '2026-03-01' AND status = 'posted'"}) {
+            Statement s = c.prepare(sql);
+            while (s.step())
+                details << s.columnText("detail");
+        }
+        return details.join(QLatin1Char('\n'));
+    }));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_party_ledger_party_kind_party_id_occurred_at_id"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_cash_ledger_business_date_entry_type_amount_iqd"));
+    EXPECT_THAT(
+        plan.toStdString(),
+        HasSubstr("COVERING INDEX lidx_stock_movements_business_date_movement_type_qty_delta"));
+    EXPECT_THAT(plan.toStdString(),
+                HasSubstr("COVERING INDEX lidx_invoices_business_date_status_doc_type"));
+    EXPECT_THAT(plan.toStdString(), Not(HasSubstr("SCAN")));
+}
+
 TEST_F(MigrationsTest, TenantStampComesFromTheOnlyPharmacyRow) {
     struct Case {
         std::vector<const char*> pharmacies;
@@ -687,12 +746,12 @@ TEST_F(MigrationsTest, TooFewFunctionArgumentsIsAClearFailure) {
     await(pool().writeRaw(
         [](Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_FUNCTION_ARG, 127); }));
     migrate(pool());
-    EXPECT_EQ(schemaVersion(), 40);
+    EXPECT_EQ(schemaVersion(), 41);
 }
 
 TEST(SchemaCatalogTest, StatementListsHaveTheirFixedSizesAndNames) {
     EXPECT_EQ(tableDefinitions().size(), 39u);
-    EXPECT_EQ(indexStatements().size(), 23u);
+    EXPECT_EQ(indexStatements().size(), 27u);
     EXPECT_EQ(localStatements().size(), 6u);
     EXPECT_EQ(captureStatements().size(), 239u);
     const auto names = triggerNamesIn(captureStatements());

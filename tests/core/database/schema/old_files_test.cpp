@@ -194,9 +194,20 @@ void buildOldFile(Connection& c, int version) {
             "ALTER TABLE sync_failures ADD COLUMN resolved_at TEXT; "
             "ALTER TABLE sync_failures ADD COLUMN resolution TEXT");
     if (version >= 4) {
+        // The indexes of the tables of that version, over the columns it had.
         for (const std::string& sql : indexStatements()) {
             const auto on = sql.find(" ON ") + 4;
-            if (names.count(sql.substr(on, sql.find(" (", on) - on)))
+            const auto open = sql.find(" (", on);
+            const std::string table = sql.substr(on, open - on);
+            if (!names.count(table))
+                continue;
+            const QSet<QString> present = columnsOf(c, table);
+            const QString columns =
+                QString::fromStdString(sql.substr(open + 2, sql.find(')', open) - open - 2));
+            bool complete = true;
+            for (const QString& column : columns.split(QLatin1Char(',')))
+                complete = complete && present.contains(column.trimmed());
+            if (complete)
                 c.exec(sql);
         }
     }
@@ -256,7 +267,7 @@ TEST_P(OldFileTest, ReachesTheLatestVersionWithItsRowsAndTriggers) {
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 123);
     EXPECT_EQ(
         count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name GLOB 'lidx_*'"),
-        23);
+        27);
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name GLOB '*_old'"), 0);
 
     // The triggers work on the migrated file: a captured change reaches the
