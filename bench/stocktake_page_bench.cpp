@@ -213,7 +213,9 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         box->setText(QString::number(strips));
         box->commit();
         // Until the page shows the recorded count and has painted it.
-        stocktakeBenchPump([&] { return rig.counted(batchId) == strips * 10 && !box->isPending(); },
+        // (The box ends its wait when the count comes back; only then is the
+        // list searched, so that the wait itself takes no time from the page.)
+        stocktakeBenchPump([&] { return !box->isPending() && rig.counted(batchId) == strips * 10; },
                            longest);
         rig.scope->repaint();
     }

@@ -574,6 +574,17 @@ TEST_F(StocktakePageTest, ALongCountCommitsFarDownAndTheKeyboardWalksOn) {
     }
     EXPECT_LT(made(), 90) << "rows that scrolled away were taken up again";
 
+    // The narrower forms: the focused row keeps its widget and the focus.
+    for (const int width : {900, 390}) {
+        m_window->resize(width, 800);
+        settle();
+        ASSERT_TRUE(boxOf(target));
+        EXPECT_TRUE(boxOf(target)->hasFocus()) << width;
+        snapshot(QStringLiteral("stocktake-long-count-%1.png").arg(width));
+    }
+    m_window->resize(1366, 768);
+    settle();
+
     // From the last box Tab leaves the list for the footer.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle();
