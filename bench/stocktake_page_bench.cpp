@@ -2,11 +2,12 @@
 // in strips of 10), on the UI thread as the person sees it: a count typed
 // into a batch's box and committed, until the page shows it (the write, the
 // re-read of the count list, the view rebuilt and the rows refreshed, and
-// the paint). Beside a bare baseline in the same run: a QTableView over a
-// QStandardItemModel of the same 3,000 rows × 7 texts that does the same
-// write and re-read through the repository and then sets the changed row's
-// items and paints. "longest_ms" is the longest single event-loop turn of
-// the run. Goal: under 16 ms a commit and within 2× of the bare view.
+// the paint); the batch's row is scrolled into view first, outside the
+// timing. Beside a bare baseline in the same run: a QTableView over a
+// QStandardItemModel of the same 3,000 rows × 7 texts, with a footer line,
+// that does the same write and re-read through the repository, sets the
+// changed row's items and the footer's tally, and paints. "longest_ms" is the longest single
+// event-loop turn of the run. Goal: under 16 ms a commit and within 2× of the bare view.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -30,9 +31,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -164,8 +167,7 @@ struct StocktakeBenchPage {
                        v.rows.size() == kStocktakeBenchLines && v.rows.front().countable;
             },
             longest);
-        for (auto* row : page->findChildren<StocktakeLineRow*>())
-            boxes.insert(row->batchId(), row->box()->edit());
+        list = page->findChild<StocktakeRowList*>(QStringLiteral("stocktakeRows"));
         keepGate = std::move(gate);
     }
     ~StocktakeBenchPage() { scope.reset(); }
@@ -182,14 +184,14 @@ struct StocktakeBenchPage {
     ProviderSubscription keepGate;
     std::unique_ptr<PosLayoutScope> scope;
     StocktakePage* page = nullptr;
-    QHash<QString, CommitLineEdit*> boxes;
+    StocktakeRowList* list = nullptr;
 };
 
 void BM_StocktakePageCommit(benchmark::State& state) {
     qint64 longest = 0;
     StocktakeBenchPage rig(longest);
-    if (rig.boxes.size() != kStocktakeBenchLines) {
-        state.SkipWithError("the page shows every line");
+    if (!rig.list || rig.list->rowCount() != kStocktakeBenchLines) {
+        state.SkipWithError("the page lists every line");
         return;
     }
     longest = 0;
@@ -198,11 +200,22 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         const QString batchId = stocktakeBenchBatch(i);
         const int strips = stocktakeBenchStrips(i);
         ++i;
-        CommitLineEdit* box = rig.boxes.value(batchId);
+        // Scrolling the batch into view is the person's doing, not the commit's.
+        state.PauseTiming();
+        StocktakeLineRow* row = rig.list->reveal(rig.list->indexOf(batchId));
+        if (!row) {
+            state.SkipWithError("the batch's row comes into view");
+            return;
+        }
+        CommitLineEdit* box = row->box()->edit();
+        rig.scope->repaint();
+        state.ResumeTiming();
         box->setText(QString::number(strips));
         box->commit();
         // Until the page shows the recorded count and has painted it.
-        stocktakeBenchPump([&] { return rig.counted(batchId) == strips * 10 && !box->isPending(); },
+        // (The box ends its wait when the count comes back; only then is the
+        // list searched, so that the wait itself takes no time from the page.)
+        stocktakeBenchPump([&] { return !box->isPending() && rig.counted(batchId) == strips * 10; },
                            longest);
         rig.scope->repaint();
     }
@@ -212,7 +225,8 @@ void BM_StocktakePageCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_StocktakePageCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The bare view: the same write and re-read, then the changed row's items.
+// The bare view: the same write and re-read, then the changed row's items
+// and the footer's tally.
 void BM_BareItemViewCommit(benchmark::State& state) {
     qint64 longest = 0;
     StocktakeBenchDb data;
@@ -233,10 +247,16 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         rowOf.insert(line.batchId, model.rowCount());
         model.appendRow(items);
     }
-    QTableView view;
-    view.setModel(&model);
-    view.resize(1366, 900);
-    view.show();
+    // The table over the footer's tally, in one window the page's size.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new QTableView;
+    view->setModel(&model);
+    column->addWidget(view, 1);
+    auto* footer = new QLabel;
+    column->addWidget(footer);
+    window.resize(1366, 900);
+    window.show();
     stocktakeBenchPump([] { return true; }, longest);
     if (model.rowCount() != kStocktakeBenchLines) {
         state.SkipWithError("the bare view holds every line");
@@ -248,21 +268,35 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         const QString batchId = stocktakeBenchBatch(i);
         const std::int64_t pieces = stocktakeBenchStrips(i) * 10;
         ++i;
+        // As on the page, the batch's row is in view before the commit.
+        state.PauseTiming();
+        view->scrollTo(model.index(rowOf.value(batchId), 0));
+        window.repaint();
+        state.ResumeTiming();
         QElapsedTimer turn;
         turn.start();
         bench::run(repository->count(batchId, countId, pieces, context));
         const QList<StocktakeLine> lines =
             bench::run(repository->lines(std::nullopt, countId, QString(), warehouse));
+        std::int64_t counted = 0;
+        std::int64_t net = 0;
         for (const StocktakeLine& line : lines) {
-            if (line.batchId != batchId || !line.countedPieces)
+            if (!line.countedPieces)
+                continue;
+            const std::int64_t difference = *line.countedPieces - line.expectedPieces;
+            ++counted;
+            net += difference * line.unitCostIqd;
+            if (line.batchId != batchId)
                 continue;
             const int row = rowOf.value(line.batchId);
-            const std::int64_t difference = *line.countedPieces - line.expectedPieces;
             model.item(row, 3)->setText(QString::number(*line.countedPieces / 10));
             model.item(row, 4)->setText(QString::number(difference));
             model.item(row, 5)->setText(QString::number(difference * line.unitCostIqd));
         }
-        view.repaint();
+        footer->setText(QString::number(counted) + QStringLiteral(" / ") +
+                        QString::number(lines.size()) + QStringLiteral(" · ") +
+                        QString::number(net));
+        window.repaint();
         longest = std::max(longest, turn.nsecsElapsed());
     }
     state.counters["lines"] = kStocktakeBenchLines;

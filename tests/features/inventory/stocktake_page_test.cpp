@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace velora::testing {
@@ -107,6 +109,31 @@ protected:
                  .toStdString()});
     }
 
+    // `batches` more batches, two to a product, in strips of 10 with 40 on hand.
+    void manyBatches(int batches) {
+        const int products = (batches + 1) / 2;
+        sql({QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                 "INSERT INTO products (id, pharmacy_id, name, category_id, dosage_form, "
+                 "units_per_pack, units_per_strip, created_at, updated_at) SELECT printf('m%04d', "
+                 "i), 'ph', 'دواء ' || i, 'cat1', 'tablet', 30, 10, 'x', 'x' FROM n")
+                 .arg(products)
+                 .toStdString(),
+             QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                 "INSERT INTO batches (id, pharmacy_id, product_id, batch_number, expiry_date, "
+                 "received_at, unit_cost_iqd, is_quarantined, created_at, updated_at) SELECT "
+                 "printf('mb%04d', i), 'ph', printf('m%04d', (i - 1) % %2 + 1), 'L' || i, "
+                 "date('2027-01-01', (i % 700) || ' days'), '2026-01-01T08:00:00.000Z', 500, 0, "
+                 "'x', 'x' FROM n")
+                 .arg(batches)
+                 .arg(products)
+                 .toStdString(),
+             "INSERT INTO stock_snapshots (id, pharmacy_id, warehouse_id, batch_id, product_id, "
+             "as_of, qty_base_units, created_at) SELECT 's' || id, 'ph', 'w1', id, product_id, "
+             "'2026-03-10T05:00:00.000Z', 40, 'x' FROM batches WHERE id LIKE 'mb%'"});
+    }
+
     bool gateOpen() {
         return std::holds_alternative<PostingContext>(m_container->read(postingGateProvider));
     }
@@ -163,6 +190,14 @@ protected:
                 return row->box()->edit();
         }
         return nullptr;
+    }
+    // The batch whose count box holds the focus.
+    QString focusedBatch() const {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (auto* row = qobject_cast<StocktakeLineRow*>(w))
+                return row->batchId();
+        }
+        return {};
     }
     std::optional<std::int64_t> counted(const QString& batch) {
         for (const StocktakeRowView& r : view().rows) {
@@ -242,6 +277,7 @@ TEST_F(StocktakePageTest, AWholeCountByKeyboardFromStartToPost) {
     m_page->holder().setSearch(QString());
     settleUntil([&] { return view().rows.size() == 3 && !view().linesLoading; });
     settle();
+    EXPECT_EQ(focusedBatch(), QStringLiteral("b3")) << "the box keeps the focus across the reload";
     snapshot(QStringLiteral("stocktake-counting-1366.png"));
     EXPECT_EQ(view().footer.countedLine, QStringLiteral("عُدّ 3 من 3 مادة"));
 
@@ -473,6 +509,90 @@ TEST_F(StocktakePageTest, PicturesAtEachWidthAndTheBubble) {
     settleUntil([&] { return counting() && !view().linesLoading; });
     settle();
     snapshot(QStringLiteral("stocktake-counting-1366-125.png"));
+}
+
+TEST_F(StocktakePageTest, ALongCountCommitsFarDownAndTheKeyboardWalksOn) {
+    manyBatches(2997);  // 3,000 lines with the three above
+    grantCount();
+    waitForGate(true);
+    showPage();
+    startCount();
+    ASSERT_EQ(view().rows.size(), 3000);
+    auto* list = m_page->findChild<StocktakeRowList*>("stocktakeRows");
+    auto* scroll = m_page->findChild<QScrollArea*>("pageBodyScroll");
+    ASSERT_TRUE(list && scroll);
+    const auto made = [&] { return list->findChildren<StocktakeLineRow*>().size(); };
+    EXPECT_LT(made(), 60) << "rows in view have widgets, not the whole list";
+
+    // Scrolled down to row 2,500, a count typed there lands on its batch.
+    const int rowHeight = list->height() / 3000;
+    const QString target = view().rows[2499].batchId;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(list->mapTo(scroll->widget(), QPoint(0, 2499 * rowHeight)).y() - 200);
+    settle();
+    const int scrolled = bar->value();
+    CommitLineEdit* box = boxOf(target);
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("3"));
+    QTest::keyClick(box, Qt::Key_Return);
+    settleUntil([&] { return counted(target) == 30; });
+    settle();
+    EXPECT_EQ(counted(target), 30);
+    EXPECT_EQ(boxOf(target), box) << "the row keeps its widget";
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->text(), QStringLiteral("3"));
+    EXPECT_EQ(bar->value(), scrolled) << "the commit leaves the page where it was";
+    EXPECT_EQ(shown<TextBlock>("stocktakeFooterCounted")->text(), view().footer.countedLine);
+    EXPECT_EQ(view().footer.countedLine, QStringLiteral("عُدّ 1 من 3,000 مادة"));
+    // The other rows in view still show their own, uncounted batches.
+    for (StocktakeLineRow* row : list->placedRows()) {
+        if (row->batchId() != target) {
+            EXPECT_TRUE(row->box()->edit()->text().isEmpty()) << row->batchId().toStdString();
+        }
+    }
+    snapshot(QStringLiteral("stocktake-long-count-1366.png"));
+
+    // Tab walks the boxes in list order past the bottom of the view, each
+    // brought into view; a count typed on the way lands on its own batch.
+    for (int k = 1; k <= 20; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(focusedBatch(), view().rows[2499 + k].batchId) << k;
+        const int top = QApplication::focusWidget()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        EXPECT_GE(top, 0) << k;
+        EXPECT_LE(top + QApplication::focusWidget()->height(), scroll->viewport()->height()) << k;
+    }
+    const QString walked = view().rows[2519].batchId;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settleUntil([&] { return counted(walked) == 40; });
+    EXPECT_EQ(counted(walked), 40);
+    EXPECT_EQ(view().footer.countedLine, QStringLiteral("عُدّ 2 من 3,000 مادة"));
+    for (int k = 19; k >= 0; --k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(focusedBatch(), view().rows[2499 + k].batchId) << k;
+    }
+    EXPECT_LT(made(), 90) << "rows that scrolled away were taken up again";
+
+    // The narrower forms: the focused row keeps its widget and the focus.
+    for (const int width : {900, 390}) {
+        m_window->resize(width, 800);
+        settle();
+        ASSERT_TRUE(boxOf(target));
+        EXPECT_TRUE(boxOf(target)->hasFocus()) << width;
+        snapshot(QStringLiteral("stocktake-long-count-%1.png").arg(width));
+    }
+    m_window->resize(1366, 768);
+    settle();
+
+    // From the last box Tab leaves the list for the footer.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    CommitLineEdit* last = boxOf(view().rows.back().batchId);
+    ASSERT_TRUE(last);
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_TRUE(shown<PageButton>("stocktakeKeep")->hasFocus());
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ void StocktakePage::show(const StocktakeView& view) {
             clearLayout(m_stage);
             m_counting = nullptr;
             m_register = nullptr;
-            m_rowWidgets.clear();
+            m_rows = nullptr;
             auto* loading = new LoadingPane;
             loading->setObjectName(QStringLiteral("stocktakeLoading"));
             m_stage->addWidget(loading);
@@ -269,7 +269,7 @@ void StocktakePage::showRegister(const StocktakeView& view) {
     clearLayout(m_stage);
     m_counting = nullptr;
     m_countingFor.clear();
-    m_rowWidgets.clear();
+    m_rows = nullptr;
     m_search = nullptr;
     m_register = new QWidget;
     m_register->setObjectName(QStringLiteral("stocktakeRegister"));
@@ -335,7 +335,6 @@ void StocktakePage::showCounting(const StocktakeView& view,
     if (!m_counting || m_countingFor != view.countId) {
         clearLayout(m_stage);
         m_register = nullptr;
-        m_rowWidgets.clear();
         m_countingFor = view.countId;
         m_counting = new QWidget;
         m_counting->setObjectName(QStringLiteral("stocktakeCounting"));
@@ -371,10 +370,13 @@ void StocktakePage::showCounting(const StocktakeView& view,
         m_tableHead = new PageTableHead(stocktakeColumns());
         m_tableHead->setObjectName(QStringLiteral("stocktakeTableHead"));
         tableColumn->addWidget(m_tableHead);
-        m_rows = new QVBoxLayout;
-        m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(0);
-        tableColumn->addLayout(m_rows);
+        m_rows =
+            new StocktakeRowList([this](const QString& batchId,
+                                        std::int64_t pieces) { m_holder->count(batchId, pieces); },
+                                 [this](const QString& batchId) { m_holder->clearCount(batchId); });
+        // Rows taken up as the page scrolls join the focus order.
+        m_rows->setOnPlaced([this] { chainTabs(); });
+        tableColumn->addWidget(m_rows);
         m_empty = new QVBoxLayout;
         m_empty->setContentsMargins(0, 0, 0, 0);
         tableColumn->addLayout(m_empty);
@@ -444,41 +446,8 @@ void StocktakePage::showCounting(const StocktakeView& view,
 }
 
 void StocktakePage::showRows(const StocktakeView& view) {
-    const bool isNarrow = narrow();
-    QHash<QString, StocktakeLineRow*> kept;
-    QList<StocktakeLineRow*> ordered;
-    for (const StocktakeRowView& r : view.rows) {
-        StocktakeLineRow* row = m_rowWidgets.take(r.batchId);
-        if (!row) {
-            row = new StocktakeLineRow(
-                [this](const QString& batchId, std::int64_t pieces) {
-                    m_holder->count(batchId, pieces);
-                },
-                [this](const QString& batchId) { m_holder->clearCount(batchId); });
-        }
-        const std::optional<std::int64_t> serial =
-            view.focus && view.focus->batchId == r.batchId
-                ? std::optional<std::int64_t>(view.focus->serial)
-                : std::nullopt;
-        row->show(r, isNarrow, serial);
-        kept.insert(r.batchId, row);
-        ordered.append(row);
-    }
-    // Rows that left the list go; a box being edited there commits as it loses the focus.
-    for (StocktakeLineRow* gone : std::as_const(m_rowWidgets)) {
-        m_rows->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rowWidgets = kept;
-    for (int i = 0; i < ordered.size(); ++i) {
-        QLayoutItem* at = m_rows->itemAt(i);
-        if (!at || at->widget() != ordered[i]) {
-            m_rows->removeWidget(ordered[i]);
-            m_rows->insertWidget(i, ordered[i]);
-        }
-        ordered[i]->setVisible(true);
-    }
+    // One refresh shows only the rows in view: a commit lays out its row.
+    m_rows->show(view.rows, narrow(), view.focus);
 }
 
 void StocktakePage::showDock(const StocktakeView& view) {
@@ -539,10 +508,8 @@ void StocktakePage::chainTabs() {
         chain.append(m_search->edit());
         for (auto* chip : m_counting->findChildren<PageChip*>())
             chain.append(chip);
-        for (int i = 0; i < m_rows->count(); ++i) {
-            if (auto* row = qobject_cast<StocktakeLineRow*>(m_rows->itemAt(i)->widget()))
-                chain.append(row->box()->edit());
-        }
+        for (StocktakeLineRow* row : m_rows->placedRows())
+            chain.append(row->box()->edit());
         if (m_dock->isVisible()) {
             chain.append(m_footer->keepButton());
             chain.append(m_footer->postButton());

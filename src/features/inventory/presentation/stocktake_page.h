@@ -2,7 +2,6 @@
 
 #include "features/inventory/application/stocktake_view.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,7 +19,7 @@ class ProviderContainer;
 class StocktakeBubble;
 class StocktakeDockMotion;
 class StocktakeFooter;
-class StocktakeLineRow;
+class StocktakeRowList;
 
 // The stock count page: with no open count the card that starts one and the
 // earlier counts; with one, its figures, search, filters and the batches to
@@ -69,9 +68,8 @@ private:
     QVBoxLayout* m_chips = nullptr;
     QWidget* m_tableHead = nullptr;
     QWidget* m_tableCard = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    StocktakeRowList* m_rows = nullptr;
     QVBoxLayout* m_empty = nullptr;
-    QHash<QString, StocktakeLineRow*> m_rowWidgets;
     // The focus order last set, so that a refresh that moved nothing keeps it.
     QList<QPointer<QWidget>> m_tabChain;
     QWidget* m_register = nullptr;

@@ -5,6 +5,7 @@
 #include "kit/catalogue/product_name.h"
 #include "kit/icon/ic.h"
 #include "kit/input/commit_line_edit.h"
+#include "kit/layout/display_scaler.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/paint_direction.h"
 #include "kit/page/framed_box.h"
@@ -16,17 +17,23 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/rounded_box.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace velora {
 
@@ -156,7 +163,14 @@ StocktakeCountBox::StocktakeCountBox(qreal width, QWidget* parent)
     connect(m_edit, &CommitLineEdit::invalidChanged, this, [this] { update(); });
 }
 
-void StocktakeCountBox::setCounted(bool counted) {
+void StocktakeCountBox::setCounted(bool counted, bool animated) {
+    if (!animated) {
+        m_counted = counted;
+        m_tween.stop();
+        m_accent = counted || m_edit->hasFocus() ? 1.0 : 0.0;
+        update();
+        return;
+    }
     if (counted == m_counted)
         return;
     m_counted = counted;
@@ -246,6 +260,7 @@ void StocktakeLineRow::build(bool narrow) {
     names->addWidget(m_batch);
 
     m_box = new StocktakeCountBox(narrow ? 96 : 104);
+    m_box->edit()->installEventFilter(this);
     m_box->edit()->setText(typed);
     m_box->edit()->setPending(pending);
     m_box->edit()->setOnCommit([this](const QString& text) { commit(text); });
@@ -322,22 +337,20 @@ void StocktakeLineRow::build(bool narrow) {
         takeFocus();
 }
 
-void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow,
-                            std::optional<std::int64_t> serial) {
+void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow) {
     const std::optional<std::int64_t> storedBefore =
         m_known ? m_row.line.countedPieces : row.line.countedPieces;
     const bool rebuild = !m_narrow || *m_narrow != narrow;
     // A refresh hands every row its view again; only a row whose view
-    // changed sets its texts, so that one commit lays out one row and not
-    // the whole list.
+    // changed sets its texts, so that one commit lays out one row.
     const bool unchanged = m_known && !rebuild && m_row == row;
+    const bool fresh = !m_known;
     m_row = row;
     if (rebuild)
         build(narrow);
-    const bool firstShow = !m_known;
     m_known = true;
     if (!unchanged) {
-        showTexts(row);
+        showTexts(row, fresh);
         update();
     }
 
@@ -352,20 +365,38 @@ void StocktakeLineRow::show(const StocktakeRowView& row, bool narrow,
         if (edit->show(row.boxText))
             m_lastSent.reset();
     }
+}
 
-    if (serial && serial != m_serial) {
-        m_serial = serial;
-        QPointer<StocktakeLineRow> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->takeFocus();
-        });
-    } else if (firstShow) {
-        m_serial = serial;
+void StocktakeLineRow::recycle() {
+    m_known = false;
+    m_lastSent.reset();
+    if (m_box) {
+        m_box->edit()->settle();
+        m_box->edit()->setInvalid(false);
     }
 }
 
-void StocktakeLineRow::showTexts(const StocktakeRowView& row) {
+bool StocktakeLineRow::isBusy() const {
+    if (!m_box)
+        return false;
+    const CommitLineEdit* edit = m_box->edit();
+    return edit->hasFocus() || edit->isPending() || edit->isInvalid() ||
+           (m_known && edit->text() != m_row.boxText);
+}
+
+bool StocktakeLineRow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_box && watched == m_box->edit() && event->type() == QEvent::KeyPress && m_onStep) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Tab && mods == Qt::NoModifier)
+            return m_onStep(1);
+        if (key->key() == Qt::Key_Backtab && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
+            return m_onStep(-1);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StocktakeLineRow::showTexts(const StocktakeRowView& row, bool fresh) {
     m_glyph->setForm(row.form);
     m_name->setText(row.productName);
     m_batch->setText(row.batchLine);
@@ -375,7 +406,7 @@ void StocktakeLineRow::showTexts(const StocktakeRowView& row) {
     m_value->setText(isolate(row.value.text, {.leftToRight = true}));
     m_value->setStyle(m_value->style().withColor(
         row.value.tone == Tone::muted ? Roles::ink.soft : Roles::ink.strong));
-    m_box->setCounted(row.counted);
+    m_box->setCounted(row.counted, !fresh);
     m_box->setUnit(row.unitLabel);
     m_clear->setVisible(row.clearable);
 }
@@ -413,6 +444,254 @@ void StocktakeLineRow::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Roles::surface.soft);
     if (!m_row.first)
         p.fillRect(QRectF(0, 0, width(), std::max(1.0, dp(1))), Roles::surface.strong);
+}
+
+// ---------------------------------------------------------------- row list
+
+namespace {
+
+// Rows made either side of those in view, so that a short scroll shows
+// rows already laid out.
+constexpr int kStocktakeRowMargin = 6;
+
+}  // namespace
+
+StocktakeRowList::StocktakeRowList(std::function<void(const QString&, std::int64_t)> onCount,
+                                   std::function<void(const QString&)> onClear, QWidget* parent)
+    : QWidget(parent), m_onCount(std::move(onCount)), m_onClear(std::move(onClear)) {
+    setObjectName(QStringLiteral("stocktakeRows"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(0);
+}
+
+void StocktakeRowList::show(const QList<StocktakeRowView>& rows, bool narrow,
+                            const std::optional<StocktakeFocusRequest>& focus) {
+    m_rows = rows;
+    m_narrow = narrow;
+    m_indexOf.clear();
+    m_indexOf.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        m_indexOf.insert(rows[i].batchId, i);
+    // A request already there when the list first shows was answered before it.
+    std::optional<QString> land;
+    if (focus && focus->serial != m_focusSerial) {
+        if (m_shown)
+            land = focus->batchId;
+        m_focusSerial = focus->serial;
+    }
+    m_shown = true;
+    place();
+    if (m_refocus && !m_rows.isEmpty()) {
+        // Back after a reload, unless the person is typing in another field by now.
+        const QString batchId = *std::exchange(m_refocus, std::nullopt);
+        if (!land && indexOf(batchId) >= 0 &&
+            !qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            land = batchId;
+    }
+    if (land) {
+        QPointer<StocktakeRowList> self(this);
+        QTimer::singleShot(0, this, [self, batchId = *land] {
+            if (!self)
+                return;
+            if (StocktakeLineRow* row = self->reveal(self->indexOf(batchId)))
+                row->takeFocus();
+        });
+    }
+}
+
+QList<StocktakeLineRow*> StocktakeRowList::placedRows() const {
+    return m_order;
+}
+
+StocktakeLineRow* StocktakeRowList::takeRow() {
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    auto* row = new StocktakeLineRow(m_onCount, m_onClear, this);
+    row->setOnStep([this, row](int by) { return step(row, by); });
+    row->hide();
+    return row;
+}
+
+int StocktakeRowList::rowHeight() {
+    if (m_rows.isEmpty())
+        return 0;
+    // Every row of a form is as tall as any other: one shown row says how tall.
+    StocktakeLineRow* probe = nullptr;
+    for (StocktakeLineRow* row : std::as_const(m_placed)) {
+        if (row->isNarrow() == m_narrow) {
+            probe = row;
+            break;
+        }
+    }
+    if (!probe) {
+        probe = takeRow();
+        probe->show(m_rows.front(), m_narrow);
+        probe->recycle();
+        m_spare.append(probe);
+    }
+    const int width = std::max(this->width(), 1);
+    const int h =
+        probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
+    return std::max(h, 1);
+}
+
+void StocktakeRowList::place() {
+    if (m_placing) {
+        m_again = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_again = false;
+        const int n = static_cast<int>(m_rows.size());
+        const int h = rowHeight();
+        m_height = h;
+        if (height() != n * h || minimumHeight() != n * h)
+            setFixedHeight(n * h);
+
+        // The rows in view, and a few either side.
+        int first = 0;
+        int last = 0;
+        if (n > 0) {
+            QRect seen = rect();
+            if (m_viewport)
+                seen = QRect(mapFrom(m_viewport, QPoint(0, 0)), m_viewport->size());
+            first = std::clamp(seen.top() / h - kStocktakeRowMargin, 0, n);
+            last = std::clamp(seen.bottom() / h + 1 + kStocktakeRowMargin, first, n);
+        }
+
+        // Rows out of view go free, unless being edited or waiting for a
+        // commit; a row whose batch left the list goes too.
+        QHash<QString, StocktakeLineRow*> kept;
+        QList<StocktakeLineRow*> free;
+        QList<StocktakeLineRow*> gone;
+        for (auto it = m_placed.cbegin(); it != m_placed.cend(); ++it) {
+            const int i = m_indexOf.value(it.key(), -1);
+            if (i < 0)
+                gone.append(it.value());
+            else if ((i >= first && i < last) || it.value()->isBusy())
+                kept.insert(it.key(), it.value());
+            else
+                free.append(it.value());
+        }
+        for (StocktakeLineRow* row : std::as_const(free))
+            row->recycle();
+        for (int i = first; i < last; ++i) {
+            const QString& batchId = m_rows[i].batchId;
+            if (kept.contains(batchId))
+                continue;
+            kept.insert(batchId, free.isEmpty() ? takeRow() : free.takeLast());
+        }
+        m_placed = kept;
+
+        QList<std::pair<int, StocktakeLineRow*>> ordered;
+        ordered.reserve(kept.size());
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            ordered.append({m_indexOf.value(it.key()), it.value()});
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<StocktakeLineRow*> order;
+        order.reserve(ordered.size());
+        for (const auto& [i, row] : ordered) {
+            row->show(m_rows[i], m_narrow);
+            row->setGeometry(0, i * h, width(), h);
+            if (row->isHidden())
+                row->setVisible(true);
+            order.append(row);
+        }
+        for (StocktakeLineRow* row : std::as_const(free)) {
+            row->hide();
+            m_spare.append(row);
+        }
+        // A box being edited in a row that left the list commits as it
+        // loses the focus; the row may come back once the list has loaded
+        // again, and then takes the focus back.
+        for (StocktakeLineRow* row : std::as_const(gone)) {
+            const bool focused = row->box()->edit()->hasFocus();
+            row->hide();
+            if (focused)
+                m_refocus = row->batchId();
+            row->recycle();
+            m_spare.append(row);
+        }
+        if (order != m_order) {
+            m_order = order;
+            if (m_onPlaced)
+                m_onPlaced();
+        }
+    } while (m_again);
+    m_placing = false;
+}
+
+StocktakeLineRow* StocktakeRowList::reveal(int index) {
+    if (index < 0 || index >= m_rows.size())
+        return nullptr;
+    // The page's height follows the list's before it can scroll that far.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* area = m_viewport ? qobject_cast<QScrollArea*>(m_viewport->parentWidget()) : nullptr;
+    if (area && area->widget() && m_height > 0) {
+        const QPoint at = mapTo(area->widget(), QPoint(0, index * m_height));
+        area->ensureVisible(at.x(), at.y() + m_height / 2, 0, m_height / 2 + dpi(8));
+    }
+    place();
+    return m_placed.value(m_rows[index].batchId);
+}
+
+bool StocktakeRowList::step(StocktakeLineRow* from, int by) {
+    const int at = indexOf(from->batchId());
+    const int next = at + by;
+    // Past either end the focus goes on to the page's next part.
+    if (at < 0 || next < 0 || next >= m_rows.size())
+        return false;
+    StocktakeLineRow* row = reveal(next);
+    if (!row)
+        return false;
+    row->box()->edit()->setFocus(by > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void StocktakeRowList::watchAncestors() {
+    for (const QPointer<QWidget>& w : std::as_const(m_watched)) {
+        if (w)
+            w->removeEventFilter(this);
+    }
+    m_watched.clear();
+    m_viewport = nullptr;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.append(w);
+        auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget());
+        if (area && area->viewport() == w) {
+            m_viewport = w;
+            break;
+        }
+    }
+}
+
+bool StocktakeRowList::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        watchAncestors();
+        place();
+    } else if (event->type() == DisplayScaler::ScaleChange) {
+        QPointer<StocktakeRowList> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->place();
+        });
+    }
+    return QWidget::event(event);
+}
+
+void StocktakeRowList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool StocktakeRowList::eventFilter(QObject* watched, QEvent* event) {
+    // An ancestor moved (the page scrolled) or the view changed size.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- footer

@@ -3,6 +3,8 @@
 #include "features/inventory/application/stocktake_view.h"
 #include "kit/controls/hover_button.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -37,7 +39,8 @@ class StocktakeCountBox : public QWidget {
 public:
     explicit StocktakeCountBox(qreal width, QWidget* parent = nullptr);
     CommitLineEdit* edit() const { return m_edit; }
-    void setCounted(bool counted);
+    // `animated` false: the border takes its colour at once (a row shown afresh).
+    void setCounted(bool counted, bool animated = true);
     void setUnit(const QString& unit);
     bool isCounted() const { return m_counted; }
     // 0 at rest, 1 in the accent.
@@ -68,26 +71,36 @@ public:
     StocktakeLineRow(std::function<void(const QString&, std::int64_t)> onCount,
                      std::function<void(const QString&)> onClear, QWidget* parent = nullptr);
 
-    // The row's data, the layout it takes and the focus serial naming it.
-    void show(const StocktakeRowView& row, bool narrow, std::optional<std::int64_t> serial);
+    // The row's data and the layout it takes.
+    void show(const StocktakeRowView& row, bool narrow);
+    // Forgets the batch it showed, so that the next `show` takes another.
+    void recycle();
+    // The box takes the focus, its text selected.
+    void takeFocus();
+    // The box is being edited, holds text not yet recorded or waits for a
+    // commit: the row must stay with its batch.
+    bool isBusy() const;
+    // Tab (+1) and Shift+Tab (−1) in the box; true when the step was taken.
+    void setOnStep(std::function<bool(int)> onStep) { m_onStep = std::move(onStep); }
     StocktakeCountBox* box() const { return m_box; }
     const QString& batchId() const { return m_row.batchId; }
+    std::optional<bool> isNarrow() const { return m_narrow; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(bool narrow);
-    void showTexts(const StocktakeRowView& row);
+    void showTexts(const StocktakeRowView& row, bool fresh);
     void commit(const QString& text);
-    void takeFocus();
 
     std::function<void(const QString&, std::int64_t)> m_onCount;
     std::function<void(const QString&)> m_onClear;
+    std::function<bool(int)> m_onStep;
     StocktakeRowView m_row;
     bool m_known = false;
     std::optional<bool> m_narrow;
-    std::optional<std::int64_t> m_serial;
     std::optional<std::int64_t> m_lastSent;
     QBoxLayout* m_layout = nullptr;
     StocktakeCountBox* m_box = nullptr;
@@ -99,6 +112,62 @@ private:
     TextBlock* m_value = nullptr;
     QWidget* m_clearCell = nullptr;
     PageIconButton* m_clear = nullptr;
+};
+
+// The count list: as tall as all its rows, with row widgets only for the
+// rows in the page's scroll view and a few either side, taken up again by
+// other rows as the page scrolls. A row being edited or waiting for its
+// commit keeps its widget wherever it scrolls to. Tab and Shift+Tab walk the
+// boxes in list order and bring the next row into view; a focus request
+// brings its row into view and focuses its box.
+class StocktakeRowList : public QWidget {
+    Q_OBJECT
+public:
+    StocktakeRowList(std::function<void(const QString&, std::int64_t)> onCount,
+                     std::function<void(const QString&)> onClear, QWidget* parent = nullptr);
+
+    void show(const QList<StocktakeRowView>& rows, bool narrow,
+              const std::optional<StocktakeFocusRequest>& focus);
+    // Called after the rows with a widget changed (the page orders the focus chain).
+    void setOnPlaced(std::function<void()> onPlaced) { m_onPlaced = std::move(onPlaced); }
+    // The rows with a widget, in list order.
+    QList<StocktakeLineRow*> placedRows() const;
+    // Scrolls the row at `index` into view; its widget, null past the end.
+    StocktakeLineRow* reveal(int index);
+    int indexOf(const QString& batchId) const { return m_indexOf.value(batchId, -1); }
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    int rowHeight();
+    void watchAncestors();
+    StocktakeLineRow* takeRow();
+    bool step(StocktakeLineRow* from, int by);
+
+    std::function<void(const QString&, std::int64_t)> m_onCount;
+    std::function<void(const QString&)> m_onClear;
+    std::function<void()> m_onPlaced;
+    QList<StocktakeRowView> m_rows;
+    QHash<QString, int> m_indexOf;
+    bool m_narrow = false;
+    bool m_shown = false;
+    std::optional<std::int64_t> m_focusSerial;
+    // The batch whose box had the focus when its row left the list.
+    std::optional<QString> m_refocus;
+    // The widgets by the batch they show, and those free for another.
+    QHash<QString, StocktakeLineRow*> m_placed;
+    QList<StocktakeLineRow*> m_spare;
+    QList<QPointer<QWidget>> m_watched;
+    QPointer<QWidget> m_viewport;
+    int m_height = 0;
+    QList<StocktakeLineRow*> m_order;
+    bool m_placing = false;
+    bool m_again = false;
 };
 
 // The footer: the tally, the progress bar, keep and post, and the round
