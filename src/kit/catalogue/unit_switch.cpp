@@ -1,6 +1,7 @@
 #include "kit/catalogue/unit_switch.h"
 
 #include "kit/layout/paint_direction.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -259,7 +260,11 @@ void UnitSwitch::toggle() {
 }
 
 void UnitSwitch::openMenu() {
+    // In a dialog or a sheet the menu lies in the window's overlay layer,
+    // above the route it was opened from; elsewhere over the window itself.
     QWidget* screen = window();
+    if (OverlayHost* host = OverlayHost::find(this); host && host->isAncestorOf(this))
+        screen = host;
     if (!screen || !isVisible() || width() <= 0 || m_levels.size() < 2)
         return;
     const QRect button(mapTo(screen, QPoint(0, 0)), size());

@@ -145,6 +145,11 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
         b->setOnTap([guard, value] {
             if (guard) {
                 guard->closeWith(value);
+                // A pick takes the menu off the screen at once, before the
+                // owner rebuilds under it.
+                if (guard) {
+                    guard->hide();
+                }
             }
         });
         const TextStyle style = entryStyle(isSelected);

@@ -15,6 +15,7 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_tabs.h"
+#include "kit/text/text_block.h"
 #include "parties_ground.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
@@ -351,6 +352,68 @@ TEST_F(ReceiveBonusScreensTest, FromTheHeaderAtPhoneWidth) {
     ASSERT_NE(part("receiveBonusEmpty"), nullptr);
     EXPECT_FALSE(part<PosModalButton>("receiveBonusConfirm")->isActive());
     snapshot(QStringLiteral("receive-bonus-phone-empty.png"));
+    route->dismiss();
+    settleUntil([&] { return !route; });
+}
+
+// On a phone: a ticked line's lot and expiry in error each say what they
+// need under the field, and picking another representative with a tap closes
+// the select's menu.
+TEST_F(ReceiveBonusScreensTest, OnAPhoneFieldsInErrorSayWhyAndThePickClosesTheMenu) {
+    auto* w = window(390, 844);
+    w->setCentralWidget(new QWidget);
+    QPointer<OverlayRoute> route = showReceiveBonusModal(w->centralWidget(), *m_container);
+    settleUntil([&] { return part("receiveBonusTick:g1") != nullptr; }, 3000);
+    ASSERT_NE(part("receiveBonusTick:g1"), nullptr);
+    tabTo(part("receiveBonusTick:g1"));
+    QTest::keyClick(part("receiveBonusTick:g1"), Qt::Key_Space);
+    settleUntil([&] { return part("receiveBonusQty:g1") != nullptr; });
+    const auto errorLine = [&](const char* name) -> QString {
+        auto* line = part<TextBlock>(name);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    // The lot is empty, the expiry not a month: each field says so.
+    typeOver("receiveBonusExpiry:g1", QStringLiteral("13/2027"));
+    EXPECT_TRUE(part<ModalTextField>("receiveBonusBatch:g1")->isError());
+    EXPECT_TRUE(part<ModalTextField>("receiveBonusExpiry:g1")->isError());
+    EXPECT_EQ(errorLine("receiveBonusBatchError:g1"),
+              QStringLiteral("اكتب رقم التشغيلة كما على العلبة"));
+    EXPECT_TRUE(errorLine("receiveBonusExpiryError:g1").startsWith(QStringLiteral("اكتب الشهر")));
+    // Each line stands under its own field.
+    auto* expiryField = part<QWidget>("receiveBonusExpiry:g1");
+    auto* expiryLine = part<QWidget>("receiveBonusExpiryError:g1");
+    EXPECT_GT(expiryLine->mapTo(w, QPoint(0, 0)).y(),
+              expiryField->mapTo(w, QPoint(0, expiryField->height() - 1)).y());
+    snapshot(QStringLiteral("receive-bonus-phone-errors.png"));
+    // Mended, the lines go.
+    typeOver("receiveBonusBatch:g1", QStringLiteral("L-9"));
+    typeOver("receiveBonusExpiry:g1", QStringLiteral("03/2027"));
+    EXPECT_EQ(errorLine("receiveBonusBatchError:g1"), QString());
+    EXPECT_EQ(errorLine("receiveBonusExpiryError:g1"), QString());
+    EXPECT_FALSE(part<ModalTextField>("receiveBonusExpiry:g1")->isError());
+
+    auto* select = part<PageSelect>("receiveBonusRep");
+    ASSERT_TRUE(select);
+    QTest::mouseClick(select, Qt::LeftButton);
+    settleUntil([&] { return select->openMenu() != nullptr; });
+    ASSERT_NE(select->openMenu(), nullptr);
+    QWidget* other = nullptr;
+    for (auto* entry : m_window->findChildren<QWidget*>(QStringLiteral("pageSelectMenuEntry")))
+        if (entry->accessibleName() == QStringLiteral("ليث حسن"))
+            other = entry;
+    ASSERT_NE(other, nullptr);
+    snapshot(QStringLiteral("receive-bonus-phone-rep-menu.png"));
+    QTest::mouseClick(other, Qt::LeftButton);
+    settleUntil([&] { return part("receiveBonusEmpty") != nullptr; }, 3000);
+    ASSERT_NE(part("receiveBonusEmpty"), nullptr);
+    settle();
+    for (auto* menu : m_window->findChildren<QWidget*>(QStringLiteral("pageSelectMenu")))
+        EXPECT_FALSE(menu->isVisible()) << "the menu closed on the pick";
+    ASSERT_TRUE(part<PageSelect>("receiveBonusRep"));
+    EXPECT_EQ(part<PageSelect>("receiveBonusRep")->shownText(), QStringLiteral("ليث حسن"));
+    EXPECT_EQ(OverlayRoute::of(part<QWidget>("receiveBonusModal")), route.data())
+        << "the dialog is the top route again";
+    snapshot(QStringLiteral("receive-bonus-phone-picked.png"));
     route->dismiss();
     settleUntil([&] { return !route; });
 }

@@ -344,6 +344,76 @@ TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPosts) {
     }
 }
 
+// The level of a line is changed by keyboard alone inside the sheet: Enter
+// opens the switch's menu on the sold level, Down and Enter pick the strip,
+// Escape closes the menu again, and the focus stays on the line's switch.
+TEST_F(ReceiptsScreensTest, TheSheetsLevelIsPickedByKeyboard) {
+    sql(
+        {"INSERT INTO products (id, pharmacy_id, name, dosage_form, units_per_pack, "
+         "units_per_strip, created_at, updated_at) VALUES ('amx', 'ph', 'Amoxil', 'tablet', 20, "
+         "10, 'x', 'x')"});
+    SeededSale boxed;
+    boxed.id = "sale-8";
+    boxed.docNo = "INV-T1-000048";
+    boxed.subtotal = 10000;
+    boxed.occurredAt = "2026-03-10T08:30:00.000Z";
+    seedSale(boxed, {line("i8", 20, 500).gross_(10000).unit_(20).product_("amx")});
+    showPage(1366, 768, 3);
+    auto row = std::make_shared<std::optional<ReceiptRow>>();
+    m_container->listen(receiptByIdProvider("sale-8"), m_window.get(),
+                        [row](const AsyncValue<std::optional<ReceiptRow>>& value) {
+                            if (const auto* held = value.valueOrNull(); held && *held)
+                                *row = *held;
+                        },
+                        {.fireImmediately = true});
+    settleUntil([&] { return row->has_value(); });
+    ASSERT_TRUE(*row);
+    showReturnSheet(m_window->centralWidget(), *m_container, **row);
+    settleUntil([&] { return find("returnLineLevel") != nullptr; });
+    auto* level = find<UnitSwitch>("returnLineLevel");
+    ASSERT_TRUE(level);
+    ASSERT_EQ(level->level(), PackLevel::box);
+    tabTo(level);
+    QTest::keyClick(level, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(level->isMenuOpen());
+    EXPECT_TRUE(level->menu()->hasFocus()) << "the open menu has the keys";
+    // It stands over the sheet, not under the dialog's layer.
+    QWidget* atMenu = m_window->childAt(
+        m_window->mapFromGlobal(level->menu()->mapToGlobal(level->menu()->rect().center())));
+    EXPECT_TRUE(atMenu == level->menu() || level->menu()->isAncestorOf(atMenu))
+        << "the menu is covered by " << (atMenu ? atMenu->objectName().toStdString() : "nothing");
+    snapshot("return-sheet-level-menu.png");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The line's switch is built again for its new level.
+    const auto shownSwitch = [&]() -> UnitSwitch* {
+        for (auto* s : m_window->findChildren<UnitSwitch*>("returnLineLevel"))
+            if (s->isVisible())
+                return s;
+        return nullptr;
+    };
+    settleUntil([&] { return shownSwitch() && shownSwitch()->level() == PackLevel::strip; });
+    level = shownSwitch();
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->level(), PackLevel::strip);
+    EXPECT_FALSE(level->isMenuOpen());
+    EXPECT_TRUE(find("returnForm")) << "Enter picked the level and left the sheet open";
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "returnLineLevel");
+    // Escape closes the menu only; the level stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(level->isMenuOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(level->isMenuOpen());
+    EXPECT_EQ(level->level(), PackLevel::strip);
+    EXPECT_TRUE(find("returnForm")) << "Escape closed the menu, not the sheet";
+    EXPECT_TRUE(level->hasFocus());
+}
+
 TEST_F(ReceiptsScreensTest, OnATabletTheSlipFollowsTheTableAndATapScrollsToIt) {
     showPage(1024, 700);
     auto* table = find<PageTable>("receiptsTable");

@@ -169,6 +169,16 @@ TEST_F(PhoneSellScreenTest, AWholeSaleFromTheKeyboardWithASwipeAndItsUndo) {
     EXPECT_EQ(lines(), (Lines{{"q", 2}}));
     auto* undo = part(QStringLiteral("floatingMessageAction"));
     ASSERT_TRUE(undo);
+    // The undo keeps off the total and the checkout button, and the
+    // prescription reminder rests below the search row.
+    const auto inWindow = [&](QWidget* w) {
+        return QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+    };
+    EXPECT_FALSE(inWindow(undo->parentWidget()).intersects(inWindow(part("phoneSellFooter"))));
+    auto* toast = part(QStringLiteral("dispenseToast"));
+    ASSERT_TRUE(toast && toast->isVisible());
+    EXPECT_GE(toast->mapTo(m_window.get(), QPoint(0, dpi(14))).y(),
+              inWindow(part("phoneSellSearch")).bottom());
     testing::saveScreen(m_window.get(), QStringLiteral("sell"),
                         QStringLiteral("phone-sell-swiped-390.png"));
     undo->setFocus();
@@ -185,6 +195,12 @@ TEST_F(PhoneSellScreenTest, AWholeSaleFromTheKeyboardWithASwipeAndItsUndo) {
     EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE id = ? AND total_iqd = 2500", {billId}),
               1);
     testing::settleScreen(m_window.get());
+    // The posted sale's snack bar stands above the footer too.
+    FloatingMessage* posted = FloatingMessenger::of(m_window.get())->current();
+    ASSERT_TRUE(posted);
+    EXPECT_FALSE(inWindow(posted).intersects(inWindow(part("phoneSellFooter"))));
+    testing::saveScreen(m_window.get(), QStringLiteral("sell"),
+                        QStringLiteral("phone-sell-posted-390.png"));
     EXPECT_TRUE(part(QStringLiteral("phoneSellBlank"))->isVisible());
 }
 

@@ -18,6 +18,8 @@
 #include "kit/input/formatted_line_edit.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/overlay/floating_message.h"
+#include "kit/overlay/overlay_host.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 #include "support/print_to.h"
@@ -362,6 +364,57 @@ INSTANTIATE_TEST_SUITE_P(Widths, SellPagePictures,
                              return std::to_string(info.param.width) + "at" +
                                     std::to_string(info.param.scale);
                          });
+
+// With the cart panel beside the page as the shell places it: the
+// prescription reminder rests below the filter bar, and a snack bar (the
+// posted sale's) stands beside the panel's total and create button rather
+// than over them.
+TEST_F(SellPageScreen, ToastsRestBelowTheBarAndSnackBarsBesideTheBill) {
+    catalogue().set(sellScreenCatalogue(3));
+    for (const int width : {1366, 1100, 900}) {
+        SCOPED_TRACE(width);
+        auto* win = window(width, 768);
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* scope = new PosLayoutScope;
+        m_page = new SellPage(*m_container);
+        scope->setChild(m_page);
+        h->addWidget(scope, 1);
+        auto* panel = new CartPanel(*m_container);
+        panel->setFixedWidth(404);
+        h->addWidget(panel);
+        win->setCentralWidget(row);
+        settleUntil([&] { return m_page->view()->state().acceptsTaps; });
+        cart().reset();
+        m_page->view()->tap(sellScreenItem(1, 19));
+        settle();
+        const auto inWindow = [&](QWidget* w) {
+            return QRect(w->mapTo(win, QPoint(0, 0)), w->size());
+        };
+        auto* toast = m_page->findChild<QWidget*>(QStringLiteral("dispenseToast"));
+        ASSERT_TRUE(toast && toast->isVisible());
+        EXPECT_GE(toast->mapTo(win, QPoint(0, dpi(14))).y(), inWindow(m_page->filterBar()).bottom())
+            << "the toast covers the search field";
+
+        FloatingMessageOptions options;
+        options.text = QStringLiteral("تم البيع · INV-T1-000001 · 2,000 د.ع");
+        options.width = 340;
+        FloatingMessage* bar = FloatingMessenger::of(m_page)->show(options);
+        settle();
+        for (const char* name : {"cartPanelCreate", "cartPanelTotal"}) {
+            auto* kept = panel->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(kept) << name;
+            EXPECT_FALSE(inWindow(bar).intersects(inWindow(kept)))
+                << "the snack bar covers " << name;
+        }
+        testing::saveScreen(win, QStringLiteral("sell"),
+                            QStringLiteral("sell-page-toasts-%1.png").arg(width));
+        FloatingMessenger::of(m_page)->clear();
+        m_container->read(lastDispenseNoticeProvider).clear();
+        settle();
+    }
+}
 
 }  // namespace
 }  // namespace velora

@@ -307,6 +307,43 @@ TEST_F(SimpleSellScreenTest, TheBillStripIsDraggedSidewaysWithoutSwitchingBills)
     EXPECT_NE(bills().state().activeId, active);
 }
 
+// The dispense reminder rests below the search field, not over it, and a
+// snack bar (here the posted sale's) keeps off the total and the checkout
+// button, at each width.
+TEST_F(SimpleSellScreenTest, ToastsLeaveTheSearchTheTotalAndTheButtonInSight) {
+    for (const int width : {1366, 900}) {
+        SCOPED_TRACE(width);
+        open(width, 768);
+        cart().addItem(simpleScreenCatalogue().at(1), PackLevel::strip);
+        settle();
+        auto* toast = part(QStringLiteral("dispenseToast"));
+        ASSERT_TRUE(toast && toast->isVisible());
+        auto* search = part(QStringLiteral("simpleSellSearch"));
+        const int searchBottom = search->mapTo(m_window.get(), QPoint(0, search->height())).y();
+        // The pill itself, inside its shadow's room.
+        const int pillTop = toast->mapTo(m_window.get(), QPoint(0, dpi(14))).y();
+        EXPECT_GE(pillTop, searchBottom) << "the toast covers the search field";
+
+        FloatingMessageOptions options;
+        options.text = QStringLiteral("تم البيع · INV-T1-000001 · 2,000 د.ع");
+        options.width = 340;
+        FloatingMessage* bar = FloatingMessenger::of(m_screen)->show(options);
+        settle();
+        const QRect at(bar->mapTo(m_window.get(), QPoint(0, 0)), bar->size());
+        auto* footer = part(QStringLiteral("simpleSellFooter"));
+        ASSERT_TRUE(footer);
+        EXPECT_FALSE(
+            at.intersects(QRect(footer->mapTo(m_window.get(), QPoint(0, 0)), footer->size())))
+            << "the snack bar covers the total and the checkout button";
+        EXPECT_GE(at.top(), 0);
+        snap(QStringLiteral("simple-toasts-%1.png").arg(width));
+        FloatingMessenger::of(m_screen)->clear();
+        m_clock.advance(DispenseToast::kShowMs);
+        cart().clear();
+        settle();
+    }
+}
+
 struct SimplePicture {
     int width;
     int scale;

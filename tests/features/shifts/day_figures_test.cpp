@@ -170,7 +170,8 @@ TEST_F(DayFiguresTest, TheCountStepTheZAndTheSessionCardEachAddUpAndTheSealKeeps
     EXPECT_TRUE(live.drawerCounted);
 
     // The session's card: the moved cash is not a customer's payment, and the
-    // count's shortage has its own line.
+    // count's shortage is no movement of cash: the lines add up to the 88,500
+    // the drawer should have held, and the verdict tells the 500 short.
     settleUntil([&] {
         const auto list = m_container->read(cashSessionsProvider);
         return list.hasValue() && list.value().size() == 1 &&
@@ -190,16 +191,15 @@ TEST_F(DayFiguresTest, TheCountStepTheZAndTheSessionCardEachAddUpAndTheSealKeeps
         if (!line.total && line.label != QStringLiteral("النقد المعدود"))
             cardSum += dayFiguresAmount(line.value);
     }
-    EXPECT_EQ(
-        card,
-        (QStringList{
-            QStringLiteral("رصيد الافتتاح = 50,000"), QStringLiteral("مبيعات نقدية = 12,000"),
-            QStringLiteral("قبض من عملاء = +1,500"),
-            QStringLiteral("دفع ومصاريف = ") + minus + QStringLiteral("0"),
-            QStringLiteral("إيداع في الدرج = +25,000"),
-            QStringLiteral("فرق العدّ عند التسليم = ") + minus + QStringLiteral("500"),
-            QStringLiteral("حركة هذه الجلسة = 88,000"), QStringLiteral("النقد المعدود = 88,000")}));
-    EXPECT_EQ(cardSum, 88000);
+    EXPECT_EQ(card, (QStringList{QStringLiteral("رصيد الافتتاح = 50,000"),
+                                 QStringLiteral("مبيعات نقدية = 12,000"),
+                                 QStringLiteral("قبض من عملاء = +1,500"),
+                                 QStringLiteral("دفع ومصاريف = ") + minus + QStringLiteral("0"),
+                                 QStringLiteral("إيداع في الدرج = +25,000"),
+                                 QStringLiteral("حركة هذه الجلسة = 88,500"),
+                                 QStringLiteral("النقد المعدود = 88,000")}));
+    EXPECT_EQ(cardSum, 88500);
+    EXPECT_EQ(view.detail->verdict.text, QStringLiteral("نقص 500"));
 
     // Sealed a little later without a count (nobody has a drawer open here):
     // the frozen Z reads exactly as the live one did, on paper and on screen.

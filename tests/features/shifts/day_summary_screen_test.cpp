@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <map>
 #include <tuple>
 
 namespace velora {
@@ -253,6 +254,66 @@ TEST_F(DaySummaryScreenTest, TheCurrentCardCountsUpAndGrowsItsChart) {
     key(Qt::Key_Down);
     EXPECT_EQ(grown("daySummaryBars3"), 1.0);
     EXPECT_EQ(grown("daySummaryBars1"), 0.0) << "a left card's bars go down again";
+}
+
+// The day's one sale was at 10:20: the sentence names 10 to 11, and the chart
+// draws its bar under the slot of 10, two hours right of the first label "8 ص"
+// and not under it; each axis label stands under the bar of the hour it names.
+TEST_F(DaySummaryScreenTest, TheBusiestHoursBarStandsUnderItsHour) {
+    seedTill();
+    sealDay();
+    for (const auto& [width, height] :
+         {std::pair{1366, 768}, std::pair{900, 768}, std::pair{390, 844}}) {
+        SCOPED_TRACE(width);
+        QPointer<QWidget> screen = open(width, height);
+        key(Qt::Key_Down);
+        ASSERT_EQ(shown(), 1);
+        EXPECT_EQ(part<QLabel>("daySummaryLead1")->text(),
+                  QStringLiteral("أكثر ساعة ازدحاماً كانت بين 10 ص و 11 ص."));
+        auto* bars = part<QWidget>("daySummaryBars1");
+        auto* axis = part<QWidget>("daySummaryAxis1");
+        ASSERT_TRUE(bars && axis);
+        // The highlighted bar, as drawn: the columns of the brand colour on
+        // the baseline.
+        const QImage painted = bars->grab().toImage();
+        const qreal scale = painted.width() / static_cast<qreal>(bars->width());
+        int from = -1;
+        int to = -1;
+        const int y = painted.height() - static_cast<int>(std::ceil(4 * scale));
+        for (int x = 0; x < painted.width(); ++x) {
+            if (painted.pixelColor(x, y).rgb() == T::brand.rgb()) {
+                from = from < 0 ? x : from;
+                to = x;
+            }
+        }
+        ASSERT_GE(from, 0) << "no highlighted bar";
+        // In the window's frame, as the labels are.
+        const qreal barCentre =
+            (from + to) / 2.0 / scale + bars->mapTo(m_window.get(), QPoint(0, 0)).x();
+        // The axis labels, by the hour they name, in the chart's frame.
+        std::map<QString, QRect> labels;
+        for (auto* label : axis->findChildren<QLabel*>("daySummaryAxisLabel"))
+            labels[label->text()] =
+                QRect(label->mapTo(m_window.get(), QPoint(0, 0)), label->size());
+        ASSERT_EQ(labels.size(), 3u);
+        const QRect eight = labels.at(QStringLiteral("8 ص"));
+        const QRect three = labels.at(QStringLiteral("3 م"));
+        const QRect eleven = labels.at(QStringLiteral("11 م"));
+        EXPECT_LT(eight.center().x(), three.center().x());
+        EXPECT_LT(three.center().x(), eleven.center().x());
+        EXPECT_FALSE(barCentre >= eight.left() && barCentre <= eight.right())
+            << "the bar of 10 stands under the label of 8";
+        // Sixteen hours, 8 to 23: the slot of 10 lies 2 of the 15 steps from 8.
+        const qreal step = (eleven.center().x() - eight.center().x()) / 15.0;
+        EXPECT_NEAR((barCentre - eight.center().x()) / step, 2.0, 0.4);
+        EXPECT_NEAR((three.center().x() - eight.center().x()) / step, 7.0, 0.4);
+        snapshot(QStringLiteral("day_summary_hours_%1.png").arg(width));
+        key(Qt::Key_Escape);
+        settleUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen.isNull();
+        });
+    }
 }
 
 TEST_F(DaySummaryScreenTest, SwipesPageAlongTheLayoutsDirection) {

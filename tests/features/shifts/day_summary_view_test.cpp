@@ -102,6 +102,7 @@ TEST(DaySummaryCards, EachCardOfAWorkedDay) {
     EXPECT_EQ(cards[1].bars->values.size(), 18);
     EXPECT_EQ(cards[1].bars->highlighted, 4);
     EXPECT_EQ(cards[1].bars->labels, (QStringList{"6 ص", "2 م", "11 م"}));
+    EXPECT_EQ(cards[1].bars->labelAt, (QList<int>{0, 8, 17})) << "under the bars of 6, 14 and 23";
     EXPECT_EQ(cards[1].tiles.first().second, QStringLiteral("5,000")) << "net sales over invoices";
     // Returns: one receipt, the share with one decimal.
     EXPECT_EQ(cards[2].unit, QStringLiteral("دينار في 1 وصل"));

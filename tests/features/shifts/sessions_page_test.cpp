@@ -22,6 +22,8 @@
 
 #include <QKeyEvent>
 
+#include <map>
+
 namespace velora {
 namespace {
 
@@ -238,6 +240,48 @@ TEST_F(SessionsPageTest, DesktopListsEverySessionWithItsCardBesideTheTable) {
     EXPECT_GT(card->mapTo(m_window.get(), QPoint(0, 0)).y(),
               find<PageTable>("sessionsTable")->mapTo(m_window.get(), QPoint(0, 0)).y());
     snapshot(QStringLiteral("sessions-tablet.png"));
+}
+
+// A shift opened with 35,000, which took 120,000 in cash sales and was
+// handed over with 150,000 counted: its card opens on the float it booked,
+// moves the 155,000 the drawer should hold and leaves the count's shortage
+// to the verdict, at every width.
+TEST_F(SessionsPageTest, AHandedOverShiftShowsItsFloatMovementAndShortage) {
+    seedTill();
+    openShift(35000);
+    const auto shiftId = value("SELECT id FROM shifts WHERE status = 'open'");
+    const auto date = value("SELECT business_date FROM shifts WHERE status = 'open'");
+    ASSERT_TRUE(std::holds_alternative<QString>(shiftId));
+    sql({cash(std::get<QString>(shiftId).toStdString().c_str(), "sale_cash_in", 120000,
+              std::get<QString>(date).toStdString().c_str(), "t1")});
+    ASSERT_TRUE(await(action().close(150000, std::nullopt)));
+    ASSERT_EQ(count("SELECT amount_iqd FROM cash_ledger WHERE entry_type = 'over_short'"), -5000);
+    for (const auto& [width, height] :
+         {std::pair{1366, 768}, std::pair{1024, 1100}, std::pair{390, 844}}) {
+        SCOPED_TRACE(width);
+        openPage(width, height);
+        settleUntil([&] { return rows() == 1; });
+        ASSERT_EQ(rows(), 1);
+        const QString shiftNo = table()->model()->index(0, 0).data().toString();
+        press(shiftNo.toLatin1().constData());
+        std::map<QString, QString> lines;
+        for (auto* block : m_window->findChildren<TextBlock*>("sessionsCashValue")) {
+            if (block->isVisible())
+                lines[block->property("cashLabel").toString()] = plain(block->text());
+        }
+        EXPECT_EQ(lines[QStringLiteral("رصيد الافتتاح")], QStringLiteral("35,000"));
+        EXPECT_EQ(lines[QStringLiteral("مبيعات نقدية")], QStringLiteral("120,000"));
+        EXPECT_EQ(lines[QStringLiteral("حركة هذه الجلسة")], QStringLiteral("155,000"));
+        EXPECT_EQ(lines[QStringLiteral("النقد المعدود")], QStringLiteral("150,000"));
+        EXPECT_EQ(lines.count(QStringLiteral("فرق العدّ عند التسليم")), 0u)
+            << "the count's correction is no movement of cash";
+        EXPECT_EQ(plainText("sessionsVerdict"), QStringLiteral("نقص 5,000"));
+        snapshot(QStringLiteral("sessions-handed-over-%1.png").arg(width));
+        if (auto* phone = find<PageMobileView>("sessionsPhoneDetail")) {
+            pressKey(phone->backButton(), Qt::Key_Escape);
+            settleUntil([&] { return !find<PageMobileView>("sessionsPhoneDetail"); });
+        }
+    }
 }
 
 TEST_F(SessionsPageTest, PhoneOpensTheDetailOverThePageAndBackKeepsTheSelection) {

@@ -283,9 +283,10 @@ TEST(SessionsView, TheCardOfASession) {
                      QStringLiteral("النقد المعدود=99,300")}));
     EXPECT_TRUE(d.cash[4].total);
 
-    // Cash moved by hand, a representative's cash and a count's shortage have
-    // lines of their own, and the lines add up to the session's movement;
-    // a later shift of the day opens on a float it did not book itself.
+    // Cash moved by hand and a representative's cash have lines of their
+    // own, and the lines add up to the session's movement; a count's
+    // shortage is no movement of cash: it is left to the verdict. A later
+    // shift of the day opens on a float it did not book itself.
     s.openingEntriesIqd = 0;
     s.receipts = 3000 + 25000;
     s.movedInIqd = 25000;
@@ -310,18 +311,17 @@ TEST(SessionsView, TheCardOfASession) {
             digits.remove(0, 1);
         sum += negative ? -digits.toLongLong() : digits.toLongLong();
     }
-    EXPECT_EQ(
-        lines,
-        (QStringList{QStringLiteral("رصيد الافتتاح=0"), QStringLiteral("مبيعات نقدية=120,000"),
-                     QStringLiteral("قبض من عملاء=+3,000"),
-                     QStringLiteral("دفع ومصاريف=") + kMinusSign + QStringLiteral("1,500"),
-                     QStringLiteral("إيداع في الدرج=+25,000"),
-                     QStringLiteral("سحب من الدرج=") + kMinusSign + QStringLiteral("4,000"),
-                     QStringLiteral("بونص مندوب نقداً=+2,000"),
-                     QStringLiteral("فرق العدّ عند التسليم=") + kMinusSign + QStringLiteral("700"),
-                     QStringLiteral("حركة هذه الجلسة=143,800"),
-                     QStringLiteral("النقد المعدود=99,300")}));
-    EXPECT_EQ(sum, s.expected);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("رصيد الافتتاح=0"), QStringLiteral("مبيعات نقدية=120,000"),
+                         QStringLiteral("قبض من عملاء=+3,000"),
+                         QStringLiteral("دفع ومصاريف=") + kMinusSign + QStringLiteral("1,500"),
+                         QStringLiteral("إيداع في الدرج=+25,000"),
+                         QStringLiteral("سحب من الدرج=") + kMinusSign + QStringLiteral("4,000"),
+                         QStringLiteral("بونص مندوب نقداً=+2,000"),
+                         QStringLiteral("حركة هذه الجلسة=144,500"),
+                         QStringLiteral("النقد المعدود=99,300")}));
+    EXPECT_EQ(sum, s.expected - s.overShortIqd);
+    EXPECT_EQ(moved.detail->verdict.text, QStringLiteral("نقص 700"));
 
     // The row of an unknown opener says so, in grey.
     EXPECT_EQ(v.rows[0].name, QStringLiteral("غير معروف"));

@@ -588,14 +588,18 @@ void KitToast::place() {
                                    .width() +
                                dp(16 + 18 + 10 + 16) + 2));
     const int width = std::max(std::min(w, natural), std::min(w, dpi(200)));
-    const int top = dpi(24);
+    // The sell screens say where their toasts rest (below their search bar)
+    // in the "toastTop" property, in logical pixels.
+    const QVariant below = host->property("toastTop");
+    const int top = dpi(below.isValid() ? below.toReal() : 24);
     const int y = int(top - (1 - m_slide) * (top + 1.6 * h));
     setGeometry((host->width() - width) / 2, y, width, h);
     m_pill->setGeometry(0, 0, width, h);
 }
 
 bool KitToast::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange))
         place();
     return QWidget::eventFilter(watched, event);
 }

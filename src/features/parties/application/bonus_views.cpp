@@ -9,6 +9,7 @@
 #include "data/parties/rep_bonus_repository.h"
 #include "data/parties/rep_providers.h"
 #include "data/pharmacy/pharmacy_profile_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/common/digits.h"
 #include "domain/common/iqd.h"
 #include "domain/common/new_id.h"
@@ -207,10 +208,13 @@ ReceiveBonusView of(const ReceiveBonusInput& input, const QList<Rep>& activeReps
         if (c.pack)
             card.unit = c.pack->pieceName();
         card.batch = line.batch;
-        card.batchError = line.batch.trimmed().isEmpty();
+        if (line.batch.trimmed().isEmpty())
+            card.batchError = QStringLiteral("اكتب رقم التشغيلة كما على العلبة");
         card.expiryText = line.expiryText;
         card.expiry = readExpiry(line.expiryText);
-        card.expiryError = !line.expiryText.trimmed().isEmpty() && !card.expiry;
+        if (!line.expiryText.trimmed().isEmpty() && !card.expiry)
+            card.expiryError = QStringLiteral("اكتب الشهر ثم السنة، مثل ") +
+                               isolate(QStringLiteral("03/2027"), {.leftToRight = true});
         if (line.ticked && card.expiry)
             card.refusal = bonusSampleRefusal(*card.expiry, minimumShelfDays, today);
         if (!card.refusal)

@@ -121,10 +121,11 @@ struct ReceiveBonusCard {
     std::int64_t maximum = 0;
     std::optional<QString> unit;  // the pack's piece name
     QString batch;
-    bool batchError = false;
+    // Each field in error has the line that says what it needs.
+    std::optional<QString> batchError;
     QString expiryText;
     std::optional<QDate> expiry;
-    bool expiryError = false;
+    std::optional<QString> expiryError;
     std::optional<QString> refusal;
     std::optional<QString> remainLine;  // "سيبقى بذمته 3 قطعة" while no refusal
 

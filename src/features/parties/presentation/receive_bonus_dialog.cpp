@@ -99,6 +99,30 @@ private:
     bool m_ticked = false;
 };
 
+// A field with the line under it that says what it needs while it is in
+// error; the line takes no room otherwise.
+QWidget* receiveBonusWithErrorLine(QWidget* field, TextBlock** line, const QString& name) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(dpi(4));
+    column->addWidget(field);
+    *line =
+        new TextBlock(QString(), AppText::sans(11).withWeight(600).withColor(Roles::danger.base));
+    (*line)->setObjectName(name);
+    (*line)->hide();
+    column->addWidget(*line);
+    return box;
+}
+
+void receiveBonusShowErrorLine(TextBlock* line, const std::optional<QString>& error) {
+    if (!line)
+        return;
+    if (line->text() != error.value_or(QString()))
+        line->setText(error.value_or(QString()));
+    line->setVisible(error.has_value());
+}
+
 // What one card holds on screen. The fields exist only while it is ticked.
 struct ReceiveBonusCardParts {
     ReceiveBonusCardFrame* frame = nullptr;
@@ -108,6 +132,8 @@ struct ReceiveBonusCardParts {
     ModalTextField* quantity = nullptr;
     ModalTextField* batch = nullptr;
     ModalTextField* expiry = nullptr;
+    TextBlock* batchError = nullptr;  // the lines under the fields in error
+    TextBlock* expiryError = nullptr;
     QString shownNote;
     bool shownRefusal = false;
 };
@@ -331,12 +357,16 @@ private:
         expiryRow->addWidget(parts.expiry, 1);
         expiryRow->addWidget(calendar, 0, Qt::AlignVCenter);
 
+        QWidget* batchBox = receiveBonusWithErrorLine(
+            parts.batch, &parts.batchError, QStringLiteral("receiveBonusBatchError:") + id);
+        QWidget* expiryColumn = receiveBonusWithErrorLine(
+            expiryBox, &parts.expiryError, QStringLiteral("receiveBonusExpiryError:") + id);
         auto* grid = new ModalGrid(
             {{false, new ModalField(parts.quantity, QStringLiteral("وصل الآن"))},
-             {false, new ModalField(parts.batch,
+             {false, new ModalField(batchBox,
                                     {.label = QStringLiteral("رقم التشغيلة"), .required = true})},
-             {false, new ModalField(expiryBox, {.label = QStringLiteral("تاريخ الانتهاء"),
-                                                .required = true})}});
+             {false, new ModalField(expiryColumn, {.label = QStringLiteral("تاريخ الانتهاء"),
+                                                   .required = true})}});
         parts.fields->addWidget(grid);
     }
 
@@ -354,10 +384,14 @@ private:
             parts.quantity = nullptr;
             parts.batch = nullptr;
             parts.expiry = nullptr;
+            parts.batchError = nullptr;
+            parts.expiryError = nullptr;
         }
         if (parts.quantity) {
-            parts.batch->setError(c.batchError);
-            parts.expiry->setError(c.expiryError);
+            parts.batch->setError(c.batchError.has_value());
+            parts.expiry->setError(c.expiryError.has_value());
+            receiveBonusShowErrorLine(parts.batchError, c.batchError);
+            receiveBonusShowErrorLine(parts.expiryError, c.expiryError);
         }
         const QString note =
             !c.ticked ? QString() : c.refusal.value_or(c.remainLine.value_or(QString()));

@@ -162,9 +162,16 @@ public:
         if (line.levels != m_levels || line.level != m_level) {
             m_levels = line.levels;
             m_level = line.level;
-            // The switch that had the focus hands it to the one put in its place.
+            // The switch that had the focus hands it to the one put in its
+            // place: the new one is shown and focused before the old one
+            // goes, so the focus never falls to another part of the sheet.
             const bool focused = m_levelSwitch && m_levelSwitch->hasFocus();
-            returnSheetClear(m_levelBox);
+            QList<QWidget*> old;
+            while (QLayoutItem* item = m_levelBox->takeAt(0)) {
+                if (QWidget* w = item->widget())
+                    old.append(w);
+                delete item;
+            }
             m_levelSwitch = nullptr;
             if (!line.levels.isEmpty() && line.pack) {
                 UnitSwitch::Options options;
@@ -178,8 +185,14 @@ public:
                 m_levelSwitch = new UnitSwitch(options);
                 m_levelSwitch->setObjectName(QStringLiteral("returnLineLevel"));
                 m_levelBox->addWidget(m_levelSwitch, 0, Qt::AlignVCenter);
-                if (focused)
+                if (focused) {
+                    m_levelSwitch->show();
                     m_levelSwitch->setFocus(Qt::OtherFocusReason);
+                }
+            }
+            for (QWidget* w : old) {
+                w->hide();
+                w->deleteLater();
             }
         }
     }

@@ -241,6 +241,13 @@ CartPanel::CartPanel(ProviderContainer& container, QWidget* parent)
     column->addWidget(m_paidBox);
     column->addLayout(m_tail);
 
+    // The snack bars (the posted sale, a refusal) keep off the totals and the
+    // create button below the lines.
+    keepSnackBarsOff(this, [this] {
+        const int top = m_scroll->geometry().bottom() + 1;
+        return QRect(0, top, width(), height() - top);
+    });
+
     m_watch = new LayoutWatch(this, [this](const PosLayout&) { show(m_view->state()); });
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
     show(m_view->state());

@@ -9,6 +9,7 @@
 #include "features/sell/presentation/rebuild_parts.h"
 #include "features/sell/presentation/scan_toast.h"
 #include "features/sell/presentation/submit_sale_action.h"
+#include "features/sell/presentation/toast_pill_p.h"
 #include "kit/catalogue/dispense_badges.h"
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/product_name.h"
@@ -341,8 +342,9 @@ PhoneSellScreen::PhoneSellScreen(ProviderContainer& container, PhoneSellScreenPa
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(dpi(12), dpi(4), dpi(12), dpi(8));
     searchRow->setSpacing(dpi(8));
-    searchRow->addWidget(
-        phoneSellSearchBox(QStringLiteral("phoneSellSearch"), &m_search, &m_searchClear, this), 1);
+    QWidget* searchBox =
+        phoneSellSearchBox(QStringLiteral("phoneSellSearch"), &m_search, &m_searchClear, this);
+    searchRow->addWidget(searchBox, 1);
     m_tabs = new QVBoxLayout;
     searchRow->addLayout(m_tabs);
     column->addLayout(searchRow);
@@ -446,6 +448,10 @@ PhoneSellScreen::PhoneSellScreen(ProviderContainer& container, PhoneSellScreenPa
         if (QWidget* toast = factory(container, this))
             m_overlays.append(toast);
     }
+    // They rest below the search row; the snack bars (the undo of a swipe,
+    // the posted sale) keep off the total and the checkout button.
+    restToastsBelow(this, searchBox);
+    keepSnackBarsOff(foot);
 
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });
     show(m_view->state());

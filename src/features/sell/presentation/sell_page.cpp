@@ -10,6 +10,7 @@
 #include "features/sell/presentation/dispense_toast.h"
 #include "features/sell/presentation/product_grid.h"
 #include "features/sell/presentation/sell_filter_bar.h"
+#include "features/sell/presentation/toast_pill_p.h"
 #include "kit/controls/loading_pane.h"
 #include "kit/layout/pos_layout.h"
 #include "kit/overlay/overlay_host.h"
@@ -105,6 +106,8 @@ SellPage::SellPage(ProviderContainer& container, QWidget* parent)
     // Over the whole page: a prescription or controlled product just put on
     // the bill.
     new DispenseToast(container, this);
+    // They rest below the filter bar, clear of the search field.
+    restToastsBelow(this, m_bar);
 
     m_watch = new LayoutWatch(this, [this](const PosLayout&) { show(m_view->state()); });
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });

@@ -11,6 +11,7 @@
 #include "features/sell/presentation/scan_toast.h"
 #include "features/sell/presentation/sell_filter_bar.h"
 #include "features/sell/presentation/submit_sale_action.h"
+#include "features/sell/presentation/toast_pill_p.h"
 #include "kit/catalogue/catalogue_look.h"
 #include "kit/catalogue/catalogue_pill.h"
 #include "kit/catalogue/dispense_badges.h"
@@ -457,6 +458,10 @@ SimpleSellScreen::SimpleSellScreen(ProviderContainer& container, QWidget* parent
         m_kitToast = factory(container, this);
     if (m_kitToast)
         m_kitToast->raise();
+    // They rest below the search field; the snack bars keep off the total and
+    // the checkout button.
+    restToastsBelow(this, m_search);
+    keepSnackBarsOff(footer);
 
     m_watch = new LayoutWatch(this, [this](const PosLayout&) { show(m_view->state()); });
     connect(m_view, &StateHolderBase::changed, this, [this] { show(m_view->state()); });

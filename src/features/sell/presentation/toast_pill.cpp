@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -32,7 +33,55 @@ QEasingCurve toastPillCurve() {
     return curve;
 }
 
+// Follows the bar and writes where the toasts rest onto the host.
+class ToastRest : public QObject {
+public:
+    ToastRest(QWidget* host, QWidget* bar) : QObject(host), m_host(host), m_bar(bar) {
+        host->installEventFilter(this);
+        bar->installEventFilter(this);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::LayoutRequest:
+                if (watched == m_bar || watched == m_host)
+                    update();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update() {
+        if (!m_bar || !m_host->isAncestorOf(m_bar))
+            return;
+        // 10 below the bar, or the usual place while the bar is hidden.
+        const QVariant top =
+            m_bar->isVisibleTo(m_host)
+                ? QVariant(m_bar->mapTo(m_host, QPoint(0, m_bar->height())).y() / dp(1) + 10)
+                : QVariant(ToastPill::kTop);
+        if (m_host->property(kToastTopProperty) != top)
+            m_host->setProperty(kToastTopProperty, top);
+    }
+
+    QWidget* m_host;
+    QPointer<QWidget> m_bar;
+};
+
 }  // namespace
+
+void restToastsBelow(QWidget* host, QWidget* bar) {
+    if (host && bar)
+        new ToastRest(host, bar);
+}
 
 ToastPill::ToastPill(qreal maxWidth, int detailLines, QWidget* parent)
     : QWidget(parent), m_maxWidth(maxWidth) {
@@ -91,6 +140,7 @@ ToastPill::ToastPill(qreal maxWidth, int detailLines, QWidget* parent)
     });
     if (parent)
         parent->installEventFilter(this);
+    moveToRest();
     hide();
 }
 
@@ -109,9 +159,29 @@ void ToastPill::setRestingTop(qreal top) {
     if (qFuzzyCompare(top, m_top))
         return;
     m_top = top;
+    moveToRest();
+}
+
+qreal ToastPill::restingTop() const {
+    const QVariant below =
+        parentWidget() ? parentWidget()->property(kToastTopProperty) : QVariant();
+    return below.isValid() ? below.toReal() + (m_top - kTop) : m_top;
+}
+
+void ToastPill::moveToRest() {
+    const qreal to = restingTop();
+    if (qFuzzyCompare(to, m_target))
+        return;
+    m_target = to;
     m_move->stop();
+    if (!m_shown) {
+        // Hidden: it is simply there when it comes.
+        m_shownTop = to;
+        place();
+        return;
+    }
     m_move->setStartValue(m_shownTop);
-    m_move->setEndValue(top);
+    m_move->setEndValue(to);
     m_move->start();
 }
 
@@ -146,8 +216,14 @@ void ToastPill::place() {
 }
 
 bool ToastPill::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            place();
+        else if (event->type() == QEvent::DynamicPropertyChange &&
+                 static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+                     kToastTopProperty)
+            moveToRest();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -14,6 +14,15 @@ namespace velora {
 
 class TextBlock;
 
+// The property of a sell screen that holds, in logical pixels, where its
+// toasts rest: just below its search bar, so that they never cover the search
+// field. Without it they rest 24 pixels below the top.
+inline constexpr char kToastTopProperty[] = "toastTop";
+
+// Keeps `host`'s toasts resting just below `bar` (a part of `host`): sets the
+// property above whenever the bar moves, changes size, shows or hides.
+void restToastsBelow(QWidget* host, QWidget* bar);
+
 // The dark pill the sell screens' toasts float at the top centre of their
 // parent: a coloured circle with a white icon, a bold title and a second
 // line. Shown, it slides in from above and fades in; hidden, it slides and
@@ -21,12 +30,18 @@ class TextBlock;
 class ToastPill : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qreal kTop = 24;
+
     ToastPill(qreal maxWidth, int detailLines, QWidget* parent);
 
     void setContent(PosIcon icon, const QColor& circle, const QString& title,
                     const QString& detail);
-    // Where it rests, from the top of its parent; moving there animates.
+    // Where it rests, from the top of its parent (kTop and more); below a
+    // search bar it rests that much lower than the bar's own resting place.
+    // Moving there animates.
     void setRestingTop(qreal top);
+    // Where it rests now, from the top of its parent, in logical pixels.
+    qreal restingTop() const;
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
@@ -40,6 +55,7 @@ protected:
 
 private:
     void place();
+    void moveToRest();
 
     qreal m_maxWidth;
     PosIcon m_icon = PosIcon::alert;
@@ -51,6 +67,7 @@ private:
     qreal m_opacity = 0;
     qreal m_top = 24;
     qreal m_shownTop = 24;
+    qreal m_target = 24;
     QVariantAnimation* m_slide;
     QVariantAnimation* m_fade;
     QVariantAnimation* m_move;

@@ -105,7 +105,10 @@ DaySummaryCard daySummarySales(const DaySummary& s) {
         bars.values.append(hours[static_cast<std::size_t>(h)]);
     if (peak)
         bars.highlighted = *peak - first;
-    bars.labels = {hour(first), hour(first + (23 - first) / 2), hour(23)};
+    // Each label stands under the bar of the hour it names.
+    const int middle = first + (23 - first) / 2;
+    bars.labels = {hour(first), hour(middle), hour(23)};
+    bars.labelAt = {0, middle - first, 23 - first};
     c.bars = bars;
     c.tiles = {{QStringLiteral("متوسط الفاتورة"), Iqd::grouped(s.averageInvoiceIqd())},
                {QStringLiteral("عدد الفواتير"), Iqd::grouped(s.report.invoiceCount)}};
@@ -170,6 +173,7 @@ DaySummaryCard daySummaryProfit(const DaySummary& s) {
         bars.labels.append(i + 1 == s.week.size()
                                ? QStringLiteral("اليوم")
                                : weekday(QDate::fromString(s.week[i].date, Qt::ISODate)));
+        bars.labelAt.append(i);
     }
     if (!s.week.isEmpty())
         bars.highlighted = static_cast<int>(s.week.size()) - 1;

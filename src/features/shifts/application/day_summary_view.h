@@ -44,6 +44,7 @@ struct DaySummaryBars {
     std::optional<int> highlighted;
     bool ok = false;     // the bars in the ok tone (profit) instead of the brand's
     QStringList labels;  // under the chart, in the chart's order
+    QList<int> labelAt;  // the bar each label stands under, by its index in `values`
     bool rightToLeft = false;
     friend bool operator==(const DaySummaryBars&, const DaySummaryBars&) = default;
 };

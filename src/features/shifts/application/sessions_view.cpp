@@ -71,6 +71,13 @@ SessionVerdict sessionsViewVerdict(const CashSession& s) {
             Tone::accent};
 }
 
+// What went through the drawer in the session: every cash entry but the
+// correction a count booked, which is the session's difference and not a
+// movement of cash.
+std::int64_t sessionsViewMovement(const CashSession& s) {
+    return checked::sub(s.expected, s.overShortIqd).value_or(s.expected);
+}
+
 bool sessionsViewOffBy(const CashSession& s) {
     const auto difference = s.difference();
     return difference && *difference != 0;
@@ -101,7 +108,8 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
                 {QStringLiteral("الإغلاق"), s.closedAt ? clock(*s.closedAt) : QStringLiteral("—")}};
     // Every kind of entry on its own line, so that the lines add up to the
     // session's movement: cash moved by hand is not taken from customers or
-    // paid to them, and the opening line is the float this shift booked.
+    // paid to them, and the opening line is the float this shift booked. A
+    // count's over-or-short entry is left to the verdict.
     const auto signedLine = [](std::int64_t v) {
         if (v == 0)
             return QStringLiteral("0");
@@ -121,11 +129,8 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
                        Tone::danger});
     if (s.repBonusIqd != 0)
         d.cash.append({QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), Tone::ok});
-    if (s.overShortIqd != 0)
-        d.cash.append(
-            {QStringLiteral("فرق العدّ عند التسليم"), signedLine(s.overShortIqd), Tone::danger});
-    d.cash.append(
-        {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(s.expected), Tone::accent, true});
+    d.cash.append({QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(sessionsViewMovement(s)),
+                   Tone::accent, true});
     if (s.countedCashIqd)
         d.cash.append({QStringLiteral("النقد المعدود"), sessionsViewAmount(*s.countedCashIqd)});
     d.verdict = sessionsViewVerdict(s);
@@ -198,7 +203,7 @@ SessionsView of(const SessionsSources& sources, const SessionsInput& input) {
         banner.figures = {
             {QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(open->openingFloatIqd)},
             {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(open->cashSales)},
-            {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(open->expected)},
+            {QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(sessionsViewMovement(*open))},
             {QStringLiteral("الموجود في الدرج الآن"),
              sessionsViewAmount(sources.drawerIqd.value_or(0))}};
         v.banner = banner;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velora {
 
@@ -162,6 +163,15 @@ private:
     QVariantAnimation m_motion;
 };
 
+// The horizontal band of bar `index` of `count` in a chart `width` wide with
+// `gap` between bars; a right-to-left chart puts the first bar at the right.
+std::pair<qreal, qreal> daySummarySlot(int width, int count, int gap, int index, bool rightToLeft) {
+    const qreal w = count > 0 ? static_cast<qreal>(width - gap * (count - 1)) / count : 0;
+    const int slot = rightToLeft ? count - 1 - index : index;
+    const qreal left = slot * (w + gap);
+    return {left, left + w};
+}
+
 // A bar chart standing on a common baseline; a zero value is a 3-pixel stub
 // while its card is current, and nothing is drawn on the other cards. The
 // bars grow over 700 ms plus 30 ms for each bar before, one after another.
@@ -213,13 +223,13 @@ protected:
         const int n = static_cast<int>(m_bars.values.size());
         if (n == 0)
             return;
-        const qreal w = (width() - m_gap * (n - 1)) / n;
         const QList<qreal> h = heights();
         for (int i = 0; i < n; ++i) {
             if (h[i] <= 0)
                 continue;
-            const int slot = m_bars.rightToLeft ? n - 1 - i : i;
-            const QRectF r(slot * (w + m_gap), height() - h[i], w, h[i]);
+            const auto [left, right] = daySummarySlot(width(), n, m_gap, i, m_bars.rightToLeft);
+            const qreal w = right - left;
+            const QRectF r(left, height() - h[i], w, h[i]);
             const bool hi = m_bars.highlighted == i;
             const QColor c =
                 m_bars.ok ? (hi ? T::green : T::greenSoft) : (hi ? T::brand : T::brandSoft);
@@ -246,6 +256,63 @@ private:
     qreal m_total = 700;
     qreal m_at = 0;
     QVariantAnimation m_motion;
+};
+
+// The labels under a bar chart, each centred under the bar it names and kept
+// inside the chart's width.
+class DaySummaryAxisWidget : public QWidget {
+public:
+    DaySummaryAxisWidget(const DaySummaryBars& bars, bool wide, QWidget* parent)
+        : QWidget(parent),
+          m_count(static_cast<int>(bars.values.size())),
+          m_gap(wide ? 8 : 5),
+          m_rightToLeft(bars.rightToLeft),
+          m_at(bars.labelAt) {
+        setObjectName(QStringLiteral("daySummaryAxis"));
+        // The labels are placed by hand, in the chart's own left-to-right frame.
+        setLayoutDirection(Qt::LeftToRight);
+        int tallest = 0;
+        for (int i = 0; i < bars.labels.size(); ++i) {
+            auto* a = daySummaryLabel(
+                bars.labels[i], AppText::sans(wide ? 12 : 11).withWeight(700).withColor(T::muted),
+                this, false);
+            a->setObjectName(QStringLiteral("daySummaryAxisLabel"));
+            a->setAlignment(Qt::AlignCenter);
+            a->adjustSize();
+            tallest = std::max(tallest, a->height());
+            m_labels.append(a);
+        }
+        setFixedHeight(tallest);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int n = static_cast<int>(m_labels.size());
+        // A label under every bar is cut to its bar's width and gap.
+        const int pitch = m_count > 0 ? (width() + m_gap) / m_count : width();
+        const int widest = n >= m_count ? pitch : width();
+        for (int i = 0; i < n; ++i) {
+            QLabel* a = m_labels[i];
+            // Without a bar named, the labels share the width evenly.
+            qreal centre = (i + 0.5) * width() / n;
+            if (i < m_at.size() && m_count > 0) {
+                const auto [left, right] =
+                    daySummarySlot(width(), m_count, m_gap, m_at[i], m_rightToLeft);
+                centre = (left + right) / 2;
+            }
+            const int w = std::min(a->sizeHint().width(), widest);
+            const int x =
+                std::clamp(static_cast<int>(std::lround(centre - w / 2.0)), 0, width() - w);
+            a->setGeometry(x, 0, w, height());
+        }
+    }
+
+private:
+    int m_count;
+    int m_gap;
+    bool m_rightToLeft;
+    QList<int> m_at;
+    QList<QLabel*> m_labels;
 };
 
 // A filled rounded square behind a card's icon or the logo.
@@ -753,18 +820,9 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
         bars->setObjectName(QStringLiteral("daySummaryBars%1").arg(index));
         motions.append([bars](bool current) { bars->setCurrent(current); });
         visual->addWidget(bars);
-        auto* axis = new QHBoxLayout;
-        QStringList labels = card.bars->labels;
-        if (!card.bars->rightToLeft)
-            std::reverse(labels.begin(), labels.end());  // laid out from the right
-        for (const QString& l : labels) {
-            auto* a = daySummaryLabel(
-                l, AppText::sans(wide ? 12 : 11).withWeight(700).withColor(T::muted), visualWidget,
-                false);
-            a->setAlignment(Qt::AlignCenter);
-            axis->addWidget(a, 1);
-        }
-        visual->addLayout(axis);
+        auto* axis = new DaySummaryAxisWidget(*card.bars, wide, visualWidget);
+        axis->setObjectName(QStringLiteral("daySummaryAxis%1").arg(index));
+        visual->addWidget(axis);
         if (!card.tiles.isEmpty()) {
             visual->addSpacing(10);
             auto* tiles = new QHBoxLayout;
