@@ -134,7 +134,7 @@ PurchaseLineEditor::PurchaseLineEditor(ProviderContainer& container, int index,
     m_name->setObjectName(QStringLiteral("lineEditorName"));
     product->addWidget(m_name);
     m_stock = new TextBlock(QString(), AppText::sans(11).withColor(Roles::ink.soft));
-    m_stock->setSingleLine(true);
+    m_stock->setMaxLines(2);
     product->addWidget(m_stock);
     m_duplicate =
         new TextBlock(QString(), AppText::sans(11).withWeight(700).withColor(T::orangeDeep));

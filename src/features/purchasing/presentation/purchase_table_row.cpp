@@ -121,7 +121,9 @@ PurchaseTableRow::PurchaseTableRow(ProviderContainer& container, int index,
     product->addWidget(m_name);
     m_stock = new TextBlock(QString(), AppText::sans(11).withColor(Roles::ink.soft));
     m_stock->setObjectName(QStringLiteral("purchaseRowStock"));
-    m_stock->setSingleLine(true);
+    // The product column is what the fixed columns leave: the stock wraps
+    // rather than lose its figure.
+    m_stock->setMaxLines(2);
     product->addWidget(m_stock);
     m_duplicate =
         new TextBlock(QString(), AppText::sans(11).withWeight(700).withColor(T::orangeDeep));
