@@ -2,7 +2,8 @@
 // (the line written back to the form, every row kept in step, the summary's
 // totals refreshed) up to the painted window, beside a bare QTableView over a
 // QStandardItemModel of 200 rows and the purchase table's eleven columns
-// whose one cell is set and the view repainted. The goal is an edit under
+// holding the same 200 lines' texts, whose quantity and value cells are set,
+// that row sized to its texts again and the whole window repainted. The goal is an edit under
 // 16 ms; the figure that matters beside it is the ratio of the two.
 // "longest_ms" is the longest single edit seen.
 //
@@ -98,12 +99,30 @@ struct BuyBenchScreen {
 };
 
 void BM_BareTableCellEdit(benchmark::State& state) {
+    // The same 200 lines' texts in the table's eleven columns, each row as
+    // high as its wrapped texts, in a window of the page's size.
     QStandardItemModel model(kBuyBenchLines, kBuyBenchColumns);
-    for (int r = 0; r < kBuyBenchLines; ++r)
+    for (int r = 0; r < kBuyBenchLines; ++r) {
+        const PurchaseDraftLine l = buyBenchLine(r);
+        const QString texts[kBuyBenchColumns] = {
+            QString(),
+            l.productName + QStringLiteral("\nمخزون حالي ") + QString::number(l.qtyOnHand),
+            QString::number(l.qty),
+            QStringLiteral("علبة"),
+            QString::number(l.unitCostIqd),
+            QString::number(l.qty * l.unitCostIqd),
+            l.expiryDate.toString(QStringLiteral("MM/yyyy")),
+            l.batchNumber,
+            l.suggestedPriceIqd ? QString::number(*l.suggestedPriceIqd) : QString(),
+            QString::number(l.currentPriceIqd - l.unitCostIqd),
+            QString()};
         for (int c = 0; c < kBuyBenchColumns; ++c)
-            model.setItem(r, c, new QStandardItem(QString::number(r * c)));
+            model.setItem(r, c, new QStandardItem(texts[c]));
+    }
     QTableView view;
     view.setModel(&model);
+    view.setWordWrap(true);
+    view.resizeRowsToContents();
     view.resize(1366, 860);
     view.show();
     QCoreApplication::processEvents();
@@ -112,9 +131,14 @@ void BM_BareTableCellEdit(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         t.start();
-        model.setData(model.index(3, 2), QString::number(5 + n++ % 2));
+        // One quantity set, its row's value with it, then one frame of the
+        // whole window, as the page is drawn.
+        const int qty = 5 + n++ % 2;
+        model.setData(model.index(3, 2), QString::number(qty));
+        model.setData(model.index(3, 5), QString::number(qty * buyBenchLine(3).unitCostIqd));
+        view.resizeRowToContents(3);
         QCoreApplication::processEvents();
-        view.viewport()->repaint();
+        view.repaint();
         longest = std::max(longest, t.nsecsElapsed());
     }
     buyBenchReport(state, longest);

@@ -434,7 +434,7 @@ class BuyPagePictures : public BuyPageScreenTest,
 
 TEST_P(BuyPagePictures, FilledAtEachWidth) {
     const BuyPictureCase c = GetParam();
-    open(c.width, 860, c.percent);
+    open(c.width, 768, c.percent);
     CatalogueItem item;
     item.id = QStringLiteral("P1");
     item.name = QStringLiteral("Amoxil 500");
@@ -457,12 +457,25 @@ TEST_P(BuyPagePictures, FilledAtEachWidth) {
     const bool table = buy_page_view::tableLayout(shown<QWidget>("buyLinesCard")->width() - 24);
     EXPECT_EQ(allShown<PurchaseTableRow>("purchaseTableRow").size(), table ? 2 : 0);
     EXPECT_EQ(allShown<PurchaseLineEditor>("purchaseLineEditor").size(), table ? 0 : 2);
+    // Every text of a line is whole: a narrow column wraps it instead.
+    QList<QWidget*> lineParts;
+    for (auto* row : allShown<PurchaseTableRow>("purchaseTableRow"))
+        lineParts << row;
+    for (auto* card : allShown<PurchaseLineEditor>("purchaseLineEditor"))
+        lineParts << card;
+    for (QWidget* line : lineParts)
+        for (TextBlock* text : line->findChildren<TextBlock*>()) {
+            if (text->isVisible()) {
+                EXPECT_FALSE(text->isElided()) << text->text().toStdString();
+            }
+        }
     snapshot(QStringLiteral("buy_page_%1_%2.png").arg(c.width).arg(c.percent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BuyPagePictures,
                          ::testing::Values(BuyPictureCase{1366, 100}, BuyPictureCase{1280, 100},
-                                           BuyPictureCase{900, 100}, BuyPictureCase{1366, 125}),
+                                           BuyPictureCase{900, 100}, BuyPictureCase{390, 100},
+                                           BuyPictureCase{1366, 125}),
                          [](const auto& info) {
                              return "w" + std::to_string(info.param.width) + "_" +
                                     std::to_string(info.param.percent);

@@ -5,12 +5,16 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "features/purchasing/application/buy_functions.h"
+#include "features/purchasing/application/buy_page_view.h"
 #include "features/purchasing/application/purchase_add_bar_view.h"
 #include "features/purchasing/application/purchase_summary_view.h"
 
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace velora {
 namespace {
@@ -255,6 +259,36 @@ QStringList summaryLabelsOf(const PurchaseSummaryView& v) {
     for (const auto& r : v.rows)
         labels << r.label;
     return labels;
+}
+
+// The view of the page after a change, built from the one before it, is
+// the view built afresh: whichever input of a line changed, its row and card
+// follow.
+TEST(BuyPageViewTest, AViewBuiltFromTheOneBeforeIsTheViewBuiltAfresh) {
+    BuyPageSources s;
+    s.form = PurchaseFormState::fresh();
+    s.form.lines = {summaryLine("a", 10, 1000), summaryLine("b", 5, 2000),
+                    summaryLine("c", 4, 3000)};
+    s.today = QDate(2026, 5, 4);
+    const std::vector<std::function<void(BuyPageSources&)>> changes = {
+        [](BuyPageSources& x) { x.form.lines[1].qty = 6; },
+        [](BuyPageSources& x) { x.form.lines[0].bonusQty = 2; },
+        [](BuyPageSources& x) { x.form.supplierDiscountPercent = 10; },
+        [](BuyPageSources& x) { x.form.opening = true; },
+        [](BuyPageSources& x) { x.openingSaved.insert(QStringLiteral("c"), 40); },
+        [](BuyPageSources& x) { x.today = QDate(2027, 2, 20); },
+        [](BuyPageSources& x) { x.form.lines.removeAt(0); },
+        [](BuyPageSources& x) { x.form.lines.append(summaryLine("d", 1, 500)); },
+    };
+    BuyPageView shown = buy_page_view::of(s, 1366);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i](s);
+        const BuyPageView fresh = buy_page_view::of(s, 1366);
+        const BuyPageView next = buy_page_view::of(s, 1366, &shown);
+        EXPECT_TRUE(next == fresh);
+        shown = next;
+    }
 }
 
 TEST(PurchaseSummaryViewTest, FreeGoodsAPromiseAndAPriceChange) {

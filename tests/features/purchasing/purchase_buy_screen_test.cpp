@@ -258,6 +258,35 @@ TEST_F(PurchaseBuyScreenTest, ADeliveryOfThreeProductsIsPickedAndPosted) {
               total);
 }
 
+// Typed results replace the shortages in a dropdown already shown: the box
+// takes the rows' height at once, not the empty box's.
+TEST_F(PurchaseBuyScreenTest, TheResultsTakeTheirRowsHeightWhenTheyReplaceTheShortages) {
+    for (const QSize size : {QSize(1366, 768), QSize(900, 768)}) {
+        SCOPED_TRACE(size.width());
+        open(size.width(), size.height());
+        edit()->setFocus();
+        settleUntil([&] { return rows().size() == 1; });
+        ASSERT_EQ(rows()[0]->item().id, QStringLiteral("P3"));
+        testing::typeInto(edit(), QStringLiteral("amo"));
+        settleUntil([&] { return rows().size() == 1 && rows()[0]->item().id == "P1"; });
+        auto* drop = part<QWidget>("purchaseAddBarDropdown");
+        ASSERT_TRUE(drop);
+        auto* heading = part<TextBlock>("purchaseAddBarHeading");
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->text(), QStringLiteral("نتائج البحث (1)"));
+        EXPECT_GE(heading->mapTo(drop, QPoint(0, 0)).y(), 0);
+        for (PickerRow* row : rows()) {
+            const int bottom = row->mapTo(drop, QPoint(0, row->height())).y();
+            EXPECT_LE(bottom, drop->height()) << row->item().name.toStdString();
+            EXPECT_GE(row->height(), row->sizeHint().height());
+        }
+        snapshot(QStringLiteral("buy_add_bar_results_%1.png").arg(size.width()));
+        edit()->clear();
+        QTest::keyClick(edit(), Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(PurchaseBuyScreenTest, APaperPostedBeforeIsContinuedAsItsSecondPart) {
     open();
     auto deliver = [&] {

@@ -26,7 +26,7 @@ bool tableLayout(qreal cardWidth) {
     return cardWidth >= kTableMin;
 }
 
-BuyPageView of(const BuyPageSources& sources, qreal width) {
+BuyPageView of(const BuyPageSources& sources, qreal width, const BuyPageView* before) {
     const PurchaseFormState& f = sources.form;
     BuyPageView v;
     v.draftId = f.draftId;
@@ -38,12 +38,26 @@ BuyPageView of(const BuyPageSources& sources, qreal width) {
     v.showOpening = !f.opening && sources.openingOffered;
     v.linesTitle = QStringLiteral("المواد (") + Iqd::format(f.lines.size()) + QLatin1Char(')');
     v.lines = f.lines;
+    v.today = sources.today;
     const QList<std::int64_t> shares = f.supplierDiscountShares();
+    const bool reuse = before && before->opening == f.opening && before->today == sources.today;
+    v.rows.reserve(f.lines.size());
+    v.cards.reserve(f.lines.size());
+    v.shares.reserve(f.lines.size());
+    v.saved.reserve(f.lines.size());
     for (int i = 0; i < f.lines.size(); ++i) {
         const PurchaseDraftLine& line = f.lines[i];
         const std::int64_t share = i < shares.size() ? shares[i] : 0;
-        v.rows.append(purchase_table_row::of(
-            line, share, f.opening, sources.openingSaved.value(line.productId), sources.today));
+        const std::int64_t saved = sources.openingSaved.value(line.productId);
+        v.shares.append(share);
+        v.saved.append(saved);
+        if (reuse && i < before->lines.size() && before->lines[i] == line &&
+            before->shares[i] == share && before->saved[i] == saved) {
+            v.rows.append(before->rows[i]);
+            v.cards.append(before->cards[i]);
+            continue;
+        }
+        v.rows.append(purchase_table_row::of(line, share, f.opening, saved, sources.today));
         v.cards.append(purchase_line_editor::of(line, share, sources.today));
     }
     return v;
@@ -98,7 +112,7 @@ BuyPageSources BuyPageViewHolder::sources() const {
 }
 
 void BuyPageViewHolder::refresh() {
-    setState(buy_page_view::of(sources(), m_width));
+    setState(buy_page_view::of(sources(), m_width, &state()));
 }
 
 void BuyPageViewHolder::setWidth(qreal width) {

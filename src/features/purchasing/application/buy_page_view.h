@@ -37,6 +37,12 @@ struct BuyPageView {
     QList<PurchaseDraftLine> lines;
     QList<PurchaseTableRowView> rows;
     QList<PurchaseLineEditorView> cards;
+    // What each line's row and card were worked out from besides the line:
+    // its share of the supplier's discount, the opening stock already saved
+    // of its product, and the day.
+    QList<std::int64_t> shares;
+    QList<std::int64_t> saved;
+    QDate today;
 
     friend bool operator==(const BuyPageView&, const BuyPageView&) = default;
 };
@@ -61,7 +67,9 @@ inline constexpr int kTableMin = 740;     // the lines card from here: the table
 bool phoneLayout(qreal width);
 bool tableLayout(qreal cardWidth);
 
-BuyPageView of(const BuyPageSources& sources, qreal width);
+// With `before`, the view last shown: the rows and cards of lines whose
+// line and inputs are the same are taken from it, not worked out again.
+BuyPageView of(const BuyPageSources& sources, qreal width, const BuyPageView* before = nullptr);
 
 // The message after a past purchase was cloned onto the form.
 QString clonedMessage(const PastPurchase& purchase, int gained);

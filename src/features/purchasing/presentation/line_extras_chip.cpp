@@ -26,7 +26,9 @@ LineExtrasChip::LineExtrasChip(const PurchaseDraftLine& line, std::function<void
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon);
     m_text = new TextBlock(QString(), AppText::sans(11).withWeight(700));
-    m_text->setSingleLine(true);
+    // In a narrow product column the chip's words go on a second line
+    // instead of being cut.
+    m_text->setMaxLines(2);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_text->setObjectName(QStringLiteral("lineExtrasChipText"));
     row->addWidget(m_text, 1);

@@ -149,6 +149,12 @@ void PurchaseAddBar::fillDropdown(const PurchaseAddBarView& view) {
         m_rows->addWidget(row);
     }
     m_rows->addStretch(1);
+    // Rows added to a dropdown already shown would only show on the next
+    // turn of the event loop, and a layout leaves hidden rows out of its
+    // height: shown now, they count when the box is measured.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget* w = m_rows->itemAt(i)->widget())
+            w->setVisible(true);
     placeDropdown();
     m_dropdown->show();
     m_dropdown->raise();
@@ -163,7 +169,12 @@ void PurchaseAddBar::placeDropdown() {
     const int fieldBottom = field.bottom() + 1;
     const int room = overlay - (fieldBottom + kAddBarDropGap) - 8;
     const int most = std::max(120, std::min({int(0.52 * overlay), 380, room}));
-    const int content = m_rows->sizeHint().height() + 10 + 2;
+    // The rows' texts wrap: their height is the one at the width they get
+    // (the box's, less its margins).
+    const int inner = std::max(1, field.width() - 10);
+    const int rows = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(inner)
+                                                 : m_rows->totalSizeHint().height();
+    const int content = rows + 10 + 2;
     m_dropdown->setGeometry(field.left(), fieldBottom + kAddBarDropGap, field.width(),
                             std::min(most, content));
 }

@@ -134,7 +134,7 @@ PurchaseLineEditor::PurchaseLineEditor(ProviderContainer& container, int index,
     m_name->setObjectName(QStringLiteral("lineEditorName"));
     product->addWidget(m_name);
     m_stock = new TextBlock(QString(), AppText::sans(11).withColor(Roles::ink.soft));
-    m_stock->setSingleLine(true);
+    m_stock->setMaxLines(2);
     product->addWidget(m_stock);
     m_duplicate =
         new TextBlock(QString(), AppText::sans(11).withWeight(700).withColor(T::orangeDeep));
@@ -238,6 +238,11 @@ int PurchaseLineEditor::gridColumns() const {
 void PurchaseLineEditor::setLine(int index, const PurchaseDraftLine& line,
                                  const PurchaseLineEditorView& card,
                                  const PurchaseTableRowView& row) {
+    // An edit of one line brings every card its line again: the others are
+    // left as they are, so that only the edited card is laid out anew.
+    if (index == m_boxes->index() && line == m_line && m_shown && m_shown->first == card &&
+        m_shown->second == row)
+        return;
     const bool levelChanged = line.pack != m_line.pack || line.level != m_line.level;
     m_line = line;
     m_boxes->setLine(index, line);
@@ -252,6 +257,7 @@ void PurchaseLineEditor::setLine(int index, const PurchaseDraftLine& line,
 }
 
 void PurchaseLineEditor::show(const PurchaseLineEditorView& card, const PurchaseTableRowView& row) {
+    m_shown.emplace(card, row);
     m_expired = card.expired;
     m_stock->setText(row.stockText);
     showLineNote(m_duplicate, row.duplicateNote);

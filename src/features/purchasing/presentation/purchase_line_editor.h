@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -48,6 +49,8 @@ private:
     ProviderContainer& m_container;
     PurchaseLineBoxSet* m_boxes;
     PurchaseDraftLine m_line;
+    // What the card shows now, to leave it alone when nothing changed.
+    std::optional<std::pair<PurchaseLineEditorView, PurchaseTableRowView>> m_shown;
     bool m_expired = false;
     ProductName* m_name;
     TextBlock* m_stock;

@@ -121,7 +121,9 @@ PurchaseTableRow::PurchaseTableRow(ProviderContainer& container, int index,
     product->addWidget(m_name);
     m_stock = new TextBlock(QString(), AppText::sans(11).withColor(Roles::ink.soft));
     m_stock->setObjectName(QStringLiteral("purchaseRowStock"));
-    m_stock->setSingleLine(true);
+    // The product column is what the fixed columns leave: the stock wraps
+    // rather than lose its figure.
+    m_stock->setMaxLines(2);
     product->addWidget(m_stock);
     m_duplicate =
         new TextBlock(QString(), AppText::sans(11).withWeight(700).withColor(T::orangeDeep));
@@ -199,6 +201,11 @@ PurchaseTableRow::PurchaseTableRow(ProviderContainer& container, int index,
 
 void PurchaseTableRow::setLine(int index, const PurchaseDraftLine& line,
                                const PurchaseTableRowView& view) {
+    // An edit of one line brings every row its line again: the others are
+    // left as they are, so that only the edited row is laid out anew.
+    if (index == m_boxes->index() && m_shown == view && line == m_line &&
+        (!m_level || !m_level->isHidden() == view.showLevel))
+        return;
     const bool levelChanged = line.pack != m_line.pack || line.level != m_line.level;
     m_line = line;
     m_boxes->setLine(index, line);
