@@ -28,6 +28,8 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -190,7 +192,13 @@ void BM_PurchaseReturnDialogSearch(benchmark::State& state) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (auto* field = window.findChild<ModalTextField*>(QStringLiteral("returnSearch")))
             search = field->edit();
-        if (search && rowsShown() == kDialogBenchBatches)
+        // Listed and at rest: the opening transition draws the dialog
+        // through an effect until it ends.
+        const QList<QWidget*> all = window.findChildren<QWidget*>();
+        const bool atRest = std::none_of(all.cbegin(), all.cend(), [](const QWidget* w) {
+            return w->graphicsEffect() != nullptr;
+        });
+        if (search && rowsShown() == kDialogBenchBatches && atRest)
             break;
     }
     if (!search || rowsShown() != kDialogBenchBatches) {
@@ -207,9 +215,11 @@ void BM_PurchaseReturnDialogSearch(benchmark::State& state) {
     for (auto _ : state) {
         const bool typing = i++ % 2 == 0;
         turn.start();
-        if (typing)
-            QTest::keyClicks(search, QStringLiteral("د"));
-        else
+        if (typing) {
+            // An Arabic letter has no key code of its own: the event's text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("د"));
+            QCoreApplication::sendEvent(search, &press);
+        } else
             QTest::keyClick(search, Qt::Key_Backspace);
         // Until the other list's rows are in place.
         const QString wanted = typing ? second : first;
