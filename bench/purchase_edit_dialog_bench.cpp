@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -153,12 +154,24 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
             numbers.append(field->edit());
         return numbers.size() == kEditBenchLots;
     });
+    // The person types once the dialog has opened: its opening transition
+    // draws it through an effect until it is at rest.
+    editBenchPump([&] {
+        const QList<QWidget*> all = window.findChildren<QWidget*>();
+        return std::none_of(all.cbegin(), all.cend(),
+                            [](const QWidget* w) { return w->graphicsEffect() != nullptr; });
+    });
+    // The fields and the count of the dialog as it now stands (the loading
+    // form's went with it).
+    numbers.clear();
+    for (auto* field :
+         window.findChildren<ModalTextField*>(QStringLiteral("purchaseEditLotNumber")))
+        numbers.append(field->edit());
     TextBlock* count = window.findChild<TextBlock*>(QStringLiteral("purchaseEditCount"));
     if (numbers.size() != kEditBenchLots || !count) {
         state.SkipWithError("the dialog shows every batch");
         return;
     }
-    editBenchPump([] { return true; });
     qint64 longest = 0;
     int i = 0;
     for (auto _ : state) {

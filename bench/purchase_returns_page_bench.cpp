@@ -3,8 +3,12 @@
 // keeps one row in ten) with the view made again, the table refilled and
 // repainted. Beside a bare baseline in the same run: a QTableView over a
 // QStandardItemModel of the same rows as texts, filtered by a proxy between
-// the same two states and repainted. "longest_ms" is the longest single
-// step. Goal: within twice the bare table and no step above 16 ms.
+// the same two states and repainted. And the new-return dialog's list at its
+// full 60 batches: one search keystroke (typing "د" or taking it back, each
+// giving 60 batches, half of them shared) into its field until the rows are
+// shown and painted, beside a bare QListView over a string list model
+// refilled with the same 60 rows. "longest_ms" is the longest single step.
+// Goal: within twice the bare list or table and no step above 16 ms.
 
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
@@ -13,8 +17,10 @@
 #include "core/session/session_providers.h"
 #include "core/utils/clock.h"
 #include "data/purchasing/purchase_return_providers.h"
+#include "features/purchasing/presentation/purchase_return_dialog.h"
 #include "features/purchasing/presentation/purchase_returns_page.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_text_field.h"
 #include "kit/page/page_table.h"
 #include "kit/theme/app_theme.h"
 #include "table_bench_steps.h"
@@ -22,8 +28,15 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
 #include <QStandardItemModel>
+#include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +46,33 @@ namespace {
 using namespace velora;
 
 constexpr int kReturnsBenchRows = 200;
+constexpr int kDialogBenchBatches = 60;
+
+// 60 returnable batches from `first` on; two lists from 0 and 30 share half.
+QList<ReturnableBatch> dialogBenchBatches(int first) {
+    QList<ReturnableBatch> out;
+    for (int n = first; n < first + kDialogBenchBatches; ++n) {
+        ReturnableBatch b;
+        b.batchId = QStringLiteral("b%1").arg(n);
+        b.productId = QStringLiteral("p%1").arg(n % 40);
+        b.productName = QStringLiteral("دواء %1 أقراص 500 ملغ").arg(n % 40);
+        b.batchNumber = QStringLiteral("L-%1").arg(7000 + n);
+        b.onHand = 10 + n % 50;
+        b.unitCost = 250 * (1 + n % 12);
+        b.arrivalInvoiceId = QStringLiteral("pur%1").arg(n / 3);
+        b.arrivalDocNo = QStringLiteral("PUR-T1-%1").arg(n / 3, 6, 10, QLatin1Char('0'));
+        b.supplierId = QStringLiteral("s%1").arg(n % 5);
+        b.supplierName = QStringLiteral("مذخر %1").arg(n % 5);
+        b.expiry = QDateTime(QDate(2026, 1 + n % 12, 1), QTime(0, 0));
+        out.append(b);
+    }
+    return out;
+}
+
+QString dialogBenchRowText(const ReturnableBatch& b) {
+    return b.productName + QLatin1Char('\n') + b.batchNumber + QStringLiteral(" · ") +
+           b.supplierName + QStringLiteral(" · ") + b.arrivalDocNo;
+}
 
 QList<PurchaseReturnDoc> returnsBenchRows() {
     QList<PurchaseReturnDoc> rows;
@@ -67,6 +107,10 @@ struct ReturnsBenchRig {
             databaseProvider.overrideWithValue(pool),
             clockProvider.overrideWithValue(static_cast<Clock*>(&clock)),
             purchaseReturnsProvider.overrideWithValue(returnsBenchRows()),
+            returnableBatchesProvider(ReturnableBatchesKey{false, QString()})
+                .overrideWithValue(dialogBenchBatches(0)),
+            returnableBatchesProvider(ReturnableBatchesKey{false, QStringLiteral("د")})
+                .overrideWithValue(dialogBenchBatches(30)),
             postingGateProvider.overrideWith([](Ref&) { return PostingGate(NoOpenShift{}); })});
     }
     ~ReturnsBenchRig() {
@@ -123,6 +167,109 @@ void BM_BareReturnsTableFilter(benchmark::State& state) {
     bench::bareTableFilter(state, &model, 1, QSize(1366, 900), texts);
 }
 BENCHMARK(BM_BareReturnsTableFilter)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PurchaseReturnDialogSearch(benchmark::State& state) {
+    ReturnsBenchRig rig;
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1366, 768);
+    window.show();
+    auto answer =
+        showPurchaseReturnDialog(window.centralWidget(), *rig.container, false, std::nullopt);
+    QLineEdit* search = nullptr;
+    QWidget* list = nullptr;
+    auto rowsShown = [&] {
+        int n = 0;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (w->objectName().startsWith(QStringLiteral("returnBatch_")) && w->isVisible())
+                ++n;
+        }
+        return n;
+    };
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (auto* field = window.findChild<ModalTextField*>(QStringLiteral("returnSearch")))
+            search = field->edit();
+        // Listed and at rest: the opening transition draws the dialog
+        // through an effect until it ends.
+        const QList<QWidget*> all = window.findChildren<QWidget*>();
+        const bool atRest = std::none_of(all.cbegin(), all.cend(), [](const QWidget* w) {
+            return w->graphicsEffect() != nullptr;
+        });
+        if (search && rowsShown() == kDialogBenchBatches && atRest)
+            break;
+    }
+    if (!search || rowsShown() != kDialogBenchBatches) {
+        state.SkipWithError("the dialog lists its 60 batches");
+        return;
+    }
+    search->setFocus();
+    list = window.findChild<QWidget*>(QStringLiteral("returnBatch_b0"))->parentWidget();
+    const QString first = QStringLiteral("returnBatch_b0");
+    const QString second = QStringLiteral("returnBatch_b89");
+    qint64 longest = 0;
+    int i = 0;
+    QElapsedTimer turn;
+    for (auto _ : state) {
+        const bool typing = i++ % 2 == 0;
+        turn.start();
+        if (typing) {
+            // An Arabic letter has no key code of its own: the event's text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("د"));
+            QCoreApplication::sendEvent(search, &press);
+        } else
+            QTest::keyClick(search, Qt::Key_Backspace);
+        // Until the other list's rows are in place.
+        const QString wanted = typing ? second : first;
+        for (int k = 0; k < 1000; ++k) {
+            QCoreApplication::processEvents();
+            auto* row = window.findChild<QWidget*>(wanted);
+            if (row && row->isVisible())
+                break;
+        }
+        window.repaint();
+        longest = std::max(longest, turn.nsecsElapsed());
+    }
+    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["rows"] = rowsShown();
+    state.SetLabel("new-return dialog: search to 60 batch rows painted");
+    benchmark::DoNotOptimize(list);
+}
+BENCHMARK(BM_PurchaseReturnDialogSearch)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The bare list: a QListView in the same window size, its string list model
+// set to the other 60 rows on each keystroke, then painted.
+void BM_BareReturnBatchList(benchmark::State& state) {
+    QStringList lists[2];
+    for (int k = 0; k < 2; ++k) {
+        for (const ReturnableBatch& b : dialogBenchBatches(k * 30))
+            lists[k].append(dialogBenchRowText(b));
+    }
+    QStringListModel model(lists[0]);
+    QMainWindow window;
+    auto* view = new QListView;
+    view->setModel(&model);
+    window.setCentralWidget(view);
+    window.resize(1366, 768);
+    window.show();
+    QCoreApplication::processEvents();
+    qint64 longest = 0;
+    int i = 0;
+    QElapsedTimer turn;
+    for (auto _ : state) {
+        turn.start();
+        model.setStringList(lists[++i % 2]);
+        QCoreApplication::processEvents();
+        window.repaint();
+        longest = std::max(longest, turn.nsecsElapsed());
+    }
+    state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["rows"] = model.rowCount();
+    state.SetLabel("bare list of the same 60 rows: refill to repaint (baseline)");
+}
+BENCHMARK(BM_BareReturnBatchList)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "kit/page/page_empty.h"
 #include "kit/page/page_table.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
@@ -336,6 +337,85 @@ TEST_F(DamagedPageTest, ASecondPersonApprovesWithTheirPinAndStockLeaves) {
     EXPECT_EQ(view().stats[1].value, QStringLiteral("5"));
 }
 
+TEST_F(DamagedPageTest, TheApproverIsPickedWithTheArrowsAndEnterApproves) {
+    openShift();
+    grant("g2", "manager", "approve_waste");
+    person("u2", "علي", "manager");
+    person("u3", "هدى", "manager");
+    waitFor(true, false, true);
+    pin("u3", "1357");
+    stored("r1", "b1", 5, "pending");
+    showPage(1);
+    reviewFirst();
+    settleUntil([&] { return tiles().size() == 2; });
+    ASSERT_EQ(tiles().size(), 2);
+    auto press = [&](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        QTest::keyClick(at, key);
+        settle();
+    };
+    auto chosen = [&] {
+        auto* panel = shown<SecondPerson>("wasteSecondPerson");
+        const std::optional<Approver> a = panel ? panel->chosen() : std::nullopt;
+        return a ? a->id : QString();
+    };
+    // The approvers have the focus as the dialog opens.
+    EXPECT_EQ(QApplication::focusWidget(), tiles().first());
+    // Down picks the first, again the next, and the code field has the focus.
+    press(Qt::Key_Down);
+    EXPECT_EQ(chosen(), QStringLiteral("u2"));
+    EXPECT_EQ(QApplication::focusWidget(), shown<QLineEdit>("wasteReviewPin"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(chosen(), QStringLiteral("u3"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(chosen(), QStringLiteral("u3")) << "the last stays picked";
+    press(Qt::Key_Up);
+    EXPECT_EQ(chosen(), QStringLiteral("u2"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(chosen(), QStringLiteral("u3"));
+    ASSERT_EQ(QApplication::focusWidget(), shown<QLineEdit>("wasteReviewPin"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1357"));
+    approveAndWait();
+    settleUntil([&] { return status("r1") == QStringLiteral("approved"); });
+    EXPECT_EQ(status("r1"), QStringLiteral("approved"));
+}
+
+TEST_F(DamagedPageTest, TheStackedRowsKeepTheReviewButton) {
+    openShift();
+    grant("g2", "manager", "approve_waste");
+    person("u2", "علي", "manager");
+    waitFor(true, false, true);
+    stored("r1", "b1", 5, "pending");
+    stored("r2", "b2", 3, "rejected", "recall", "u1", "u2");
+    showPage(2, 900, 800);
+    PageTable* table = m_page->table();
+    ASSERT_TRUE(table->isStacked());
+    PageTableView* rows = table->view();
+    int pendingRow = -1;
+    for (int i = 0; i < view().rows.size(); ++i)
+        pendingRow = view().rows[i].canReview ? i : pendingRow;
+    ASSERT_GE(pendingRow, 0);
+    const QRect rowRect = rows->visualRect(rows->model()->index(pendingRow, 0));
+    // The action column is the last.
+    const QRectF action =
+        table->rowDelegate()->cellRects(rowRect, m_page->layoutDirection()).last();
+    ASSERT_FALSE(action.isEmpty()) << "the stacked card shows the action cell";
+    // The review pill's fill is painted inside it.
+    const QImage shot = rows->viewport()->grab().toImage();
+    const QColor fill = Roles::accent.soft;
+    bool painted = false;
+    for (int x = int(action.left()); x < int(action.right()) && !painted; ++x)
+        painted = shot.pixelColor(x, int(action.center().y())) == fill;
+    EXPECT_TRUE(painted);
+    snapshot(QStringLiteral("damaged-stacked-900.png"));
+    rows->setFocus();
+    rows->setCurrentIndex(rows->model()->index(pendingRow, 0));
+    QTest::keyClick(rows, Qt::Key_Return);
+    settleUntil([&] { return shown("wasteReviewDialog") != nullptr; });
+    EXPECT_NE(shown("wasteReviewDialog"), nullptr);
+}
+
 TEST_F(DamagedPageTest, TheLockShowsAlsoForTheRightPinAndAPinlessApproverNeverPasses) {
     openShift();
     grant("g2", "manager", "approve_waste");
@@ -494,6 +574,7 @@ TEST_F(DamagedPageTest, PicturesOfThePageAndTheLossesDialog) {
     for (const Size& s : {Size{1366, 768, 100, "damaged-records-1366.png"},
                           Size{1280, 800, 100, "damaged-records-1280.png"},
                           Size{900, 800, 100, "damaged-records-900.png"},
+                          Size{390, 844, 100, "damaged-records-390.png"},
                           Size{1366, 768, 125, "damaged-records-1366-125.png"}}) {
         SCOPED_TRACE(s.file);
         showPage(4, s.width, s.height, s.percent);

@@ -318,6 +318,47 @@ TEST(PurchaseEditViewTest, TheSearchStandsAboveMoreThanEightBatches) {
     }
 }
 
+// Batches worked out one edit at a time give what the whole purchase worked
+// out again gives, through a long run of edits that makes and breaks
+// duplicates (the first of a key leaving, a later one joining before it),
+// erases numbers over placeholders and makes months unreadable or too early.
+TEST(PurchaseEditViewTest, BatchByBatchEqualsTheWholePurchaseWorkedOutAgain) {
+    PurchaseEditDoc doc = purchase();
+    doc.lines.clear();
+    for (int i = 0; i < 12; ++i)
+        doc.lines.append(lot(QStringLiteral("b%1").arg(i), QStringLiteral("p%1").arg(i % 3),
+                             QStringLiteral("دواء %1").arg(i),
+                             i % 5 == 0 ? kPlaceholder : QStringLiteral("L%1").arg(i % 2),
+                             QDate(2027, 1 + i % 2, 1)));
+    const QString numbers[] = {QStringLiteral("L0"), QStringLiteral("L1"), QString(),
+                               QStringLiteral(" L0 "), QStringLiteral("Z9")};
+    const QString months[] = {QStringLiteral("01/2027"), QStringLiteral("1/27"),
+                              QStringLiteral("02/2027"), QStringLiteral("03/2026"),
+                              QStringLiteral("13/2027"), QString()};
+    PurchaseEditInput in = purchase_edit_view::start(doc);
+    PurchaseEditLines lines;
+    lines.reset(doc, in);
+    EXPECT_FALSE(lines.update(doc, in, QStringLiteral("missing")));
+    quint32 seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (int step = 0; step < 400; ++step) {
+        const QString id = QStringLiteral("b%1").arg(next(12));
+        if (next(2) == 0)
+            in.batchNumbers[id] = numbers[next(5)];
+        else
+            in.expiries[id] = months[next(6)];
+        ASSERT_TRUE(lines.update(doc, in, id));
+        const PurchaseEditView whole = viewOf(doc, in);
+        const PurchaseEditView kept = purchase_edit_view::of(doc, false, kSuppliers, in, lines);
+        ASSERT_EQ(lines.errors(), purchase_edit_view::lineErrors(doc, in)) << "step " << step;
+        ASSERT_EQ(kept.changeCount, purchase_edit_view::changeCount(doc, in)) << "step " << step;
+        ASSERT_EQ(kept, whole) << "step " << step;
+    }
+}
+
 TEST(PurchaseEditViewTest, ASaveAsksForWhatChangedOnly) {
     const PurchaseEditDoc doc = purchase();
     PurchaseEditInput in = purchase_edit_view::start(doc);

@@ -193,7 +193,7 @@ MovementView of(const MovementSources& sources, const MovementInput& input) {
     v.loading = v.catalogueEmpty && sources.loading;
     if (v.catalogueEmpty)
         return v;
-    v.list = listOf(sources.catalogue, sources.net, input);
+    v.list = sources.list ? *sources.list : listOf(sources.catalogue, sources.net, input);
     if (const CatalogueItem* item = shown(sources.catalogue, input.selectedId)) {
         v.shownId = item->id;
         v.detail = detailOf(*item, sources.ledger, input.granularity);
@@ -226,6 +226,16 @@ MovementSources MovementPageViewHolder::read() const {
         m_followed
             ? m_container.read(productLedgerProvider(*m_followed)).valueOr(ProductLedger::empty())
             : ProductLedger::empty();
+    // The same catalogue (shared it compares at once), the same figures
+    // (shared, not only equal) and the same search list the same products.
+    const bool same = m_listMemo && m_listMemo->catalogue == s.catalogue &&
+                      m_listMemo->net.isSharedWith(s.net) && m_listMemo->search == m_input.search &&
+                      m_listMemo->scanMatch == m_input.scanMatch;
+    if (!same) {
+        m_listMemo = ListMemo{s.catalogue, s.net, m_input.search, m_input.scanMatch,
+                              movement_view::listOf(s.catalogue, s.net, m_input)};
+    }
+    s.list = m_listMemo->list;
     return s;
 }
 

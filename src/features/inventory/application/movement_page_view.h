@@ -117,6 +117,9 @@ struct MovementSources {
     bool loading = false;
     QMap<QString, MovementListEntry> net;
     ProductLedger ledger;  // of the shown product
+    // The listed products when already worked out for these sources and the
+    // input's search and scan.
+    std::optional<QList<MovementListItem>> list;
 };
 
 namespace movement_view {
@@ -173,6 +176,16 @@ private:
 
     ProviderContainer& m_container;
     MovementInput m_input;
+    // The list last worked out, with what it came from: a product switch
+    // lists the same products.
+    struct ListMemo {
+        CatalogueList catalogue;
+        QMap<QString, MovementListEntry> net;
+        QString search;
+        std::optional<QStringList> scanMatch;
+        QList<MovementListItem> list;
+    };
+    mutable std::optional<ListMemo> m_listMemo;
     std::optional<QString> m_followed;
     bool m_following = false;
     ProviderSubscription m_catalogue;

@@ -240,6 +240,8 @@ DamagedPage::DamagedPage(ProviderContainer& container, QWidget* parent)
                     PageTableColumn(5, QStringLiteral("الحالة")),
                     PageTableColumn(6, QString())};
     look.leading = QList<int>{damagedColItem};
+    // Stacked, the review button (or who reviewed it) closes each card.
+    look.footer = {damagedColAction};
     look.leadLineHeight = 44;
     PageTableOptions options;
     options.hideHeadOnPhone = true;
@@ -306,6 +308,17 @@ DamagedPage::DamagedPage(ProviderContainer& container, QWidget* parent)
             if (r->canReview) {
                 damagedPill(p, cell, QStringLiteral("مراجعة"), Roles::accent.base,
                             Roles::accent.soft, false, dir);
+                return;
+            }
+            if (m_table->isStacked()) {
+                // The card's last line holds one line of text.
+                const ShapedText line = damagedShape(
+                    (QStringList{r->reviewedBy} + r->reviewNotes).join(QStringLiteral(" · ")),
+                    AppText::sans(11.5).withColor(Roles::ink.soft), cell.width(), dir);
+                line.draw(p,
+                          QRectF(cell.left(), cell.center().y() - line.height() / 2, cell.width(),
+                                 line.height()),
+                          damagedStart(dir));
                 return;
             }
             const ShapedText who = damagedShape(

@@ -27,6 +27,7 @@
 #include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,6 +37,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velora {
 
@@ -461,8 +464,60 @@ public:
         return new PosModalFooter({m_approve, m_reject});
     }
 
+protected:
+    // Up and Down (and the arrows along the reading direction) pick the
+    // previous or next approver from a tile or from the code field; the
+    // code field then takes the focus.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        int step = 0;
+        switch (event->key()) {
+            case Qt::Key_Down:
+                step = 1;
+                break;
+            case Qt::Key_Up:
+                step = -1;
+                break;
+            case Qt::Key_Left:
+                step = rtl ? 1 : -1;
+                break;
+            case Qt::Key_Right:
+                step = rtl ? -1 : 1;
+                break;
+            default:
+                break;
+        }
+        if (step == 0 || event->modifiers() != Qt::NoModifier || !pickBy(step)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+    }
+
 private:
     void decide(bool approve) { m_holder->decideNow(approve); }
+
+    bool pickBy(int step) {
+        SecondPersonHost& host = m_holder->host();
+        if (host.isBusy())
+            return false;
+        const QList<Approver> people =
+            SecondPerson::eligible(host.approvers(), m_holder->record().reporterId);
+        if (people.isEmpty())
+            return false;
+        int at = -1;
+        if (const std::optional<Approver> chosen = host.chosen()) {
+            for (int i = 0; i < people.size(); ++i) {
+                if (people[i].id == chosen->id)
+                    at = i;
+            }
+        }
+        const int next = at < 0 ? (step > 0 ? 0 : int(people.size()) - 1)
+                                : std::clamp(at + step, 0, int(people.size()) - 1);
+        if (next != at)
+            host.pick(people[next]);
+        return true;
+    }
 
     void showPanel() {
         const SecondPersonHost& host = m_holder->host();
@@ -510,6 +565,7 @@ private:
     void show() {
         showPanel();
         SecondPersonHost& host = m_holder->host();
+        focusFirstTile();
         if (host.chosen() != m_panelChosen) {
             m_panelChosen = host.chosen();
             m_panel->setChosen(m_panelChosen);
@@ -530,6 +586,19 @@ private:
         showButtons();
     }
 
+    // The approvers take the focus as the dialog opens, so that the arrows
+    // pick one at once; the approvers may arrive after the note had it.
+    void focusFirstTile() {
+        if (m_tileFocused || m_holder->host().chosen() || m_panel->tiles().isEmpty())
+            return;
+        m_tileFocused = true;
+        HoverButton* first = m_panel->tiles().first();
+        first->setProperty("velora_autofocus", true);
+        QWidget* now = QApplication::focusWidget();
+        if (now && now == m_reviewNote->edit() && m_reviewNote->text().isEmpty())
+            first->setFocus(Qt::OtherFocusReason);
+    }
+
     void showButtons() {
         if (!m_approve)
             return;
@@ -547,6 +616,7 @@ private:
     QLineEdit* m_panelCode = nullptr;
     TextBlock* m_error;
     ModalTextArea* m_reviewNote;
+    bool m_tileFocused = false;
     PosModalButton* m_approve = nullptr;
     PosModalButton* m_reject = nullptr;
 };

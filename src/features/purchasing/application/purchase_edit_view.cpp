@@ -25,6 +25,49 @@ QString isoMonthOf(const QDate& date) {
     return date.isValid() ? PurchaseEditRepository::isoMonth(date) : QString();
 }
 
+// The batch's own failure, else "" with `key` set to what two batches may not
+// share: product | number | month.
+QString ownFailure(const QString& invoiceMonth, const PurchaseEditLine& line,
+                   const PurchaseEditInput& in, QString& key) {
+    key.clear();
+    const QString number = numberOf(line, in);
+    if (number.isEmpty())
+        return QStringLiteral("رقم الوجبة مطلوب");
+    const std::optional<QDate> expiry = expiryOf(line, in);
+    if (!expiry)
+        return QStringLiteral("تاريخ الصلاحية مطلوب — شهر/سنة");
+    const QString month = isoMonthOf(*expiry).left(7);
+    if (month <= invoiceMonth)
+        return QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ القائمة");
+    key = line.productId + QLatin1Char('|') + number + QLatin1Char('|') + month;
+    return QString();
+}
+
+QString sameBatchAs(const QString& name) {
+    return QStringLiteral("نفس دفعة السطر «") + name +
+           QStringLiteral("» — رقم الوجبة والصلاحية متطابقان");
+}
+
+// The batch's changes: its number, and its month once readable.
+int changesOf(const PurchaseEditLine& line, const PurchaseEditInput& in) {
+    int n = numberOf(line, in) != line.batchNumber ? 1 : 0;
+    const std::optional<QDate> expiry = expiryOf(line, in);
+    if (expiry && isoMonthOf(*expiry) != isoMonthOf(line.expiry))
+        ++n;
+    return n;
+}
+
+void markFor(PurchaseEditLotView& lot) {
+    lot.numberMarked = false;
+    lot.expiryMarked = false;
+    if (lot.message.isEmpty())
+        return;
+    const bool onExpiry = lot.message.startsWith(QStringLiteral("تاريخ الصلاحية")) ||
+                          lot.message.startsWith(QStringLiteral("الصلاحية يجب"));
+    lot.expiryMarked = onExpiry;
+    lot.numberMarked = !onExpiry;
+}
+
 }  // namespace
 
 PurchaseEditInput start(const PurchaseEditDoc& doc) {
@@ -69,28 +112,17 @@ std::optional<QString> noError(const PurchaseEditDoc& doc, const PurchaseEditInp
 QHash<QString, QString> lineErrors(const PurchaseEditDoc& doc, const PurchaseEditInput& in) {
     QHash<QString, QString> errors;
     const QString invoiceMonth = doc.businessDate.left(7);
-    // product | number | month of each batch already accepted, with its name.
+    // The key of each batch already accepted, with its name.
     QHash<QString, QString> seen;
+    QString key;
     for (const PurchaseEditLine& line : doc.lines) {
-        const QString number = numberOf(line, in);
-        if (number.isEmpty()) {
-            errors.insert(line.batchId, QStringLiteral("رقم الوجبة مطلوب"));
+        const QString failure = ownFailure(invoiceMonth, line, in, key);
+        if (!failure.isEmpty()) {
+            errors.insert(line.batchId, failure);
             continue;
         }
-        const std::optional<QDate> expiry = expiryOf(line, in);
-        if (!expiry) {
-            errors.insert(line.batchId, QStringLiteral("تاريخ الصلاحية مطلوب — شهر/سنة"));
-            continue;
-        }
-        const QString month = isoMonthOf(*expiry).left(7);
-        if (month <= invoiceMonth) {
-            errors.insert(line.batchId, QStringLiteral("الصلاحية يجب أن تكون بعد تاريخ القائمة"));
-            continue;
-        }
-        const QString key = line.productId + QLatin1Char('|') + number + QLatin1Char('|') + month;
         if (const auto first = seen.constFind(key); first != seen.constEnd()) {
-            errors.insert(line.batchId, QStringLiteral("نفس دفعة السطر «") + *first +
-                                            QStringLiteral("» — رقم الوجبة والصلاحية متطابقان"));
+            errors.insert(line.batchId, sameBatchAs(*first));
             continue;
         }
         seen.insert(key, line.name);
@@ -104,13 +136,8 @@ int changeCount(const PurchaseEditDoc& doc, const PurchaseEditInput& in) {
         ++n;
     if (newNo(in) != doc.supplierDocNo)
         ++n;
-    for (const PurchaseEditLine& line : doc.lines) {
-        if (numberOf(line, in) != line.batchNumber)
-            ++n;
-        const std::optional<QDate> expiry = expiryOf(line, in);
-        if (expiry && isoMonthOf(*expiry) != isoMonthOf(line.expiry))
-            ++n;
-    }
+    for (const PurchaseEditLine& line : doc.lines)
+        n += changesOf(line, in);
     return n;
 }
 
@@ -170,6 +197,15 @@ QList<QPair<QString, QString>> supplierChoices(const PurchaseEditDoc& doc,
 
 PurchaseEditView of(const std::optional<PurchaseEditDoc>& loadedDoc, bool loading,
                     const QList<SupplierRow>& suppliers, const PurchaseEditInput& in) {
+    PurchaseEditLines lines;
+    if (loadedDoc && !loading)
+        lines.reset(*loadedDoc, in);
+    return of(loadedDoc, loading, suppliers, in, lines);
+}
+
+PurchaseEditView of(const std::optional<PurchaseEditDoc>& loadedDoc, bool loading,
+                    const QList<SupplierRow>& suppliers, const PurchaseEditInput& in,
+                    const PurchaseEditLines& lines) {
     PurchaseEditView v;
     v.saveLabel = in.saving ? QStringLiteral("جارٍ الحفظ…") : QStringLiteral("حفظ التعديلات");
     v.saving = in.saving;
@@ -227,10 +263,44 @@ PurchaseEditView of(const std::optional<PurchaseEditDoc>& loadedDoc, bool loadin
     v.lotsTitle = QStringLiteral("الصلاحية ورقم الوجبة · ") + QString::number(doc.lines.size());
     v.searchShown = doc.lines.size() > 8;
     const QString query = v.searchShown ? in.search.trimmed().toLower() : QString();
-    const QHash<QString, QString> errors = lineErrors(doc, in);
-    bool anyListed = false;
-    v.lots.reserve(doc.lines.size());
-    for (const PurchaseEditLine& line : doc.lines) {
+    // Shared with the kept rows until a search marks some of them.
+    v.lots = lines.lots();
+    bool anyListed = !v.lots.isEmpty();
+    if (!query.isEmpty()) {
+        anyListed = false;
+        for (int i = 0; i < v.lots.size(); ++i) {
+            PurchaseEditLotView& lot = v.lots[i];
+            lot.listed = lines.lowerName(i).contains(query) ||
+                         in.batchNumbers.value(lot.batchId).toLower().contains(query);
+            anyListed = anyListed || lot.listed;
+        }
+    }
+    v.noMatch = !anyListed;
+
+    v.changeCount = (supplierChanged(doc, in) ? 1 : 0) + (newNo(in) != doc.supplierDocNo ? 1 : 0) +
+                    lines.changes();
+    v.countText = countText(v.changeCount);
+    v.saveEnabled = !in.saving && !numberError && lines.failing() == 0 && v.changeCount > 0;
+    return v;
+}
+
+QString unexpectedFailure() {
+    return QStringLiteral("تعذّر حفظ التعديلات — لم يُحفظ شيء، حاول مرة أخرى");
+}
+
+}  // namespace purchase_edit_view
+
+void PurchaseEditLines::reset(const PurchaseEditDoc& doc, const PurchaseEditInput& in) {
+    m_lines.clear();
+    m_lots.clear();
+    m_indexOf.clear();
+    m_groups.clear();
+    m_failing = 0;
+    m_changes = 0;
+    m_lines.resize(doc.lines.size());
+    m_lots.reserve(doc.lines.size());
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const PurchaseEditLine& line = doc.lines[i];
         PurchaseEditLotView lot;
         lot.batchId = line.batchId;
         lot.name = line.name;
@@ -240,31 +310,87 @@ PurchaseEditView of(const std::optional<PurchaseEditDoc>& loadedDoc, bool loadin
             (QString::number(line.quantity) + QLatin1Char(' ') + line.unitName).trimmed();
         if (line.isUnknownBatch())
             lot.numberHint = QStringLiteral("غير معروف");
-        lot.listed = query.isEmpty() || line.name.toLower().contains(query) ||
-                     in.batchNumbers.value(line.batchId).toLower().contains(query);
-        anyListed = anyListed || lot.listed;
-        lot.message = errors.value(line.batchId);
-        if (!lot.message.isEmpty()) {
-            const bool onExpiry = lot.message.startsWith(QStringLiteral("تاريخ الصلاحية")) ||
-                                  lot.message.startsWith(QStringLiteral("الصلاحية يجب"));
-            lot.expiryMarked = onExpiry;
-            lot.numberMarked = !onExpiry;
-        }
-        v.lots.append(std::move(lot));
+        m_lots.append(std::move(lot));
+        m_lines[i].lowerName = line.name.toLower();
+        m_indexOf.insert(line.batchId, i);
     }
-    v.noMatch = !anyListed;
-
-    v.changeCount = changeCount(doc, in);
-    v.countText = countText(v.changeCount);
-    v.saveEnabled = !in.saving && !numberError && errors.isEmpty() && v.changeCount > 0;
-    return v;
+    // In list order, so that each key's first batch is placed first.
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        check(doc, in, i);
+        place(i);
+    }
 }
 
-QString unexpectedFailure() {
-    return QStringLiteral("تعذّر حفظ التعديلات — لم يُحفظ شيء، حاول مرة أخرى");
+bool PurchaseEditLines::update(const PurchaseEditDoc& doc, const PurchaseEditInput& in,
+                               const QString& batchId) {
+    const auto at = m_indexOf.constFind(batchId);
+    if (at == m_indexOf.constEnd())
+        return false;
+    const int index = *at;
+    unplace(index);
+    check(doc, in, index);
+    place(index);
+    return true;
 }
 
-}  // namespace purchase_edit_view
+QHash<QString, QString> PurchaseEditLines::errors() const {
+    QHash<QString, QString> out;
+    for (const PurchaseEditLotView& lot : m_lots) {
+        if (!lot.message.isEmpty())
+            out.insert(lot.batchId, lot.message);
+    }
+    return out;
+}
+
+void PurchaseEditLines::check(const PurchaseEditDoc& doc, const PurchaseEditInput& in, int index) {
+    Line& l = m_lines[index];
+    const PurchaseEditLine& line = doc.lines[index];
+    m_changes -= l.changes;
+    l.changes = purchase_edit_view::changesOf(line, in);
+    m_changes += l.changes;
+    l.own = purchase_edit_view::ownFailure(doc.businessDate.left(7), line, in, l.key);
+}
+
+void PurchaseEditLines::place(int index) {
+    const Line& l = m_lines[index];
+    if (!l.own.isEmpty()) {
+        setMessage(index, l.own);
+        return;
+    }
+    QList<int>& group = m_groups[l.key];
+    group.insert(std::lower_bound(group.begin(), group.end(), index), index);
+    showGroup(l.key);
+}
+
+void PurchaseEditLines::unplace(int index) {
+    const QString key = m_lines[index].key;
+    if (key.isEmpty())
+        return;
+    const auto group = m_groups.find(key);
+    if (group == m_groups.end())
+        return;
+    group->removeOne(index);
+    if (group->isEmpty())
+        m_groups.erase(group);
+    else
+        showGroup(key);
+}
+
+void PurchaseEditLines::showGroup(const QString& key) {
+    const QList<int> group = m_groups.value(key);
+    for (int k = 0; k < group.size(); ++k)
+        setMessage(group[k],
+                   k == 0 ? QString() : purchase_edit_view::sameBatchAs(m_lots[group[0]].name));
+}
+
+void PurchaseEditLines::setMessage(int index, const QString& message) {
+    PurchaseEditLotView& lot = m_lots[index];
+    if (lot.message == message)
+        return;
+    m_failing += (message.isEmpty() ? 0 : 1) - (lot.message.isEmpty() ? 0 : 1);
+    lot.message = message;
+    purchase_edit_view::markFor(lot);
+}
 
 PurchaseEditViewHolder::PurchaseEditViewHolder(ProviderContainer& container, PostingContext posting,
                                                QString invoiceId, QObject* parent)
@@ -299,8 +425,10 @@ PurchaseEditViewHolder::PurchaseEditViewHolder(ProviderContainer& container, Pos
 void PurchaseEditViewHolder::loaded(std::optional<PurchaseEditDoc> doc) {
     m_loading = false;
     m_doc = std::move(doc);
-    if (m_doc)
+    if (m_doc) {
         m_input = purchase_edit_view::start(*m_doc);
+        m_lines.reset(*m_doc, m_input);
+    }
     refresh();
 }
 
@@ -309,7 +437,7 @@ void PurchaseEditViewHolder::refresh() {
     if (const auto value = m_container.read(suppliersProvider);
         const auto* rows = value.valueOrNull())
         suppliers = *rows;
-    PurchaseEditView v = purchase_edit_view::of(m_doc, m_loading, suppliers, m_input);
+    PurchaseEditView v = purchase_edit_view::of(m_doc, m_loading, suppliers, m_input, m_lines);
     v.closedWith = m_closedWith;
     setState(std::move(v));
 }
@@ -338,6 +466,7 @@ void PurchaseEditViewHolder::setBatchNumber(const QString& batchId, const QStrin
         m_input.batchNumbers.value(batchId) == text)
         return;
     m_input.batchNumbers.insert(batchId, text);
+    m_lines.update(*m_doc, m_input, batchId);
     edited();
 }
 
@@ -346,6 +475,7 @@ void PurchaseEditViewHolder::setExpiry(const QString& batchId, const QString& te
         m_input.expiries.value(batchId) == text)
         return;
     m_input.expiries.insert(batchId, text);
+    m_lines.update(*m_doc, m_input, batchId);
     edited();
 }
 

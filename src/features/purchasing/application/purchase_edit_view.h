@@ -98,6 +98,51 @@ struct PurchaseEditRequest {
     friend bool operator==(const PurchaseEditRequest&, const PurchaseEditRequest&) = default;
 };
 
+// Every batch's row and message, kept up to date batch by batch: a change in
+// one batch works out that batch's own checks again, and the messages of the
+// batches sharing its product, number and month before or after the change
+// (the first of them stays clean, the later ones name it); the count of
+// failing batches and of changes over the batches follow. Gives what
+// `purchase_edit_view::lineErrors` and the batches' share of `changeCount`
+// give over the whole purchase.
+class PurchaseEditLines {
+public:
+    // Works out every batch from the fields.
+    void reset(const PurchaseEditDoc& doc, const PurchaseEditInput& in);
+    // The batch `batchId`'s fields changed; false for a batch not in the purchase.
+    bool update(const PurchaseEditDoc& doc, const PurchaseEditInput& in, const QString& batchId);
+
+    // The rows with their messages and marks, every one listed.
+    const QList<PurchaseEditLotView>& lots() const { return m_lots; }
+    // The batch's name in lower case, for the search.
+    const QString& lowerName(int index) const { return m_lines[index].lowerName; }
+    int failing() const { return m_failing; }
+    int changes() const { return m_changes; }
+    // The messages by batch id.
+    QHash<QString, QString> errors() const;
+
+private:
+    struct Line {
+        QString own;  // the batch's own failure, "" when it passes
+        QString key;  // product | number | month once it passes; "" else
+        int changes = 0;
+        QString lowerName;
+    };
+    void check(const PurchaseEditDoc& doc, const PurchaseEditInput& in, int index);
+    void place(int index);
+    void unplace(int index);
+    void showGroup(const QString& key);
+    void setMessage(int index, const QString& message);
+
+    QList<Line> m_lines;
+    QList<PurchaseEditLotView> m_lots;
+    QHash<QString, int> m_indexOf;
+    // The passing batches of each key, in list order.
+    QHash<QString, QList<int>> m_groups;
+    int m_failing = 0;
+    int m_changes = 0;
+};
+
 namespace purchase_edit_view {
 
 // The fields as the purchase opens: its number, each batch's number (empty
@@ -129,6 +174,10 @@ QList<QPair<QString, QString>> supplierChoices(const PurchaseEditDoc& doc,
 
 PurchaseEditView of(const std::optional<PurchaseEditDoc>& doc, bool loading,
                     const QList<SupplierRow>& suppliers, const PurchaseEditInput& in);
+// The same from batches already worked out for `in`.
+PurchaseEditView of(const std::optional<PurchaseEditDoc>& doc, bool loading,
+                    const QList<SupplierRow>& suppliers, const PurchaseEditInput& in,
+                    const PurchaseEditLines& lines);
 
 // The danger note after a save error that is no refusal.
 QString unexpectedFailure();
@@ -167,6 +216,7 @@ private:
     bool m_loading = true;
     std::optional<PurchaseEditDoc> m_doc;
     PurchaseEditInput m_input;
+    PurchaseEditLines m_lines;
     std::optional<bool> m_closedWith;
 };
 

@@ -649,7 +649,9 @@ private:
         })
                                             : std::function<void()>());
         m_save->setBusy(v.saving);
-        m_save->setLabel(v.saveLabel);
+        // A new label lays the footer out again: only when it changes.
+        if (m_save->label() != v.saveLabel)
+            m_save->setLabel(v.saveLabel);
         m_save->setAction(v.saveEnabled ? std::function<void()>([this] { m_holder->save(); })
                                         : std::function<void()>());
     }

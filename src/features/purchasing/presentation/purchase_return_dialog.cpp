@@ -23,6 +23,7 @@
 #include "kit/theme/display_scale.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +36,9 @@
 namespace velora {
 
 namespace {
+
+// Hidden rows kept for the batches a search may list again.
+constexpr int kSpareRows = 120;
 
 const QString kRowTip =
     QStringLiteral("+ و - تغيّر الكمية · ↑ و ↓ للتنقل بين الدفعات · Enter للتالي");
@@ -109,7 +113,12 @@ class PurchaseReturnBatchRowWidget : public QWidget {
 public:
     PurchaseReturnBatchRowWidget(PurchaseReturnDialogViewHolder* holder,
                                  const PurchaseReturnBatchRow& r, std::function<void(int)> move)
-        : m_holder(holder), m_id(r.batchId), m_move(std::move(move)) {
+        : m_holder(holder),
+          m_id(r.batchId),
+          m_name(r.name),
+          m_detail(r.detail),
+          m_expired(r.expired),
+          m_move(std::move(move)) {
         setObjectName(QStringLiteral("returnBatch_") + r.batchId);
         setFocusPolicy(Qt::StrongFocus);
         setToolTip(kRowTip);
@@ -145,6 +154,11 @@ public:
     }
 
     const QString& batchId() const { return m_id; }
+    // What the row was built with and never changes on it.
+    bool builtFor(const PurchaseReturnBatchRow& r) const {
+        return r.batchId == m_id && r.name == m_name && r.expired == m_expired &&
+               r.detail == m_detail;
+    }
 
     void show(const PurchaseReturnBatchRow& r) {
         m_chosen = r.chosen;
@@ -198,6 +212,9 @@ protected:
 private:
     QPointer<PurchaseReturnDialogViewHolder> m_holder;
     QString m_id;
+    QString m_name;
+    QString m_detail;
+    bool m_expired = false;
     std::function<void(int)> m_move;
     PurchaseReturnStepper* m_stepper;
     bool m_chosen = false;
@@ -286,6 +303,7 @@ private:
         m_list = nullptr;
         m_empty = nullptr;
         m_rows.clear();
+        m_spare.clear();
         m_next = nullptr;
         m_issue = nullptr;
         m_chips = nullptr;
@@ -498,16 +516,44 @@ private:
             if (w->hasFocus())
                 focused = w->batchId();
         }
-        clearLayout(m_list);
+        // A search typed and taken back lists the same batches again: their
+        // rows are kept, hidden, and shown again instead of made anew.
+        QHash<QString, PurchaseReturnBatchRowWidget*> kept;
+        for (auto* w : std::as_const(m_rows))
+            kept.insert(w->batchId(), w);
+        for (auto* w : std::as_const(m_spare))
+            kept.insert(w->batchId(), w);
+        while (QLayoutItem* item = m_list->takeAt(0))
+            delete item;
         m_rows.clear();
+        m_spare.clear();
         for (const PurchaseReturnBatchRow& r : v.rows) {
             const QString id = r.batchId;
-            auto* row = new PurchaseReturnBatchRowWidget(
-                m_holder, r, [this, id](int delta) { moveFocus(id, delta); });
-            m_list->addWidget(row);
+            PurchaseReturnBatchRowWidget* row = kept.take(id);
+            if (row && !row->builtFor(r)) {
+                row->hide();
+                row->deleteLater();
+                row = nullptr;
+            }
+            if (row) {
+                row->show(r);
+                m_list->addWidget(row);
+                row->setVisible(true);
+            } else {
+                row = new PurchaseReturnBatchRowWidget(
+                    m_holder, r, [this, id](int delta) { moveFocus(id, delta); });
+                m_list->addWidget(row);
+            }
             m_rows.append(row);
             if (id == focused)
                 row->setFocus(Qt::OtherFocusReason);
+        }
+        for (auto* w : std::as_const(kept)) {
+            w->hide();
+            if (m_spare.size() < kSpareRows)
+                m_spare.append(w);
+            else
+                w->deleteLater();
         }
     }
 
@@ -564,6 +610,8 @@ private:
     TextBlock* m_empty = nullptr;
     QVBoxLayout* m_list = nullptr;
     QList<PurchaseReturnBatchRowWidget*> m_rows;
+    // Rows of batches the search no longer lists, hidden.
+    QList<PurchaseReturnBatchRowWidget*> m_spare;
     PosModalButton* m_next = nullptr;
     PosModalButton* m_issue = nullptr;
     ModalChipsBase* m_chips = nullptr;
