@@ -280,6 +280,7 @@ void TransferLineRow::build(bool narrow) {
                                                      .tooltip = QStringLiteral("إزالة المادة"),
                                                      .name = QStringLiteral("transferRemove")});
 
+    m_valueBox = nullptr;
     if (!narrow) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(dpMargins(16, 10, 16, 10));
@@ -293,6 +294,7 @@ void TransferLineRow::build(bool narrow) {
         valueLayout->setContentsMargins(0, 0, 0, 0);
         valueLayout->addWidget(m_value, 0, Qt::AlignVCenter | Qt::AlignTrailing);
         row->addWidget(valueBox, 0, Qt::AlignVCenter);
+        m_valueBox = valueBox;
         row->addWidget(remove, 0, Qt::AlignVCenter);
         m_layout = row;
     } else {
@@ -349,8 +351,13 @@ void TransferLineRow::fill() {
         m_piece->setText(m_line.pieceName);
         m_piece->setVisible(!m_line.pieceName.isEmpty());
     }
-    if (!was || was->value != m_line.value)
+    if (!was || was->value != m_line.value) {
         m_value->setText(isolate(m_line.value, {.leftToRight = true}));
+        // A box of one size keeps a new value from laying every line of the
+        // draft out again; it follows the value only if its height changes.
+        if (m_valueBox)
+            m_valueBox->setFixedHeight(m_value->sizeHint().height());
+    }
     m_field->show(QString::number(m_line.quantity));
     m_filled = m_line;
 }

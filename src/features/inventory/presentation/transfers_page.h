@@ -61,6 +61,8 @@ private:
     QWidget* m_fieldBox = nullptr;
     TextBlock* m_availability = nullptr;
     TextBlock* m_value = nullptr;
+    // The value's box in the wide form, held at the value's size.
+    QWidget* m_valueBox = nullptr;
     TextBlock* m_piece = nullptr;
     Button* m_takeAll = nullptr;
     Button* m_minus = nullptr;
