@@ -23,8 +23,10 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -127,10 +129,16 @@ struct TransfersBenchRig {
         container.reset();
         bench::run(pool->close());
     }
-    CommitLineEdit* field(const QString& batchId) const {
+    // The field of a line: looked up once, as the rows stay while the draft
+    // keeps its lines.
+    CommitLineEdit* field(const QString& batchId) {
+        if (CommitLineEdit* known = fields.value(batchId))
+            return known;
         for (auto* row : page->findChildren<TransferLineRow*>()) {
-            if (row->batchId() == batchId)
+            if (row->batchId() == batchId) {
+                fields.insert(batchId, row->field());
                 return row->field();
+            }
         }
         return nullptr;
     }
@@ -141,6 +149,7 @@ struct TransfersBenchRig {
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<PosLayoutScope> scope;
     TransfersPage* page = nullptr;
+    QHash<QString, QPointer<CommitLineEdit>> fields;
 };
 
 void BM_TransfersPageQuantityEdit(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // The warehouses page with 8 warehouses, on the UI thread as the person sees
 // it: a change of the selected warehouse until the page shows its cards and
 // has painted them, and a relayout as the window moves across the 1180
-// breakpoint and back. Beside bare baselines in the same run: eight labelled
-// frames in a grid and a detail column of plain labels, re-filled on a
+// breakpoint and back. Beside bare baselines in the same run: the same parts
+// in plain Qt widgets (labels, frames, a table view), re-filled on a
 // selection and resized the same way. The page's sources are fixed values,
 // so every wait ends as soon as the page shows them (and at the latest after
 // 30 s). "longest_ms" is the longest single step of the run. Goal: under
@@ -27,6 +27,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -198,17 +201,36 @@ void BM_WarehousesPageRelayout(benchmark::State& state) {
 }
 BENCHMARK(BM_WarehousesPageRelayout)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Eight frames of three labels in a grid, and a detail column of twelve
-// batch lines, eight movement lines and five detail lines.
+// The page's parts in plain widgets, one for each part the page shows: a
+// title and a button, four figure frames, eight tile frames in a grid, and
+// the cards of the selected warehouse side by side above 1180 (stacked
+// below): a title, a total, a table view of the batches and a note; seven
+// detail lines of a label and a value and two buttons; eight movement lines
+// of a type, a name and a quantity. A selection sets what the page's does:
+// the tiles' frames, the cards' texts and the table's cells.
 struct WarehousesBareWidgets {
     WarehousesBareWidgets() {
         auto* column = new QVBoxLayout(&window);
+        auto* hero = new QHBoxLayout;
+        hero->addWidget(new QLabel(QStringLiteral("المخازن")), 1);
+        hero->addWidget(new QPushButton(QStringLiteral("مخزن جديد")));
+        column->addLayout(hero);
+        auto* stats = new QHBoxLayout;
+        for (int i = 0; i < 4; ++i) {
+            auto* frame = new QFrame;
+            frame->setFrameShape(QFrame::StyledPanel);
+            auto* lines = new QVBoxLayout(frame);
+            lines->addWidget(new QLabel(QStringLiteral("الرقم %1").arg(i)));
+            lines->addWidget(new QLabel(QString::number(1000 * i)));
+            stats->addWidget(frame);
+        }
+        column->addLayout(stats);
         auto* grid = new QGridLayout;
         for (int i = 0; i < kWarehousesBenchCount; ++i) {
             auto* frame = new QFrame;
             frame->setFrameShape(QFrame::StyledPanel);
             auto* lines = new QVBoxLayout(frame);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 5; ++k) {
                 auto* label = new QLabel;
                 lines->addWidget(label);
                 tileLabels.append(label);
@@ -217,41 +239,123 @@ struct WarehousesBareWidgets {
             grid->addWidget(frame, i / 4, i % 4);
         }
         column->addLayout(grid);
-        auto* detail = new QGridLayout;
-        for (int k = 0; k < WarehouseBatchPage::kRowLimit + WarehouseMovement::kRowLimit + 5; ++k) {
-            auto* label = new QLabel;
-            detail->addWidget(label, k % 13, k / 13);
-            detailLabels.append(label);
+
+        split = new QBoxLayout(QBoxLayout::LeftToRight);
+        auto* batches = new QVBoxLayout;
+        auto* head = new QHBoxLayout;
+        batchesTitle = new QLabel;
+        batchesTotal = new QLabel;
+        head->addWidget(batchesTitle, 1);
+        head->addWidget(batchesTotal);
+        batches->addLayout(head);
+        model.setColumnCount(4);
+        model.setRowCount(WarehouseBatchPage::kRowLimit);
+        table = new QTableView;
+        table->setModel(&model);
+        table->setMinimumHeight(WarehouseBatchPage::kRowLimit * 44);
+        batches->addWidget(table);
+        batchesNote = new QLabel;
+        batches->addWidget(batchesNote);
+        batches->addStretch(1);
+        split->addLayout(batches, 1);
+
+        side = new QWidget;
+        auto* sideColumn = new QVBoxLayout(side);
+        sideColumn->addWidget(new QLabel(QStringLiteral("تفاصيل المخزن")));
+        for (int k = 0; k < 7; ++k) {
+            auto* line = new QHBoxLayout;
+            line->addWidget(new QLabel(QStringLiteral("البند %1").arg(k)));
+            line->addStretch(1);
+            auto* value = new QLabel;
+            line->addWidget(value);
+            detailValues.append(value);
+            sideColumn->addLayout(line);
         }
-        column->addLayout(detail, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(new QPushButton(QStringLiteral("تعديل")), 1);
+        buttons->addWidget(new QPushButton(QStringLiteral("إيقاف")), 1);
+        sideColumn->addLayout(buttons);
+        sideColumn->addWidget(new QLabel(QStringLiteral("آخر الحركات")));
+        for (int k = 0; k < WarehouseMovement::kRowLimit; ++k) {
+            auto* line = new QHBoxLayout;
+            for (int part = 0; part < 3; ++part) {
+                auto* label = new QLabel;
+                line->addWidget(label, part == 1 ? 1 : 0);
+                moveLabels.append(label);
+            }
+            sideColumn->addLayout(line);
+        }
+        sideColumn->addStretch(1);
+        split->addWidget(side);
+        column->addLayout(split, 1);
         window.resize(1366, 900);
+        follow();
         window.show();
         QCoreApplication::processEvents();
+    }
+    // The cards side by side above 1180, else stacked, as the page lays them.
+    void follow() {
+        const bool wide = window.width() > 1180;
+        split->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        if (wide) {
+            side->setFixedWidth(340);
+        } else {
+            side->setMinimumWidth(0);
+            side->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+    void resize(int width) {
+        window.resize(width, 900);
+        follow();
     }
     void select(int w, const QList<WarehouseSummary>& summaries, const WarehouseBatchPage& batches,
                 const QList<WarehouseMovement>& moves) {
         for (int i = 0; i < summaries.size(); ++i) {
             const WarehouseSummary& s = summaries[i];
-            tileLabels[3 * i]->setText(s.name);
-            tileLabels[3 * i + 1]->setText(QStringLiteral("%1 وحدة").arg(s.units));
-            tileLabels[3 * i + 2]->setText(QStringLiteral("%1 مادة").arg(s.products));
+            tileLabels[5 * i]->setText(s.name);
+            tileLabels[5 * i + 1]->setText(s.location.value_or(QString()));
+            tileLabels[5 * i + 2]->setText(
+                s.capacityUnits ? QStringLiteral("%1%").arg(100 * s.units / *s.capacityUnits)
+                                : QString());
+            tileLabels[5 * i + 3]->setText(QStringLiteral("%1 وحدة").arg(s.units));
+            tileLabels[5 * i + 4]->setText(QStringLiteral("%1 مادة").arg(s.products));
             tiles[i]->setFrameShadow(i == w ? QFrame::Sunken : QFrame::Plain);
         }
-        int k = 0;
-        for (const WarehouseBatch& b : batches.batches)
-            detailLabels[k++]->setText(
-                QStringLiteral("%1 · %2 · %3").arg(b.name, b.batchNumber).arg(b.qty));
-        for (const WarehouseMovement& m : moves)
-            detailLabels[k++]->setText(QStringLiteral("%1 · %2").arg(m.name).arg(m.qtyDelta));
         const WarehouseSummary& s = summaries[w];
-        for (int line = 0; line < 5; ++line)
-            detailLabels[k++]->setText(QStringLiteral("%1 · %2").arg(s.name).arg(line));
+        batchesTitle->setText(QStringLiteral("أكبر الكميات في ") + s.name);
+        batchesTotal->setText(QStringLiteral("%1 دفعة").arg(batches.totalRows));
+        for (int row = 0; row < batches.batches.size(); ++row) {
+            const WarehouseBatch& b = batches.batches[row];
+            const QString cells[] = {b.name, b.batchNumber,
+                                     b.expiryDate->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                     QString::number(b.qty)};
+            for (int c = 0; c < 4; ++c)
+                model.setData(model.index(row, c), cells[c]);
+        }
+        batchesNote->setText(QStringLiteral("تُعرض أكبر %1 دفعة من %2.")
+                                 .arg(batches.batches.size())
+                                 .arg(batches.totalRows));
+        for (int line = 0; line < detailValues.size(); ++line)
+            detailValues[line]->setText(QStringLiteral("%1 · %2").arg(s.name).arg(line));
+        for (int m = 0; m < moves.size(); ++m) {
+            moveLabels[3 * m]->setText(moves[m].movementType);
+            moveLabels[3 * m + 1]->setText(moves[m].name);
+            moveLabels[3 * m + 2]->setText(QString::number(moves[m].qtyDelta));
+        }
     }
 
     QWidget window;
+    QBoxLayout* split = nullptr;
+    QWidget* side = nullptr;
     QList<QFrame*> tiles;
     QList<QLabel*> tileLabels;
-    QList<QLabel*> detailLabels;
+    QLabel* batchesTitle = nullptr;
+    QLabel* batchesTotal = nullptr;
+    QStandardItemModel model;
+    QTableView* table = nullptr;
+    QLabel* batchesNote = nullptr;
+    QList<QLabel*> detailValues;
+    QList<QLabel*> moveLabels;
 };
 
 void BM_BareWidgetsSelect(benchmark::State& state) {
@@ -290,7 +394,7 @@ void BM_BareWidgetsRelayout(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer step;
         step.start();
-        bare.window.resize(kWarehousesBenchWidths[i % 2], 900);
+        bare.resize(kWarehousesBenchWidths[i % 2]);
         QCoreApplication::processEvents();
         bare.window.repaint();
         longest = std::max(longest, step.nsecsElapsed());

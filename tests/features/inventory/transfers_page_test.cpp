@@ -1,14 +1,16 @@
 // The transfers page on screen: a transfer gathered and sent by keyboard, a
-// refusal, a transfer in transit received, the dialogs' answers and a
-// scan; found by object name.
+// refusal, a transfer in transit received, the dialogs' answers, a scan and
+// the draft's card and footer following each change; found by object name.
 
 #include "features/inventory/presentation/transfers_page.h"
+#include "features/inventory/presentation/stocktake_parts.h"
 #include "features/inventory/presentation/transfer_dialogs.h"
 
 #include "core/providers/provider_container.h"
 #include "core/session/permission_providers.h"
 #include "core/session/session_providers.h"
 #include "data/inventory/inventory_scan_providers.h"
+#include "domain/common/bidi_text.h"
 #include "domain/staff/permission.h"
 #include "kit/controls/button.h"
 #include "kit/input/commit_line_edit.h"
@@ -18,6 +20,7 @@
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/nav/page_search_field.h"
+#include "kit/page/page_card.h"
 #include "kit/text/text_block.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
@@ -26,6 +29,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace velora::testing {
 namespace {
@@ -359,6 +364,94 @@ TEST_F(TransfersPageTest, AScanOfOneBatchAddsItAndAnUnknownCodeLeavesTheSearch) 
     EXPECT_EQ(view().search, QStringLiteral("Amoxil"));
     EXPECT_EQ(view().lines.size(), 1);
     EXPECT_NE(shown("transfersResults"), nullptr);
+}
+
+// The rows, the card's count and the footer are updated in place rather
+// than built again: after each change they must show the draft as it is.
+TEST_F(TransfersPageTest, TheDraftCardAndFooterFollowEachChange) {
+    waitForGate();
+    showPage();
+    auto add = [&](const char* query, const char* batch) {
+        m_page->holder().setSearch(QString::fromLatin1(query));
+        settleUntil([&] { return view().results.size() == 1; });
+        m_page->holder().add(QString::fromLatin1(batch));
+        settle();
+    };
+    // The rows top to bottom, checked to stand one rule apart from the first.
+    auto rows = [&] {
+        QList<TransferLineRow*> shownRows = allShown<TransferLineRow>("transferLineRow");
+        std::sort(shownRows.begin(), shownRows.end(),
+                  [](TransferLineRow* a, TransferLineRow* b) { return a->y() < b->y(); });
+        QStringList ids;
+        for (int i = 0; i < shownRows.size(); ++i) {
+            const int top = i == 0 ? 0 : shownRows[i - 1]->geometry().bottom() + 2;
+            EXPECT_EQ(shownRows[i]->y(), top) << i;
+            ids << shownRows[i]->batchId();
+        }
+        return ids.join(QLatin1Char(','));
+    };
+    auto title = [&] {
+        auto* card = shown("transfersLines");
+        auto* bar = card ? card->findChild<PageCardTitleBar*>() : nullptr;
+        return bar ? bar->shownTitle() : QString();
+    };
+    auto footerShowsTheDraft = [&] {
+        ASSERT_TRUE(view().footer);
+        auto* count = shown<TextBlock>("transfersFooterCount");
+        auto* units = shown<TextBlock>("transfersFooterUnits");
+        ASSERT_TRUE(count && units);
+        EXPECT_EQ(count->text(), view().footer->countLine);
+        EXPECT_EQ(units->text(), stocktakeBidi(view().footer->unitsLine));
+        for (const TransferLineView& line : view().lines) {
+            auto* value = rowOf(line.batchId)->findChild<TextBlock*>("transferLineValue");
+            EXPECT_EQ(value->text(), isolate(line.value, {.leftToRight = true}));
+            EXPECT_EQ(rowOf(line.batchId)->field()->text(), QString::number(line.quantity));
+        }
+    };
+
+    EXPECT_EQ(title(), QStringLiteral("أسطر النقل"));
+    EXPECT_TRUE(shown("transfersEmptyDraft"));
+    add("A-100", "b1");
+    add("B-200", "b2");
+    add("P-300", "b3");
+    EXPECT_EQ(rows(), QStringLiteral("b1,b2,b3"));
+    EXPECT_EQ(title(), QStringLiteral("أسطر النقل  3"));
+    EXPECT_FALSE(shown("transfersEmptyDraft"));
+    footerShowsTheDraft();
+
+    // A typed quantity: the line's value and the footer follow.
+    CommitLineEdit* field = rowOf(QStringLiteral("b2"))->field();
+    field->setText(QStringLiteral("5"));
+    field->commit();
+    settle();
+    EXPECT_EQ(quantityOf(QStringLiteral("b2")), 5);
+    EXPECT_EQ(view().footer->unitsLine, QStringLiteral("7 وحدة · 1,750"));
+    footerShowsTheDraft();
+
+    // The first line removed, then the last: no rule is left above the rows.
+    m_page->holder().drop(QStringLiteral("b1"));
+    settle();
+    EXPECT_EQ(rows(), QStringLiteral("b2,b3"));
+    EXPECT_EQ(title(), QStringLiteral("أسطر النقل  2"));
+    footerShowsTheDraft();
+    m_page->holder().drop(QStringLiteral("b3"));
+    settle();
+    EXPECT_EQ(rows(), QStringLiteral("b2"));
+    footerShowsTheDraft();
+
+    // Emptied, then a line again.
+    m_page->holder().clear();
+    settle();
+    EXPECT_EQ(rows(), QString());
+    EXPECT_EQ(title(), QStringLiteral("أسطر النقل"));
+    EXPECT_TRUE(shown("transfersEmptyDraft"));
+    EXPECT_FALSE(shown("transfersFooter"));
+    add("P-300", "b3");
+    add("A-100", "b1");
+    EXPECT_EQ(rows(), QStringLiteral("b3,b1"));
+    EXPECT_EQ(title(), QStringLiteral("أسطر النقل  2"));
+    EXPECT_FALSE(shown("transfersEmptyDraft"));
+    footerShowsTheDraft();
 }
 
 TEST_F(TransfersPageTest, LooksRightAtEachSize) {

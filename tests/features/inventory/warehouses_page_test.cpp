@@ -1,6 +1,7 @@
 // The warehouses page and its form on screen: pictures at each width and at
-// 125 %, the buttons without the right, the empty pharmacy, the two
-// confirmations of a deactivation, and a warehouse added by keys alone.
+// 125 %, the cards following the selection, the buttons without the right,
+// the empty pharmacy, the two confirmations of a deactivation, and a
+// warehouse added by keys alone.
 
 #include "features/inventory/presentation/warehouses_page.h"
 
@@ -8,11 +9,15 @@
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal.h"
 #include "kit/page/page_button.h"
+#include "kit/page/page_card.h"
 #include "kit/page/page_empty.h"
+#include "kit/page/page_pill.h"
+#include "kit/page/page_table.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 #include "warehouses_fixture.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
 
 namespace velora {
@@ -69,7 +74,8 @@ TEST_F(WarehousesPageTest, PicturesOfThePageAndItsForm) {
     const Size sizes[] = {{1366, 768, 100, "warehouses-1366.png"},
                           {1280, 800, 100, "warehouses-1280.png"},
                           {900, 800, 100, "warehouses-900.png"},
-                          {1366, 768, 125, "warehouses-1366-125.png"}};
+                          {1366, 768, 125, "warehouses-1366-125.png"},
+                          {390, 844, 100, "warehouses-390.png"}};
     for (const Size& s : sizes) {
         SCOPED_TRACE(s.file);
         DisplayScale::setPercent(s.scale);
@@ -83,6 +89,107 @@ TEST_F(WarehousesPageTest, PicturesOfThePageAndItsForm) {
     QTest::mouseClick(shown<PageButton>("warehouseEdit"), Qt::LeftButton);
     settle();
     snapshot(QStringLiteral("warehouse-form-edit.png"));
+}
+
+// The cards keep their widgets from one selection to the next: what they
+// show must still be the selected warehouse's, whichever shape it has.
+TEST_F(WarehousesPageTest, TheCardsFollowTheSelectionAndLookAsWhenFirstShown) {
+    seedPerson();
+    seedThree();
+    // Two movements in the cold room as in the main one, the latest of another type.
+    sql({testing::insertRow("stock_movements", {{"warehouse_id", "w2"},
+                                                {"batch_id", "b3"},
+                                                {"product_id", "pr-b3"},
+                                                {"movement_type", "sale_out"},
+                                                {"qty_delta", "-5"},
+                                                {"occurred_at", "2026-03-09T10:00:00.000Z"}})});
+    openPage(1366, 768);
+    settleUntil([&] { return m_page->holder().state().tiles.size() == 3; });
+    settle();
+    const QImage first = m_window->grab().toImage();
+    snapshot(QStringLiteral("warehouses-select-first.png"));
+
+    auto showsDetail = [&](const char* id) {
+        SCOPED_TRACE(id);
+        const WarehouseDetailView& d = *m_page->holder().state().detail;
+        ASSERT_EQ(d.id, QString::fromLatin1(id));
+        auto* batches = shown<PageCard>("warehouseBatches");
+        ASSERT_TRUE(batches);
+        EXPECT_TRUE(batches->titleBar()->shownTitle().startsWith(d.batchesTitle));
+        EXPECT_EQ(shown<TextBlock>("warehouseBatchesTotal")->text(), d.batchesTotal);
+        if (d.batches.isEmpty()) {
+            EXPECT_TRUE(shown("warehouseBatchesEmpty"));
+            EXPECT_FALSE(shown("warehouseBatchesTable"));
+        } else {
+            auto* table = shown<PageTable>("warehouseBatchesTable");
+            ASSERT_TRUE(table);
+            const QAbstractItemModel* model = table->view()->model();
+            ASSERT_EQ(model->rowCount(), d.batches.size());
+            for (int r = 0; r < d.batches.size(); ++r) {
+                EXPECT_EQ(model->index(r, 0).data().toString(), d.batches[r].name);
+                EXPECT_EQ(model->index(r, 3).data().toString(), d.batches[r].qty);
+            }
+        }
+        for (const WarehouseDetailLine& line : d.lines) {
+            bool found = false;
+            for (auto* value : m_window->findChildren<TextBlock*>("warehouseDetailValue")) {
+                if (value->isVisible() && value->property("detailLabel") == line.label) {
+                    EXPECT_EQ(value->text(), line.value) << line.label.toStdString();
+                    found = true;
+                }
+            }
+            EXPECT_TRUE(found) << line.label.toStdString();
+        }
+        QStringList pills;
+        QStringList quantities;
+        for (auto* pill : m_window->findChildren<PagePill*>("warehouseMoveType")) {
+            if (pill->isVisible())
+                pills << pill->options().label;
+        }
+        for (auto* qty : m_window->findChildren<TextBlock*>("warehouseMoveQty")) {
+            if (qty->isVisible())
+                quantities << qty->text();
+        }
+        QStringList wantPills;
+        QStringList wantQuantities;
+        for (const WarehouseMoveView& m : d.moves) {
+            wantPills << m.label;
+            wantQuantities << m.qty;
+        }
+        EXPECT_EQ(pills, wantPills);
+        EXPECT_EQ(quantities, wantQuantities);
+        EXPECT_EQ(shown("warehouseMovesEmpty") != nullptr, d.moves.isEmpty());
+    };
+
+    // The cold room: one batch where the main one has two, a sale beside an
+    // opening; the branch: no batch and no movement; the main one again on a
+    // phone, then back across both breakpoints.
+    m_page->holder().select(QStringLiteral("w2"));
+    settle();
+    showsDetail("w2");
+    m_page->holder().select(QStringLiteral("w3"));
+    settle();
+    showsDetail("w3");
+    // Below 1180 the details stand under the batches, not beside them.
+    m_window->resize(1100, 768);
+    settle();
+    auto* batches = shown("warehouseBatches");
+    auto* details = shown("warehouseDetails");
+    ASSERT_TRUE(batches && details);
+    EXPECT_GE(details->mapTo(m_window.get(), QPoint()).y(),
+              batches->mapTo(m_window.get(), QPoint(0, batches->height())).y());
+    // On a phone the tiles' smaller minimum puts all three on one row.
+    m_window->resize(700, 768);
+    settle();
+    ASSERT_TRUE(shown("warehouse-w1") && shown("warehouse-w3"));
+    EXPECT_EQ(shown("warehouse-w3")->y(), shown("warehouse-w1")->y());
+    m_page->holder().select(QStringLiteral("w1"));
+    settle();
+    showsDetail("w1");
+    m_window->resize(1366, 768);
+    settle();
+    snapshot(QStringLiteral("warehouses-select-back.png"));
+    EXPECT_TRUE(m_window->grab().toImage() == first);
 }
 
 TEST_F(WarehousesPageTest, WithoutTheRightTheButtonsAreOffAndTilesStillSelect) {

@@ -140,6 +140,30 @@ TEST_F(WarehousesHolderTest, ADeactivatedWarehouseLeavesTheFirstSelected) {
     EXPECT_EQ(m_holder->state().detail->id, QStringLiteral("w1"));
 }
 
+TEST_F(WarehousesHolderTest, TheLastWarehouseMainAndAloneCanBeDeactivated) {
+    seedPerson();
+    sql({warehouse("w1", "الرئيسي")});
+    open();
+    testing::await(m_holder->deactivate(answering(true)));
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_FALSE(m_asked[0].refused);
+    EXPECT_EQ(cell("SELECT is_active FROM warehouses WHERE id = 'w1'"), QStringLiteral("0"));
+    settleUntil([&] { return m_holder->state().empty; });
+    EXPECT_FALSE(m_holder->state().detail);
+}
+
+TEST_F(WarehousesHolderTest, TheSelectedWarehouseGoneElsewhereLeavesTheFirstSelected) {
+    seedPerson();
+    sql({warehouse("w1", "الرئيسي"), warehouse("w2", "الفرع", "branch")});
+    open();
+    m_holder->select(QStringLiteral("w2"));
+    sql({"UPDATE warehouses SET is_active = 0 WHERE id = 'w2'"});
+    settleUntil([&] { return m_holder->state().tiles.size() == 1; });
+    ASSERT_TRUE(m_holder->state().detail);
+    EXPECT_EQ(m_holder->state().detail->id, QStringLiteral("w1"));
+    EXPECT_TRUE(m_holder->state().tiles[0].selected);
+}
+
 TEST_F(WarehousesHolderTest, ATerminalOnItRefusesAndNothingChanges) {
     seedPerson();
     sql({warehouse("w1", "الرئيسي"), terminal("t9", "T9", "w1", false)});

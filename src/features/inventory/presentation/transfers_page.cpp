@@ -34,6 +34,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -278,6 +280,7 @@ void TransferLineRow::build(bool narrow) {
                                                      .tooltip = QStringLiteral("إزالة المادة"),
                                                      .name = QStringLiteral("transferRemove")});
 
+    m_valueBox = nullptr;
     if (!narrow) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(dpMargins(16, 10, 16, 10));
@@ -291,6 +294,7 @@ void TransferLineRow::build(bool narrow) {
         valueLayout->setContentsMargins(0, 0, 0, 0);
         valueLayout->addWidget(m_value, 0, Qt::AlignVCenter | Qt::AlignTrailing);
         row->addWidget(valueBox, 0, Qt::AlignVCenter);
+        m_valueBox = valueBox;
         row->addWidget(remove, 0, Qt::AlignVCenter);
         m_layout = row;
     } else {
@@ -311,36 +315,62 @@ void TransferLineRow::build(bool narrow) {
         m_layout = column;
     }
     setLayout(m_layout);
+    m_filled.reset();
     m_field->setText(QString::number(m_line.quantity));
     if (focused)
         m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void TransferLineRow::fill() {
+    // Only the parts whose value changed are touched: a part that is set
+    // again asks the whole draft to lay itself out again.
+    const TransferLineView* was = m_filled ? &*m_filled : nullptr;
     const QString id = m_line.batchId;
-    m_availability->setText(m_line.availability);
-    m_availability->setStyle(
-        m_availability->style().withColor(m_line.over ? Roles::danger.base : Roles::ink.soft));
-    m_takeAll->setVisible(m_line.takeAllShown);
-    m_minus->setAction(m_line.minusEnabled ? std::function<void()>([this, id] {
-        if (m_actions.step)
-            m_actions.step(id, -1);
-    })
-                                           : std::function<void()>());
-    m_piece->setText(m_line.pieceName);
-    m_piece->setVisible(!m_line.pieceName.isEmpty());
-    m_value->setText(isolate(m_line.value, {.leftToRight = true}));
+    if (!was || was->availability != m_line.availability)
+        m_availability->setText(m_line.availability);
+    if (!was || was->over != m_line.over) {
+        m_availability->setStyle(
+            m_availability->style().withColor(m_line.over ? Roles::danger.base : Roles::ink.soft));
+        const QColor ink = m_line.over ? Roles::danger.base : Roles::ink.strong;
+        QPalette palette = m_field->palette();
+        palette.setColor(QPalette::Text, ink);
+        m_field->setPalette(palette);
+        static_cast<TransferFieldBox*>(m_fieldBox)->setOver(m_line.over);
+        update();
+    }
+    if (!was || was->takeAllShown != m_line.takeAllShown)
+        m_takeAll->setVisible(m_line.takeAllShown);
+    if (!was || was->minusEnabled != m_line.minusEnabled) {
+        m_minus->setAction(m_line.minusEnabled ? std::function<void()>([this, id] {
+            if (m_actions.step)
+                m_actions.step(id, -1);
+        })
+                                               : std::function<void()>());
+    }
+    if (!was || was->pieceName != m_line.pieceName) {
+        m_piece->setText(m_line.pieceName);
+        m_piece->setVisible(!m_line.pieceName.isEmpty());
+    }
+    if (!was || was->value != m_line.value) {
+        m_value->setText(isolate(m_line.value, {.leftToRight = true}));
+        // A box of one size keeps a new value from laying every line of the
+        // draft out again; it follows the value only if its height changes.
+        if (m_valueBox)
+            m_valueBox->setFixedHeight(m_value->sizeHint().height());
+    }
     m_field->show(QString::number(m_line.quantity));
-    const QColor ink = m_line.over ? Roles::danger.base : Roles::ink.strong;
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::Text, ink);
-    m_field->setPalette(palette);
-    static_cast<TransferFieldBox*>(m_fieldBox)->setOver(m_line.over);
-    update();
+    m_filled = m_line;
 }
 
 void TransferLineRow::show(const TransferLineView& line, bool narrow) {
     const bool rebuild = !m_narrow || *m_narrow != narrow || line.batchId != m_line.batchId;
+    if (!rebuild && line == m_line) {
+        // A quantity the field did not take while it was being edited.
+        const QString quantity = QString::number(m_line.quantity);
+        if (!m_field->hasFocus() && m_field->text() != quantity)
+            m_field->show(quantity);
+        return;
+    }
     m_line = line;
     if (rebuild)
         build(narrow);
@@ -603,50 +633,60 @@ void TransfersPage::showResults(const TransfersView& view) {
     m_results->addWidget(transferGap(card, 12));
 }
 
+void TransfersPage::buildLinesCard() {
+    // The title bar is the card's first child rather than its own, so that a
+    // new count replaces the bar alone and leaves the rows where they are.
+    m_linesCard = new PageCard;
+    m_linesCard->setObjectName(QStringLiteral("transfersLines"));
+    auto* rows = new QWidget;
+    m_lineRows = new QVBoxLayout(rows);
+    m_lineRows->setContentsMargins(0, 0, 0, 0);
+    m_lineRows->setSpacing(0);
+    m_linesEmpty = new QWidget;
+    m_linesEmpty->setObjectName(QStringLiteral("transfersEmptyDraft"));
+    auto* column = new QVBoxLayout(m_linesEmpty);
+    column->setContentsMargins(dpMargins(16, 22, 16, 22));
+    column->setSpacing(dpi(8));
+    column->addWidget(new Ic(PosIcon::search, 26, Roles::ink.soft), 0, Qt::AlignHCenter);
+    auto* text = transferText(QStringLiteral("ابحث عن مادة أعلاه لإضافتها إلى النقل"),
+                              AppText::sans(12.5).withWeight(600).withColor(Roles::ink.soft));
+    text->setAlign(TextBlock::Align::center);
+    column->addWidget(text);
+    showLinesCount(0);
+    m_linesCard->addChild(rows);
+    m_linesCard->addChild(m_linesEmpty);
+    m_linesBox->addWidget(transferGap(m_linesCard, 12));
+}
+
+void TransfersPage::showLinesCount(int count) {
+    const std::optional<int> shown = count > 0 ? std::optional<int>(count) : std::nullopt;
+    if (m_linesTitle && shown == m_linesCount)
+        return;
+    PageCardOptions options;
+    options.title = QStringLiteral("أسطر النقل");
+    options.icon = PosIcon::box;
+    options.count = shown;
+    auto* title = new PageCardTitleBar(options, m_linesCard);
+    if (m_linesTitle) {
+        delete m_linesCard->layout()->replaceWidget(m_linesTitle, title);
+        delete m_linesTitle;
+    } else {
+        m_linesCard->addChild(title);
+    }
+    m_linesTitle = title;
+    m_linesCount = shown;
+}
+
 void TransfersPage::showLines(const TransfersView& view) {
     const bool isNarrow = narrow();
-    const int count = static_cast<int>(view.lines.size());
-    const bool emptyNow = count == 0;
-    const bool rebuildCard = !m_lineRows || !m_shownNarrow ||
-                             (m_rowWidgets.isEmpty() != emptyNow) ||
-                             property("linesCount").toInt() != count;
-    if (rebuildCard) {
-        // The rows survive the card: a field being typed in keeps its focus.
-        for (TransferLineRow* row : std::as_const(m_rowWidgets))
-            row->setParent(nullptr);
-        clearLayout(m_linesBox);
-        m_lineRows = nullptr;
-        PageCardOptions options;
-        options.title = QStringLiteral("أسطر النقل");
-        options.icon = PosIcon::box;
-        if (count > 0)
-            options.count = count;
-        auto* card = new PageCard(options);
-        card->setObjectName(QStringLiteral("transfersLines"));
-        auto* holder = new QWidget;
-        m_lineRows = new QVBoxLayout(holder);
-        m_lineRows->setContentsMargins(0, 0, 0, 0);
-        m_lineRows->setSpacing(0);
-        card->addChild(holder);
-        if (emptyNow) {
-            auto* empty = new QWidget;
-            empty->setObjectName(QStringLiteral("transfersEmptyDraft"));
-            auto* column = new QVBoxLayout(empty);
-            column->setContentsMargins(dpMargins(16, 22, 16, 22));
-            column->setSpacing(dpi(8));
-            column->addWidget(new Ic(PosIcon::search, 26, Roles::ink.soft), 0, Qt::AlignHCenter);
-            auto* text =
-                transferText(QStringLiteral("ابحث عن مادة أعلاه لإضافتها إلى النقل"),
-                             AppText::sans(12.5).withWeight(600).withColor(Roles::ink.soft));
-            text->setAlign(TextBlock::Align::center);
-            column->addWidget(text);
-            card->addChild(empty);
-        }
-        m_linesBox->addWidget(transferGap(card, 12));
-        setProperty("linesCount", count);
-    }
+    if (!m_linesCard)
+        buildLinesCard();
+    showLinesCount(static_cast<int>(view.lines.size()));
+    m_linesEmpty->setVisible(view.lines.isEmpty());
+
+    // Each row is filled in place; one whose line is unchanged is left alone.
+    QStringList order;
     QHash<QString, TransferLineRow*> kept;
-    QList<QWidget*> ordered;
     for (const TransferLineView& line : view.lines) {
         TransferLineRow* row = m_rowWidgets.take(line.batchId);
         if (!row) {
@@ -660,28 +700,59 @@ void TransfersPage::showLines(const TransfersView& view) {
         }
         row->show(line, isNarrow);
         kept.insert(line.batchId, row);
-        if (!ordered.isEmpty())
-            ordered.append(nullptr);  // a rule
-        ordered.append(row);
+        order.append(line.batchId);
     }
-    for (TransferLineRow* gone : std::as_const(m_rowWidgets)) {
-        gone->hide();
-        gone->deleteLater();
+    // The rows of lines gone leave with the rule above them (the first row's
+    // rule below it, as the next row becomes the first).
+    for (auto gone = m_rowWidgets.cbegin(); gone != m_rowWidgets.cend(); ++gone) {
+        const qsizetype at = m_rowOrder.indexOf(gone.key());
+        QWidget* rule = m_ruleAbove.take(gone.key());
+        if (!rule && at >= 0 && at + 1 < m_rowOrder.size())
+            rule = m_ruleAbove.take(m_rowOrder[at + 1]);
+        if (rule) {
+            m_lineRows->removeWidget(rule);
+            rule->hide();
+            rule->deleteLater();
+        }
+        m_lineRows->removeWidget(gone.value());
+        gone.value()->hide();
+        gone.value()->deleteLater();
+        if (at >= 0)
+            m_rowOrder.removeAt(at);
     }
     m_rowWidgets = kept;
-    // Lay the rows and their rules out again in order.
-    while (QLayoutItem* item = m_lineRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            if (!qobject_cast<TransferLineRow*>(w))
-                w->deleteLater();
+    layLines(order);
+}
+
+void TransfersPage::layLines(const QStringList& order) {
+    if (order == m_rowOrder)
+        return;
+    // Lines are added at the end: the rows already laid out stay; anything
+    // else lays every row out again in order.
+    const bool appended = order.size() > m_rowOrder.size() &&
+                          std::equal(m_rowOrder.cbegin(), m_rowOrder.cend(), order.cbegin());
+    if (!appended) {
+        while (QLayoutItem* item = m_lineRows->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                if (!qobject_cast<TransferLineRow*>(w))
+                    w->deleteLater();
+            }
+            delete item;
         }
-        delete item;
+        m_ruleAbove.clear();
+        m_rowOrder.clear();
     }
-    for (QWidget* w : ordered) {
-        QWidget* shown = w ? w : transferRule();
-        m_lineRows->addWidget(shown);
-        shown->setVisible(true);
+    for (qsizetype i = m_rowOrder.size(); i < order.size(); ++i) {
+        if (i > 0) {
+            QWidget* rule = transferRule();
+            m_lineRows->addWidget(rule);
+            m_ruleAbove.insert(order[i], rule);
+        }
+        TransferLineRow* row = m_rowWidgets.value(order[i]);
+        m_lineRows->addWidget(row);
+        row->setVisible(true);
     }
+    m_rowOrder = order;
 }
 
 void TransfersPage::showTransit(const TransfersView& view) {
@@ -819,13 +890,10 @@ void TransfersPage::showHistory(const TransfersView& view) {
     m_history->addWidget(card);
 }
 
-void TransfersPage::showFooter(const TransfersView& view) {
-    if (!view.footer) {
-        m_footer->hide();
-        return;
-    }
+void TransfersPage::buildFooter(bool isNarrow) {
     clearLayout(m_footerLayout);
-    const bool isNarrow = narrow();
+    m_footerNarrow = isNarrow;
+    m_sendEnabled.reset();
     auto* inner = new QWidget;
     QBoxLayout* line = isNarrow ? static_cast<QBoxLayout*>(new QVBoxLayout(inner))
                                 : static_cast<QBoxLayout*>(new QHBoxLayout(inner));
@@ -835,12 +903,12 @@ void TransfersPage::showFooter(const TransfersView& view) {
     auto* textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(dpi(2));
-    textColumn->addWidget(transferText(view.footer->countLine,
-                                       AppText::sans(12).withWeight(600).withColor(Roles::ink.soft),
-                                       "transfersFooterCount"));
-    textColumn->addWidget(transferText(
-        stocktakeBidi(view.footer->unitsLine),
-        AppText::sans(14).withWeight(800).withColor(Roles::ink.strong), "transfersFooterUnits"));
+    m_footerCount = transferText({}, AppText::sans(12).withWeight(600).withColor(Roles::ink.soft),
+                                 "transfersFooterCount");
+    textColumn->addWidget(m_footerCount);
+    m_footerUnits = transferText({}, AppText::sans(14).withWeight(800).withColor(Roles::ink.strong),
+                                 "transfersFooterUnits");
+    textColumn->addWidget(m_footerUnits);
     line->addWidget(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(dpi(8));
@@ -849,21 +917,34 @@ void TransfersPage::showFooter(const TransfersView& view) {
                                                      .onTap = [this] { m_holder->clear(); },
                                                      .tooltip = QStringLiteral("إفراغ"),
                                                      .name = QStringLiteral("transfersClear")});
-    auto* send = new Button(
-        st::warnButtonFit,
-        ButtonOptions{.label = QStringLiteral("نقل"),
-                      .icon = PosIcon::truck,
-                      .onTap = view.footer->sendEnabled
-                                   ? std::function<void()>([this] { m_holder->requestSend(); })
-                                   : std::function<void()>(),
-                      .busy = view.busy,
-                      .tooltip = kTransferSendTip,
-                      .expand = isNarrow,
-                      .name = QStringLiteral("transfersSend")});
+    m_send = new Button(st::warnButtonFit, ButtonOptions{.label = QStringLiteral("نقل"),
+                                                         .icon = PosIcon::truck,
+                                                         .tooltip = kTransferSendTip,
+                                                         .expand = isNarrow,
+                                                         .name = QStringLiteral("transfersSend")});
     buttons->addWidget(clear, 0, Qt::AlignVCenter);
-    buttons->addWidget(send, isNarrow ? 1 : 0, Qt::AlignVCenter);
+    buttons->addWidget(m_send, isNarrow ? 1 : 0, Qt::AlignVCenter);
     line->addLayout(buttons);
     m_footerLayout->addWidget(inner);
+}
+
+void TransfersPage::showFooter(const TransfersView& view) {
+    if (!view.footer) {
+        m_footer->hide();
+        return;
+    }
+    const bool isNarrow = narrow();
+    if (m_footerNarrow != isNarrow)
+        buildFooter(isNarrow);
+    m_footerCount->setText(view.footer->countLine);
+    m_footerUnits->setText(stocktakeBidi(view.footer->unitsLine));
+    if (m_sendEnabled != view.footer->sendEnabled) {
+        m_sendEnabled = view.footer->sendEnabled;
+        m_send->setAction(view.footer->sendEnabled
+                              ? std::function<void()>([this] { m_holder->requestSend(); })
+                              : std::function<void()>());
+    }
+    m_send->setBusy(view.busy);
     m_footer->show();
 }
 

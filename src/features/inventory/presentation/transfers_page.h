@@ -19,6 +19,7 @@ class Button;
 class CommitLineEdit;
 class PageBody;
 class PageCard;
+class PageCardTitleBar;
 class PageSearchField;
 class PosLayoutScope;
 class ProviderContainer;
@@ -52,12 +53,16 @@ private:
 
     Actions m_actions;
     TransferLineView m_line;
+    // What the parts show now; none right after they are built.
+    std::optional<TransferLineView> m_filled;
     std::optional<bool> m_narrow;
     QBoxLayout* m_layout = nullptr;
     CommitLineEdit* m_field = nullptr;
     QWidget* m_fieldBox = nullptr;
     TextBlock* m_availability = nullptr;
     TextBlock* m_value = nullptr;
+    // The value's box in the wide form, held at the value's size.
+    QWidget* m_valueBox = nullptr;
     TextBlock* m_piece = nullptr;
     Button* m_takeAll = nullptr;
     Button* m_minus = nullptr;
@@ -89,6 +94,10 @@ private:
     void showTransit(const TransfersView& view);
     void showHistory(const TransfersView& view);
     void showFooter(const TransfersView& view);
+    void buildLinesCard();
+    void showLinesCount(int count);
+    void layLines(const QStringList& order);
+    void buildFooter(bool narrow);
     void openMenu(QWidget* anchor, bool source);
     void openDialogs(const TransfersView& view);
     bool narrow() const;
@@ -105,12 +114,27 @@ private:
     Button* m_clearSearch;
     QVBoxLayout* m_results;
     QVBoxLayout* m_linesBox;
+    // The draft's card, built once: its title bar (replaced alone when the
+    // count changes), the rows and the empty state.
+    PageCard* m_linesCard = nullptr;
+    PageCardTitleBar* m_linesTitle = nullptr;
+    std::optional<int> m_linesCount;
+    QWidget* m_linesEmpty = nullptr;
     QVBoxLayout* m_lineRows = nullptr;
     QHash<QString, TransferLineRow*> m_rowWidgets;
+    // The rows in the order laid out, and the rule above each row but the first.
+    QStringList m_rowOrder;
+    QHash<QString, QWidget*> m_ruleAbove;
     QVBoxLayout* m_transit;
     QVBoxLayout* m_history;
     QWidget* m_footer;
     QVBoxLayout* m_footerLayout;
+    // The footer's parts, built for one layout and then filled in place.
+    std::optional<bool> m_footerNarrow;
+    TextBlock* m_footerCount = nullptr;
+    TextBlock* m_footerUnits = nullptr;
+    Button* m_send = nullptr;
+    std::optional<bool> m_sendEnabled;
     bool m_sendOpen = false;
     bool m_receiveOpen = false;
     QPointer<PosLayoutScope> m_scope;

@@ -9,6 +9,7 @@
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/pos_layout.h"
+#include "kit/layout/pos_layout_scope.h"
 #include "kit/modal/show_pos_modal.h"
 #include "kit/page/page_body.h"
 #include "kit/page/page_button.h"
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velora {
@@ -108,6 +110,27 @@ TextBlock* warehousesText(const QString& text, const TextStyle& style, const cha
     return block;
 }
 
+QList<QList<PageTableCell>> warehouseBatchCells(const QList<WarehouseBatchRowView>& batches) {
+    QList<QList<PageTableCell>> rows;
+    for (const WarehouseBatchRowView& r : batches) {
+        rows.append({PageTableCell(r.name), PageTableCell(r.batch, PageCellLook::muted),
+                     PageTableCell(r.expiry, PageCellLook::muted),
+                     PageTableCell(r.qty, PageCellLook::number)});
+    }
+    return rows;
+}
+
+// A card that another takes the place of: hidden at once, its names
+// cleared (a lookup by name finds only the new one), deleted once control
+// returns to the event loop.
+void warehousesRetire(QWidget* old) {
+    old->hide();
+    old->setObjectName(QString());
+    for (QObject* child : old->findChildren<QObject*>())
+        child->setObjectName(QString());
+    old->deleteLater();
+}
+
 }  // namespace
 
 // One warehouse as a tile: the kind's icon tile and pill, the name, the
@@ -122,6 +145,14 @@ public:
             [this](QPainter& p, const QRectF& r, const Look& look) { paintTile(p, r, look); });
     }
     const WarehouseTileView& tile() const { return m_tile; }
+    // The same warehouse with other figures or selection: painted again.
+    void setTile(const WarehouseTileView& tile) {
+        if (tile == m_tile)
+            return;
+        m_tile = tile;
+        setAccessibleName(m_tile.name);
+        update();
+    }
     static int tileHeight() { return dpi(222); }
 
 private:
@@ -235,6 +266,18 @@ bool WarehouseTileGrid::wide() const {
 
 void WarehouseTileGrid::setTiles(const QList<WarehouseTileView>& tiles,
                                  std::function<void(QString)> onSelect) {
+    // The same warehouses in the same order (a selection, new figures): the
+    // tiles stay and paint their new values.
+    const bool same = tiles.size() == m_tiles.size() &&
+                      std::equal(tiles.cbegin(), tiles.cend(), m_tiles.cbegin(),
+                                 [](const WarehouseTileView& view, const WarehouseTile* tile) {
+                                     return view.key == tile->tile().key;
+                                 });
+    if (same) {
+        for (int i = 0; i < m_tiles.size(); ++i)
+            m_tiles[i]->setTile(tiles[i]);
+        return;
+    }
     QWidget* focused = focusWidget();
     QString focusedKey;
     for (WarehouseTile* t : m_tiles) {
@@ -269,6 +312,11 @@ int WarehouseTileGrid::heightForWidth(int width) const {
 
 QSize WarehouseTileGrid::sizeHint() const {
     return QSize(dpi(600), heightForWidth(width() > 0 ? width() : dpi(600)));
+}
+
+void WarehouseTileGrid::followLayout() {
+    updateGeometry();
+    place();
 }
 
 void WarehouseTileGrid::resizeEvent(QResizeEvent* event) {
@@ -382,10 +430,37 @@ void WarehousesPage::keyPressEvent(QKeyEvent* event) {
 
 void WarehousesPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    followLayout();
+}
+
+bool WarehousesPage::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        findScope();
+    return QWidget::event(event);
+}
+
+// The scope resizes the page before it takes its own new layout: the cards
+// follow the scope's change, not the page's resize alone.
+void WarehousesPage::findScope() {
+    PosLayoutScope* scope = PosLayoutScope::nearest(this);
+    if (scope != m_scope) {
+        if (m_scope)
+            disconnect(m_scope, nullptr, this, nullptr);
+        m_scope = scope;
+        if (scope)
+            connect(scope, &PosLayoutScope::changed, this, [this] {
+                m_grid->followLayout();
+                followLayout();
+            });
+    }
+    followLayout();
+}
+
+void WarehousesPage::followLayout() {
     const bool wide = PosLayout::resolve(this).isDesktop();
-    if (wide != m_wideCards && m_shown) {
+    if (wide != m_wideCards) {
         m_wideCards = wide;
-        showDetail(*m_shown);
+        applySplit();
     }
 }
 
@@ -482,9 +557,7 @@ void WarehousesPage::showStats(const QList<WarehouseStat>& stats) {
     m_stats->addWidget(wrap);
 }
 
-void WarehousesPage::showDetail(const WarehousesView& view) {
-    clearLayout(m_batches);
-    clearLayout(m_side);
+void WarehousesPage::applySplit() {
     QWidget* side = m_side->parentWidget();
     if (m_wideCards) {
         m_split->setDirection(QBoxLayout::LeftToRight);
@@ -494,17 +567,65 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
         side->setMinimumWidth(0);
         side->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    if (!view.detail)
-        return;
-    const WarehouseDetailView& d = *view.detail;
+}
 
+void WarehousesPage::placeCard(QVBoxLayout* column, QWidget* old, QWidget* card, int at) {
+    if (old) {
+        delete column->replaceWidget(old, card);
+        warehousesRetire(old);
+    } else {
+        column->insertWidget(at, card);
+    }
+}
+
+void WarehousesPage::showDetail(const WarehousesView& view) {
+    applySplit();
+    if (!view.detail) {
+        clearLayout(m_batches);
+        clearLayout(m_side);
+        m_detailShown.reset();
+        m_batchesCard = nullptr;
+        m_detailsCard = nullptr;
+        m_movesCard = nullptr;
+        m_detailsButtons.reset();
+        return;
+    }
+    if (!m_batchesCard) {
+        // The columns' stretches, under the cards.
+        m_batches->addStretch(1);
+        m_side->addStretch(1);
+    }
+    showBatches(*view.detail);
+    showDetails(view);
+    showMoves(*view.detail);
+    m_detailShown = view.detail;
+}
+
+void WarehousesPage::showBatches(const WarehouseDetailView& d) {
+    const WarehouseDetailView* was = m_detailShown ? &*m_detailShown : nullptr;
+    const bool same = m_batchesCard && was && was->batches.isEmpty() == d.batches.isEmpty() &&
+                      was->batchesNote.isEmpty() == d.batchesNote.isEmpty();
+    if (same) {
+        m_batchesCard->titleBar()->setTitle(d.batchesTitle);
+        m_batchesTotal->setText(d.batchesTotal);
+        if (m_batchesNote)
+            m_batchesNote->setText(d.batchesNote);
+        if (m_batchesModel && was->batches != d.batches) {
+            *m_batchRows = d.batches;
+            m_batchesModel->setRows(warehouseBatchCells(d.batches));
+        }
+        return;
+    }
+    m_batchesModel = nullptr;
+    m_batchesNote = nullptr;
     // The largest batches.
     PageCardOptions batchesOptions;
     batchesOptions.title = d.batchesTitle;
     batchesOptions.icon = PosIcon::box;
-    batchesOptions.trailing =
+    m_batchesTotal =
         warehousesText(d.batchesTotal, AppText::sans(12).withWeight(700).withColor(Roles::ink.soft),
                        "warehouseBatchesTotal");
+    batchesOptions.trailing = m_batchesTotal;
     auto* batches = new PageCard(batchesOptions);
     batches->setObjectName(QStringLiteral("warehouseBatches"));
     if (d.batches.isEmpty()) {
@@ -514,13 +635,8 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
         batches->addChild(empty);
     } else {
         auto* model = new PageTableModel(4, batches);
-        QList<QList<PageTableCell>> rows;
-        for (const WarehouseBatchRowView& r : d.batches) {
-            rows.append({PageTableCell(r.name), PageTableCell(r.batch, PageCellLook::muted),
-                         PageTableCell(r.expiry, PageCellLook::muted),
-                         PageTableCell(r.qty, PageCellLook::number)});
-        }
-        model->setRows(rows);
+        m_batchesModel = model;
+        model->setRows(warehouseBatchCells(d.batches));
         PageTableLook look;
         look.columns = {PageTableColumn(5, QStringLiteral("المادة")),
                         PageTableColumn(3, QStringLiteral("الدفعة")),
@@ -533,12 +649,13 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
         options.hideHeadOnPhone = true;
         auto* table = new PageTable(look, model, options);
         table->setObjectName(QStringLiteral("warehouseBatchesTable"));
-        const QList<WarehouseBatchRowView> shown = d.batches;
+        m_batchRows = std::make_shared<QList<WarehouseBatchRowView>>(d.batches);
+        const std::shared_ptr<const QList<WarehouseBatchRowView>> rowsShown = m_batchRows;
         table->rowDelegate()->setCellPainter(
-            0, [table, shown](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-                if (i.row() < 0 || i.row() >= shown.size())
+            0, [table, rowsShown](QPainter& p, const QRectF& cell, const QModelIndex& i) {
+                if (i.row() < 0 || i.row() >= rowsShown->size())
                     return;
-                const WarehouseBatchRowView& r = shown[i.row()];
+                const WarehouseBatchRowView& r = (*rowsShown)[i.row()];
                 const auto dir = table->layoutDirection();
                 const qreal side = dp(28);
                 const qreal x = dir == Qt::RightToLeft ? cell.right() - side : cell.left();
@@ -569,11 +686,11 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
                           warehousesStart(dir));
             });
         table->rowDelegate()->setCellPainter(
-            2, [table, shown](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-                if (i.row() < 0 || i.row() >= shown.size())
+            2, [table, rowsShown](QPainter& p, const QRectF& cell, const QModelIndex& i) {
+                if (i.row() < 0 || i.row() >= rowsShown->size())
                     return;
                 const ShapedText text =
-                    warehousesShape(shown[i.row()].expiry,
+                    warehousesShape((*rowsShown)[i.row()].expiry,
                                     AppText::mono(12).withWeight(700).withColor(Roles::ink.strong),
                                     cell.width(), Qt::LeftToRight);
                 text.draw(p,
@@ -587,12 +704,32 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
                                         "warehouseBatchesNote");
             note->setContentsMargins(dpMargins(16, 8, 16, 12));
             batches->addChild(note);
+            m_batchesNote = note;
         }
     }
-    m_batches->addWidget(batches);
-    m_batches->addStretch(1);
+    placeCard(m_batches, m_batchesCard, batches, 0);
+    m_batchesCard = batches;
+}
 
-    // The details.
+void WarehousesPage::showDetails(const WarehousesView& view) {
+    const WarehouseDetailView& d = *view.detail;
+    const WarehouseDetailView* was = m_detailShown ? &*m_detailShown : nullptr;
+    const std::pair<bool, bool> shape{view.canManage, view.busy};
+    bool same =
+        m_detailsCard && was && m_detailsButtons == shape && was->lines.size() == d.lines.size();
+    for (int i = 0; same && i < d.lines.size(); ++i)
+        same = was->lines[i].label == d.lines[i].label;
+    if (same) {
+        for (int i = 0; i < d.lines.size(); ++i) {
+            TextBlock* value = m_detailValues[i];
+            value->setText(d.lines[i].value);
+            if (was->lines[i].tone != d.lines[i].tone)
+                value->setStyle(value->style().withColor(warehousesTone(d.lines[i].tone)));
+        }
+        return;
+    }
+    m_detailValues.clear();
+    m_detailsButtons = shape;
     PageCardOptions detailsOptions;
     detailsOptions.title = QStringLiteral("تفاصيل المخزن");
     detailsOptions.icon = PosIcon::settings;
@@ -611,6 +748,7 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
             line.value, AppText::sans(13).withWeight(800).withColor(warehousesTone(line.tone)),
             "warehouseDetailValue");
         value->setProperty("detailLabel", line.label);
+        m_detailValues.append(value);
         row->addWidget(value);
         lines->addLayout(row);
     }
@@ -638,9 +776,43 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
     buttons->addWidget(stopButton, 1);
     lines->addLayout(buttons);
     details->addChild(inner);
-    m_side->addWidget(details);
+    placeCard(m_side, m_detailsCard, details, 0);
+    m_detailsCard = details;
+}
 
-    // The latest movements.
+void WarehousesPage::fillMove(int at, const WarehouseMoveView& m) {
+    MoveRow& row = m_moveRows[at];
+    const ColourRole role = m.in ? Roles::ok : Roles::warn;
+    PagePillOptions pillOptions;
+    pillOptions.label = m.label;
+    pillOptions.color = role.strong;
+    pillOptions.background = role.soft;
+    if (!row.pill || row.pill->options().label != m.label ||
+        row.pill->options().color != pillOptions.color) {
+        auto* pill = new PagePill(pillOptions);
+        pill->setObjectName(QStringLiteral("warehouseMoveType"));
+        if (row.pill) {
+            delete row.row->replaceWidget(row.pill, pill);
+            delete row.pill;
+        } else {
+            row.row->insertWidget(0, pill);
+        }
+        row.pill = pill;
+    }
+    row.name->setText(m.name);
+    row.qty->setText(m.qty);
+    if (row.qty->style().color != role.strong)
+        row.qty->setStyle(row.qty->style().withColor(role.strong));
+}
+
+void WarehousesPage::showMoves(const WarehouseDetailView& d) {
+    const WarehouseDetailView* was = m_detailShown ? &*m_detailShown : nullptr;
+    if (m_movesCard && was && was->moves.size() == d.moves.size()) {
+        for (int i = 0; i < d.moves.size(); ++i)
+            fillMove(i, d.moves[i]);
+        return;
+    }
+    m_moveRows.clear();
     PageCardOptions movesOptions;
     movesOptions.title = QStringLiteral("آخر الحركات");
     movesOptions.icon = PosIcon::flow;
@@ -656,33 +828,26 @@ void WarehousesPage::showDetail(const WarehousesView& view) {
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(dpMargins(16, 4, 16, 14));
         column->setSpacing(dpi(10));
-        for (const WarehouseMoveView& m : d.moves) {
-            const ColourRole role = m.in ? Roles::ok : Roles::warn;
+        for (int i = 0; i < d.moves.size(); ++i) {
             auto* row = new QHBoxLayout;
             row->setSpacing(dpi(8));
-            PagePillOptions pillOptions;
-            pillOptions.label = m.label;
-            pillOptions.color = role.strong;
-            pillOptions.background = role.soft;
-            auto* pill = new PagePill(pillOptions);
-            pill->setObjectName(QStringLiteral("warehouseMoveType"));
-            row->addWidget(pill);
             auto* name = warehousesText(
-                m.name, AppText::sans(12.5).withWeight(600).withColor(Roles::ink.base));
+                QString(), AppText::sans(12.5).withWeight(600).withColor(Roles::ink.base));
             name->setSingleLine(true);
             row->addWidget(name, 1);
             auto* qty =
-                warehousesText(m.qty, AppText::mono(13).withWeight(800).withColor(role.strong),
-                               "warehouseMoveQty");
+                warehousesText(QString(), AppText::mono(13).withWeight(800), "warehouseMoveQty");
             qty->setLtr(true);
             qty->setSingleLine(true);
             row->addWidget(qty);
             column->addLayout(row);
+            m_moveRows.append({row, nullptr, name, qty});
+            fillMove(i, d.moves[i]);
         }
         moves->addChild(list);
     }
-    m_side->addWidget(moves);
-    m_side->addStretch(1);
+    placeCard(m_side, m_movesCard, moves, 1);
+    m_movesCard = moves;
 }
 
 void WarehousesPage::openForm(bool edit) {

@@ -3,18 +3,25 @@
 #include "features/inventory/application/warehouses_page_view.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace velora {
 
+class PageCard;
+class PagePill;
 class PageTable;
 class PageTableModel;
+class PosLayoutScope;
 class ProviderContainer;
+class TextBlock;
 class WarehouseTile;
 
 // The grid of warehouse tiles: as many a row as fit their minimum width
@@ -27,6 +34,8 @@ public:
 
     void setTiles(const QList<WarehouseTileView>& tiles, std::function<void(QString)> onSelect);
     const QList<WarehouseTile*>& tiles() const { return m_tiles; }
+    // The layout in scope changed (the tiles' minimum may have).
+    void followLayout();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -59,13 +68,23 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void show(const WarehousesView& view);
+    void findScope();
+    void followLayout();
     void showHero(bool canManage);
     void showRefusal(const std::optional<QString>& refusal);
     void showStats(const QList<WarehouseStat>& stats);
     void showDetail(const WarehousesView& view);
+    void applySplit();
+    void showBatches(const WarehouseDetailView& d);
+    void showDetails(const WarehousesView& view);
+    void showMoves(const WarehouseDetailView& d);
+    void fillMove(int at, const WarehouseMoveView& move);
+    // Puts `card` where `old` stands in `column` (or at `at` without one).
+    static void placeCard(QVBoxLayout* column, QWidget* old, QWidget* card, int at);
     void openForm(bool edit);
     void startDeactivation();
 
@@ -82,6 +101,29 @@ private:
     QVBoxLayout* m_batches;
     QVBoxLayout* m_side;
     bool m_wideCards = false;
+    QPointer<PosLayoutScope> m_scope;
+
+    // The selected warehouse's cards stay from one selection to the next and
+    // are filled in place; a card is built again only when its shape changes
+    // (empty or not, a note or none, other rows or buttons).
+    std::optional<WarehouseDetailView> m_detailShown;
+    PageCard* m_batchesCard = nullptr;
+    TextBlock* m_batchesTotal = nullptr;
+    TextBlock* m_batchesNote = nullptr;
+    PageTableModel* m_batchesModel = nullptr;
+    // What the table's painted cells read.
+    std::shared_ptr<QList<WarehouseBatchRowView>> m_batchRows;
+    PageCard* m_detailsCard = nullptr;
+    QList<TextBlock*> m_detailValues;
+    std::optional<std::pair<bool, bool>> m_detailsButtons;  // canManage, busy
+    PageCard* m_movesCard = nullptr;
+    struct MoveRow {
+        QHBoxLayout* row;
+        PagePill* pill;
+        TextBlock* name;
+        TextBlock* qty;
+    };
+    QList<MoveRow> m_moveRows;
 };
 
 }  // namespace velora
