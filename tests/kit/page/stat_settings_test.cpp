@@ -69,7 +69,8 @@ TEST(StatCardTest, TonesAndShrinking) {
     EXPECT_EQ(warn.valueColor(), T::orangeDeep);
 
     StatCard green(card(QStringLiteral("الربح"), QStringLiteral("1"), Tone::ok));
-    EXPECT_EQ(green.valueColor(), T::green);
+    // The card's large figure in the green that reads at 3:1 on white.
+    EXPECT_EQ(green.valueColor(), T::greenFill);
     green.setCell(true);
     EXPECT_EQ(green.valueColor(), QColor(0x1F, 0x9D, 0x57));
 
