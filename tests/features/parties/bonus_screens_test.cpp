@@ -411,6 +411,7 @@ TEST_F(ReceiveBonusScreensTest, OnAPhoneFieldsInErrorSayWhyAndThePickClosesTheMe
         EXPECT_FALSE(menu->isVisible()) << "the menu closed on the pick";
     ASSERT_TRUE(part<PageSelect>("receiveBonusRep"));
     EXPECT_EQ(part<PageSelect>("receiveBonusRep")->shownText(), QStringLiteral("ليث حسن"));
+    EXPECT_TRUE(part<PageSelect>("receiveBonusRep")->hasFocus()) << "the keyboard stays on it";
     EXPECT_EQ(OverlayRoute::of(part<QWidget>("receiveBonusModal")), route.data())
         << "the dialog is the top route again";
     snapshot(QStringLiteral("receive-bonus-phone-picked.png"));

@@ -423,6 +423,9 @@ private:
         m_parts.clear();
         m_view->choose(repId);
         show(m_view->state());
+        // The keyboard stays on the select that was just used.
+        if (QLayoutItem* item = m_repHolder->itemAt(0); item && item->widget())
+            item->widget()->setFocus(Qt::OtherFocusReason);
     }
 
     ReceiveBonusViewHolder* m_view;
