@@ -361,13 +361,16 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     r.grossSalesIqd = 9998;  // net −2
     EXPECT_EQ(eod_page_view::averageInvoice(r), -1);
 
-    // A negative margin in the strong green row; the returns tile turns red.
+    // A negative margin is a loss: its strong row turns red, as the returns
+    // tile does.
     EodPageSources s = eodViewSources();
     s.live->cogsIqd = 95000;
     s.live->returnCount = 1;
     const EodPageView v = eod_page_view::of(s, EodPageInput{});
     EXPECT_EQ(v.financials[7].amount, kEodViewMinus + QStringLiteral("5,000"));
     EXPECT_TRUE(v.financials[7].strong);
+    EXPECT_EQ(v.financials[7].tone, Tone::danger);
+    EXPECT_EQ(eod_page_view::of(eodViewSources(), EodPageInput{}).financials[7].tone, Tone::ok);
     EXPECT_TRUE(v.tiles[1].danger);
     EXPECT_FALSE(eod_page_view::of(eodViewSources(), EodPageInput{}).tiles[1].danger);
 

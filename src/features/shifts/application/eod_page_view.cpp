@@ -17,6 +17,7 @@
 #include "features/printing/application/printer_providers.h"
 #include "features/printing/application/printing.h"
 #include "features/shifts/application/viewed_report_date.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -123,7 +124,8 @@ QList<EodFigure> eodPageViewFinancials(const ZReport& r) {
         {QStringLiteral("المحصّل نقداً"), signedAmount(f.cashIn), Tone::plain, false},
         {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)), Tone::muted,
          false},
-        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin), Tone::ok, true},
+        {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin),
+         signTone(f.grossMargin, Tone::ok), true},
     };
 }
 
