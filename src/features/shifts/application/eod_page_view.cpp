@@ -125,7 +125,7 @@ QList<EodFigure> eodPageViewFinancials(const ZReport& r) {
         {QStringLiteral("كلفة البضاعة المباعة"), signedAmount(checked::neg(r.cogsIqd)), Tone::muted,
          false},
         {QStringLiteral("الربح الإجمالي"), signedAmount(f.grossMargin),
-         signTone(f.grossMargin, Tone::ok), true},
+         signTone(f.grossMargin.value_or(0), Tone::ok), true},
     };
 }
 
