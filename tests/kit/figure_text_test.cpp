@@ -178,6 +178,26 @@ TEST(FigureText, TheMonospacedFaceDrawsTheFiguresAlone) {
     }
 }
 
+TEST(FigureText, AMonospacedFigureAndItsSuffixFitTheRoomTheyMeasure) {
+    // The sans "د.ع" is narrower than the monospaced font's own fallback for
+    // it: at its natural width the one-line total is drawn whole, not cut.
+    const TextStyle style = AppText::mono(24).withWeight(800);
+    for (const QString& text : {QStringLiteral("3,750 د.ع"), QStringLiteral("50 د.ع"),
+                                figureText(-1250000, {.currency = true})}) {
+        const qreal natural = ShapedText::naturalWidth(text, style);
+        ShapedTextOptions options;
+        options.width = natural;
+        options.singleLine = true;
+        options.direction = Qt::LeftToRight;
+        const ShapedText shaped = ShapedText::shape(text, style, options);
+        EXPECT_FALSE(shaped.isElided()) << text.toStdString();
+        ASSERT_EQ(shaped.lines().size(), 1);
+        // The figure's own isolates may be added; its suffix is drawn whole.
+        EXPECT_TRUE(shaped.lines().front().text.endsWith(QStringLiteral(" د.ع")))
+            << shaped.lines().front().text.toStdString();
+    }
+}
+
 TEST(FigureText, DatesReadInTheirOwnOrderInsideArabic) {
     EXPECT_EQ(businessDateText(QDate(2026, 3, 10)), kLri + QStringLiteral("2026-03-10") + kPdi);
     EXPECT_EQ(businessDateText(QStringLiteral("2026-03-10")),

@@ -247,6 +247,16 @@ ShapedText::Line measure(const QString& text, const QFont& font, Qt::LayoutDirec
 ShapedText::Line elide(const QString& text, const QFont& font, Qt::LayoutDirection paragraph,
                        qreal styleLine, qreal room, bool forceEllipsis, bool* cut,
                        const QStringList& sans) {
+    // The font's own metrics know nothing of the sans runs a monospaced style
+    // draws its Arabic in, so they may call a line too long that fits as drawn:
+    // a line whose ink fits is never cut.
+    if (!forceEllipsis) {
+        ShapedText::Line whole = measure(text, font, paragraph, styleLine, sans);
+        if (whole.inkWidth() <= room) {
+            *cut = false;
+            return whole;
+        }
+    }
     const Qt::LayoutDirection direction = readingDirection(text, paragraph);
     const QFontMetricsF metrics(font);
     qreal width = room;
