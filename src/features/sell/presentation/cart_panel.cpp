@@ -17,6 +17,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
+#include "kit/overlay/snack_bar_clearance.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"

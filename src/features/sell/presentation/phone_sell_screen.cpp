@@ -21,6 +21,7 @@
 #include "kit/input/formatted_line_edit.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
+#include "kit/overlay/snack_bar_clearance.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/text/text_block.h"

@@ -24,6 +24,7 @@
 #include "kit/icon/ic.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/layout/flow_layout.h"
+#include "kit/overlay/snack_bar_clearance.h"
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
