@@ -20,10 +20,15 @@ ZLine warn(QString label, QString value) {
 
 QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     const Money m = moneyIn ? moneyIn : Money([](std::int64_t v) { return Iqd::grouped(v); });
-    const auto minus = [&m](std::int64_t v) { return QLatin1Char('-') + m(v); };
     // A sum that does not fit in 64 bits shows as a dash, never as a wrapped
     // figure; the day close refuses to build or seal such a report.
     const QString dash = QStringLiteral("—");
+    // An amount taken out, handed to the formatter below zero so that it
+    // writes the sign its own way; nothing taken out is 0, which has none.
+    const auto minus = [&m, &dash](std::int64_t v) {
+        const auto out = checked::neg(v);
+        return out ? m(*out) : dash;
+    };
     const auto fig = [&m, &dash](std::optional<std::int64_t> v) { return v ? m(*v) : dash; };
     const ZReport::Figures f = r.figures();
     QList<ZSection> out;
@@ -90,14 +95,7 @@ QList<ZSection> ZReportLayout::of(const ZReport& r, const Money& moneyIn) {
     drawer.lines.append(plain(QStringLiteral("الرصيد الافتتاحي"), m(r.openingFloatIqd)));
     // Opening + in − out + the cash moved by hand = expected: every line is
     // one kind of entry, with its own sign.
-    const auto signedFig = [&m, &dash](std::optional<std::int64_t> v) {
-        if (!v)
-            return dash;
-        if (*v >= 0)
-            return m(*v);
-        const auto size = checked::neg(*v);
-        return size ? QLatin1Char('-') + m(*size) : dash;
-    };
+    const auto signedFig = [&m, &dash](std::optional<std::int64_t> v) { return v ? m(*v) : dash; };
     drawer.lines.append(plain(QStringLiteral("نقد داخل"), fig(f.cashIn)));
     drawer.lines.append(plain(QStringLiteral("نقد خارج"), f.cashOut ? minus(*f.cashOut) : dash));
     if (r.purchaseCashIqd != 0) {

@@ -1,5 +1,6 @@
 #include <QTimeZone>
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ TEST(ZReportLayoutTest, AQuietDayShowsOnlyTheStandingSections) {
     }
     EXPECT_EQ(sections[0].lines[2], (ZLine{"صافي البيع", "1,250,000", true, false}));
     EXPECT_EQ(sections[1].lines[2], (ZLine{"نسبة الربح", "28.0%", false, false}));
+    // Nothing went out of the drawer: the line reads 0, which has no sign, on
+    // the card, on paper and in the text preview.
+    EXPECT_EQ(sections[3].lines[3], (ZLine{"نقد خارج", "0", false, false}));
+    EXPECT_EQ(pairOf(ZReportDoc::build(quietDay()), QStringLiteral("نقد خارج"))->value, "0");
+    const QStringList text = ZReportText::render(quietDay(), 32);
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("نقد خارج")) && line.endsWith(QStringLiteral(" 0"));
+    }));
+    EXPECT_FALSE(text.join('\n').contains(QStringLiteral("-0")));
     // The card passes its own formatter, used for counts too.
     const auto plain =
         ZReportLayout::of(quietDay(), [](std::int64_t v) { return QString::number(v); });

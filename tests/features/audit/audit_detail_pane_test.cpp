@@ -8,7 +8,9 @@
 #include "kit/controls/hover_button.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_key_value.h"
 #include "kit/modal/pos_modal.h"
+#include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 #include "support/screen_fixture.h"
 
@@ -199,6 +201,18 @@ TEST_F(AuditDetailPaneTest, PicturesOfEachKindAtEachWidth) {
             auto* pane = shown<PosModal>("auditDetail");
             ASSERT_TRUE(pane);
             EXPECT_EQ(pane->isSheet(), size.width <= 640);
+            if (QString::fromLatin1(kind) == QStringLiteral("price")) {
+                // A cut reads its minus sign before the digits, its "د.ع" after
+                // the figure's run in the row's right-to-left order.
+                QString change;
+                for (auto* row : pane->findChildren<ModalKeyValue*>()) {
+                    auto* label = row->findChild<TextBlock*>(QStringLiteral("modalKeyValueLabel"));
+                    if (label && label->text() == QStringLiteral("التغيير"))
+                        change = row->valueText()->text();
+                }
+                EXPECT_TRUE(change.startsWith(QStringLiteral("\u2066\u22121,500\u2069 د.ع")))
+                    << change.toStdString();
+            }
             snapshot(QStringLiteral("detail-%1-%2.png")
                          .arg(QString::fromLatin1(kind), QString::fromLatin1(size.tag)));
             key(Qt::Key_Escape);

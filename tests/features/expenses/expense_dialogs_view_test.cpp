@@ -68,7 +68,7 @@ TEST(ReverseExpenseViewTest, TheDateNoteAndTheReason) {
     const ReverseExpenseView today =
         reverse_expense_view::of(entry, QStringLiteral("2026-03-10"), QStringLiteral("  خط  "));
     EXPECT_EQ(today.subtitle, QStringLiteral("نظافة"));
-    EXPECT_EQ(today.amount, QStringLiteral("5,000 د.ع"));
+    EXPECT_EQ(today.amount, QStringLiteral("\u20665,000\u2069 د.ع"));
     EXPECT_EQ(today.entryDate, QStringLiteral("2026-03-10"));
     EXPECT_FALSE(today.dateNote);
     EXPECT_FALSE(today.confirmEnabled);

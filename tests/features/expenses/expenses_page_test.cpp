@@ -8,10 +8,12 @@
 #include "kit/controls/hover_button.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_key_value.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
 #include "kit/page/page_chip.h"
 #include "kit/page/page_table.h"
+#include "kit/text/text_block.h"
 #include "kit/theme/display_scale.h"
 
 #include <QApplication>
@@ -168,12 +170,19 @@ TEST_F(ExpensesPageTest, ReversesAnExpenseByKeys) {
     testing::typeInto(QApplication::focusWidget(), QStringLiteral("أ في المبلغ"));
     settle();
     snapshot(QStringLiteral("reverse-dialog-1366.png"));
+    // The amount's figure is its own left-to-right run and its "د.ع" follows
+    // it in the row's right-to-left order, not inside the run.
+    auto* amount = shown<ModalKeyValue>("reverseExpenseAmount");
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->valueText()->text(), QStringLiteral("\u20668,000\u2069 د.ع"));
+    EXPECT_FALSE(amount->valueText()->isLtr());
     tabTo("reverseExpenseConfirm");
     key(Qt::Key_Return);
 
     settleUntil([&] { return rows() == 2; });
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(cell(0, 2), QStringLiteral("+8,000"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("8,000")) << "a spend has no sign";
     EXPECT_EQ(ledgerRow("SELECT amount_iqd || '|' || shift_id || '|' || business_date || '|' || "
                         "memo FROM cash_ledger WHERE reverses_doc_id = 'e9'"),
               QStringLiteral("8000|s1|2026-03-10|خطأ في المبلغ"));

@@ -118,14 +118,14 @@ TEST_F(ExpensesViewTest, ReversedPairsAreListedButCountNowhere) {
     EXPECT_FALSE(back.live);
     EXPECT_FALSE(back.reversible);
     EXPECT_EQ(back.pill, QStringLiteral("قيد عكسي"));
-    EXPECT_EQ(back.amount, QStringLiteral("+5,000"));
+    EXPECT_EQ(back.amount, QStringLiteral("\u2066+5,000\u2069"));
     EXPECT_EQ(back.amountTone, Tone::ok);
     const ExpenseRowView& gone = v.rows[1];
     EXPECT_TRUE(gone.reversed);
     EXPECT_FALSE(gone.live);
     EXPECT_FALSE(gone.reversible);
     EXPECT_EQ(gone.pill, QStringLiteral("مُلغى"));
-    EXPECT_EQ(gone.amount, QStringLiteral("5,000"));
+    EXPECT_EQ(gone.amount, QStringLiteral("\u20665,000\u2069"));
     EXPECT_EQ(gone.amountTone, Tone::warn);
     EXPECT_TRUE(v.rows[2].live);
     EXPECT_TRUE(v.rows[2].reversible);

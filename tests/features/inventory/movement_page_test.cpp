@@ -393,7 +393,7 @@ TEST_F(MovementPageTest, ASaleReturnedWhileOpenLosesItsButtonAndTheSheetOpensOve
     openPage(1366, 768);
     openInvoice("inv-sale");
     settleUntil([&] { return part<QWidget>("movementInvoiceReturn") != nullptr; });
-    EXPECT_EQ(textOf("movementInvoiceDiscountValue"), QStringLiteral("\u2212500"));
+    EXPECT_EQ(textOf("movementInvoiceDiscountValue"), QStringLiteral("\u2066\u2212500\u2069"));
     snapshot(QStringLiteral("movement-invoice-wide.png"));
 
     // The return sheet lies over the dialog, which stays open.

@@ -87,9 +87,9 @@ TEST(MovementPageView, LedgerRowsNoteAndPaperParts) {
     EXPECT_EQ(d.rows.size(), 300);
     EXPECT_EQ(d.note, QStringLiteral("تُعرض آخر 300 حركة من 450."));
 
-    // A zero quantity is out: the orange side and the minus.
+    // A zero quantity is out, on the orange side; a zero has no sign.
     EXPECT_FALSE(d.rows[0].in);
-    EXPECT_EQ(d.rows[0].qty, QStringLiteral("\u22120"));
+    EXPECT_EQ(d.rows[0].qty, QStringLiteral("0"));
     EXPECT_EQ(d.rows[0].type, QStringLiteral("تعديل نقص"));
 
     const MovementRowView& p = d.rows[1];
@@ -192,11 +192,12 @@ TEST(MovementPageView, ListNetsScanSetAndShownProduct) {
     MovementView v = movement_view::of(sources, input);
     ASSERT_EQ(v.list.size(), 3);
     EXPECT_EQ(v.list[0].key, QStringLiteral("movement-item-p1"));
-    // No entry and an entry that cancels out both read "+0", in green.
-    EXPECT_EQ(v.list[0].net, QStringLiteral("+0"));
-    EXPECT_EQ(v.list[1].net, QStringLiteral("+0"));
+    // No entry and an entry that cancels out both read 0, with no sign, in
+    // green; a net below zero reads its minus sign before the digits.
+    EXPECT_EQ(v.list[0].net, QStringLiteral("\u20660\u2069"));
+    EXPECT_EQ(v.list[1].net, QStringLiteral("\u20660\u2069"));
     EXPECT_FALSE(v.list[1].netOut);
-    EXPECT_EQ(v.list[2].net, QStringLiteral("\u221212"));
+    EXPECT_EQ(v.list[2].net, QStringLiteral("\u2066\u221212\u2069"));
     EXPECT_TRUE(v.list[2].netOut);
 
     // A search that narrows to others still shows the catalogue's first.
@@ -274,8 +275,8 @@ TEST(MovementInvoiceView, WordingTotalsAndTheReturnAction) {
     EXPECT_EQ(v.subtitle, QStringLiteral("بيع"));
     EXPECT_EQ(v.partyLabel, QStringLiteral("اسم الزبون"));
     EXPECT_EQ(v.party, QStringLiteral("—"));
-    EXPECT_EQ(v.discount, QStringLiteral("\u2212500"));
-    EXPECT_EQ(v.total, QStringLiteral("6,000 د.ع"));
+    EXPECT_EQ(v.discount, QStringLiteral("\u2066\u2212500\u2069"));
+    EXPECT_EQ(v.total, QStringLiteral("\u20666,000\u2069 د.ع"));
     EXPECT_TRUE(v.canReturn);
     ASSERT_EQ(v.lines.size(), 1);
     EXPECT_EQ(v.lines[0].qty, QStringLiteral("2"));

@@ -286,6 +286,14 @@ TEST_F(StocktakePageTest, AWholeCountByKeyboardFromStartToPost) {
     settleUntil([&] { return shown("stocktakePostDialog") != nullptr; });
     ASSERT_NE(shown("stocktakePostDialog"), nullptr);
     EXPECT_EQ(shown("stocktakePostUncounted"), nullptr) << "every line counted: no warning";
+    // Fewer counted than expected: the value reads with the minus sign
+    // before its digits, its "د.ع" after the figure's run and outside it.
+    auto* value = shown<ModalKeyValue>("stocktakePostValue");
+    ASSERT_TRUE(value);
+    const QString shownValue = value->valueText()->text();
+    EXPECT_TRUE(shownValue.contains(QStringLiteral("\u2066\u2212"))) << shownValue.toStdString();
+    EXPECT_TRUE(shownValue.endsWith(QStringLiteral("\u2069 د.ع"))) << shownValue.toStdString();
+    EXPECT_FALSE(value->valueText()->isLtr());
     snapshot(QStringLiteral("stocktake-post-dialog.png"));
     auto* confirm = shown<PosModalButton>("stocktakePostConfirm");
     tabTo(confirm);

@@ -14,6 +14,11 @@ namespace sv = stocktake_view;
 
 const QString kMinus = QStringLiteral("\u2212");
 
+// A figure's text without its left-to-right isolates.
+QString stPlain(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
 // 3 strips of 10 pieces a box.
 PackConfig tenAStrip() {
     return PackConfig(DosageForm::tablet, 3, 10);
@@ -124,9 +129,9 @@ TEST(StocktakeViewTest, RowsShowTheDifferenceAndItsValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const StocktakeRowView row = sv::of(counting({c.line}), {}).rows.at(0);
-        EXPECT_EQ(row.difference.text, c.difference);
+        EXPECT_EQ(stPlain(row.difference.text), c.difference);
         EXPECT_EQ(row.difference.tone, c.differenceTone);
-        EXPECT_EQ(row.value.text, c.value);
+        EXPECT_EQ(stPlain(row.value.text), c.value);
     }
     StocktakeLine dated = line(QStringLiteral("a"), 25);
     dated.expiryDate = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
@@ -150,7 +155,7 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
     EXPECT_EQ(v.figures[1].value, QStringLiteral("3 / 5"));
     EXPECT_EQ(v.figures[2].value, QStringLiteral("2"));
     EXPECT_EQ(v.figures[2].tone, Tone::warn);
-    EXPECT_EQ(v.figures[3].value, QStringLiteral("+800"));
+    EXPECT_EQ(v.figures[3].value, QStringLiteral("\u2066+800\u2069"));
     EXPECT_EQ(v.figures[3].tone, Tone::warn);
 
     QList<std::pair<QString, std::int64_t>> chips;
@@ -161,7 +166,9 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
                                                               {QStringLiteral("معدودة"), 3},
                                                               {QStringLiteral("فيها فرق"), 2}}));
     EXPECT_EQ(v.footer.countedLine, QStringLiteral("عُدّ 3 من 5 مادة"));
-    EXPECT_EQ(v.footer.netLine, QStringLiteral("+8 وحدة · +800 د.ع"));
+    EXPECT_EQ(stPlain(v.footer.netLine), QStringLiteral("+8 وحدة · +800 د.ع"));
+    // The currency follows the figure's isolate, outside it.
+    EXPECT_TRUE(v.footer.netLine.endsWith(QStringLiteral("\u2066+800\u2069 د.ع")));
     EXPECT_DOUBLE_EQ(v.footer.progress, 0.6);
     EXPECT_TRUE(v.footer.postEnabled);
 
@@ -189,7 +196,7 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
     ASSERT_TRUE(none.empty);
     EXPECT_EQ(none.empty->title, QStringLiteral("لا دفعات في هذا النطاق"));
     EXPECT_FALSE(none.footer.postEnabled) << "nothing counted among the loaded lines";
-    EXPECT_EQ(none.figures[3].value, QStringLiteral("0"));
+    EXPECT_EQ(none.figures[3].value, QStringLiteral("\u20660\u2069")) << "a zero has no sign";
     EXPECT_EQ(none.figures[3].tone, Tone::plain);
 }
 
@@ -297,8 +304,8 @@ TEST(StocktakeViewTest, ThePostMessagesAndThePostDialog) {
         sv::postOf(QStringLiteral("CNT-T-000001"), sv::tallyOf(someUncounted));
     EXPECT_EQ(p.subtitle, QStringLiteral("CNT-T-000001 · 2 سطراً فيه فرق"));
     EXPECT_EQ(p.counted, QStringLiteral("2 من 5"));
-    EXPECT_EQ(p.netPieces, QStringLiteral("+8"));
-    EXPECT_EQ(p.netValue, QStringLiteral("+800 د.ع"));
+    EXPECT_EQ(stPlain(p.netPieces), QStringLiteral("+8"));
+    EXPECT_EQ(p.netValue, QStringLiteral("\u2066+800\u2069 د.ع"));
     EXPECT_EQ(p.valueTone, Tone::ok);
     ASSERT_TRUE(p.uncountedNote);
     EXPECT_TRUE(p.uncountedNote->startsWith(QStringLiteral("3 مادة لم تُعدّ")));
@@ -306,7 +313,7 @@ TEST(StocktakeViewTest, ThePostMessagesAndThePostDialog) {
     const StocktakePostView all = sv::postOf(QStringLiteral("CNT-T-000001"),
                                              sv::tallyOf({line(QStringLiteral("b"), 7, 5, false)}));
     EXPECT_FALSE(all.uncountedNote);
-    EXPECT_EQ(all.netValue, kMinus + QStringLiteral("200 د.ع"));
+    EXPECT_EQ(all.netValue, QStringLiteral("\u2066\u2212200\u2069 د.ع"));
     EXPECT_EQ(all.valueTone, Tone::danger);
 }
 
@@ -343,7 +350,7 @@ TEST(StocktakeViewTest, TalliesStayAtTheirBoundsInsteadOfWrapping) {
     const StocktakeTally t = sv::tallyOf(lines);
     EXPECT_EQ(t.netIqd, std::numeric_limits<std::int64_t>::max());
     EXPECT_GT(t.netPieces, 0);
-    EXPECT_EQ(sv::signedFigure(std::numeric_limits<std::int64_t>::min()).left(1), kMinus);
+    EXPECT_EQ(stPlain(sv::signedFigure(std::numeric_limits<std::int64_t>::min())).left(1), kMinus);
 }
 
 }  // namespace

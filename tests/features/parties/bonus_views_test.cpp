@@ -392,7 +392,7 @@ TEST(BonusWorklistView, RowBadgeProgressAndWriteOff) {
     EXPECT_EQ(late.badge.status, QStringLiteral("متأخر 1 يوم"));
     EXPECT_TRUE(late.writeOffShown);
     const BonusWorklistRow& cash = v.groups[1].rows[0];
-    EXPECT_EQ(cash.owed, QStringLiteral("50,000 د.ع"));
+    EXPECT_EQ(cash.owed, QStringLiteral("\u206650,000\u2069 د.ع"));
     EXPECT_EQ(cash.list, QStringLiteral("بلا قائمة"));
     EXPECT_EQ(cash.progress, std::nullopt);
     EXPECT_EQ(cash.badge.status, QStringLiteral("يستحق قريباً"));
@@ -410,7 +410,8 @@ TEST(BonusWorklistView, RowBadgeProgressAndWriteOff) {
     EXPECT_EQ(bonus_worklist_view::badge(undated, kBonusViewToday).deferred,
               QStringLiteral("أُجّل ×2"));
     EXPECT_EQ(bonus_worklist_view::writeOffMessage(f.open[1]),
-              QStringLiteral("سيُغلق هذا الالتزام نهائياً و«50,000 د.ع» لن تظهر بعده على أي قائمة."));
+              QStringLiteral("سيُغلق هذا الالتزام نهائياً و«\u206650,000\u2069 د.ع» لن تظهر بعده "
+                             "على أي قائمة."));
 }
 
 TEST(BonusWorklistView, EmptyWorklistHidesTheBars) {

@@ -161,6 +161,11 @@ TEST_F(PartiesPageTest, FindACustomerOpenTheDrawerTakeAReceiptAndSeeTheBalance) 
     settleUntil([&] { return find("drawerInvoice") != nullptr; });
     EXPECT_EQ(figure(1), QStringLiteral("30,000"));
     EXPECT_NE(find("drawerInvoice"), nullptr) << "the latest invoices are listed";
+    // The invoice's figure is one left-to-right run (a return's would read
+    // its minus sign before the digits).
+    auto* amount = find<TextBlock>("drawerInvoiceAmount");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("\u206630,000\u2069"));
     snapshot(QStringLiteral("parties-drawer-1366.png"));
 
     auto* pay = find<PageButton>("drawerPay");

@@ -11,6 +11,8 @@ namespace {
 
 const QDate kPartiesToday(2026, 3, 10);
 const QString kMinus(QChar(0x2212));
+const QString kLri(QChar(0x2066));
+const QString kPdi(QChar(0x2069));
 const QString kDash(QChar(0x2014));
 
 CustomerSummary partiesCustomer(QString id, QString name, std::int64_t debt, std::int64_t spent,
@@ -239,14 +241,16 @@ TEST(PartiesPageViewTest, CustomerDrawerFiguresAndInvoices) {
         Tone ink;
     };
     const std::vector<Case> cases = {
-        {"sale", "cash", QStringLiteral("فاتورة بيع · نقد"), QStringLiteral("5,000"), Tone::accent},
-        {"sale_return", "credit", QStringLiteral("إرجاع · آجل"), kMinus + QStringLiteral("5,000"),
-         Tone::warn},
-        {"purchase", "mixed", QStringLiteral("فاتورة شراء · مختلط"), QStringLiteral("5,000"),
+        {"sale", "cash", QStringLiteral("فاتورة بيع · نقد"), kLri + QStringLiteral("5,000") + kPdi,
          Tone::accent},
+        {"sale_return", "credit", QStringLiteral("إرجاع · آجل"),
+         kLri + kMinus + QStringLiteral("5,000") + kPdi, Tone::warn},
+        {"purchase", "mixed", QStringLiteral("فاتورة شراء · مختلط"),
+         kLri + QStringLiteral("5,000") + kPdi, Tone::accent},
         {"purchase_return", "card", QStringLiteral("إرجاع للمذخر · نقد"),
-         kMinus + QStringLiteral("5,000"), Tone::warn},
-        {"opening", "cash", QStringLiteral("مستند · نقد"), QStringLiteral("5,000"), Tone::accent},
+         kLri + kMinus + QStringLiteral("5,000") + kPdi, Tone::warn},
+        {"opening", "cash", QStringLiteral("مستند · نقد"), kLri + QStringLiteral("5,000") + kPdi,
+         Tone::accent},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.docType.toStdString());
@@ -325,7 +329,8 @@ TEST(PartiesPageViewTest, RepresentativeRowsSumWhatEachOwes) {
     const PartiesPageView v = parties_page::of(s, {.tab = PartiesTab::rep});
     ASSERT_EQ(v.reps.size(), 2);
     EXPECT_EQ(v.reps[0].owedPieces, QStringLiteral("15 قطعة"));
-    EXPECT_EQ(v.reps[0].owedCash, QStringLiteral("50,000 د.ع"));
+    // The figure is isolated left to right, its "د.ع" outside the run.
+    EXPECT_EQ(v.reps[0].owedCash, QStringLiteral("\u206650,000\u2069 د.ع"));
     EXPECT_EQ(v.reps[0].late, QStringLiteral("2"));
     // Owing nothing and late with nothing: dashes in both columns.
     EXPECT_FALSE(v.reps[1].owedPieces || v.reps[1].owedCash || v.reps[1].late);

@@ -170,10 +170,10 @@ TEST(StatementViewTest, NewestFirstWithTheLastRunningBalance) {
                                         {-10000, t2, QStringLiteral("RCV"), 20000}};
     v = statement_view::of(party, rows);
     ASSERT_EQ(v.rows.size(), 2);
-    EXPECT_EQ(v.rows[0].value, QStringLiteral("\u2212") + Iqd::format(10000));
+    EXPECT_EQ(v.rows[0].value, QStringLiteral("\u2066\u221210,000\u2069"));
     EXPECT_TRUE(v.rows[0].down);
     EXPECT_EQ(v.rows[0].date, QStringLiteral("2026-03-10"));
-    EXPECT_EQ(v.rows[1].value, QStringLiteral("+") + Iqd::format(30000));
+    EXPECT_EQ(v.rows[1].value, QStringLiteral("\u2066+30,000\u2069"));
     EXPECT_EQ(v.balanceIqd, 20000);
     EXPECT_FALSE(v.balanceGreen);
 
@@ -183,6 +183,11 @@ TEST(StatementViewTest, NewestFirstWithTheLastRunningBalance) {
     EXPECT_EQ(v.balanceText, Iqd::format(5000));
     EXPECT_TRUE(v.balanceGreen);
     EXPECT_EQ(v.balanceWord, QStringLiteral("له"));
+
+    // An entry of nothing reads 0: a zero has no sign.
+    v = statement_view::of(party, {{0, t1, QStringLiteral("RCV"), 0}});
+    ASSERT_EQ(v.rows.size(), 1);
+    EXPECT_EQ(v.rows[0].value, QStringLiteral("\u20660\u2069"));
 }
 
 TEST(StatementViewTest, BalanceWordsFollowTheKind) {

@@ -22,6 +22,7 @@
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
+#include "kit/page/page_table.h"
 #include "kit/text/text_block.h"
 #include "parties_ground.h"
 #include "support/rows.h"
@@ -118,6 +119,11 @@ TEST_F(VouchersPageTest, VoidAReceiptByKeyboardAndSeeTheMoneyComeBack) {
     settle();
     snapshot(QStringLiteral("vouchers-page-desktop.png"));
     snapshot(part("voucherSlip"), QStringLiteral("voucher-slip-desktop.png"));
+    // A receipt's cash in reads "+" before its digits, the run left to right.
+    auto* table = part<PageTable>("vouchersTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->view()->model()->index(0, 2).data().toString(),
+              QStringLiteral("\u2066+10,000\u2069"));
 
     press(part("voucherSlipVoid"));
     settleUntil([&] { return part("voucherEditReason") != nullptr; });
@@ -138,6 +144,8 @@ TEST_F(VouchersPageTest, VoidAReceiptByKeyboardAndSeeTheMoneyComeBack) {
     EXPECT_EQ(drawer(), 0) << "the receipt's money left the drawer again";
     EXPECT_EQ(balance(), 30000) << "the debt is back on the customer";
     EXPECT_TRUE(snackText().startsWith(QStringLiteral("أُلغي RCV-T1-000001")))
+        << snackText().toStdString();
+    EXPECT_TRUE(snackText().contains(QStringLiteral("\u206610,000\u2069 د.ع")))
         << snackText().toStdString();
 
     settleUntil([&] { return part("voucherSlipBanner") != nullptr; });

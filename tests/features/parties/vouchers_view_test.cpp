@@ -46,7 +46,7 @@ TEST(VoucherEditViewTest, ConfirmationsCountTheirChanges) {
     EXPECT_EQ(voucher_edit::savedText(2, QStringLiteral("PAY-T-000003")),
               QStringLiteral("تم حفظ 2 تعديلات على PAY-T-000003"));
     EXPECT_EQ(voucher_edit::voidedText(vouchersViewVoucher(VoucherDirection::receipt)),
-              QStringLiteral("أُلغي RCV-T-000007 — عُكس 25,000 د.ع على صيدلية الرافدين"));
+              QStringLiteral("أُلغي RCV-T-000007 — عُكس \u206625,000\u2069 د.ع على صيدلية الرافدين"));
 }
 
 TEST(VoucherEditViewTest, TheActionFollowsTheTypedText) {
@@ -285,8 +285,8 @@ TEST(VouchersPageViewTest, RowsAndSlipShowTheVoucher) {
     EXPECT_TRUE(v.rows[0].voided);
     EXPECT_EQ(v.rows[0].party, QStringLiteral("حساب غير معروف"));
     EXPECT_EQ(v.rows[0].partyLine, QStringLiteral("RF-9 · آذار"));
-    EXPECT_EQ(v.rows[0].amount, QChar(0x2212) + QStringLiteral("25,000"));
-    EXPECT_EQ(v.rows[1].amount, QStringLiteral("+25,000"));
+    EXPECT_EQ(v.rows[0].amount, QStringLiteral("\u2066\u221225,000\u2069"));
+    EXPECT_EQ(v.rows[1].amount, QStringLiteral("\u2066+25,000\u2069"));
     EXPECT_EQ(v.rows[1].date, QStringLiteral("2026-03-10"));
 
     const VoucherSlipView gone = vouchers_page::slipOf(voided, s);

@@ -114,7 +114,7 @@ TEST(PurchaseReturnDialogViewTest, TwoDeliveriesMakeTwoCardsInTheOrderTheyFirstO
     EXPECT_TRUE(v.cards[0].detail.endsWith(QStringLiteral(" · 2 دفعة · 5 وحدة")));
     EXPECT_EQ(v.cards[1].value, QStringLiteral("2,500"));
     EXPECT_EQ(v.total, 13500);
-    EXPECT_TRUE(v.settlementNote.contains(QStringLiteral("13,500 د.ع")));
+    EXPECT_TRUE(v.settlementNote.contains(QStringLiteral("\u206613,500\u2069 د.ع")));
     EXPECT_TRUE(v.settlementNote.endsWith(QStringLiteral(" إلى درج الصندوق الحالي.")));
 }
 

@@ -11,6 +11,7 @@
 #include "features/receipts/presentation/return_sheet.h"
 #include "kit/catalogue/unit_switch.h"
 #include "kit/layout/pos_layout_scope.h"
+#include "kit/modal/modal_key_value.h"
 #include "kit/modal/modal_note.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/pos_modal_button.h"
@@ -323,6 +324,12 @@ TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPosts) {
         auto* confirm = find<PosModalButton>("returnConfirm");
         settleUntil([&] { return confirm->isEnabledButton(); });
         EXPECT_EQ(confirm->label(), "تأكيد الإرجاع · 10,000");
+        // The refund's figure is its own left-to-right run, its "د.ع" after it
+        // in the row's right-to-left order.
+        auto* refund = find<ModalKeyValue>("returnRefund");
+        ASSERT_TRUE(refund);
+        EXPECT_EQ(refund->valueText()->text(), "\u206610,000\u2069 د.ع");
+        EXPECT_FALSE(refund->valueText()->isLtr());
         snapshot("return-sheet-rounded-sale-" + form + ".png");
         if (width > 900) {
             tabTo(confirm);

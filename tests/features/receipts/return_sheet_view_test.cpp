@@ -139,7 +139,8 @@ TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
               "الصندوق.");
     owed.split = RefundSplit{40, 60};
     EXPECT_EQ(return_sheet_view::of(owed, input).splitNote->text,
-              "يُعاد 40 د.ع نقداً، ويُخصم 60 د.ع من دين العميل — الجزء الذي لم يُدفع من الفاتورة.");
+              "يُعاد \u206640\u2069 د.ع نقداً، ويُخصم \u206660\u2069 د.ع من دين العميل — الجزء الذي "
+              "لم يُدفع من الفاتورة.");
     owed.split = RefundSplit{100, 0};
     EXPECT_FALSE(return_sheet_view::of(owed, input).splitNote);
 
@@ -174,8 +175,8 @@ TEST(ReturnSheetView, KindNotesAndStagesFollowTheSaleAndTheAction) {
     posted.action = ReturnPosted{PostedReturn{"RET-T1-000001", 8000, 6000, 16}};
     const ReturnSheetView success = return_sheet_view::of(posted, input);
     EXPECT_EQ(success.stage, ReturnSheetView::Stage::posted);
-    EXPECT_EQ(success.postedCash, "2,000 د.ع");
-    EXPECT_EQ(success.postedAccount, "6,000 د.ع");
+    EXPECT_EQ(success.postedCash, "\u20662,000\u2069 د.ع");
+    EXPECT_EQ(success.postedAccount, "\u20666,000\u2069 د.ع");
 
     // One box of 20 comes back: counted as the receipt counts it.
     ReturnableLine box = sheetLine("b", 40);
@@ -197,8 +198,9 @@ TEST(ReturnSheetView, ADiscountedLineShowsGrossDiscountAndRefund) {
     const ReturnSheetView v = return_sheet_view::of(sheetSources({l}), input);
     EXPECT_TRUE(v.discountShown);
     EXPECT_EQ(v.grossText, "333");
-    EXPECT_EQ(v.discountText, "\u221233");
-    EXPECT_EQ(v.refundText, "300");
+    EXPECT_EQ(v.discountText, "\u2066\u221233\u2069");
+    // The refund's "د.ع" follows its figure's isolate, outside it.
+    EXPECT_EQ(v.refundText, "\u2066300\u2069 د.ع");
 }
 
 TEST(ReturnSheetView, TheRefundShownIsTheRefundPostedWithTheSalesRounding) {
@@ -213,9 +215,9 @@ TEST(ReturnSheetView, TheRefundShownIsTheRefundPostedWithTheSalesRounding) {
         QString rounding;
         QString label;
     } cases[] = {
-        {10101, 1, 0, 1, {10101, -101, 0}, "\u2212101", "تأكيد الإرجاع · 10,000"},
-        {10000, 10, 0, 1, {10100, -100, 0}, "\u22129", "تأكيد الإرجاع · 991"},
-        {10000, 10, 1, 1, {10100, -100, 1000}, "\u221210", "تأكيد الإرجاع · 990"},
+        {10101, 1, 0, 1, {10101, -101, 0}, "\u2066\u2212101\u2069", "تأكيد الإرجاع · 10,000"},
+        {10000, 10, 0, 1, {10100, -100, 0}, "\u2066\u22129\u2069", "تأكيد الإرجاع · 991"},
+        {10000, 10, 1, 1, {10100, -100, 1000}, "\u2066\u221210\u2069", "تأكيد الإرجاع · 990"},
         {10000, 10, 0, 10, {10000, 0, 0}, "", "تأكيد الإرجاع · 10,000"},
     };
     for (const auto& c : cases) {
@@ -302,7 +304,8 @@ TEST_F(ReturnSheetHolderTest, TheSplitNoteSplitsTheRefundPosted) {
     sheet.stepUp("i1");
     settleUntil([&] { return sheet.state().splitNote.has_value(); });
     EXPECT_EQ(sheet.state().splitNote->text,
-              "يُعاد 491 د.ع نقداً، ويُخصم 500 د.ع من دين العميل — الجزء الذي لم يُدفع من "
+              "يُعاد \u2066491\u2069 د.ع نقداً، ويُخصم \u2066500\u2069 د.ع من دين العميل — الجزء "
+              "الذي لم يُدفع من "
               "الفاتورة.");
 }
 

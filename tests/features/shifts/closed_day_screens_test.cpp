@@ -11,6 +11,7 @@
 #include "kit/modal/modal_text_field.h"
 #include "kit/page/page_button.h"
 #include "kit/page/page_chip.h"
+#include "kit/text/text_block.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+
+#include <map>
 
 namespace velora {
 namespace {
@@ -125,6 +128,15 @@ TEST_F(ClosedDayScreensTest, ClosedViewCardAndPreviewAtBothWidths) {
         ASSERT_TRUE(text);
         EXPECT_FALSE(text->isVisible()) << "the preview starts closed";
         snapshot(QStringLiteral("closed-view-%1.png").arg(width));
+        // The card's figures: money out with the minus sign before its
+        // digits, nothing out as 0 with no sign.
+        std::map<QString, QString> values;
+        for (auto* value : m_window->findChildren<TextBlock*>(QStringLiteral("zReportValue")))
+            values[value->property("zLabel").toString()] = value->text();
+        EXPECT_EQ(values[QStringLiteral("نقد خارج")], QStringLiteral("\u20660\u2069"));
+        EXPECT_EQ(values[QStringLiteral("المردودات (\u20661\u2069)")],
+                  QStringLiteral("\u2066\u221215,000\u2069"));
+        EXPECT_EQ(values[QStringLiteral("نقص")], QStringLiteral("\u20665,000\u2069"));
         // A row's label and figure stay within 420 px (and the margins) of
         // each other on the wide card, standing at its start edge (the right).
         QWidget* card = part(QStringLiteral("zReportCard"));

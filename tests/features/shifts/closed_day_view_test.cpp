@@ -5,6 +5,7 @@
 #include "data/documents/z_report_text.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "kit/text/figure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,29 @@ TEST(ClosedDayViewTest, TheCardWritesMoneyAsScreensDo) {
                 values << line.value;
             }
         }
-        EXPECT_TRUE(
-            values.contains(group ? QStringLiteral("1,250,000") : QStringLiteral("1250000")))
+        EXPECT_TRUE(values.contains(group ? QStringLiteral("\u20661,250,000\u2069")
+                                          : QStringLiteral("\u20661250000\u2069")))
             << values.join(QLatin1Char('|')).toStdString();
     }
     Iqd::groupThousands = grouped;
+    // Money out of the drawer reads with the minus sign before its digits;
+    // nothing out reads 0, without a sign.
+    const auto drawerLine = [](const ZReport& report, const QString& label) {
+        for (const auto& s : closed_day_view::sectionsOf(report)) {
+            for (const auto& line : s.lines) {
+                if (line.label == label)
+                    return line.value;
+            }
+        }
+        return QString();
+    };
+    ZReport quiet = r;
+    quiet.cashRefundsIqd = quiet.expensesIqd = quiet.supplierPaymentsIqd = 0;
+    quiet.purchaseCashIqd = quiet.cashMovedOutIqd = 0;
+    EXPECT_EQ(drawerLine(quiet, QStringLiteral("نقد خارج")), figureText(0));
+    quiet.cashRefundsIqd = 6000;
+    EXPECT_EQ(drawerLine(quiet, QStringLiteral("نقد خارج")),
+              QStringLiteral("\u2066\u22126,000\u2069"));
     // The printed text keeps its own grouping whatever the setting.
     Iqd::groupThousands = false;
     EXPECT_TRUE(closed_day_view::previewText(r, 48).contains(QStringLiteral("1,250,000")));

@@ -17,9 +17,14 @@ namespace {
 
 using testing::await;
 
+// A figure's text without its left-to-right isolate.
+QString dayFiguresPlain(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
 // "50,000", "−500" (U+2212), "-6,000", "+25,000" as a signed amount.
 std::int64_t dayFiguresAmount(const QString& text) {
-    QString digits = text;
+    QString digits = dayFiguresPlain(text);
     digits.remove(QLatin1Char(','));
     const bool negative = digits.startsWith(QChar(0x2212)) || digits.startsWith(QLatin1Char('-'));
     if (negative || digits.startsWith(QLatin1Char('+')))
@@ -122,13 +127,13 @@ TEST_F(DayFiguresTest, TheCountStepTheZAndTheSessionCardEachAddUpAndTheSealKeeps
     settleUntil([&] {
         const EodPageView& v = page.state();
         return v.mode == EodPageView::Mode::body && !v.expected.isEmpty() &&
-               v.expected.back().amount == QStringLiteral("88,000");
+               dayFiguresPlain(v.expected.back().amount) == QStringLiteral("88,000");
     });
     QStringList rows;
     std::int64_t sum = 0;
     const QList<EodFigure>& expected = page.state().expected;
     for (int i = 0; i < expected.size(); ++i) {
-        rows << expected[i].label + QStringLiteral(" = ") + expected[i].amount;
+        rows << expected[i].label + QStringLiteral(" = ") + dayFiguresPlain(expected[i].amount);
         if (i + 1 < expected.size())
             sum += dayFiguresAmount(expected[i].amount);
     }
@@ -187,17 +192,18 @@ TEST_F(DayFiguresTest, TheCountStepTheZAndTheSessionCardEachAddUpAndTheSealKeeps
     QStringList card;
     std::int64_t cardSum = 0;
     for (const SessionCashLine& line : view.detail->cash) {
-        card << line.label + QStringLiteral(" = ") + line.value;
+        card << line.label + QStringLiteral(" = ") + dayFiguresPlain(line.value);
         if (!line.total && line.label != QStringLiteral("النقد المعدود"))
             cardSum += dayFiguresAmount(line.value);
     }
-    EXPECT_EQ(card, (QStringList{QStringLiteral("رصيد الافتتاح = 50,000"),
-                                 QStringLiteral("مبيعات نقدية = 12,000"),
-                                 QStringLiteral("قبض من عملاء = +1,500"),
-                                 QStringLiteral("دفع ومصاريف = ") + minus + QStringLiteral("0"),
-                                 QStringLiteral("إيداع في الدرج = +25,000"),
-                                 QStringLiteral("حركة هذه الجلسة = 88,500"),
-                                 QStringLiteral("النقد المعدود = 88,000")}));
+    EXPECT_EQ(
+        card,
+        (QStringList{
+            QStringLiteral("رصيد الافتتاح = 50,000"), QStringLiteral("مبيعات نقدية = 12,000"),
+            QStringLiteral("قبض من عملاء = +1,500"),
+            // Nothing paid out: 0 has no sign.
+            QStringLiteral("دفع ومصاريف = 0"), QStringLiteral("إيداع في الدرج = +25,000"),
+            QStringLiteral("حركة هذه الجلسة = 88,500"), QStringLiteral("النقد المعدود = 88,000")}));
     EXPECT_EQ(cardSum, 88500);
     EXPECT_EQ(view.detail->verdict.text, QStringLiteral("نقص 500"));
 

@@ -6,6 +6,7 @@
 #include "features/navigation/presentation/screen_registry.h"
 #include "features/printing/presentation/print_button.h"
 
+#include "kit/text/text_block.h"
 #include "kit/theme/tokens.h"
 #include "shift_fixture.h"
 #include "support/rows.h"
@@ -111,7 +112,7 @@ protected:
 };
 
 // The rightmost inked column of a label, in the window's coordinates.
-int inkRight(QLabel* label, QWidget* window) {
+int inkRight(QWidget* label, QWidget* window) {
     QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -134,7 +135,8 @@ TEST_F(DaySummaryScreenTest, EachStatLabelStandsOverItsOwnFigure) {
         key(next);
         ASSERT_EQ(shown(), 1) << width;
         const auto label = [&](const char* kind, int i) {
-            return part<QLabel>(QStringLiteral("daySummaryTile%1%2").arg(kind).arg(i).toLatin1());
+            return part<TextBlock>(
+                QStringLiteral("daySummaryTile%1%2").arg(kind).arg(i).toLatin1());
         };
         ASSERT_TRUE(label("Label", 0) && label("Figure", 0) && label("Label", 1) &&
                     label("Figure", 1));

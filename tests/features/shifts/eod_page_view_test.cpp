@@ -14,6 +14,11 @@ namespace {
 
 const QString kEodViewMinus = QString(QChar(0x2212));
 
+// A figure's text without its left-to-right isolate.
+QString eodViewPlain(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
+
 ZReport eodViewReport() {
     ZReport r;
     r.businessDate = QStringLiteral("2026-03-10");
@@ -234,7 +239,7 @@ TEST_F(EodPageViewTest, ABalanceThatMovedSinceTheCountIsShownBeforeThePress) {
     EXPECT_TRUE(v.movedWarning->contains(QStringLiteral("2,500")));
     EXPECT_TRUE(v.movedWarning->contains(QStringLiteral("نقص")));
     EXPECT_FALSE(v.closeEnabled) << "the new difference asks for its reason";
-    EXPECT_EQ(v.summary[2].amount, kEodViewMinus + QStringLiteral("2,500"));
+    EXPECT_EQ(v.summary[2].amount, QStringLiteral("\u2066\u22122,500\u2069"));
 }
 
 TEST_F(EodPageViewTest, WhatThePageShowsInPlaceOfTheBody) {
@@ -347,8 +352,9 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     }
     EXPECT_EQ(eod_page_view::tileWidth(513), 120);
 
-    EXPECT_EQ(eod_page_view::signedAmount(-1500), kEodViewMinus + QStringLiteral("1,500"));
-    EXPECT_EQ(eod_page_view::signedAmount(0), QStringLiteral("0"));
+    EXPECT_EQ(eod_page_view::signedAmount(-1500), QStringLiteral("\u2066\u22121,500\u2069"));
+    EXPECT_EQ(eod_page_view::signedAmount(0), QStringLiteral("\u20660\u2069"));
+    EXPECT_EQ(eod_page_view::signedAmount(std::nullopt), QStringLiteral("—"));
 
     ZReport r = eodViewReport();
     EXPECT_EQ(eod_page_view::averageInvoice(r), 22500);
@@ -367,7 +373,7 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     s.live->cogsIqd = 95000;
     s.live->returnCount = 1;
     const EodPageView v = eod_page_view::of(s, EodPageInput{});
-    EXPECT_EQ(v.financials[7].amount, kEodViewMinus + QStringLiteral("5,000"));
+    EXPECT_EQ(v.financials[7].amount, QStringLiteral("\u2066\u22125,000\u2069"));
     EXPECT_TRUE(v.financials[7].strong);
     EXPECT_EQ(v.financials[7].tone, Tone::danger);
     EXPECT_EQ(eod_page_view::of(eodViewSources(), EodPageInput{}).financials[7].tone, Tone::ok);
@@ -380,7 +386,7 @@ TEST_F(EodPageViewTest, CardsAndFigures) {
     sold.live->unitsSold = 43;
     const EodPageView pieces = eod_page_view::of(sold, EodPageInput{});
     EXPECT_EQ(pieces.tiles[2].caption, QStringLiteral("وحدات مباعة"));
-    EXPECT_EQ(pieces.tiles[2].figure, QStringLiteral("43"));
+    EXPECT_EQ(eodViewPlain(pieces.tiles[2].figure), QStringLiteral("43"));
     EXPECT_EQ(pieces.movementTrailing, QStringLiteral("4 فاتورة · 43 وحدة"));
 }
 
@@ -433,10 +439,11 @@ TEST_F(EodPageViewTest, TheExpectedCashRowsPutEveryKindOnItsLineAndAddUp) {
         QStringList rows;
         std::int64_t sum = 0;
         for (int i = 0; i < v.expected.size(); ++i) {
-            rows.append(v.expected[i].label + QStringLiteral(" = ") + v.expected[i].amount);
+            rows.append(v.expected[i].label + QStringLiteral(" = ") +
+                        eodViewPlain(v.expected[i].amount));
             if (i + 1 == v.expected.size())
                 continue;
-            QString digits = v.expected[i].amount;
+            QString digits = eodViewPlain(v.expected[i].amount);
             digits.remove(QLatin1Char(','));
             const bool negative = digits.startsWith(kEodViewMinus);
             if (negative || digits.startsWith(QLatin1Char('+')))

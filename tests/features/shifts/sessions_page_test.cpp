@@ -17,6 +17,7 @@
 #include "kit/page/page_tabs.h"
 #include "kit/page/stat_card.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "shift_fixture.h"
 #include "support/rows.h"
 
@@ -265,11 +266,25 @@ TEST_F(SessionsPageTest, AHandedOverShiftShowsItsFloatMovementAndShortage) {
         const QString shiftNo = table()->model()->index(0, 0).data().toString();
         press(shiftNo.toLatin1().constData());
         std::map<QString, QString> lines;
+        std::map<QString, TextBlock*> blocks;
         for (auto* block : m_window->findChildren<TextBlock*>("sessionsCashValue")) {
-            if (block->isVisible())
+            if (block->isVisible()) {
                 lines[block->property("cashLabel").toString()] = plain(block->text());
+                blocks[block->property("cashLabel").toString()] = block;
+            }
         }
         EXPECT_EQ(lines[QStringLiteral("رصيد الافتتاح")], QStringLiteral("35,000"));
+        // Nothing taken from customers and nothing paid out: each reads 0,
+        // with no sign and in the plain ink.
+        for (const QString label :
+             {QStringLiteral("قبض من عملاء"), QStringLiteral("دفع ومصاريف")}) {
+            ASSERT_TRUE(blocks[label]) << label.toStdString();
+            EXPECT_EQ(blocks[label]->text(), QStringLiteral("\u20660\u2069"))
+                << label.toStdString();
+            EXPECT_EQ(blocks[label]->style().color, Roles::ink.base) << label.toStdString();
+        }
+        // The net of the differences reads its minus sign before its digits.
+        EXPECT_EQ(stat("sessionsStatNet"), QStringLiteral("\u22125,000"));
         EXPECT_EQ(lines[QStringLiteral("مبيعات نقدية")], QStringLiteral("120,000"));
         EXPECT_EQ(lines[QStringLiteral("حركة هذه الجلسة")], QStringLiteral("155,000"));
         EXPECT_EQ(lines[QStringLiteral("النقد المعدود")], QStringLiteral("150,000"));

@@ -3,6 +3,7 @@
 
 #include "features/shifts/application/sessions_view.h"
 #include "domain/common/bidi_text.h"
+#include "kit/text/figure_text.h"
 #include "support/print_to.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@ namespace velora {
 namespace {
 
 const QString kMinusSign = QStringLiteral("\u2212");
+
+// A figure's text without its left-to-right isolate.
+QString sessionsPlain(QString text) {
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
 
 // A closed session of 2026-03-10 opened at 08:00 and closed at 16:00 local.
 CashSession sessionsViewSession(const char* id, std::int64_t cashSales = 0) {
@@ -90,7 +96,7 @@ TEST(SessionsView, EachCountShowsWhatItFoundAndTheStatisticsAddThoseUp) {
     ASSERT_EQ(v.stats.size(), 4);
     EXPECT_EQ(v.stats[2].value, QStringLiteral("2"));
     EXPECT_EQ(v.stats[2].tone, Tone::warn);
-    EXPECT_EQ(v.stats[3].value, kMinusSign + QStringLiteral("3,000"));
+    EXPECT_EQ(v.stats[3].value, QStringLiteral("\u2066\u22123,000\u2069"));
     EXPECT_EQ(v.stats[3].tone, Tone::warn);
     EXPECT_EQ(v.stats[3].unit, QStringLiteral("د.ع"));
 }
@@ -201,14 +207,16 @@ TEST(SessionsView, WithoutSessionsTheStatisticsReadZeroWithoutASign) {
     QStringList values;
     for (const SessionStat& s : v.stats)
         values << s.value;
-    EXPECT_EQ(values, (QStringList{"0", "0", "0", "0"}));
+    // A net of nothing has no sign.
+    EXPECT_EQ(values, (QStringList{"0", "0", "0", figureText(0)}));
     EXPECT_EQ(v.stats[0].tone, Tone::accent);
     EXPECT_EQ(v.stats[2].tone, Tone::plain);
     EXPECT_EQ(v.stats[3].tone, Tone::plain);
     EXPECT_FALSE(v.banner);
     EXPECT_FALSE(v.detail);
-    EXPECT_EQ(sessions_view::signedAmount(2000), QStringLiteral("+2,000"));
-    EXPECT_EQ(sessions_view::signedAmount(-5000), kMinusSign + QStringLiteral("5,000"));
+    EXPECT_EQ(sessions_view::signedAmount(2000), QStringLiteral("\u2066+2,000\u2069"));
+    EXPECT_EQ(sessions_view::signedAmount(-5000), QStringLiteral("\u2066\u22125,000\u2069"));
+    EXPECT_EQ(sessions_view::signedAmount(0), QStringLiteral("\u20660\u2069"));
 }
 
 TEST(SessionsView, FiltersSelectionAndHighlight) {
@@ -273,7 +281,7 @@ TEST(SessionsView, TheCardOfASession) {
                                     {QStringLiteral("الإغلاق"), QStringLiteral("04:00 م")}}));
     QStringList lines;
     for (const SessionCashLine& line : d.cash)
-        lines << line.label + QStringLiteral("=") + line.value;
+        lines << line.label + QStringLiteral("=") + sessionsPlain(line.value);
     EXPECT_EQ(
         lines,
         (QStringList{QStringLiteral("رصيد الافتتاح=50,000"), QStringLiteral("مبيعات نقدية=120,000"),
@@ -301,10 +309,10 @@ TEST(SessionsView, TheCardOfASession) {
     const SessionsView moved = sessions_view::of(sources, {});
     ASSERT_TRUE(moved.detail);
     for (const SessionCashLine& line : moved.detail->cash) {
-        lines << line.label + QStringLiteral("=") + line.value;
+        lines << line.label + QStringLiteral("=") + sessionsPlain(line.value);
         if (line.total || line.label == QStringLiteral("النقد المعدود"))
             continue;
-        QString digits = line.value;
+        QString digits = sessionsPlain(line.value);
         digits.remove(QLatin1Char(','));
         const bool negative = digits.startsWith(kMinusSign);
         if (negative || digits.startsWith(QLatin1Char('+')))
@@ -322,6 +330,27 @@ TEST(SessionsView, TheCardOfASession) {
                          QStringLiteral("النقد المعدود=99,300")}));
     EXPECT_EQ(sum, s.expected - s.overShortIqd);
     EXPECT_EQ(moved.detail->verdict.text, QStringLiteral("نقص 700"));
+
+    // A session that took nothing from customers and paid nothing out reads
+    // 0 on both lines: a zero has no sign.
+    s.receipts = 0;
+    s.movedInIqd = 0;
+    s.payments = 0;
+    s.movedOutIqd = 0;
+    s.repBonusIqd = 0;
+    sources.sessions = {s};
+    const SessionsView still = sessions_view::of(sources, {});
+    ASSERT_TRUE(still.detail);
+    EXPECT_EQ(still.detail->cash[2].label, QStringLiteral("قبض من عملاء"));
+    EXPECT_EQ(still.detail->cash[3].label, QStringLiteral("دفع ومصاريف"));
+    for (const int i : {2, 3}) {
+        EXPECT_EQ(still.detail->cash[i].value, figureText(0));
+        EXPECT_EQ(still.detail->cash[i].tone, Tone::plain);
+    }
+    // Money out reads with the minus sign in red, money in with "+" in green.
+    EXPECT_EQ(moved.detail->cash[3].value, QStringLiteral("\u2066\u22121,500\u2069"));
+    EXPECT_EQ(moved.detail->cash[3].tone, Tone::danger);
+    EXPECT_EQ(moved.detail->cash[2].tone, Tone::ok);
 
     // The row of an unknown opener says so, in grey.
     EXPECT_EQ(v.rows[0].name, QStringLiteral("غير معروف"));

@@ -3,6 +3,7 @@
 #include "domain/audit/audit_sentence.h"
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "kit/text/figure_text.h"
 
 #include <cstdlib>
 
@@ -91,6 +92,11 @@ QString withoutFirstPlus(QString text) {
     return text;
 }
 
+// An amount of money: its figure left to right, " د.ع" after it.
+QString auditMoney(std::int64_t amount) {
+    return figureText(amount, {.currency = true});
+}
+
 // A signed figure or a percentage kept left to right inside the Arabic line,
 // so that its sign stays in front of it.
 QString figure(const QString& text) {
@@ -126,19 +132,19 @@ void overrideKindRows(Body& body, const OverrideEvent& e) {
         case SaleOverrideKind::belowCost:
             if (e.unitCostIqd() && e.qty())
                 body.figures(QStringLiteral("كلفة الشراء"),
-                             Iqd::withSymbol(*e.unitCostIqd() * *e.qty()));
+                             auditMoney(*e.unitCostIqd() * *e.qty()));
             if (e.netIqd())
-                body.figures(QStringLiteral("صافي البيع"), Iqd::withSymbol(*e.netIqd()));
+                body.figures(QStringLiteral("صافي البيع"), auditMoney(*e.netIqd()));
             if (e.lossIqd())
-                body.row(QStringLiteral("الخسارة"), Iqd::withSymbol(*e.lossIqd()), true, false,
+                body.row(QStringLiteral("الخسارة"), auditMoney(*e.lossIqd()), true, false,
                          Tone::danger);
             break;
         case SaleOverrideKind::creditLimit:
             if (e.balanceAfterIqd())
-                body.row(QStringLiteral("دين العميل بعد البيع"),
-                         Iqd::withSymbol(*e.balanceAfterIqd()), true, false, Tone::danger);
+                body.row(QStringLiteral("دين العميل بعد البيع"), auditMoney(*e.balanceAfterIqd()),
+                         true, false, Tone::danger);
             if (e.limitIqd())
-                body.figures(QStringLiteral("حد الدين"), Iqd::withSymbol(*e.limitIqd()));
+                body.figures(QStringLiteral("حد الدين"), auditMoney(*e.limitIqd()));
             break;
         case SaleOverrideKind::negativeStock:
             if (e.requested())
@@ -181,7 +187,7 @@ void discountBody(Body& body, const DiscountEvent& e) {
     body.add(AuditPaneBeforeAfter{Iqd::format(e.subtotalIqd),
                                   Iqd::format(e.subtotalIqd - e.discountIqd),
                                   QStringLiteral("قبل الخصم"), QStringLiteral("بعد الخصم")});
-    body.figures(QStringLiteral("الخصم"), Iqd::withSymbol(e.discountIqd) + QStringLiteral(" · ") +
+    body.figures(QStringLiteral("الخصم"), auditMoney(e.discountIqd) + QStringLiteral(" · ") +
                                               figure(withoutFirstPlus(signedPercent(e.percent()))));
     body.figures(QStringLiteral("الفاتورة"), e.docNo);
     body.time(e.at);
@@ -197,9 +203,9 @@ void refundBody(Body& body, const RefundEvent& e) {
          AuditType::refund}});
     body.section(QStringLiteral("الفاتورة الأصلية"));
     body.figures(QStringLiteral("الرقم"), e.invoiceDocNo);
-    body.figures(QStringLiteral("الإجمالي"), Iqd::withSymbol(e.invoiceTotalIqd));
+    body.figures(QStringLiteral("الإجمالي"), auditMoney(e.invoiceTotalIqd));
     body.figures(partial ? QStringLiteral("المُرجَع") : QStringLiteral("أُعيد كاملاً"),
-                 Iqd::withSymbol(e.amountIqd));
+                 auditMoney(e.amountIqd));
     body.figures(QStringLiteral("مستند الإرجاع"), e.returnDocNo);
     body.device(e);
     if (e.note) {
@@ -218,9 +224,8 @@ void priceBody(Body& body, const PriceEvent& e) {
                                   QStringLiteral("بعد")});
     if (e.oldPriceIqd && e.newPriceIqd) {
         const bool rise = *e.newPriceIqd > *e.oldPriceIqd;
-        QString change = figure((rise ? QStringLiteral("+") : QStringLiteral("\u2212")) +
-                                Iqd::format(std::llabs(*e.newPriceIqd - *e.oldPriceIqd))) +
-                         QLatin1Char(' ') + Iqd::symbol();
+        QString change =
+            figureText(*e.newPriceIqd - *e.oldPriceIqd, {.plus = true, .currency = true});
         if (const auto percent = e.percent())
             change += QStringLiteral(" · ") + figure(signedPercent(*percent));
         body.row(QStringLiteral("التغيير"), change, true, false, rise ? Tone::warn : Tone::ok);
@@ -257,9 +262,9 @@ void reopenBody(Body& body, const ReopenEvent& e) {
                                Tone::accent, PosIcon::check});
     }
     body.section(QStringLiteral("تقرير Z الذي أُبطل"));
-    body.figures(QStringLiteral("المبيعات"), Iqd::withSymbol(e.totalSalesIqd));
+    body.figures(QStringLiteral("المبيعات"), auditMoney(e.totalSalesIqd));
     body.figures(QStringLiteral("عدد الفواتير"), Iqd::format(e.invoiceCount));
-    body.figures(QStringLiteral("النقد في الدرج"), Iqd::withSymbol(e.closingCashIqd));
+    body.figures(QStringLiteral("النقد في الدرج"), auditMoney(e.closingCashIqd));
     body.link(PosIcon::lock, QStringLiteral("تقرير يوم ") + dayMonth(e.businessDate),
               Destination::endOfDay);
 }

@@ -8,6 +8,7 @@
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
 #include "domain/expenses/expense_failure.h"
+#include "kit/text/figure_text.h"
 
 #include <QHash>
 #include <QPointer>
@@ -37,7 +38,8 @@ ExpenseRowView expensesRow(const ExpenseEntry& e, bool reversible) {
                : row.reversed ? QStringLiteral("مُلغى")
                               : QString();
     row.stamp = stamp(e.occurredAt);
-    row.amount = (row.reversing ? QStringLiteral("+") : QString()) + Iqd::format(e.amountIqd);
+    // What a reversing entry brings back reads "+"; a spend has no sign.
+    row.amount = figureText(e.amountIqd, {.plus = row.reversing});
     row.amountTone = row.reversing ? Tone::ok : Tone::warn;
     if (e.categoryName && !e.categoryName->isEmpty())
         row.category = *e.categoryName;

@@ -2,6 +2,7 @@
 
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
+#include "kit/text/figure_text.h"
 
 namespace velora {
 
@@ -17,7 +18,7 @@ std::optional<QString> reasonOf(const QString& typed) {
 ReverseExpenseView of(const ExpenseEntry& entry, const QString& today, const QString& reason) {
     ReverseExpenseView v;
     v.subtitle = entry.title();
-    v.amount = Iqd::withSymbol(entry.amountIqd);
+    v.amount = figureText(entry.amountIqd, {.currency = true});
     v.entryDate = entry.businessDate;
     if (entry.businessDate != today) {
         // Each date keeps its own order inside the Arabic sentence.

@@ -331,9 +331,10 @@ public:
         m_view = new ReverseExpenseViewHolder(entry, today, this);
         const ReverseExpenseView& v = m_view->state();
 
+        // The figure is its own left-to-right run; its "د.ع" reads after it
+        // in the row's right-to-left order.
         ModalKeyValueOptions amountRow;
         amountRow.mono = true;
-        amountRow.ltr = true;
         auto* amount = new ModalKeyValue(QStringLiteral("المبلغ"), v.amount, amountRow);
         amount->setObjectName(QStringLiteral("reverseExpenseAmount"));
         ModalKeyValueOptions dateRow;

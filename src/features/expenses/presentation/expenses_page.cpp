@@ -2,7 +2,6 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/async.h"
-#include "domain/common/bidi_text.h"
 #include "features/expenses/presentation/expense_dialogs.h"
 #include "kit/controls/note.h"
 #include "kit/icon/ic.h"
@@ -407,9 +406,7 @@ void ExpensesPage::showList(const ExpensesView& view) {
     for (const ExpenseRowView& r : view.rows) {
         m_rowIds.append(r.id);
         rows.append({PageTableCell(), PageTableCell(r.title),
-                     // A sign stays before its figure in a right-to-left page.
-                     PageTableCell(isolate(r.amount, {.leftToRight = true}), PageCellLook::number,
-                                   expensesInk(r.amountTone)),
+                     PageTableCell(r.amount, PageCellLook::number, expensesInk(r.amountTone)),
                      PageTableCell(r.category.value_or(QStringLiteral("—"))),
                      PageTableCell(r.creator),
                      PageTableCell(QString(), PageCellLook::plain, std::nullopt,

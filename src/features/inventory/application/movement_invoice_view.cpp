@@ -5,6 +5,7 @@
 #include "domain/catalogue/pack_config.h"
 #include "domain/common/iqd.h"
 #include "features/receipts/application/receipt_providers.h"
+#include "kit/text/figure_text.h"
 
 namespace velora {
 
@@ -41,8 +42,8 @@ MovementInvoiceView of(const std::optional<ReceiptData>& data, bool loading,
     }
     v.subtotal = Iqd::format(data->subtotalIqd);
     if (data->discountIqd > 0)
-        v.discount = QStringLiteral("\u2212") + Iqd::format(data->discountIqd);
-    v.total = Iqd::withSymbol(data->totalIqd);
+        v.discount = figureText(-data->discountIqd);
+    v.total = figureText(data->totalIqd, {.currency = true});
     v.canReturn = !v.purchase && receipt && receipt->canReturn() && mayReturn;
     return v;
 }

@@ -9,6 +9,7 @@
 #include "domain/catalogue/generic_aliases.h"
 #include "domain/common/iqd.h"
 #include "domain/inventory/movement_type.h"
+#include "kit/text/figure_text.h"
 
 #include <QSet>
 
@@ -62,7 +63,10 @@ MovementRowView movementRow(const ProductMovement& m, const PackConfig& pack) {
     r.in = m.qtyDelta > 0;
     const QDate day = dayOf(m.occurredAt);
     r.date = QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
-    r.qty = (r.in ? QStringLiteral("+") : kMovementMinus) +
+    // A quantity's sign is its direction; a movement of nothing has none.
+    r.qty = (m.qtyDelta == 0 ? QString()
+             : r.in          ? QStringLiteral("+")
+                             : kMovementMinus) +
             pack.formatShort(movementMagnitude(m.qtyDelta));
     r.party = movementOr(m.partyName);
     r.warehouse = movementOr(m.warehouseName);
@@ -93,7 +97,7 @@ QString shortDate(QDate date) {
 }
 
 QString netText(std::int64_t net) {
-    return (net < 0 ? kMovementMinus : QStringLiteral("+")) + Iqd::format(movementMagnitude(net));
+    return figureText(net, {.plus = true});
 }
 
 QList<MovementBucket> bucketsOf(const QList<ProductMovement>& rows, ChartGranularity granularity) {

@@ -33,7 +33,7 @@ struct MovementListItem {
     QString name;
     QString detail;  // the form's label, " · مخزون " and the short stock
     DosageForm form = DosageForm::tablet;
-    QString net;          // "+0", "−12"
+    QString net;          // "+3", "0", "−12"
     bool netOut = false;  // negative: orange, else green
     friend bool operator==(const MovementListItem&, const MovementListItem&) = default;
 };
@@ -141,7 +141,8 @@ QList<MovementBucket> bucketsOf(const QList<ProductMovement>& rows, ChartGranula
 QString shortDate(QDate date);
 // The day a stored instant is filed under on this page.
 QDate dayOf(const QDateTime& at);
-// "+" for a positive net, else "−" before 0 or the magnitude.
+// "+" before a positive net, "−" before a negative one, 0 without a sign;
+// isolated left to right (figureText).
 QString netText(std::int64_t net);
 
 }  // namespace movement_view

@@ -13,6 +13,7 @@
 #include "domain/inventory/stocktake_failure.h"
 #include "domain/sale/batch_number.h"
 #include "domain/staff/permission.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -26,7 +27,6 @@ namespace stocktake_view {
 
 namespace {
 
-const QString kStocktakeMinus = QStringLiteral("\u2212");
 const QString kStocktakeWhole = QStringLiteral("كل المخزن");
 const QString kStocktakeDash = QStringLiteral("—");
 
@@ -53,12 +53,6 @@ std::int64_t stocktakeValue(const StocktakeLine& line) {
     if (__builtin_mul_overflow(delta, line.unitCostIqd, &value))
         return (delta < 0) != (line.unitCostIqd < 0) ? kStocktakeMin : kStocktakeMax;
     return value;
-}
-
-// The grouped magnitude of a value (the lowest value keeps its digits).
-QString stocktakeMagnitude(std::int64_t value) {
-    const QString text = Iqd::format(value);
-    return text.startsWith(QLatin1Char('-')) ? text.mid(1) : text;
 }
 
 bool stocktakeKeeps(StocktakeFilter filter, const StocktakeLine& line) {
@@ -127,11 +121,7 @@ StocktakeTally tallyOf(const QList<StocktakeLine>& lines) {
 }
 
 QString signedFigure(std::int64_t value) {
-    if (value > 0)
-        return QStringLiteral("+") + Iqd::format(value);
-    if (value < 0)
-        return kStocktakeMinus + stocktakeMagnitude(value);
-    return Iqd::format(0);
+    return figureText(value, {.plus = true});
 }
 
 StocktakeVariance variance(std::optional<std::int64_t> pieces,
@@ -240,7 +230,7 @@ StocktakePostView postOf(const QString& docNo, const StocktakeTally& tally) {
     p.counted = Iqd::format(tally.counted) + QStringLiteral(" من ") + Iqd::format(tally.lines);
     p.varying = Iqd::format(tally.varying);
     p.netPieces = signedFigure(tally.netPieces);
-    p.netValue = signedFigure(tally.netIqd) + QStringLiteral(" د.ع");
+    p.netValue = figureText(tally.netIqd, {.plus = true, .currency = true});
     p.valueTone = tally.netIqd < 0 ? Tone::danger : tally.netIqd > 0 ? Tone::ok : Tone::plain;
     const std::int64_t uncounted = tally.lines - tally.counted;
     if (uncounted >= 1) {
@@ -357,7 +347,7 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input) {
     v.footer.countedLine = QStringLiteral("عُدّ ") + Iqd::format(t.counted) + QStringLiteral(" من ") +
                            Iqd::format(t.lines) + QStringLiteral(" مادة");
     v.footer.netLine = signedFigure(t.netPieces) + QStringLiteral(" وحدة · ") +
-                       signedFigure(t.netIqd) + QStringLiteral(" ") + QStringLiteral("د.ع");
+                       figureText(t.netIqd, {.plus = true, .currency = true});
     v.footer.progress = t.progress;
     v.footer.postEnabled = s.hasContext && s.mayCount && t.counted >= 1 && !input.busy;
     v.bubble = {QString::number(t.counted), QString::number(t.lines), t.progress};

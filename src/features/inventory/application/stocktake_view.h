@@ -238,7 +238,8 @@ namespace stocktake_view {
 StocktakeView of(const StocktakeSources& sources, const StocktakeInput& input);
 
 StocktakeTally tallyOf(const QList<StocktakeLine>& lines);
-// "+" or "−" (U+2212) before the grouped magnitude; no sign at 0.
+// "+" or "−" (U+2212) before the grouped magnitude; no sign at 0; isolated
+// left to right (figureText).
 QString signedFigure(std::int64_t value);
 // A difference: "مطابق" at 0; pieces through the pack's delta label when
 // there is a pack, else signed digits. Coloured: ok above 0, danger below.

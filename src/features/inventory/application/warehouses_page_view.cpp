@@ -11,6 +11,7 @@
 #include "domain/inventory/movement_type.h"
 #include "domain/inventory/warehouse_failure.h"
 #include "domain/sale/batch_number.h"
+#include "kit/text/figure_text.h"
 
 #include "core/utils/logger.h"
 
@@ -186,10 +187,7 @@ WarehousesView of(const WarehousesSources& sources, const WarehousesInput& input
         mv.label = movement_type::labelOfWire(m.movementType);
         mv.name = m.name;
         mv.in = m.qtyDelta > 0;
-        const std::int64_t magnitude = m.qtyDelta == std::numeric_limits<std::int64_t>::min()
-                                           ? std::numeric_limits<std::int64_t>::max()
-                                           : std::abs(m.qtyDelta);
-        mv.qty = (mv.in ? QStringLiteral("+") : QStringLiteral("\u2212")) + Iqd::format(magnitude);
+        mv.qty = figureText(m.qtyDelta, {.plus = true});
         d.moves.append(mv);
     }
     v.detail = d;

@@ -22,6 +22,7 @@
 #include "kit/modal/show_pos_modal.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_icon_button.h"
+#include "kit/text/figure_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -297,8 +298,7 @@ private:
                 m_quantity->setText(e.quantityText);
             m_quantity->setError(waste_report::quantityInvalid(e));
             m_value->setText(
-                isolate(Iqd::withSymbol(waste_report::pieces(e) * e.chosen->unitCostIqd),
-                        {.leftToRight = true}));
+                figureText(waste_report::pieces(e) * e.chosen->unitCostIqd, {.currency = true}));
             m_reasons->setSelected({e.reason});
             clearLayout(m_notes);
             if (waste_report::valid(e) && waste_report::opensAStrip(e)) {
@@ -363,8 +363,8 @@ private:
         texts->addWidget(new TextBlock(
             QStringLiteral("دفعة ") + isolate(displayBatchNumber(c.batchNumber, c.receivedAt)) +
                 QStringLiteral(" · الكلفة ") +
-                isolate(Iqd::withSymbol(c.unitCostIqd * perStrip), {.leftToRight = true}) +
-                QStringLiteral(" لل") + stripName,
+                figureText(c.unitCostIqd * perStrip, {.currency = true}) + QStringLiteral(" لل") +
+                stripName,
             AppText::sans(11.5).withColor(Roles::ink.soft)));
         row->addLayout(texts, 1);
         auto* close = new PageIconButton(
@@ -546,8 +546,7 @@ private:
                       kv(QStringLiteral("الدفعة"), isolate(displayBatchNumber(r.batchNumber))),
                       kv(QStringLiteral("السبب"), waste_reason::label(r.reason)),
                       kv(QStringLiteral("كلفة الوحدات"),
-                         isolate(Iqd::withSymbol(damaged_view::valueOf(r)), {.leftToRight = true}),
-                         false, true)};
+                         figureText(damaged_view::valueOf(r), {.currency = true}), false, true)};
         o.requesterId = r.reporterId;
         o.requesterName = r.reporterName.value_or(QString());
         o.approvers = m_panelApprovers;

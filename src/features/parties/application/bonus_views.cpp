@@ -16,6 +16,7 @@
 #include "domain/purchasing/purchase_field_text.h"
 #include "domain/reps/bonus_receipt_plan.h"
 #include "domain/sale/sale_failure.h"
+#include "kit/text/figure_text.h"
 
 #include <QHash>
 #include <QPointer>
@@ -33,7 +34,7 @@ const Logger& bonusViewsLog() {
 }
 
 QString bonusViewsDinars(std::int64_t iqd) {
-    return Iqd::format(iqd) + QStringLiteral(" د.ع");
+    return figureText(iqd, {.currency = true});
 }
 
 const Rep* bonusViewsRep(const QList<Rep>& reps, const QString& id) {

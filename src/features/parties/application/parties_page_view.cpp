@@ -9,6 +9,7 @@
 #include "domain/common/initials.h"
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
+#include "kit/text/figure_text.h"
 
 #include <QHash>
 
@@ -21,13 +22,6 @@ namespace {
 const QString& partiesDash() {
     static const QString dash(QChar(0x2014));
     return dash;
-}
-
-// "−" (U+2212) before the magnitude of a negative amount.
-QString partiesSigned(std::int64_t amount) {
-    if (amount < 0)
-        return QChar(0x2212) + Iqd::format(-amount);
-    return Iqd::format(amount);
 }
 
 QString partiesMagnitude(std::int64_t amount) {
@@ -114,7 +108,7 @@ RepRowView partiesRepRow(const Rep& rep, const QList<BonusCommitment>& open,
     if (pieces > 0)
         row.owedPieces = Iqd::format(pieces) + QStringLiteral(" قطعة");
     if (cash > 0)
-        row.owedCash = Iqd::format(cash) + QStringLiteral(" د.ع");
+        row.owedCash = figureText(cash, {.currency = true});
     if (late > 0)
         row.late = Iqd::format(late);
     return row;
@@ -246,7 +240,7 @@ PartiesInvoiceRow invoiceRow(const PartyInvoice& invoice) {
         docWord(invoice.docType) + QStringLiteral(" · ") + paymentWord(invoice.paymentMethod);
     const std::int64_t amount =
         invoice.docType.endsWith(QStringLiteral("_return")) ? -invoice.totalIqd : invoice.totalIqd;
-    row.amount = partiesSigned(amount);
+    row.amount = figureText(amount);
     row.ink = amount < 0 ? Tone::warn : Tone::accent;
     row.date = partiesIsoDate(invoice.occurredAt.toLocalTime().date());
     return row;

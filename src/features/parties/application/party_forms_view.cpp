@@ -19,6 +19,7 @@
 #include "domain/common/new_id.h"
 #include "domain/parties/party_failure.h"
 #include "domain/sale/sale_failure.h"
+#include "kit/text/figure_text.h"
 
 #include <QDate>
 #include <QPointer>
@@ -492,8 +493,8 @@ StatementView of(const PartyRef& party, const std::optional<QList<StatementEntry
                            .arg(d.month(), 2, 10, QLatin1Char('0'))
                            .arg(d.day(), 2, 10, QLatin1Char('0'));
             row.down = it->amountIqd < 1;
-            row.value = (row.down ? QStringLiteral("\u2212") : QStringLiteral("+")) +
-                        Iqd::format(partyMagnitude(it->amountIqd));
+            // An entry of nothing reads 0, without a sign.
+            row.value = figureText(it->amountIqd, {.plus = true});
             v.rows.append(row);
         }
     }

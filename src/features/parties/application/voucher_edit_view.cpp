@@ -9,6 +9,7 @@
 #include "domain/parties/party_failure.h"
 #include "domain/sale/sale_failure.h"
 #include "features/parties/application/party_forms_view.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -117,7 +118,8 @@ QString savedText(int count, const QString& docNo) {
 
 QString voidedText(const Voucher& voucher) {
     return QStringLiteral("أُلغي ") + voucher.docNo + QStringLiteral(" — عُكس ") +
-           Iqd::format(voucher.amountIqd) + QStringLiteral(" د.ع على ") + voucher.partyName;
+           figureText(voucher.amountIqd, {.currency = true}) + QStringLiteral(" على ") +
+           voucher.partyName;
 }
 
 }  // namespace voucher_edit

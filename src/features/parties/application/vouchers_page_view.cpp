@@ -4,8 +4,10 @@
 #include "core/session/permission_providers.h"
 #include "data/parties/party_providers.h"
 #include "data/parties/voucher_providers.h"
+#include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
 #include "domain/common/matches_search.h"
+#include "kit/text/figure_text.h"
 
 #include <vector>
 
@@ -128,8 +130,9 @@ VouchersPageView of(const VouchersPageSources& s, const VouchersPageInput& in) {
             under.append(*v.note);
         row.partyLine = under.join(QStringLiteral(" · "));
         row.receipt = v.direction == VoucherDirection::receipt;
-        row.amount =
-            (row.receipt ? QStringLiteral("+") : QString(QChar(0x2212))) + Iqd::format(v.amountIqd);
+        // Cash in reads "+", cash out "−"; a voucher of nothing has no sign.
+        row.amount = figureText(row.receipt ? v.amountIqd : checked::neg(v.amountIqd).value_or(0),
+                                {.plus = true});
         row.date = vouchersDate(v.occurredAt);
         row.selected = chosen && chosen->id == v.id;
         view.rows.append(row);

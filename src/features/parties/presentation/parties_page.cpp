@@ -1017,8 +1017,7 @@ QWidget* PartiesPage::buildDrawer(const PartiesPageView& view) {
                                          AppText::sans(12.5).withColor(T::ink), line),
                              7);
             cells->addWidget(
-                partiesText(QStringLiteral("drawerInvoiceAmount"),
-                            isolate(inv.amount, {.leftToRight = true}),
+                partiesText(QStringLiteral("drawerInvoiceAmount"), inv.amount,
                             AppText::mono(12.5).withWeight(700).withColor(partiesColour(inv.ink)),
                             line),
                 4);

@@ -8,6 +8,7 @@
 #include "domain/common/bidi_text.h"
 #include "domain/common/iqd.h"
 #include "domain/sale/batch_number.h"
+#include "kit/text/figure_text.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -149,7 +150,7 @@ PurchaseReturnDialogView of(const PurchaseReturnDialogSources& sources,
 
     v.reason = static_cast<int>(purchase_return_reason::all().indexOf(in.reason));
     v.settlement = in.settlement;
-    const QString total = isolate(Iqd::withSymbol(v.total));
+    const QString total = figureText(v.total, {.currency = true});
     v.settlementNote =
         in.settlement == PurchaseReturnSettlement::cash
             ? QStringLiteral("تخرج الكميات من الرصيد فوراً، ويدخل ") + total +

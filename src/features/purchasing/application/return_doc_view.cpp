@@ -8,6 +8,7 @@
 #include "domain/common/iqd.h"
 #include "domain/purchasing/purchase_return_failure.h"
 #include "domain/purchasing/purchase_return_terms.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -126,7 +127,7 @@ ReturnDocView of(const PurchaseReturnDoc& doc, const QList<PurchaseReturnDoc>& l
          Iqd::format(doc.units) + QStringLiteral(" · ") + Iqd::format(doc.lines) +
              QStringLiteral(" دفعة"),
          false},
-        {QStringLiteral("القيمة"), Iqd::format(doc.total) + QStringLiteral(" د.ع"), false},
+        {QStringLiteral("القيمة"), figureText(doc.total, {.currency = true}), false},
         {QStringLiteral("التسوية"), purchase_return_settlement::label(doc.settlement), false},
     };
     if (v.readOnly) {

@@ -6,6 +6,7 @@
 #include "domain/common/iqd.h"
 #include "domain/sale/batch_number.h"
 #include "features/receipts/application/receipt_providers.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -148,11 +149,11 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
         view.posted = posted->posted;
         view.postedUnits = Iqd::format(returnSheetUnitCount(sources.lines, input.quantities)
                                            .value_or(posted->posted.unitCount));
-        view.postedTotal = Iqd::withSymbol(posted->posted.totalIqd);
+        view.postedTotal = figureText(posted->posted.totalIqd, {.currency = true});
         if (posted->posted.toAccountIqd > 0) {
-            view.postedCash =
-                Iqd::withSymbol(posted->posted.totalIqd - posted->posted.toAccountIqd);
-            view.postedAccount = Iqd::withSymbol(posted->posted.toAccountIqd);
+            view.postedCash = figureText(posted->posted.totalIqd - posted->posted.toAccountIqd,
+                                         {.currency = true});
+            view.postedAccount = figureText(posted->posted.toAccountIqd, {.currency = true});
         }
         view.confirmShown = false;
         return view;
@@ -193,11 +194,10 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
     const std::int64_t refund = gross - discount + rounding;
     view.discountShown = discount > 0;
     view.grossText = Iqd::format(gross);
-    view.discountText = QStringLiteral("\u2212") + Iqd::format(discount);
+    view.discountText = figureText(-discount);
     if (rounding != 0)
-        view.roundingText = rounding < 0 ? QStringLiteral("\u2212") + Iqd::format(-rounding)
-                                         : Iqd::format(rounding);
-    view.refundText = Iqd::format(refund);
+        view.roundingText = figureText(rounding);
+    view.refundText = figureText(refund, {.currency = true});
 
     view.allowCredit = receipt.isSale() && receipt.customerId.has_value();
     view.kind = view.allowCredit ? input.kind : PaymentKind::cash;
@@ -212,8 +212,9 @@ ReturnSheetView of(const ReturnSheetSources& sources, const ReturnSheetInput& in
         view.splitNote = ReturnSheetNote{
             Tone::warn,
             split.cashIqd != 0
-                ? QStringLiteral("يُعاد ") + Iqd::withSymbol(split.cashIqd) +
-                      QStringLiteral(" نقداً، ويُخصم ") + Iqd::withSymbol(split.toAccountIqd) +
+                ? QStringLiteral("يُعاد ") + figureText(split.cashIqd, {.currency = true}) +
+                      QStringLiteral(" نقداً، ويُخصم ") +
+                      figureText(split.toAccountIqd, {.currency = true}) +
                       QStringLiteral(" من دين العميل — الجزء الذي لم يُدفع من الفاتورة.")
                 : QStringLiteral("هذه الفاتورة لم تُدفع بعد — يُخصم المبلغ كاملاً من دين العميل "
                                  "ولا يخرج نقد من الصندوق.")};

@@ -391,8 +391,7 @@ private:
                 if (!view.roundingText.isEmpty())
                     m_total->addWidget(new ModalKeyValue(QStringLiteral("تقريب الفاتورة"),
                                                          view.roundingText, returnSheetSigned()));
-                auto* refund = new ModalKeyValue(QStringLiteral("قيمة الإرجاع"),
-                                                 view.refundText + QStringLiteral(" د.ع"),
+                auto* refund = new ModalKeyValue(QStringLiteral("قيمة الإرجاع"), view.refundText,
                                                  returnSheetMono(true, T::orangeDeep));
                 refund->setObjectName(QStringLiteral("returnRefund"));
                 m_total->addWidget(refund);

@@ -11,6 +11,7 @@
 #include "domain/common/iqd.h"
 #include "features/shifts/application/eod.h"
 #include "features/shifts/application/viewed_report_date.h"
+#include "kit/text/figure_text.h"
 
 #include <QPointer>
 
@@ -35,7 +36,9 @@ constexpr int kClosedDayViewMinReason = 3;
 }  // namespace
 
 QList<ZSection> sectionsOf(const ZReport& report) {
-    return ZReportLayout::of(report, [](std::int64_t amount) { return Iqd::format(amount); });
+    // The card writes its figures as every screen does: an amount out of the
+    // drawer with the minus sign in front, 0 with none.
+    return ZReportLayout::of(report, [](std::int64_t amount) { return figureText(amount); });
 }
 
 ClosedDayView of(const ZReport& report, bool past, bool mayPrint, bool pastDaysShown) {

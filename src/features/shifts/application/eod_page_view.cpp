@@ -34,8 +34,6 @@ constexpr int kEodPageViewTileStep = 131;
 // The shortest force reason, in code points (the seal refuses less).
 constexpr int kEodPageViewMinReason = 3;
 
-const QChar kEodPageViewMinus(0x2212);
-
 QString eodPageViewDate(const QString& date) {
     return isolate(date, {.leftToRight = true, .unbroken = true});
 }
@@ -49,13 +47,9 @@ QString eodPageViewPlain(std::optional<std::int64_t> amount) {
     return amount ? Iqd::format(*amount) : QStringLiteral("—");
 }
 
-// "+" or "−" and the absolute value; "0" for none.
+// "+" or "−" and the absolute value; "0", without a sign, for none.
 QString eodPageViewSigned(std::int64_t amount) {
-    if (amount == 0)
-        return QStringLiteral("0");
-    if (amount > 0)
-        return QStringLiteral("+") + Iqd::format(amount);
-    return signedAmount(amount);
+    return figureText(amount, {.plus = true});
 }
 
 QString eodPageViewAbs(std::int64_t amount) {
@@ -165,12 +159,11 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
     // lines add up to the drawer balance.
     const ZReport::Figures f = r.figures();
     const auto signedLine = [](std::optional<std::int64_t> v) {
-        if (!v)
-            return QStringLiteral("—");
-        return *v < 0 ? signedAmount(v) : eodPageViewSigned(*v);
+        return v ? eodPageViewSigned(*v) : QStringLiteral("—");
     };
+    // An amount taken out of the drawer, below zero.
     const auto outLine = [](std::optional<std::int64_t> v) {
-        return v ? QString(kEodPageViewMinus) + eodPageViewAbs(*v) : QStringLiteral("—");
+        return signedAmount(v ? checked::neg(*v) : std::nullopt);
     };
     QList<EodFigure> rows;
     rows.append({QStringLiteral("الدرج فتح على (فكة أمس)"), eodPageViewPlain(r.openingFloatIqd),
@@ -190,11 +183,7 @@ QList<EodFigure> eodPageViewExpected(const ZReport& r, std::int64_t balance) {
             {QStringLiteral("سحب من الدرج"), outLine(r.cashMovedOutIqd), Tone::danger, false});
     if (r.expectedCashIqd != balance) {
         const auto d = checked::sub(balance, r.expectedCashIqd);
-        rows.append(
-            {QStringLiteral("فروق سُجّلت عند التسليم"),
-             d ? (*d < 0 ? QString(kEodPageViewMinus) : QStringLiteral("+")) + eodPageViewAbs(*d)
-               : QStringLiteral("—"),
-             Tone::danger, false});
+        rows.append({QStringLiteral("فروق سُجّلت عند التسليم"), signedLine(d), Tone::danger, false});
     }
     rows.append({QStringLiteral("المتوقع في الدرج"), signedAmount(balance), Tone::accent, true});
     return rows;
@@ -216,19 +205,16 @@ std::optional<QString> eodPageViewEarlierDay(const PastDaysPlan& plan, const QSt
 QString eodPageViewDiffText(std::int64_t diff) {
     if (diff == 0)
         return QStringLiteral("الصندوق مطابق تماماً");
-    return QStringLiteral("فرق ") + eodPageViewAbs(diff) + QStringLiteral(" د.ع ") +
-           (diff < 0 ? QStringLiteral("نقص") : QStringLiteral("زيادة"));
+    const auto magnitude = eodPageViewMagnitude(diff);
+    return QStringLiteral("فرق ") +
+           (magnitude ? figureText(*magnitude, {.currency = true}) : QStringLiteral("—")) +
+           QLatin1Char(' ') + (diff < 0 ? QStringLiteral("نقص") : QStringLiteral("زيادة"));
 }
 
 }  // namespace
 
 QString signedAmount(std::optional<std::int64_t> amount) {
-    if (!amount)
-        return QStringLiteral("—");
-    if (*amount >= 0)
-        return Iqd::format(*amount);
-    const auto magnitude = eodPageViewMagnitude(*amount);
-    return magnitude ? QString(kEodPageViewMinus) + Iqd::format(*magnitude) : QStringLiteral("—");
+    return amount ? figureText(*amount) : QStringLiteral("—");
 }
 
 int tilesPerRow(int width) {

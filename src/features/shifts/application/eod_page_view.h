@@ -149,7 +149,8 @@ struct EodPageInput {
 
 namespace eod_page_view {
 
-// A big figure: "−" (U+2212) and the absolute value when negative.
+// A big figure: "−" (U+2212) and the absolute value when negative, isolated
+// left to right (figureText); "—" for an amount out of range.
 QString signedAmount(std::optional<std::int64_t> amount);
 // Tiles per row and their width for an available width, 11 px apart.
 int tilesPerRow(int width);

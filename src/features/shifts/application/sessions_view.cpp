@@ -8,6 +8,7 @@
 #include "domain/common/checked_amount.h"
 #include "domain/common/iqd.h"
 #include "features/navigation/application/navigation_providers.h"
+#include "kit/text/figure_text.h"
 
 #include <cmath>
 #include <limits>
@@ -17,8 +18,6 @@ namespace velora {
 namespace sessions_view {
 
 namespace {
-
-const QString kMinus = QStringLiteral("\u2212");
 
 QString sessionsViewAmount(std::int64_t amount) {
     return Iqd::format(amount);
@@ -110,25 +109,26 @@ SessionDetailView sessionsViewDetail(const CashSession& s) {
     // session's movement: cash moved by hand is not taken from customers or
     // paid to them, and the opening line is the float this shift booked. A
     // count's over-or-short entry is left to the verdict.
-    const auto signedLine = [](std::int64_t v) {
-        if (v == 0)
-            return QStringLiteral("0");
-        return (v > 0 ? QStringLiteral("+") : kMinus) + sessionsViewMagnitude(v);
+    // A line's sign and tone are its own: money in reads "+" in green, money
+    // out "−" in red, and a kind of entry that moved nothing reads 0, with no
+    // sign and in the plain ink.
+    const auto line = [](const QString& label, std::int64_t v) {
+        const Figure f = figureOf(v, {.plus = true, .signedTone = true});
+        return SessionCashLine{label, f.text, f.tone};
     };
+    const auto out = [](std::int64_t v) { return checked::neg(v).value_or(v); };
     const std::int64_t fromCustomers = checked::sub(s.receipts, s.movedInIqd).value_or(s.receipts);
     const std::int64_t paidOut = checked::sub(s.payments, s.movedOutIqd).value_or(s.payments);
     d.cash = {{QStringLiteral("رصيد الافتتاح"), sessionsViewAmount(s.openingEntriesIqd)},
               {QStringLiteral("مبيعات نقدية"), sessionsViewAmount(s.cashSales)},
-              {QStringLiteral("قبض من عملاء"),
-               QStringLiteral("+") + sessionsViewAmount(fromCustomers), Tone::ok},
-              {QStringLiteral("دفع ومصاريف"), kMinus + sessionsViewAmount(paidOut), Tone::danger}};
+              line(QStringLiteral("قبض من عملاء"), fromCustomers),
+              line(QStringLiteral("دفع ومصاريف"), out(paidOut))};
     if (s.movedInIqd != 0)
-        d.cash.append({QStringLiteral("إيداع في الدرج"), signedLine(s.movedInIqd), Tone::ok});
+        d.cash.append(line(QStringLiteral("إيداع في الدرج"), s.movedInIqd));
     if (s.movedOutIqd != 0)
-        d.cash.append({QStringLiteral("سحب من الدرج"), kMinus + sessionsViewAmount(s.movedOutIqd),
-                       Tone::danger});
+        d.cash.append(line(QStringLiteral("سحب من الدرج"), out(s.movedOutIqd)));
     if (s.repBonusIqd != 0)
-        d.cash.append({QStringLiteral("بونص مندوب نقداً"), signedLine(s.repBonusIqd), Tone::ok});
+        d.cash.append(line(QStringLiteral("بونص مندوب نقداً"), s.repBonusIqd));
     d.cash.append({QStringLiteral("حركة هذه الجلسة"), sessionsViewAmount(sessionsViewMovement(s)),
                    Tone::accent, true});
     if (s.countedCashIqd)
@@ -171,11 +171,7 @@ std::int64_t averageSales(const QList<CashSession>& sessions) {
 }
 
 QString signedAmount(std::int64_t amount) {
-    if (amount > 0)
-        return QStringLiteral("+") + sessionsViewAmount(amount);
-    if (amount < 0)
-        return kMinus + sessionsViewMagnitude(amount);
-    return sessionsViewAmount(0);
+    return figureText(amount, {.plus = true});
 }
 
 std::optional<CashSession> openSession(const QList<CashSession>& sessions) {

@@ -138,7 +138,7 @@ SessionsView of(const SessionsSources& sources, const SessionsInput& input);
 QString clock(const QDateTime& at);
 // The mean of the sessions' cash sales, halves away from zero; 0 for none.
 std::int64_t averageSales(const QList<CashSession>& sessions);
-// "+2,000", "−5,000" (U+2212), "0".
+// "+2,000", "−5,000" (U+2212), "0", isolated left to right (figureText).
 QString signedAmount(std::int64_t amount);
 // The first open session of the list (the most recently opened), if any.
 std::optional<CashSession> openSession(const QList<CashSession>& sessions);

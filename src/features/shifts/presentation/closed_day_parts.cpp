@@ -217,6 +217,8 @@ ZReportCard::ZReportCard(ProviderContainer& container, const ClosedDayView& view
                                              AppText::mono(size).withWeight(weight).withColor(ink));
             value->setSingleLine(true);
             value->setLtr(true);
+            value->setObjectName(QStringLiteral("zReportValue"));
+            value->setProperty("zLabel", line.label);
             row->addWidget(value, 0);
             lines->addLayout(row);
         }

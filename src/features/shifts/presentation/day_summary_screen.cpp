@@ -9,6 +9,8 @@
 #include "kit/icon/ic.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/page/page_figure.h"
+#include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
 
@@ -827,27 +829,21 @@ QWidget* daySummaryCardWidget(const DaySummaryCard& card, const DaySummaryView& 
             visual->addSpacing(10);
             auto* tiles = new QHBoxLayout;
             tiles->setSpacing(10);
-            // A tile's label and figure stand on its start edge, so that each
-            // label is read with its own figure: a label of figures alone
-            // would otherwise align itself to the left as Latin text does.
-            const Qt::Alignment start =
-                Qt::AlignAbsolute | Qt::AlignVCenter |
-                (visualWidget->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
-                                                                    : Qt::AlignLeft);
+            // A tile is the kit's captioned figure: its label and figure
+            // stand on its start edge, so that each label is read with its
+            // own figure.
             int tileIndex = 0;
             for (const auto& [label, amount] : card.tiles) {
-                auto* box = new QVBoxLayout;
-                auto* caption =
-                    daySummaryLabel(label, AppText::sans(13).withColor(T::muted), visualWidget);
-                caption->setObjectName(QStringLiteral("daySummaryTileLabel%1").arg(tileIndex));
-                caption->setAlignment(start);
-                box->addWidget(caption);
-                auto* figure = daySummaryLabel(
-                    amount, AppText::mono(wide ? 26 : 22).withWeight(800), visualWidget, false);
+                auto* figure = new TextBlock(amount, AppText::mono(wide ? 26 : 22).withWeight(800));
                 figure->setObjectName(QStringLiteral("daySummaryTileFigure%1").arg(tileIndex));
-                figure->setAlignment(start);
-                box->addWidget(figure);
-                tiles->addLayout(box, 1);
+                figure->setLtr(true);
+                figure->setSingleLine(true);
+                auto* pair = new PageFigure(label, figure, visualWidget);
+                pair->label()->setStyle(AppText::sans(13).withColor(T::muted));
+                pair->label()->setObjectName(
+                    QStringLiteral("daySummaryTileLabel%1").arg(tileIndex));
+                pair->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+                tiles->addWidget(pair, 1);
                 ++tileIndex;
             }
             visual->addLayout(tiles);

@@ -19,6 +19,7 @@
 #include "kit/page/page_card.h"
 #include "kit/page/page_chip.h"
 #include "kit/page/page_fab.h"
+#include "kit/page/page_figure.h"
 #include "kit/page/page_hero.h"
 #include "kit/page/page_pill.h"
 #include "kit/text/text_block.h"
@@ -116,18 +117,18 @@ public:
             auto* tile = new FramedBox(T::page, T::line, 10);
             tile->setObjectName(QStringLiteral("eodTile%1").arg(i));
             auto* column = eodPageColumn(tile, 4, 10);
-            column->addWidget(eodPageText(tiles[i].caption,
-                                          AppText::sans(12).withWeight(600).withColor(T::muted)));
             auto* figure = eodPageText(tiles[i].figure,
                                        AppText::mono(20).withWeight(800).withColor(
                                            tiles[i].danger ? Roles::danger.base : T::ink),
                                        QStringLiteral("eodTileFigure%1").arg(i));
-            // Read left to right, but standing on the tile's start edge under
-            // its caption (the end of a left-to-right block is its right).
             figure->setLtr(true);
-            figure->setAlign(layoutDirection() == Qt::RightToLeft ? TextBlock::Align::end
-                                                                  : TextBlock::Align::start);
-            column->addWidget(figure);
+            figure->setSingleLine(true);
+            // The kit's captioned figure: the caption and the figure on the
+            // tile's start edge, one over the other.
+            auto* pair = new PageFigure(tiles[i].caption, figure);
+            pair->label()->setStyle(AppText::sans(12).withWeight(600).withColor(T::muted));
+            pair->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            column->addWidget(pair);
             m_tiles.append(tile);
         }
         arrange(4);
