@@ -276,6 +276,13 @@ TEST_F(DamagedPageTest, AReportByScanSubmittedByKeyboardIsPending) {
     });
     EXPECT_EQ(shown<QLineEdit>("wasteQuantityEdit")->text(), QStringLiteral("7"));
     EXPECT_EQ(shownCount("wasteReportDialog"), 1);
+    // The value's figure is its own left-to-right run; its "د.ع" follows it
+    // in the line's right-to-left order, outside the run.
+    auto* value = shown<TextBlock>("wasteValue");
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->text().startsWith(QChar(0x2066))) << value->text().toStdString();
+    EXPECT_TRUE(value->text().endsWith(QStringLiteral("\u2069 د.ع")))
+        << value->text().toStdString();
 
     // Enter in the quantity reports 2 pieces.
     QLineEdit* qty = shown<QLineEdit>("wasteQuantityEdit");

@@ -245,6 +245,18 @@ TEST_F(PartiesPageTest, TabsSwitchByKeyboardAndClearTheDrawer) {
     EXPECT_FALSE(m_page->holder().input().openId.has_value());
     EXPECT_EQ(find("partiesDrawer"), nullptr);
     ASSERT_EQ(m_page->holder().state().suppliers.size(), 2);
+
+    // A supplier's drawer: its balance isolated left to right, its terms
+    // ("آجل 30 يوم") and its city in their own Arabic order, never forced
+    // left to right.
+    m_page->holder().tapRow(QStringLiteral("s1"));
+    settleUntil([&] { return find("partiesDrawer") != nullptr; });
+    auto* balance = find<TextBlock>("drawerFigure0");
+    auto* terms = find<TextBlock>("drawerFigure3");
+    ASSERT_TRUE(balance && terms);
+    EXPECT_EQ(balance->text(), QStringLiteral("\u2066250,000\u2069"));
+    EXPECT_EQ(terms->text(), QStringLiteral("\u2068آجل 30 يوم\u2069"));
+    snapshot(QStringLiteral("parties-supplier-drawer-1366.png"));
 }
 
 TEST_F(PartiesPageTest, AddMenuOpensFromTheButtonAndClosesOnItsBackdrop) {

@@ -74,6 +74,9 @@ TEST(ReturnDocViewTest, RightsAndContextDecideEditingAndVoiding) {
         EXPECT_TRUE(v.closeEnabled);
         EXPECT_EQ(v.title, doc.docNo);
         EXPECT_EQ(v.subtitle, QStringLiteral("مذخر الرافدين · \u20662026-03-10\u2069"));
+        // The value's figure is its own left-to-right run, "د.ع" after it.
+        EXPECT_EQ(v.tiles[2], (ReturnDocTile{QStringLiteral("القيمة"),
+                                             QStringLiteral("\u206630,000\u2069 د.ع"), false}));
         if (c.readOnly) {
             EXPECT_EQ(v.numberShown, QStringLiteral("—"));
         }

@@ -244,8 +244,10 @@ public:
             auto* label =
                 new TextBlock(figures[i].label, AppText::sans(12).withColor(T::muted), cell);
             label->setSingleLine(true);
+            // A figure or a date is isolated left to right; a value with
+            // Arabic words in it ("آجل 30 يوم", a city) keeps its own order.
             auto* value = new TextBlock(
-                isolate(figures[i].value, {.leftToRight = true}),
+                isolate(figures[i].value),
                 AppText::mono(16).withWeight(700).withColor(partiesColour(figures[i].ink)), cell);
             value->setObjectName(QStringLiteral("drawerFigure%1").arg(i));
             value->setSingleLine(true);
