@@ -77,8 +77,8 @@ const ButtonCase kButtonCases[] = {
     // outlined; inert they all grey out, the ghost keeping its hairline.
     {"dialog primary",
      &st::primaryButton,
-     {T::brand, T::white, kNone},
-     {T::brand, T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFill, T::white, kNone},
      {T::line, T::muted, kNone},
      true},
     {"dialog ghost",
@@ -101,8 +101,8 @@ const ButtonCase kButtonCases[] = {
     // A page's actions rise under the pointer.
     {"fitted primary",
      &st::primaryButtonFit,
-     {T::brand, T::white, kNone},
-     {T::brand, T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFill, T::white, kNone},
      {T::line, T::muted, kNone},
      false,
      true},
@@ -122,8 +122,8 @@ const ButtonCase kButtonCases[] = {
      true},
     {"pill primary",
      &st::primaryButtonPill,
-     {T::brand, T::white, kNone},
-     {T::brand, T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFill, T::white, kNone},
      {T::line, T::muted, kNone},
      false,
      true},
@@ -144,8 +144,8 @@ const ButtonCase kButtonCases[] = {
     // The phone's circles never rise.
     {"round primary",
      &st::primaryButtonRound,
-     {T::brand, T::white, kNone},
-     {T::brand, T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFill, T::white, kNone},
      {T::line, T::muted, kNone},
      false,
      false,
@@ -170,8 +170,8 @@ const ButtonCase kButtonCases[] = {
     // to the page's grey and keep their look without an action.
     {"large primary",
      &st::primaryButtonLarge,
-     {T::brand, T::white, kNone},
-     {T::brand.darker(108), T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFill.darker(108), T::white, kNone},
      {T::line, T::muted, kNone}},
     {"large ghost",
      &st::ghostButtonLarge,
@@ -191,11 +191,23 @@ const ButtonCase kButtonCases[] = {
      false,
      true,
      false},
+    // The sign-in frame's bar: the brand gradient (its top right corner in
+    // the fill, a shade lighter under the pointer) inset in room of its own,
+    // with its shadow in the room below, which its container does not paint.
+    {"bar primary",
+     &st::primaryButtonBar,
+     {T::brand, T::white, kNone},
+     {T::mix(T::brand, T::white, 0.08), T::white, kNone},
+     {T::line, T::muted, kNone},
+     false,
+     false,
+     true,
+     false},
     // Small ones: a note's pill, a document's "PDF", a locked setting's.
     {"compact primary",
      &st::primaryButtonCompact,
-     {T::brand, T::white, kNone},
-     {QColor(0x00, 0x95, 0xC9), T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFillHover, T::white, kNone},
      {T::withAlpha(T::brand, 0x80), T::white, kNone}},
     {"compact ghost",
      &st::ghostButtonCompact,
@@ -332,9 +344,27 @@ TEST(ButtonStates, EveryStyleByStateInBothDirections) {
                 // The fill halfway down the box, in from both sides, where
                 // neither content nor corner reaches; a tint that has not
                 // faded in leaves the pixels clear.
-                const int x = std::max(4, int(style.inset) + 3);
-                const int y = h / 2 - int(risen);
-                if (state != State::focused) {
+                const int x = std::max(4, int(style.inset + style.roomSide) + 3);
+                const int y =
+                    int(style.roomTop + (h - style.roomTop - style.roomBottom) / 2) - int(risen);
+                const bool gradient = style.fillEnd && enabled;
+                if (gradient && state != State::focused) {
+                    // From the fill at the top right to the end colour at the
+                    // bottom left, in either direction.
+                    const QColor right = image.pixelColor(w - 1 - x, y);
+                    const QColor left = image.pixelColor(x, y);
+                    EXPECT_TRUE(kit_test::near(right, expected.fill, 20))
+                        << right.name().toStdString();
+                    EXPECT_TRUE(kit_test::near(left, *style.fillEnd, 20))
+                        << left.name().toStdString();
+                    EXPECT_GT(right.lightness(), left.lightness());
+                }
+                if (style.ownShadow) {
+                    // Its own shadow in the room below the box, while enabled.
+                    const QColor below = image.pixelColor(w / 2, h - int(style.roomBottom) + 5);
+                    EXPECT_EQ(below.alpha() > 0, enabled) << "the shadow below the box";
+                }
+                if (state != State::focused && !gradient) {
                     for (const int at : {x, w - 1 - x}) {
                         const QColor pixel = image.pixelColor(at, y);
                         if (expected.fill.alpha() == 255) {
@@ -371,7 +401,7 @@ TEST(ButtonStates, EveryStyleByStateInBothDirections) {
                     // the fill (the brand's own buttons): a ring in the ink
                     // runs just inside it.
                     if (!style.outlined && expected.fill.alpha() == 255 &&
-                        expected.border.alpha() == 0) {
+                        expected.border.alpha() == 0 && style.roomSide == 0) {
                         for (const QPoint p : {QPoint(w / 2, 3), QPoint(w / 2, h - 4)}) {
                             EXPECT_TRUE(kit_test::near(image.pixelColor(p), expected.ink))
                                 << "the inner ring at " << p.x() << "," << p.y() << " is "

@@ -1,12 +1,13 @@
 // Figures and dates inside Arabic lines: the sign in front of the digits in
 // reading order, the run isolated left to right, the tone from the sign, the
 // currency and any other Arabic of a monospaced figure in the sans face, dates
-// that keep their order, and multi-line fields in the interface's paragraph
-// direction.
+// that keep their order, and text fields (one line or several) in the
+// interface's paragraph direction.
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QGlyphRun>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRawFont>
 #include <QTextBlock>
@@ -21,6 +22,7 @@
 
 #include "domain/common/bidi_text.h"
 #include "kit/modal/modal_text_area.h"
+#include "kit/modal/modal_text_field.h"
 #include "kit/text/figure_text.h"
 #include "kit/text/shaped_text.h"
 #include "kit/theme/app_fonts.h"
@@ -286,6 +288,74 @@ TEST_F(MultiLineField, StandsAtTheRightAndReadsWhatIsTyped) {
     area.setText(QStringLiteral("Keep cold."));
     QCoreApplication::processEvents();
     EXPECT_GT(lineEdges().second, width - 40);
+}
+
+// A one-line field of a right-to-left dialog reads what is typed in its own
+// direction and keeps it at the field's right edge, where the caret of the
+// empty field stands; a field made left to right (a code, a figure) stays at
+// the left.
+TEST(SingleLineField, StandsAtTheRightAndReadsWhatIsTyped) {
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    ModalTextField::Options options;
+    options.hint = QStringLiteral("الاسم");
+    ModalTextField field(options);
+    field.resize(320, field.sizeHint().height());
+    field.show();
+    QCoreApplication::processEvents();
+    QLineEdit* edit = field.edit();
+    const int width = edit->width();
+    // The caret's x at character `at`.
+    const auto caretAt = [edit](int at) {
+        edit->setCursorPosition(at);
+        return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    EXPECT_GT(caretAt(0), width * 3 / 4) << "empty: the caret at the right";
+
+    const struct {
+        QString text;
+        Qt::LayoutDirection reads;
+    } cases[] = {
+        {QStringLiteral("باراسيتامول 500 ملغ"), Qt::RightToLeft},
+        {QStringLiteral("شراب Panadol للأطفال"), Qt::RightToLeft},
+        // A Latin value reads left to right and keeps the field's right edge.
+        {QStringLiteral("Panadol Extra"), Qt::LeftToRight},
+        {QStringLiteral("500 mg"), Qt::LeftToRight},
+        {QStringLiteral("Panadol باراسيتامول"), Qt::LeftToRight},
+        // Figures alone read left to right.
+        {QStringLiteral("0770 123 4567"), Qt::LeftToRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        edit->setText(c.text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->layoutDirection(), c.reads);
+        const int first = caretAt(0);
+        const int last = caretAt(int(c.text.size()));
+        // The first character stands at the start of its own direction.
+        if (c.reads == Qt::LeftToRight) {
+            EXPECT_LT(first, last);
+        } else {
+            EXPECT_GT(first, last);
+        }
+        EXPECT_GT(std::max(first, last), width - 16) << "at the field's right edge";
+        EXPECT_GT(std::min(first, last), 40) << "a short value leaves the left side empty";
+    }
+    // Cleared, the caret goes back to the right.
+    edit->clear();
+    QCoreApplication::processEvents();
+    EXPECT_GT(caretAt(0), width * 3 / 4);
+
+    // A field made left to right keeps Arabic at the left too.
+    ModalTextField::Options ltr;
+    ltr.ltr = true;
+    ModalTextField code(ltr);
+    code.resize(320, code.sizeHint().height());
+    code.show();
+    code.edit()->setText(QStringLiteral("AB-12"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(code.edit()->layoutDirection(), Qt::LeftToRight);
+    code.edit()->setCursorPosition(0);
+    EXPECT_LT(code.edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), 16);
 }
 
 }  // namespace

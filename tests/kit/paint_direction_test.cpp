@@ -73,7 +73,7 @@ TEST(KitStyles, ButtonsTakeTheirColoursFromTheirTone) {
         qreal hover;
         QColor fill, ink, border;
     } cases[] = {
-        {&st::primaryButton, true, 0, T::brand, T::white, Roles::none()},
+        {&st::primaryButton, true, 0, T::brandFill, T::white, Roles::none()},
         {&st::dangerButton, true, 1, T::danger, T::white, Roles::none()},
         {&st::warnButton, true, 0, T::orangeFill, T::white, Roles::none()},
         {&st::primaryButton, false, 1, T::line, T::muted, Roles::none()},

@@ -29,7 +29,7 @@ struct FaceCase {
 
 TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
     QList<FaceCase> cases = {
-        {"dialog button enabled", &st::primaryButton, true, 1, {}, T::brand, T::white},
+        {"dialog button enabled", &st::primaryButton, true, 1, {}, T::brandFill, T::white},
         {"dialog button inert greys out", &st::primaryButton, false, 0, {}, T::line, T::muted},
         {"ghost writes in ink2 at rest", &st::ghostButton, true, 0, {}, T::white, T::ink2},
         {"note pill lightens under the pointer",
@@ -37,7 +37,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          true,
          1,
          {},
-         QColor(0x00, 0x95, 0xC9),
+         T::brandFillHover,
          T::white},
         {"note pill inert is half brand",
          &st::primaryButtonCompact,

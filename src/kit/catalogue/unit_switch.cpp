@@ -141,7 +141,7 @@ protected:
                              dp(kUnitRowHeight));
             const bool current = level == m_current;
             if (current)
-                paintRoundedBox(p, row, dp(6), Roles::accent.base);
+                paintRoundedBox(p, row, dp(6), Roles::accentFill.base);
             else if (i == m_hover)
                 paintRoundedBox(p, row, dp(6), Roles::accent.soft);
             const QColor ink = current ? Roles::accent.on : Roles::ink.base;

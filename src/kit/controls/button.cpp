@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
 #include "kit/controls/pos_spinner.h"
 #include "kit/layout/display_scaler.h"
+#include "kit/theme/shadow_painter.h"
 
 namespace velora {
 
@@ -70,8 +72,11 @@ void Button::setBusy(bool busy) {
 
 PosSpinner* Button::ensureSpinner() {
     if (!m_spinner) {
-        // Grey, as the busy button itself.
-        m_spinner = new PosSpinner(face().ink(false, 0), 2, ButtonFace::kSpinner, this);
+        // Grey, as the busy button itself; in the ink of a button that stays
+        // lit.
+        const QColor colour = m_style->busyLit ? face().ink(true, 0) : face().ink(false, 0);
+        const qreal side = m_style->spinnerSide > 0 ? m_style->spinnerSide : ButtonFace::kSpinner;
+        m_spinner = new PosSpinner(colour, m_style->spinnerStroke, side, this);
         m_spinner->setObjectName(objectName() + QStringLiteral("Spinner"));
         m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_spinner->setVisible(m_busy);
@@ -87,10 +92,38 @@ void Button::refresh() {
     if (m_spinner) {
         m_spinner->setVisible(m_busy);
     }
+    if (m_style->fadeMs > 0) {
+        const qreal target = isLit() ? 1.0 : 0.0;
+        if (!m_litTween) {
+            // Made at rest in the first look: only later changes fade.
+            m_litTween = new QVariantAnimation(this);
+            m_litTween->setDuration(m_style->fadeMs);
+            m_litTween->setStartValue(target);
+            m_litTween->setEndValue(target);
+            connect(m_litTween, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        } else if (m_litTween->endValue().toReal() != target) {
+            const QVariant from = m_litTween->currentValue();
+            m_litTween->stop();
+            m_litTween->setStartValue(from);
+            m_litTween->setEndValue(target);
+            m_litTween->start();
+        }
+    }
     placeSpinner();
     updateGeometry();
     update();
     emit lookChanged();
+}
+
+qreal Button::litShare() const {
+    if (m_litTween) {
+        return m_litTween->currentValue().toReal();
+    }
+    return isLit() ? 1.0 : 0.0;
+}
+
+QRectF Button::boxRect() const {
+    return face().boxRect(QRectF(rect()));
 }
 
 ButtonContent Button::faceContent() const {
@@ -103,19 +136,19 @@ ButtonFace Button::face() const {
 }
 
 QColor Button::fill() const {
-    return face().fill(isEnabledButton(), look().hover);
+    return face().fill(isLit(), look().hover);
 }
 
 QColor Button::ink() const {
-    return face().ink(isEnabledButton(), look().hover);
+    return face().ink(isLit(), look().hover);
 }
 
 QColor Button::border() const {
-    return face().border(isEnabledButton(), look().hover);
+    return face().border(isLit(), look().hover);
 }
 
 QList<BoxShadow> Button::shadows() const {
-    return face().shadows(isEnabledButton());
+    return m_style->ownShadow ? QList<BoxShadow>() : face().shadows(isEnabledButton());
 }
 
 qreal Button::lift() const {
@@ -161,8 +194,33 @@ bool Button::event(QEvent* event) {
 }
 
 void Button::paintButton(QPainter& painter, const Look& look) {
-    face().paint(painter, QRectF(rect()), isEnabledButton(), look.hover, look.press);
-    if (!showsFocusRing() || m_style->outlined || fill().alpha() < 255 || border().alpha() > 0) {
+    const ButtonFace shown = face();
+    const QRectF area(rect());
+    const qreal on = litShare();
+    if (m_style->ownShadow && on > 0) {
+        // In the room below the box, sinking a pixel while pressed.
+        painter.save();
+        painter.setOpacity(on);
+        paintShadows(painter, shown.boxRect(area).translated(0, look.press * dp(1)),
+                     dp(m_style->radius), shown.shadows(true));
+        painter.restore();
+    }
+    if (m_litTween) {
+        // The inert look, and the enabled one fading in over it.
+        shown.paint(painter, area, false, 0);
+        if (on > 0) {
+            painter.save();
+            painter.setOpacity(on);
+            shown.paint(painter, area, true, look.hover, look.press);
+            painter.restore();
+        }
+    } else {
+        shown.paint(painter, area, isLit(), look.hover, look.press);
+    }
+    // A box kept in from the edges leaves the surface's ring its own room.
+    const bool roomed = m_style->roomSide > 0 || m_style->roomTop > 0;
+    if (!showsFocusRing() || m_style->outlined || roomed || fill().alpha() < 255 ||
+        border().alpha() > 0) {
         return;
     }
     // On a box filled to its edge the brand ring the surface draws next is

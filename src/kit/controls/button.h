@@ -13,6 +13,8 @@
 #include "kit/style/kit_styles.h"
 #include "kit/theme/tokens.h"
 
+class QVariantAnimation;
+
 namespace velora {
 
 class PosSpinner;
@@ -62,6 +64,11 @@ public:
     void setBusy(bool busy);
     // An action and not busy.
     bool isEnabledButton() const { return m_action && !m_busy; }
+    // Drawn in the enabled look: enabled, or busy under a style that stays
+    // lit while busy.
+    bool isLit() const { return isEnabledButton() || (m_busy && m_style->busyLit); }
+    // Where the box stands: in from the edges by the style's room.
+    QRectF boxRect() const;
     bool expands() const { return m_expand; }
 
     // The look now (tweens as they stand).
@@ -69,7 +76,8 @@ public:
     QColor ink() const;
     // Transparent when the style has no border.
     QColor border() const;
-    // The shadows to paint behind the button (none unless lifted).
+    // The shadows its container paints behind the button (none unless
+    // lifted, and none when the button paints its own).
     QList<BoxShadow> shadows() const;
     // How far the box is raised, in logical pixels (0..1).
     qreal lift() const;
@@ -101,6 +109,9 @@ protected:
 private:
     void refresh();
     void placeSpinner();
+    // How far the enabled look has come in (0..1; at once unless the style
+    // fades).
+    qreal litShare() const;
 
     const ButtonStyle* m_style;
     QString m_label;
@@ -110,6 +121,8 @@ private:
     bool m_busy;
     bool m_expand;
     PosSpinner* m_spinner = nullptr;
+    // The fade between the inert and the enabled look (styles that fade).
+    QVariantAnimation* m_litTween = nullptr;
 };
 
 }  // namespace velora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLinearGradient>
 #include <QList>
 #include <QPainter>
 #include <QRect>
@@ -70,6 +71,11 @@ public:
     QColor border(bool enabled, qreal hover) const;
     // None unless the style lifts the button and it is enabled.
     QList<BoxShadow> shadows(bool enabled) const;
+    // Where the box stands in a button filling `rect`: in from its edges by
+    // the style's room.
+    QRectF boxRect(const QRectF& rect) const;
+    // Busy, the enabled look stays (the style's `busyLit`).
+    bool keepsLitWhileBusy() const { return m_content.busy && m_style->busyLit; }
 
     QSize sizeHint() const;
     QSize minimumSizeHint() const;
@@ -106,6 +112,8 @@ private:
     qreal startRoom(qreal width) const;
     void paintStartRow(QPainter& painter, const QRectF& box, qreal width,
                        const QColor& color) const;
+    void paintBox(QPainter& painter, const QRectF& box, qreal radius, bool enabled, qreal hover,
+                  const QColor& edge, qreal edgeWidth) const;
 
     const ButtonStyle* m_style;
     ButtonContent m_content;
@@ -138,6 +146,11 @@ inline QList<BoxShadow> ButtonFace::shadows(bool enabled) const {
                    m_style->shadowY);
 }
 
+inline QRectF ButtonFace::boxRect(const QRectF& rect) const {
+    return rect.adjusted(dp(m_style->roomSide), dp(m_style->roomTop), -dp(m_style->roomSide),
+                         -dp(m_style->roomBottom));
+}
+
 inline qreal ButtonFace::barHeight() const {
     if (m_style->height > 0) {
         return dp(m_style->height);
@@ -146,12 +159,18 @@ inline qreal ButtonFace::barHeight() const {
     return std::max(line, dp(m_style->iconSide)) + 2 * dp(m_style->padV);
 }
 
+// The button's height: the bar's and the room above and below it.
 inline int ButtonFace::barPixels() const {
-    return m_style->height > 0 ? dpi(m_style->height) : static_cast<int>(std::ceil(barHeight()));
+    const qreal room = m_style->roomTop + m_style->roomBottom;
+    return m_style->height > 0 ? dpi(m_style->height + room)
+                               : static_cast<int>(std::ceil(barHeight() + dp(room)));
 }
 
 inline qreal ButtonFace::spinnerSide() const {
-    return m_content.spinnerSide > 0 ? m_content.spinnerSide : kSpinner;
+    if (m_content.spinnerSide > 0) {
+        return m_content.spinnerSide;
+    }
+    return m_style->spinnerSide > 0 ? m_style->spinnerSide : kSpinner;
 }
 
 inline qreal ButtonFace::leadSide() const {
@@ -197,7 +216,7 @@ inline QSize ButtonFace::sizeHint() const {
         return {h, h};
     }
     const qreal content = m_style->atStart ? leadPart() + naturalLabel() : row(0, T::ink).width();
-    const qreal w = dp(m_style->padding) * 2 + content;
+    const qreal w = dp(m_style->padding + m_style->roomSide) * 2 + content;
     return {static_cast<int>(std::ceil(w)), h};
 }
 
@@ -205,7 +224,7 @@ inline QSize ButtonFace::minimumSizeHint() const {
     if (m_content.label.isEmpty()) {
         return sizeHint();
     }
-    const qreal w = dp(m_style->padding) * 2 + leadPart() + dp(24);
+    const qreal w = dp(m_style->padding + m_style->roomSide) * 2 + leadPart() + dp(24);
     // A row at the start keeps whole pixels of its least room.
     return {static_cast<int>(m_style->atStart ? std::ceil(w) : w), barPixels()};
 }
@@ -220,13 +239,19 @@ inline qreal ButtonFace::labelScale(qreal width) const {
 }
 
 inline bool ButtonFace::isLabelElided(qreal width) const {
-    return !m_content.label.isEmpty() && row(labelRoom(width), T::ink).label().isElided();
+    const qreal bar = width - 2 * dp(m_style->roomSide);
+    return !m_content.label.isEmpty() && row(labelRoom(bar), T::ink).label().isElided();
 }
 
 inline QRect ButtonFace::spinnerRect(const QSize& size) const {
+    const int side = dpi(spinnerSide());
+    if (m_style->busyLit) {
+        // Alone in the middle of the box, in the label's place.
+        const int middle = dpi(m_style->roomTop) + dpi(m_style->height) / 2;
+        return {(size.width() - side) / 2, middle - side / 2, side, side};
+    }
     // The spinner leads the label: at the start edge of the content (in the
     // middle when there is no label).
-    const int side = dpi(spinnerSide());
     const QRectF box(QPointF(0, 0), QSizeF(size));
     const qreal x = m_content.label.isEmpty()
                         ? box.center().x()
@@ -288,9 +313,24 @@ inline QRectF ButtonFace::boxArea(const QRectF& rect, bool enabled, qreal hover,
     return area;
 }
 
-inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enabled, qreal hover,
+// The box's fill: flat, or enabled on the style's gradient from the fill at
+// the top right to `fillEnd` at the bottom left.
+inline void ButtonFace::paintBox(QPainter& painter, const QRectF& box, qreal radius, bool enabled,
+                                 qreal hover, const QColor& edge, qreal edgeWidth) const {
+    if (!m_style->fillEnd || !enabled) {
+        paintRoundedBox(painter, box, radius, fill(enabled, hover), edge, edgeWidth);
+        return;
+    }
+    QLinearGradient gradient(box.topRight(), box.bottomLeft());
+    gradient.setColorAt(0, fill(enabled, hover));
+    gradient.setColorAt(1, *m_style->fillEnd);
+    paintRoundedBox(painter, box, radius, QBrush(gradient), edge, edgeWidth);
+}
+
+inline void ButtonFace::paint(QPainter& painter, const QRectF& outer, bool enabled, qreal hover,
                               qreal press) const {
     const ButtonStyle& style = *m_style;
+    const QRectF rect = boxRect(outer);
     const QColor edge = border(enabled, hover);
     const QRectF area = boxArea(rect, enabled, hover, press);
     // The box painter draws a hairline inside the rectangle it is given.
@@ -298,7 +338,11 @@ inline void ButtonFace::paint(QPainter& painter, const QRectF& rect, bool enable
     const qreal in = style.inset - (edge.alpha() > 0 && !style.edgeInside ? edgeWidth / 2 : 0);
     const QRectF box = area.adjusted(in, in, -in, -in);
     const qreal radius = style.pill ? box.height() / 2 : dp(style.radius);
-    paintRoundedBox(painter, box, radius, fill(enabled, hover), edge, edgeWidth);
+    paintBox(painter, box, radius, enabled, hover, edge, edgeWidth);
+    if (keepsLitWhileBusy()) {
+        // The spinner alone stands on the box.
+        return;
+    }
     const QColor fg = ink(enabled, hover);
     if (m_content.label.isEmpty()) {
         // The icon shrinks with a pressed box.

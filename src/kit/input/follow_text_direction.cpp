@@ -13,4 +13,13 @@ void followTextDirection(QLineEdit* edit, Qt::LayoutDirection fallback) {
                        (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
+void followTypedDirection(QLineEdit* edit, Qt::LayoutDirection field) {
+    const Qt::LayoutDirection d = PageSearchField::directionFor(edit->text(), field);
+    if (edit->layoutDirection() != d) {
+        edit->setLayoutDirection(d);
+    }
+    edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                       (field == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 }  // namespace velora

@@ -12,4 +12,10 @@ namespace velora {
 // under a hint at the right.
 void followTextDirection(QLineEdit* edit, Qt::LayoutDirection fallback);
 
+// The same reading direction, but the text keeps the start edge of `field`
+// whatever is typed: in a right-to-left field Arabic reads right to left and
+// a Latin value or a figure left to right, both at the right, where the caret
+// of the empty field stands.
+void followTypedDirection(QLineEdit* edit, Qt::LayoutDirection field);
+
 }  // namespace velora

@@ -40,7 +40,9 @@ struct ModalTextFieldOptions {
 // Every edit passes WesternDigits (typed Arabic-Indic digits become Western
 // ones) and, for `grouped` fields, GroupThousands (while Iqd::groupThousands
 // is on), with the caret kept after the same digit. The hint shows while the
-// text is empty. Enter runs `onSubmitted` with the text.
+// text is empty. Enter runs `onSubmitted` with the text. What is typed reads
+// in its own direction (its first letter or figure) at the start edge of the
+// field; a `mono` or `ltr` field reads left to right at the left.
 class ModalTextField : public QWidget {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "kit/controls/field_box.h"
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
+#include "kit/input/follow_text_direction.h"
 #include "kit/input/formatted_line_edit.h"
 #include "kit/input/paragraph_direction.h"
 #include "kit/layout/scale_hook.h"
@@ -95,6 +96,7 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
         m_edit->setLayoutDirection(Qt::LeftToRight);
     }
     align();
+    connect(m_edit, &QLineEdit::textChanged, this, [this] { align(); });
     m_edit->setInputMethodHints(m_options.keyboardType);
     if (m_options.obscure) {
         m_edit->setEchoMode(QLineEdit::Password);
@@ -143,12 +145,15 @@ ModalTextField::ModalTextField(Options options, QWidget* parent)
 }
 
 void ModalTextField::align() {
-    // Aligned to the start of its direction, also while empty (where the
-    // line edit would otherwise place the caret by the empty text's own
-    // direction).
-    const bool ltr = m_options.mono || m_options.ltr || layoutDirection() == Qt::LeftToRight;
-    m_edit->setAlignment((ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
-                         Qt::AlignVCenter);
+    if (m_options.mono || m_options.ltr) {
+        // Left to right and at the left, also while empty (where the line
+        // edit would otherwise place the caret by the empty text's own
+        // direction).
+        m_edit->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        return;
+    }
+    // What is typed reads in its own direction at the field's start edge.
+    followTypedDirection(m_edit, layoutDirection());
 }
 
 bool ModalTextField::event(QEvent* event) {

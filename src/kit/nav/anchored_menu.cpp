@@ -143,13 +143,11 @@ OverlayRoute* showPageSelectMenu(QWidget* context, const QVariant& selected, QPo
         b->setFocusRadius(6);
         const QVariant value = e.value;
         b->setOnTap([guard, value] {
+            // A pick takes the menu off the screen at once, before the owner
+            // rebuilds under it (a route without a transition hides as it
+            // closes).
             if (guard) {
                 guard->closeWith(value);
-                // A pick takes the menu off the screen at once, before the
-                // owner rebuilds under it.
-                if (guard) {
-                    guard->hide();
-                }
             }
         });
         const TextStyle style = entryStyle(isSelected);

@@ -9,6 +9,7 @@
 #include "kit/nav/anchored_menu.h"
 #include "kit/overlay/overlay_route.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/colour_roles.h"
 
 namespace velora {
 
@@ -204,8 +205,8 @@ void PageFilterSelect::paintButton(QPainter& painter, const Look& look) {
     const QRectF box = QRectF(rect());
     const bool active = isActiveFilter();
     const QColor content = active ? T::white : T::mix(T::ink2, T::brand, look.hover);
-    const QColor border = active ? T::brand : T::mix(T::line, T::brand, look.hover);
-    paintRoundedBox(painter, box, dp(12), active ? T::brand : T::white, border);
+    const QColor border = active ? Roles::accentFill.base : T::mix(T::line, T::brand, look.hover);
+    paintRoundedBox(painter, box, dp(12), active ? Roles::accentFill.base : T::white, border);
     paintRow(painter, box.adjusted(dp(14), 0, -dp(14), 0), layoutDirection(), m_icon, dp(15),
              shownText(), filterStyle(content), true, dp(14), content);
 }

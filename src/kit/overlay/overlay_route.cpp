@@ -215,6 +215,9 @@ void OverlayRoute::finish(std::any result) {
         m_transition.setCurrentTime(at);
         applyProgress();
     } else {
+        // Off the screen at once (a menu closed by Esc or by a tap outside
+        // it), not when the deferred deletion comes round.
+        hide();
         deleteLater();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "kit/icon/ic.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 
 namespace velora {
@@ -69,13 +70,14 @@ void PageChip::settleAll() {
 }
 
 QColor PageChip::fill() const {
-    return T::mix(T::white, T::brand, selection());
+    // Selected, it carries white content.
+    return T::mix(T::white, Roles::accentFill.base, selection());
 }
 
 QColor PageChip::border() const {
     // An inert chip's look never sees the hover.
-    const qreal on = std::max(selection(), look().hover);
-    return T::mix(T::line, T::brand, on);
+    const QColor edge = T::mix(T::line, T::brand, look().hover);
+    return T::mix(edge, Roles::accentFill.base, selection());
 }
 
 QColor PageChip::dotColor() const {

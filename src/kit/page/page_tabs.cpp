@@ -8,6 +8,7 @@
 
 #include "kit/page/layout_watch_p.h"
 #include "kit/page/page_paint_p.h"
+#include "kit/theme/colour_roles.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/shadow_painter.h"
 
@@ -99,7 +100,8 @@ void PageTab::settleAll() {
 }
 
 QColor PageTab::fill() const {
-    const QColor on = m_tone == Tone::plain ? T::white : T::brand;
+    // A solid track's selected tab carries a white label.
+    const QColor on = m_tone == Tone::plain ? T::white : Roles::accentFill.base;
     return T::mix(T::clearOf(on), on, selection());
 }
 

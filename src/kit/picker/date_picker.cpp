@@ -316,8 +316,10 @@ QWidget* buildMonthGrid(QWidget* parent, std::optional<int> selected, int dimmed
             [sel, name, number, opacity](QPainter& p, const QRectF& r,
                                          const HoverButton::Look& look) {
                 p.setOpacity(opacity);
-                paintCellLook(p, r, 13, sel ? T::brand : (look.hovered ? T::hoverTint : T::white),
-                              sel || look.hovered ? T::brand : T::line);
+                paintCellLook(
+                    p, r, 13,
+                    sel ? Roles::accentFill.base : (look.hovered ? T::hoverTint : T::white),
+                    sel ? Roles::accentFill.base : (look.hovered ? T::brand : T::line));
                 const TextStyle nameStyle = AppText::sans(12.5).withWeight(700).withColor(
                     sel ? T::white : (look.hovered ? T::brandDeep : T::ink));
                 const TextStyle numStyle = AppText::mono(10.5).withWeight(800).withColor(
@@ -491,8 +493,11 @@ QWidget* buildDayPicker(QWidget* parent, std::shared_ptr<DayState> s, DatePicker
                             {BoxShadow{T::withAlpha(T::brand, 0x4D), QPointF(0, 5), 13, 0}});
                     }
                     paintCellLook(
-                        p, r, 12, sel ? T::brand : (look.hovered ? T::hoverTint : Roles::none()),
-                        sel || look.hovered ? T::brand : (isToday ? T::line : Roles::none()));
+                        p, r, 12,
+                        sel ? Roles::accentFill.base
+                            : (look.hovered ? T::hoverTint : Roles::none()),
+                        sel ? Roles::accentFill.base
+                            : (look.hovered ? T::brand : (isToday ? T::line : Roles::none())));
                     const TextStyle num = AppText::mono(14).withWeight(700).withColor(
                         sel ? T::white : (look.hovered ? T::brandDeep : T::ink));
                     const QSizeF size = chart::detail::lineSize(QString::number(d), num);
@@ -554,9 +559,10 @@ QWidget* buildMonthPicker(QWidget* parent, std::shared_ptr<MonthState> s, DatePi
         years << paintedButton(
             nullptr, QStringLiteral("yearCell_%1").arg(y), [goYear, y] { goYear(y); },
             [y, sel](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
-                paintCellLook(p, r, 12,
-                              sel ? T::brand : (look.hovered ? T::hoverTint : Roles::none()),
-                              sel || look.hovered ? T::brand : T::line);
+                paintCellLook(
+                    p, r, 12,
+                    sel ? Roles::accentFill.base : (look.hovered ? T::hoverTint : Roles::none()),
+                    sel ? Roles::accentFill.base : (look.hovered ? T::brand : T::line));
                 chart::detail::paintLine(
                     p, date_picker::pad2(((y % 100) + 100) % 100),
                     AppText::mono(14).withWeight(700).withColor(sel ? T::white : T::ink),

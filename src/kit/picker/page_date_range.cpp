@@ -393,8 +393,9 @@ public:
                     if (!pr.enabled) {
                         p.setOpacity(0.45);
                     }
-                    paintRoundedBox(p, r, r.height() / 2, active ? T::brand : T::page,
-                                    active || look.hovered ? T::brand : T::line);
+                    paintRoundedBox(
+                        p, r, r.height() / 2, active ? Roles::accentFill.base : T::page,
+                        active ? Roles::accentFill.base : (look.hovered ? T::brand : T::line));
                     paintFitted(p, pr.label,
                                 AppText::sans(12).withWeight(700).withColor(
                                     active ? T::white : (look.hovered ? T::brand : T::ink2)),
@@ -514,8 +515,8 @@ private:
         auto* b = paintedButton(
             parent, name, std::move(tap),
             [label, primary](QPainter& p, const QRectF& r, const HoverButton::Look&) {
-                paintRoundedBox(p, r, dp(10), primary ? T::brand : T::white,
-                                primary ? T::brand : T::line);
+                paintRoundedBox(p, r, dp(10), primary ? Roles::accentFill.base : T::white,
+                                primary ? Roles::accentFill.base : T::line);
                 paintFitted(
                     p, label,
                     AppText::sans(12.5).withWeight(800).withColor(primary ? T::white : T::ink2),

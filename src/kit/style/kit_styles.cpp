@@ -4,7 +4,7 @@ namespace velora::st {
 
 // The dialogs' filled buttons stand on a lifted shadow of their colour.
 const ButtonStyle primaryButton{
-    .tone = Roles::accent, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
+    .tone = Roles::accentFill, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
 const ButtonStyle ghostButton{.tone = Roles::accent, .outlined = true, .inset = 0.5};
 const ButtonStyle dangerButton{
     .tone = Roles::danger, .inset = 0.5, .shadowBlur = 16, .shadowAlpha = 56, .shadowY = 6};
@@ -33,15 +33,42 @@ ButtonStyle pageStyle(const ColourRole& tone, bool outlined, bool pill = false,
 }
 }  // namespace
 
-const ButtonStyle primaryButtonFit = pageStyle(Roles::accent, false);
+const ButtonStyle primaryButtonFit = pageStyle(Roles::accentFill, false);
 const ButtonStyle ghostButtonFit = pageStyle(Roles::accent, true);
 const ButtonStyle warnButtonFit = pageStyle(Roles::warn, false);
-const ButtonStyle primaryButtonPill = pageStyle(Roles::accent, false, true);
+const ButtonStyle primaryButtonPill = pageStyle(Roles::accentFill, false, true);
 const ButtonStyle ghostButtonPill = pageStyle(Roles::accent, true, true);
 const ButtonStyle warnButtonPill = pageStyle(Roles::warn, false, true);
-const ButtonStyle primaryButtonRound = pageStyle(Roles::accent, false, false, true);
+const ButtonStyle primaryButtonRound = pageStyle(Roles::accentFill, false, false, true);
 const ButtonStyle ghostButtonRound = pageStyle(Roles::accent, true, false, true);
 const ButtonStyle warnButtonRound = pageStyle(Roles::warn, false, false, true);
+
+// The gradient starts a shade lighter under the pointer; the bar keeps the
+// fields' halo inset at its sides and room for its shadow below.
+const ButtonStyle primaryButtonBar{.height = 50,
+                                   .padding = 20,
+                                   .radius = 14,
+                                   .textSize = 15,
+                                   .weight = 800,
+                                   .tone = Roles::accent,
+                                   .labelPadding = 12,
+                                   .restFill = Roles::accent.base,
+                                   .hoverFill = T::mix(Roles::accent.base, T::white, 0.08),
+                                   .offFill = Roles::surface.strong,
+                                   .restInk = Roles::accent.on,
+                                   .offInk = Roles::ink.soft,
+                                   .shadowBlur = 10,
+                                   .shadowAlpha = 0x47,
+                                   .shadowY = 5,
+                                   .fillEnd = Roles::accent.strong,
+                                   .roomSide = 4,
+                                   .roomTop = 2,
+                                   .roomBottom = 14,
+                                   .ownShadow = true,
+                                   .busyLit = true,
+                                   .spinnerSide = 20,
+                                   .spinnerStroke = 2.4,
+                                   .fadeMs = 150};
 
 // The warm shades of the locked settings.
 const ButtonStyle warnGhostButtonCompact{.height = 0,
@@ -82,10 +109,10 @@ const ButtonStyle primaryButtonLarge{.height = 52,
                                      .gap = 8,
                                      .textSize = 15.5,
                                      .weight = 800,
-                                     .tone = Roles::accent,
+                                     .tone = Roles::accentFill,
                                      .labelPadding = 12,
-                                     .restFill = T::brand,
-                                     .hoverFill = T::brand.darker(108),
+                                     .restFill = T::brandFill,
+                                     .hoverFill = T::brandFill.darker(108),
                                      .offFill = T::line,
                                      .restInk = T::white,
                                      .offInk = T::muted};
@@ -146,7 +173,7 @@ const ButtonStyle primaryButtonCompact{.height = 32,
                                        .iconSide = 15,
                                        .gap = 6,
                                        .textSize = 12.5,
-                                       .tone = Roles::accent,
+                                       .tone = Roles::accentFill,
                                        .pill = true,
                                        .labelPadding = 10,
                                        .hoverFill = Roles::accentHover,

@@ -77,6 +77,29 @@ struct ButtonStyle {
     bool hoverSnaps = false;
     // The hairline's width in logical pixels (0: one device pixel).
     qreal edgeWidth = 0;
+    // Enabled, the box runs from its fill at the top right corner to this
+    // colour at the bottom left one (in either direction).
+    std::optional<QColor> fillEnd = std::nullopt;
+    // The box stands this far in from the button's sides, top and bottom:
+    // room for a halo beside it and for the button's own shadow below it.
+    // The size hints count it.
+    qreal roomSide = 0;
+    qreal roomTop = 0;
+    qreal roomBottom = 0;
+    // The button paints its lifted shadow itself, in its room (sinking a
+    // pixel while pressed), and its container paints none.
+    bool ownShadow = false;
+    // Busy, the button keeps its enabled look, inert, and the spinner stands
+    // alone in the middle of the box in the ink, in place of the label.
+    bool busyLit = false;
+    // The busy spinner's side and stroke (logical pixels; side 0: the
+    // face's own).
+    qreal spinnerSide = 0;
+    qreal spinnerStroke = 2;
+    // The change between the inert and the enabled look fades over this
+    // many milliseconds (0: at once): the inert look, and the enabled one
+    // over it at the tween's strength.
+    int fadeMs = 0;
 
     TextStyle label() const { return AppText::sans(textSize).withWeight(weight); }
     qreal labelRoomPadding() const { return labelPadding < 0 ? padding : labelPadding; }
@@ -242,6 +265,10 @@ extern const ButtonStyle ghostButtonCompact;
 // A small white button with a warm hairline, filled warm under the pointer
 // (a locked setting's explanation).
 extern const ButtonStyle warnGhostButtonCompact;
+// A 50 bar on the brand's gradient with its own shadow in the room below it,
+// fading between grey and lit; busy, a white spinner alone on the lit bar
+// (the sign-in frame's main action).
+extern const ButtonStyle primaryButtonBar;
 // Icons alone: a 32 square whose tint fades in under the icon (brand or
 // warn), and a bare 30 icon that turns to the brand (a password's eye).
 extern const ButtonStyle iconButton;

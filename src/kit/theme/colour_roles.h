@@ -24,12 +24,17 @@ struct ColourRole {
     QColor on;
 };
 
-// White text (a role's `on`) reads on the bases of the danger, warning and
-// success roles at 4.5:1 or more, and on the accent's at 3:1 or more.
+// White text (a role's `on`) reads on the bases of the danger, warning,
+// success and filled accent roles at 4.5:1 or more, and on the accent's at
+// 3:1 or more (its marks: borders, icons, focus; a white label stands on the
+// filled accent).
 struct Roles {
     static inline const ColourRole surface{T::white, T::soft, T::line, T::ink};
     static inline const ColourRole ink{T::ink, T::muted, T::ink2, T::white};
     static inline const ColourRole accent{T::brand, T::brandSoft, T::brandDeep, T::white};
+    // The accent under white text: filled buttons, selected tabs, cells and
+    // chips.
+    static inline const ColourRole accentFill{T::brandFill, T::brandSoft, T::brandDeep, T::white};
     static inline const ColourRole danger{T::danger, T::dangerSoft, T::dangerDeep, T::white};
     static inline const ColourRole warn{T::orangeFill, T::orangeSoft, T::orangeDeep, T::white};
     static inline const ColourRole info{T::brand, T::hoverTint, T::brandDeep, T::white};
@@ -104,8 +109,8 @@ struct Roles {
     static inline const QColor paretoBar{0x5F, 0xD9, 0x7A};
     // The veil behind the date pickers.
     static inline const QColor pickerBarrier{0x10, 0x18, 0x28, 0x2A};
-    // The brand a shade lighter: an inline button under the pointer.
-    static inline const QColor accentHover{0x00, 0x95, 0xC9};
+    // The filled accent a shade lighter: an inline button under the pointer.
+    static inline const QColor accentHover = T::brandFillHover;
     // The product editor's own shades: its red and the red's pale edge, a
     // locked value's ink, the placeholder, the backdrop and scrim behind its
     // frame, the selection in its inputs, and the margin pill's low and good

@@ -7,6 +7,7 @@
 // coordinates and in device pixels (radius and width already put through
 // dp()).
 
+#include <QBrush>
 #include <QColor>
 #include <QRectF>
 
@@ -15,6 +16,9 @@ class QPainter;
 namespace velora {
 
 void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                     const QColor& border = QColor(0, 0, 0, 0), qreal borderWidth = 1);
+// The same box filled with a brush (a gradient).
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,
                      const QColor& border = QColor(0, 0, 0, 0), qreal borderWidth = 1);
 
 }  // namespace velora

@@ -13,10 +13,13 @@
 #include "features/kits/presentation/kits_button.h"
 #include "features/kits/presentation/kits_page.h"
 #include "features/sell/application/cart_providers.h"
+#include "features/sell/presentation/dispense_toast.h"
+#include "features/sell/presentation/toast_pill_p.h"
 #include "kit/catalogue/picker_card.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/page/page_hero.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 
 namespace velora {
 namespace {
@@ -318,6 +321,44 @@ TEST_F(KitsScreens, ThePanelAddsAKitAndTheToastSaysWhat) {
     toast->pill()->activate();
     drain();
     EXPECT_FALSE(toast->isShown());
+}
+
+// A kit with a prescription product raises the kit toast and the dispense
+// toast at once: the dispense toast stands below the kit toast, clear of it
+// however many lines the kit's message takes, and goes back up when the kit
+// toast hides.
+TEST_F(KitsScreens, TheDispenseToastStandsBelowTheKitToast) {
+    seedKit("k-rx", "مجموعة الالتهاب", 1, {{"p1", 1}, {"p2", 1}, {"gone", 1}},
+            "2026-03-01T00:00:00.000Z");
+    waitKits(1);
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        auto* host = show(new QWidget, size);
+        auto* kit = new KitToast(*m_container, host);
+        auto* dispense = new DispenseToast(*m_container, host);
+        m_container->read(cartProvider).clear();
+        m_container->read(lastKitAdditionProvider)
+            .use(m_container->read(activeKitsProvider).first());
+        settleUntil([&] { return kit->isShown() && dispense->pill()->isShown(); });
+        ASSERT_TRUE(kit->isShown());
+        ASSERT_TRUE(dispense->pill()->isShown());
+        kit->settle();
+        drain();
+        const int pad = dpi(14);
+        const auto pill = [&] {
+            return dispense->pill()->geometry().adjusted(pad, pad, -pad, -pad);
+        };
+        // Wait for the pill's move below the kit toast to end.
+        settleUntil([&] { return pill().top() > kit->geometry().bottom(); });
+        EXPECT_FALSE(pill().intersects(kit->geometry()));
+        EXPECT_GT(pill().top(), kit->geometry().bottom());
+        savePng(QStringLiteral("kits"), QStringLiteral("toasts-stacked-%1").arg(size.width()));
+        // The kit toast goes: the dispense toast moves back up.
+        kit->pill()->activate();
+        settleUntil([&] { return pill().top() <= dpi(24) + 1; });
+        EXPECT_NEAR(pill().top(), dpi(24), 1);
+        m_container->read(lastDispenseNoticeProvider).clear();
+    }
 }
 
 // The sell screens' request for a new kit opens the editor once, by itself.

@@ -13,6 +13,7 @@
 #include "kit/catalogue/unit_switch.h"
 #include "kit/controls/kit_motion.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/display_scale.h"
 #include "scan_fixture.h"
 #include "support/print_to.h"
 #include "support/screen_fixture.h"
@@ -269,10 +270,17 @@ TEST_F(ScanScreensTest, ToastsShowTheirNoticeAndLetPressesThroughWhenHidden) {
         controlled.isControlled = true;
         cart().addItem(rx);
         cart().addItem(controlled);
-        dispense->setKitToastShowing(width <= 900);
         testing::settleScreen(w);
         ASSERT_TRUE(scanToast->pill()->isShown());
         ASSERT_TRUE(dispense->pill()->isShown());
+        // Both at once: the scan toast stands under the dispense toast, clear
+        // of it (the pills, without the room of their shadows).
+        const auto pillOf = [](QWidget* pill) {
+            const int pad = dpi(14);
+            return pill->geometry().adjusted(pad, pad, -pad, -pad);
+        };
+        EXPECT_FALSE(pillOf(scanToast->pill()).intersects(pillOf(dispense->pill())));
+        EXPECT_GT(pillOf(scanToast->pill()).top(), pillOf(dispense->pill()).bottom());
         EXPECT_EQ(dispense->pill()->findChild<TextBlock*>(QStringLiteral("toastTitle"))->text(),
                   m_container->read(lastDispenseNoticeProvider).state()->title());
         snapshot(width > 900 ? "toasts-desktop.png" : "toasts-phone.png");

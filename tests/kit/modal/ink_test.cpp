@@ -32,6 +32,7 @@
 #include "kit/overlay/kit_tool_tip.h"
 #include "kit/page/stat_card.h"
 #include "kit/picker/picker_parts_p.h"
+#include "kit/style/kit_styles.h"
 #include "kit/text/fit_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/colour_roles.h"
@@ -474,6 +475,7 @@ TEST(InkContrast, TextReadsOnEveryToneItIsDrawnOn) {
         {"white on warn", Roles::warn.on, Roles::warn.base, body},
         {"white on ok", Roles::ok.on, Roles::ok.base, body},
         {"white on danger", Roles::danger.on, Roles::danger.base, body},
+        {"white on the filled accent", Roles::accentFill.on, Roles::accentFill.base, body},
         {"white on accent", Roles::accent.on, Roles::accent.base, large},
         // Signed figures: a loss and a gain on a white card and on the page.
         {"loss on white", roleOf(Tone::danger).base, T::white, body},
@@ -493,6 +495,35 @@ TEST(InkContrast, TextReadsOnEveryToneItIsDrawnOn) {
         EXPECT_GE(contrast(c.ink, c.ground), c.least)
             << c.what << ": " << c.ink.name().toStdString() << " on "
             << c.ground.name().toStdString();
+    }
+    // Every filled button's label on its fill, at rest and under the pointer
+    // (the icons alone of the square and the add button as large marks).
+    const struct {
+        const char* what;
+        const ButtonStyle* style;
+        double least;
+    } buttons[] = {
+        {"dialog primary", &st::primaryButton, body},
+        {"dialog danger", &st::dangerButton, body},
+        {"dialog warn", &st::warnButton, body},
+        {"fitted primary", &st::primaryButtonFit, body},
+        {"fitted warn", &st::warnButtonFit, body},
+        {"pill primary", &st::primaryButtonPill, body},
+        {"pill warn", &st::warnButtonPill, body},
+        {"round primary", &st::primaryButtonRound, large},
+        {"large primary", &st::primaryButtonLarge, body},
+        {"compact primary", &st::primaryButtonCompact, body},
+        {"square", &st::primaryButtonSquare, large},
+        {"add button", &st::primaryButtonFab, large},
+    };
+    for (const auto& b : buttons) {
+        for (const qreal hover : {0.0, 1.0}) {
+            const QColor ink = b.style->ink(true, hover);
+            const QColor fill = b.style->fill(true, hover);
+            EXPECT_GE(contrast(ink, fill), b.least)
+                << b.what << (hover > 0 ? " hovered: " : ": ") << ink.name().toStdString() << " on "
+                << fill.name().toStdString();
+        }
     }
     // A stat card's large bold figure on its own ground, as a card and as a
     // strip's cell, in every tone.

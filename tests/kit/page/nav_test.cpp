@@ -1,5 +1,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,47 @@ TEST(PageSelectTest, MenuLivesInTheOverlayHostAndClosesOnEscWithNothing) {
     Scoped::settle();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(OverlayHost::find(select)->routes().isEmpty());
+}
+
+// However it closes (Esc, a pick, a tap outside it), the menu leaves the
+// screen at once: it is hidden before the event loop comes round to delete
+// it, so that the page drawn under it in the meantime shows no stale menu.
+TEST(PageSelectTest, TheMenuIsHiddenAtOnceHoweverItCloses) {
+    enum class Close { escape, pick, outside };
+    for (const Close how : {Close::escape, Close::pick, Close::outside}) {
+        SCOPED_TRACE(int(how));
+        auto* select = new PageSelect(1, sortItems(), [](const QVariant&) {});
+        Scoped s(select, 1280, 700);
+        select->activate();
+        QPointer<OverlayRoute> route = select->openMenu();
+        ASSERT_NE(route, nullptr);
+        Scoped::settle();
+        ASSERT_TRUE(route->isVisible());
+        switch (how) {
+            case Close::escape:
+                QTest::keyClick(route, Qt::Key_Escape);
+                break;
+            case Close::pick:
+                for (HoverButton* b :
+                     route->findChildren<HoverButton*>(QStringLiteral("pageSelectMenuEntry"))) {
+                    if (b->accessibleName() == QStringLiteral("الرصيد")) {
+                        b->activate();
+                    }
+                }
+                break;
+            case Close::outside:
+                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 690));
+                break;
+        }
+        // No event has been processed since: the deferred deletion is still
+        // pending.
+        ASSERT_TRUE(route);
+        EXPECT_TRUE(route->isClosing());
+        EXPECT_FALSE(route->isVisible());
+        Scoped::settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(route);
+    }
 }
 
 TEST(PageFilterSelectTest, AllEntryGivesNoValueAndTheCurrentValueCallsAgain) {

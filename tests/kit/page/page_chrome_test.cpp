@@ -137,8 +137,8 @@ TEST(PageChipTest, SelectedChipIsBrandWithWhiteContentAndDot) {
                    .dot = T::danger,
                    .icon = PosIcon::alert,
                    .count = 12});
-    EXPECT_EQ(chip.fill(), T::brand);
-    EXPECT_EQ(chip.border(), T::brand);
+    EXPECT_EQ(chip.fill(), T::brandFill);
+    EXPECT_EQ(chip.border(), T::brandFill);
     EXPECT_EQ(chip.dotColor(), T::white);
     EXPECT_EQ(chip.iconColor(), T::white);
     EXPECT_EQ(chip.labelColor(), T::white);

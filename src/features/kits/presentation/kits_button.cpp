@@ -29,6 +29,7 @@
 #include "kit/modal/sheet_drag.h"
 #include "kit/overlay/overlay_host.h"
 #include "kit/overlay/overlay_route.h"
+#include "kit/overlay/toast_stack.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
@@ -508,6 +509,7 @@ KitToast::KitToast(ProviderContainer& container, QWidget* parent)
             QWidget::hide();
     });
     parent->installEventFilter(this);
+    connect(ToastStack::of(parent), &ToastStack::changed, this, [this] { place(); });
     QWidget::hide();
     auto& last = container.read(lastKitAdditionProvider);
     connect(&last, &StateHolderBase::changed, this, [this] { follow(); });
@@ -554,6 +556,8 @@ void KitToast::hide() {
         return;
     m_visible = false;
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (parentWidget())
+        ToastStack::of(parentWidget())->setShown(this, kRank, false, 0);
     m_slideAnimation.stop();
     m_slideAnimation.setStartValue(m_slide);
     m_slideAnimation.setEndValue(0.0);
@@ -591,7 +595,10 @@ void KitToast::place() {
     // The sell screens say where their toasts rest (below their search bar)
     // in the "toastTop" property, in logical pixels.
     const QVariant below = host->property("toastTop");
-    const int top = dpi(below.isValid() ? below.toReal() : 24);
+    ToastStack* stack = ToastStack::of(host);
+    if (m_visible)
+        stack->setShown(this, kRank, true, h / dp(1));
+    const int top = dpi((below.isValid() ? below.toReal() : 24) + stack->offsetOf(this));
     const int y = int(top - (1 - m_slide) * (top + 1.6 * h));
     setGeometry((host->width() - width) / 2, y, width, h);
     m_pill->setGeometry(0, 0, width, h);

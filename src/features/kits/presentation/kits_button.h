@@ -48,11 +48,14 @@ private:
 
 // The pill that tells the cashier, for 3.8 seconds, what a kit put on the
 // bill and what it left out; a tap hides it. Lies over its parent, at the
-// top centre; it lets taps through while hidden.
+// top centre, first in the parent's toast stack (the prescription and scan
+// toasts rest below it while it shows); it lets taps through while hidden.
 class KitToast : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::int64_t kShownMs = 3800;
+    // Its rank in the host's toast stack: first.
+    static constexpr int kRank = 0;
 
     explicit KitToast(ProviderContainer& container, QWidget* parent);
     ~KitToast() override;

@@ -11,7 +11,7 @@
 namespace velora {
 
 DispenseToast::DispenseToast(ProviderContainer& container, QWidget* host)
-    : QObject(host), m_container(container), m_pill(new ToastPill(560, 2, host)) {
+    : QObject(host), m_container(container), m_pill(new ToastPill(560, 2, kRank, host)) {
     m_pill->setObjectName(QStringLiteral("dispenseToast"));
     m_pill->setOnTap([this] { hideToast(); });
     container.listen(lastDispenseNoticeProvider, this,
@@ -25,10 +25,6 @@ DispenseToast::DispenseToast(ProviderContainer& container, QWidget* host)
 }
 
 DispenseToast::~DispenseToast() = default;
-
-void DispenseToast::setKitToastShowing(bool showing) {
-    m_pill->setRestingTop(showing ? kBelowKitTop : kTop);
-}
 
 void DispenseToast::showNotice(const DispenseNotice& notice) {
     m_timer.reset();

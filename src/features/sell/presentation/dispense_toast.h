@@ -14,22 +14,22 @@ class ProviderContainer;
 class ToastPill;
 
 // The reminder that a product just added needs a prescription or is
-// controlled: a pill at the top centre for 4.2 s. The screen that also hosts
-// the kit toast says when a kit addition shows (setKitToastShowing), and the
-// pill then rests below it. Hiding it clears the last dispense notice.
-// Hidden, it lets every press through.
+// controlled: a pill at the top centre for 4.2 s. It rests below the kit
+// toast while that shows (the host's toast stack), and moves back up when it
+// goes. Hiding it clears the last dispense notice. Hidden, it lets every press
+// through.
 class DispenseToast : public QObject {
     Q_OBJECT
 public:
     static constexpr int kShowMs = 4200;
-    static constexpr int kTop = 24;
-    static constexpr int kBelowKitTop = 82;
+    // Its rank in the host's toast stack: under the kit toast (0), above the
+    // scan toast.
+    static constexpr int kRank = 1;
 
     DispenseToast(ProviderContainer& container, QWidget* host);
     ~DispenseToast() override;
 
     ToastPill* pill() const { return m_pill; }
-    void setKitToastShowing(bool showing);
 
 private:
     void showNotice(const DispenseNotice& notice);

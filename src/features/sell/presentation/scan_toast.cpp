@@ -11,7 +11,7 @@
 namespace velora {
 
 ScanToast::ScanToast(ProviderContainer& container, QWidget* host)
-    : QObject(host), m_container(container), m_pill(new ToastPill(520, 2, host)) {
+    : QObject(host), m_container(container), m_pill(new ToastPill(520, 2, kRank, host)) {
     m_pill->setObjectName(QStringLiteral("scanToast"));
     m_pill->setOnTap([this] { hideToast(); });
     container.listen(lastScanProvider, this, [this](const LastScan& last) {

@@ -2,6 +2,7 @@
 
 #include "kit/icon/ic.h"
 #include "kit/layout/paint_direction.h"
+#include "kit/overlay/toast_stack.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/colour_roles.h"
@@ -83,8 +84,8 @@ void restToastsBelow(QWidget* host, QWidget* bar) {
         new ToastRest(host, bar);
 }
 
-ToastPill::ToastPill(qreal maxWidth, int detailLines, QWidget* parent)
-    : QWidget(parent), m_maxWidth(maxWidth) {
+ToastPill::ToastPill(qreal maxWidth, int detailLines, int rank, QWidget* parent)
+    : QWidget(parent), m_maxWidth(maxWidth), m_rank(rank) {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("إخفاء"));
@@ -138,8 +139,10 @@ ToastPill::ToastPill(qreal maxWidth, int detailLines, QWidget* parent)
         m_shownTop = v.toReal();
         place();
     });
-    if (parent)
+    if (parent) {
         parent->installEventFilter(this);
+        connect(ToastStack::of(parent), &ToastStack::changed, this, [this] { moveToRest(); });
+    }
     moveToRest();
     hide();
 }
@@ -155,17 +158,19 @@ void ToastPill::setContent(PosIcon icon, const QColor& circle, const QString& ti
     update();
 }
 
-void ToastPill::setRestingTop(qreal top) {
-    if (qFuzzyCompare(top, m_top))
-        return;
-    m_top = top;
-    moveToRest();
+qreal ToastPill::restingTop() const {
+    QWidget* host = parentWidget();
+    if (!host)
+        return kTop;
+    const QVariant below = host->property(kToastTopProperty);
+    return (below.isValid() ? below.toReal() : kTop) + ToastStack::of(host)->offsetOf(this);
 }
 
-qreal ToastPill::restingTop() const {
-    const QVariant below =
-        parentWidget() ? parentWidget()->property(kToastTopProperty) : QVariant();
-    return below.isValid() ? below.toReal() + (m_top - kTop) : m_top;
+void ToastPill::report() {
+    if (QWidget* host = parentWidget()) {
+        const int pad = dpi(kToastPillShadow);
+        ToastStack::of(host)->setShown(this, m_rank, m_shown, (height() - 2 * pad) / dp(1));
+    }
 }
 
 void ToastPill::moveToRest() {
@@ -194,6 +199,7 @@ void ToastPill::setShown(bool shown) {
         show();
         raise();
     }
+    report();
     for (auto* animation : {m_slide, m_fade}) {
         animation->stop();
         animation->setStartValue(animation == m_slide ? m_progress : m_opacity);
@@ -213,6 +219,8 @@ void ToastPill::place() {
     const qreal above = -1.6 * (height - 2 * pad) - pad;
     const int y = qRound(above + (rest - above) * m_progress);
     setGeometry((host->width() - width) / 2, y, width, std::max(height, 0));
+    if (m_shown)
+        report();
 }
 
 bool ToastPill::eventFilter(QObject* watched, QEvent* event) {

@@ -26,21 +26,21 @@ void restToastsBelow(QWidget* host, QWidget* bar);
 // The dark pill the sell screens' toasts float at the top centre of their
 // parent: a coloured circle with a white icon, a bold title and a second
 // line. Shown, it slides in from above and fades in; hidden, it slides and
-// fades out and then lets every press through to the screen below.
+// fades out and then lets every press through to the screen below. It stands
+// in its parent's toast stack (kit/overlay/toast_stack.h) at `rank`: below
+// the shown toasts of a lower rank, moving there over 150 ms.
 class ToastPill : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kTop = 24;
 
-    ToastPill(qreal maxWidth, int detailLines, QWidget* parent);
+    ToastPill(qreal maxWidth, int detailLines, int rank, QWidget* parent);
 
     void setContent(PosIcon icon, const QColor& circle, const QString& title,
                     const QString& detail);
-    // Where it rests, from the top of its parent (kTop and more); below a
-    // search bar it rests that much lower than the bar's own resting place.
-    // Moving there animates.
-    void setRestingTop(qreal top);
-    // Where it rests now, from the top of its parent, in logical pixels.
+    // Where it rests now, from the top of its parent, in logical pixels:
+    // the toasts' place (kTop, or below the search bar) and below the
+    // toasts standing above it.
     qreal restingTop() const;
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
@@ -56,8 +56,11 @@ protected:
 private:
     void place();
     void moveToRest();
+    // Tells the stack whether it shows and how tall it is.
+    void report();
 
     qreal m_maxWidth;
+    int m_rank;
     PosIcon m_icon = PosIcon::alert;
     QColor m_circle;
     TextBlock* m_title;
@@ -65,7 +68,6 @@ private:
     bool m_shown = false;
     qreal m_progress = 0;
     qreal m_opacity = 0;
-    qreal m_top = 24;
     qreal m_shownTop = 24;
     qreal m_target = 24;
     QVariantAnimation* m_slide;
