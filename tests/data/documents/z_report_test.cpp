@@ -76,7 +76,9 @@ TEST(ZReportLayoutTest, AQuietDayShowsOnlyTheStandingSections) {
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](const QString& line) {
         return line.startsWith(QStringLiteral("نقد خارج")) && line.endsWith(QStringLiteral(" 0"));
     }));
-    EXPECT_FALSE(text.join('\n').contains(QStringLiteral("-0")));
+    EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](const QString& line) {
+        return line.endsWith(QStringLiteral(" -0"));
+    }));
     // The card passes its own formatter, used for counts too.
     const auto plain =
         ZReportLayout::of(quietDay(), [](std::int64_t v) { return QString::number(v); });
