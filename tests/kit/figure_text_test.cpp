@@ -329,16 +329,18 @@ TEST(SingleLineField, StandsAtTheRightAndReadsWhatIsTyped) {
         edit->setText(c.text);
         QCoreApplication::processEvents();
         EXPECT_EQ(edit->layoutDirection(), c.reads);
-        const int first = caretAt(0);
-        const int last = caretAt(int(c.text.size()));
-        // The first character stands at the start of its own direction.
-        if (c.reads == Qt::LeftToRight) {
-            EXPECT_LT(first, last);
-        } else {
-            EXPECT_GT(first, last);
+        // The caret before the first character stands at the start edge of
+        // the text's own direction: its left end reading left to right, its
+        // right end reading right to left.
+        int left = width;
+        int right = 0;
+        for (int at = 0; at <= int(c.text.size()); ++at) {
+            left = std::min(left, caretAt(at));
+            right = std::max(right, caretAt(at));
         }
-        EXPECT_GT(std::max(first, last), width - 16) << "at the field's right edge";
-        EXPECT_GT(std::min(first, last), 40) << "a short value leaves the left side empty";
+        EXPECT_EQ(caretAt(0), c.reads == Qt::LeftToRight ? left : right);
+        EXPECT_GT(right, width - 16) << "at the field's right edge";
+        EXPECT_GT(left, 40) << "a short value leaves the left side empty";
     }
     // Cleared, the caret goes back to the right.
     edit->clear();

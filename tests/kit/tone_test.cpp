@@ -58,10 +58,11 @@ TEST(ToneRoles, EachFamilyTakesTheStyleOfTheTone) {
         // A dialog's icon tile: fill and icon.
         std::optional<std::pair<QRgb, QRgb>> tile;
     } cases[] = {
+        // Its filled buttons carry white labels on the brand a shade darker.
         {Tone::accent,
          "accent",
-         {{0x0087B7, 0xFFFFFF}},
-         {{0x0087B7, 0xFFFFFF}},
+         {{0x007CA8, 0xFFFFFF}},
+         {{0x007CA8, 0xFFFFFF}},
          {{0xEAF6F4, 0x006B91}},
          {{0xEAF6F4, 0x006B91}},
          {{0xE6F4F8, 0x0087B7}}},

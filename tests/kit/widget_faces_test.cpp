@@ -92,7 +92,7 @@ TEST(ButtonFace, ColoursFollowTheStyleByEnabledAndHover) {
          true,
          1,
          {},
-         T::brand.darker(108),
+         T::brandFill.darker(108),
          T::white},
         {"editor save inert greys out", &st::primaryButtonLarge, false, 0, {}, T::line, T::muted},
         {"editor ghost stays white below half the tween",

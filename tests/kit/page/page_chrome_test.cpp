@@ -89,7 +89,8 @@ TEST_P(PageTabsToneTest, SelectedAndOtherTabsLook) {
 
 INSTANTIATE_TEST_SUITE_P(Tones, PageTabsToneTest,
                          ::testing::Values(ToneCase{Tone::plain, 600, T::white, T::brand, true},
-                                           ToneCase{Tone::accent, 800, T::brand, T::white, false}));
+                                           ToneCase{Tone::accent, 800, T::brandFill, T::white,
+                                                    false}));
 
 TEST(PageTabsTest, WideStripScrollsSidewaysOnPhoneOnlyAndNeverAsPill) {
     auto* tabs = new PageTabs(
