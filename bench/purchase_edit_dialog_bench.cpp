@@ -1,11 +1,14 @@
 // The purchase correction dialog over a 200-batch purchase, on the UI thread
 // as the person sees it: one keystroke in a batch's number field until the
-// dialog has re-derived every batch's message and the count of changes and
-// painted them. Beside a bare baseline in the same run: a scrolling form of
-// the same 200 line edits whose change handler walks all 200 texts for a
-// count and sets a label, then paints. "longest_ms" is the longest single
-// keystroke-to-paint of the run. Goal: within 2× of the bare form and no
-// keystroke above 16 ms.
+// dialog has re-derived every batch's message and the count of changes, laid
+// out what they changed and painted them. Beside a bare baseline in the same
+// run: a scrolling form of the same 200 line edits whose change handler walks
+// all 200 texts for a count and sets a label, then lays out and paints. Both
+// windows are on screen (exposed) before the first keystroke, and each
+// keystroke is followed by the same steps: the events it posted (the layout
+// requests of what changed) are delivered, then the window is painted whole.
+// "longest_ms" is the longest single keystroke-to-paint of the run. Goal:
+// within 2× of the bare form and no keystroke above 16 ms.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -90,6 +93,18 @@ std::shared_ptr<db::ConnectionPool> editBenchPool(const QString& path) {
         db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 1}));
 }
 
+// One keystroke (a letter typed, or taken back) and what follows it in both
+// cases: the layout the keystroke asked for, then the paint of the whole
+// window. Out of line, so that a profiler can collect this step alone.
+[[gnu::noinline]] void editBenchKeystroke(QLineEdit* edit, bool erase, QWidget& window) {
+    if (erase)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClick(edit, Qt::Key_X);
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+}
+
 template <class Done>
 void editBenchPump(Done done) {
     QElapsedTimer total;
@@ -142,6 +157,10 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
     window.setCentralWidget(new QWidget);
     window.resize(1366, 768);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window is on screen");
+        return;
+    }
     const PostingContext context =
         std::get<PostingContext>(data.container->read(postingGateProvider));
     showPurchaseEdit(window.centralWidget(), *data.container, context, QStringLiteral("pur"),
@@ -172,6 +191,10 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
         state.SkipWithError("the dialog shows every batch");
         return;
     }
+    // And at rest: what its opening left queued is done before the first
+    // keystroke, as for the bare form.
+    for (int k = 0; k < 20; ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     qint64 longest = 0;
     int i = 0;
     for (auto _ : state) {
@@ -181,11 +204,7 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
         QElapsedTimer turn;
         turn.start();
         // Types one letter, or takes it back on the second pass.
-        if (erase)
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClick(edit, Qt::Key_X);
-        window.repaint();
+        editBenchKeystroke(edit, erase, window);
         longest = std::max(longest, turn.nsecsElapsed());
         benchmark::DoNotOptimize(count->text());
     }
@@ -225,7 +244,14 @@ void BM_BareFormKeystroke(benchmark::State& state) {
     window.setCentralWidget(scroll);
     window.resize(1366, 768);
     window.show();
-    editBenchPump([] { return true; });
+    // On screen and laid out before the first keystroke, as the dialog is: a
+    // window that was never exposed paints nothing.
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the bare form is on screen");
+        return;
+    }
+    for (int k = 0; k < 20; ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     qint64 longest = 0;
     int i = 0;
     for (auto _ : state) {
@@ -234,11 +260,7 @@ void BM_BareFormKeystroke(benchmark::State& state) {
         ++i;
         QElapsedTimer turn;
         turn.start();
-        if (erase)
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClick(edit, Qt::Key_X);
-        window.repaint();
+        editBenchKeystroke(edit, erase, window);
         longest = std::max(longest, turn.nsecsElapsed());
     }
     state.counters["lots"] = kEditBenchLots;

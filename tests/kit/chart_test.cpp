@@ -196,6 +196,69 @@ TEST(GroupedBarChartWidget, TallestBarFillsTheBarAreaAndTheFirstBucketStandsRigh
     EXPECT_TRUE(chart.scrolls());
 }
 
+// Labels are shaped once and kept: repaints and new values shape nothing,
+// a changed label or a new scale shapes again, and a chart wider than its
+// view shapes only the groups it draws.
+TEST(GroupedBarChartWidget, LabelsAreShapedOnlyWhenTheirTextsOrTheScaleChange) {
+    const auto bucket = [](const char* label, std::int64_t value) {
+        return ChartBucket{
+            label, {value, 1}, std::optional<QString>("اليوم"), std::optional<QColor>(T::brand)};
+    };
+    const QList<ChartSeries> series = {{"وارد", T::green}, {"صادر", T::orange}};
+    GroupedBarChart chart({{bucket("01-01", 3), bucket("01-02", 4), bucket("01-03", 5)},
+                           series,
+                           "لا شيء",
+                           100,
+                           40,
+                           14});
+    chart.setLayoutDirection(Qt::RightToLeft);
+    chart.resize(400, chart.height());
+    kit_test::render(chart);
+    EXPECT_EQ(chart.shapeCount(), 4);  // three labels, one sublabel text
+    kit_test::render(chart);
+    chart.setData({{bucket("01-01", 9), bucket("01-02", 1), bucket("01-03", 2)},
+                   series,
+                   "لا شيء",
+                   100,
+                   40,
+                   14});
+    kit_test::render(chart);
+    EXPECT_EQ(chart.shapeCount(), 4);
+    chart.setData({{bucket("01-01", 9), bucket("01-04", 1), bucket("01-03", 2)},
+                   series,
+                   "لا شيء",
+                   100,
+                   40,
+                   14});
+    kit_test::render(chart);
+    EXPECT_EQ(chart.shapeCount(), 5);
+    DisplayScale::setPercent(125);
+    kit_test::render(chart);
+    EXPECT_EQ(chart.shapeCount(), 9);
+    DisplayScale::setPercent(100);
+
+    QList<ChartBucket> many;
+    for (int i = 0; i < 60; ++i)
+        many << ChartBucket{QString::number(i), {i, 1}, std::nullopt, std::nullopt};
+    GroupedBarChart wide({many, series, "لا شيء", 100, 40, 14});
+    wide.resize(300, wide.height());
+    kit_test::render(wide);
+    EXPECT_TRUE(wide.scrolls());
+    EXPECT_GT(wide.shapeCount(), 0);
+    EXPECT_LT(wide.shapeCount(), 15);
+
+    ChartLegend legend(series);
+    legend.resize(300, legend.heightForWidth(300));
+    kit_test::render(legend);
+    kit_test::render(legend);
+    legend.setSeries(series);
+    kit_test::render(legend);
+    EXPECT_EQ(legend.shapeCount(), 2);
+    legend.setSeries({{"شراء", T::green}, {"بيع", T::orange}});
+    kit_test::render(legend);
+    EXPECT_EQ(legend.shapeCount(), 4);
+}
+
 TEST(TrendChartWidget, PaintingIsReusedForTheSameListAndColour) {
     QList<TrendPoint> points;
     for (int i = 0; i < 30; ++i) {

@@ -5,9 +5,7 @@
 
 namespace velora::chart::detail {
 
-namespace {
-
-ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl, qreal maxWidth = 0) {
+ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl, qreal maxWidth) {
     ShapedTextOptions options;
     options.singleLine = true;
     options.width = maxWidth;
@@ -15,15 +13,16 @@ ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl, qrea
     return ShapedText::shape(text, style, options);
 }
 
-}  // namespace
-
 QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl) {
     return shapeLine(text, style, rtl).size();
 }
 
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
                  QPointF at, bool above, bool rtl, qreal maxWidth) {
-    const ShapedText line = shapeLine(text, style, rtl, maxWidth);
+    return paintLine(painter, shapeLine(text, style, rtl, maxWidth), align, at, above);
+}
+
+QRectF paintLine(QPainter& painter, const ShapedText& line, Align align, QPointF at, bool above) {
     const QSizeF size = line.size();
     qreal left = at.x();
     if (align == Align::center) {
@@ -39,9 +38,13 @@ QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style,
 
 void paintLineIn(QPainter& painter, const QString& text, const TextStyle& style, const QRectF& box,
                  bool rtl) {
+    paintLineIn(painter, shapeLine(text, style, rtl), box);
+}
+
+void paintLineIn(QPainter& painter, const ShapedText& line, const QRectF& box) {
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
-    paintLine(painter, text, style, Align::center, box.center(), false, rtl);
+    paintLine(painter, line, Align::center, box.center());
     painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "kit/text/shaped_text.h"
 #include "kit/theme/app_text.h"
 
 // Text placement shared by the charts painted on a canvas. Internal to the
@@ -25,6 +26,16 @@ enum class Align { start, center, end };
 // Returns the painted box.
 QRectF paintLine(QPainter& painter, const QString& text, const TextStyle& style, Align align,
                  QPointF at, bool above = false, bool rtl = false, qreal maxWidth = 0);
+
+// One line of `text` shaped as paintLine shapes it, to be kept and painted
+// again through the overloads below.
+ShapedText shapeLine(const QString& text, const TextStyle& style, bool rtl = false,
+                     qreal maxWidth = 0);
+
+// paintLine and paintLineIn of a line already shaped.
+QRectF paintLine(QPainter& painter, const ShapedText& line, Align align, QPointF at,
+                 bool above = false);
+void paintLineIn(QPainter& painter, const ShapedText& line, const QRectF& box);
 
 // The box of one line of `text`, as ShapedText measures it.
 QSizeF lineSize(const QString& text, const TextStyle& style, bool rtl = false);

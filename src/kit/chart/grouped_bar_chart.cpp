@@ -1,15 +1,20 @@
 #include "kit/chart/grouped_bar_chart.h"
 #include "kit/layout/paint_direction.h"
 
+#include <QEvent>
+#include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 
 #include "kit/chart/chart_math.h"
 #include "kit/chart/chart_text_p.h"
+#include "kit/layout/display_scaler.h"
 #include "kit/theme/app_text.h"
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
@@ -40,10 +45,23 @@ QPainterPath barPath(const QRectF& r) {
     return path;
 }
 
+bool changesText(const QEvent* event) {
+    return event->type() == DisplayScaler::ScaleChange || event->type() == QEvent::FontChange ||
+           event->type() == QEvent::LayoutDirectionChange;
+}
+
+// The key of a sublabel's shaped line: its text and its colour.
+QString sublabelKey(const ChartBucket& bucket) {
+    return *bucket.sublabel + QChar(0x1F) +
+           bucket.sublabelColor.value_or(T::muted).name(QColor::HexArgb);
+}
+
 }  // namespace
 
 // The row of groups. Holds the bars' drawn sizes and tweens them from what
-// was shown to the new values.
+// was shown to the new values, and keeps the groups' labels shaped: a paint
+// shapes only a label it has not met since the buckets, the display scale or
+// the font last changed, and draws only the groups it has to.
 class BarStrip : public QWidget {
 public:
     explicit BarStrip(GroupedBarChart* chart) : QWidget(chart), m_chart(chart) {
@@ -112,10 +130,37 @@ public:
         return {a.height + (b.height - a.height) * t, a.width + (b.width - a.width) * t};
     }
 
+    // Drops the shaped labels of texts the buckets no longer hold.
+    void keepLabelsOfBuckets() {
+        QSet<QString> labels;
+        QSet<QString> sublabels;
+        for (const ChartBucket& b : m_chart->m_data.buckets) {
+            labels.insert(b.label);
+            if (b.sublabel)
+                sublabels.insert(sublabelKey(b));
+        }
+        for (auto it = m_labels.begin(); it != m_labels.end();)
+            it = labels.contains(it.key()) ? std::next(it) : m_labels.erase(it);
+        for (auto it = m_sublabels.begin(); it != m_sublabels.end();)
+            it = sublabels.contains(it.key()) ? std::next(it) : m_sublabels.erase(it);
+    }
+
+    int shapeCount() const { return m_shapes; }
+
 protected:
-    void paintEvent(QPaintEvent*) override {
+    bool event(QEvent* event) override {
+        if (changesText(event))
+            forgetLabels();
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
         const auto& d = m_chart->m_data;
         const chart::GroupedBarFit fit = currentFit();
+        if (m_shapedAt != DisplayScale::factor())
+            forgetLabels();
+        m_shapedAt = DisplayScale::factor();
+        const QRectF area(event->rect());
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const PaintDirection dir(this);
@@ -131,6 +176,9 @@ protected:
             const auto& bucket = d.buckets[g];
             const qreal offset = g * (groupW + gap);
             const QRectF group = dir.atStart(dir.afterStart(row, offset), groupW);
+            // Bars and labels keep inside their group's column.
+            if (!group.intersects(area))
+                continue;
             // Bars as one centred block standing on the bar area's bottom.
             const int k = int(bucket.values.size());
             qreal blockW = 0;
@@ -150,21 +198,45 @@ protected:
                 cursor += dp(s.width) + dp(chart::kBarGap);
             }
             const qreal labelTop = barArea + dp(kLabelGap);
-            chart::detail::paintLineIn(p, bucket.label, label,
-                                       QRectF(group.left(), labelTop, groupW, dp(kLineHeight)),
-                                       false);
+            chart::detail::paintLineIn(p, shaped(m_labels, bucket.label, label, false),
+                                       QRectF(group.left(), labelTop, groupW, dp(kLineHeight)));
             if (sub && bucket.sublabel) {
                 chart::detail::paintLineIn(
-                    p, *bucket.sublabel,
-                    sublabel.withColor(bucket.sublabelColor.value_or(T::muted)),
-                    QRectF(group.left(), labelTop + dp(kLineHeight), groupW, dp(kLineHeight)),
-                    true);
+                    p,
+                    shaped(m_sublabels, sublabelKey(bucket), *bucket.sublabel,
+                           sublabel.withColor(bucket.sublabelColor.value_or(T::muted)), true),
+                    QRectF(group.left(), labelTop + dp(kLineHeight), groupW, dp(kLineHeight)));
             }
         }
     }
 
 private:
+    void forgetLabels() {
+        m_labels.clear();
+        m_sublabels.clear();
+    }
+
+    const ShapedText& shaped(QHash<QString, ShapedText>& kept, const QString& key,
+                             const QString& text, const TextStyle& style, bool rtl) {
+        auto it = kept.find(key);
+        if (it == kept.end()) {
+            it = kept.insert(key, chart::detail::shapeLine(text, style, rtl));
+            ++m_shapes;
+        }
+        return *it;
+    }
+    const ShapedText& shaped(QHash<QString, ShapedText>& kept, const QString& text,
+                             const TextStyle& style, bool rtl) {
+        return shaped(kept, text, text, style, rtl);
+    }
+
     GroupedBarChart* m_chart;
+    // The labels by text, the sublabels by text and colour, shaped at the
+    // display scale `m_shapedAt`.
+    QHash<QString, ShapedText> m_labels;
+    QHash<QString, ShapedText> m_sublabels;
+    qreal m_shapedAt = 0;
+    int m_shapes = 0;
     QVariantAnimation m_tween;
     QList<QList<BarSize>> m_from;
     QList<QList<BarSize>> m_to;
@@ -198,11 +270,25 @@ GroupedBarChart::GroupedBarChart(Data data, QWidget* parent)
 
 void GroupedBarChart::setData(Data data) {
     const bool animate = isVisible();
+    if (data.emptyText != m_data.emptyText)
+        m_emptyShape.reset();
     m_data = std::move(data);
     updateGeometry();
     relayout();
-    static_cast<BarStrip*>(m_strip)->retarget(animate);
+    auto* strip = static_cast<BarStrip*>(m_strip);
+    strip->keepLabelsOfBuckets();
+    strip->retarget(animate);
     update();
+}
+
+int GroupedBarChart::shapeCount() const {
+    return static_cast<BarStrip*>(m_strip)->shapeCount() + m_emptyShapes;
+}
+
+bool GroupedBarChart::event(QEvent* event) {
+    if (changesText(event))
+        m_emptyShape.reset();
+    return QWidget::event(event);
 }
 
 bool GroupedBarChart::hasSublabels() const {
@@ -251,10 +337,16 @@ void GroupedBarChart::paintEvent(QPaintEvent*) {
     if (!m_data.buckets.isEmpty()) {
         return;
     }
+    if (!m_emptyShape || m_emptyShapedAt != DisplayScale::factor()) {
+        m_emptyShape =
+            chart::detail::shapeLine(m_data.emptyText, AppText::sans(13).withColor(T::muted),
+                                     layoutDirection() == Qt::RightToLeft);
+        m_emptyShapedAt = DisplayScale::factor();
+        ++m_emptyShapes;
+    }
     QPainter p(this);
-    chart::detail::paintLine(p, m_data.emptyText, AppText::sans(13).withColor(T::muted),
-                             chart::detail::Align::center, QRectF(rect()).center(), false,
-                             layoutDirection() == Qt::RightToLeft);
+    chart::detail::paintLine(p, *m_emptyShape, chart::detail::Align::center,
+                             QRectF(rect()).center());
 }
 
 ChartLegend::ChartLegend(QList<ChartSeries> series, QWidget* parent)
@@ -266,13 +358,35 @@ ChartLegend::ChartLegend(QList<ChartSeries> series, QWidget* parent)
 }
 
 void ChartLegend::setSeries(QList<ChartSeries> series) {
+    if (series == m_series)
+        return;
     m_series = std::move(series);
+    m_shaped.clear();
     updateGeometry();
     update();
 }
 
+bool ChartLegend::event(QEvent* event) {
+    if (changesText(event))
+        m_shaped.clear();
+    return QWidget::event(event);
+}
+
+const QList<ShapedText>& ChartLegend::shapedLabels() const {
+    if (m_shapedAt != DisplayScale::factor())
+        m_shaped.clear();
+    if (m_shaped.isEmpty() && !m_series.isEmpty()) {
+        const TextStyle style = AppText::sans(12).withColor(T::muted);
+        for (const ChartSeries& s : m_series)
+            m_shaped.append(chart::detail::shapeLine(s.label, style, true));
+        m_shapedAt = DisplayScale::factor();
+        m_shapes += static_cast<int>(m_series.size());
+    }
+    return m_shaped;
+}
+
 QList<ChartLegend::Entry> ChartLegend::place(qreal width, qreal* height) const {
-    const TextStyle style = AppText::sans(12).withColor(T::muted);
+    const QList<ShapedText>& labels = shapedLabels();
     const qreal inset = dp(18);
     const qreal avail = std::max<qreal>(0, width - 2 * inset);
     const qreal swatch = dp(9);
@@ -285,8 +399,8 @@ QList<ChartLegend::Entry> ChartLegend::place(qreal width, qreal* height) const {
     qreal x = 0;
     qreal y = 0;
     qreal rowH = 0;
-    for (const auto& s : m_series) {
-        const QSizeF text = chart::detail::lineSize(s.label, style, true);
+    for (const ShapedText& label : labels) {
+        const QSizeF text = label.size();
         const qreal w = swatch + gap + text.width();
         const qreal h = std::max(swatch, text.height());
         if (x > 0 && x + w > avail) {
@@ -324,15 +438,14 @@ QSize ChartLegend::sizeHint() const {
 void ChartLegend::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const TextStyle style = AppText::sans(12).withColor(T::muted);
     const QList<Entry> entries = place(width(), nullptr);
+    const QList<ShapedText>& labels = shapedLabels();
     for (int i = 0; i < entries.size(); ++i) {
         QPainterPath path;
         path.addRoundedRect(entries[i].swatch, dp(3), dp(3));
         p.fillPath(path, m_series[i].color);
-        chart::detail::paintLine(p, m_series[i].label, style, chart::detail::Align::start,
-                                 QPointF(entries[i].label.left(), entries[i].label.center().y()),
-                                 false, true);
+        chart::detail::paintLine(p, labels[i], chart::detail::Align::start,
+                                 QPointF(entries[i].label.left(), entries[i].label.center().y()));
     }
 }
 

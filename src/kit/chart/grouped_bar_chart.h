@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "kit/text/shaped_text.h"
+
 class QScrollArea;
 
 namespace velora {
@@ -63,7 +65,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // How many texts the chart has shaped so far: its labels are shaped once
+    // and kept while the buckets' texts, the display scale and the font stay.
+    int shapeCount() const;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -74,6 +81,9 @@ private:
     Data m_data;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_strip = nullptr;
+    std::optional<ShapedText> m_emptyShape;
+    qreal m_emptyShapedAt = 0;
+    int m_emptyShapes = 0;
 };
 
 // The legend under a chart: one swatch and label per series, in a wrapping
@@ -88,7 +98,12 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    // How many labels the legend has shaped so far (once per series while
+    // the series, the display scale and the font stay).
+    int shapeCount() const { return m_shapes; }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -97,8 +112,12 @@ private:
         QRectF label;
     };
     QList<Entry> place(qreal width, qreal* height) const;
+    const QList<ShapedText>& shapedLabels() const;
 
     QList<ChartSeries> m_series;
+    mutable QList<ShapedText> m_shaped;
+    mutable qreal m_shapedAt = 0;
+    mutable int m_shapes = 0;
 };
 
 }  // namespace velora

@@ -5,9 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
@@ -424,11 +427,19 @@ bool PosModal::eventFilter(QObject*, QEvent* event) {
 void PosModal::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(m_card->geometry());
-    if (m_sheet) {
-        // The sheet's shadow is cut at the window's bottom edge like the card.
-        painter.setClipRect(rect());
+    const QRect cardBox = m_card->geometry();
+    const QRectF card(cardBox);
+    // The shadow is laid only where it shows: the card covers all of itself
+    // but its rounded corners (and the sheet's shadow is cut at the window's
+    // bottom edge like the card), so a repaint does not blend the shadow's
+    // whole picture under the card.
+    const int r = static_cast<int>(std::ceil(dp(kCardRadius)));
+    QRegion around(rect());
+    if (cardBox.width() > 2 * r && cardBox.height() > 2 * r) {
+        around -= QRegion(cardBox.adjusted(r, 0, -r, 0));
+        around -= QRegion(cardBox.adjusted(0, r, 0, -r));
     }
+    painter.setClipRegion(around);
     paintShadows(painter, card, dp(kCardRadius), {posModalCardShadow()});
 }
 

@@ -31,6 +31,7 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace velora {
 
@@ -69,6 +71,43 @@ ShapedText movementShape(const QString& text, const TextStyle& style, qreal widt
     return ShapedText::shape(text, style, options);
 }
 
+// The ledger's painted texts, each shaped once for its room and kept while
+// the display scale stays: one product's ledger and the next share most of
+// their texts (types, dates, places, papers), so a new ledger and each repaint
+// shape only what they have not met.
+class MovementShapes {
+public:
+    const ShapedText& line(const QString& text, const TextStyle& style, qreal width,
+                           Qt::LayoutDirection direction) {
+        const Key key{text, style, static_cast<int>(std::floor(width)), static_cast<int>(direction),
+                      DisplayScale::factor()};
+        auto it = m_kept.find(key);
+        if (it == m_kept.end()) {
+            if (m_kept.size() >= kKept)
+                m_kept.clear();
+            it = m_kept.insert(key, movementShape(text, style, width, direction));
+        }
+        return *it;
+    }
+
+private:
+    static constexpr qsizetype kKept = 4096;
+    struct Key {
+        QString text;
+        TextStyle style;
+        int width;
+        int direction;
+        qreal scale;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        const TextStyle& s = key.style;
+        return qHashMulti(seed, key.text, s.families.value(0), s.size, s.weight, s.color.rgba(),
+                          s.struckThrough, key.width, key.direction, key.scale);
+    }
+    QHash<Key, ShapedText> m_kept;
+};
+
 Qt::Alignment movementStart(Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
@@ -88,9 +127,10 @@ PosIcon movementIcon(MovementGlyph glyph) {
 }
 
 // An icon at the start of `cell`, then a text after it, both centred on the
-// cell's height.
+// cell's height; `shape(width)` gives the text shaped for its room.
+template <class Shape>
 void movementIconText(QPainter& p, const QRectF& cell, PosIcon icon, const QColor& iconColor,
-                      const QString& text, const TextStyle& style, Qt::LayoutDirection direction) {
+                      Qt::LayoutDirection direction, Shape&& shape) {
     const qreal side = dp(15);
     const qreal gap = dp(6);
     const bool rtl = direction == Qt::RightToLeft;
@@ -101,7 +141,7 @@ void movementIconText(QPainter& p, const QRectF& cell, PosIcon icon, const QColo
         rtl ? QRectF(cell.left(), cell.top(), cell.width() - side - gap, cell.height())
             : QRectF(cell.left() + side + gap, cell.top(), cell.width() - side - gap,
                      cell.height());
-    const ShapedText shaped = movementShape(text, style, rest.width(), direction);
+    const ShapedText& shaped = shape(rest.width());
     shaped.draw(
         p,
         QRectF(rest.left(), rest.center().y() - shaped.height() / 2, rest.width(), shaped.height()),
@@ -323,8 +363,11 @@ public:
                 p.drawRoundedRect(r, dp(8), dp(8));
             }
             p.restore();
+            const auto dir = layoutDirection();
             movementIconText(p, r.adjusted(dp(8), 0, -dp(8), 0), PosIcon::download,
-                             Roles::accent.base, label(), labelStyle(), layoutDirection());
+                             Roles::accent.base, dir, [this, dir](qreal width) {
+                                 return movementShape(label(), labelStyle(), width, dir);
+                             });
         });
     }
     QSize sizeHint() const override {
@@ -554,48 +597,51 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
     m_detail->addSection(m_ledgerCard);
 
     PageTableDelegate* delegate = m_table->rowDelegate();
+    // Kept with the painters that use it; a text's reference holds until the
+    // next one is asked for.
+    const auto shapes = std::make_shared<MovementShapes>();
     const auto row = [this](const QModelIndex& i) -> const MovementRowView* {
         return i.row() >= 0 && i.row() < m_shownRows.size() ? &m_shownRows[i.row()] : nullptr;
     };
-    delegate->setCellPainter(
-        movementColType, [this, row](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-            const MovementRowView* r = row(i);
-            if (!r)
-                return;
-            const auto dir = layoutDirection();
-            const bool rtl = dir == Qt::RightToLeft;
-            const ColourRole& role = r->in ? Roles::ok : Roles::warn;
-            const qreal side = dp(15);
-            Ic::paint(p,
-                      QRectF(rtl ? cell.right() - side : cell.left(), cell.center().y() - side / 2,
-                             side, side),
-                      r->in ? PosIcon::arrowDown : PosIcon::arrowUp, role.base);
-            const ShapedText label =
-                movementShape(r->type, AppText::sans(11.5).withWeight(700).withColor(role.strong),
-                              cell.width() - side - dp(24), dir);
-            const qreal w = label.width() + dp(16);
-            const qreal h = label.height() + dp(6);
-            const qreal x = rtl ? cell.right() - side - dp(6) - w : cell.left() + side + dp(6);
-            const QRectF pill(x, cell.center().y() - h / 2, w, h);
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(role.soft);
-            p.drawRoundedRect(pill, h / 2, h / 2);
-            p.restore();
-            label.draw(p, pill, Qt::AlignCenter);
-        });
-    const auto ltrCell = [this, row](bool balance) {
-        return [this, row, balance](QPainter& p, const QRectF& cell, const QModelIndex& i) {
+    delegate->setCellPainter(movementColType, [this, row, shapes](QPainter& p, const QRectF& cell,
+                                                                  const QModelIndex& i) {
+        const MovementRowView* r = row(i);
+        if (!r)
+            return;
+        const auto dir = layoutDirection();
+        const bool rtl = dir == Qt::RightToLeft;
+        const ColourRole& role = r->in ? Roles::ok : Roles::warn;
+        const qreal side = dp(15);
+        Ic::paint(p,
+                  QRectF(rtl ? cell.right() - side : cell.left(), cell.center().y() - side / 2,
+                         side, side),
+                  r->in ? PosIcon::arrowDown : PosIcon::arrowUp, role.base);
+        const ShapedText& label =
+            shapes->line(r->type, AppText::sans(11.5).withWeight(700).withColor(role.strong),
+                         cell.width() - side - dp(24), dir);
+        const qreal w = label.width() + dp(16);
+        const qreal h = label.height() + dp(6);
+        const qreal x = rtl ? cell.right() - side - dp(6) - w : cell.left() + side + dp(6);
+        const QRectF pill(x, cell.center().y() - h / 2, w, h);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(role.soft);
+        p.drawRoundedRect(pill, h / 2, h / 2);
+        p.restore();
+        label.draw(p, pill, Qt::AlignCenter);
+    });
+    const auto ltrCell = [this, row, shapes](bool balance) {
+        return [this, row, shapes, balance](QPainter& p, const QRectF& cell, const QModelIndex& i) {
             const MovementRowView* r = row(i);
             if (!r)
                 return;
             const QString& text = balance ? r->balance : r->qty;
             const QColor ink =
                 balance ? Roles::accent.base : (r->in ? Roles::ok.strong : Roles::warn.strong);
-            const ShapedText shaped =
-                movementShape(text, AppText::mono(13).withWeight(800).withColor(ink), cell.width(),
-                              Qt::LeftToRight);
+            const ShapedText& shaped =
+                shapes->line(text, AppText::mono(13).withWeight(800).withColor(ink), cell.width(),
+                             Qt::LeftToRight);
             shaped.draw(p,
                         QRectF(cell.left(), cell.center().y() - shaped.height() / 2, cell.width(),
                                shaped.height()),
@@ -604,45 +650,56 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
     };
     delegate->setCellPainter(movementColQty, ltrCell(false));
     delegate->setCellPainter(movementColBalance, ltrCell(true));
-    delegate->setCellPainter(
-        movementColDate, [this, row](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-            const MovementRowView* r = row(i);
-            if (!r)
-                return;
-            const ShapedText shaped =
-                movementShape(r->date, AppText::mono(12).withWeight(700).withColor(Roles::ink.soft),
-                              cell.width(), Qt::LeftToRight);
-            shaped.draw(p,
-                        QRectF(cell.left(), cell.center().y() - shaped.height() / 2, cell.width(),
-                               shaped.height()),
-                        movementStart(layoutDirection()));
-        });
-    delegate->setCellPainter(
-        movementColParty, [this, row](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-            if (const MovementRowView* r = row(i)) {
-                movementIconText(p, cell, r->in ? PosIcon::truck : PosIcon::user, Roles::quiet.base,
-                                 r->party, AppText::sans(12.5).withColor(Roles::ink.base),
-                                 layoutDirection());
-            }
-        });
-    delegate->setCellPainter(
-        movementColWarehouse, [this, row](QPainter& p, const QRectF& cell, const QModelIndex& i) {
-            if (const MovementRowView* r = row(i)) {
-                movementIconText(p, cell, PosIcon::building, Roles::quiet.base, r->warehouse,
-                                 AppText::sans(12.5).withColor(Roles::ink.base), layoutDirection());
-            }
-        });
-    delegate->setCellPainter(movementColDoc, [this, row](QPainter& p, const QRectF& cell,
-                                                         const QModelIndex& i) {
+    delegate->setCellPainter(movementColDate, [this, row, shapes](QPainter& p, const QRectF& cell,
+                                                                  const QModelIndex& i) {
+        const MovementRowView* r = row(i);
+        if (!r)
+            return;
+        const ShapedText& shaped =
+            shapes->line(r->date, AppText::mono(12).withWeight(700).withColor(Roles::ink.soft),
+                         cell.width(), Qt::LeftToRight);
+        shaped.draw(p,
+                    QRectF(cell.left(), cell.center().y() - shaped.height() / 2, cell.width(),
+                           shaped.height()),
+                    movementStart(layoutDirection()));
+    });
+    delegate->setCellPainter(movementColParty, [this, row, shapes](QPainter& p, const QRectF& cell,
+                                                                   const QModelIndex& i) {
+        if (const MovementRowView* r = row(i)) {
+            const auto dir = layoutDirection();
+            movementIconText(p, cell, r->in ? PosIcon::truck : PosIcon::user, Roles::quiet.base,
+                             dir, [&](qreal width) -> const ShapedText& {
+                                 return shapes->line(r->party,
+                                                     AppText::sans(12.5).withColor(Roles::ink.base),
+                                                     width, dir);
+                             });
+        }
+    });
+    delegate->setCellPainter(movementColWarehouse, [this, row, shapes](QPainter& p,
+                                                                       const QRectF& cell,
+                                                                       const QModelIndex& i) {
+        if (const MovementRowView* r = row(i)) {
+            const auto dir = layoutDirection();
+            movementIconText(p, cell, PosIcon::building, Roles::quiet.base, dir,
+                             [&](qreal width) -> const ShapedText& {
+                                 return shapes->line(r->warehouse,
+                                                     AppText::sans(12.5).withColor(Roles::ink.base),
+                                                     width, dir);
+                             });
+        }
+    });
+    delegate->setCellPainter(movementColDoc, [this, row, shapes](QPainter& p, const QRectF& cell,
+                                                                 const QModelIndex& i) {
         const MovementRowView* r = row(i);
         if (!r)
             return;
         const auto dir = layoutDirection();
+        // A copy: the second line's shaping may move the kept ones.
         const ShapedText number =
-            movementShape(r->docNo,
-                          AppText::mono(12).withWeight(700).withColor(
-                              r->invoiceId ? Roles::accent.base : Roles::ink.soft),
-                          cell.width(), Qt::LeftToRight);
+            shapes->line(r->docNo,
+                         AppText::mono(12).withWeight(700).withColor(
+                             r->invoiceId ? Roles::accent.base : Roles::ink.soft),
+                         cell.width(), Qt::LeftToRight);
         if (r->docPart.isEmpty()) {
             number.draw(p,
                         QRectF(cell.left(), cell.center().y() - number.height() / 2, cell.width(),
@@ -650,7 +707,7 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
                         movementStart(dir));
             return;
         }
-        const ShapedText part = movementShape(
+        const ShapedText& part = shapes->line(
             r->docPart, AppText::sans(10.5).withColor(Roles::quiet.base), cell.width(), dir);
         qreal top = cell.center().y() - (number.height() + part.height()) / 2;
         number.draw(p, QRectF(cell.left(), top, cell.width(), number.height()), movementStart(dir));

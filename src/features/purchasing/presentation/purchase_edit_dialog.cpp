@@ -451,6 +451,8 @@ private:
         m_save->setObjectName(QStringLiteral("purchaseEditSave"));
         m_save->setTip(QStringLiteral("حفظ التعديلات (Enter)"));
         m_save->setDefault(true);
+        m_cancelShown.reset();
+        m_saveShown.reset();
         auto* footer = new PosModalFooter({}, new PurchaseEditFooter(m_count, m_cancel, m_save));
         if (auto* wrap = footer->findChild<QWidget*>(QStringLiteral("posModalFooterButtons")))
             wrap->hide();
@@ -643,17 +645,25 @@ private:
                 m_noMatch->setVisible(v.noMatch);
         }
         setTextIfChanged(m_count, v.countText);
-        m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] {
-            if (m_route)
-                m_route->closeWith(false);
-        })
-                                            : std::function<void()>());
+        // A button given its action again is measured and painted again:
+        // only when it turns on or off, not on every keystroke.
+        if (m_cancelShown != v.cancelEnabled) {
+            m_cancelShown = v.cancelEnabled;
+            m_cancel->setAction(v.cancelEnabled ? std::function<void()>([this] {
+                if (m_route)
+                    m_route->closeWith(false);
+            })
+                                                : std::function<void()>());
+        }
         m_save->setBusy(v.saving);
         // A new label lays the footer out again: only when it changes.
         if (m_save->label() != v.saveLabel)
             m_save->setLabel(v.saveLabel);
-        m_save->setAction(v.saveEnabled ? std::function<void()>([this] { m_holder->save(); })
-                                        : std::function<void()>());
+        if (m_saveShown != v.saveEnabled) {
+            m_saveShown = v.saveEnabled;
+            m_save->setAction(v.saveEnabled ? std::function<void()>([this] { m_holder->save(); })
+                                            : std::function<void()>());
+        }
     }
 
     QPointer<OverlayRoute> m_route;
@@ -678,6 +688,9 @@ private:
     TextBlock* m_count = nullptr;
     PosModalButton* m_cancel = nullptr;
     PosModalButton* m_save = nullptr;
+    // Whether the buttons were last given their actions (none yet: unset).
+    std::optional<bool> m_cancelShown;
+    std::optional<bool> m_saveShown;
 };
 
 }  // namespace
