@@ -173,7 +173,10 @@ QSize Button::minimumSizeHint() const {
 }
 
 void Button::placeSpinner() {
-    if (m_spinner) {
+    // Only a shown spinner is placed: finding its place measures the label,
+    // and a list of buttons laid out again would measure every one for a
+    // spinner nobody sees. Turning busy places it.
+    if (m_spinner && m_busy) {
         m_spinner->setGeometry(face().spinnerRect(size()));
     }
 }

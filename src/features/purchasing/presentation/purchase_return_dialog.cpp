@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <optional>
+
 namespace velora {
 
 namespace {
@@ -75,31 +78,41 @@ public:
         row->addWidget(m_all);
     }
 
+    // Only what changed is handed on: a button given an action lays itself
+    // out again, and a keystroke shows every listed row anew.
     void show(const PurchaseReturnBatchRow& r) {
         m_count->setText(QString::number(r.qty));
-        QPointer<PurchaseReturnDialogViewHolder> holder(m_holder);
-        const QString id = m_id;
-        m_minus->setAction(r.minusEnabled ? std::function<void()>([holder, id] {
-            if (holder)
-                holder->step(id, -1);
-        })
+        if (!m_shown || m_shown->minusEnabled != r.minusEnabled)
+            m_minus->setAction(r.minusEnabled ? stepBy(-1) : std::function<void()>());
+        if (!m_shown || m_shown->plusEnabled != r.plusEnabled)
+            m_plus->setAction(r.plusEnabled ? stepBy(1) : std::function<void()>());
+        if (!m_shown || m_shown->allEnabled != r.allEnabled) {
+            QPointer<PurchaseReturnDialogViewHolder> holder(m_holder);
+            const QString id = m_id;
+            m_all->setAction(r.allEnabled ? std::function<void()>([holder, id] {
+                if (holder)
+                    holder->toggleAll(id);
+            })
                                           : std::function<void()>());
-        m_plus->setAction(r.plusEnabled ? std::function<void()>([holder, id] {
-            if (holder)
-                holder->step(id, 1);
-        })
-                                        : std::function<void()>());
-        m_all->setAction(r.allEnabled ? std::function<void()>([holder, id] {
-            if (holder)
-                holder->toggleAll(id);
-        })
-                                      : std::function<void()>());
-        m_all->setTip(r.allTip);
+        }
+        if (!m_shown || m_shown->allTip != r.allTip)
+            m_all->setTip(r.allTip);
+        m_shown = r;
     }
 
 private:
+    std::function<void()> stepBy(int delta) const {
+        QPointer<PurchaseReturnDialogViewHolder> holder(m_holder);
+        const QString id = m_id;
+        return [holder, id, delta] {
+            if (holder)
+                holder->step(id, delta);
+        };
+    }
+
     QPointer<PurchaseReturnDialogViewHolder> m_holder;
     QString m_id;
+    std::optional<PurchaseReturnBatchRow> m_shown;
     PosModalButton* m_minus;
     TextBlock* m_count;
     PosModalButton* m_plus;
@@ -161,9 +174,11 @@ public:
     }
 
     void show(const PurchaseReturnBatchRow& r) {
-        m_chosen = r.chosen;
         m_stepper->show(r);
-        update();
+        if (r.chosen != m_chosen) {
+            m_chosen = r.chosen;
+            update();
+        }
     }
 
 protected:
@@ -517,43 +532,75 @@ private:
                 focused = w->batchId();
         }
         // A search typed and taken back lists the same batches again: their
-        // rows are kept, hidden, and shown again instead of made anew.
+        // rows stay in the list, hidden, and are shown again instead of made
+        // anew. The list is laid out once for the keystroke: rows are only
+        // shown and hidden, and moved only when their order changes.
         QHash<QString, PurchaseReturnBatchRowWidget*> kept;
         for (auto* w : std::as_const(m_rows))
             kept.insert(w->batchId(), w);
         for (auto* w : std::as_const(m_spare))
             kept.insert(w->batchId(), w);
-        while (QLayoutItem* item = m_list->takeAt(0))
-            delete item;
-        m_rows.clear();
-        m_spare.clear();
+        // Qt lays out every layout above a widget it shows, at once: shown
+        // one by one, the rows would lay the whole list out once each. The
+        // list's layout waits until all are shown or hidden, and runs once.
+        m_list->setEnabled(false);
+        QList<PurchaseReturnBatchRowWidget*> rows;
+        rows.reserve(v.rows.size());
         for (const PurchaseReturnBatchRow& r : v.rows) {
             const QString id = r.batchId;
             PurchaseReturnBatchRowWidget* row = kept.take(id);
             if (row && !row->builtFor(r)) {
+                m_list->removeWidget(row);
                 row->hide();
                 row->deleteLater();
                 row = nullptr;
             }
             if (row) {
                 row->show(r);
-                m_list->addWidget(row);
-                row->setVisible(true);
             } else {
                 row = new PurchaseReturnBatchRowWidget(
                     m_holder, r, [this, id](int delta) { moveFocus(id, delta); });
                 m_list->addWidget(row);
             }
-            m_rows.append(row);
-            if (id == focused)
-                row->setFocus(Qt::OtherFocusReason);
+            rows.append(row);
         }
+        // The listed rows keep the list's order among themselves; when they
+        // do not, they go to its end in the order of the view.
+        int last = -1;
+        bool inOrder = true;
+        for (auto* row : std::as_const(rows)) {
+            const int at = m_list->indexOf(row);
+            if (at < last) {
+                inOrder = false;
+                break;
+            }
+            last = at;
+        }
+        if (!inOrder) {
+            for (auto* row : std::as_const(rows))
+                m_list->removeWidget(row);
+            for (auto* row : std::as_const(rows))
+                m_list->addWidget(row);
+        }
+        m_spare.clear();
         for (auto* w : std::as_const(kept)) {
             w->hide();
-            if (m_spare.size() < kSpareRows)
+            if (m_spare.size() < kSpareRows) {
                 m_spare.append(w);
-            else
+            } else {
+                m_list->removeWidget(w);
                 w->deleteLater();
+            }
+        }
+        for (auto* row : std::as_const(rows))
+            row->setVisible(true);
+        m_list->setEnabled(true);
+        m_list->invalidate();
+        m_list->activate();
+        m_rows = rows;
+        for (auto* row : std::as_const(m_rows)) {
+            if (row->batchId() == focused)
+                row->setFocus(Qt::OtherFocusReason);
         }
     }
 
