@@ -1,12 +1,13 @@
 // The stock count page over an open count of 3,000 batches (1,500 products
 // in strips of 10), on the UI thread as the person sees it: a count typed
 // into a batch's box and committed, until the page shows it (the write, the
-// re-read of the count list, the view rebuilt and the rows refreshed, and
-// the paint); the batch's row is scrolled into view first, outside the
+// read of the written line, the view refreshed with that row, and the
+// paint); the batch's row is scrolled into view first, outside the
 // timing. Beside a bare baseline in the same run: a QTableView over a
 // QStandardItemModel of the same 3,000 rows × 7 texts, with a footer line,
-// that does the same write and re-read through the repository, sets the
-// changed row's items and the footer's tally, and paints. "longest_ms" is the longest single
+// that does the same write and the same read of the written line through the
+// repository, sets the changed row's items and the footer's tally kept from
+// line to line, and paints. "longest_ms" is the longest single
 // event-loop turn of the run. Goal: under 16 ms a commit and within 2× of the bare view.
 
 #include "bench_run.h"
@@ -225,8 +226,8 @@ void BM_StocktakePageCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_StocktakePageCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The bare view: the same write and re-read, then the changed row's items
-// and the footer's tally.
+// The bare view: the same write and the same read of the written line, then
+// the changed row's items and the footer's tally.
 void BM_BareItemViewCommit(benchmark::State& state) {
     qint64 longest = 0;
     StocktakeBenchDb data;
@@ -237,8 +238,9 @@ void BM_BareItemViewCommit(benchmark::State& state) {
 
     QStandardItemModel model(0, 7);
     QHash<QString, int> rowOf;
-    for (const StocktakeLine& line :
-         bench::run(repository->lines(std::nullopt, countId, QString(), warehouse))) {
+    QList<StocktakeLine> held =
+        bench::run(repository->lines(std::nullopt, countId, QString(), warehouse));
+    for (const StocktakeLine& line : held) {
         QList<QStandardItem*> items;
         items << new QStandardItem(line.productName) << new QStandardItem(line.batchNumber)
               << new QStandardItem(QString::number(line.expectedPieces))
@@ -247,6 +249,17 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         rowOf.insert(line.batchId, model.rowCount());
         model.appendRow(items);
     }
+    // The footer's tally, kept as the lines change.
+    std::int64_t counted = 0;
+    std::int64_t net = 0;
+    const auto tally = [&](const StocktakeLine& line, int sign) {
+        if (!line.countedPieces)
+            return;
+        counted += sign;
+        net += sign * (*line.countedPieces - line.expectedPieces) * line.unitCostIqd;
+    };
+    for (const StocktakeLine& line : held)
+        tally(line, 1);
     // The table over the footer's tally, in one window the page's size.
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -275,33 +288,29 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         state.ResumeTiming();
         QElapsedTimer turn;
         turn.start();
+        // The write, then that batch's line read again and put in its row.
         bench::run(repository->count(batchId, countId, pieces, context));
-        const QList<StocktakeLine> lines =
-            bench::run(repository->lines(std::nullopt, countId, QString(), warehouse));
-        std::int64_t counted = 0;
-        std::int64_t net = 0;
-        for (const StocktakeLine& line : lines) {
-            if (!line.countedPieces)
-                continue;
-            const std::int64_t difference = *line.countedPieces - line.expectedPieces;
-            ++counted;
-            net += difference * line.unitCostIqd;
-            if (line.batchId != batchId)
-                continue;
-            const int row = rowOf.value(line.batchId);
-            model.item(row, 3)->setText(QString::number(*line.countedPieces / 10));
+        const std::optional<StocktakeLine> line =
+            bench::run(repository->line(batchId, std::nullopt, countId, QString(), warehouse));
+        const int row = rowOf.value(batchId);
+        if (line && line->countedPieces) {
+            tally(held[row], -1);
+            held[row] = *line;
+            tally(*line, 1);
+            const std::int64_t difference = *line->countedPieces - line->expectedPieces;
+            model.item(row, 3)->setText(QString::number(*line->countedPieces / 10));
             model.item(row, 4)->setText(QString::number(difference));
-            model.item(row, 5)->setText(QString::number(difference * line.unitCostIqd));
+            model.item(row, 5)->setText(QString::number(difference * line->unitCostIqd));
         }
         footer->setText(QString::number(counted) + QStringLiteral(" / ") +
-                        QString::number(lines.size()) + QStringLiteral(" · ") +
+                        QString::number(held.size()) + QStringLiteral(" · ") +
                         QString::number(net));
         window.repaint();
         longest = std::max(longest, turn.nsecsElapsed());
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
-    state.SetLabel("bare item view: the same write, re-read and row (baseline)");
+    state.SetLabel("bare item view: the same write, line read and row (baseline)");
 }
 BENCHMARK(BM_BareItemViewCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

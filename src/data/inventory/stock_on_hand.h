@@ -34,6 +34,25 @@ extern const char* const kOnHandSql;
 
 }  // namespace velora::stock
 
+// The per-batch form as text, over the parameters W (the warehouse) and B
+// (the batch), e.g. VELORA_BATCH_ON_HAND_SELECT("?1", "?2"): one row, column
+// "qty". kOnHandSql is this form over ?1 and ?2; a statement that binds other
+// values first embeds it as a subquery.
+#define VELORA_BATCH_ON_HAND_SELECT(W, B)                                            \
+    "WITH s AS MATERIALIZED ("                                                       \
+    " SELECT qty_base_units, as_of FROM stock_newest_snapshots"                      \
+    "  WHERE warehouse_id = " W " AND batch_id = " B                                 \
+    ")"                                                                              \
+    " SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM s)"                                 \
+    "             THEN COALESCE((SELECT qty FROM stock_totals"                       \
+    "                             WHERE warehouse_id = " W " AND batch_id = " B      \
+    "), 0)"                                                                          \
+    "             ELSE (SELECT qty_base_units FROM s) +"                             \
+    "                  COALESCE((SELECT SUM(m.qty_delta) FROM stock_movements m"     \
+    "                             WHERE m.warehouse_id = " W " AND m.batch_id = " B  \
+    "                               AND m.occurred_at >= (SELECT as_of FROM s)), 0)" \
+    "        END AS qty"
+
 // The warehouse-wide form: common table expressions ending in "on_hand"
 // (batch_id, product_id, is_quarantined, qty), one row per batch of the
 // pharmacy, over the warehouse bound as ?1. Quarantined batches are in it;

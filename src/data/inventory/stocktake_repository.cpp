@@ -68,9 +68,18 @@ constexpr const char* kStocktakeOpenSql =
 // ?1 warehouse, ?2 count, ?3 category or NULL, ?4 the trimmed search text,
 // ?5 its alias key, ?6 the text as a LIKE pattern (its "%", "_" and "\"
 // escaped, "%" on both sides).
-constexpr const char* kStocktakeLinesHead =
+constexpr const char* kStocktakeLinesWith =
     "WITH " VELORA_WAREHOUSE_ON_HAND_CTE
-    ", count_line AS MATERIALIZED (" VELORA_STOCKTAKE_NEWEST_LINES("?2") ")"
+    ", count_line AS MATERIALIZED (" VELORA_STOCKTAKE_NEWEST_LINES("?2") ")";
+// The same list narrowed to the batch ?7: its on hand and its newest line
+// alone.
+constexpr const char* kStocktakeLineWith =
+    "WITH on_hand AS MATERIALIZED ("
+    " SELECT ?7 AS batch_id, (" VELORA_BATCH_ON_HAND_SELECT("?1", "?7") ") AS qty),"
+    " count_line AS MATERIALIZED ("
+    " SELECT id, batch_id, system_qty, counted_qty, note FROM stock_count_lines"
+    "  WHERE count_id = ?2 AND batch_id = ?7 ORDER BY created_at DESC, id DESC LIMIT 1)";
+constexpr const char* kStocktakeLinesHead =
     " SELECT b.id AS batch_id, b.batch_number, b.expiry_date, b.received_at,"
     "        pr.id AS product_id, b.unit_cost_iqd, pr.name AS product_name,"
     "        pr.name_ar AS product_name_ar, pr.dosage_form, pr.units_per_pack,"
@@ -124,7 +133,14 @@ constexpr const char* kStocktakeMarkPostedSql =
 #undef VELORA_STOCKTAKE_NEWEST_LINES
 
 const std::string& stocktakeLinesSql() {
-    static const std::string sql = std::string(kStocktakeLinesHead) +
+    static const std::string sql = std::string(kStocktakeLinesWith) + kStocktakeLinesHead +
+                                   CatalogueRepository::aliasSearchSql(5).toStdString() +
+                                   kStocktakeLinesTail;
+    return sql;
+}
+
+const std::string& stocktakeLineSql() {
+    static const std::string sql = std::string(kStocktakeLineWith) + kStocktakeLinesHead +
                                    CatalogueRepository::aliasSearchSql(5).toStdString() +
                                    kStocktakeLinesTail;
     return sql;
@@ -277,6 +293,10 @@ const char* StocktakeRepository::linesSql() {
     return stocktakeLinesSql().c_str();
 }
 
+const char* StocktakeRepository::lineSql() {
+    return stocktakeLineSql().c_str();
+}
+
 std::shared_ptr<db::WatchedQuery<QList<StocktakeSession>>> StocktakeRepository::watchSessions()
     const {
     const Clock* clock = m_clock;
@@ -308,6 +328,18 @@ QCoro::Task<QList<StocktakeLine>> StocktakeRepository::lines(std::optional<QStri
         for (StocktakeLine& line : c.queryAll(stocktakeLinesSql(), args, &stocktakeLineOf))
             out.append(std::move(line));
         return out;
+    });
+}
+
+QCoro::Task<std::optional<StocktakeLine>> StocktakeRepository::line(
+    QString batchId, std::optional<QString> categoryId, QString countId, QString query,
+    QString warehouseId) const {
+    const QString text = query.trimmed();
+    db::SqlArgs args{warehouseId, countId,        categoryId,
+                     text,        aliasKey(text), stocktakeLikePattern(text),
+                     batchId};
+    return m_database->read([args = std::move(args)](db::Connection& c) {
+        return c.queryOne(stocktakeLineSql(), args, &stocktakeLineOf);
     });
 }
 

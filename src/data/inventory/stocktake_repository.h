@@ -43,6 +43,12 @@ public:
     // by name, then expiry. One read.
     QCoro::Task<QList<StocktakeLine>> lines(std::optional<QString> categoryId, QString countId,
                                             QString query, QString warehouseId) const;
+    // One batch of that list as `lines` reads it now, none when the batch is
+    // not in it: what a count or a clear changed, without reading the rest.
+    QCoro::Task<std::optional<StocktakeLine>> line(QString batchId,
+                                                   std::optional<QString> categoryId,
+                                                   QString countId, QString query,
+                                                   QString warehouseId) const;
 
     // Opens a count on the context's warehouse; the new count's id.
     QCoro::Task<QString> start(PostingContext context) const;
@@ -58,6 +64,7 @@ public:
 
     // The statements as they run, for the benchmarks and the plan checks.
     static const char* linesSql();
+    static const char* lineSql();
 
 private:
     std::shared_ptr<db::ConnectionPool> m_database;

@@ -56,6 +56,17 @@ void PageChip::setSelected(bool selected) {
     update();
 }
 
+void PageChip::setCount(std::optional<int> count) {
+    if (count == m_options.count)
+        return;
+    const QSize before = sizeHint();
+    const QSize minimumBefore = minimumSizeHint();
+    m_options.count = count;
+    if (sizeHint() != before || minimumSizeHint() != minimumBefore)
+        updateGeometry();
+    update();
+}
+
 qreal PageChip::selection() const {
     if (m_selectTween.state() != QAbstractAnimation::Running) {
         return m_options.selected ? 1.0 : 0.0;

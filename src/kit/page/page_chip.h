@@ -33,6 +33,8 @@ public:
 
     const PageChipOptions& options() const { return m_options; }
     void setSelected(bool selected);
+    // Another count in place: laid out again only when the chip's width changes.
+    void setCount(std::optional<int> count);
     bool isSelected() const { return m_options.selected; }
 
     // The look now (tweens as they stand).

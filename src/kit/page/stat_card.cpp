@@ -40,6 +40,15 @@ StatCard::StatCard(StatCardOptions options, QWidget* parent)
     });
 }
 
+void StatCard::setOptions(StatCardOptions options) {
+    const QSize before = sizeHint();
+    m_options = std::move(options);
+    setAccessibleName(m_options.label + QLatin1Char(' ') + m_options.value);
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
 void StatCard::setCell(bool cell) {
     m_cell = cell;
     updateGeometry();

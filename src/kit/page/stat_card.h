@@ -39,6 +39,9 @@ public:
     explicit StatCard(StatCardOptions options, QWidget* parent = nullptr);
 
     const StatCardOptions& options() const { return m_options; }
+    // Other figures in place: painted again, laid out again only when the
+    // card's size hint changes.
+    void setOptions(StatCardOptions options);
     void setCell(bool cell);
     bool isCell() const { return m_cell; }
     QColor valueColor() const;

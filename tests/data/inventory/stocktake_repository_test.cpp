@@ -225,6 +225,9 @@ TEST_F(StocktakeRepositoryTest, TwoLinesOfOneBatchCountOnce) {
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].lineId, QStringLiteral("l-b"));
     EXPECT_EQ(listed[0].countedPieces, 9);
+    EXPECT_EQ(
+        await(repo().line(QStringLiteral("b1"), std::nullopt, id, QString(), QStringLiteral("w1"))),
+        listed[0]);
 
     // A recount lands on the newest line.
     countBatch(id, QStringLiteral("b1"), 7);
@@ -277,9 +280,26 @@ TEST_F(StocktakeRepositoryTest, TheListKeepsOnlyWhatMayBeCounted) {
         {QStringLiteral("فيتامين"), std::nullopt, {"b3"}},
         {QStringLiteral("none"), std::nullopt, {}},
     };
+    // One batch read alone is that batch's line of the list, or none when the
+    // list leaves it out; so too once counted, and once cleared again.
+    const auto agrees = [&](const Case& c) {
+        const auto listed = lines(id, c.query, c.category);
+        for (const char* b : {"b1", "b2", "b3", "b4", "bq", "b0", "bn", "gone"}) {
+            SCOPED_TRACE(b);
+            std::optional<StocktakeLine> inList;
+            for (const StocktakeLine& l : listed) {
+                if (l.batchId == QLatin1String(b))
+                    inList = l;
+            }
+            EXPECT_EQ(
+                await(repo().line(QLatin1String(b), c.category, id, c.query, QStringLiteral("w1"))),
+                inList);
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
         EXPECT_EQ(batchesOf(lines(id, c.query, c.category)), c.expected);
+        agrees(c);
     }
     const auto all = lines(id);
     ASSERT_EQ(all.size(), 4);
@@ -290,6 +310,13 @@ TEST_F(StocktakeRepositoryTest, TheListKeepsOnlyWhatMayBeCounted) {
     EXPECT_EQ(all[1].expectedPieces, 3);
     EXPECT_FALSE(all[1].countedPieces);
     EXPECT_FALSE(all[1].pack);
+
+    countBatch(id, QStringLiteral("b0"), 4);
+    countBatch(id, QStringLiteral("b2"), 1);
+    agrees(cases[0]);
+    agrees(cases[1]);
+    await(repo().clearCount(QStringLiteral("b0"), id));
+    agrees(cases[0]);
 }
 
 TEST_F(StocktakeRepositoryTest, RecentCountsAreTheSixtyNewestOfEveryWarehouse) {

@@ -200,6 +200,34 @@ TEST(StocktakeViewTest, FiguresChipsAndFooterDescribeTheLoadedLines) {
     EXPECT_EQ(none.figures[3].tone, Tone::plain);
 }
 
+TEST(StocktakeViewTest, RowsShownBeforeAreTakenAgainOnlyWhereNothingChanged) {
+    const QList<StocktakeLine> lines{line(QStringLiteral("a"), 25), line(QStringLiteral("b"), 7),
+                                     line(QStringLiteral("c"), 10, 10)};
+    const StocktakeView before = sv::of(counting(lines), {});
+    // Each change beside the rows shown before gives what a fresh view gives.
+    QList<StocktakeLine> recounted = lines;
+    recounted[1].countedPieces = 9;
+    QList<StocktakeLine> removed = lines;
+    removed.removeAt(0);
+    QList<StocktakeLine> swapped{lines[1], lines[0], lines[2]};
+    StocktakeInput done;
+    done.filter = StocktakeFilter::done;
+    const struct {
+        const char* what;
+        StocktakeSources sources;
+        StocktakeInput input;
+    } cases[] = {{"the same lines", counting(lines), {}},
+                 {"one line counted", counting(recounted), {}},
+                 {"the first line gone", counting(removed), {}},
+                 {"two lines swapped", counting(swapped), {}},
+                 {"the gate closed", counting(lines, false), {}},
+                 {"another filter", counting(recounted), done}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sv::of(c.sources, c.input, &before.rows), sv::of(c.sources, c.input));
+    }
+}
+
 TEST(StocktakeViewTest, RightsAndTheGateDecideWhatActs) {
     const QList<StocktakeLine> lines{line(QStringLiteral("a"), 25, 35),
                                      line(QStringLiteral("b"), 4)};

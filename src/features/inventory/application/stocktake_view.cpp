@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace velora {
 
@@ -263,7 +264,8 @@ QString postedMessage(int movements) {
     return QStringLiteral("رُحّل الجرد — لا فروقات، لم تُسجَّل أي تسوية");
 }
 
-StocktakeView of(const StocktakeSources& s, const StocktakeInput& input) {
+StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
+                 const QList<StocktakeRowView>* previous) {
     StocktakeView v;
     v.message = input.message;
     v.busy = input.busy;
@@ -328,13 +330,18 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input) {
         v.chips.append({c.filter, QString::fromUtf8(c.label), c.count, c.filter == input.filter});
     }
 
+    v.rows.reserve(lines.size());
     for (const StocktakeLine& line : lines) {
         if (!stocktakeKeeps(input.filter, line))
             continue;
-        StocktakeRowView row = stocktakeRow(line, s.hasContext);
+        const qsizetype at = v.rows.size();
+        const bool same = previous && at < previous->size() &&
+                          (*previous)[at].countable == s.hasContext &&
+                          (*previous)[at].batchId == line.batchId && (*previous)[at].line == line;
+        StocktakeRowView row = same ? (*previous)[at] : stocktakeRow(line, s.hasContext);
         row.first = v.rows.isEmpty();
         row.shaded = v.rows.size() % 2 == 1;
-        v.rows.append(row);
+        v.rows.append(std::move(row));
     }
     if (v.rows.isEmpty() && !v.linesLoading) {
         v.empty = lines.isEmpty()
@@ -373,7 +380,6 @@ StocktakeViewHolder::StocktakeViewHolder(ProviderContainer& container, QObject* 
     : StateHolder<StocktakeView>(StocktakeView{}, parent), m_container(container) {
     auto redraw = [this](const auto&) { refresh(); };
     container.listen(openStocktakeProvider, this, redraw);
-    container.listen(stocktakeSessionsProvider, this, redraw);
     container.listen(postingGateProvider, this, redraw);
     container.listen(canProvider(Permission::countStock), this, redraw);
     container.listen(categoriesProvider, this, redraw);
@@ -395,9 +401,11 @@ StocktakeSources StocktakeViewHolder::read() {
         s.openLoaded = true;
     }
     if (!s.open) {
+        // While they reload, the earlier counts last read.
         const auto sessions = m_container.read(stocktakeSessionsProvider);
         if (const auto* list = sessions.valueOrNull())
-            s.sessions = *list;
+            m_sessionsLast = *list;
+        s.sessions = m_sessionsLast;
     }
     const PostingGate gate = m_container.read(postingGateProvider);
     s.hasContext = std::holds_alternative<PostingContext>(gate);
@@ -413,11 +421,49 @@ StocktakeSources StocktakeViewHolder::read() {
         const StocktakeLinesKey key{m_input.scope, s.open->id, m_input.search.trimmed()};
         const auto lines = m_container.read(stocktakeLinesProvider(key));
         if (const auto* list = lines.valueOrNull())
-            s.lines = *list;
+            s.lines = shownLines(*list);
         else if (lines.hasError())
             s.lines = QList<StocktakeLine>{};
     }
     return s;
+}
+
+QList<StocktakeLine> StocktakeViewHolder::shownLines(const QList<StocktakeLine>& loaded) {
+    // A new load holds every write made before it.
+    if (!m_linesLoaded || !m_linesLoaded->isSharedWith(loaded)) {
+        m_linesLoaded = loaded;
+        m_linesShown = loaded;
+    }
+    return m_linesShown;
+}
+
+bool StocktakeViewHolder::putLine(const StocktakeLinesKey& key, const QString& batchId,
+                                  std::int64_t serial, const std::optional<StocktakeLine>& line) {
+    if (!m_linesListened || key.countId != m_linesKeyCount || key.categoryId != m_linesKeyScope ||
+        key.query != m_linesKeyQuery || !m_linesLoaded)
+        return false;
+    // The loaded list must still be the one shown (not reloading meanwhile).
+    const auto current = m_container.read(stocktakeLinesProvider(key));
+    const auto* list = current.valueOrNull();
+    if (!list || current.isLoading() || !m_linesLoaded->isSharedWith(*list))
+        return false;
+    if (line && line->batchId != batchId)
+        return false;
+    // A later write of the batch has been put in place already.
+    if (m_linePlaced.value(batchId, 0) > serial)
+        return true;
+    const auto at = std::find_if(m_linesShown.cbegin(), m_linesShown.cend(),
+                                 [&](const StocktakeLine& l) { return l.batchId == batchId; });
+    if (at == m_linesShown.cend())
+        return !line;  // a line the list lacks takes its place in a fresh read
+    const qsizetype index = at - m_linesShown.cbegin();
+    if (line)
+        m_linesShown[index] = *line;
+    else
+        m_linesShown.removeAt(index);
+    m_linesPatched = true;
+    m_linePlaced.insert(batchId, serial);
+    return true;
 }
 
 void StocktakeViewHolder::followLines() {
@@ -429,6 +475,16 @@ void StocktakeViewHolder::followLines() {
     if (m_linesListened && countId == m_linesKeyCount && m_input.scope == m_linesKeyScope &&
         query == m_linesKeyQuery)
         return;
+    // The list left behind holds lines put in place that its load lacks: a
+    // return to it reads it again.
+    if (m_linesListened && m_linesPatched && m_linesKeyCount) {
+        m_lines = {};
+        m_container.invalidate(
+            stocktakeLinesProvider({m_linesKeyScope, *m_linesKeyCount, m_linesKeyQuery}));
+    }
+    m_linesLoaded.reset();
+    m_linesShown.clear();
+    m_linesPatched = false;
     m_linesListened = true;
     m_linesKeyCount = countId;
     m_linesKeyScope = m_input.scope;
@@ -442,6 +498,18 @@ void StocktakeViewHolder::followLines() {
                                              land();
                                      });
     }
+}
+
+void StocktakeViewHolder::followSessions(bool countOpen) {
+    // The earlier counts show only without an open count; while one is open
+    // they are not watched, so that its writes do not read them again.
+    if (countOpen) {
+        m_sessions = {};
+        return;
+    }
+    if (!m_sessions.active())
+        m_sessions =
+            m_container.listen(stocktakeSessionsProvider, [this](const auto&) { refresh(); });
 }
 
 void StocktakeViewHolder::refresh() {
@@ -463,7 +531,8 @@ void StocktakeViewHolder::refresh() {
         m_input.dockGrowsIn = false;
     }
     followLines();
-    setState(stocktake_view::of(read(), m_input));
+    followSessions(value && openId);
+    setState(stocktake_view::of(read(), m_input, &state().rows));
 }
 
 void StocktakeViewHolder::setSearch(const QString& text) {
@@ -528,9 +597,10 @@ void StocktakeViewHolder::count(const QString& batchId, std::int64_t pieces) {
         return;
     const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
     auto repository = m_container.read(stocktakeRepositoryProvider);
-    writeLine(key, [repository, batchId, countId = key.countId, pieces, context = *context] {
-        return repository->count(batchId, countId, pieces, context);
-    });
+    writeLine(key, batchId,
+              [repository, batchId, countId = key.countId, pieces, context = *context] {
+                  return repository->count(batchId, countId, pieces, context);
+              });
 }
 
 void StocktakeViewHolder::clearCount(const QString& batchId) {
@@ -539,15 +609,21 @@ void StocktakeViewHolder::clearCount(const QString& batchId) {
         return;
     const StocktakeLinesKey key{m_input.scope, v.countId, m_input.search.trimmed()};
     auto repository = m_container.read(stocktakeRepositoryProvider);
-    writeLine(key, [repository, batchId, countId = key.countId] {
+    writeLine(key, batchId, [repository, batchId, countId = key.countId] {
         return repository->clearCount(batchId, countId);
     });
 }
 
-void StocktakeViewHolder::writeLine(const StocktakeLinesKey& key,
+void StocktakeViewHolder::writeLine(const StocktakeLinesKey& key, const QString& batchId,
                                     std::function<QCoro::Task<>()> write) {
+    const auto open = m_container.read(openStocktakeProvider);
+    const auto* value = open.valueOrNull();
+    const std::optional<QString> warehouseId =
+        value && value->has_value() ? std::optional<QString>((*value)->warehouseId) : std::nullopt;
     auto run = [](QPointer<StocktakeViewHolder> self, ProviderContainer* container,
-                  StocktakeLinesKey key, std::function<QCoro::Task<>()> write) -> QCoro::Task<> {
+                  std::shared_ptr<StocktakeRepository> repository, StocktakeLinesKey key,
+                  QString batchId, std::int64_t serial, std::optional<QString> warehouseId,
+                  std::function<QCoro::Task<>()> write) -> QCoro::Task<> {
         try {
             co_await write();
         } catch (const StocktakeFailure& failure) {
@@ -561,11 +637,29 @@ void StocktakeViewHolder::writeLine(const StocktakeLinesKey& key,
         }
         if (!self)
             co_return;
-        container->invalidate(stocktakeLinesProvider(key));
+        // The written line alone, as the list would read it now.
+        bool placed = false;
+        if (warehouseId) {
+            std::optional<StocktakeLine> line;
+            bool read = false;
+            try {
+                line = co_await repository->line(batchId, key.categoryId, key.countId, key.query,
+                                                 *warehouseId);
+                read = true;
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            placed = read && self->putLine(key, batchId, serial, line);
+        }
+        if (!placed)
+            container->invalidate(stocktakeLinesProvider(key));
         self->m_input.message.reset();
         self->refresh();
     };
-    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container, key, std::move(write)));
+    runUnawaited(run(QPointer<StocktakeViewHolder>(this), &m_container,
+                     m_container.read(stocktakeRepositoryProvider), key, batchId, ++m_writes,
+                     warehouseId, std::move(write)));
 }
 
 void StocktakeViewHolder::keep() {
@@ -699,7 +793,7 @@ void StocktakeViewHolder::land() {
         return;
     const auto [batchCode, query] = *m_pendingScan;
     m_pendingScan.reset();
-    const auto target = stocktake_view::landingOf(*list, batchCode);
+    const auto target = stocktake_view::landingOf(shownLines(*list), batchCode);
     if (!target) {
         m_input.message = StocktakeMessage{
             QStringLiteral("لا دفعة في هذا الجرد تطابق «") + query + QStringLiteral("»"),

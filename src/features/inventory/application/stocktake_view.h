@@ -9,6 +9,7 @@
 #include "kit/theme/tone.h"
 
 #include <qcoro/qcorotask.h>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -235,7 +236,11 @@ struct StocktakeStartChoice {
 
 namespace stocktake_view {
 
-StocktakeView of(const StocktakeSources& sources, const StocktakeInput& input);
+// `previous`: the rows shown before, whose row views are taken again where
+// the same line stands at the same place (a refresh after one count lays
+// out one row view, not every one).
+StocktakeView of(const StocktakeSources& sources, const StocktakeInput& input,
+                 const QList<StocktakeRowView>* previous = nullptr);
 
 StocktakeTally tallyOf(const QList<StocktakeLine>& lines);
 // "+" or "−" (U+2212) before the grouped magnitude; no sign at 0; isolated
@@ -307,12 +312,21 @@ private:
     StocktakeSources read();
     void refresh();
     void followLines();
+    void followSessions(bool countOpen);
     void scanned(const InventoryScanEvent& event);
     void land();
     void fail(const QString& message);
-    // Runs one write on the count's lines: a refusal or failure is shown, a
-    // done write re-reads the lines.
-    void writeLine(const StocktakeLinesKey& key, std::function<QCoro::Task<>()> write);
+    // Runs one write on a batch's line: a refusal or failure is shown; once
+    // done, that line is read again and put in place in the list shown (the
+    // whole list is read again when it cannot be).
+    void writeLine(const StocktakeLinesKey& key, const QString& batchId,
+                   std::function<QCoro::Task<>()> write);
+    // The loaded lines of the current key with the lines read since put in place.
+    QList<StocktakeLine> shownLines(const QList<StocktakeLine>& loaded);
+    // Puts a batch's line, read after the write numbered `serial`, in place;
+    // false when the list shown cannot take it.
+    bool putLine(const StocktakeLinesKey& key, const QString& batchId, std::int64_t serial,
+                 const std::optional<StocktakeLine>& line);
 
     ProviderContainer& m_container;
     StocktakeInput m_input;
@@ -321,7 +335,18 @@ private:
     QString m_linesKeyQuery;
     bool m_linesListened = false;
     ProviderSubscription m_lines;
+    // The list as the provider last loaded it, and as shown: with the lines
+    // read after each count or clear put in place.
+    std::optional<QList<StocktakeLine>> m_linesLoaded;
+    QList<StocktakeLine> m_linesShown;
+    bool m_linesPatched = false;
+    // The writes in call order, and the newest write whose line was put in
+    // place for each batch.
+    std::int64_t m_writes = 0;
+    QHash<QString, std::int64_t> m_linePlaced;
     std::optional<QString> m_lastOpenId;
+    ProviderSubscription m_sessions;
+    QList<StocktakeSession> m_sessionsLast;
     // A scan waiting for its lines: (batch code, query).
     std::optional<std::pair<std::optional<QString>, QString>> m_pendingScan;
     std::int64_t m_serial = 0;

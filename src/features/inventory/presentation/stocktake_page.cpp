@@ -57,6 +57,20 @@ PosIcon stocktakeFigureIcon(int index) {
     return icons[std::clamp(index, 0, 3)];
 }
 
+StatCardOptions stocktakeFigureOptions(const StocktakeFigure& f, int index) {
+    StatCardOptions options;
+    options.label = f.label;
+    options.value = index == 0 ? f.value : isolate(f.value, {.leftToRight = true});
+    options.unit = f.unit;
+    options.icon = stocktakeFigureIcon(index);
+    options.tone = f.tone;
+    return options;
+}
+
+int stocktakeChipCount(const StocktakeChip& chip) {
+    return static_cast<int>(std::min<std::int64_t>(chip.count, INT_MAX));
+}
+
 PageTableColumns stocktakeColumns() {
     return {PageTableColumn(2, QString()),
             PageTableColumn(11, QStringLiteral("المادة والدفعة")),
@@ -390,31 +404,50 @@ void StocktakePage::showCounting(const StocktakeView& view,
     // On a phone the chips go under the search.
     m_filterRow->setDirection(isNarrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
-    if (!before || before->figures != view.figures) {
+    // New figures in the same cards (a commit): filled in place.
+    const bool figuresInPlace = before && m_figureGrid &&
+                                m_figureGrid->cards().size() == view.figures.size() &&
+                                before->figures.size() == view.figures.size();
+    if (before && before->figures != view.figures && figuresInPlace) {
+        for (int i = 0; i < view.figures.size(); ++i)
+            m_figureGrid->cards()[i]->setOptions(stocktakeFigureOptions(view.figures[i], i));
+    } else if (!before || before->figures != view.figures) {
         clearLayout(m_figures);
         QList<StatCard*> cards;
         for (int i = 0; i < view.figures.size(); ++i) {
-            const StocktakeFigure& f = view.figures[i];
-            StatCardOptions options;
-            options.label = f.label;
-            options.value = i == 0 ? f.value : isolate(f.value, {.leftToRight = true});
-            options.unit = f.unit;
-            options.icon = stocktakeFigureIcon(i);
-            options.tone = f.tone;
-            auto* card = new StatCard(options);
+            auto* card = new StatCard(stocktakeFigureOptions(view.figures[i], i));
             card->setObjectName(QStringLiteral("stocktakeFigure%1").arg(i));
             cards.append(card);
         }
         auto* grid = new StatGrid(cards);
         grid->setObjectName(QStringLiteral("stocktakeFigures"));
         m_figures->addWidget(grid);
+        m_figureGrid = grid;
     }
 
     if (m_search->edit()->text() != view.search)
         m_search->edit()->setText(view.search);
 
-    if (!before || before->chips != view.chips) {
+    // Other counts on the same chips, the same one selected: in place.
+    const auto sameChips = [&] {
+        if (!before || m_chipWidgets.size() != view.chips.size() ||
+            before->chips.size() != view.chips.size())
+            return false;
+        for (int i = 0; i < view.chips.size(); ++i) {
+            const StocktakeChip& a = before->chips[i];
+            const StocktakeChip& b = view.chips[i];
+            if (!m_chipWidgets[i] || a.filter != b.filter || a.label != b.label ||
+                a.selected != b.selected)
+                return false;
+        }
+        return true;
+    };
+    if (before && before->chips != view.chips && sameChips()) {
+        for (int i = 0; i < view.chips.size(); ++i)
+            m_chipWidgets[i]->setCount(stocktakeChipCount(view.chips[i]));
+    } else if (!before || before->chips != view.chips) {
         clearLayout(m_chips);
+        m_chipWidgets.clear();
         auto* wrap = new QWidget;
         auto* flow = new FlowLayout(wrap, 8, 8);
         static const char* const names[] = {"stocktakeChipAll", "stocktakeChipPending",
@@ -423,12 +456,13 @@ void StocktakePage::showCounting(const StocktakeView& view,
             PageChipOptions options;
             options.label = c.label;
             options.selected = c.selected;
-            options.count = static_cast<int>(std::min<std::int64_t>(c.count, INT_MAX));
+            options.count = stocktakeChipCount(c);
             const StocktakeFilter filter = c.filter;
             options.onTap = [this, filter] { m_holder->setFilter(filter); };
             auto* chip = new PageChip(options);
             chip->setObjectName(QString::fromLatin1(names[static_cast<int>(c.filter)]));
             flow->addWidget(chip);
+            m_chipWidgets.append(chip);
         }
         m_chips->addWidget(wrap);
     }

@@ -13,9 +13,11 @@ class QVBoxLayout;
 namespace velora {
 
 class PageBody;
+class PageChip;
 class PageSearchField;
 class PosLayoutScope;
 class ProviderContainer;
+class StatGrid;
 class StocktakeBubble;
 class StocktakeDockMotion;
 class StocktakeFooter;
@@ -66,6 +68,10 @@ private:
     PageSearchField* m_search = nullptr;
     QBoxLayout* m_filterRow = nullptr;
     QVBoxLayout* m_chips = nullptr;
+    // The figures' grid and the chips as last built, filled in place while
+    // their shape stays.
+    QPointer<StatGrid> m_figureGrid;
+    QList<QPointer<PageChip>> m_chipWidgets;
     QWidget* m_tableHead = nullptr;
     QWidget* m_tableCard = nullptr;
     StocktakeRowList* m_rows = nullptr;

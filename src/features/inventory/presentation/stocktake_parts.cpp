@@ -466,12 +466,18 @@ StocktakeRowList::StocktakeRowList(std::function<void(const QString&, std::int64
 
 void StocktakeRowList::show(const QList<StocktakeRowView>& rows, bool narrow,
                             const std::optional<StocktakeFocusRequest>& focus) {
+    // The same batches in the same order (a commit): the index stands.
+    bool sameOrder = rows.size() == m_rows.size() && m_indexOf.size() == rows.size();
+    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
+        sameOrder = rows[i].batchId == m_rows[i].batchId;
     m_rows = rows;
     m_narrow = narrow;
-    m_indexOf.clear();
-    m_indexOf.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        m_indexOf.insert(rows[i].batchId, i);
+    if (!sameOrder) {
+        m_indexOf.clear();
+        m_indexOf.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            m_indexOf.insert(rows[i].batchId, i);
+    }
     // A request already there when the list first shows was answered before it.
     std::optional<QString> land;
     if (focus && focus->serial != m_focusSerial) {
