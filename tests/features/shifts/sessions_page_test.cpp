@@ -276,7 +276,7 @@ TEST_F(SessionsPageTest, AHandedOverShiftShowsItsFloatMovementAndShortage) {
         EXPECT_EQ(lines[QStringLiteral("رصيد الافتتاح")], QStringLiteral("35,000"));
         // Nothing taken from customers and nothing paid out: each reads 0,
         // with no sign and in the plain ink.
-        for (const QString label :
+        for (const QString& label :
              {QStringLiteral("قبض من عملاء"), QStringLiteral("دفع ومصاريف")}) {
             ASSERT_TRUE(blocks[label]) << label.toStdString();
             EXPECT_EQ(blocks[label]->text(), QStringLiteral("\u20660\u2069"))
