@@ -611,9 +611,9 @@ struct BareTill {
 // The rows a sale added to each table it writes, for comparing two ways of
 // writing it.
 QList<std::int64_t> checkoutBenchRows(db::Connection& c) {
+    // The document counter is left out: the first sale on a till adds its row.
     static const char* const tables[] = {"invoices",        "invoice_items", "stock_movements",
-                                         "invoice_tenders", "cash_ledger",   "outbox",
-                                         "doc_counters"};
+                                         "invoice_tenders", "cash_ledger",   "outbox"};
     QList<std::int64_t> rows;
     for (const char* table : tables) {
         db::Statement s = c.prepare(std::string("SELECT COUNT(*) FROM ") + table);
@@ -662,8 +662,15 @@ void BM_BareStatementsThenPaintedReceipt(benchmark::State& state) {
     till.fillCart();
     sell();
     clear();
-    if (checkoutBenchAdded(start, posted) != checkoutBenchAdded(posted, checkoutBenchRows(bare.c)))
-        qFatal("the bare sale writes other rows than the checkout");
+    const QList<std::int64_t> byCheckout = checkoutBenchAdded(start, posted);
+    const QList<std::int64_t> byBare = checkoutBenchAdded(posted, checkoutBenchRows(bare.c));
+    if (byCheckout != byBare) {
+        QStringList rows;
+        for (qsizetype i = 0; i < byCheckout.size(); ++i)
+            rows << QStringLiteral("%1/%2").arg(byCheckout[i]).arg(byBare[i]);
+        qFatal("the bare sale writes other rows than the checkout: %s",
+               qPrintable(rows.join(QLatin1Char(' '))));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         till.fillCart();
