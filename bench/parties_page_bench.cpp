@@ -1,12 +1,11 @@
 // The parties page over 5,000 customers (each with a few sales and payments in
 // the party ledger), on the UI thread as a frame sees it: opening the page
-// until all its rows are shown, one keystroke in its search (the filter and
-// the table refilled), and scrolling the page by a few rows with a paint of
-// each step. Beside bare baselines in the same run: a QTableView over a
-// QStandardItemModel of the same 5,000 rows × 7 texts (built and shown; a
-// proxy filter for the keystroke; scrolled and painted the same way).
-// "longest_ms" is the longest single event-loop turn (or paint) seen over the
-// run: the UI stall. Goal: none above 50 ms.
+// on a file already open (its reader too) until all its rows are shown, one
+// keystroke in its search (the filter and the table refilled), and scrolling
+// the page by a few rows with a paint of each step. Beside bare baselines in the same run: a
+// QTableView over a QStandardItemModel of the same 5,000 rows × 7 texts (built and shown; a proxy
+// filter for the keystroke; scrolled and painted the same way). "longest_ms" is the longest single
+// event-loop turn (or paint) seen over the run: the UI stall. Goal: none above 50 ms.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -116,6 +115,8 @@ struct PartiesBenchRig {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWithValue(pool),
             clockProvider.overrideWithValue(static_cast<Clock*>(&clock))});
+        // The reader opens on first use: here, before the page asks.
+        bench::run(pool->read([](db::Connection&) { return 0; }));
     }
     ~PartiesBenchRig() {
         scope.reset();
@@ -144,10 +145,17 @@ struct PartiesBenchRig {
 void BM_PartiesPageOpen(benchmark::State& state) {
     qint64 longest = 0;
     for (auto _ : state) {
-        PartiesBenchRig rig;
-        rig.open(longest);
-        if (rig.rows() != kPartiesBenchCustomers)
+        // The file opened and its reader's key derived are the database's,
+        // not the page's: they and the closing stay out of the timing.
+        state.PauseTiming();
+        auto rig = std::make_unique<PartiesBenchRig>();
+        state.ResumeTiming();
+        rig->open(longest);
+        state.PauseTiming();
+        if (rig->rows() != kPartiesBenchCustomers)
             state.SkipWithError("the page shows every customer");
+        rig.reset();
+        state.ResumeTiming();
     }
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
 }

@@ -2,8 +2,8 @@
 // search and one scroll step of the grid, each up to its painted frame, and
 // each beside a bare baseline over the same names (a QListView with Qt's
 // default delegate over a QStringListModel: filled and shown; narrowed by a
-// plain substring scan and repainted; scrolled by the same distance and
-// repainted). The figure that matters is the ratio of the two.
+// plain substring scan for the same keys and repainted; scrolled by the same
+// distance and repainted). The figure that matters is the ratio of the two.
 // "longest_ms" is the longest single step seen: UI-thread work of one event.
 //
 // The catalogue is handed to the page from memory (the provider overridden
@@ -144,8 +144,9 @@ void BM_SellPageOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_SellPageOpen)->Unit(benchmark::kMillisecond);
 
-// The same keystroke both ways: "a" narrows 50,000 names to those that hold
-// it, then back to the whole list, alternately.
+// The same keys both ways: the last letter of "otri" typed, then deleted,
+// alternately; each narrows the 50,000 names to those that hold the search
+// by a plain substring scan and repaints.
 void BM_BareListViewKeystroke(benchmark::State& state) {
     const QStringList names = sellBenchNames();
     QStringListModel model(names);
@@ -160,16 +161,13 @@ void BM_BareListViewKeystroke(benchmark::State& state) {
     bool narrow = true;
     for (auto _ : state) {
         t.start();
-        if (narrow) {
-            QStringList hits;
-            for (const auto& n : names) {
-                if (n.contains(QLatin1String("otri"), Qt::CaseInsensitive))
-                    hits.append(n);
-            }
-            model.setStringList(hits);
-        } else {
-            model.setStringList(names);
+        const QLatin1String search = narrow ? QLatin1String("otri") : QLatin1String("otr");
+        QStringList hits;
+        for (const auto& n : names) {
+            if (n.contains(search, Qt::CaseInsensitive))
+                hits.append(n);
         }
+        model.setStringList(hits);
         view.viewport()->repaint();
         longest = std::max(longest, t.nsecsElapsed());
         narrow = !narrow;

@@ -15,6 +15,7 @@
 #include "kit/controls/hover_button.h"
 #include "kit/icon/ic.h"
 #include "kit/layout/layout_clearing.h"
+#include "kit/layout/row_stack_layout.h"
 #include "kit/nav/page_search_field.h"
 #include "kit/overlay/floating_message.h"
 #include "kit/overlay/overlay_host.h"
@@ -129,7 +130,9 @@ BuyDesktopPage::BuyDesktopPage(ProviderContainer& container, BuyPageLinks links,
     static_cast<PageCard*>(m_linesCard)->addChild(titleRow);
     m_linesContent = new QWidget;
     m_linesContent->setObjectName(QStringLiteral("buyLinesContent"));
-    m_linesColumn = new QVBoxLayout(m_linesContent);
+    // The rows keep their heights: an edit measures its own row and moves
+    // the ones under it, not every row of a long list.
+    m_linesColumn = new RowStackLayout(m_linesContent);
     m_linesColumn->setContentsMargins(dpi(12), 0, dpi(12), dpi(12));
     m_linesColumn->setSpacing(dpi(8));
     m_empty = new PageEmpty(
@@ -138,7 +141,6 @@ BuyDesktopPage::BuyDesktopPage(ProviderContainer& container, BuyPageLinks links,
                        "ستحتاج رقم الدفعة وتاريخ الانتهاء من العلبة"));
     m_empty->setObjectName(QStringLiteral("buyLinesEmpty"));
     m_linesColumn->addWidget(m_empty);
-    m_linesColumn->addStretch(1);
     auto* scroll = new InnerScroll(m_linesContent);
     scroll->setObjectName(QStringLiteral("buyLinesViewport"));
     m_linesContent->setAutoFillBackground(false);

@@ -15,6 +15,7 @@ class BuyPageViewHolder;
 class HoverButton;
 class LayoutWatch;
 class PageBody;
+class RowStackLayout;
 class PurchaseAddBar;
 class PurchaseSummary;
 class ProviderContainer;
@@ -126,7 +127,7 @@ private:
     TextBlock* m_linesTitle;
     QScrollArea* m_linesScroll;
     QWidget* m_linesContent;
-    QVBoxLayout* m_linesColumn;
+    RowStackLayout* m_linesColumn;
     QWidget* m_empty;
     QWidget* m_header = nullptr;
     QList<QWidget*> m_rows;

@@ -258,21 +258,43 @@ PurchaseSummary::PurchaseSummary(ProviderContainer& container, QWidget* parent)
 void PurchaseSummary::show(const PurchaseSummaryView& view) {
     m_city->setText(view.city);
     m_city->setVisible(!view.city.isEmpty());
-    clearLayout(m_rows);
-    for (const PurchaseSummaryRow& row : view.rows)
-        m_rows->addWidget(purchaseSummaryLine(row.label, row.value,
-                                              purchaseSummaryToneColour(row.tone), "summaryRow"));
+    const auto sameFigures = [&] {
+        if (view.rows.size() != m_shownRows.size())
+            return false;
+        for (qsizetype i = 0; i < view.rows.size(); ++i)
+            if (view.rows[i].label != m_shownRows[i].label ||
+                view.rows[i].tone != m_shownRows[i].tone)
+                return false;
+        return true;
+    };
+    if (sameFigures()) {
+        for (qsizetype i = 0; i < view.rows.size(); ++i)
+            m_rowValues[i]->setText(view.rows[i].value);
+    } else {
+        clearLayout(m_rows);
+        m_rowValues.clear();
+        for (const PurchaseSummaryRow& row : view.rows) {
+            QWidget* line = purchaseSummaryLine(row.label, row.value,
+                                                purchaseSummaryToneColour(row.tone), "summaryRow");
+            m_rowValues.append(line->findChild<TextBlock*>(QStringLiteral("summaryValue")));
+            m_rows->addWidget(line);
+        }
+    }
+    m_shownRows = view.rows;
     m_rowsBox->setVisible(view.foldOpen);
     m_foldHeader->update();
     m_credit->setVisible(view.creditLeft.has_value());
     m_creditValue->setText(view.creditLeft.value_or(QString()));
-    clearLayout(m_flags);
-    for (const PurchaseSummaryFlag& flag : view.flags) {
-        const bool price = flag.kind == PurchaseSummaryFlag::Kind::newPrice;
-        auto* note = new ModalNote(flag.text, price ? Tone::accent : Tone::warn,
-                                   price ? PosIcon::edit : PosIcon::alert);
-        note->setObjectName(QStringLiteral("summaryFlag"));
-        m_flags->addWidget(note);
+    if (m_shownFlags != view.flags) {
+        clearLayout(m_flags);
+        for (const PurchaseSummaryFlag& flag : view.flags) {
+            const bool price = flag.kind == PurchaseSummaryFlag::Kind::newPrice;
+            auto* note = new ModalNote(flag.text, price ? Tone::accent : Tone::warn,
+                                       price ? PosIcon::edit : PosIcon::alert);
+            note->setObjectName(QStringLiteral("summaryFlag"));
+            m_flags->addWidget(note);
+        }
+        m_shownFlags = view.flags;
     }
     m_total->setText(view.total);
     m_problemBox->setVisible(view.problem.has_value());

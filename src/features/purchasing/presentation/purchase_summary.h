@@ -1,6 +1,11 @@
 #pragma once
 
+#include "features/purchasing/application/purchase_summary_view.h"
+
+#include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -12,7 +17,6 @@ class ModalNote;
 class PageButton;
 class ProviderContainer;
 class PurchaseSummaryViewHolder;
-struct PurchaseSummaryView;
 class TextBlock;
 
 // The card beside (or under) the purchase lines: the supplier and paper
@@ -36,6 +40,11 @@ private:
     HoverButton* m_foldHeader;
     QWidget* m_rowsBox;
     QVBoxLayout* m_rows;
+    // The figures and flags shown, and each figure's value: an edit that
+    // changes only values sets those texts and builds nothing.
+    QList<PurchaseSummaryRow> m_shownRows;
+    QList<TextBlock*> m_rowValues;
+    std::optional<QList<PurchaseSummaryFlag>> m_shownFlags;
     QWidget* m_credit;
     TextBlock* m_creditValue;
     QVBoxLayout* m_flags;
