@@ -10,6 +10,24 @@ namespace {
 
 constexpr int kRowStackWidths = 4;
 
+// The column's size from one size of each shown item: the widest width and
+// the heights stacked with the spacing between them, inside the margins.
+QSize stackSize(const QList<QLayoutItem*>& items, int spacing, const QMargins& m,
+                QSize (QLayoutItem::*size)() const) {
+    int width = 0;
+    int height = 0;
+    bool first = true;
+    for (QLayoutItem* item : items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = (item->*size)();
+        width = std::max(width, s.width());
+        height += s.height() + (first ? 0 : spacing);
+        first = false;
+    }
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
 }  // namespace
 
 RowStackLayout::RowStackLayout(QWidget* parent) : QLayout(parent) {}
@@ -95,40 +113,14 @@ int RowStackLayout::heightForWidth(int width) const {
 }
 
 QSize RowStackLayout::sizeHint() const {
-    if (!m_hint) {
-        int width = 0;
-        int height = 0;
-        bool first = true;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            const QSize s = item->sizeHint();
-            width = std::max(width, s.width());
-            height += s.height() + (first ? 0 : spacing());
-            first = false;
-        }
-        const QMargins m = contentsMargins();
-        m_hint = QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
-    }
+    if (!m_hint)
+        m_hint = stackSize(m_items, spacing(), contentsMargins(), &QLayoutItem::sizeHint);
     return *m_hint;
 }
 
 QSize RowStackLayout::minimumSize() const {
-    if (!m_minimum) {
-        int width = 0;
-        int height = 0;
-        bool first = true;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            const QSize s = item->minimumSize();
-            width = std::max(width, s.width());
-            height += s.height() + (first ? 0 : spacing());
-            first = false;
-        }
-        const QMargins m = contentsMargins();
-        m_minimum = QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
-    }
+    if (!m_minimum)
+        m_minimum = stackSize(m_items, spacing(), contentsMargins(), &QLayoutItem::minimumSize);
     return *m_minimum;
 }
 

@@ -163,9 +163,9 @@ TEST_F(PartiesPageTest, FindACustomerOpenTheDrawerTakeAReceiptAndSeeTheBalance) 
     EXPECT_NE(find("drawerInvoice"), nullptr) << "the latest invoices are listed";
     // The invoice's figure is one left-to-right run (a return's would read
     // its minus sign before the digits).
-    auto* amount = find<TextBlock>("drawerInvoiceAmount");
-    ASSERT_NE(amount, nullptr);
-    EXPECT_EQ(amount->text(), QStringLiteral("\u206630,000\u2069"));
+    auto* invoiceAmount = find<TextBlock>("drawerInvoiceAmount");
+    ASSERT_NE(invoiceAmount, nullptr);
+    EXPECT_EQ(invoiceAmount->text(), QStringLiteral("\u206630,000\u2069"));
     snapshot(QStringLiteral("parties-drawer-1366.png"));
 
     auto* pay = find<PageButton>("drawerPay");
