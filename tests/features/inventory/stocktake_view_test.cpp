@@ -283,7 +283,9 @@ TEST(StocktakeViewTest, TheRegisterWaitsForTheOpenCountAndListsEarlierCounts) {
     EXPECT_EQ(v.past[0].date, QStringLiteral("2/11/2025"));
     EXPECT_EQ(v.past[0].scope, QStringLiteral("كل المخزن"));
     EXPECT_EQ(v.past[0].lines, QStringLiteral("12 سطراً · 2 بفروقات"));
-    EXPECT_EQ(v.past[0].value, (StocktakeVariance{kMinus + QStringLiteral("1,500"), Tone::danger}));
+    EXPECT_EQ(v.past[0].value,
+              (StocktakeVariance{QStringLiteral("\u2066") + kMinus + QStringLiteral("1,500\u2069"),
+                                 Tone::danger}));
     EXPECT_EQ(v.past[0].starter, QStringLiteral("سارة"));
     EXPECT_EQ(v.past[1].value, (StocktakeVariance{QStringLiteral("مطابق"), Tone::ok}));
     EXPECT_EQ(v.past[1].starter, QStringLiteral("—"));

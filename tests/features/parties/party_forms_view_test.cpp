@@ -185,7 +185,8 @@ TEST(StatementViewTest, NewestFirstWithTheLastRunningBalance) {
     EXPECT_EQ(v.balanceWord, QStringLiteral("له"));
 
     // An entry of nothing reads 0: a zero has no sign.
-    v = statement_view::of(party, {{0, t1, QStringLiteral("RCV"), 0}});
+    const QList<StatementEntry> nothing = {{0, t1, QStringLiteral("RCV"), 0}};
+    v = statement_view::of(party, nothing);
     ASSERT_EQ(v.rows.size(), 1);
     EXPECT_EQ(v.rows[0].value, QStringLiteral("\u20660\u2069"));
 }

@@ -326,7 +326,13 @@ TEST_F(ReceiptsScreensTest, ARoundedSaleReturnsWhatItPosts) {
         EXPECT_EQ(confirm->label(), "تأكيد الإرجاع · 10,000");
         // The refund's figure is its own left-to-right run, its "د.ع" after it
         // in the row's right-to-left order.
-        auto* refund = find<ModalKeyValue>("returnRefund");
+        // The totals are rebuilt as the lines change: the row in sight is
+        // the newest one.
+        ModalKeyValue* refund = nullptr;
+        for (auto* candidate :
+             m_window->findChildren<ModalKeyValue*>(QStringLiteral("returnRefund")))
+            if (candidate->isVisible())
+                refund = candidate;
         ASSERT_TRUE(refund);
         EXPECT_EQ(refund->valueText()->text(), "\u206610,000\u2069 د.ع");
         EXPECT_FALSE(refund->valueText()->isLtr());
