@@ -4,22 +4,28 @@
 
 namespace velora {
 
-void followTextDirection(QLineEdit* edit, Qt::LayoutDirection fallback) {
+namespace {
+
+// Sets the edit's direction from its text; the alignment follows either that
+// direction or the field's own.
+void setDirectionFromText(QLineEdit* edit, Qt::LayoutDirection fallback, bool alignToField) {
     const Qt::LayoutDirection d = PageSearchField::directionFor(edit->text(), fallback);
     if (edit->layoutDirection() != d) {
         edit->setLayoutDirection(d);
     }
+    const Qt::LayoutDirection align = alignToField ? fallback : d;
     edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
-                       (d == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+                       (align == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+}  // namespace
+
+void followTextDirection(QLineEdit* edit, Qt::LayoutDirection fallback) {
+    setDirectionFromText(edit, fallback, false);
 }
 
 void followTypedDirection(QLineEdit* edit, Qt::LayoutDirection field) {
-    const Qt::LayoutDirection d = PageSearchField::directionFor(edit->text(), field);
-    if (edit->layoutDirection() != d) {
-        edit->setLayoutDirection(d);
-    }
-    edit->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
-                       (field == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    setDirectionFromText(edit, field, true);
 }
 
 }  // namespace velora
