@@ -174,7 +174,12 @@ TEST_F(PurchaseProvidersTest, TheOpeningFiguresAreReadAgainAtMostEveryThreeHundr
     };
     m_clock.advance(1000);
     sql({movement("m1", "P1", 5)});
-    settleUntil([&] { return m_container->read(openingProgressProvider).value().pieces == 5; });
+    // The two figures are read apart: wait for both before the interval starts.
+    settleUntil([&] {
+        return m_container->read(openingProgressProvider).value().pieces == 5 &&
+               m_container->read(openingQtyByProductProvider).value().value(QStringLiteral("P1")) ==
+                   5;
+    });
     // Two more saves within the interval: nothing is read until it is over.
     m_clock.advance(100);
     sql({movement("m2", "P1", 3)});
