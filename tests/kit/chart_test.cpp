@@ -15,6 +15,7 @@
 #include "kit/theme/display_scale.h"
 #include "kit/theme/tokens.h"
 #include "kit_test_support.h"
+#include "support/test_dirs.h"
 
 namespace velora {
 namespace {
@@ -297,7 +298,7 @@ TEST(SplitBarWidget, EmptyTrackAndRightToLeftOrder) {
 
 // A gallery of the charts with realistic data, for a person to look at.
 TEST(ChartScreens, Gallery) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/kit");
+    const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/kit");
     QDir().mkpath(dir);
     for (const int scale : {100, 125}) {
         DisplayScale::setPercent(scale);

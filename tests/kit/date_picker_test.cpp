@@ -17,6 +17,7 @@
 #include "kit/theme/tokens.h"
 #include "kit_test_support.h"
 #include "support/screen_fixture.h"
+#include "support/test_dirs.h"
 
 namespace velora {
 namespace {
@@ -337,7 +338,7 @@ TEST_F(PickerWindow, TheRangeSliderByKeys) {
 // look at.
 TEST(PickerScreens, Gallery) {
     kit_motion::InstantScope motion;
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/kit");
+    const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/kit");
     QDir().mkpath(dir);
     TestClock clock{QDateTime(QDate(2026, 3, 15), QTime(10, 0))};
     for (const int scale : {100, 125}) {

@@ -8,6 +8,7 @@
 
 #include "kit/controls/kit_motion.h"
 #include "support/provider_fixture.h"
+#include "support/test_dirs.h"
 #include "support/wait.h"
 
 #include <QAbstractAnimation>
@@ -53,7 +54,7 @@ inline void settleScreen(const QObject* root) {
 // Settles `w` and writes its picture to <build>/screens/<folder>/<file>.
 inline void saveScreen(QWidget* w, const QString& folder, const QString& file) {
     ASSERT_TRUE(w);
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/") + folder;
+    const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/") + folder;
     QDir().mkpath(dir);
     settleScreen(w);
     const QImage image = w->grab().toImage();

@@ -11,6 +11,7 @@
 
 #include "data/printing/doc_rasteriser.h"
 #include "data/printing/print_doc.h"
+#include "support/test_dirs.h"
 
 namespace velora::testing {
 
@@ -56,7 +57,7 @@ inline QImage imageOf(const Raster& r) {
 
 // Writes `image` as <build>/screens/documents/<name>.
 inline QString saveShot(const QImage& image, const QString& name) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/documents");
+    const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/documents");
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name;
     image.save(path);

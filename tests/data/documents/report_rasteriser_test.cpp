@@ -7,6 +7,7 @@
 #include "data/documents/report_rasteriser.h"
 #include "document_fixtures.h"
 #include "readers.h"
+#include "support/test_dirs.h"
 
 namespace velora {
 namespace {
@@ -150,7 +151,7 @@ TEST(ReportRasteriserTest, TwoPagesAsAPdfThatRealReadersRender) {
         dir, QStringLiteral("report.pdf"),
         PdfWriter::fromRasters(pages, doc.generatedAt, doc.title + " — " + doc.rangeLabel()));
     testing::expectCleanPdf(path);
-    const QString out = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/documents/report-pdftoppm");
+    const QString out = velora::testing::testBuildDir() + QStringLiteral("/screens/documents/report-pdftoppm");
     const auto [status, output] = testing::run("pdftoppm -r 60 -png '" + path.toStdString() +
                                                "' '" + out.toStdString() + "'");
     ASSERT_EQ(status, 0) << output;

@@ -9,6 +9,7 @@
 #include "data/documents/xlsx_reader.h"
 #include "data/documents/xlsx_writer.h"
 #include "support/print_to.h"
+#include "support/test_dirs.h"
 #include "zip_craft.h"
 
 namespace velora {
@@ -213,7 +214,7 @@ TEST(XlsxReader, FindsTheFirstSheetThroughTheRelationships) {
 }
 
 TEST(XlsxReader, ReadsAWorkbookSavedBySpreadsheetSoftware) {
-    QFile file(QStringLiteral(VELORA_TEST_SOURCE_DIR "/fixtures/product_list.xlsx"));
+    QFile file(velora::testing::testSourceDir() + QStringLiteral("/fixtures/product_list.xlsx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TextRows rows = XlsxReader::firstSheet(file.readAll());
     ASSERT_EQ(rows.size(), 5);
@@ -410,7 +411,7 @@ TEST(XlsxReader, KeepsWhatWasReadOfAPartCutOff) {
 // Seeded mutations of a real workbook (deflated) and of a stored one (so
 // that the damage reaches the tag scanner) end in rows or a read failure.
 TEST(XlsxReader, SurvivesDamagedWorkbooks) {
-    QFile file(QStringLiteral(VELORA_TEST_SOURCE_DIR "/fixtures/product_list.xlsx"));
+    QFile file(velora::testing::testSourceDir() + QStringLiteral("/fixtures/product_list.xlsx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     CraftedZip stored;
     stored.add(entry("xl/workbook.xml", kWorkbook, 0));

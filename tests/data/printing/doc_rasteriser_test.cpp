@@ -12,6 +12,7 @@
 #include "data/printing/printer_test_page.h"
 #include "esc_pos_decoder.h"
 #include "sample_docs.h"
+#include "support/test_dirs.h"
 
 namespace velora {
 namespace {
@@ -261,12 +262,12 @@ QImage imageOf(const Raster& r) {
 // at.
 void expectGolden(const Raster& r, const QString& name) {
     const QImage actual = imageOf(r);
-    const QString shots = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/printing");
+    const QString shots = velora::testing::testBuildDir() + QStringLiteral("/screens/printing");
     QDir().mkpath(shots);
     actual.save(shots + QLatin1Char('/') + name);
-    const QString golden = QStringLiteral(VELORA_TEST_SOURCE_DIR "/golden/") + name;
+    const QString golden = velora::testing::testSourceDir() + QStringLiteral("/golden/") + name;
     if (qEnvironmentVariableIsSet("VELORA_UPDATE_GOLDENS")) {
-        QDir().mkpath(QStringLiteral(VELORA_TEST_SOURCE_DIR "/golden"));
+        QDir().mkpath(velora::testing::testSourceDir() + QStringLiteral("/golden"));
         ASSERT_TRUE(actual.save(golden));
         return;
     }

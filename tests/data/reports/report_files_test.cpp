@@ -8,6 +8,7 @@
 #include "reports_fixture.h"
 
 #include "data/documents/xlsx_writer.h"
+#include "support/test_dirs.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ protected:
     static void keepPicture(const QString& pdf, const QString& stem) {
         if (!testing::have("pdftoppm"))
             return;
-        const QString folder = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/reports");
+        const QString folder = velora::testing::testBuildDir() + QStringLiteral("/screens/reports");
         QDir().mkpath(folder);
         const auto [status, output] =
             testing::run("pdftoppm -png -r 70 -f 1 -l 1 -singlefile '" + pdf.toStdString() + "' '" +

@@ -19,6 +19,7 @@
 #include "data/printing/file_printer_transport.h"
 #include "printing_fixture.h"
 #include "support/loopback_printer.h"
+#include "support/test_dirs.h"
 
 namespace velora {
 namespace {
@@ -88,7 +89,7 @@ protected:
         return image;
     }
     static void keep(const Raster& r, const QString& name) {
-        const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/printing");
+        const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/printing");
         QDir().mkpath(dir);
         EXPECT_TRUE(imageOf(r).save(dir + QLatin1Char('/') + name));
     }

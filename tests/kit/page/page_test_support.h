@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/layout/pos_layout_scope.h"
+#include "support/test_dirs.h"
 
 namespace velora::page_test {
 
@@ -39,7 +40,7 @@ inline QImage grab(QWidget& widget) {
 }
 
 inline void save(QWidget& widget, const QString& area, const QString& name) {
-    const QString dir = QStringLiteral(VELORA_TEST_BUILD_DIR "/screens/") + area;
+    const QString dir = velora::testing::testBuildDir() + QStringLiteral("/screens/") + area;
     QDir().mkpath(dir);
     ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
 }
