@@ -23,8 +23,6 @@ constexpr qreal kCaptionGap = 10;
 constexpr qreal kCaptionPadV = 8;
 constexpr qreal kFirstCaptionGap = 9;
 constexpr qreal kFooterGap = 6;
-// Shaped texts kept before the store is emptied and refilled.
-constexpr int kShapedKept = 4096;
 
 const QColor& kTableDelegateHover = Roles::rowHover;
 
@@ -207,25 +205,8 @@ void PageTableDelegate::paintPart(QPainter& painter, QWidget& part, const QRectF
 const ShapedText& PageTableDelegate::shaped(const QString& text, PageCellLook look,
                                             const std::optional<QColor>& color, qreal width,
                                             Qt::LayoutDirection direction) const {
-    const TextStyle style = color ? styleOf(look).withColor(*color) : styleOf(look);
-    const Key key{text,
-                  static_cast<int>(look),
-                  style.color.rgba(),
-                  static_cast<int>(std::floor(width)),
-                  static_cast<int>(direction),
-                  DisplayScale::factor()};
-    auto it = m_shaped.find(key);
-    if (it != m_shaped.end()) {
-        return *it;
-    }
-    if (m_shaped.size() >= kShapedKept) {
-        m_shaped.clear();
-    }
-    ShapedTextOptions options;
-    options.width = std::floor(width);
-    options.singleLine = true;
-    options.direction = direction;
-    return *m_shaped.insert(key, ShapedText::shape(text, style, options));
+    return m_shaped.line(text, color ? styleOf(look).withColor(*color) : styleOf(look), width,
+                         direction);
 }
 
 void PageTableDelegate::paintCell(QPainter& painter, const QRectF& rect, const QModelIndex& cell,

@@ -9,6 +9,7 @@
 
 #include "kit/page/page_table_columns.h"
 #include "kit/page/page_table_model.h"
+#include "kit/text/shaped_line_cache.h"
 #include "kit/text/shaped_text.h"
 
 namespace velora {
@@ -64,6 +65,14 @@ public:
     static void paintPart(QPainter& painter, QWidget& part, const QRectF& cell,
                           Qt::LayoutDirection direction, qreal opacity = 1);
 
+    // `text` on one line in `style` for `width`, from the texts this table
+    // keeps shaped: for cell painters that draw their own texts. The
+    // reference holds until the next text is asked for.
+    const ShapedText& shapedLine(const QString& text, const TextStyle& style, qreal width,
+                                 Qt::LayoutDirection direction) const {
+        return m_shaped.line(text, style, width, direction);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -84,19 +93,7 @@ private:
     PageTableStackPlan m_plan;
     bool m_stacked = false;
     QHash<int, CellPainter> m_cellPainters;
-    struct Key {
-        QString text;
-        int look;
-        QRgb color;
-        int width;
-        int direction;
-        qreal scale;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed) {
-        return qHashMulti(seed, key.text, key.look, key.color, key.width, key.direction, key.scale);
-    }
-    mutable QHash<Key, ShapedText> m_shaped;
+    mutable ShapedLineCache m_shaped;
 };
 
 }  // namespace velora

@@ -31,7 +31,6 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -42,7 +41,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace velora {
 
@@ -70,43 +68,6 @@ ShapedText movementShape(const QString& text, const TextStyle& style, qreal widt
     options.direction = direction;
     return ShapedText::shape(text, style, options);
 }
-
-// The ledger's painted texts, each shaped once for its room and kept while
-// the display scale stays: one product's ledger and the next share most of
-// their texts (types, dates, places, papers), so a new ledger and each repaint
-// shape only what they have not met.
-class MovementShapes {
-public:
-    const ShapedText& line(const QString& text, const TextStyle& style, qreal width,
-                           Qt::LayoutDirection direction) {
-        const Key key{text, style, static_cast<int>(std::floor(width)), static_cast<int>(direction),
-                      DisplayScale::factor()};
-        auto it = m_kept.find(key);
-        if (it == m_kept.end()) {
-            if (m_kept.size() >= kKept)
-                m_kept.clear();
-            it = m_kept.insert(key, movementShape(text, style, width, direction));
-        }
-        return *it;
-    }
-
-private:
-    static constexpr qsizetype kKept = 4096;
-    struct Key {
-        QString text;
-        TextStyle style;
-        int width;
-        int direction;
-        qreal scale;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed) {
-        const TextStyle& s = key.style;
-        return qHashMulti(seed, key.text, s.families.value(0), s.size, s.weight, s.color.rgba(),
-                          s.struckThrough, key.width, key.direction, key.scale);
-    }
-    QHash<Key, ShapedText> m_kept;
-};
 
 Qt::Alignment movementStart(Qt::LayoutDirection direction) {
     return (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
@@ -597,9 +558,11 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
     m_detail->addSection(m_ledgerCard);
 
     PageTableDelegate* delegate = m_table->rowDelegate();
-    // Kept with the painters that use it; a text's reference holds until the
-    // next one is asked for.
-    const auto shapes = std::make_shared<MovementShapes>();
+    // The painters shape their texts through the table's own store: one
+    // product's ledger and the next share most of their texts (types, dates,
+    // places, papers), so a new ledger and each repaint shape only what they
+    // have not met.
+    const PageTableDelegate* shapes = delegate;
     const auto row = [this](const QModelIndex& i) -> const MovementRowView* {
         return i.row() >= 0 && i.row() < m_shownRows.size() ? &m_shownRows[i.row()] : nullptr;
     };
@@ -617,8 +580,8 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
                          side, side),
                   r->in ? PosIcon::arrowDown : PosIcon::arrowUp, role.base);
         const ShapedText& label =
-            shapes->line(r->type, AppText::sans(11.5).withWeight(700).withColor(role.strong),
-                         cell.width() - side - dp(24), dir);
+            shapes->shapedLine(r->type, AppText::sans(11.5).withWeight(700).withColor(role.strong),
+                               cell.width() - side - dp(24), dir);
         const qreal w = label.width() + dp(16);
         const qreal h = label.height() + dp(6);
         const qreal x = rtl ? cell.right() - side - dp(6) - w : cell.left() + side + dp(6);
@@ -640,8 +603,8 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
             const QColor ink =
                 balance ? Roles::accent.base : (r->in ? Roles::ok.strong : Roles::warn.strong);
             const ShapedText& shaped =
-                shapes->line(text, AppText::mono(13).withWeight(800).withColor(ink), cell.width(),
-                             Qt::LeftToRight);
+                shapes->shapedLine(text, AppText::mono(13).withWeight(800).withColor(ink),
+                                   cell.width(), Qt::LeftToRight);
             shaped.draw(p,
                         QRectF(cell.left(), cell.center().y() - shaped.height() / 2, cell.width(),
                                shaped.height()),
@@ -655,9 +618,9 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
         const MovementRowView* r = row(i);
         if (!r)
             return;
-        const ShapedText& shaped =
-            shapes->line(r->date, AppText::mono(12).withWeight(700).withColor(Roles::ink.soft),
-                         cell.width(), Qt::LeftToRight);
+        const ShapedText& shaped = shapes->shapedLine(
+            r->date, AppText::mono(12).withWeight(700).withColor(Roles::ink.soft), cell.width(),
+            Qt::LeftToRight);
         shaped.draw(p,
                     QRectF(cell.left(), cell.center().y() - shaped.height() / 2, cell.width(),
                            shaped.height()),
@@ -669,9 +632,9 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
             const auto dir = layoutDirection();
             movementIconText(p, cell, r->in ? PosIcon::truck : PosIcon::user, Roles::quiet.base,
                              dir, [&](qreal width) -> const ShapedText& {
-                                 return shapes->line(r->party,
-                                                     AppText::sans(12.5).withColor(Roles::ink.base),
-                                                     width, dir);
+                                 return shapes->shapedLine(
+                                     r->party, AppText::sans(12.5).withColor(Roles::ink.base),
+                                     width, dir);
                              });
         }
     });
@@ -682,9 +645,9 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
             const auto dir = layoutDirection();
             movementIconText(p, cell, PosIcon::building, Roles::quiet.base, dir,
                              [&](qreal width) -> const ShapedText& {
-                                 return shapes->line(r->warehouse,
-                                                     AppText::sans(12.5).withColor(Roles::ink.base),
-                                                     width, dir);
+                                 return shapes->shapedLine(
+                                     r->warehouse, AppText::sans(12.5).withColor(Roles::ink.base),
+                                     width, dir);
                              });
         }
     });
@@ -696,10 +659,10 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
         const auto dir = layoutDirection();
         // A copy: the second line's shaping may move the kept ones.
         const ShapedText number =
-            shapes->line(r->docNo,
-                         AppText::mono(12).withWeight(700).withColor(
-                             r->invoiceId ? Roles::accent.base : Roles::ink.soft),
-                         cell.width(), Qt::LeftToRight);
+            shapes->shapedLine(r->docNo,
+                               AppText::mono(12).withWeight(700).withColor(
+                                   r->invoiceId ? Roles::accent.base : Roles::ink.soft),
+                               cell.width(), Qt::LeftToRight);
         if (r->docPart.isEmpty()) {
             number.draw(p,
                         QRectF(cell.left(), cell.center().y() - number.height() / 2, cell.width(),
@@ -707,7 +670,7 @@ MovementPage::MovementPage(ProviderContainer& container, QWidget* parent)
                         movementStart(dir));
             return;
         }
-        const ShapedText& part = shapes->line(
+        const ShapedText& part = shapes->shapedLine(
             r->docPart, AppText::sans(10.5).withColor(Roles::quiet.base), cell.width(), dir);
         qreal top = cell.center().y() - (number.height() + part.height()) / 2;
         number.draw(p, QRectF(cell.left(), top, cell.width(), number.height()), movementStart(dir));
