@@ -362,9 +362,13 @@ TEST_F(ShellTest, TabsCloseOnlyTheActiveOfTwoOrMoreAndSixIsTheLimit) {
 // reachable, 6 after the strip.
 TEST_F(ShellTest, TheNewBillButtonStaysInViewWithFiveBills) {
     Bills& bills = m_container->read(billsProvider);
+    // The stored bills come back first: bills opened before them would be
+    // replaced by what the store held when it was read.
+    settleUntil([&] { return !bills.awaitsRestore(); });
     for (int open = 2; open <= 5; ++open) {
         bills.openNew();
     }
+    ASSERT_EQ(bills.state().order.size(), 5);
     for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         SCOPED_TRACE(size.width());
         home(size.width(), size.height());
