@@ -191,13 +191,14 @@ const ButtonCase kButtonCases[] = {
      false,
      true,
      false},
-    // The sign-in frame's bar: the brand gradient (its top right corner in
-    // the fill, a shade lighter under the pointer) inset in room of its own,
-    // with its shadow in the room below, which its container does not paint.
+    // The sign-in frame's bar: the filled accent's gradient (its top right
+    // corner in the fill, a shade lighter under the pointer) inset in room of
+    // its own, with its shadow in the room below, which its container does
+    // not paint.
     {"bar primary",
      &st::primaryButtonBar,
-     {T::brand, T::white, kNone},
-     {T::mix(T::brand, T::white, 0.08), T::white, kNone},
+     {T::brandFill, T::white, kNone},
+     {T::brandFillHover, T::white, kNone},
      {T::line, T::muted, kNone},
      false,
      false,

@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,15 @@
 #include <utility>
 
 #include "domain/common/bidi_text.h"
+#include "kit/modal/modal_key_value.h"
 #include "kit/modal/modal_text_area.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/text/figure_text.h"
 #include "kit/text/shaped_text.h"
+#include "kit/text/text_block.h"
 #include "kit/theme/app_fonts.h"
 #include "kit/theme/app_text.h"
+#include "support/ink_rows.h"
 
 namespace velora {
 namespace {
@@ -177,6 +181,118 @@ TEST(FigureText, TheMonospacedFaceDrawsTheFiguresAlone) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(monoGlyphs(c.text), c.mono) << c.text.toStdString();
+    }
+}
+
+TEST(FigureText, ArabicBesideAFigureStandsOnItsSideOfTheLine) {
+    // A right-to-left line reads from the right: Arabic after a figure stands
+    // at its left, Arabic before it at its right, in the sans face and in the
+    // monospaced one (whose Arabic the sans face draws).
+    const struct {
+        QString text;
+        QString figure;
+        QString before;
+        QString after;
+    } cases[] = {
+        {figureText(10000, {.currency = true}),
+         QStringLiteral("10,000"),
+         {},
+         QStringLiteral("د.ع")},
+        {figureText(-5, {.currency = true}),
+         kMinus + QStringLiteral("5"),
+         {},
+         QStringLiteral("د.ع")},
+        {QStringLiteral("09:00 ص"), QStringLiteral("09:00"), {}, QStringLiteral("ص")},
+        {QStringLiteral("آجل 30 يوم"), QStringLiteral("30"), QStringLiteral("آجل"),
+         QStringLiteral("يوم")},
+    };
+    for (const TextStyle& style :
+         {AppText::sans(13.5).withWeight(800), AppText::mono(13.5).withWeight(800)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text.toStdString());
+            const ShapedText shaped = ShapedText::shape(c.text, style);
+            const Span figure = spanOf(shaped, c.figure);
+            const qreal figureLeft = std::min(figure.first, figure.last);
+            const qreal figureRight = std::max(figure.first, figure.last);
+            if (!c.after.isEmpty()) {
+                const Span after = spanOf(shaped, c.after);
+                EXPECT_LT(std::max(after.first, after.last), figureLeft);
+            }
+            if (!c.before.isEmpty()) {
+                const Span before = spanOf(shaped, c.before);
+                EXPECT_GT(std::min(before.first, before.last), figureRight);
+            }
+        }
+    }
+}
+
+// The columns of `image` with ink in rows [top, bottom].
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom) {
+    int left = image.width();
+    int right = -1;
+    for (int y = std::max(top, 0); y <= std::min(bottom, image.height() - 1); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 96) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+// The rows of `image` with ink.
+std::pair<int, int> inkRows(const QImage& image) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 96) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+TEST(FigureText, AMoneyRowDrawsItsSuffixAtTheLeftOfTheFigure) {
+    // A dialog's money row as a sheet builds it: created alone, then put in
+    // a right-to-left block.
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    for (const bool ltrApp : {false, true}) {
+        SCOPED_TRACE(ltrApp ? "put in a right-to-left block of a left-to-right application"
+                            : "in a right-to-left application");
+        if (ltrApp) {
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+        QWidget block;
+        block.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&block);
+        ModalKeyValueOptions options;
+        options.last = true;
+        options.mono = true;
+        auto* row = new ModalKeyValue(QStringLiteral("قيمة الإرجاع"),
+                                      figureText(10000, {.currency = true}), options);
+        column->addWidget(row);
+        block.resize(360, block.sizeHint().height());
+        block.show();
+        QCoreApplication::processEvents();
+        TextBlock* value = row->valueText();
+        // The digits alone, drawn where the row draws them, give the rows
+        // only they reach: the top of the figures, above the short Arabic
+        // letters, and its foot, above the tail of "ع".
+        const QString whole = value->text();
+        value->setText(figureText(10000));
+        const auto [digitsTop, digitsBottom] = inkRows(testing::inkLayer(*value));
+        value->setText(whole);
+        const QImage ink = testing::inkLayer(*value);
+        const auto tall = inkColumns(ink, digitsTop, digitsTop + 2);
+        const auto deep = inkColumns(ink, digitsBottom + 2, ink.height());
+        ASSERT_GE(tall.second, 0) << "the figure's ink";
+        ASSERT_GE(deep.second, 0) << "the suffix's ink below the figures";
+        EXPECT_LT(deep.second, tall.first) << "the suffix stands at the left of the figure";
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     }
 }
 

@@ -43,24 +43,26 @@ const ButtonStyle primaryButtonRound = pageStyle(Roles::accentFill, false, false
 const ButtonStyle ghostButtonRound = pageStyle(Roles::accent, true, false, true);
 const ButtonStyle warnButtonRound = pageStyle(Roles::warn, false, false, true);
 
-// The gradient starts a shade lighter under the pointer; the bar keeps the
-// fields' halo inset at its sides and room for its shadow below.
+// The gradient runs from the filled accent to its deep shade and starts a
+// shade lighter under the pointer, where white still reads at 4.5:1 at both
+// ends; the bar keeps the fields' halo inset at its sides and room for its
+// shadow below.
 const ButtonStyle primaryButtonBar{.height = 50,
                                    .padding = 20,
                                    .radius = 14,
                                    .textSize = 15,
                                    .weight = 800,
-                                   .tone = Roles::accent,
+                                   .tone = Roles::accentFill,
                                    .labelPadding = 12,
-                                   .restFill = Roles::accent.base,
-                                   .hoverFill = T::mix(Roles::accent.base, T::white, 0.08),
+                                   .restFill = Roles::accentFill.base,
+                                   .hoverFill = Roles::accentHover,
                                    .offFill = Roles::surface.strong,
-                                   .restInk = Roles::accent.on,
+                                   .restInk = Roles::accentFill.on,
                                    .offInk = Roles::ink.soft,
                                    .shadowBlur = 10,
                                    .shadowAlpha = 0x47,
                                    .shadowY = 5,
-                                   .fillEnd = Roles::accent.strong,
+                                   .fillEnd = Roles::accentFill.strong,
                                    .roomSide = 4,
                                    .roomTop = 2,
                                    .roomBottom = 14,

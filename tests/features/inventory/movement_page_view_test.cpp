@@ -192,10 +192,11 @@ TEST(MovementPageView, ListNetsScanSetAndShownProduct) {
     MovementView v = movement_view::of(sources, input);
     ASSERT_EQ(v.list.size(), 3);
     EXPECT_EQ(v.list[0].key, QStringLiteral("movement-item-p1"));
-    // No entry and an entry that cancels out both read 0, with no sign, in
-    // green; a net below zero reads its minus sign before the digits.
-    EXPECT_EQ(v.list[0].net, QStringLiteral("\u20660\u2069"));
-    EXPECT_EQ(v.list[1].net, QStringLiteral("\u20660\u2069"));
+    // No entry and an entry that cancels out both read "+0" in green; a net
+    // below zero reads its minus sign before the digits.
+    EXPECT_EQ(v.list[0].net, QStringLiteral("\u2066+0\u2069"));
+    EXPECT_FALSE(v.list[0].netOut);
+    EXPECT_EQ(v.list[1].net, QStringLiteral("\u2066+0\u2069"));
     EXPECT_FALSE(v.list[1].netOut);
     EXPECT_EQ(v.list[2].net, QStringLiteral("\u2066\u221212\u2069"));
     EXPECT_TRUE(v.list[2].netOut);

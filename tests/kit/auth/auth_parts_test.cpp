@@ -311,7 +311,7 @@ TEST(AuthButton, ByStateInBothDirections) {
                     << "no shadow";
             } else {
                 const bool over = state == State::hovered || state == State::pressed;
-                const QColor top = over ? T::mix(T::brand, T::white, 0.08) : T::brand;
+                const QColor top = over ? T::brandFillHover : T::brandFill;
                 EXPECT_TRUE(kit_test::near(right, top, 20)) << right.name().toStdString();
                 EXPECT_TRUE(kit_test::near(left, T::brandDeep, 20)) << left.name().toStdString();
                 EXPECT_GT(right.lightness(), left.lightness());

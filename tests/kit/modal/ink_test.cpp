@@ -497,7 +497,8 @@ TEST(InkContrast, TextReadsOnEveryToneItIsDrawnOn) {
             << c.ground.name().toStdString();
     }
     // Every filled button's label on its fill, at rest and under the pointer
-    // (the icons alone of the square and the add button as large marks).
+    // (the icons alone of the square and the add button as large marks); on
+    // a gradient, at both of its ends.
     const struct {
         const char* what;
         const ButtonStyle* style;
@@ -515,14 +516,20 @@ TEST(InkContrast, TextReadsOnEveryToneItIsDrawnOn) {
         {"compact primary", &st::primaryButtonCompact, body},
         {"square", &st::primaryButtonSquare, large},
         {"add button", &st::primaryButtonFab, large},
+        {"sign-in bar", &st::primaryButtonBar, body},
     };
     for (const auto& b : buttons) {
         for (const qreal hover : {0.0, 1.0}) {
             const QColor ink = b.style->ink(true, hover);
-            const QColor fill = b.style->fill(true, hover);
-            EXPECT_GE(contrast(ink, fill), b.least)
-                << b.what << (hover > 0 ? " hovered: " : ": ") << ink.name().toStdString() << " on "
-                << fill.name().toStdString();
+            QList<QColor> grounds{b.style->fill(true, hover)};
+            if (b.style->fillEnd) {
+                grounds.append(*b.style->fillEnd);
+            }
+            for (const QColor& fill : grounds) {
+                EXPECT_GE(contrast(ink, fill), b.least)
+                    << b.what << (hover > 0 ? " hovered: " : ": ") << ink.name().toStdString()
+                    << " on " << fill.name().toStdString();
+            }
         }
     }
     // A stat card's large bold figure on its own ground, as a card and as a

@@ -150,7 +150,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
         p.setPen(m_active ? Qt::NoPen : QPen(T::mix(T::line, T::brand, look.hover), dp(1)));
-        p.setBrush(m_active ? T::brand : T::white);
+        p.setBrush(m_active ? Roles::accentFill.base : T::white);
         p.drawEllipse(r);
         const qreal s = dp(18);
         const QRectF icon(r.center().x() - s / 2, r.center().y() - s / 2, s, s);

@@ -141,8 +141,8 @@ QList<MovementBucket> bucketsOf(const QList<ProductMovement>& rows, ChartGranula
 QString shortDate(QDate date);
 // The day a stored instant is filed under on this page.
 QDate dayOf(const QDateTime& at);
-// "+" before a positive net, "−" before a negative one, 0 without a sign;
-// isolated left to right (figureText).
+// "−" before a negative net, else "+" (a product with no movement reads
+// "+0"), then the absolute value; isolated left to right (figureText).
 QString netText(std::int64_t net);
 
 }  // namespace movement_view

@@ -262,7 +262,8 @@ private:
                     [create](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
                         p.setRenderHint(QPainter::Antialiasing);
                         p.setPen(Qt::NoPen);
-                        p.setBrush(T::mix(T::brand, T::brandDeep, look.hover));
+                        p.setBrush(
+                            T::mix(Roles::accentFill.base, Roles::accentFill.strong, look.hover));
                         p.drawRoundedRect(r, dp(10), dp(10));
                         const auto text =
                             ShapedText::shape(QStringLiteral("إنشاء مجموعة"),

@@ -948,7 +948,8 @@ QWidget* PartiesPage::buildDrawer(const PartiesPageView& view) {
 
     if (view.customerDrawer) {
         const CustomerDrawerView& d = *view.customerDrawer;
-        auto* avatar = new PageAvatar(d.initials, T::brand, T::white, 54, who);
+        auto* avatar =
+            new PageAvatar(d.initials, Roles::accentFill.base, Roles::accentFill.on, 54, who);
         avatar->setObjectName(QStringLiteral("drawerAvatar"));
         whoRow->addWidget(avatar, 0, Qt::AlignTop);
         auto* name = partiesText(QStringLiteral("drawerName"), d.customer.name,

@@ -71,9 +71,11 @@ protected:
         const bool selected = property("selected").toBool();
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(selected ? T::brand : (look.hover > 0.5 || hasFocus() ? T::brand : T::line),
+        p.setPen(QPen(selected ? Roles::accentFill.base
+                               : (look.hover > 0.5 || hasFocus() ? T::brand : T::line),
                       dp(1)));
-        p.setBrush(selected ? T::brand : (look.hover > 0.5 ? T::brandSoft : T::white));
+        p.setBrush(selected ? Roles::accentFill.base
+                            : (look.hover > 0.5 ? T::brandSoft : T::white));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setFont(font(selected));
         p.setPen(selected ? T::white : T::ink);

@@ -137,7 +137,7 @@ void PrintButton::paintButton(QPainter& p, const Look& look) {
     QColor border;
     QColor ink;
     if (m_primary) {
-        fill = look.hover > 0.5 ? T::brandDeep : T::brand;
+        fill = look.hover > 0.5 ? Roles::accentFill.strong : Roles::accentFill.base;
         border = fill;
         ink = T::white;
     } else {

@@ -162,16 +162,18 @@ BuyDesktopPage::BuyDesktopPage(ProviderContainer& container, BuyPageLinks links,
     m_tab->setPainter([](QPainter& p, const QRectF& r, const HoverButton::Look& look) {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = r.adjusted(0, -12, 0, -(r.height() - kBuyTabHeight - 4 * look.hover));
-        paintRoundedBox(p, box, 12, Roles::accent.base, Roles::none());
+        paintRoundedBox(p, box, 12, Roles::accentFill.base, Roles::none());
         const QString label = QStringLiteral("بحث / إضافة");
         const QFont font = AppText::sans(12).withWeight(700).font();
         p.setFont(font);
-        p.setPen(Roles::accent.on);
+        p.setPen(Roles::accentFill.on);
         const QRectF band(box.left(), box.bottom() - kBuyTabHeight, box.width(), kBuyTabHeight);
         p.drawText(band.adjusted(28, 0, -28, 0), Qt::AlignCenter, label);
         const qreal mid = band.center().y();
-        Ic::paint(p, QRectF(band.right() - 24, mid - 7, 14, 14), PosIcon::search, Roles::accent.on);
-        Ic::paint(p, QRectF(band.left() + 10, mid - 7, 14, 14), PosIcon::chevD, Roles::accent.on);
+        Ic::paint(p, QRectF(band.right() - 24, mid - 7, 14, 14), PosIcon::search,
+                  Roles::accentFill.on);
+        Ic::paint(p, QRectF(band.left() + 10, mid - 7, 14, 14), PosIcon::chevD,
+                  Roles::accentFill.on);
     });
     m_tab->hide();
 

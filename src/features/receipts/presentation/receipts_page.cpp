@@ -361,7 +361,7 @@ protected:
         const QRectF band(r.left(), r.top(), r.width(), m_head->geometry().bottom() - r.top());
         p.save();
         p.setClipPath(card);
-        p.fillRect(band, T::brand);
+        p.fillRect(band, Roles::accentFill.base);
         p.restore();
         p.setPen(Qt::NoPen);
         p.setBrush(T::line);

@@ -170,7 +170,8 @@ SellFilterBar::SellFilterBar(Actions actions, QWidget* kits, QWidget* parent)
                                               const HoverButton::Look& look) {
             const bool current = m_view == view;
             p.setRenderHint(QPainter::Antialiasing);
-            QColor fill = current ? T::brand : T::mix(T::clearOf(T::white), T::white, look.hover);
+            QColor fill = current ? Roles::accentFill.base
+                                  : T::mix(T::clearOf(T::white), T::white, look.hover);
             paintRoundedBox(p, r, dp(8), fill);
             const QColor ink = current ? T::white : T::mix(T::muted, T::brand, look.hover);
             const qreal side = dp(16);

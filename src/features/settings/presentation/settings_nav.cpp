@@ -111,12 +111,12 @@ void SettingsNavButton::paintButton(QPainter& painter, const Look&) {
     const qreal x0 = rtl ? r.right() - dp(kNavPadH) - badge : r.left() + dp(kNavPadH);
     const QRectF badgeRect(x0, r.center().y() - badge / 2, badge, badge);
     paintRoundedBox(painter, badgeRect, dp(9),
-                    m_selected ? Roles::accent.base : Roles::surface.soft);
+                    m_selected ? Roles::accentFill.base : Roles::surface.soft);
     const qreal icon = dp(kNavIcon);
     Ic::paint(
         painter,
         QRectF(badgeRect.center().x() - icon / 2, badgeRect.center().y() - icon / 2, icon, icon),
-        m_section.icon, m_selected ? Roles::accent.on : Roles::quiet.base);
+        m_section.icon, m_selected ? Roles::accentFill.on : Roles::quiet.base);
 
     const qreal textLeft = rtl ? r.left() + dp(kNavPadH) : badgeRect.right() + dp(kNavGap);
     const qreal textRight = rtl ? badgeRect.left() - dp(kNavGap) : r.right() - dp(kNavPadH);

@@ -528,8 +528,8 @@ void LauncherScreen::rebuild() {
         p.setPen(pen);
         p.drawPath(path);
         const QRectF box(r.right() - dp(16) - dp(20), r.center().y() - dp(10), dp(20), dp(20));
-        paintRoundedBox(p, box, dp(6), skip ? T::brand : T::white, skip ? T::brand : T::line,
-                        dp(1.5));
+        paintRoundedBox(p, box, dp(6), skip ? Roles::accentFill.base : T::white,
+                        skip ? Roles::accentFill.base : T::line, dp(1.5));
         if (skip) {
             const qreal s = dp(13);
             Ic::paint(p, QRectF(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), PosIcon::check,

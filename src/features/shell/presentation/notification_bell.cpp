@@ -214,7 +214,8 @@ public:
                                     T::mix(Roles::accentMint, T::brand, l.hover), dp(1));
                     const QRectF sq(r.right() - dp(11) - dp(32), r.center().y() - dp(16), dp(32),
                                     dp(32));
-                    iconSquare(p, sq, dp(10), T::brand, PosIcon::receipt, 16, T::white);
+                    iconSquare(p, sq, dp(10), Roles::accentFill.base, PosIcon::receipt, 16,
+                               Roles::accentFill.on);
                     const TextStyle show = AppText::sans(11.5).withWeight(800).withColor(T::brand);
                     const qreal showW = sp::width(QStringLiteral("اعرض"), show);
                     sp::text(p, QStringLiteral("اعرض"), show,
@@ -551,8 +552,8 @@ void NotificationBell::paintButton(QPainter& p, const Look& look) {
     QColor icon;
     if (open) {
         paintShadows(p, r, radius, T::lift(T::brand, 14, 71, 6));
-        fill = T::brand;
-        border = rail ? std::nullopt : std::optional<QColor>(T::brand);
+        fill = Roles::accentFill.base;
+        border = rail ? std::nullopt : std::optional<QColor>(Roles::accentFill.base);
         icon = T::white;
     } else if (rail) {
         fill = T::mix(T::clearOf(T::hoverTint), T::hoverTint, look.hover);

@@ -92,7 +92,8 @@ public:
         doneButton->setFocusRadius(12);
         doneButton->setPainter(
             [doneStyle](QPainter& p, const QRectF& r, const HoverButton::Look& l) {
-                paintRoundedBox(p, r, dp(12), T::mix(T::brand, T::brandDeep, l.hover));
+                paintRoundedBox(p, r, dp(12),
+                                T::mix(Roles::accentFill.base, Roles::accentFill.strong, l.hover));
                 sp::text(p, QStringLiteral("تم"), doneStyle, r, Qt::AlignCenter);
             });
         auto onDone = m_done;

@@ -44,8 +44,9 @@ SizedButton* catalogChip(Destination d, bool selected, bool fixed, std::function
         if (fixed) {
             p.setOpacity(0.75);
         }
-        const QColor bg = selected ? T::brand : T::white;
-        const QColor border = selected ? T::brand : T::mix(T::line, T::brand, look.hover);
+        const QColor bg = selected ? Roles::accentFill.base : T::white;
+        const QColor border =
+            selected ? Roles::accentFill.base : T::mix(T::line, T::brand, look.hover);
         const QColor ink = selected ? T::white : T::mix(T::ink2, T::brand, look.hover);
         paintRoundedBox(p, r, dp(11), bg, border, dp(1));
         qreal x = r.right() - dp(12);

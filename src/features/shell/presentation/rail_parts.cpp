@@ -133,7 +133,7 @@ void RailItem::paintButton(QPainter& p, const Look& look) {
         bg = T::white;
     } else if (m_flags.active) {
         fg = T::white;
-        bg = T::brand;
+        bg = Roles::accentFill.base;
     } else if (m_flags.editing) {
         bg = T::page;
     } else {
@@ -189,7 +189,7 @@ void RailFootButton::paintButton(QPainter& p, const Look& look) {
     QColor icon = T::mix(T::muted, T::brand, look.hover);
     if (m_active) {
         paintShadows(p, r, dp(11), T::lift(T::brand, 14, 71, 6));
-        bg = T::brand;
+        bg = Roles::accentFill.base;
         icon = T::white;
     }
     paintRoundedBox(p, r, dp(11), bg);

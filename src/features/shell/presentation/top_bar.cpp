@@ -79,8 +79,8 @@ SizedButton* sessionPill(const QString& clock, bool compact, std::function<void(
         const QRectF body = r.adjusted(0, dp(2) - lift, 0, -dp(12) - lift);
         paintShadows(p, body, dp(14), T::lift(T::brand, 18, 64, 6));
         QLinearGradient g(body.topLeft(), body.bottomRight());
-        g.setColorAt(0, T::brand);
-        g.setColorAt(1, T::brandDeep);
+        g.setColorAt(0, Roles::accentFill.base);
+        g.setColorAt(1, Roles::accentFill.strong);
         QPainterPath path;
         path.addRoundedRect(body, dp(14), dp(14));
         p.setRenderHint(QPainter::Antialiasing);
@@ -171,7 +171,7 @@ protected:
         const QColor fill = active ? T::brandSoft : T::white;
         const QColor border = active ? T::brand : T::mix(T::line, T::brand, look.hover);
         const QColor word = active ? T::brandDeep : T::mix(T::ink2, T::brand, look.hover);
-        const QColor chipFill = active ? T::brand : T::soft;
+        const QColor chipFill = active ? Roles::accentFill.base : T::soft;
         const QColor chipInk = active ? T::white : T::muted;
         const QRectF r(rect());
         paintRoundedBox(p, r, dp(13), fill, border, dp(1));
