@@ -151,7 +151,8 @@ TEST(ReportRasteriserTest, TwoPagesAsAPdfThatRealReadersRender) {
         dir, QStringLiteral("report.pdf"),
         PdfWriter::fromRasters(pages, doc.generatedAt, doc.title + " — " + doc.rangeLabel()));
     testing::expectCleanPdf(path);
-    const QString out = velora::testing::testBuildDir() + QStringLiteral("/screens/documents/report-pdftoppm");
+    const QString out =
+        velora::testing::testBuildDir() + QStringLiteral("/screens/documents/report-pdftoppm");
     const auto [status, output] = testing::run("pdftoppm -r 60 -png '" + path.toStdString() +
                                                "' '" + out.toStdString() + "'");
     ASSERT_EQ(status, 0) << output;
