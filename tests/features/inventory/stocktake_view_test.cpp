@@ -288,8 +288,9 @@ TEST(StocktakeViewTest, OneChangedLineGivesWhatAFullRebuildGives) {
         const std::optional<StocktakeView> patched =
             sv::withLine(shown, sources, c.input, c.at, c.before[c.at]);
         ASSERT_EQ(patched.has_value(), c.inPlace);
-        if (patched)
+        if (patched) {
             EXPECT_EQ(*patched, sv::of(sources, c.input));
+        }
     }
 }
 
