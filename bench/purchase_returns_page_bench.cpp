@@ -5,10 +5,12 @@
 // QStandardItemModel of the same rows as texts, filtered by a proxy between
 // the same two states and repainted. And the new-return dialog's list at its
 // full 60 batches: one search keystroke (typing "د" or taking it back, each
-// giving 60 batches, half of them shared) into its field until the rows are
-// shown and painted, beside a bare QListView over a string list model
-// refilled with the same 60 rows. "longest_ms" is the longest single step.
-// Goal: within twice the bare list or table and no step above 16 ms.
+// giving 60 batches, half of them shared) into its field until all the rows
+// of the search are shown and painted, beside a bare QListView over a string
+// list model refilled with the same 60 rows. "longest_ms" is the longest
+// single step for the page and the table; for the dialog and the list, the
+// longest single turn of the event loop, with the key and the paint a turn
+// each. Goal: within twice the bare list or table and no turn above 16 ms.
 
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
@@ -24,6 +26,7 @@
 #include "kit/page/page_table.h"
 #include "kit/theme/app_theme.h"
 #include "table_bench_steps.h"
+#include "turn_clock.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -207,31 +210,49 @@ void BM_PurchaseReturnDialogSearch(benchmark::State& state) {
     }
     search->setFocus();
     list = window.findChild<QWidget*>(QStringLiteral("returnBatch_b0"))->parentWidget();
+    // The search has settled when every row of its list is shown: the rows
+    // shown are those of the list, and 60 of them.
+    const auto settled = [list](const QString& wanted) {
+        int shown = 0;
+        bool found = false;
+        for (QWidget* w : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || !w->objectName().startsWith(QStringLiteral("returnBatch_")))
+                continue;
+            ++shown;
+            found = found || w->objectName() == wanted;
+        }
+        return found && shown == kDialogBenchBatches;
+    };
     const QString first = QStringLiteral("returnBatch_b0");
     const QString second = QStringLiteral("returnBatch_b89");
+    bench::TurnClock clock;
     qint64 longest = 0;
     int i = 0;
-    QElapsedTimer turn;
     for (auto _ : state) {
         const bool typing = i++ % 2 == 0;
-        turn.start();
-        if (typing) {
-            // An Arabic letter has no key code of its own: the event's text.
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("د"));
-            QCoreApplication::sendEvent(search, &press);
-        } else
-            QTest::keyClick(search, Qt::Key_Backspace);
-        // Until the other list's rows are in place.
+        clock.step(
+            [&] {
+                if (typing) {
+                    // An Arabic letter has no key code of its own: the event's text.
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                    QStringLiteral("د"));
+                    QCoreApplication::sendEvent(search, &press);
+                } else
+                    QTest::keyClick(search, Qt::Key_Backspace);
+            },
+            longest);
+        // Until every row of the other list is in place: at least the turn
+        // that runs what the key left queued.
         const QString wanted = typing ? second : first;
-        for (int k = 0; k < 1000; ++k) {
-            QCoreApplication::processEvents();
-            auto* row = window.findChild<QWidget*>(wanted);
-            if (row && row->isVisible())
-                break;
-        }
-        window.repaint();
-        longest = std::max(longest, turn.nsecsElapsed());
+        longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
+        clock.until([&] { return settled(wanted); }, longest, 30000, QEventLoop::AllEvents);
+        clock.step([&] { window.repaint(); }, longest);
     }
+    if (!settled(i % 2 ? second : first)) {
+        state.SkipWithError("the search settles on its 60 rows");
+        return;
+    }
+    state.counters["longest_cpu_ms"] = clock.longestCpuMs();
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
     state.counters["rows"] = rowsShown();
     state.SetLabel("new-return dialog: search to 60 batch rows painted");
@@ -255,17 +276,17 @@ void BM_BareReturnBatchList(benchmark::State& state) {
     window.resize(1366, 768);
     window.show();
     QCoreApplication::processEvents();
+    bench::TurnClock clock;
     qint64 longest = 0;
     int i = 0;
-    QElapsedTimer turn;
     for (auto _ : state) {
-        turn.start();
-        model.setStringList(lists[++i % 2]);
-        QCoreApplication::processEvents();
-        window.repaint();
-        longest = std::max(longest, turn.nsecsElapsed());
+        // The refill stands for the key's turn, then the turn after it and the paint.
+        clock.step([&] { model.setStringList(lists[++i % 2]); }, longest);
+        longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
+        clock.step([&] { window.repaint(); }, longest);
     }
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = clock.longestCpuMs();
     state.counters["rows"] = model.rowCount();
     state.SetLabel("bare list of the same 60 rows: refill to repaint (baseline)");
 }

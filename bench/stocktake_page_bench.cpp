@@ -7,8 +7,11 @@
 // QStandardItemModel of the same 3,000 rows × 7 texts, with a footer line,
 // that does the same write and the same read of the written line through the
 // repository, sets the changed row's items and the footer's tally kept from
-// line to line, and paints. "longest_ms" is the longest single
-// event-loop turn of the run. Goal: under 16 ms a commit and within 2× of the bare view.
+// line to line, and paints. Both wait for the database threads as the
+// application's loop does, asleep until their answer arrives. "longest_ms"
+// is the longest single event-loop turn of the run, counting the commit's
+// key and the paint as a turn each and leaving the sleep out. Goal: under
+// 16 ms a commit and within 2× of the bare view.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -19,6 +22,7 @@
 #include "core/providers/provider_subscription.h"
 #include "core/session/app_session_providers.h"
 #include "core/session/session_providers.h"
+#include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "data/inventory/stocktake_providers.h"
 #include "data/inventory/stocktake_repository.h"
@@ -27,6 +31,7 @@
 #include "kit/input/commit_line_edit.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/theme/app_theme.h"
+#include "turn_clock.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -39,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -100,17 +106,28 @@ QString stocktakeBenchFile(QTemporaryDir& dir) {
     return file;
 }
 
-// Runs the event loop turn by turn until `done`, keeping the longest turn.
+// Runs the event loop turn by turn until `done`, asleep while it waits,
+// keeping the longest turn.
+bench::TurnClock& stocktakeBenchClock() {
+    static auto* clock = new bench::TurnClock;
+    return *clock;
+}
+
 template <class Done>
 void stocktakeBenchPump(Done done, qint64& longest) {
-    QElapsedTimer turn;
-    QElapsedTimer total;
-    total.start();
-    while (!done() && total.elapsed() < 120000) {
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, turn.nsecsElapsed());
-    }
+    stocktakeBenchClock().until(done, longest);
+}
+
+// The bare view's commit: the write, then the written line read again and
+// handed to `put`, which runs in the turn the answer arrives in.
+QCoro::Task<> stocktakeBareCommit(std::shared_ptr<StocktakeRepository> repository, QString batchId,
+                                  QString countId, QString warehouse, std::int64_t pieces,
+                                  PostingContext context,
+                                  std::function<void(const std::optional<StocktakeLine>&)> put,
+                                  bool* done) {
+    co_await repository->count(batchId, countId, pieces, context);
+    put(co_await repository->line(batchId, std::nullopt, countId, QString(), warehouse));
+    *done = true;
 }
 
 // The pieces the i-th commit records: a strip count that differs from the
@@ -196,6 +213,7 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         return;
     }
     longest = 0;
+    stocktakeBenchClock().resetCpu();
     int i = 0;
     for (auto _ : state) {
         const QString batchId = stocktakeBenchBatch(i);
@@ -211,17 +229,23 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         CommitLineEdit* box = row->box()->edit();
         rig.scope->repaint();
         state.ResumeTiming();
-        box->setText(QString::number(strips));
-        box->commit();
+        // The key that commits is a turn of its own.
+        stocktakeBenchClock().step(
+            [&] {
+                box->setText(QString::number(strips));
+                box->commit();
+            },
+            longest);
         // Until the page shows the recorded count and has painted it.
         // (The box ends its wait when the count comes back; only then is the
         // list searched, so that the wait itself takes no time from the page.)
         stocktakeBenchPump([&] { return !box->isPending() && rig.counted(batchId) == strips * 10; },
                            longest);
-        rig.scope->repaint();
+        stocktakeBenchClock().step([&] { rig.scope->repaint(); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = stocktakeBenchClock().longestCpuMs();
     state.SetLabel("stock count page: commit and refresh");
 }
 BENCHMARK(BM_StocktakePageCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -276,6 +300,7 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         return;
     }
     longest = 0;
+    stocktakeBenchClock().resetCpu();
     int i = 0;
     for (auto _ : state) {
         const QString batchId = stocktakeBenchBatch(i);
@@ -286,30 +311,36 @@ void BM_BareItemViewCommit(benchmark::State& state) {
         view->scrollTo(model.index(rowOf.value(batchId), 0));
         window.repaint();
         state.ResumeTiming();
-        QElapsedTimer turn;
-        turn.start();
-        // The write, then that batch's line read again and put in its row.
-        bench::run(repository->count(batchId, countId, pieces, context));
-        const std::optional<StocktakeLine> line =
-            bench::run(repository->line(batchId, std::nullopt, countId, QString(), warehouse));
-        const int row = rowOf.value(batchId);
-        if (line && line->countedPieces) {
-            tally(held[row], -1);
-            held[row] = *line;
-            tally(*line, 1);
-            const std::int64_t difference = *line->countedPieces - line->expectedPieces;
-            model.item(row, 3)->setText(QString::number(*line->countedPieces / 10));
-            model.item(row, 4)->setText(QString::number(difference));
-            model.item(row, 5)->setText(QString::number(difference * line->unitCostIqd));
-        }
-        footer->setText(QString::number(counted) + QStringLiteral(" / ") +
-                        QString::number(held.size()) + QStringLiteral(" · ") +
-                        QString::number(net));
-        window.repaint();
-        longest = std::max(longest, turn.nsecsElapsed());
+        // The write, then that batch's line read again and put in its row,
+        // in the turn it arrives in; the same wait as the page's.
+        const auto put = [&](const std::optional<StocktakeLine>& line) {
+            const int row = rowOf.value(batchId);
+            if (line && line->countedPieces) {
+                tally(held[row], -1);
+                held[row] = *line;
+                tally(*line, 1);
+                const std::int64_t difference = *line->countedPieces - line->expectedPieces;
+                model.item(row, 3)->setText(QString::number(*line->countedPieces / 10));
+                model.item(row, 4)->setText(QString::number(difference));
+                model.item(row, 5)->setText(QString::number(difference * line->unitCostIqd));
+            }
+            footer->setText(QString::number(counted) + QStringLiteral(" / ") +
+                            QString::number(held.size()) + QStringLiteral(" · ") +
+                            QString::number(net));
+        };
+        bool done = false;
+        stocktakeBenchClock().step(
+            [&] {
+                runUnawaited(stocktakeBareCommit(repository, batchId, countId, warehouse, pieces,
+                                                 context, put, &done));
+            },
+            longest);
+        stocktakeBenchPump([&] { return done; }, longest);
+        stocktakeBenchClock().step([&] { window.repaint(); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = stocktakeBenchClock().longestCpuMs();
     state.SetLabel("bare item view: the same write, line read and row (baseline)");
 }
 BENCHMARK(BM_BareItemViewCommit)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

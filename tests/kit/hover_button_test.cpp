@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/controls/hover_button.h"
 #include "kit_test_support.h"
 
@@ -121,6 +123,28 @@ TEST_F(HoverButtonTest, WithoutAnActionItIsInert) {
     send(button, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
     send(button, QEvent::MouseButtonRelease, {10, 10});
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(HoverButtonTest, ASurfaceToldToTakeNoFocusKeepsThatThroughNewActions) {
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus) << "by default Tab reaches an enabled surface";
+    button.setTakesFocus(false);
+    // Each step of the action's life sets the policy again; none brings Tab back.
+    const struct {
+        const char* what;
+        std::function<void()> onTap;
+    } steps[] = {{"another action", [this] { ++taps; }},
+                 {"no action", nullptr},
+                 {"an action again", [this] { taps += 2; }}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        button.setOnTap(s.onTap);
+        EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+    }
+    // It still acts; only the focus stays away.
+    button.activate();
+    EXPECT_EQ(taps, 2);
+    button.setTakesFocus(true);
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
 }
 
 TEST_F(HoverButtonTest, APointerEventDuringPaintChangesTheLookAfterThatFrame) {

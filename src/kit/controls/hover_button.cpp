@@ -56,12 +56,18 @@ void HoverButton::setHoverCursor(Qt::CursorShape shape) {
     refreshEnabled();
 }
 
+void HoverButton::setTakesFocus(bool takes) {
+    m_takesFocus = takes;
+    refreshEnabled();
+}
+
 void HoverButton::refreshEnabled() {
     setCursor(isActive() ? m_cursor : Qt::ArrowCursor);
     setToolTip(isActive() ? m_tip : QString());
     // Tab only: a click never moves the focus here.
-    setFocusPolicy(isActive() ? Qt::TabFocus : Qt::NoFocus);
-    if (!isActive() && hasFocus()) {
+    const bool focusable = isActive() && m_takesFocus;
+    setFocusPolicy(focusable ? Qt::TabFocus : Qt::NoFocus);
+    if (!focusable && hasFocus()) {
         clearFocus();
     }
 }

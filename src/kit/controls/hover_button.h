@@ -24,6 +24,8 @@ namespace velora {
 //
 // Keyboard: an enabled surface takes the focus by Tab only (never by a click,
 // so a click on a pad key or an eye button leaves the focus where it is),
+// unless it is told to take none at all (setTakesFocus(false)), which holds
+// through every later change of its action,
 // shows a brand focus ring while it has it, and runs its action on Space,
 // Enter and Return. A surface marked default is the one its dialog presses on
 // Enter when the focused part does not take the key itself.
@@ -57,6 +59,11 @@ public:
     // The cursor over the surface while it is enabled (pointing hand unless
     // set otherwise).
     void setHoverCursor(Qt::CursorShape shape);
+    // Whether Tab reaches the surface while it is enabled (it does unless
+    // told otherwise). Its focus policy follows from this and the action:
+    // set it here, since a new action sets the policy again.
+    void setTakesFocus(bool takes);
+    bool takesFocus() const { return m_takesFocus; }
 
     // Runs the action as a tap does (nothing when inert).
     void activate();
@@ -107,6 +114,7 @@ private:
     bool m_cancelled = false;
     bool m_painting = false;
     bool m_default = false;
+    bool m_takesFocus = true;
     qreal m_focusRadius = 10;
     QVariantAnimation m_hoverTween;
     QVariantAnimation m_pressTween;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velora::testing {
 namespace {
 
@@ -228,6 +230,70 @@ TEST(StocktakeViewTest, RowsShownBeforeAreTakenAgainOnlyWhereNothingChanged) {
     }
 }
 
+TEST(StocktakeViewTest, OneChangedLineGivesWhatAFullRebuildGives) {
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const QList<StocktakeLine> lines{line(QStringLiteral("a"), 25), line(QStringLiteral("b"), 7, 9),
+                                     line(QStringLiteral("c"), 10, 10),
+                                     line(QStringLiteral("d"), 4, std::nullopt, false)};
+    StocktakeInput all;
+    StocktakeInput done;
+    done.filter = StocktakeFilter::done;
+    StocktakeInput pending;
+    pending.filter = StocktakeFilter::pending;
+    StocktakeInput varying;
+    varying.filter = StocktakeFilter::varying;
+    StocktakeInput withMessage;
+    withMessage.message = StocktakeMessage{QStringLiteral("x"), Tone::ok};
+    // The figures' value held at its bound: a line worth more than 64 bits.
+    QList<StocktakeLine> huge = lines;
+    huge[3] = line(QStringLiteral("d"), 0, max / 2, false, 10);
+    const struct {
+        const char* what;
+        QList<StocktakeLine> before;
+        StocktakeInput shownWith;
+        qsizetype at;
+        StocktakeLine now;
+        StocktakeInput input;
+        bool context;
+        bool inPlace;  // else the whole list is laid out again
+    } cases[] = {
+        {"a line counted", lines, all, 0, line(QStringLiteral("a"), 25, 35), all, true, true},
+        {"a count brought to match", lines, all, 1, line(QStringLiteral("b"), 7, 7), all, true,
+         true},
+        {"a count cleared", lines, all, 2, line(QStringLiteral("c"), 10), all, true, true},
+        {"a line without a pack", lines, all, 3, line(QStringLiteral("d"), 4, 1, false), all, true,
+         true},
+        {"a counted line recounted under its filter", lines, done, 1,
+         line(QStringLiteral("b"), 7, 12), done, true, true},
+        {"a line outside the filter stays outside", lines, varying, 0,
+         line(QStringLiteral("a"), 25, 25), varying, true, true},
+        {"the message gone with the count", lines, withMessage, 0,
+         line(QStringLiteral("a"), 25, 35), all, true, true},
+        {"a line leaves the filter", lines, pending, 0, line(QStringLiteral("a"), 25, 35), pending,
+         true, false},
+        {"a line comes to match under 'varying'", lines, varying, 1,
+         line(QStringLiteral("b"), 7, 7), varying, true, false},
+        {"another filter", lines, all, 0, line(QStringLiteral("a"), 25, 35), done, true, false},
+        {"the gate closed meanwhile", lines, all, 0, line(QStringLiteral("a"), 25, 35), all, false,
+         false},
+        {"the value held at its bound", huge, all, 0, line(QStringLiteral("a"), 25, 35), all, true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StocktakeView shown = sv::of(counting(c.before), c.shownWith);
+        QList<StocktakeLine> after = c.before;
+        after[c.at] = c.now;
+        const StocktakeSources sources = counting(after, c.context);
+        const std::optional<StocktakeView> patched =
+            sv::withLine(shown, sources, c.input, c.at, c.before[c.at]);
+        ASSERT_EQ(patched.has_value(), c.inPlace);
+        if (patched) {
+            EXPECT_EQ(*patched, sv::of(sources, c.input));
+        }
+    }
+}
+
 TEST(StocktakeViewTest, RightsAndTheGateDecideWhatActs) {
     const QList<StocktakeLine> lines{line(QStringLiteral("a"), 25, 35),
                                      line(QStringLiteral("b"), 4)};
@@ -381,6 +447,20 @@ TEST(StocktakeViewTest, TalliesStayAtTheirBoundsInsteadOfWrapping) {
     EXPECT_EQ(t.netIqd, std::numeric_limits<std::int64_t>::max());
     EXPECT_GT(t.netPieces, 0);
     EXPECT_EQ(stPlain(sv::signedFigure(std::numeric_limits<std::int64_t>::min())).left(1), kMinus);
+}
+
+TEST(StocktakeViewTest, TalliesDoNotHangOnTheOrderOfTheLines) {
+    // The sum passes the bound on the way in one order and not in the other;
+    // the whole still fits, and both orders give it.
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const StocktakeLine up = line(QStringLiteral("a"), 0, max - 10, false, 1);
+    const StocktakeLine more = line(QStringLiteral("b"), 0, 20, false, 1);
+    const StocktakeLine down = line(QStringLiteral("c"), 100, 0, false, 1);
+    const StocktakeTally one = sv::tallyOf({up, more, down});
+    const StocktakeTally other = sv::tallyOf({down, up, more});
+    EXPECT_EQ(one, other);
+    EXPECT_EQ(one.netPieces, max - 90);
+    EXPECT_EQ(one.netIqd, max - 90);
 }
 
 }  // namespace

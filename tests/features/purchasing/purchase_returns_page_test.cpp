@@ -143,6 +143,13 @@ TEST_F(PurchaseReturnsPageTest, AScannedBatchIsSteppedSettledInCashAndIssuedByKe
     typeKey(QStringLiteral("-"));
     typeKey(QStringLiteral("+"));
     EXPECT_EQ(part<PosModalButton>("returnNext")->label(), QStringLiteral("التالي · 7,500"));
+    // Stepping gave the row's buttons new actions; Tab still passes them by.
+    for (const char* name : {"returnBatchMinus", "returnBatchPlus", "returnBatchAll"}) {
+        auto* step = part("returnBatch_b1")->findChild<PosModalButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(step) << name;
+        EXPECT_TRUE(step->isActive()) << name;
+        EXPECT_EQ(step->focusPolicy(), Qt::NoFocus) << name;
+    }
     shoot(QStringLiteral("return-dialog-pick"));
     key(Qt::Key_Return);
     waitForDialog(2);
@@ -217,6 +224,61 @@ TEST_F(PurchaseReturnsPageTest, OnAPhoneTheDialogIsABottomSheet) {
     EXPECT_FALSE(part<Note>("returnsSuccess"));
     EXPECT_FALSE(part<Note>("returnsError"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE doc_type = 'purchase_return'"), 0);
+}
+
+// A list of more batches than the dialog makes rows for in one turn.
+class PurchaseReturnDialogListTest : public PurchaseReturnsPageTest {
+protected:
+    static constexpr int kBatches = 30;
+
+    std::vector<ProviderOverride> overrides() override {
+        QList<ReturnableBatch> batches;
+        for (int n = 0; n < kBatches; ++n) {
+            ReturnableBatch b;
+            b.batchId = QStringLiteral("x%1").arg(n);
+            b.productId = QStringLiteral("p%1").arg(n);
+            b.productName = QStringLiteral("دواء %1").arg(n);
+            b.batchNumber = QStringLiteral("L-%1").arg(n);
+            b.onHand = 10;
+            b.unitCost = 250;
+            b.arrivalInvoiceId = QStringLiteral("pur%1").arg(n % 3);
+            b.arrivalDocNo = QStringLiteral("PUR-T1-%1").arg(n % 3);
+            b.supplierId = QStringLiteral("s1");
+            b.supplierName = QStringLiteral("مذخر");
+            b.expiry = QDateTime(QDate(2028, 1, 1), QTime(0, 0));
+            batches.append(b);
+        }
+        auto out = PurchaseReturnsPageTest::overrides();
+        out.push_back(returnableBatchesProvider(ReturnableBatchesKey{false, QString()})
+                          .overrideWithValue(batches));
+        return out;
+    }
+};
+
+TEST_F(PurchaseReturnDialogListTest, EveryBatchHasItsRowInOrderOnceTheListSettles) {
+    openPage();
+    tabTo(part<PageButton>("returnsNew"));
+    key(Qt::Key_Space);
+    waitForDialog(1);
+    waitForRows(kBatches);
+    // Shown top to bottom in the order listed, whatever turn made each row.
+    QWidget* first = part("returnBatch_x0");
+    ASSERT_TRUE(first);
+    int above = -1;
+    for (int n = 0; n < kBatches; ++n) {
+        SCOPED_TRACE(n);
+        QWidget* row = part(QStringLiteral("returnBatch_x%1").arg(n).toLatin1().constData());
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->parentWidget(), first->parentWidget());
+        EXPECT_GT(row->y(), above);
+        above = row->y();
+    }
+    // Down walks them in the same order.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("returnBatch_x0"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("returnBatch_x1"));
 }
 
 }  // namespace

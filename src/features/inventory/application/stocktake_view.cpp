@@ -34,9 +34,26 @@ const QString kStocktakeDash = QStringLiteral("—");
 constexpr std::int64_t kStocktakeMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kStocktakeMin = std::numeric_limits<std::int64_t>::min();
 
-// A sum that stays at its bound past 64 bits.
-std::int64_t stocktakeSum(std::int64_t a, std::int64_t b) {
-    return checked::add(a, b).value_or(b < 0 ? kStocktakeMin : kStocktakeMax);
+// The figures are summed exactly and held at the bounds of 64 bits only at
+// the end, so that they do not hang on the order of the lines.
+__extension__ typedef __int128 StocktakeWide;
+
+std::int64_t stocktakeHeld(StocktakeWide sum) {
+    if (sum > kStocktakeMax)
+        return kStocktakeMax;
+    if (sum < kStocktakeMin)
+        return kStocktakeMin;
+    return static_cast<std::int64_t>(sum);
+}
+
+bool stocktakeAtBound(std::int64_t value) {
+    return value == kStocktakeMax || value == kStocktakeMin;
+}
+
+double stocktakeProgress(std::int64_t counted, std::int64_t lines) {
+    return lines > 0
+               ? std::clamp(static_cast<double>(counted) / static_cast<double>(lines), 0.0, 1.0)
+               : 0.0;
 }
 
 // counted − expected of a counted line, held at the bounds.
@@ -105,19 +122,20 @@ StocktakeRowView stocktakeRow(const StocktakeLine& line, bool hasContext) {
 StocktakeTally tallyOf(const QList<StocktakeLine>& lines) {
     StocktakeTally t;
     t.lines = lines.size();
+    StocktakeWide pieces = 0;
+    StocktakeWide iqd = 0;
     for (const StocktakeLine& line : lines) {
         if (line.countedPieces)
             ++t.counted;
         if (line.hasVariance()) {
             ++t.varying;
-            t.netPieces = stocktakeSum(t.netPieces, stocktakeDelta(line));
-            t.netIqd = stocktakeSum(t.netIqd, stocktakeValue(line));
+            pieces += stocktakeDelta(line);
+            iqd += stocktakeValue(line);
         }
     }
-    t.progress =
-        t.lines > 0
-            ? std::clamp(static_cast<double>(t.counted) / static_cast<double>(t.lines), 0.0, 1.0)
-            : 0.0;
+    t.netPieces = stocktakeHeld(pieces);
+    t.netIqd = stocktakeHeld(iqd);
+    t.progress = stocktakeProgress(t.counted, t.lines);
     return t;
 }
 
@@ -264,15 +282,17 @@ QString postedMessage(int movements) {
     return QStringLiteral("رُحّل الجرد — لا فروقات، لم تُسجَّل أي تسوية");
 }
 
-StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
-                 const QList<StocktakeRowView>* previous) {
-    StocktakeView v;
+namespace {
+
+// What the view takes from the sources and input beside the lines; true
+// when a count is open (the lines' part is to be filled).
+bool stocktakeFrame(const StocktakeSources& s, const StocktakeInput& input, StocktakeView& v) {
     v.message = input.message;
     v.busy = input.busy;
     v.categories = s.categories.value_or(QList<StocktakeCategoryChoice>{});
     v.startEnabled = s.hasContext && s.mayCount && !input.busy;
     if (!s.openLoaded)
-        return v;
+        return false;
     if (!s.open) {
         v.stage = StocktakeView::Stage::noCount;
         v.newCountShown = true;
@@ -290,7 +310,7 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
                               : kStocktakeDash;
             v.past.append(row);
         }
-        return v;
+        return false;
     }
 
     v.stage = StocktakeView::Stage::counting;
@@ -302,11 +322,12 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
     v.dockGrowsIn = input.dockGrowsIn;
     v.focus = input.focus;
     v.postConfirm = input.postConfirm;
-    v.linesLoading = !s.lines.has_value();
-    const QList<StocktakeLine> lines = s.lines.value_or(QList<StocktakeLine>{});
-    const StocktakeTally t = tallyOf(lines);
-    v.tally = t;
+    return true;
+}
 
+// The figures, chips, footer and bubble of `v.tally`.
+void stocktakeSummary(const StocktakeSources& s, const StocktakeInput& input, StocktakeView& v) {
+    const StocktakeTally& t = v.tally;
     const auto warnIf = [](bool warn) { return warn ? Tone::warn : Tone::plain; };
     v.figures = {
         {QStringLiteral("نطاق الجرد"), scopeLabel(input.scope, s.categories), QString(),
@@ -330,6 +351,52 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
         v.chips.append({c.filter, QString::fromUtf8(c.label), c.count, c.filter == input.filter});
     }
 
+    v.footer.countedLine = QStringLiteral("عُدّ ") + Iqd::format(t.counted) + QStringLiteral(" من ") +
+                           Iqd::format(t.lines) + QStringLiteral(" مادة");
+    v.footer.netLine = signedFigure(t.netPieces) + QStringLiteral(" وحدة · ") +
+                       figureText(t.netIqd, {.plus = true, .currency = true});
+    v.footer.progress = t.progress;
+    v.footer.postEnabled = s.hasContext && s.mayCount && t.counted >= 1 && !input.busy;
+    v.bubble = {QString::number(t.counted), QString::number(t.lines), t.progress};
+}
+
+// `t` with the line `before` become `after`; none when a sum stands at its
+// bound (what it was summed from is not known then).
+std::optional<StocktakeTally> stocktakeRetally(const StocktakeTally& t, const StocktakeLine& before,
+                                               const StocktakeLine& after) {
+    if (stocktakeAtBound(t.netPieces) || stocktakeAtBound(t.netIqd))
+        return std::nullopt;
+    StocktakeTally n = t;
+    StocktakeWide pieces = t.netPieces;
+    StocktakeWide iqd = t.netIqd;
+    const auto take = [&](const StocktakeLine& line, int sign) {
+        if (line.countedPieces)
+            n.counted += sign;
+        if (line.hasVariance()) {
+            n.varying += sign;
+            pieces += sign * static_cast<StocktakeWide>(stocktakeDelta(line));
+            iqd += sign * static_cast<StocktakeWide>(stocktakeValue(line));
+        }
+    };
+    take(before, -1);
+    take(after, 1);
+    n.netPieces = stocktakeHeld(pieces);
+    n.netIqd = stocktakeHeld(iqd);
+    n.progress = stocktakeProgress(n.counted, n.lines);
+    return n;
+}
+
+}  // namespace
+
+StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
+                 const QList<StocktakeRowView>* previous) {
+    StocktakeView v;
+    if (!stocktakeFrame(s, input, v))
+        return v;
+    v.linesLoading = !s.lines.has_value();
+    const QList<StocktakeLine> lines = s.lines.value_or(QList<StocktakeLine>{});
+    v.tally = tallyOf(lines);
+
     v.rows.reserve(lines.size());
     for (const StocktakeLine& line : lines) {
         if (!stocktakeKeeps(input.filter, line))
@@ -350,14 +417,51 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
                       : StocktakeEmptyNote{QStringLiteral("لا أسطر مطابقة"),
                                            QStringLiteral("جرّب تعديل البحث أو اختر «الكل»")};
     }
+    stocktakeSummary(s, input, v);
+    return v;
+}
 
-    v.footer.countedLine = QStringLiteral("عُدّ ") + Iqd::format(t.counted) + QStringLiteral(" من ") +
-                           Iqd::format(t.lines) + QStringLiteral(" مادة");
-    v.footer.netLine = signedFigure(t.netPieces) + QStringLiteral(" وحدة · ") +
-                       figureText(t.netIqd, {.plus = true, .currency = true});
-    v.footer.progress = t.progress;
-    v.footer.postEnabled = s.hasContext && s.mayCount && t.counted >= 1 && !input.busy;
-    v.bubble = {QString::number(t.counted), QString::number(t.lines), t.progress};
+std::optional<StocktakeView> withLine(const StocktakeView& shown, const StocktakeSources& s,
+                                      const StocktakeInput& input, qsizetype index,
+                                      const StocktakeLine& before) {
+    if (shown.stage != StocktakeView::Stage::counting || shown.linesLoading || !s.open ||
+        s.open->id != shown.countId || !s.lines || input.filter != shown.filter)
+        return std::nullopt;
+    const QList<StocktakeLine>& lines = *s.lines;
+    if (index < 0 || index >= lines.size() || shown.tally.lines != lines.size())
+        return std::nullopt;
+    // Rows made for the other side of the gate act otherwise: all made anew.
+    if (!shown.rows.isEmpty() && shown.rows.front().countable != s.hasContext)
+        return std::nullopt;
+    const StocktakeLine& after = lines[index];
+    const bool kept = stocktakeKeeps(input.filter, after);
+    if (after.batchId != before.batchId || kept != stocktakeKeeps(input.filter, before))
+        return std::nullopt;
+    const std::optional<StocktakeTally> tally = stocktakeRetally(shown.tally, before, after);
+    if (!tally)
+        return std::nullopt;
+
+    StocktakeView v;
+    if (!stocktakeFrame(s, input, v))
+        return std::nullopt;
+    v.tally = *tally;
+    // As many rows and lines as before: the empty note stands.
+    v.empty = shown.empty;
+    v.rows = shown.rows;
+    if (kept) {
+        qsizetype at = index;
+        if (input.filter != StocktakeFilter::all)
+            at = std::count_if(lines.cbegin(), lines.cbegin() + index, [&](const StocktakeLine& l) {
+                return stocktakeKeeps(input.filter, l);
+            });
+        if (at >= v.rows.size() || v.rows[at].batchId != after.batchId)
+            return std::nullopt;
+        StocktakeRowView row = stocktakeRow(after, s.hasContext);
+        row.first = v.rows[at].first;
+        row.shaded = v.rows[at].shaded;
+        v.rows[at] = std::move(row);
+    }
+    stocktakeSummary(s, input, v);
     return v;
 }
 
@@ -433,6 +537,7 @@ QList<StocktakeLine> StocktakeViewHolder::shownLines(const QList<StocktakeLine>&
     if (!m_linesLoaded || !m_linesLoaded->isSharedWith(loaded)) {
         m_linesLoaded = loaded;
         m_linesShown = loaded;
+        ++m_linesVersion;
     }
     return m_linesShown;
 }
@@ -457,10 +562,17 @@ bool StocktakeViewHolder::putLine(const StocktakeLinesKey& key, const QString& b
     if (at == m_linesShown.cend())
         return !line;  // a line the list lacks takes its place in a fresh read
     const qsizetype index = at - m_linesShown.cbegin();
+    // The state shows the list as it stands: the next refresh takes it
+    // with this one line changed.
+    if (line && !m_patch && m_stateLines == m_linesVersion)
+        m_patch = LinePatch{index, *at, m_linesVersion + 1};
+    else
+        m_patch.reset();
     if (line)
         m_linesShown[index] = *line;
     else
         m_linesShown.removeAt(index);
+    ++m_linesVersion;
     m_linesPatched = true;
     m_linePlaced.insert(batchId, serial);
     return true;
@@ -484,6 +596,7 @@ void StocktakeViewHolder::followLines() {
     }
     m_linesLoaded.reset();
     m_linesShown.clear();
+    ++m_linesVersion;
     m_linesPatched = false;
     m_linesListened = true;
     m_linesKeyCount = countId;
@@ -532,7 +645,14 @@ void StocktakeViewHolder::refresh() {
     }
     followLines();
     followSessions(value && openId);
-    setState(stocktake_view::of(read(), m_input, &state().rows));
+    const StocktakeSources sources = read();
+    // One line put in place since the state was made: that row alone.
+    std::optional<StocktakeView> next;
+    if (m_patch && m_patch->version == m_linesVersion && m_stateLines + 1 == m_linesVersion)
+        next = stocktake_view::withLine(state(), sources, m_input, m_patch->index, m_patch->before);
+    m_patch.reset();
+    m_stateLines = m_linesVersion;
+    setState(next ? std::move(*next) : stocktake_view::of(sources, m_input, &state().rows));
 }
 
 void StocktakeViewHolder::setSearch(const QString& text) {

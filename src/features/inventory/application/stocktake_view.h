@@ -241,6 +241,15 @@ namespace stocktake_view {
 // out one row view, not every one).
 StocktakeView of(const StocktakeSources& sources, const StocktakeInput& input,
                  const QList<StocktakeRowView>* previous = nullptr);
+// `shown`, made by `of` from lines that differed from the sources' lines only
+// at `index`, where the line was `before`, brought up to the sources and
+// input with that one row and the figures made again: what `of` gives for
+// them. None when the change is more than that row (the line enters or
+// leaves the filter, the filter or the gate changed, or a figure stands at
+// its bound); `of` is asked then.
+std::optional<StocktakeView> withLine(const StocktakeView& shown, const StocktakeSources& sources,
+                                      const StocktakeInput& input, qsizetype index,
+                                      const StocktakeLine& before);
 
 StocktakeTally tallyOf(const QList<StocktakeLine>& lines);
 // "+" or "−" (U+2212) before the grouped magnitude; no sign at 0; isolated
@@ -324,7 +333,8 @@ private:
     // The loaded lines of the current key with the lines read since put in place.
     QList<StocktakeLine> shownLines(const QList<StocktakeLine>& loaded);
     // Puts a batch's line, read after the write numbered `serial`, in place;
-    // false when the list shown cannot take it.
+    // false when the list shown cannot take it. Where the state was made
+    // from the list just before, the next refresh lays out that one row.
     bool putLine(const StocktakeLinesKey& key, const QString& batchId, std::int64_t serial,
                  const std::optional<StocktakeLine>& line);
 
@@ -340,6 +350,17 @@ private:
     std::optional<QList<StocktakeLine>> m_linesLoaded;
     QList<StocktakeLine> m_linesShown;
     bool m_linesPatched = false;
+    // Each change of the list shown counts up; the state was made from the
+    // list as it stood at `m_stateLines`. A line put in place in that list
+    // since: its index and the line it took the place of.
+    std::int64_t m_linesVersion = 0;
+    std::int64_t m_stateLines = -1;
+    struct LinePatch {
+        qsizetype index = 0;
+        StocktakeLine before;
+        std::int64_t version = 0;
+    };
+    std::optional<LinePatch> m_patch;
     // The writes in call order, and the newest write whose line was put in
     // place for each batch.
     std::int64_t m_writes = 0;

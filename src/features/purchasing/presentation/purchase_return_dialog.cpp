@@ -42,6 +42,10 @@ namespace {
 
 // Hidden rows kept for the batches a search may list again.
 constexpr int kSpareRows = 120;
+// The most rows made anew in one turn of the event loop: a search that lists
+// many batches without a row yet shows the rows it has at once, and the
+// others are made, in their places, over the next turns.
+constexpr int kNewRowsPerTurn = 8;
 
 const QString kRowTip =
     QStringLiteral("+ و - تغيّر الكمية · ↑ و ↓ للتنقل بين الدفعات · Enter للتالي");
@@ -67,11 +71,11 @@ public:
         m_plus->setObjectName(QStringLiteral("returnBatchPlus"));
         m_all = new PosModalButton(QStringLiteral("الكل"), {}, Tone::plain);
         m_all->setObjectName(QStringLiteral("returnBatchAll"));
-        for (PosModalButton* b : {m_minus, m_plus}) {
+        for (PosModalButton* b : {m_minus, m_plus})
             b->setFixedWidth(dpi(40));
-            b->setFocusPolicy(Qt::NoFocus);
-        }
-        m_all->setFocusPolicy(Qt::NoFocus);
+        // Set through the button, so that each new action keeps it.
+        for (PosModalButton* b : {m_minus, m_plus, m_all})
+            b->setTakesFocus(false);
         row->addWidget(m_minus);
         row->addWidget(m_count, 0, Qt::AlignVCenter);
         row->addWidget(m_plus);
@@ -546,6 +550,8 @@ private:
         m_list->setEnabled(false);
         QList<PurchaseReturnBatchRowWidget*> rows;
         rows.reserve(v.rows.size());
+        int made = 0;
+        bool more = false;
         for (const PurchaseReturnBatchRow& r : v.rows) {
             const QString id = r.batchId;
             PurchaseReturnBatchRowWidget* row = kept.take(id);
@@ -557,7 +563,11 @@ private:
             }
             if (row) {
                 row->show(r);
+            } else if (made == kNewRowsPerTurn) {
+                more = true;
+                continue;
             } else {
+                ++made;
                 row = new PurchaseReturnBatchRowWidget(
                     m_holder, r, [this, id](int delta) { moveFocus(id, delta); });
                 m_list->addWidget(row);
@@ -601,6 +611,17 @@ private:
         for (auto* row : std::as_const(m_rows)) {
             if (row->batchId() == focused)
                 row->setFocus(Qt::OtherFocusReason);
+        }
+        if (more && !m_moreRows) {
+            m_moreRows = true;
+            QPointer<PurchaseReturnDialogPage> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self)
+                    return;
+                self->m_moreRows = false;
+                if (self->m_list && self->view().step == 1 && self->m_builtStep == 1)
+                    self->showRows(self->view());
+            });
         }
     }
 
@@ -659,6 +680,8 @@ private:
     QList<PurchaseReturnBatchRowWidget*> m_rows;
     // Rows of batches the search no longer lists, hidden.
     QList<PurchaseReturnBatchRowWidget*> m_spare;
+    // The rows still to make for the list shown are due on the next turn.
+    bool m_moreRows = false;
     PosModalButton* m_next = nullptr;
     PosModalButton* m_issue = nullptr;
     ModalChipsBase* m_chips = nullptr;
