@@ -203,7 +203,10 @@ TEST_F(AuditPageTest, TheRangeSelectByKeyboardAndARangeBeforeItsListArrives) {
     tabTo("auditRange");
     key(Qt::Key_Return);
     auto* range = shown<PageSelect>("auditRange");
-    ASSERT_TRUE(range && range->openMenu());
+    ASSERT_TRUE(range);
+    // The menu opens on the turn after the key.
+    settleUntil([range] { return range->openMenu() != nullptr; });
+    ASSERT_TRUE(range->openMenu());
     // The menu's entries take the focus in turn; Enter picks "أمس".
     settleUntil(
         [this] { return !m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty(); });

@@ -171,6 +171,8 @@ TEST_F(SellPageScreen, ProductsGoOnTheBillByKeyboardAloneAndByAClick) {
     for (int i = 0; i < 6 && !grid->hasFocus(); ++i)
         press(Qt::Key_Tab);
     ASSERT_TRUE(grid->hasFocus());
+    // The grid names its current tile once the search's rows have settled.
+    settleUntil([&] { return grid->currentIndex().isValid(); });
     press(Qt::Key_Return);
     EXPECT_EQ(lines(), (std::vector<std::pair<QString, std::int64_t>>{{"p4", 1}}));
     // The product shows as in the bill from the next rebuild on.
