@@ -14,8 +14,8 @@ namespace velora::testing {
 QString testBuildDir();
 
 // The source folder of the running test program (its fixtures/ and golden/).
-// Run by hand, it is read from the build's CMakeCache.txt and the program's
-// name; VELORA_TEST_SOURCE_DIR overrides it.
+// Run by hand, it is read from the file `<program>.source` the build writes
+// beside the program.
 QString testSourceDir();
 
 }  // namespace velora::testing
