@@ -78,6 +78,8 @@ TEST(FigureText, SignsIsolationAndTheCurrency) {
         {2500, {.plus = true}, kLri + QStringLiteral("+2,500") + kPdi},
         // Zero takes no sign, even when gains do.
         {0, {.plus = true}, kLri + QStringLiteral("0") + kPdi},
+        {0, {.plus = true, .plusAtZero = true}, kLri + QStringLiteral("+0") + kPdi},
+        {-3, {.plus = true, .plusAtZero = true}, kLri + kMinus + QStringLiteral("3") + kPdi},
         // The symbol stands outside the isolate, after one blank.
         {10750,
          {.currency = true},

@@ -26,7 +26,7 @@ QString figureText(std::int64_t amount, FigureOptions options) {
     run += kFigureLri;
     if (amount < 0) {
         run += kFigureMinus;
-    } else if (amount > 0 && options.plus) {
+    } else if (options.plus && (amount > 0 || options.plusAtZero)) {
         run += QLatin1Char('+');
     }
     run += digits;

@@ -14,6 +14,9 @@ struct FigureOptions {
     // "+" before an amount above zero (a difference, a movement, a profit);
     // false: only an amount below zero has a sign.
     bool plus = false;
+    // With `plus`, "+" before zero too: a list where no movement reads as
+    // none gained ("+0").
+    bool plusAtZero = false;
     // The dinar's symbol after the figure and one blank.
     bool currency = false;
     // The tone from the sign: below zero the danger tone, above it the

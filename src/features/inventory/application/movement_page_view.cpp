@@ -97,8 +97,7 @@ QString shortDate(QDate date) {
 }
 
 QString netText(std::int64_t net) {
-    // The figure writer leaves a zero unsigned; the list's zero is a gain.
-    return net == 0 ? ltrRun(QStringLiteral("+0")) : figureText(net, {.plus = true});
+    return figureText(net, {.plus = true, .plusAtZero = true});
 }
 
 QList<MovementBucket> bucketsOf(const QList<ProductMovement>& rows, ChartGranularity granularity) {
