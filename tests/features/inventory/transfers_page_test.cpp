@@ -22,6 +22,7 @@
 #include "kit/nav/page_search_field.h"
 #include "kit/page/page_card.h"
 #include "kit/text/text_block.h"
+#include "kit/theme/colour_roles.h"
 #include "support/rows.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
@@ -473,7 +474,16 @@ TEST_F(TransfersPageTest, LooksRightAtEachSize) {
         m_page->holder().commitQuantity(QStringLiteral("b1"), QStringLiteral("12"));
         settle();
         snapshot(QStringLiteral("transfers-%1.png").arg(QLatin1String(tag)));
+        // The quantity stands whole inside its box, clear of the box's border,
+        // in the danger tone while the line asks for more than the source has.
+        auto* field = qobject_cast<QLineEdit*>(shown("transferQuantity"));
+        ASSERT_TRUE(field) << tag;
+        const QRect box = field->parentWidget()->rect().adjusted(1, 1, -1, -1);
+        EXPECT_TRUE(box.contains(field->geometry())) << tag;
+        EXPECT_EQ(field->palette().color(QPalette::Text), Roles::danger.base) << tag;
         m_page->holder().commitQuantity(QStringLiteral("b1"), QStringLiteral("3"));
+        settle();
+        EXPECT_EQ(field->palette().color(QPalette::Text), Roles::ink.strong) << tag;
         m_page->holder().requestSend();
         settleUntil([&] { return shown("transferSendDialog") != nullptr; });
         settle();

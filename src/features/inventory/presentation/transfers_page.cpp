@@ -121,6 +121,16 @@ private:
     bool m_over = false;
 };
 
+// The quantity field's own look inside its box: the application's field
+// frame, fill and height left out, its figure in the danger tone when the
+// line asks for more than the source holds.
+QString transferFieldSheet(bool over) {
+    return QStringLiteral(
+               "QLineEdit { background: transparent; border: none; padding: 0; "
+               "margin: 0; min-height: 0; color: %1; }")
+        .arg((over ? Roles::danger.base : Roles::ink.strong).name());
+}
+
 // A result row: a flat, full-width button that tints under the pointer.
 const ButtonStyle& transferResultStyle() {
     static const ButtonStyle style = [] {
@@ -251,6 +261,10 @@ void TransferLineRow::build(bool narrow) {
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_field->setFrame(false);
     m_field->setFont(AppText::mono(13).withWeight(700).font());
+    // The box draws the frame: the field stands inside it without a frame,
+    // fill or height of its own.
+    m_field->setStyleSheet(transferFieldSheet(false));
+    m_field->setFixedHeight(dpi(30));
     m_field->setOnCommit([this, id](const QString& text) {
         if (!m_actions.commit)
             return;
@@ -260,7 +274,7 @@ void TransferLineRow::build(bool narrow) {
         if (self && quantity)
             m_field->reset(QString::number(*quantity));
     });
-    fieldLayout->addWidget(m_field);
+    fieldLayout->addWidget(m_field, 0, Qt::AlignVCenter);
     m_piece = transferText({}, AppText::sans(11).withWeight(600).withColor(Roles::ink.soft));
     steps->addWidget(m_plus);
     steps->addWidget(m_fieldBox);
@@ -331,10 +345,7 @@ void TransferLineRow::fill() {
     if (!was || was->over != m_line.over) {
         m_availability->setStyle(
             m_availability->style().withColor(m_line.over ? Roles::danger.base : Roles::ink.soft));
-        const QColor ink = m_line.over ? Roles::danger.base : Roles::ink.strong;
-        QPalette palette = m_field->palette();
-        palette.setColor(QPalette::Text, ink);
-        m_field->setPalette(palette);
+        m_field->setStyleSheet(transferFieldSheet(m_line.over));
         static_cast<TransferFieldBox*>(m_fieldBox)->setOver(m_line.over);
         update();
     }
