@@ -5,10 +5,15 @@
 // run: a scrolling form of the same 200 line edits whose change handler walks
 // all 200 texts for a count and sets a label, then lays out and paints. Both
 // windows are on screen (exposed) before the first keystroke, and each
-// keystroke is followed by the same steps: the events it posted (the layout
-// requests of what changed) are delivered, then the window is painted whole.
-// "longest_ms" is the longest single keystroke-to-paint of the run. Goal:
-// within 2× of the bare form and no keystroke above 16 ms.
+// keystroke is followed by the same steps, each a turn of the event loop: the
+// key, the turn that delivers what it posted (the layout requests of what
+// changed, then the window's update request), then one more update request,
+// so that whatever the keystroke left to paint is painted. The window paints
+// what was marked for painting, as it does in the application: a keystroke
+// that repaints more than what it changed pays for it here. Waits are asleep,
+// as in the application's own loop. "longest_ms" is the longest single turn
+// of the run, "longest_cpu_ms" the same in the thread's own processor time.
+// Goal: within 2× of the bare form and no turn above 16 ms.
 
 #include "bench_run.h"
 #include "core/database/connection.h"
@@ -25,10 +30,10 @@
 #include "kit/modal/modal_text_field.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_theme.h"
+#include "turn_clock.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,24 +98,49 @@ std::shared_ptr<db::ConnectionPool> editBenchPool(const QString& path) {
         db::ConnectionPool::open(db::PoolOptions{path, QStringLiteral("bench-key"), 1}));
 }
 
-// One keystroke (a letter typed, or taken back) and what follows it in both
-// cases: the layout the keystroke asked for, then the paint of the whole
-// window. Out of line, so that a profiler can collect this step alone.
-[[gnu::noinline]] void editBenchKeystroke(QLineEdit* edit, bool erase, QWidget& window) {
-    if (erase)
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClick(edit, Qt::Key_X);
-    QCoreApplication::sendPostedEvents();
-    window.repaint();
+// The loop's clock shared by both cases, made once the application runs.
+bench::TurnClock& editBenchClock() {
+    static auto* clock = new bench::TurnClock;
+    return *clock;
 }
 
+// Runs the event loop turn by turn until `done`, asleep while it waits.
 template <class Done>
-void editBenchPump(Done done) {
-    QElapsedTimer total;
-    total.start();
-    while (!done() && total.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+bool editBenchPump(Done done) {
+    qint64 longest = 0;
+    return editBenchClock().until(done, longest, 60000);
+}
+
+// Lets what the window's opening left queued run before the first keystroke:
+// the turns that have work waiting, without waiting for more.
+void editBenchSettle() {
+    for (int k = 0; k < 20; ++k)
+        editBenchClock().turn(QEventLoop::AllEvents);
+    editBenchClock().resetCpu();
+}
+
+// One keystroke (a letter typed, or taken back) and what follows it in both
+// cases, a turn each: the key, the turn that runs what it posted, then the
+// window's paint of what is still marked for painting. Out of line, so that a
+// profiler can collect this step alone.
+[[gnu::noinline]] void editBenchKeystroke(QLineEdit* edit, bool erase, QWidget& window,
+                                          qint64& longest) {
+    bench::TurnClock& clock = editBenchClock();
+    clock.step(
+        [&] {
+            if (erase)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClick(edit, Qt::Key_X);
+        },
+        longest);
+    longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
+    clock.step(
+        [&] {
+            QEvent paint(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&window, &paint);
+        },
+        longest);
 }
 
 struct EditBenchDb {
@@ -193,23 +223,20 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
     }
     // And at rest: what its opening left queued is done before the first
     // keystroke, as for the bare form.
-    for (int k = 0; k < 20; ++k)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    editBenchSettle();
     qint64 longest = 0;
     int i = 0;
     for (auto _ : state) {
         QLineEdit* edit = numbers[(i * 37) % kEditBenchLots];
         const bool erase = (i / kEditBenchLots) % 2 == 1;
         ++i;
-        QElapsedTimer turn;
-        turn.start();
         // Types one letter, or takes it back on the second pass.
-        editBenchKeystroke(edit, erase, window);
-        longest = std::max(longest, turn.nsecsElapsed());
+        editBenchKeystroke(edit, erase, window, longest);
         benchmark::DoNotOptimize(count->text());
     }
     state.counters["lots"] = kEditBenchLots;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = editBenchClock().longestCpuMs();
     state.SetLabel("purchase edit dialog: keystroke to errors and count painted");
 }
 BENCHMARK(BM_PurchaseEditKeystroke)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -250,21 +277,18 @@ void BM_BareFormKeystroke(benchmark::State& state) {
         state.SkipWithError("the bare form is on screen");
         return;
     }
-    for (int k = 0; k < 20; ++k)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    editBenchSettle();
     qint64 longest = 0;
     int i = 0;
     for (auto _ : state) {
         QLineEdit* edit = edits[(i * 37) % kEditBenchLots];
         const bool erase = (i / kEditBenchLots) % 2 == 1;
         ++i;
-        QElapsedTimer turn;
-        turn.start();
-        editBenchKeystroke(edit, erase, window);
-        longest = std::max(longest, turn.nsecsElapsed());
+        editBenchKeystroke(edit, erase, window, longest);
     }
     state.counters["lots"] = kEditBenchLots;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = editBenchClock().longestCpuMs();
     state.SetLabel("bare form of 200 line edits: keystroke to count painted (baseline)");
 }
 BENCHMARK(BM_BareFormKeystroke)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace velora {
 
@@ -380,13 +381,16 @@ void PurchaseEditLines::showGroup(const QString& key) {
     const QList<int> group = m_groups.value(key);
     for (int k = 0; k < group.size(); ++k)
         setMessage(group[k],
-                   k == 0 ? QString() : purchase_edit_view::sameBatchAs(m_lots[group[0]].name));
+                   k == 0 ? QString()
+                          : purchase_edit_view::sameBatchAs(std::as_const(m_lots)[group[0]].name));
 }
 
 void PurchaseEditLines::setMessage(int index, const QString& message) {
-    PurchaseEditLotView& lot = m_lots[index];
-    if (lot.message == message)
+    // Read before written: the rows are shared with the state last shown,
+    // and a row written to is copied with all the others.
+    if (std::as_const(m_lots)[index].message == message)
         return;
+    PurchaseEditLotView& lot = m_lots[index];
     m_failing += (message.isEmpty() ? 0 : 1) - (lot.message.isEmpty() ? 0 : 1);
     lot.message = message;
     purchase_edit_view::markFor(lot);

@@ -71,7 +71,8 @@ public:
     void show(const std::optional<QString>& value) {
         if (value)
             setTextIfChanged(m_value, *value);
-        setVisible(value.has_value());
+        if (isHidden() == value.has_value())
+            setVisible(value.has_value());
     }
 
 private:
@@ -98,7 +99,8 @@ public:
     void show(const QString& text) {
         if (!text.isEmpty())
             setTextIfChanged(m_text, text);
-        setVisible(!text.isEmpty());
+        if (isHidden() != text.isEmpty())
+            setVisible(!text.isEmpty());
     }
     QString text() const { return isVisibleTo(parentWidget()) ? m_text->text() : QString(); }
 
@@ -416,6 +418,7 @@ private:
         m_error = nullptr;
         m_shownError.clear();
         m_shownChoices.clear();
+        m_shownLots.clear();
 
         QList<QWidget*> body;
         switch (v.body) {
@@ -637,13 +640,19 @@ private:
             m_numberError->show(v.numberError);
         }
         presentSupplier(v);
-        if (m_lots) {
+        if (m_lots && !m_shownLots.isSharedWith(v.lots)) {
+            // Only the rows that changed since they were last shown: a
+            // keystroke changes one batch, or none of them.
             const QList<PurchaseEditLotRow*>& rows = m_lots->rows();
-            for (int i = 0; i < rows.size() && i < v.lots.size(); ++i)
+            for (int i = 0; i < rows.size() && i < v.lots.size(); ++i) {
+                if (i < m_shownLots.size() && m_shownLots[i] == v.lots[i])
+                    continue;
                 rows[i]->present(v.lots[i]);
-            if (m_noMatch->isHidden() == v.noMatch)
-                m_noMatch->setVisible(v.noMatch);
+            }
+            m_shownLots = v.lots;
         }
+        if (m_noMatch && m_noMatch->isHidden() == v.noMatch)
+            m_noMatch->setVisible(v.noMatch);
         setTextIfChanged(m_count, v.countText);
         // A button given its action again is measured and painted again:
         // only when it turns on or off, not on every keystroke.
@@ -684,6 +693,8 @@ private:
     Ic* m_supplierNoteIcon = nullptr;
     TextBlock* m_supplierNoteText = nullptr;
     PurchaseEditLots* m_lots = nullptr;
+    // The rows as they were last shown.
+    QList<PurchaseEditLotView> m_shownLots;
     TextBlock* m_noMatch = nullptr;
     TextBlock* m_count = nullptr;
     PosModalButton* m_cancel = nullptr;
