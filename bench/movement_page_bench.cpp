@@ -3,8 +3,11 @@
 // shows the new figures, chart and ledger and has painted them. Beside a bare
 // baseline in the same run: a QTableView over a QStandardItemModel refilled
 // with the same 300 rows of seven texts and painted. The catalogue holds 400
-// products. "longest_ms" is the longest single step of the run. Goal: under
-// 16 ms a switch and within 2× of the bare table.
+// products. Both wait as the application's loop does, asleep until an event
+// arrives. "longest_ms" is the longest single event-loop turn of the run,
+// counting the switch (or the refill) and the paint as a turn each and
+// leaving the sleep out; "longest_cpu_ms" the same in the thread's processor
+// time. Goal: under 16 ms a switch and within 2× of the bare table.
 
 #include "bench_run.h"
 #include "core/database/connection_pool.h"
@@ -18,6 +21,7 @@
 #include "features/inventory/presentation/movement_page.h"
 #include "kit/layout/pos_layout_scope.h"
 #include "kit/theme/app_theme.h"
+#include "turn_clock.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -93,12 +97,16 @@ CatalogueList movementBenchCatalogue() {
     return items;
 }
 
+// Runs the event loop turn by turn, asleep while it waits; one clock for the
+// whole run, so that both sides are timed alike.
+bench::TurnClock& movementBenchClock() {
+    static auto* clock = new bench::TurnClock;
+    return *clock;
+}
+
 template <class Done>
-void movementBenchPump(Done done) {
-    QElapsedTimer total;
-    total.start();
-    while (!done() && total.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+void movementBenchPump(Done done, qint64& longest) {
+    movementBenchClock().until(done, longest, 30000);
 }
 
 struct MovementBenchRig {
@@ -125,9 +133,12 @@ struct MovementBenchRig {
         scope->setChild(page);
         scope->resize(1366, 900);
         scope->show();
-        movementBenchPump([this] { return shows(0); });
-        for (int k = 0; k < 20; ++k)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        qint64 longest = 0;
+        movementBenchPump([this] { return shows(0); }, longest);
+        // What the first show left queued (the chart's growth, the layout).
+        QElapsedTimer settle;
+        settle.start();
+        movementBenchPump([&] { return settle.elapsed() >= 300; }, longest);
     }
     ~MovementBenchRig() {
         scope.reset();
@@ -154,21 +165,23 @@ void BM_MovementPageProductSwitch(benchmark::State& state) {
         state.SkipWithError("the first product's ledger shows");
         return;
     }
+    bench::TurnClock& clock = movementBenchClock();
     qint64 longest = 0;
+    clock.resetCpu();
     int i = 1;
     for (auto _ : state) {
         const int product = i % kMovementBenchShown;
-        QElapsedTimer step;
-        step.start();
-        rig.page->holder().select(movementBenchId(product));
-        movementBenchPump([&] { return rig.shows(product); });
-        QCoreApplication::processEvents();
-        rig.scope->repaint();
-        longest = std::max(longest, step.nsecsElapsed());
+        // The choice is a turn of its own; then until the page shows the
+        // product, what that left queued, and the paint.
+        clock.step([&] { rig.page->holder().select(movementBenchId(product)); }, longest);
+        movementBenchPump([&] { return rig.shows(product); }, longest);
+        longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
+        clock.step([&] { rig.scope->repaint(); }, longest);
         ++i;
     }
     state.counters["rows"] = kMovementBenchRows;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = clock.longestCpuMs();
     state.SetLabel("movement page: product switch, chart and ledger");
 }
 BENCHMARK(BM_MovementPageProductSwitch)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -182,14 +195,7 @@ void BM_BareTableProductSwitch(benchmark::State& state) {
     view.setModel(&model);
     view.verticalHeader()->setDefaultSectionSize(52);
     view.resize(1366, 900);
-    view.show();
-    QCoreApplication::processEvents();
-    qint64 longest = 0;
-    int i = 1;
-    for (auto _ : state) {
-        QElapsedTimer step;
-        step.start();
-        const ProductLedger& l = ledgers[i % kMovementBenchShown];
+    const auto refill = [&](const ProductLedger& l) {
         for (int r = 0; r < l.rows.size(); ++r) {
             const ProductMovement& m = l.rows[r];
             const QDate d = m.occurredAt.date();
@@ -204,13 +210,30 @@ void BM_BareTableProductSwitch(benchmark::State& state) {
             for (int c = 0; c < 7; ++c)
                 model.setData(model.index(r, c), cells[c]);
         }
-        QCoreApplication::processEvents();
-        view.viewport()->repaint();
-        longest = std::max(longest, step.nsecsElapsed());
+    };
+    view.show();
+    bench::TurnClock& clock = movementBenchClock();
+    qint64 longest = 0;
+    {
+        QElapsedTimer settle;
+        settle.start();
+        movementBenchPump([&] { return settle.elapsed() >= 300; }, longest);
+    }
+    longest = 0;
+    clock.resetCpu();
+    int i = 1;
+    for (auto _ : state) {
+        const ProductLedger& l = ledgers[i % kMovementBenchShown];
+        // The refill stands for the switch's turn, then the turn after it
+        // and the paint, as on the page.
+        clock.step([&] { refill(l); }, longest);
+        longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
+        clock.step([&] { view.viewport()->repaint(); }, longest);
         ++i;
     }
     state.counters["rows"] = kMovementBenchRows;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
+    state.counters["longest_cpu_ms"] = clock.longestCpuMs();
     state.SetLabel("bare table: the same rows refilled (baseline)");
 }
 BENCHMARK(BM_BareTableProductSwitch)->UseRealTime()->Unit(benchmark::kMillisecond);

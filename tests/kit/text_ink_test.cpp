@@ -197,6 +197,36 @@ TEST(ShapedTextAlign, StartAndEndFollowTheTextsDirection) {
     EXPECT_NEAR((centre.first + centre.second) / 2.0, 200, 3);
 }
 
+// A style's line height is kept once measured: it stays the height of that
+// style's own font, whichever scale or style was asked for before it.
+TEST(ShapedTextLineHeight, IsTheStylesOwnAtEveryScale) {
+    // The glyphs the style's line is measured by.
+    const QString sample = QStringLiteral("Ágآأإجيبٍّ");
+    TextStyle firstFamilyOnly = AppText::sans(13);
+    firstFamilyOnly.families = firstFamilyOnly.families.mid(0, 1);
+    const TextStyle styles[] = {
+        AppText::sans(13), firstFamilyOnly, AppText::mono(13).withWeight(800),
+        AppText::sans(12).withLineHeight(1.6), AppText::sans(11).withLetterSpacing(0.5)};
+    qreal at100 = 0;
+    for (const int scale : {100, 125, 100}) {
+        DisplayScale::setPercent(scale);
+        for (const TextStyle& style : styles) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3 at %4%")
+                             .arg(style.families.join(QLatin1Char(',')))
+                             .arg(style.size)
+                             .arg(style.weight)
+                             .arg(scale)
+                             .toStdString());
+            EXPECT_DOUBLE_EQ(ShapedText::lineHeight(style), ShapedText::lineHeight(style, sample));
+        }
+        if (scale == 100)
+            at100 = ShapedText::lineHeight(styles[0]);
+        else
+            EXPECT_GT(ShapedText::lineHeight(styles[0]), at100 * 1.15);
+    }
+    DisplayScale::setPercent(100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, TextInk, ::testing::Values(100, 125));
 
 }  // namespace

@@ -289,8 +289,21 @@ qreal ShapedText::naturalWidth(const QString& text, const TextStyle& style) {
 }
 
 qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
-    const QString& text = sample.isEmpty() ? sampleText() : sample;
-    return measure(text, style.font(), Qt::RightToLeft, styleLineHeight(style)).pitch + 2 * kClear;
+    const QFont font = style.font();
+    const qreal styleLine = styleLineHeight(style);
+    if (!sample.isEmpty())
+        return measure(sample, font, Qt::RightToLeft, styleLine).pitch + 2 * kClear;
+    // A style's own line depends only on its font and line height (as the
+    // common extent does), and parts ask for it on every layout and paint:
+    // the sample is shaped once for each. The font's key names only its
+    // first family, so the whole chain goes with it.
+    static QHash<QPair<QString, qreal>, qreal> heights;
+    const QPair<QString, qreal> key(font.families().join(QChar(0x1F)) + font.key(), styleLine);
+    if (auto it = heights.constFind(key); it != heights.constEnd())
+        return *it;
+    const qreal height = measure(sampleText(), font, Qt::RightToLeft, styleLine).pitch + 2 * kClear;
+    heights.insert(key, height);
+    return height;
 }
 
 qreal ShapedText::centredLineBox(const TextStyle& style) {

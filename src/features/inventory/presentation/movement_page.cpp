@@ -22,6 +22,7 @@
 #include "kit/page/page_tabs.h"
 #include "kit/page/stat_card.h"
 #include "kit/page/stat_grid.h"
+#include "kit/text/shaped_line_cache.h"
 #include "kit/text/shaped_text.h"
 #include "kit/text/text_block.h"
 #include "kit/theme/app_text.h"
@@ -210,7 +211,8 @@ public:
         FormGlyph::paint(p, tile.adjusted(dp(8), dp(8), -dp(8), -dp(8)), item->form,
                          shown ? Roles::accent.base : Roles::ink.strong);
 
-        const ShapedText net = movementShape(item->net,
+        // Copies: each later line's shaping may move the kept ones.
+        const ShapedText net = m_shaped.line(item->net,
                                              AppText::mono(13).withWeight(800).withColor(
                                                  item->netOut ? Roles::warn.base : Roles::ok.base),
                                              inner.width() / 3, Qt::LeftToRight);
@@ -224,9 +226,9 @@ public:
         const QRectF text(rtl ? netBox.right() + gap : tile.right() + gap, inner.top(), textWidth,
                           inner.height());
         const ShapedText name =
-            movementShape(item->name, AppText::sans(13).withWeight(700).withColor(Roles::ink.base),
+            m_shaped.line(item->name, AppText::sans(13).withWeight(700).withColor(Roles::ink.base),
                           text.width(), dir);
-        const ShapedText detail = movementShape(
+        const ShapedText& detail = m_shaped.line(
             item->detail, AppText::sans(11).withColor(Roles::ink.soft), text.width(), dir);
         qreal top = text.center().y() - (name.height() + detail.height()) / 2;
         name.draw(p, QRectF(text.left(), top, text.width(), name.height()), movementStart(dir));
@@ -238,6 +240,9 @@ public:
 private:
     MovementListModel* m_model;
     QListView* m_view;
+    // The rows' texts, shaped once: a product switch repaints the list with
+    // the same names, details and figures.
+    mutable ShapedLineCache m_shaped;
 };
 
 // The list of products: arrows move the current row, Enter or Return
