@@ -4,7 +4,8 @@
 // out what they changed and painted them. Beside a bare baseline in the same
 // run: a scrolling form of the same 200 line edits whose change handler walks
 // all 200 texts for a count and sets a label, then lays out and paints. Both
-// windows are on screen (exposed) before the first keystroke, and each
+// windows are on screen (exposed) before the first keystroke; the field typed
+// into is scrolled into view first, outside the timing; and each
 // keystroke is followed by the same steps, each a turn of the event loop: the
 // key, the turn that delivers what it posted (the layout requests of what
 // changed, then the window's update request), then one more update request,
@@ -119,6 +120,25 @@ void editBenchSettle() {
     editBenchClock().resetCpu();
 }
 
+// Scrolls `edit` into view and paints what that moved, outside the timing: a
+// person types into a field they see, so each keystroke's paint includes the
+// field itself, in both cases.
+void editBenchBringIntoView(benchmark::State& state, QLineEdit* edit, QWidget& window) {
+    state.PauseTiming();
+    for (QWidget* up = edit->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(edit, 0, 0);
+            break;
+        }
+    }
+    // Not through the clock: these turns count towards no figure.
+    for (int k = 0; k < 3; ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &paint);
+    state.ResumeTiming();
+}
+
 // One keystroke (a letter typed, or taken back) and what follows it in both
 // cases, a turn each: the key, the turn that runs what it posted, then the
 // window's paint of what is still marked for painting. Out of line, so that a
@@ -230,6 +250,7 @@ void BM_PurchaseEditKeystroke(benchmark::State& state) {
         QLineEdit* edit = numbers[(i * 37) % kEditBenchLots];
         const bool erase = (i / kEditBenchLots) % 2 == 1;
         ++i;
+        editBenchBringIntoView(state, edit, window);
         // Types one letter, or takes it back on the second pass.
         editBenchKeystroke(edit, erase, window, longest);
         benchmark::DoNotOptimize(count->text());
@@ -284,6 +305,7 @@ void BM_BareFormKeystroke(benchmark::State& state) {
         QLineEdit* edit = edits[(i * 37) % kEditBenchLots];
         const bool erase = (i / kEditBenchLots) % 2 == 1;
         ++i;
+        editBenchBringIntoView(state, edit, window);
         editBenchKeystroke(edit, erase, window, longest);
     }
     state.counters["lots"] = kEditBenchLots;
