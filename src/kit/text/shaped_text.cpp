@@ -288,9 +288,45 @@ qreal ShapedText::naturalWidth(const QString& text, const TextStyle& style) {
     return shape(text, style).width();
 }
 
+namespace {
+
+// What a line's height depends on: the font as the style makes it, the
+// style's own line height and the text measured.
+struct LineHeightKey {
+    QStringList families;
+    qreal points = 0;
+    int weight = 0;
+    qreal spacing = 0;
+    qreal styleLine = 0;
+    QString text;
+    bool operator==(const LineHeightKey&) const = default;
+};
+
+size_t qHash(const LineHeightKey& key, size_t seed) {
+    return qHashMulti(seed, key.families, key.points, key.weight, key.spacing, key.styleLine,
+                      key.text);
+}
+
+// Heights measured before, kept until the store is full and emptied.
+constexpr qsizetype kLineHeightsKept = 4096;
+
+}  // namespace
+
 qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
+    // Parts ask for the heights of the same few styles and texts at every
+    // layout and paint: each is shaped once.
+    static QHash<LineHeightKey, qreal> kept;
     const QString& text = sample.isEmpty() ? sampleText() : sample;
-    return measure(text, style.font(), Qt::RightToLeft, styleLineHeight(style)).pitch + 2 * kClear;
+    const QFont font = style.font();
+    LineHeightKey key{style.families,       font.pointSizeF(),      font.weight(),
+                      font.letterSpacing(), styleLineHeight(style), text};
+    if (const auto it = kept.constFind(key); it != kept.constEnd())
+        return *it;
+    if (kept.size() >= kLineHeightsKept)
+        kept.clear();
+    const qreal height = measure(text, font, Qt::RightToLeft, key.styleLine).pitch + 2 * kClear;
+    kept.insert(std::move(key), height);
+    return height;
 }
 
 qreal ShapedText::centredLineBox(const TextStyle& style) {
