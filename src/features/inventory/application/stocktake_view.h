@@ -161,6 +161,10 @@ public:
     void append(StocktakeRowView row) {
         m_rows.append(std::make_shared<const StocktakeRowView>(std::move(row)));
     }
+    // Whether row `i` is the very row `other` holds there (not a copy).
+    bool shares(const StocktakeRows& other, qsizetype i) const {
+        return m_rows.at(i) == other.m_rows.at(i);
+    }
     // The row `i` of `other`, shared.
     void appendFrom(const StocktakeRows& other, qsizetype i) { m_rows.append(other.m_rows.at(i)); }
     void replace(qsizetype i, StocktakeRowView row) {

@@ -469,7 +469,7 @@ void StocktakeRowList::show(const StocktakeRows& rows, bool narrow,
     // The same batches in the same order (a commit): the index stands.
     bool sameOrder = rows.size() == m_rows.size() && m_indexOf.size() == rows.size();
     for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = rows[i].batchId == m_rows.at(i).batchId;
+        sameOrder = rows.shares(m_rows, i) || rows[i].batchId == m_rows.at(i).batchId;
     m_rows = rows;
     m_narrow = narrow;
     if (!sameOrder) {
