@@ -316,7 +316,7 @@ constexpr qsizetype kLineHeightsKept = 4096;
 qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
     // Parts ask for the heights of the same few styles and texts at every
     // layout and paint: each is shaped once.
-    static QHash<LineHeightKey, qreal> kept;
+    thread_local QHash<LineHeightKey, qreal> kept;
     const QString& text = sample.isEmpty() ? sampleText() : sample;
     const QFont font = style.font();
     LineHeightKey key{style.families,       font.pointSizeF(),      font.weight(),
