@@ -225,6 +225,41 @@ TEST(ShapedTextLineHeight, IsTheStylesOwnAtEveryScale) {
             EXPECT_GT(ShapedText::lineHeight(styles[0]), at100 * 1.15);
     }
     DisplayScale::setPercent(100);
+
+// Shaped texts are kept and handed out again: one asked for in another
+// colour or at another scale is its own, never the one kept for the other.
+TEST(ShapedTextKept, AnotherColourOrScaleIsShapedForItself) {
+    const QString text = QStringLiteral("ترحيل الجرد 125");
+    const TextStyle base = AppText::sans(13).withWeight(700);
+    // The colour of the most opaque pixel the text draws.
+    const auto drawnColour = [&](const QColor& colour) {
+        const ShapedText shaped = ShapedText::shape(text, base.withColor(colour));
+        QImage image(int(shaped.width()) + 4, int(shaped.height()) + 4,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        shaped.draw(p, QRectF(2, 2, shaped.width(), shaped.height()), Qt::AlignLeading);
+        p.end();
+        QRgb best = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > qAlpha(best))
+                    best = image.pixel(x, y);
+            }
+        }
+        return QColor::fromRgb(qUnpremultiply(best)).rgb() & 0xffffff;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(drawnColour(QColor(255, 0, 0)), 0xff0000u) << round;
+        EXPECT_EQ(drawnColour(QColor(0, 0, 255)), 0x0000ffu) << round;
+    }
+
+    const qreal atHundred = ShapedText::naturalWidth(text, base);
+    DisplayScale::setPercent(125);
+    const qreal atScale = ShapedText::naturalWidth(text, base);
+    DisplayScale::setPercent(100);
+    EXPECT_GT(atScale, atHundred * 1.15);
+    EXPECT_EQ(ShapedText::naturalWidth(text, base), atHundred);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TextInk, ::testing::Values(100, 125));

@@ -1,5 +1,6 @@
 #include "kit/text/shaped_text.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -288,21 +289,44 @@ qreal ShapedText::naturalWidth(const QString& text, const TextStyle& style) {
     return shape(text, style).width();
 }
 
+namespace {
+
+// What a line's height depends on: the font as the style makes it, the
+// style's own line height and the text measured.
+struct LineHeightKey {
+    QStringList families;
+    qreal points = 0;
+    int weight = 0;
+    qreal spacing = 0;
+    qreal styleLine = 0;
+    QString text;
+    bool operator==(const LineHeightKey&) const = default;
+};
+
+size_t qHash(const LineHeightKey& key, size_t seed) {
+    return qHashMulti(seed, key.families, key.points, key.weight, key.spacing, key.styleLine,
+                      key.text);
+}
+
+// Heights measured before, kept until the store is full and emptied.
+constexpr qsizetype kLineHeightsKept = 4096;
+
+}  // namespace
+
 qreal ShapedText::lineHeight(const TextStyle& style, const QString& sample) {
+    // Parts ask for the heights of the same few styles and texts at every
+    // layout and paint: each is shaped once.
+    thread_local QHash<LineHeightKey, qreal> kept;
+    const QString& text = sample.isEmpty() ? sampleText() : sample;
     const QFont font = style.font();
-    const qreal styleLine = styleLineHeight(style);
-    if (!sample.isEmpty())
-        return measure(sample, font, Qt::RightToLeft, styleLine).pitch + 2 * kClear;
-    // A style's own line depends only on its font and line height (as the
-    // common extent does), and parts ask for it on every layout and paint:
-    // the sample is shaped once for each. The font's key names only its
-    // first family, so the whole chain goes with it.
-    static QHash<QPair<QString, qreal>, qreal> heights;
-    const QPair<QString, qreal> key(font.families().join(QChar(0x1F)) + font.key(), styleLine);
-    if (auto it = heights.constFind(key); it != heights.constEnd())
+    LineHeightKey key{style.families,       font.pointSizeF(),      font.weight(),
+                      font.letterSpacing(), styleLineHeight(style), text};
+    if (const auto it = kept.constFind(key); it != kept.constEnd())
         return *it;
-    const qreal height = measure(sampleText(), font, Qt::RightToLeft, styleLine).pitch + 2 * kClear;
-    heights.insert(key, height);
+    if (kept.size() >= kLineHeightsKept)
+        kept.clear();
+    const qreal height = measure(text, font, Qt::RightToLeft, key.styleLine).pitch + 2 * kClear;
+    kept.insert(std::move(key), height);
     return height;
 }
 
@@ -338,90 +362,135 @@ ShapedText::EditorLines ShapedText::editorLines(const TextStyle& style) {
     return out;
 }
 
+namespace {
+
+// What a shaped text depends on: the text, its style, the options and the
+// size the style's font takes at the current scale.
+struct ShapeKey {
+    QString text;
+    TextStyle style;
+    qreal points = 0;
+    qreal width = 0;
+    int maxLines = 0;
+    bool singleLine = false;
+    Qt::LayoutDirection direction = Qt::RightToLeft;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+size_t qHash(const ShapeKey& key, size_t seed) {
+    const TextStyle& s = key.style;
+    return qHashMulti(seed, key.text, s.families.value(0), s.size, s.weight, s.color.rgba(),
+                      key.points, key.width, key.maxLines, key.singleLine,
+                      static_cast<int>(key.direction));
+}
+
+// Texts shaped before; the least recently used go first.
+constexpr qsizetype kShapesKept = 2048;
+
+}  // namespace
+
 ShapedText ShapedText::shape(const QString& given, const TextStyle& style,
                              const ShapedTextOptions& options) {
-    const QString text = withFigureRuns(given);
-    const QStringList sans = style.families.value(0) == app_fonts::monoFamilies().value(0)
-                                 ? app_fonts::sansFamilies()
-                                 : QStringList();
-    ShapedText out;
-    out.m_style = style;
-    out.m_direction = options.direction;
-    const QFont font = style.font();
-    const qreal styleLine = styleLineHeight(style);
-    const qreal room = options.width > 0 ? options.width - 2 * kClear : 0;
-    const Qt::LayoutDirection dir = options.direction;
+    // Parts measure and paint the same labels, figures and names layout after
+    // layout and paint after paint: each is shaped once. (Shaped lines are
+    // not shared between threads.)
+    thread_local QCache<ShapeKey, ShapedText> kept(kShapesKept);
+    ShapeKey key{given,
+                 style,
+                 style.font().pointSizeF(),
+                 options.width,
+                 options.maxLines,
+                 options.singleLine,
+                 options.direction};
+    if (const ShapedText* known = kept.object(key))
+        return *known;
+    ShapedText shaped = [&] {
+        const QString text = withFigureRuns(given);
+        const QStringList sans = style.families.value(0) == app_fonts::monoFamilies().value(0)
+                                     ? app_fonts::sansFamilies()
+                                     : QStringList();
+        ShapedText out;
+        out.m_style = style;
+        out.m_direction = options.direction;
+        const QFont font = style.font();
+        const qreal styleLine = styleLineHeight(style);
+        const qreal room = options.width > 0 ? options.width - 2 * kClear : 0;
+        const Qt::LayoutDirection dir = options.direction;
 
-    if (options.singleLine) {
-        const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (room > 0) {
-            bool cut = false;
-            out.m_lines << elide(flat, font, dir, styleLine, room, false, &cut, sans);
-            out.m_elided = cut;
-        } else {
-            out.m_lines << measure(flat, font, dir, styleLine, sans);
+        if (options.singleLine) {
+            const QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (room > 0) {
+                bool cut = false;
+                out.m_lines << elide(flat, font, dir, styleLine, room, false, &cut, sans);
+                out.m_elided = cut;
+            } else {
+                out.m_lines << measure(flat, font, dir, styleLine, sans);
+            }
+            return out;
+        }
+
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        // Lines are wrapped by their advance; a line whose ink reaches past the
+        // room is wrapped again a little narrower.
+        qreal wrapAt = room;
+        for (int pass = 0; pass < 3; ++pass) {
+            out.m_lines.clear();
+            out.m_elided = false;
+            qreal excess = 0;
+            bool done = false;
+            for (qsizetype p = 0; p < paragraphs.size() && !done; ++p) {
+                const QString& para = paragraphs[p];
+                if (room <= 0) {
+                    out.m_lines << measure(para, font, dir, styleLine, sans);
+                    continue;
+                }
+                QTextLayout layout(para, font);
+                layout.setFormats(sansRuns(para, sans));
+                QTextOption option;
+                option.setTextDirection(dir);
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QList<QPair<int, int>> spans;
+                for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                    l.setLineWidth(std::max<qreal>(wrapAt, 1));
+                    spans.append({l.textStart(), l.textLength()});
+                }
+                layout.endLayout();
+                if (spans.isEmpty()) {
+                    spans.append({0, 0});
+                }
+                for (qsizetype i = 0; i < spans.size(); ++i) {
+                    if (options.maxLines > 0 && out.m_lines.size() == options.maxLines - 1) {
+                        const bool more = i < spans.size() - 1 || p < paragraphs.size() - 1;
+                        const QString rest = para.mid(spans[i].first).trimmed();
+                        if (more) {
+                            bool cut = false;
+                            out.m_lines
+                                << elide(rest, font, dir, styleLine, room, true, &cut, sans);
+                            out.m_elided = true;
+                        } else {
+                            out.m_lines << measure(rest, font, dir, styleLine, sans);
+                        }
+                        done = true;
+                        break;
+                    }
+                    out.m_lines << measure(para.mid(spans[i].first, spans[i].second).trimmed(),
+                                           font, dir, styleLine, sans);
+                }
+            }
+            for (const Line& line : std::as_const(out.m_lines)) {
+                excess = std::max(excess, line.inkWidth() - room);
+            }
+            if (room <= 0 || excess <= 0 || out.m_elided) {
+                break;
+            }
+            wrapAt -= excess + 0.5;
         }
         return out;
-    }
-
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    // Lines are wrapped by their advance; a line whose ink reaches past the
-    // room is wrapped again a little narrower.
-    qreal wrapAt = room;
-    for (int pass = 0; pass < 3; ++pass) {
-        out.m_lines.clear();
-        out.m_elided = false;
-        qreal excess = 0;
-        bool done = false;
-        for (qsizetype p = 0; p < paragraphs.size() && !done; ++p) {
-            const QString& para = paragraphs[p];
-            if (room <= 0) {
-                out.m_lines << measure(para, font, dir, styleLine, sans);
-                continue;
-            }
-            QTextLayout layout(para, font);
-            layout.setFormats(sansRuns(para, sans));
-            QTextOption option;
-            option.setTextDirection(dir);
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QList<QPair<int, int>> spans;
-            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-                l.setLineWidth(std::max<qreal>(wrapAt, 1));
-                spans.append({l.textStart(), l.textLength()});
-            }
-            layout.endLayout();
-            if (spans.isEmpty()) {
-                spans.append({0, 0});
-            }
-            for (qsizetype i = 0; i < spans.size(); ++i) {
-                if (options.maxLines > 0 && out.m_lines.size() == options.maxLines - 1) {
-                    const bool more = i < spans.size() - 1 || p < paragraphs.size() - 1;
-                    const QString rest = para.mid(spans[i].first).trimmed();
-                    if (more) {
-                        bool cut = false;
-                        out.m_lines << elide(rest, font, dir, styleLine, room, true, &cut, sans);
-                        out.m_elided = true;
-                    } else {
-                        out.m_lines << measure(rest, font, dir, styleLine, sans);
-                    }
-                    done = true;
-                    break;
-                }
-                out.m_lines << measure(para.mid(spans[i].first, spans[i].second).trimmed(), font,
-                                       dir, styleLine, sans);
-            }
-        }
-        for (const Line& line : std::as_const(out.m_lines)) {
-            excess = std::max(excess, line.inkWidth() - room);
-        }
-        if (room <= 0 || excess <= 0 || out.m_elided) {
-            break;
-        }
-        wrapAt -= excess + 0.5;
-    }
-    return out;
+    }();
+    kept.insert(std::move(key), new ShapedText(shaped));
+    return shaped;
 }
 
 qreal ShapedText::width() const {

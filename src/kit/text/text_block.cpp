@@ -31,6 +31,9 @@ void TextBlock::setText(const QString& text) {
 }
 
 void TextBlock::setStyle(const TextStyle& style) {
+    if (style == m_style) {
+        return;
+    }
     m_style = style;
     forget();
 }

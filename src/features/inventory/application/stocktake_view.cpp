@@ -389,7 +389,7 @@ std::optional<StocktakeTally> stocktakeRetally(const StocktakeTally& t, const St
 }  // namespace
 
 StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
-                 const QList<StocktakeRowView>* previous) {
+                 const StocktakeRows* previous) {
     StocktakeView v;
     if (!stocktakeFrame(s, input, v))
         return v;
@@ -405,7 +405,12 @@ StocktakeView of(const StocktakeSources& s, const StocktakeInput& input,
         const bool same = previous && at < previous->size() &&
                           (*previous)[at].countable == s.hasContext &&
                           (*previous)[at].batchId == line.batchId && (*previous)[at].line == line;
-        StocktakeRowView row = same ? (*previous)[at] : stocktakeRow(line, s.hasContext);
+        // The row made before stands at the same place, shaded the same.
+        if (same) {
+            v.rows.appendFrom(*previous, at);
+            continue;
+        }
+        StocktakeRowView row = stocktakeRow(line, s.hasContext);
         row.first = v.rows.isEmpty();
         row.shaded = v.rows.size() % 2 == 1;
         v.rows.append(std::move(row));
@@ -459,7 +464,7 @@ std::optional<StocktakeView> withLine(const StocktakeView& shown, const Stocktak
         StocktakeRowView row = stocktakeRow(after, s.hasContext);
         row.first = v.rows[at].first;
         row.shaded = v.rows[at].shaded;
-        v.rows[at] = std::move(row);
+        v.rows.replace(at, std::move(row));
     }
     stocktakeSummary(s, input, v);
     return v;

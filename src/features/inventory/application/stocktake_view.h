@@ -13,8 +13,11 @@
 #include <QList>
 #include <QString>
 
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 namespace velora {
@@ -84,6 +87,104 @@ struct StocktakeRowView {
     bool shaded = false;
     bool first = false;
     friend bool operator==(const StocktakeRowView&, const StocktakeRowView&) = default;
+};
+
+// The rows of the count list. Each row is held once and shared between the
+// lists made from one another, so that a list that differs from the one
+// before by one row copies the rows' handles, not the rows.
+class StocktakeRows {
+    using Held = std::shared_ptr<const StocktakeRowView>;
+
+public:
+    using value_type = StocktakeRowView;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = StocktakeRowView;
+        using difference_type = qsizetype;
+        using pointer = const StocktakeRowView*;
+        using reference = const StocktakeRowView&;
+
+        const_iterator() = default;
+        explicit const_iterator(QList<Held>::const_iterator at) : m_at(at) {}
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return m_at->get(); }
+        reference operator[](difference_type n) const { return *m_at[n]; }
+        const_iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(m_at++); }
+        const_iterator& operator--() {
+            --m_at;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(m_at--); }
+        const_iterator& operator+=(difference_type n) {
+            m_at += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            m_at -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return a.m_at - b.m_at;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.m_at == b.m_at;
+        }
+        friend std::strong_ordering operator<=>(const const_iterator& a, const const_iterator& b) {
+            return (a.m_at - b.m_at) <=> 0;
+        }
+
+    private:
+        QList<Held>::const_iterator m_at;
+    };
+
+    qsizetype size() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    const StocktakeRowView& operator[](qsizetype i) const { return *m_rows[i]; }
+    const StocktakeRowView& at(qsizetype i) const { return *m_rows.at(i); }
+    const StocktakeRowView& front() const { return *m_rows.constFirst(); }
+    const StocktakeRowView& back() const { return *m_rows.constLast(); }
+    const_iterator begin() const { return const_iterator(m_rows.cbegin()); }
+    const_iterator end() const { return const_iterator(m_rows.cend()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void reserve(qsizetype n) { m_rows.reserve(n); }
+    void append(StocktakeRowView row) {
+        m_rows.append(std::make_shared<const StocktakeRowView>(std::move(row)));
+    }
+    // Whether row `i` is the very row `other` holds there (not a copy).
+    bool shares(const StocktakeRows& other, qsizetype i) const {
+        return m_rows.at(i) == other.m_rows.at(i);
+    }
+    // The row `i` of `other`, shared.
+    void appendFrom(const StocktakeRows& other, qsizetype i) { m_rows.append(other.m_rows.at(i)); }
+    void replace(qsizetype i, StocktakeRowView row) {
+        m_rows.replace(i, std::make_shared<const StocktakeRowView>(std::move(row)));
+    }
+
+    friend bool operator==(const StocktakeRows& a, const StocktakeRows& b) {
+        if (a.m_rows.size() != b.m_rows.size())
+            return false;
+        for (qsizetype i = 0; i < a.m_rows.size(); ++i) {
+            const Held& x = a.m_rows.at(i);
+            const Held& y = b.m_rows.at(i);
+            if (x != y && *x != *y)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QList<Held> m_rows;
 };
 
 struct StocktakeEmptyNote {
@@ -172,7 +273,7 @@ struct StocktakeView {
     StocktakeFilter filter = StocktakeFilter::all;
     QList<StocktakeChip> chips;
     std::optional<StocktakeEmptyNote> empty;
-    QList<StocktakeRowView> rows;
+    StocktakeRows rows;
     bool linesLoading = false;
     StocktakeTally tally;
     StocktakeFooterView footer;
@@ -240,7 +341,7 @@ namespace stocktake_view {
 // the same line stands at the same place (a refresh after one count lays
 // out one row view, not every one).
 StocktakeView of(const StocktakeSources& sources, const StocktakeInput& input,
-                 const QList<StocktakeRowView>* previous = nullptr);
+                 const StocktakeRows* previous = nullptr);
 // `shown`, made by `of` from lines that differed from the sources' lines only
 // at `index`, where the line was `before`, brought up to the sources and
 // input with that one row and the figures made again: what `of` gives for

@@ -529,10 +529,14 @@ void StocktakePage::showDock(const StocktakeView& view) {
 void StocktakePage::chainTabs() {
     // The head, the search, the chips, the count boxes in list order, then
     // the footer: Tab and Shift+Tab walk the boxes as they are listed.
+    // (Read from the parts as placed: a search of the whole page would walk
+    // every row's widgets at each refresh.)
     QList<QWidget*> chain;
-    for (auto* hero : findChildren<PageHero*>()) {
-        for (PageButton* b : hero->buttons())
-            chain.append(b);
+    for (int i = 0; i < m_hero->count(); ++i) {
+        if (auto* hero = qobject_cast<PageHero*>(m_hero->itemAt(i)->widget())) {
+            for (PageButton* b : hero->buttons())
+                chain.append(b);
+        }
     }
     if (m_register) {
         for (PageButton* b : m_register->findChildren<PageButton*>())
@@ -540,8 +544,10 @@ void StocktakePage::chainTabs() {
     }
     if (m_counting && m_search) {
         chain.append(m_search->edit());
-        for (auto* chip : m_counting->findChildren<PageChip*>())
-            chain.append(chip);
+        for (const QPointer<PageChip>& chip : std::as_const(m_chipWidgets)) {
+            if (chip)
+                chain.append(chip);
+        }
         for (StocktakeLineRow* row : m_rows->placedRows())
             chain.append(row->box()->edit());
         if (m_dock->isVisible()) {

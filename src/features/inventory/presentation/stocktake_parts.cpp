@@ -464,12 +464,12 @@ StocktakeRowList::StocktakeRowList(std::function<void(const QString&, std::int64
     setFixedHeight(0);
 }
 
-void StocktakeRowList::show(const QList<StocktakeRowView>& rows, bool narrow,
+void StocktakeRowList::show(const StocktakeRows& rows, bool narrow,
                             const std::optional<StocktakeFocusRequest>& focus) {
     // The same batches in the same order (a commit): the index stands.
     bool sameOrder = rows.size() == m_rows.size() && m_indexOf.size() == rows.size();
     for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = rows[i].batchId == m_rows[i].batchId;
+        sameOrder = rows.shares(m_rows, i) || rows[i].batchId == m_rows.at(i).batchId;
     m_rows = rows;
     m_narrow = narrow;
     if (!sameOrder) {
@@ -583,7 +583,7 @@ void StocktakeRowList::place() {
         for (StocktakeLineRow* row : std::as_const(free))
             row->recycle();
         for (int i = first; i < last; ++i) {
-            const QString& batchId = m_rows[i].batchId;
+            const QString& batchId = m_rows.at(i).batchId;
             if (kept.contains(batchId))
                 continue;
             kept.insert(batchId, free.isEmpty() ? takeRow() : free.takeLast());
@@ -599,7 +599,7 @@ void StocktakeRowList::place() {
         QList<StocktakeLineRow*> order;
         order.reserve(ordered.size());
         for (const auto& [i, row] : ordered) {
-            row->show(m_rows[i], m_narrow);
+            row->show(m_rows.at(i), m_narrow);
             row->setGeometry(0, i * h, width(), h);
             if (row->isHidden())
                 row->setVisible(true);
@@ -640,7 +640,9 @@ StocktakeLineRow* StocktakeRowList::reveal(int index) {
         area->ensureVisible(at.x(), at.y() + m_height / 2, 0, m_height / 2 + dpi(8));
     }
     place();
-    return m_placed.value(m_rows[index].batchId);
+    // The rows it brought into view are laid out before they are shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return m_placed.value(m_rows.at(index).batchId);
 }
 
 bool StocktakeRowList::step(StocktakeLineRow* from, int by) {

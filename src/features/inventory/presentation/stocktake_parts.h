@@ -126,7 +126,7 @@ public:
     StocktakeRowList(std::function<void(const QString&, std::int64_t)> onCount,
                      std::function<void(const QString&)> onClear, QWidget* parent = nullptr);
 
-    void show(const QList<StocktakeRowView>& rows, bool narrow,
+    void show(const StocktakeRows& rows, bool narrow,
               const std::optional<StocktakeFocusRequest>& focus);
     // Called after the rows with a widget changed (the page orders the focus chain).
     void setOnPlaced(std::function<void()> onPlaced) { m_onPlaced = std::move(onPlaced); }
@@ -152,7 +152,7 @@ private:
     std::function<void(const QString&, std::int64_t)> m_onCount;
     std::function<void(const QString&)> m_onClear;
     std::function<void()> m_onPlaced;
-    QList<StocktakeRowView> m_rows;
+    StocktakeRows m_rows;
     QHash<QString, int> m_indexOf;
     bool m_narrow = false;
     bool m_shown = false;
