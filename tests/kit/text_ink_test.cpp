@@ -225,6 +225,7 @@ TEST(ShapedTextLineHeight, IsTheStylesOwnAtEveryScale) {
             EXPECT_GT(ShapedText::lineHeight(styles[0]), at100 * 1.15);
     }
     DisplayScale::setPercent(100);
+}
 
 // Shaped texts are kept and handed out again: one asked for in another
 // colour or at another scale is its own, never the one kept for the other.
