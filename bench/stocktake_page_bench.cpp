@@ -2,12 +2,13 @@
 // in strips of 10), on the UI thread as the person sees it: a count typed
 // into a batch's box and committed, until the page shows it (the write, the
 // read of the written line, the view refreshed with that row, and the
-// paint); the batch's row is scrolled into view first, outside the
-// timing. Beside a bare baseline in the same run: a QTableView over a
+// paint of what the commit marked for painting, as the window paints in the
+// application); the batch's row is scrolled into view and the window painted
+// whole first, outside the timing. Beside a bare baseline in the same run: a QTableView over a
 // QStandardItemModel of the same 3,000 rows × 7 texts, with a footer line,
 // that does the same write and the same read of the written line through the
 // repository, sets the changed row's items and the footer's tally kept from
-// line to line, and paints. Both wait for the database threads as the
+// line to line, and paints what that marked. Both wait for the database threads as the
 // application's loop does, asleep until their answer arrives. "longest_ms"
 // is the longest single event-loop turn of the run, counting the commit's
 // key and the paint as a turn each and leaving the sleep out. Goal: under
@@ -111,6 +112,15 @@ QString stocktakeBenchFile(QTemporaryDir& dir) {
 bench::TurnClock& stocktakeBenchClock() {
     static auto* clock = new bench::TurnClock;
     return *clock;
+}
+
+// The window paints what the commit marked for painting, as it does in the
+// application: a commit that repaints more than what it changed pays for it.
+// It follows one more turn, which delivers what the answer's turn posted (the
+// layout requests of what changed, then the window's own update request).
+void stocktakeBenchPaint(QWidget& window) {
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &paint);
 }
 
 template <class Done>
@@ -241,7 +251,8 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         // list searched, so that the wait itself takes no time from the page.)
         stocktakeBenchPump([&] { return !box->isPending() && rig.counted(batchId) == strips * 10; },
                            longest);
-        stocktakeBenchClock().step([&] { rig.scope->repaint(); }, longest);
+        longest = std::max(longest, stocktakeBenchClock().turn(QEventLoop::AllEvents));
+        stocktakeBenchClock().step([&] { stocktakeBenchPaint(*rig.scope); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
@@ -336,7 +347,8 @@ void BM_BareItemViewCommit(benchmark::State& state) {
             },
             longest);
         stocktakeBenchPump([&] { return done; }, longest);
-        stocktakeBenchClock().step([&] { window.repaint(); }, longest);
+        longest = std::max(longest, stocktakeBenchClock().turn(QEventLoop::AllEvents));
+        stocktakeBenchClock().step([&] { stocktakeBenchPaint(window); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
