@@ -478,6 +478,22 @@ TEST_F(StocktakePageTest, ThePostDialogConfirmsEveryCountedLineWhateverTheSearch
 }
 
 TEST_F(StocktakePageTest, PicturesAtEachWidthAndTheBubble) {
+    // Every count box in view shows its unit whole beside its field, at a
+    // large display scale too.
+    const auto boxesWhole = [this](const char* tag) {
+        int seen = 0;
+        for (auto* box : m_page->findChildren<StocktakeCountBox*>()) {
+            if (!box->isVisible())
+                continue;
+            ++seen;
+            for (auto* unit : box->findChildren<TextBlock*>()) {
+                if (!unit->isHidden()) {
+                    EXPECT_FALSE(unit->isElided()) << tag << " " << unit->text().toStdString();
+                }
+            }
+        }
+        EXPECT_GT(seen, 0) << tag;
+    };
     grantCount();
     waitForGate(true);
     showPage(1280, 800);
@@ -488,6 +504,7 @@ TEST_F(StocktakePageTest, PicturesAtEachWidthAndTheBubble) {
     settleUntil([&] { return counted("b3") == 5; });
     settle();
     snapshot(QStringLiteral("stocktake-counting-1280.png"));
+    boxesWhole("1280");
     EXPECT_NE(shown("stocktakeTableHead"), nullptr);
 
     m_window->resize(900, 800);
@@ -512,11 +529,13 @@ TEST_F(StocktakePageTest, PicturesAtEachWidthAndTheBubble) {
     settleUntil([&] { return counting() && !view().linesLoading; });
     settle();
     snapshot(QStringLiteral("stocktake-counting-390.png"));
+    boxesWhole("390");
     m_window.reset();
     showPage(1366, 768, 125);
     settleUntil([&] { return counting() && !view().linesLoading; });
     settle();
     snapshot(QStringLiteral("stocktake-counting-1366-125.png"));
+    boxesWhole("1366-125");
 }
 
 TEST_F(StocktakePageTest, ALongCountCommitsFarDownAndTheKeyboardWalksOn) {

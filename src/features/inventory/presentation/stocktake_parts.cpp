@@ -4,6 +4,7 @@
 #include "kit/catalogue/form_glyph.h"
 #include "kit/catalogue/product_name.h"
 #include "kit/icon/ic.h"
+#include "kit/input/bare_field.h"
 #include "kit/input/commit_line_edit.h"
 #include "kit/layout/display_scaler.h"
 #include "kit/layout/layout_clearing.h"
@@ -125,7 +126,7 @@ QColor stocktakeInk(Tone tone) {
 // ---------------------------------------------------------------- count box
 
 StocktakeCountBox::StocktakeCountBox(qreal width, QWidget* parent)
-    : QWidget(parent), m_tween(this) {
+    : QWidget(parent), m_width(width), m_tween(this) {
     setObjectName(QStringLiteral("stocktakeCountBox"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +134,7 @@ StocktakeCountBox::StocktakeCountBox(qreal width, QWidget* parent)
     // Figures read left to right, whatever the page's direction.
     setLayoutDirection(Qt::LeftToRight);
     m_field = new QWidget;
-    m_field->setFixedSize(dpSize(width, 36));
+    m_field->setFixedSize(dpSize(m_width, 36));
     auto* inner = new QHBoxLayout(m_field);
     inner->setContentsMargins(dpi(8), 0, dpi(8), 0);
     m_edit = new CommitLineEdit;
@@ -144,7 +145,7 @@ StocktakeCountBox::StocktakeCountBox(qreal width, QWidget* parent)
     m_edit->setPlaceholderText(QStringLiteral("—"));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
     m_edit->setFont(AppText::mono(14).withWeight(700).font());
-    m_edit->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    m_edit->setStyleSheet(bareFieldSheet());
     m_edit->setFixedHeight(dpi(30));
     m_edit->installEventFilter(this);
     inner->addWidget(m_edit, 0, Qt::AlignVCenter);
@@ -180,6 +181,22 @@ void StocktakeCountBox::setCounted(bool counted, bool animated) {
 void StocktakeCountBox::setUnit(const QString& unit) {
     m_unit->setText(unit);
     m_unit->setVisible(!unit.isEmpty());
+    fit();
+}
+
+void StocktakeCountBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void StocktakeCountBox::fit() {
+    // The unit keeps its whole word: where the cell is narrow (a large
+    // display scale) the field gives up width first, down to room for a few
+    // figures.
+    const int unit = m_unit->isHidden() ? 0 : m_unit->sizeHint().width() + layout()->spacing();
+    const int field = std::clamp(width() - unit, dpi(64), dpi(m_width));
+    if (m_field->width() != field)
+        m_field->setFixedWidth(field);
 }
 
 bool StocktakeCountBox::eventFilter(QObject* watched, QEvent* event) {

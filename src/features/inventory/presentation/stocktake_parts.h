@@ -48,11 +48,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
+    // The field's width in the box's: as set, or less where the unit needs it.
+    void fit();
 
+    qreal m_width;
     CommitLineEdit* m_edit;
     QWidget* m_field;
     TextBlock* m_unit;

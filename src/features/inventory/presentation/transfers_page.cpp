@@ -7,6 +7,7 @@
 #include "kit/catalogue/product_name.h"
 #include "kit/controls/button.h"
 #include "kit/icon/ic.h"
+#include "kit/input/bare_field.h"
 #include "kit/input/commit_line_edit.h"
 #include "kit/layout/layout_clearing.h"
 #include "kit/layout/pos_layout.h"
@@ -125,10 +126,7 @@ private:
 // frame, fill and height left out, its figure in the danger tone when the
 // line asks for more than the source holds.
 QString transferFieldSheet(bool over) {
-    return QStringLiteral(
-               "QLineEdit { background: transparent; border: none; padding: 0; "
-               "margin: 0; min-height: 0; color: %1; }")
-        .arg((over ? Roles::danger.base : Roles::ink.strong).name());
+    return bareFieldSheet(over ? Roles::danger.base : Roles::ink.strong);
 }
 
 // A result row: a flat, full-width button that tints under the pointer.
