@@ -141,6 +141,12 @@ protected:
         velora::testing::waitOrStop(done, 10000, where);
         velora::testing::drainEvents(10);
     }
+    // Lets the event loop run for the whole bound, for a check that nothing
+    // comes of what the test did.
+    static void settleQuietly() {
+        velora::testing::waitUntil([] { return false; });
+        velora::testing::drainEvents(10);
+    }
 
     TestClock m_clock;
     std::shared_ptr<AuthRepository> m_repository;
