@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -81,11 +82,13 @@ protected:
         m_keep.push_back(m_container->listen(provider, [](const auto&) {}));
     }
 
-    // Runs the event loop until `done` holds (a generous bound ends only a
-    // test that has already failed), then lets what that queued run.
+    // Runs the event loop until `done` holds, then lets what that queued run.
+    // The generous bound ends only a test that has already failed, and ends
+    // it here, at the caller's line.
     template <class Pred>
-    static void settleUntil(Pred done, int ms = 15000) {
-        waitUntil(done, ms);
+    static void settleUntil(Pred done, int ms = 15000,
+                            std::source_location where = std::source_location::current()) {
+        waitOrStop(done, ms, where);
         drainEvents(10);
     }
 

@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <optional>
+#include <source_location>
+#include <string>
 
 namespace velora::testing {
 
@@ -58,6 +62,26 @@ bool waitUntil(Pred&& done, int ms = 10000) {
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// Ends the running test at `where`: records `what` as its failure there and
+// unwinds out of the test body, however deep the helper that calls it sits,
+// so nothing runs on a state the test never reached and no later wait sits
+// out its own bound. GoogleTest takes the unwinding as a failure already
+// reported.
+[[noreturn]] inline void stopTest(const std::string& what, const std::source_location& where) {
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << what;
+    throw ::testing::AssertionException(
+        ::testing::TestPartResult(::testing::TestPartResult::kFatalFailure, where.file_name(),
+                                  static_cast<int>(where.line()), what.c_str()));
+}
+
+// Waits as waitUntil does for a condition the test goes on from; when the
+// bound passes first the test stops there.
+template <class Pred>
+void waitOrStop(Pred&& done, int ms, const std::source_location& where) {
+    if (!waitUntil(done, ms))
+        stopTest("the wait ran out after " + std::to_string(ms) + " ms", where);
 }
 
 // Runs what the event loop has queued, a few rounds deep (a queued call that

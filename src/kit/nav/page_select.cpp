@@ -55,6 +55,13 @@ void paintRow(QPainter& p, const QRectF& box, Qt::LayoutDirection dir, std::opti
     }
 }
 
+// Closes the menu a control opened, if it is still open.
+void closeOpenMenu(OverlayRoute* menu) {
+    if (menu && !menu->isClosing()) {
+        menu->dismiss();
+    }
+}
+
 }  // namespace
 
 PageSelect::PageSelect(QVariant value, PageSelectItems items,
@@ -73,6 +80,10 @@ PageSelect::PageSelect(QVariant value, PageSelectItems items,
         setOnTap([this] { open(); });
     }
     setAccessibleName(shownText());
+}
+
+PageSelect::~PageSelect() {
+    closeOpenMenu(m_menu);
 }
 
 void PageSelect::setValue(const QVariant& value) {
@@ -147,6 +158,10 @@ PageFilterSelect::PageFilterSelect(PosIcon icon, QString allLabel, std::optional
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setOnTap([this] { open(); });
     setAccessibleName(shownText());
+}
+
+PageFilterSelect::~PageFilterSelect() {
+    closeOpenMenu(m_menu);
 }
 
 void PageFilterSelect::setValue(const std::optional<QVariant>& value) {

@@ -20,13 +20,16 @@ using PageSelectItems = QList<QPair<QVariant, QString>>;
 // `label` and ": " when given) and a chevron; a tap opens the anchored menu
 // under its bottom-left corner. Choosing another value calls `onChanged`;
 // choosing the current one again or closing the menu does nothing. Disabled:
-// grey, no chevron, no menu. The owner sets the new value.
+// grey, no chevron, no menu. The owner sets the new value. A select that goes
+// while its menu is open (its page redrawn under the menu) closes the menu
+// with nothing chosen, rather than leave a menu whose pick reaches nobody.
 class PageSelect : public HoverButton {
     Q_OBJECT
 public:
     PageSelect(QVariant value, PageSelectItems items,
                std::function<void(const QVariant&)> onChanged, QString label = {},
                bool enabled = true, QWidget* parent = nullptr);
+    ~PageSelect() override;
 
     void setValue(const QVariant& value);
     QVariant value() const { return m_value; }
@@ -64,7 +67,8 @@ struct PageFilterItem {
 // A filter of list pages: a 42 high control with an icon, the chosen item's
 // label (or `allLabel` when none is chosen) and a chevron, brand-filled while a
 // value is chosen. Its menu starts with the all entry; any choice calls
-// `onChanged` (no value for the all entry), also the current one.
+// `onChanged` (no value for the all entry), also the current one. Like the
+// select, it takes its open menu with it when it goes.
 class PageFilterSelect : public HoverButton {
     Q_OBJECT
 public:
@@ -72,6 +76,7 @@ public:
                      QList<PageFilterItem> items,
                      std::function<void(const std::optional<QVariant>&)> onChanged,
                      QWidget* parent = nullptr);
+    ~PageFilterSelect() override;
 
     void setValue(const std::optional<QVariant>& value);
     std::optional<QVariant> value() const { return m_value; }

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,17 @@ protected:
         return false;
     }
 
+    // Runs the event loop until `done` holds, then lets what that queued run;
+    // a wait that runs out stops the test at the caller's line.
     template <class F>
-    void settle(F done) {
-        velora::testing::waitUntil(done);
+    void settle(F done, std::source_location where = std::source_location::current()) {
+        velora::testing::waitOrStop(done, 10000, where);
+        velora::testing::drainEvents(10);
+    }
+    // Lets the event loop run for the whole bound, for a check that nothing
+    // comes of what the test did.
+    static void settleQuietly() {
+        velora::testing::waitUntil([] { return false; });
         velora::testing::drainEvents(10);
     }
 

@@ -51,7 +51,7 @@ TEST_F(SessionInputsTest, TheUserIdFollowsSignInsButNotTokenRefreshes) {
                                      {"p_day_start_time", "06:00"}, {"p_cash_rounding", 250}};
     await(m_client->call(QStringLiteral("fn_create_pharmacy"), params));
     await(m_client->refreshSession());
-    settle([] { return false; });
+    settleQuietly();
     EXPECT_EQ(userChanges, 1);
     EXPECT_FALSE(m_container->read(accessClaimsProvider).pharmacyId);
 
@@ -105,7 +105,7 @@ TEST_F(SessionInputsTest, FirstSyncCountsAreReadAtMostEveryHalfSecond) {
     seedPharmacy();
     seedProfile(QStringLiteral("a"), "owner", std::nullopt);
     seedProfile(QStringLiteral("b"), "cashier", std::nullopt, 1, "باسم");
-    settle([] { return false; });
+    settleQuietly();
     EXPECT_EQ(seen.size(), 1u) << "inside the first half second nothing is read again";
 
     m_clock.advance(500);

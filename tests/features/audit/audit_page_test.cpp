@@ -5,6 +5,7 @@
 #include "features/audit/presentation/audit_page.h"
 
 #include "core/sync/sync_providers.h"
+#include "data/audit/audit_providers.h"
 #include "features/audit/application/audit_page_view.h"
 #include "features/audit/presentation/audit_list.h"
 #include "kit/controls/hover_button.h"
@@ -113,9 +114,18 @@ protected:
         scope->setChild(page);
         scaler->setChild(scope);
         w->setCentralWidget(scaler);
-        settleUntil([page] { return page->holder().state().listed; });
+        // Each source that arrives redraws the filters, which would take an
+        // open menu with them: the page is ready once all have arrived.
+        settleUntil([this, page] { return page->holder().state().listed && sourcesRead(page); });
         settle();
         return page;
+    }
+    bool sourcesRead(AuditPage* page) {
+        return !m_container->read(auditEventsProvider(page->holder().choices().range))
+                    .isLoading() &&
+               !m_container->read(auditPeopleProvider).isLoading() &&
+               !m_container->read(auditTillsProvider).isLoading() &&
+               !m_container->read(auditTillsHeardProvider).isLoading();
     }
     template <class W = QWidget>
     W* shown(const char* name) const {

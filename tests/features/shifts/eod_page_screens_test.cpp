@@ -50,11 +50,20 @@ protected:
         seedOwners({"open_shift", "close_own_shift", "close_day"});
         sql({"UPDATE role_permissions SET role = 'manager' WHERE role = 'cashier'",
              "UPDATE profiles SET role = 'manager' WHERE id = 'u1'"});
-        settleUntil([&] { return can(Permission::closeDay); });
+        // The cashier's role held close_day too: wait for the manager's
+        // profile and the rights read for it, not for the right alone.
+        settleUntil([&] {
+            const auto profile = m_container->read(currentProfileProvider);
+            const auto granted = m_container->read(grantedPermissionsProvider);
+            return profile.hasValue() && profile.value() && profile.value()->role == u"manager" &&
+                   !granted.isLoading() && can(Permission::closeDay);
+        });
         openShift(50000);
         const QString date = m_container->read(eodDateProvider);
         const QString shiftId = currentOrNone(m_container->read(openShiftProvider))->id;
         sql({cashRow(shiftId.toUtf8().constData(), "t1", date.toUtf8().constData(), 12000)});
+        // The balance is read only while listened to.
+        keep(eodDrawerBalanceProvider);
         settleUntil([&] {
             const auto b = m_container->read(eodDrawerBalanceProvider);
             return b.valueOrNull() && *b.valueOrNull() == 62000;
@@ -256,6 +265,7 @@ TEST_F(EodPageScreensTest, AShiftLeftOpenFromAnEarlierDayShowsTheBannerThatEndsI
         snapshot(QStringLiteral("stale-drawer-banner-%1.png").arg(width));
     }
     m_window->activateWindow();
+    m_discard = true;  // no open bill holds the hand-over back
     press(QStringLiteral("staleDrawerEnd"), Qt::Key_Space);
     settleUntil([&] { return part(QStringLiteral("closeShiftCountToggle")) != nullptr; });
 }

@@ -16,6 +16,7 @@
 #include "features/shifts/application/shift_action.h"
 #include "support/screen_fixture.h"
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -115,12 +116,14 @@ protected:
         return failed ? failed->failure.code() : QString();
     }
 
-    // Opens a shift through the state holder and waits for the gate.
-    void openShift(std::optional<std::int64_t> typed = std::nullopt) {
+    // Opens a shift through the state holder and waits for the gate; a shift
+    // that does not open stops the test at the caller's line.
+    void openShift(std::optional<std::int64_t> typed = std::nullopt,
+                   std::source_location where = std::source_location::current()) {
         auto task = action().open(typed);
-        ASSERT_TRUE(await(std::move(task)));
-        settleUntil([&] { return gateIs<PostingContext>(); });
-        ASSERT_TRUE(gateIs<PostingContext>());
+        if (!await(std::move(task)))
+            stopTest("the shift did not open: " + failureCode().toStdString(), where);
+        settleUntil([&] { return gateIs<PostingContext>(); }, 15000, where);
     }
 
     // Types `text` key by key, any script.

@@ -2,6 +2,7 @@
 // the role selector with their refusals, and the read-only view.
 
 #include "features/staff/presentation/users_page.h"
+#include "data/staff/profile_override_providers.h"
 #include "data/staff/staff_providers.h"
 #include "kit/modal/modal_text_field.h"
 #include "kit/modal/pos_modal_button.h"
@@ -47,7 +48,22 @@ protected:
         testing::drainEvents();
         m_page = new UsersPage(*m_container);
         showPage(m_page);
-        settle([this] { return find("userDetail") != nullptr || find("usersEmpty") != nullptr; });
+        settle([this] {
+            return (find("userDetail") != nullptr || find("usersEmpty") != nullptr) &&
+                   sourcesRead();
+        });
+    }
+    // Each source that arrives redraws the page, which would take an open
+    // menu with it: the page is ready once all have arrived.
+    bool sourcesRead() {
+        const auto read = [this](const auto& provider) {
+            return !m_container->read(provider).isLoading();
+        };
+        return read(staffMembersProvider) && read(rolePermissionMatrixProvider) &&
+               read(profileOverridesProvider) && read(roleDiscountCeilingsProvider) &&
+               read(profileDiscountCeilingsProvider) &&
+               (!m_container->read(canProvider(Permission::manageStaff)) ||
+                read(pendingInvitesProvider(m_pharmacyId)));
     }
     PageButton* heroButton(const QString& label) {
         for (auto* b : find<PageHero>("usersHero")->buttons()) {
@@ -88,15 +104,12 @@ protected:
         auto* select = find<PageSelect>("userDetailRole");
         ASSERT_TRUE(select && select->isEnabledSelect());
         select->activate();
-        settle([this] {
-            return !m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty();
-        });
-        const auto entries = m_window->findChildren<HoverButton*>("pageSelectMenuEntry");
+        ASSERT_TRUE(select->openMenu());
+        const auto entries = select->openMenu()->findChildren<HoverButton*>("pageSelectMenuEntry");
         ASSERT_EQ(entries.size(), 4);
         entries[entry]->activate();
-        settle([this] {
-            return m_window->findChildren<HoverButton*>("pageSelectMenuEntry").isEmpty();
-        });
+        // A pick takes the menu off the screen at once.
+        EXPECT_FALSE(find<HoverButton>("pageSelectMenuEntry"));
     }
 
     UsersPage* m_page = nullptr;
@@ -185,9 +198,12 @@ TEST_F(UsersPageTest, RoleChangesSwitchesAndTheirRefusals) {
               true);
     snapshot(m_window.get(), QStringLiteral("users-desktop"));
     chooseRole(2);  // pharmacist
+    // Written, and read back into the page, which redraws the selector.
     settle([this] {
         const auto v = value("SELECT role FROM profiles WHERE id = 'c1'");
-        return std::holds_alternative<QString>(v) && std::get<QString>(v) == u"pharmacist";
+        auto* select = find<PageSelect>("userDetailRole");
+        return std::holds_alternative<QString>(v) && std::get<QString>(v) == u"pharmacist" &&
+               select && select->value().toString() == u"pharmacist";
     });
     EXPECT_EQ(count("SELECT count(*) FROM outbox"), 1);
 

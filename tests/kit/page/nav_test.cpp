@@ -2,8 +2,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include "kit/controls/hover_button.h"
 #include "kit/nav/anchored_menu.h"
@@ -140,6 +144,40 @@ TEST(PageSelectTest, TheMenuIsHiddenAtOnceHoweverItCloses) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(route);
     }
+}
+
+// A page redrawn under an open menu replaces the control that opened it: the
+// menu goes with the control, rather than stay open with a pick that reaches
+// nobody.
+TEST(PageSelectTest, AControlThatGoesTakesItsOpenMenuWithIt) {
+    int calls = 0;
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    auto* select = new PageSelect(1, sortItems(), [&calls](const QVariant&) { ++calls; });
+    auto* filter =
+        new PageFilterSelect(PosIcon::tag, QStringLiteral("كل الحالات"), std::nullopt,
+                             {PageFilterItem(QStringLiteral("open"), QStringLiteral("مفتوح"))},
+                             [&calls](const std::optional<QVariant>&) { ++calls; });
+    column->addWidget(select);
+    column->addWidget(filter);
+    Scoped s(holder, 1280, 700);
+    const std::pair<HoverButton*, std::function<OverlayRoute*()>> controls[] = {
+        {select, [select] { return select->openMenu(); }},
+        {filter, [filter] { return filter->openMenu(); }}};
+    for (const auto& [control, menu] : controls) {
+        control->activate();
+        QPointer<OverlayRoute> route = menu();
+        ASSERT_TRUE(route);
+        Scoped::settle();
+        ASSERT_TRUE(route->isVisible());
+        delete control;
+        ASSERT_TRUE(route);
+        EXPECT_TRUE(route->isClosing());
+        EXPECT_FALSE(route->isVisible());
+    }
+    Scoped::settle();
+    EXPECT_TRUE(OverlayHost::find(holder)->routes().isEmpty());
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(PageFilterSelectTest, AllEntryGivesNoValueAndTheCurrentValueCallsAgain) {
