@@ -85,10 +85,10 @@ TEST(DocumentEditLogTest, ValuesAndLabelsReadAsThePanelShowsThem) {
     DocumentEdit perBatch =
         edit(QStringLiteral("batch_number"), QStringLiteral("L-1"), QStringLiteral("L-2"));
     perBatch.lineName = QStringLiteral("Amox");
-    const DocumentEditRow row = document_edit_log::rowOf(perBatch);
-    EXPECT_EQ(row, (DocumentEditRow{QStringLiteral("سارة"), QStringLiteral("رقم الوجبة"),
-                                    QStringLiteral("Amox"), QStringLiteral("L-1"),
-                                    QStringLiteral("L-2"), QStringLiteral("5/3/2026 · 09:00")}));
+    const DocumentHistoryRow row = document_edit_log::rowOf(perBatch);
+    EXPECT_EQ(row, (DocumentHistoryRow{QStringLiteral("سارة"), QStringLiteral("رقم الوجبة"),
+                                       QStringLiteral("Amox"), QStringLiteral("L-1"),
+                                       QStringLiteral("L-2"), QStringLiteral("5/3/2026 · 09:00")}));
 }
 
 TEST(VoidMomentTest, DayAndMonthUnpaddedHourAndMinutePadded) {

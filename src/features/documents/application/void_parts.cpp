@@ -253,13 +253,13 @@ QString value(const QString& field, const std::optional<QString>& stored) {
     return *stored;
 }
 
-DocumentEditRow rowOf(const DocumentEdit& e) {
-    return DocumentEditRow{e.editorName,
-                           fieldLabel(e.field),
-                           e.lineName,
-                           value(e.field, e.oldValue),
-                           value(e.field, e.newValue),
-                           voidMoment(e.occurredAt)};
+DocumentHistoryRow rowOf(const DocumentEdit& e) {
+    return DocumentHistoryRow{e.editorName,
+                              fieldLabel(e.field),
+                              e.lineName,
+                              value(e.field, e.oldValue),
+                              value(e.field, e.newValue),
+                              voidMoment(e.occurredAt)};
 }
 
 std::optional<DocumentEditLogView> of(const QList<DocumentEdit>& edits, bool showAll) {
@@ -280,7 +280,7 @@ std::optional<DocumentEditLogView> of(const QList<DocumentEdit>& edits, bool sho
 namespace {
 
 // One history row as a paragraph of two lines.
-QString documentEditRowText(const DocumentEditRow& row) {
+QString documentHistoryRowText(const DocumentHistoryRow& row) {
     QString first = QStringLiteral("<b>") + row.editor.toHtmlEscaped() + QStringLiteral("</b>") +
                     QStringLiteral(" غيّر ") + row.label.toHtmlEscaped();
     if (row.lineName && !row.lineName->isEmpty())
@@ -354,7 +354,7 @@ void DocumentEditLog::redraw() {
     }
     m_rows->addLayout(head);
     int index = 0;
-    for (const DocumentEditRow& row : view->rows) {
+    for (const DocumentHistoryRow& row : view->rows) {
         auto* text = new QLabel;
         text->setObjectName(QStringLiteral("documentEditRow%1").arg(index));
         text->setTextFormat(Qt::RichText);
@@ -363,7 +363,7 @@ void DocumentEditLog::redraw() {
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, T::ink2);
         text->setPalette(palette);
-        text->setText(documentEditRowText(row));
+        text->setText(documentHistoryRowText(row));
         m_rows->addWidget(text);
         if (++index < view->rows.size()) {
             auto* rule = new QWidget;

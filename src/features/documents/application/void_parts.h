@@ -98,8 +98,12 @@ public:
                QWidget* parent = nullptr);
 };
 
-// One row of a document's history as the panel shows it.
-struct DocumentEditRow {
+// One row of a document's history as the panel shows it. Not the row as the
+// data layer writes it (DocumentEditRow): two classes of one name in one
+// program are one class to the linker, which then keeps a single copy of
+// their inline members (an unoptimised build calls this one's destructor
+// on the other's rows).
+struct DocumentHistoryRow {
     QString editor;
     QString label;                    // the field's label
     std::optional<QString> lineName;  // per-batch rows of a purchase correction
@@ -107,13 +111,13 @@ struct DocumentEditRow {
     QString after;
     QString moment;  // voidMoment of the row's time
 
-    friend bool operator==(const DocumentEditRow&, const DocumentEditRow&) = default;
+    friend bool operator==(const DocumentHistoryRow&, const DocumentHistoryRow&) = default;
 };
 
 // What the history panel shows; none while there is nothing to show.
 struct DocumentEditLogView {
     QString header;  // "سجل التعديلات · " + the count
-    QList<DocumentEditRow> rows;
+    QList<DocumentHistoryRow> rows;
     // The link "عرض الكل" / "أقل"; none for three rows or fewer.
     std::optional<QString> toggle;
 
@@ -128,7 +132,7 @@ QString fieldLabel(const QString& field);
 // "expiry_date" longer than six characters as month/year; a "batch_number"
 // through displayBatchNumber; any other as stored.
 QString value(const QString& field, const std::optional<QString>& stored);
-DocumentEditRow rowOf(const DocumentEdit& edit);
+DocumentHistoryRow rowOf(const DocumentEdit& edit);
 // The history newest first as it arrives: the three newest, or all of them
 // with `showAll`.
 std::optional<DocumentEditLogView> of(const QList<DocumentEdit>& edits, bool showAll);
