@@ -134,8 +134,7 @@ void editBenchBringIntoView(benchmark::State& state, QLineEdit* edit, QWidget& w
     // Not through the clock: these turns count towards no figure.
     for (int k = 0; k < 3; ++k)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QEvent paint(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(&window, &paint);
+    bench::paintMarked(window);
     state.ResumeTiming();
 }
 
@@ -155,12 +154,7 @@ void editBenchBringIntoView(benchmark::State& state, QLineEdit* edit, QWidget& w
         },
         longest);
     longest = std::max(longest, clock.turn(QEventLoop::AllEvents));
-    clock.step(
-        [&] {
-            QEvent paint(QEvent::UpdateRequest);
-            QCoreApplication::sendEvent(&window, &paint);
-        },
-        longest);
+    clock.step([&] { bench::paintMarked(window); }, longest);
 }
 
 struct EditBenchDb {

@@ -114,15 +114,6 @@ bench::TurnClock& stocktakeBenchClock() {
     return *clock;
 }
 
-// The window paints what the commit marked for painting, as it does in the
-// application: a commit that repaints more than what it changed pays for it.
-// It follows one more turn, which delivers what the answer's turn posted (the
-// layout requests of what changed, then the window's own update request).
-void stocktakeBenchPaint(QWidget& window) {
-    QEvent paint(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(&window, &paint);
-}
-
 template <class Done>
 void stocktakeBenchPump(Done done, qint64& longest) {
     stocktakeBenchClock().until(done, longest);
@@ -251,8 +242,11 @@ void BM_StocktakePageCommit(benchmark::State& state) {
         // list searched, so that the wait itself takes no time from the page.)
         stocktakeBenchPump([&] { return !box->isPending() && rig.counted(batchId) == strips * 10; },
                            longest);
+        // One more turn delivers what the answer's turn posted (the layout
+        // requests of what changed, then the window's own update request);
+        // then the window paints what is still marked.
         longest = std::max(longest, stocktakeBenchClock().turn(QEventLoop::AllEvents));
-        stocktakeBenchClock().step([&] { stocktakeBenchPaint(*rig.scope); }, longest);
+        stocktakeBenchClock().step([&] { bench::paintMarked(*rig.scope); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;
@@ -348,7 +342,7 @@ void BM_BareItemViewCommit(benchmark::State& state) {
             longest);
         stocktakeBenchPump([&] { return done; }, longest);
         longest = std::max(longest, stocktakeBenchClock().turn(QEventLoop::AllEvents));
-        stocktakeBenchClock().step([&] { stocktakeBenchPaint(window); }, longest);
+        stocktakeBenchClock().step([&] { bench::paintMarked(window); }, longest);
     }
     state.counters["lines"] = kStocktakeBenchLines;
     state.counters["longest_ms"] = static_cast<double>(longest) / 1e6;

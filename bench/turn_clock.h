@@ -112,4 +112,12 @@ private:
     bool m_blocked = false;
 };
 
+// Has `window` paint what is marked for painting, as its update request does
+// in the application's loop: a step that marked more than it changed pays for
+// it, where a whole repaint would charge every step alike.
+inline void paintMarked(QObject& window) {
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &paint);
+}
+
 }  // namespace velora::bench

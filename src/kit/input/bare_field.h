@@ -6,10 +6,9 @@
 // and centred at every display scale.
 
 #include <QColor>
+#include <QString>
 
 #include <optional>
-
-class QLineEdit;
 
 namespace velora {
 
